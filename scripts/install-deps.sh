@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Velk builds and tests with; does nothing when all are present.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libsdl2-dev
+  qt6-base-dev qt6-base-dev-tools
+  libpng-dev zlib1g-dev
+  libvorbis-dev libogg-dev
+  libsndfile1-dev
+  libfluidsynth-dev timgm6mb-soundfont
+  libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
+  libgtest-dev libgmock-dev
+  libbenchmark-dev libpixman-1-dev liblua5.4-dev
+  clang-14 libclang-rt-14-dev
+  xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
