@@ -1,0 +1,37 @@
+#include "runtime/core/particles.h"
+
+#include "runtime/core/events.h"
+
+namespace {
+bool IsParticleKind(int32_t kind) { return kind == ev::kParticle || kind == ev::kParticleNoEmit; }
+}  // namespace
+
+void AllocParticleArray(int32_t id) {
+  ParticleArrays.erase(id);
+  if (id < 0 || id >= EventCount || !IsParticleKind(ev::Kind(id))) return;
+  int32_t count = ev::I32(id, 4);
+  int32_t history = ev::I32(id, 8);
+  // Out-of-range settings give an empty array rather than a huge allocation.
+  if (count < 0 || count > kMaxParticles) count = 0;
+  if (history < 0 || history >= kMaxParticleHistory) history = 0;
+  ParticleArray a;
+  a.count = count;
+  a.history = history + 1;
+  a.records.assign(static_cast<size_t>(count) * kParticleSize, 0);
+  a.trails.assign(static_cast<size_t>(count), std::vector<float>(static_cast<size_t>(a.history) * 2, 0.0f));
+  ParticleArrays.emplace(id, std::move(a));
+}
+
+void FreeParticleArray(int32_t id) { ParticleArrays.erase(id); }
+
+void AllocParticleArrays() {
+  for (int32_t id = 0; id < EventCount; ++id)
+    if (IsParticleKind(ev::Kind(id))) AllocParticleArray(id);
+}
+
+void FreeParticleArrays() { ParticleArrays.clear(); }
+
+ParticleArray* ParticleArrayOf(int32_t id) {
+  auto it = ParticleArrays.find(id);
+  return it == ParticleArrays.end() ? nullptr : &it->second;
+}
