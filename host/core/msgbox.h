@@ -1,0 +1,77 @@
+#pragma once
+// Message boxes. Shown with SDL when a display exists; otherwise written to
+// standard error and answered with the default button.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SDL_Window;
+
+namespace host {
+
+// Buttons
+constexpr uint32_t MB_OK = 0x0;
+constexpr uint32_t MB_OKCANCEL = 0x1;
+constexpr uint32_t MB_ABORTRETRYIGNORE = 0x2;
+constexpr uint32_t MB_YESNOCANCEL = 0x3;
+constexpr uint32_t MB_YESNO = 0x4;
+constexpr uint32_t MB_RETRYCANCEL = 0x5;
+constexpr uint32_t MB_TYPEMASK = 0xF;
+// Icons
+constexpr uint32_t MB_ICONHAND = 0x10;
+constexpr uint32_t MB_ICONSTOP = 0x10;
+constexpr uint32_t MB_ICONERROR = 0x10;
+constexpr uint32_t MB_ICONQUESTION = 0x20;
+constexpr uint32_t MB_ICONEXCLAMATION = 0x30;
+constexpr uint32_t MB_ICONWARNING = 0x30;
+constexpr uint32_t MB_ICONASTERISK = 0x40;
+constexpr uint32_t MB_ICONINFORMATION = 0x40;
+constexpr uint32_t MB_ICONMASK = 0xF0;
+// Default button
+constexpr uint32_t MB_DEFBUTTON1 = 0x000;
+constexpr uint32_t MB_DEFBUTTON2 = 0x100;
+constexpr uint32_t MB_DEFBUTTON3 = 0x200;
+constexpr uint32_t MB_DEFMASK = 0xF00;
+// Modality and placement
+constexpr uint32_t MB_APPLMODAL = 0x0000;
+constexpr uint32_t MB_SYSTEMMODAL = 0x1000;
+constexpr uint32_t MB_TASKMODAL = 0x2000;
+constexpr uint32_t MB_SETFOREGROUND = 0x10000;
+constexpr uint32_t MB_TOPMOST = 0x40000;
+
+// Answers
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// Shows a box and waits for it to close; returns the ID of the button chosen.
+// Text and caption are Shift-JIS.
+int MessageBox(std::string_view textSjis, std::string_view captionSjis, uint32_t type);
+
+// The window boxes belong to (nullptr: none). Set by the window layer.
+void SetMessageBoxOwner(SDL_Window* window);
+
+// The button a box of this type answers when nobody can be asked.
+int DefaultMessageBoxAnswer(uint32_t type);
+
+namespace test {
+struct MessageBoxCall {
+  std::string textSjis;
+  std::string captionSjis;
+  uint32_t type = 0;
+  int answer = 0;
+};
+// While capturing, no box is shown: each call is recorded and answered with
+// the next queued answer, else with its default button.
+void CaptureMessageBoxes(bool on);
+void QueueMessageBoxAnswer(int answer);
+// Recorded calls since the last take; clears the record.
+std::vector<MessageBoxCall> TakeMessageBoxCalls();
+}  // namespace test
+
+}  // namespace host

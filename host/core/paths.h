@@ -1,0 +1,33 @@
+#pragma once
+// Stored Windows paths (".\pic\a.png", any case, '\' separators, Shift-JIS
+// bytes) resolved against this machine's file system.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// Splits a stored Shift-JIS path into its components on '\' and '/', never
+// inside a double-byte character (a trail byte may be 0x5C). Empty components
+// and "." are dropped; ".." is kept.
+std::vector<std::string> SplitStoredPath(std::string_view storedSjis);
+
+// Resolves `storedSjis` against the host folder `base` (UTF-8, file-system
+// encoding; empty means the current folder). A leading ".\" is dropped; a path
+// that starts with a separator or a drive ("C:") is taken from the root. Each
+// component is converted to UTF-8 and matched exactly first, then
+// case-insensitively. Components that match nothing are kept as converted, so
+// the result names the file to create, or one that open() reports missing.
+std::string ResolvePath(std::string_view base, std::string_view storedSjis);
+
+// True when ResolvePath finds an existing file or folder.
+bool StoredPathExists(std::string_view base, std::string_view storedSjis);
+
+// Full path of the running executable, from /proc/self/exe.
+std::string ExePath();
+// Its folder, ending in '/'.
+std::string ExeFolder();
+// The current working folder, ending in '/'.
+std::string CurrentFolder();
+
+}  // namespace host

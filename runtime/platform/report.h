@@ -1,0 +1,35 @@
+#pragma once
+// The runtime's log "REPORT.TXT" and its one way of reporting failures.
+#include <cstdint>
+#include <string_view>
+
+namespace kaDraw {
+
+// Logs a failure and shows it in a warning box captioned with the engine
+// banner; waits for the box to close. `func` and `messageSjis` are Shift-JIS;
+// `result` is the host result code or 0. Always returns 0, which callers
+// return as their failure value. Does not stop the run.
+int Error(const char* func, const char* messageSjis, int32_t result);
+
+// The name of a result code (Shift-JIS); "不明" for codes it does not know.
+const char* ErrorName(int32_t result);
+
+// Caption of the warning box (Shift-JIS).
+extern const char* const kEngineBanner;
+
+namespace detail {
+// Called by Error before its box is shown, so the box is visible in full
+// screen. The display layer sets it while its display object exists.
+extern void (*beforeErrorBox)();
+}  // namespace detail
+
+}  // namespace kaDraw
+
+// Deletes "REPORT.TXT" in the current folder; a failed delete is ignored.
+void ReportReset();
+// Appends one formatted piece to "REPORT.TXT": opens, writes, closes. '\n'
+// becomes CR LF. Our own format strings only, never text from game data as
+// the format. A piece that cannot be written is dropped silently.
+void ReportPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Appends `pieceSjis` as it is (with the same line-end conversion).
+void ReportWrite(std::string_view pieceSjis);
