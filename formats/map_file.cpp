@@ -1,0 +1,105 @@
+#include "formats/map_file.h"
+
+#include <cstring>
+
+namespace formats {
+
+MapHeader MapHeader::Load(const uint8_t* p) {
+  MapHeader h;
+  h.width = LoadI32(p);
+  h.height = LoadI32(p + 4);
+  h.chipSize = LoadI32(p + 8);
+  h.pictureId = LoadI32(p + 12);
+  h.chipsPerRow = LoadI32(p + 16);
+  h.outsideChip = LoadI32(p + 20);
+  h.displayAcross = LoadI32(p + 24);
+  h.displayDown = LoadI32(p + 28);
+  return h;
+}
+
+void MapHeader::Store(uint8_t* p) const {
+  StoreI32(p, width);
+  StoreI32(p + 4, height);
+  StoreI32(p + 8, chipSize);
+  StoreI32(p + 12, pictureId);
+  StoreI32(p + 16, chipsPerRow);
+  StoreI32(p + 20, outsideChip);
+  StoreI32(p + 24, displayAcross);
+  StoreI32(p + 28, displayDown);
+}
+
+ChipHit ChipHit::Load(const uint8_t* p) {
+  ChipHit c;
+  c.type = LoadI32(p);
+  c.dy = LoadI32(p + 4);
+  c.dx = LoadI32(p + 8);
+  c.offset = LoadF32(p + 12);
+  return c;
+}
+
+void ChipHit::Store(uint8_t* p) const {
+  StoreI32(p, type);
+  StoreI32(p + 4, dy);
+  StoreI32(p + 8, dx);
+  StoreF32(p + 12, offset);
+}
+
+uint8_t MapFile::Cell(int x, int y) const {
+  if (x < 0 || y < 0 || x >= header.width || y >= header.height) return 0;
+  const size_t i = size_t(y) * size_t(header.width) + size_t(x);
+  return i < cells.size() ? cells[i] : 0;
+}
+
+void MapFile::SetCell(int x, int y, uint8_t chip) {
+  if (x < 0 || y < 0 || x >= header.width || y >= header.height) return;
+  const size_t i = size_t(y) * size_t(header.width) + size_t(x);
+  if (i < cells.size()) cells[i] = chip;
+}
+
+const char* MapFileErrorText(MapFileError e) {
+  switch (e) {
+    case MapFileError::kNone: return "ok";
+    case MapFileError::kTooShort: return "map file too short for its header";
+    case MapFileError::kBadSize: return "map size is negative or too large";
+    case MapFileError::kTruncated: return "map file holds fewer cells than its header says";
+    case MapFileError::kBadHitTable: return "map hit table is cut short";
+  }
+  return "unknown error";
+}
+
+MapFileError ParseMapFile(std::span<const uint8_t> bytes, MapFile& out) {
+  if (bytes.size() < MapHeader::kSize) return MapFileError::kTooShort;
+  MapHeader h = MapHeader::Load(bytes.data());
+  if (h.width < 0 || h.height < 0 || int64_t(h.width) * h.height > kMaxMapCells)
+    return MapFileError::kBadSize;
+  const size_t cells = size_t(h.width) * size_t(h.height);
+  if (bytes.size() - MapHeader::kSize < cells) return MapFileError::kTruncated;
+  out.header = h;
+  out.cells.assign(bytes.begin() + MapHeader::kSize, bytes.begin() + MapHeader::kSize + cells);
+  out.hasHitTable = false;
+  out.hits.fill(ChipHit{});
+  size_t pos = MapHeader::kSize + cells;
+  if (bytes.size() - pos >= 4 && LoadI32(bytes.data() + pos) == 1) {
+    pos += 4;
+    if (bytes.size() - pos < kChipHitCount * ChipHit::kSize) return MapFileError::kBadHitTable;
+    for (int k = 0; k < kChipHitCount; ++k) out.hits[k] = ChipHit::Load(bytes.data() + pos + k * ChipHit::kSize);
+    out.hasHitTable = true;
+  }
+  return MapFileError::kNone;
+}
+
+std::vector<uint8_t> SerializeMapFile(const MapFile& map) {
+  const size_t cells = size_t(map.header.width > 0 ? map.header.width : 0) *
+                       size_t(map.header.height > 0 ? map.header.height : 0);
+  std::vector<uint8_t> out(MapHeader::kSize + cells + 4 + kChipHitCount * ChipHit::kSize, 0);
+  map.header.Store(out.data());
+  std::memcpy(out.data() + MapHeader::kSize, map.cells.data(),
+              map.cells.size() < cells ? map.cells.size() : cells);
+  size_t pos = MapHeader::kSize + cells;
+  StoreI32(out.data() + pos, 1);
+  pos += 4;
+  for (int k = 0; k < kChipHitCount; ++k) map.hits[k].Store(out.data() + pos + k * ChipHit::kSize);
+  return out;
+}
+
+}  // namespace formats
