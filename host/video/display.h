@@ -1,0 +1,93 @@
+// The display: an SDL window showing the primary surface, display modes,
+// vertical-blank and scan-line stand-ins derived from the clock, and frame
+// capture for tests. Headless (SDL's dummy driver) when there is no display.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "host/video/surface.h"
+
+struct SDL_Window;
+
+namespace host {
+
+struct DisplayMode {
+  int32_t width = 0, height = 0, bitCount = 0;
+};
+
+class Display {
+ public:
+  static Display& Get();
+
+  // Binds the display to the runtime's window (or creates a hidden one when
+  // `window` is null) with the given client size.
+  int32_t Open(SDL_Window* window, int32_t clientWidth, int32_t clientHeight);
+  bool IsOpen() const { return open_; }
+  // Releases the primary surface and the window we created; restores the mode.
+  void Close();
+
+  int32_t SetCooperativeLevel(bool fullScreen);
+  bool FullScreen() const { return fullScreen_; }
+  int32_t SetDisplayMode(int32_t width, int32_t height, int32_t bitCount, int32_t refreshHz);
+  int32_t RestoreDisplayMode();
+  DisplayMode CurrentMode() const { return mode_; }
+
+  // The primary surface: the window's client area (window modes) or the
+  // display mode (full screen). Created by CreatePrimary, owned here.
+  int32_t CreatePrimary();
+  Surface* Primary() { return primary_.get(); }
+  void ReleasePrimary() { primary_.reset(); }
+
+  // Client origin in desktop coordinates; display rectangles are given in them.
+  std::pair<int32_t, int32_t> ClientOrigin() const;
+
+  // Stretches src (of `back`) into dst (desktop coordinates) of the primary
+  // surface and shows it. kSurfaceLost when either surface is lost.
+  int32_t Present(Surface& back, const Rect& src, const Rect& dst);
+
+  // Waits for the start of the next vertical blank (60 Hz from the clock).
+  int32_t WaitForVerticalBlank();
+  // The beam's line now, 0 .. desktop height + 44.
+  int32_t GetScanLine(uint32_t* line);
+
+ private:
+  Display() = default;
+  void ShowPrimary();
+
+  bool open_ = false;
+  bool ownWindow_ = false;
+  bool fullScreen_ = false;
+  SDL_Window* window_ = nullptr;
+  int32_t clientWidth_ = 0, clientHeight_ = 0;
+  DisplayMode mode_;
+  std::unique_ptr<Surface> primary_;
+};
+
+// Desktop figures (host::GetDesktopMode, with sane values when it has none).
+int32_t DesktopWidth();
+int32_t DesktopHeight();
+int32_t DesktopDepth();
+
+// The DwmFlush stand-in: waits for the next vertical blank; 0 on success.
+int32_t DwmFlush();
+
+namespace test {
+void RefuseDisplayMode(int32_t width, int32_t height, int32_t bitCount);
+void ClearDisplayModeRefusals();
+// Every set mode attempted so far, in order.
+const std::vector<DisplayMode>& DisplayModeAttempts();
+void SetScanLineFails(bool fail);
+void SetVerticalBlankFails(bool fail);
+// The last presented picture of the primary surface (X8R8G8B8 values, row by
+// row, primary-sized) and how many presents happened.
+const std::vector<uint32_t>& CapturedFrame();
+int32_t CapturedWidth();
+int32_t CapturedHeight();
+int32_t PresentCount();
+void ResetDisplay();
+}  // namespace test
+
+}  // namespace host

@@ -1,0 +1,243 @@
+#include "host/video/surface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace host {
+namespace {
+
+std::unordered_set<Surface*>& LiveSurfaces() {
+  static std::unordered_set<Surface*> live;
+  return live;
+}
+
+uint64_t g_fixedVideoFree = 0;
+uint64_t g_fixedSystem = 0;
+bool g_creationFails = false;
+
+// A card of 256 MB; video surfaces take from it.
+constexpr uint64_t kVideoMemoryTotal = 256ull << 20;
+// Rows larger than this are refused rather than allocated.
+constexpr int32_t kMaxSide = 16384;
+
+}  // namespace
+
+PixelFormatDesc Describe(PixelFormat f) {
+  switch (f) {
+    case PixelFormat::R5G6B5: return {16, 0xF800, 0x07E0, 0x001F, 0};
+    case PixelFormat::X8R8G8B8: return {32, 0xFF0000, 0xFF00, 0xFF, 0};
+    case PixelFormat::A1R5G5B5: return {16, 0x7C00, 0x03E0, 0x001F, 0x8000};
+    case PixelFormat::A4R4G4B4: return {16, 0x0F00, 0x00F0, 0x000F, 0xF000};
+    case PixelFormat::A8R8G8B8: return {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
+  }
+  return {32, 0xFF0000, 0xFF00, 0xFF, 0};
+}
+
+int BytesPerPixel(PixelFormat f) { return int(Describe(f).bitCount / 8); }
+
+Surface::Surface(int32_t width, int32_t height, PixelFormat format, MemoryKind memory)
+    : width_(std::clamp(width, 1, kMaxSide)),
+      height_(std::clamp(height, 1, kMaxSide)),
+      format_(format),
+      memory_(memory) {
+  // The pitch is padded past the row so that code forgetting it shows.
+  const int32_t rowBytes = width_ * BytesPerPixel(format_);
+  pitch_ = ((rowBytes + 15) & ~15) + 16;
+  pixels_.assign(size_t(pitch_) * size_t(height_), 0);
+  LiveSurfaces().insert(this);
+}
+
+Surface::~Surface() { LiveSurfaces().erase(this); }
+
+Surface* CreateSurface(int32_t width, int32_t height, PixelFormat format, MemoryKind memory) {
+  if (g_creationFails || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+    return nullptr;
+  if (memory == MemoryKind::Video) {
+    const uint64_t need = uint64_t(width) * uint64_t(height) * uint64_t(BytesPerPixel(format));
+    if (need > VideoMemoryFree()) memory = MemoryKind::System;
+  }
+  return new Surface(width, height, format, memory);
+}
+
+int32_t Surface::Lock(void** bits, int32_t* pitch) {
+  if (lost_) return DDERR_SURFACELOST;
+  if (locked_) return DDERR_SURFACEBUSY;
+  locked_ = true;
+  if (bits) *bits = pixels_.data();
+  if (pitch) *pitch = pitch_;
+  return DD_OK;
+}
+
+int32_t Surface::Unlock() {
+  if (!locked_) return DDERR_NOTLOCKED;
+  locked_ = false;
+  return DD_OK;
+}
+
+void Surface::SetColorKey(uint32_t value) {
+  hasKey_ = true;
+  key_ = value;
+}
+
+void Surface::ClearColorKey() { hasKey_ = false; }
+
+int32_t Surface::GetColorKey(uint32_t* value) const {
+  if (!hasKey_) return DDERR_NOCOLORKEY;
+  if (value) *value = key_;
+  return DD_OK;
+}
+
+int32_t Surface::Restore() {
+  if (lost_) {
+    // Contents of a restored surface are undefined; we give zeros.
+    std::fill(pixels_.begin(), pixels_.end(), uint8_t(0));
+    lost_ = false;
+  }
+  return DD_OK;
+}
+
+uint32_t Surface::GetRaw(int32_t x, int32_t y) const {
+  const uint8_t* p = Row(y);
+  if (BytesPerPixel(format_) == 2) {
+    uint16_t v;
+    std::memcpy(&v, p + x * 2, 2);
+    return v;
+  }
+  uint32_t v;
+  std::memcpy(&v, p + x * 4, 4);
+  return v;
+}
+
+void Surface::PutRaw(int32_t x, int32_t y, uint32_t value) {
+  uint8_t* p = Row(y);
+  if (BytesPerPixel(format_) == 2) {
+    const uint16_t v = uint16_t(value);
+    std::memcpy(p + x * 2, &v, 2);
+  } else {
+    std::memcpy(p + x * 4, &value, 4);
+  }
+}
+
+bool Surface::RectInside(const Rect& r) const {
+  return r.left >= 0 && r.top >= 0 && r.right <= width_ && r.bottom <= height_ &&
+         r.left <= r.right && r.top <= r.bottom;
+}
+
+int32_t Surface::BltFast(int32_t x, int32_t y, Surface& src, const Rect* srcRect, uint32_t flags) {
+  if (lost_ || src.lost_) return DDERR_SURFACELOST;
+  if (locked_ || src.locked_) return DDERR_SURFACEBUSY;
+  const Rect s = srcRect ? *srcRect : Rect{0, 0, src.width_, src.height_};
+  if (!src.RectInside(s)) return DDERR_INVALIDRECT;
+  const int64_t dr = int64_t(x) + s.Width(), db = int64_t(y) + s.Height();
+  if (x < 0 || y < 0 || dr > width_ || db > height_) return DDERR_INVALIDRECT;
+  if (BytesPerPixel(format_) != BytesPerPixel(src.format_)) return DDERR_UNSUPPORTED;
+  const int w = s.Width(), h = s.Height();
+  if (w == 0 || h == 0) return DD_OK;
+  const int bpp = BytesPerPixel(format_);
+  const bool keyed = (flags & kBltFastSrcColorKey) && src.hasKey_;
+  // Overlapping copies inside one surface go through a temporary.
+  std::vector<uint8_t> tmp;
+  const bool same = (&src == this);
+  if (same) {
+    tmp.resize(size_t(w) * bpp * h);
+    for (int r = 0; r < h; ++r)
+      std::memcpy(&tmp[size_t(r) * w * bpp], src.Row(s.top + r) + s.left * bpp, size_t(w) * bpp);
+  }
+  auto srcRow = [&](int r) -> const uint8_t* {
+    return same ? &tmp[size_t(r) * w * bpp] : src.Row(s.top + r) + s.left * bpp;
+  };
+  if (!keyed) {
+    for (int r = 0; r < h; ++r) std::memcpy(Row(y + r) + x * bpp, srcRow(r), size_t(w) * bpp);
+    return DD_OK;
+  }
+  if (bpp == 2) {
+    const uint16_t key = uint16_t(src.key_);
+    for (int r = 0; r < h; ++r) {
+      const uint16_t* sp = reinterpret_cast<const uint16_t*>(srcRow(r));
+      uint16_t* dp = reinterpret_cast<uint16_t*>(Row(y + r) + x * 2);
+      for (int c = 0; c < w; ++c)
+        if (sp[c] != key) dp[c] = sp[c];
+    }
+  } else {
+    const uint32_t key = src.key_;
+    for (int r = 0; r < h; ++r) {
+      const uint32_t* sp = reinterpret_cast<const uint32_t*>(srcRow(r));
+      uint32_t* dp = reinterpret_cast<uint32_t*>(Row(y + r) + x * 4);
+      for (int c = 0; c < w; ++c)
+        if (sp[c] != key) dp[c] = sp[c];
+    }
+  }
+  return DD_OK;
+}
+
+int32_t Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, uint32_t flags,
+                     uint32_t fillValue) {
+  if (lost_ || (src && src->lost_)) return DDERR_SURFACELOST;
+  if (locked_ || (src && src->locked_)) return DDERR_SURFACEBUSY;
+  const Rect d = dstRect ? *dstRect : Rect{0, 0, width_, height_};
+  if (!RectInside(d)) return DDERR_INVALIDRECT;
+  const int bpp = BytesPerPixel(format_);
+  if (flags & kBltColorFill) {
+    for (int r = d.top; r < d.bottom; ++r)
+      for (int c = d.left; c < d.right; ++c) PutRaw(c, r, fillValue);
+    return DD_OK;
+  }
+  if (!src) return DDERR_INVALIDPARAMS;
+  const Rect s = srcRect ? *srcRect : Rect{0, 0, src->width_, src->height_};
+  if (!src->RectInside(s)) return DDERR_INVALIDRECT;
+  if (bpp != BytesPerPixel(src->format_)) return DDERR_UNSUPPORTED;
+  const int dw = d.Width(), dh = d.Height(), sw = s.Width(), sh = s.Height();
+  if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return DD_OK;
+  const bool keyed = (flags & kBltKeySrc) && src->hasKey_;
+  // Nearest sampling: destination pixel centre mapped into the source.
+  std::vector<int32_t> colMap(static_cast<size_t>(dw));
+  for (int c = 0; c < dw; ++c) colMap[c] = s.left + int32_t((int64_t(c) * sw) / dw);
+  // A snapshot keeps a copy within one surface correct.
+  Surface* from = src;
+  std::unique_ptr<Surface> snap;
+  if (src == this) {
+    snap.reset(new Surface(width_, height_, format_, memory_));
+    snap->pixels_ = pixels_;
+    from = snap.get();
+  }
+  for (int r = 0; r < dh; ++r) {
+    const int sy = s.top + int32_t((int64_t(r) * sh) / dh);
+    for (int c = 0; c < dw; ++c) {
+      const uint32_t v = from->GetRaw(colMap[c], sy);
+      if (keyed && v == src->key_) continue;
+      PutRaw(d.left + c, d.top + r, v);
+    }
+  }
+  return DD_OK;
+}
+
+uint64_t VideoMemoryFree() {
+  if (g_fixedVideoFree) return g_fixedVideoFree;
+  uint64_t used = 0;
+  for (Surface* s : LiveSurfaces())
+    if (s->Memory() == MemoryKind::Video) used += s->ByteSize();
+  return used >= kVideoMemoryTotal ? 0 : kVideoMemoryTotal - used;
+}
+
+uint64_t SystemMemoryAvailable() {
+  if (g_fixedSystem) return g_fixedSystem;
+  const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? uint64_t(pages) * uint64_t(size) : 0;
+}
+
+namespace test {
+void LoseAllSurfaces() {
+  for (Surface* s : LiveSurfaces()) s->MarkLost();
+}
+void SetMemoryFigures(uint64_t videoFree, uint64_t systemAvailable) {
+  g_fixedVideoFree = videoFree;
+  g_fixedSystem = systemAvailable;
+}
+void SetSurfaceCreationFails(bool fail) { g_creationFails = fail; }
+}  // namespace test
+
+}  // namespace host

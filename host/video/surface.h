@@ -1,0 +1,113 @@
+// Software surfaces shaped after what the runtime asks of DirectDraw: a padded
+// pitch, Lock/Unlock, a source colour key, BltFast/Blt and surface loss.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "host/core/results.h"
+
+namespace host {
+
+
+enum class PixelFormat : uint8_t { R5G6B5, X8R8G8B8, A1R5G5B5, A4R4G4B4, A8R8G8B8 };
+
+struct PixelFormatDesc {
+  uint32_t bitCount;
+  uint32_t redMask, greenMask, blueMask, alphaMask;
+};
+PixelFormatDesc Describe(PixelFormat f);
+int BytesPerPixel(PixelFormat f);
+
+enum class MemoryKind : uint8_t { System, Video };
+
+// Exclusive right and bottom, like a Windows RECT.
+struct Rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+};
+
+// Blit flags (only the ones whose behaviour we model).
+constexpr uint32_t kBltFastSrcColorKey = 0x1;
+constexpr uint32_t kBltFastWait = 0x10;
+constexpr uint32_t kBltColorFill = 0x400;
+constexpr uint32_t kBltKeySrc = 0x8000;
+constexpr uint32_t kBltWait = 0x1000000;
+
+class Surface {
+ public:
+  Surface(int32_t width, int32_t height, PixelFormat format, MemoryKind memory);
+  ~Surface();
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  PixelFormat Format() const { return format_; }
+  MemoryKind Memory() const { return memory_; }
+  uint32_t BitCount() const { return Describe(format_).bitCount; }
+  int32_t Pitch() const { return pitch_; }
+  size_t ByteSize() const { return pixels_.size(); }
+
+  // Lock gives the pixel memory and the pitch in bytes. A lost surface fails
+  // with DDERR_SURFACELOST, a locked one with DDERR_SURFACEBUSY.
+  int32_t Lock(void** bits, int32_t* pitch);
+  int32_t Unlock();
+  bool IsLocked() const { return locked_; }
+
+  void SetColorKey(uint32_t value);
+  void ClearColorKey();
+  bool HasColorKey() const { return hasKey_; }
+  int32_t GetColorKey(uint32_t* value) const;
+
+  // Positioned copy of srcRect (whole source when null) to (x, y). A rectangle
+  // reaching outside either surface fails as a whole with DDERR_INVALIDRECT.
+  int32_t BltFast(int32_t x, int32_t y, Surface& src, const Rect* srcRect, uint32_t flags);
+  // Colour fill (src null, kBltColorFill) or a copy stretched with nearest
+  // sampling from srcRect to dstRect. Null rectangles mean the whole surface.
+  int32_t Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, uint32_t flags,
+              uint32_t fillValue = 0);
+
+  bool IsLost() const { return lost_; }
+  int32_t Restore();
+  void MarkLost() { lost_ = true; }
+
+  // Direct pixel access for this layer and for tests; ignores locking.
+  uint8_t* Row(int32_t y) { return pixels_.data() + size_t(y) * size_t(pitch_); }
+  const uint8_t* Row(int32_t y) const { return pixels_.data() + size_t(y) * size_t(pitch_); }
+  uint32_t GetRaw(int32_t x, int32_t y) const;
+  void PutRaw(int32_t x, int32_t y, uint32_t value);
+
+ private:
+  bool RectInside(const Rect& r) const;
+
+  int32_t width_, height_;
+  PixelFormat format_;
+  MemoryKind memory_;
+  int32_t pitch_;
+  std::vector<uint8_t> pixels_;
+  bool locked_ = false;
+  bool lost_ = false;
+  bool hasKey_ = false;
+  uint32_t key_ = 0;
+};
+
+// Memory figures that the report log prints, in bytes.
+uint64_t VideoMemoryFree();
+uint64_t SystemMemoryAvailable();
+
+namespace test {
+// Marks every live surface lost, as a display switch would.
+void LoseAllSurfaces();
+// Fixes the memory figures (0 for either restores the computed one).
+void SetMemoryFigures(uint64_t videoFree, uint64_t systemAvailable);
+// Makes the next surface creations fail (Create* return null) while set.
+void SetSurfaceCreationFails(bool fail);
+}  // namespace test
+
+// Creation that can fail (test hook or absurd sizes); null on failure.
+Surface* CreateSurface(int32_t width, int32_t height, PixelFormat format, MemoryKind memory);
+
+}  // namespace host

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "host/core/clock.h"
+#include "host/core/desktop.h"
+#include "host/video/display.h"
+
+namespace {
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::test::ResetDisplay();
+    host::test::SetDesktopMode({1920, 1200, 32});
+  }
+  void TearDown() override {
+    host::test::ResetDisplay();
+    host::test::ClearDesktopMode();
+    host::test::UseRealClock();
+  }
+};
+
+}  // namespace
+
+TEST_F(DisplayTest, RefusedModesFailAndAreRecorded) {
+  host::Display& d = host::Display::Get();
+  ASSERT_EQ(d.Open(nullptr, 320, 240), host::DD_OK);
+  EXPECT_EQ(d.SetDisplayMode(640, 480, 16, 60), host::DDERR_NOEXCLUSIVEMODE);  // not full screen
+  ASSERT_EQ(d.SetCooperativeLevel(true), host::DD_OK);
+  host::test::RefuseDisplayMode(640, 480, 16);
+  EXPECT_EQ(d.SetDisplayMode(640, 480, 16, 60), host::DDERR_INVALIDMODE);
+  EXPECT_EQ(d.SetDisplayMode(640, 480, 24, 60), host::DDERR_INVALIDMODE);
+  EXPECT_EQ(d.SetDisplayMode(640, 480, 32, 60), host::DD_OK);
+  EXPECT_EQ(d.CurrentMode().bitCount, 32);
+  const auto& tries = host::test::DisplayModeAttempts();
+  ASSERT_EQ(tries.size(), 4u);
+  EXPECT_EQ(tries[1].bitCount, 16);
+  EXPECT_EQ(tries[3].bitCount, 32);
+  ASSERT_EQ(d.CreatePrimary(), host::DD_OK);
+  EXPECT_EQ(d.Primary()->Width(), 640);
+  EXPECT_EQ(d.Primary()->Format(), host::PixelFormat::X8R8G8B8);
+}
+
+TEST_F(DisplayTest, PresentStretchesSourceIntoDisplayRectAndCaptures) {
+  host::Display& d = host::Display::Get();
+  ASSERT_EQ(d.Open(nullptr, 4, 2), host::DD_OK);
+  ASSERT_EQ(d.CreatePrimary(), host::DD_OK);
+  host::Surface back(2, 1, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
+  back.PutRaw(0, 0, 0x112233);
+  back.PutRaw(1, 0, 0x445566);
+  const auto [ox, oy] = d.ClientOrigin();
+  ASSERT_EQ(d.Present(back, {0, 0, 2, 1}, {ox, oy, ox + 4, oy + 2}), host::DD_OK);
+  EXPECT_EQ(host::test::PresentCount(), 1);
+  ASSERT_EQ(host::test::CapturedWidth(), 4);
+  const auto& f = host::test::CapturedFrame();
+  const uint32_t want[8] = {0x112233, 0x112233, 0x445566, 0x445566,
+                            0x112233, 0x112233, 0x445566, 0x445566};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(f[i], want[i]) << i;
+  back.MarkLost();
+  EXPECT_EQ(d.Present(back, {0, 0, 2, 1}, {ox, oy, ox + 4, oy + 2}), host::DDERR_SURFACELOST);
+  EXPECT_EQ(host::test::PresentCount(), 1);
+}
+
+TEST_F(DisplayTest, ScanLineAndVerticalBlankFollowTheClock) {
+  host::test::UseVirtualClock(0xFFFFFF00u);
+  host::Display& d = host::Display::Get();
+  ASSERT_EQ(d.Open(nullptr, 4, 4), host::DD_OK);
+  uint32_t line = 0;
+  ASSERT_EQ(d.GetScanLine(&line), host::DD_OK);
+  EXPECT_LT(line, 1200u + 45u);
+  const uint32_t before = host::timeGetTime();
+  ASSERT_EQ(d.WaitForVerticalBlank(), host::DD_OK);
+  EXPECT_LE(host::timeGetTime() - before, 17u);
+  host::test::SetScanLineFails(true);
+  EXPECT_NE(d.GetScanLine(&line), host::DD_OK);
+  host::test::SetVerticalBlankFails(true);
+  EXPECT_NE(d.WaitForVerticalBlank(), host::DD_OK);
+}
