@@ -1,0 +1,1 @@
+/* The library is the implementation archive linked whole; see CMakeLists.txt. */

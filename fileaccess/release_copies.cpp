@@ -1,0 +1,127 @@
+// Packing event files and writing the release forms of pictures, texts and
+// sounds.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "fileaccess/file_io.h"
+#include "fileaccess/velk_file_access.h"
+#include "formats/packed_event.h"
+#include "formats/release_copy.h"
+
+using fileaccess::File;
+using fileaccess::ReadAll;
+using fileaccess::SameFile;
+
+int32_t velkConvData(const char* source, const char* target) {
+  File src(source, "rb");
+  if (!src) return 0;
+  // Writing the target would truncate the source before it is read.
+  if (SameFile(source, target)) return 0;
+  File temp(kConvTempName, "wb");
+  if (!temp) return 0;
+
+  std::vector<uint8_t> bytes;
+  const bool read = ReadAll(src.f, bytes);
+  src.Close();
+  // A read error or a source too large for the 32-bit length would give a
+  // packed file that silently holds less than the source.
+  if (!read || bytes.size() > formats::kMaxPackSource) {
+    temp.Close();
+    std::remove(kConvTempName);
+    return 0;
+  }
+  const uint32_t length = uint32_t(bytes.size() + 1);
+  std::vector<uint8_t> coded;
+  formats::EncodePackedStream(bytes, coded);
+  bytes = {};
+  const bool wroteTemp = temp.Write(coded.data(), coded.size());
+  if (!temp.Close() || !wroteTemp) {
+    std::remove(kConvTempName);
+    return 0;
+  }
+  coded = {};
+
+  File again(kConvTempName, "rb");
+  if (!again) return 0;
+  std::vector<uint8_t> stream;
+  if (!ReadAll(again.f, stream)) return 0;
+
+  // The runtime loads scenes from the packed file only, so it is replaced
+  // whole: written beside the target and renamed over it.
+  if (!target) return 0;
+  const std::string part = std::string(target) + ".part";
+  File out(part.c_str(), "wb");
+  if (!out) return 0;
+  uint8_t header[4];
+  formats::StoreU32(header, length);
+  const bool wrote = out.Write(header, 4) && out.Write(stream.data(), stream.size());
+  if (!out.Close() || !wrote || std::rename(part.c_str(), target) != 0) {
+    std::remove(part.c_str());
+    return 0;
+  }
+  again.Close();
+  std::remove(kConvTempName);
+  return 1;
+}
+
+namespace {
+
+// Opens the source, creates the target, and hands the source bytes to
+// `make`, which returns false to leave the target empty. Result as the
+// library reports it: 0 when a file cannot be opened or `make` refuses.
+template <class Make>
+int32_t ReleaseCopy(const char* source, const char* target, Make make) {
+  File src(source, "rb");
+  if (!src) return 0;
+  // Creating the target would empty the source.
+  if (SameFile(source, target)) return 0;
+  File out(target, "wb");
+  if (!out) return 0;
+  std::vector<uint8_t> bytes;
+  if (!ReadAll(src.f, bytes)) return 0;
+  std::vector<uint8_t> release;
+  if (!make(bytes, release)) return 0;
+  const bool wrote = out.Write(release.data(), release.size());
+  return out.Close() && wrote ? 1 : 0;
+}
+
+bool StartsWith(const std::vector<uint8_t>& bytes, const uint8_t* sig, size_t n) {
+  return bytes.size() >= n && std::memcmp(bytes.data(), sig, n) == 0;
+}
+
+}  // namespace
+
+int32_t velkSP_PNGCopy(const char* source, const char* target) {
+  static const uint8_t kSig[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  return ReleaseCopy(source, target, [](const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+    if (!StartsWith(in, kSig, 8)) return false;
+    out = formats::MakeReleasePicture(in);
+    return true;
+  });
+}
+
+int32_t velkSP_BMPCopy(const char* source, const char* target) {
+  static const uint8_t kSig[2] = {'B', 'M'};
+  return ReleaseCopy(source, target, [](const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+    if (!StartsWith(in, kSig, 2)) return false;
+    out = formats::MakeReleasePicture(in);
+    return true;
+  });
+}
+
+int32_t velkSP_TXTCopy(const char* source, const char* target) {
+  return ReleaseCopy(source, target, [](const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+    out = formats::MakeReleaseText(in);
+    return true;
+  });
+}
+
+int32_t velkSP_WAVCopy(const char* source, const char* target) {
+  return ReleaseCopy(source, target, [](const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+    out = formats::MakeReleaseWav(in);
+    return true;
+  });
+}

@@ -1,0 +1,75 @@
+// Scene file records: create the file with its header, append rows, read the
+// header, read one row.
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "fileaccess/file_io.h"
+#include "fileaccess/velk_file_access.h"
+#include "formats/stage_info.h"
+
+using fileaccess::File;
+
+int32_t velkSaveStageInfoNum(int32_t lastIndex, const char* path) {
+  File f(path, "wb");
+  if (!f) return 0;
+  uint8_t header[4];
+  formats::StoreI32(header, lastIndex);
+  const bool wrote = f.Write(header, sizeof header);
+  // A failed write is reported: the editor would otherwise believe the
+  // scene definitions were saved.
+  return f.Close() && wrote ? 1 : 0;
+}
+
+int32_t velkSaveStageInfo(int32_t scene, int32_t code, const char* value, int32_t length,
+                          const char* path) {
+  File f(path, "ab");
+  if (!f) return 0;
+  formats::StageInfo row;
+  row.scene = scene;
+  row.code = code;
+  size_t n = 0;
+  if (value) {
+    if (length < 0) {
+      // "All 128 bytes": stop at the text's end so a short string is never
+      // read past its terminator; a 128-byte value is still taken whole.
+      n = strnlen(value, formats::StageInfo::kValueSize);
+    } else {
+      n = size_t(length) < formats::StageInfo::kValueSize ? size_t(length)
+                                                          : formats::StageInfo::kValueSize;
+    }
+    std::memcpy(row.value, value, n);
+  }
+  uint8_t bytes[formats::StageInfo::kSize];
+  row.Store(bytes);
+  const bool wrote = f.Write(bytes, sizeof bytes);
+  return f.Close() && wrote ? 1 : 0;
+}
+
+int32_t velkGetStageInfoNum(const char* path) {
+  File f(path, "rb");
+  if (!f) return 0;
+  uint8_t header[4];
+  if (std::fread(header, 1, 4, f.f) != 4) return 0;
+  return formats::LoadI32(header);
+}
+
+int32_t velkGetStageInfo(int32_t index, void* record, const char* path) {
+  File f(path, "rb");
+  if (!f) return 0;
+  if (index < 0 || !record) return 1;
+  // The last complete record at or before `index` ends in the buffer, as if
+  // the records were read one after another.
+  struct stat st {};
+  if (fstat(fileno(f.f), &st) != 0 || st.st_size < off_t(formats::kSceneHeaderSize)) return 1;
+  const uint64_t complete =
+      (uint64_t(st.st_size) - formats::kSceneHeaderSize) / formats::StageInfo::kSize;
+  if (complete == 0) return 1;
+  const uint64_t k = uint64_t(index) < complete ? uint64_t(index) : complete - 1;
+  uint8_t buf[formats::StageInfo::kSize];
+  if (std::fseek(f.f, long(formats::kSceneHeaderSize + k * formats::StageInfo::kSize), SEEK_SET) != 0 ||
+      std::fread(buf, 1, sizeof buf, f.f) != sizeof buf)
+    return 1;
+  std::memcpy(record, buf, sizeof buf);
+  return 1;
+}

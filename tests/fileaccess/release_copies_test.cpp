@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "fileaccess/velk_file_access.h"
+#include "formats/packed_event.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using velktest::Bytes;
+using velktest::FileExists;
+using velktest::ReadFile;
+using velktest::ScopedChdir;
+using velktest::TempDir;
+using velktest::WriteFile;
+
+Bytes Zeros(size_t n) { return Bytes(n, 0); }
+
+TEST(ConvData, PacksByteExactAndRemovesItsTemporaryFile) {
+  struct Case {
+    const char* name;
+    Bytes source;
+    Bytes packed;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, {0x01, 0, 0, 0, 0xFF}},
+      {"inner run", {0x41, 0, 0, 0x42}, {0x05, 0, 0, 0, 0x41, 0x00, 0x02, 0x42, 0xFF}},
+      {"trailing zero", {0x41, 0}, {0x03, 0, 0, 0, 0x41, 0x00, 0x01, 0xFF}},
+      {"255 zeros", Zeros(255), {0x00, 0x01, 0, 0, 0x00, 0xFF, 0xFF}},
+      {"256 zeros", Zeros(256), {0x01, 0x01, 0, 0, 0x00, 0xFF, 0x00, 0x01, 0xFF}},
+  };
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  for (const auto& c : cases) {
+    WriteFile(dir / "a.evt", c.source);
+    ASSERT_EQ(velkConvData("a.evt", "a.evd"), 1) << c.name;
+    EXPECT_EQ(ReadFile(dir / "a.evd"), c.packed) << c.name;
+    EXPECT_FALSE(FileExists(dir / "convtemp.dat_")) << c.name;
+    EXPECT_FALSE(FileExists(dir / "a.evd.part")) << c.name;
+  }
+}
+
+TEST(ConvData, PackedEventFileDecodesToTheSourceAndEndByte) {
+  velktest::EventFileBuilder ev(1, 2, 3);
+  ev.Set(1, velktest::ScriptEvent({{6, {100, 5, 0, 0}}, {8, {}}}));
+  ev.Set(3, velktest::CharacterEvent({.x = 100, .y = 50, .action = 3, .scriptEvent = 1}));
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile(dir / "s.evt", ev.Evt());
+  ASSERT_EQ(velkConvData((dir / "s.evt").c_str(), (dir / "s.evd").c_str()), 1);
+  const Bytes packed = ReadFile(dir / "s.evd");
+  EXPECT_EQ(packed, ev.Evd());
+  Bytes decoded;
+  ASSERT_EQ(formats::UnpackEventBytes(packed, decoded), formats::PackedError::kNone);
+  Bytes expect = ev.Evt();
+  expect.push_back(0xFF);
+  EXPECT_EQ(decoded, expect);
+}
+
+TEST(ConvData, Failures) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile(dir / "a.evt", Bytes{1, 2, 3});
+  EXPECT_EQ(velkConvData("missing.evt", "a.evd"), 0);
+  EXPECT_FALSE(FileExists(dir / "convtemp.dat_"));
+  // Target cannot be created: 0, and the temporary file stays behind.
+  EXPECT_EQ(velkConvData("a.evt", "no/such/folder/a.evd"), 0);
+  EXPECT_TRUE(FileExists(dir / "convtemp.dat_"));
+  // Source and target the same file: refused, the source kept.
+  EXPECT_EQ(velkConvData("a.evt", "./a.evt"), 0);
+  EXPECT_EQ(ReadFile(dir / "a.evt"), (Bytes{1, 2, 3}));
+  // The temporary file cannot be created (a folder holds its name).
+  std::remove("convtemp.dat_");
+  WriteFile(dir / "convtemp.dat_/x", Bytes{});
+  EXPECT_EQ(velkConvData("a.evt", "a.evd"), 0);
+  EXPECT_FALSE(FileExists(dir / "a.evd"));
+}
+
+TEST(ReleaseCopies, PicturesGetTheMarkerOnlyWithTheirSignature) {
+  TempDir dir;
+  const Bytes png = velktest::MakePng(2, 2);
+  const Bytes bmp = {'B', 'M', 7, 8};
+  WriteFile(dir / "a.png", png);
+  WriteFile(dir / "a.bmp", bmp);
+  WriteFile(dir / "q.png", Bytes{'Q', 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
+  WriteFile(dir / "five.png", Bytes{0x89, 'P', 'N', 'G', 0x0D});
+  WriteFile(dir / "b.bmp", Bytes{'B'});
+
+  EXPECT_EQ(velkSP_PNGCopy((dir / "a.png").c_str(), (dir / "out.png").c_str()), 1);
+  Bytes expect = {'Q'};
+  expect.insert(expect.end(), png.begin(), png.end());
+  EXPECT_EQ(ReadFile(dir / "out.png"), expect);
+
+  EXPECT_EQ(velkSP_BMPCopy((dir / "a.bmp").c_str(), (dir / "out.bmp").c_str()), 1);
+  EXPECT_EQ(ReadFile(dir / "out.bmp"), (Bytes{'Q', 'B', 'M', 7, 8}));
+
+  struct Refused {
+    const char* name;
+    int32_t (*fn)(const char*, const char*);
+  };
+  for (const Refused& r : {Refused{"q.png", velkSP_PNGCopy}, Refused{"five.png", velkSP_PNGCopy},
+                           Refused{"a.bmp", velkSP_PNGCopy}, Refused{"b.bmp", velkSP_BMPCopy},
+                           Refused{"a.png", velkSP_BMPCopy}}) {
+    const std::string out = dir / (std::string(r.name) + ".out");
+    EXPECT_EQ(r.fn((dir / r.name).c_str(), out.c_str()), 0) << r.name;
+    EXPECT_TRUE(FileExists(out)) << r.name;  // the target is created first
+    EXPECT_TRUE(ReadFile(out).empty()) << r.name;
+  }
+  EXPECT_EQ(velkSP_PNGCopy((dir / "missing.png").c_str(), (dir / "m.out").c_str()), 0);
+  EXPECT_FALSE(FileExists(dir / "m.out"));
+  EXPECT_EQ(velkSP_PNGCopy((dir / "a.png").c_str(), (dir / "no/folder/x").c_str()), 0);
+  // Copying a picture onto itself would empty it: refused, picture kept.
+  EXPECT_EQ(velkSP_PNGCopy((dir / "q.png").c_str(), (dir / "q.png").c_str()), 0);
+  EXPECT_EQ(ReadFile(dir / "q.png").size(), 9u);
+}
+
+TEST(ReleaseCopies, TextsAreComplementedAndWavsRenamedQave) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int32_t (*fn)(const char*, const char*);
+    Bytes source;
+    Bytes release;
+  };
+  Bytes wav = velktest::MakeWav(8000, 1, {1, -1});
+  Bytes qave = wav;
+  qave[8] = 'Q';
+  const std::vector<Case> cases = {
+      {"empty text", velkSP_TXTCopy, {}, {0xFF}},
+      {"text", velkSP_TXTCopy, {0x00, 0xFF, 0x41}, {0xFF, 0xFF, 0x00, 0xBE}},
+      {"wav", velkSP_WAVCopy, wav, qave},
+      {"4-byte wav", velkSP_WAVCopy, {'R', 'I', 'F', 'F'}, {'R', 'I', 'F', 'F', 'Q'}},
+      {"8-byte wav", velkSP_WAVCopy, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8, 'Q'}},
+      {"9-byte wav", velkSP_WAVCopy, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 5, 6, 7, 8, 'Q'}},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / "in", c.source);
+    ASSERT_EQ(c.fn((dir / "in").c_str(), (dir / "out").c_str()), 1) << c.name;
+    EXPECT_EQ(ReadFile(dir / "out"), c.release) << c.name;
+  }
+  EXPECT_EQ(velkSP_TXTCopy((dir / "missing").c_str(), (dir / "out").c_str()), 0);
+  EXPECT_EQ(velkSP_WAVCopy((dir / "in").c_str(), (dir / "no/folder/out").c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fileaccess/velk_file_access.h"
+#include "formats/stage_info.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using velktest::Bytes;
+using velktest::ReadFile;
+using velktest::TempDir;
+using velktest::WriteFile;
+
+Bytes Header(int32_t n) {
+  Bytes b(4);
+  formats::StoreI32(b.data(), n);
+  return b;
+}
+
+Bytes Row(int32_t scene, int32_t code, std::string_view text) {
+  formats::StageInfo s;
+  s.scene = scene;
+  s.code = code;
+  s.SetText(text);
+  Bytes b(136);
+  s.Store(b.data());
+  return b;
+}
+
+TEST(SceneRecords, HeaderAndOneRowMakeA140ByteFile) {
+  TempDir dir;
+  const std::string path = dir / "scene.scn";
+  ASSERT_EQ(velkSaveStageInfoNum(0, path.c_str()), 1);
+  ASSERT_EQ(velkSaveStageInfo(0, 10000, "Game", 4, path.c_str()), 1);
+  Bytes expect = {0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x27, 0, 0, 'G', 'a', 'm', 'e'};
+  expect.resize(140, 0);
+  EXPECT_EQ(ReadFile(path), expect);
+}
+
+TEST(SceneRecords, ValueLengthRules) {
+  TempDir dir;
+  const std::string path = dir / "scene.scn";
+  std::string longValue(200, 0);
+  for (size_t i = 0; i < longValue.size(); ++i) longValue[i] = char('A' + i % 26);
+  ASSERT_EQ(velkSaveStageInfoNum(3, path.c_str()), 1);
+  EXPECT_EQ(velkSaveStageInfo(1, 100, "ignored", 0, path.c_str()), 1);             // length 0
+  EXPECT_EQ(velkSaveStageInfo(1, 100, longValue.c_str(), -1, path.c_str()), 1);    // -1: 128 bytes
+  EXPECT_EQ(velkSaveStageInfo(1, 100, longValue.c_str(), 200, path.c_str()), 1);   // above 128
+  EXPECT_EQ(velkSaveStageInfo(1, 100, "abc", -1, path.c_str()), 1);  // short text, -1: no over-read
+  const Bytes file = ReadFile(path);
+  ASSERT_EQ(file.size(), 4u + 4 * 136u);
+  auto value = [&](int row) { return Bytes(file.begin() + 4 + 136 * row + 8, file.begin() + 4 + 136 * (row + 1)); };
+  EXPECT_EQ(value(0), Bytes(128, 0));
+  const Bytes first128(longValue.begin(), longValue.begin() + 128);
+  EXPECT_EQ(value(1), first128);
+  EXPECT_EQ(value(2), first128);
+  Bytes abc = {'a', 'b', 'c'};
+  abc.resize(128, 0);
+  EXPECT_EQ(value(3), abc);
+
+  // Reading the 128-byte value back gives exactly those bytes, unterminated.
+  uint8_t record[136 + 8];
+  std::memset(record, 0xEE, sizeof record);
+  EXPECT_EQ(velkGetStageInfo(1, record, path.c_str()), 1);
+  EXPECT_EQ(Bytes(record + 8, record + 136), first128);
+  EXPECT_EQ(record[136], 0xEE);  // nothing past the 136-byte buffer
+  EXPECT_EQ(formats::StageInfo::Load(record).Text(), std::string(longValue, 0, 128));
+}
+
+TEST(SceneRecords, GetStageInfoKeepsTheLastCompleteRecord) {
+  TempDir dir;
+  const std::string path = dir / "scene.scn";
+  Bytes file = Header(5);
+  for (int k = 0; k < 3; ++k) {
+    const Bytes r = Row(1, 100 + k, "r" + std::to_string(k));
+    file.insert(file.end(), r.begin(), r.end());
+  }
+  file.resize(file.size() + 60, 0x77);  // a partial fourth record
+  WriteFile(path, file);
+
+  struct Case {
+    int32_t index;
+    int32_t expectCode;  // 0 = buffer unchanged
+  };
+  for (const Case& c : {Case{5, 102}, Case{2, 102}, Case{0, 100}, Case{1, 101}, Case{-1, 0}}) {
+    uint8_t record[136];
+    std::memset(record, 0, sizeof record);
+    EXPECT_EQ(velkGetStageInfo(c.index, record, path.c_str()), 1) << c.index;
+    EXPECT_EQ(formats::LoadI32(record + 4), c.expectCode) << c.index;
+  }
+
+  // No record at all: buffer unchanged, still 1. Missing file: 0.
+  const std::string empty = dir / "empty.scn";
+  WriteFile(empty, Header(0));
+  uint8_t record[136];
+  std::memset(record, 0x5A, sizeof record);
+  EXPECT_EQ(velkGetStageInfo(0, record, empty.c_str()), 1);
+  EXPECT_EQ(velkGetStageInfo(0, record, (dir / "missing.scn").c_str()), 0);
+  EXPECT_EQ(Bytes(record, record + 136), Bytes(136, 0x5A));
+}
+
+TEST(SceneRecords, GetStageInfoNumCannotTellMissingFromOneRecord) {
+  TempDir dir;
+  WriteFile(dir / "empty.scn", Bytes{});
+  WriteFile(dir / "short.scn", Bytes{7, 0, 0});
+  WriteFile(dir / "zero.scn", Header(0));
+  WriteFile(dir / "seven.scn", Header(7));
+  WriteFile(dir / "none.scn", Header(-1));
+  EXPECT_EQ(velkGetStageInfoNum((dir / "missing.scn").c_str()), 0);
+  EXPECT_EQ(velkGetStageInfoNum((dir / "empty.scn").c_str()), 0);
+  EXPECT_EQ(velkGetStageInfoNum((dir / "short.scn").c_str()), 0);
+  EXPECT_EQ(velkGetStageInfoNum((dir / "zero.scn").c_str()), 0);
+  EXPECT_EQ(velkGetStageInfoNum((dir / "seven.scn").c_str()), 7);
+  EXPECT_EQ(velkGetStageInfoNum((dir / "none.scn").c_str()), -1);
+}
+
+TEST(SceneRecords, AppendingWithoutHeaderStartsWithTheRecord) {
+  TempDir dir;
+  const std::string path = dir / "new.scn";
+  ASSERT_EQ(velkSaveStageInfo(2, 500, ".\\a.map", 7, path.c_str()), 1);
+  EXPECT_EQ(ReadFile(path), Row(2, 500, ".\\a.map"));
+}
+
+TEST(SceneRecords, FilesThatCannotBeOpenedGiveZero) {
+  TempDir dir;
+  const std::string noFolder = dir / "no/such/folder/scene.scn";
+  EXPECT_EQ(velkSaveStageInfoNum(0, noFolder.c_str()), 0);
+  EXPECT_EQ(velkSaveStageInfo(0, 0, "x", 1, noFolder.c_str()), 0);
+  EXPECT_FALSE(velktest::FileExists(noFolder));
+  // A failed write must not be reported as a saved file.
+  if (velktest::FileExists("/dev/full")) {
+    EXPECT_EQ(velkSaveStageInfoNum(0, "/dev/full"), 0);
+    EXPECT_EQ(velkSaveStageInfo(0, 0, "x", 1, "/dev/full"), 0);
+  }
+}
+
+TEST(SceneRecords, WholeFileRoundTripThroughTheCallingOrder) {
+  TempDir dir;
+  const std::string path = dir / "scene.scn";
+  velktest::GameFolder game;
+  game.Settings("\x83\x65\x83\x58\x83\x67", 320, 240).Row(1, formats::kCodePackedEvents, ".\\s1.evd");
+  const auto& rows = game.Rows();
+  ASSERT_EQ(velkSaveStageInfoNum(int32_t(rows.size()) - 1, path.c_str()), 1);
+  for (const auto& r : rows) {
+    const std::string text = r.Text();
+    ASSERT_EQ(velkSaveStageInfo(r.scene, r.code, text.c_str(), int32_t(text.size()), path.c_str()), 1);
+  }
+  EXPECT_EQ(ReadFile(path), formats::SerializeSceneFile(rows));
+  const int32_t n = velkGetStageInfoNum(path.c_str());
+  ASSERT_EQ(n, int32_t(rows.size()) - 1);
+  for (int32_t i = 0; i <= n; ++i) {
+    uint8_t record[136] = {};
+    ASSERT_EQ(velkGetStageInfo(i, record, path.c_str()), 1);
+    EXPECT_EQ(formats::StageInfo::Load(record), rows[size_t(i)]);
+  }
+}
+
+}  // namespace
