@@ -23,7 +23,7 @@ extern int32_t NoStop;             // "-nostop"
 extern int32_t NoVsync;            // "-novsync"
 extern int32_t SleepMode;
 extern int32_t TargetFps;         // "-fps"
-extern float SoundVolume;       // factor, "-vs" percent * 0.01
+extern float SoundVolume;       // factor, "-vs" percent * 0.01 (0.9 by default)
 extern float MusicVolume;       // factor, "-va" percent * 0.01
 extern int32_t ReleasedGame;       // scene-0 code 30000
 extern int32_t StartScene;         // "-scene"
@@ -40,6 +40,8 @@ extern int32_t VsyncWaitMs;        // "-waitvs"
 extern int32_t FullScreenRequest;  // start in full screen
 extern int32_t FullScreenActive;   // the screen runs in full screen now
 extern int32_t DesktopDepth;
+extern int32_t WidthOption;            // "-ww" value, 0 = not given
+extern int32_t HeightOption;           // "-wh" value, 0 = not given
 extern std::string ProgramPath;        // the executable's full path
 extern std::string CommandLine;        // the command line as given (options only)
 

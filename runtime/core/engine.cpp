@@ -1,0 +1,245 @@
+#include "runtime/core/engine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "host/core/clock.h"
+#include "host/core/desktop.h"
+#include "host/core/process.h"
+#include "host/core/random.h"
+#include "runtime/core/event_runtime.h"
+#include "runtime/core/platform_ops.h"
+#include "runtime/core/save_file.h"
+#include "runtime/core/scene_loader.h"
+#include "runtime/core/scene_readers.h"
+#include "runtime/core/scene_tables.h"
+#include "runtime/core/state.h"
+#include "runtime/core/tables.h"
+#include "runtime/core/warn.h"
+
+namespace {
+
+constexpr const char* kMsgTempState = "一時退避データの読込みに失敗しました。\nアプリケーションを終了します。";
+
+const char* ModeWord(int32_t mode) {
+  switch (mode) {
+    case 1: return "full";
+    case 2: return "window";
+    case 3: return "w2";
+    case 4: return "w3";
+    case 5: return "w4";
+    case 6: return "wh";
+    case 7: return "wq";
+    case 8: return "bl";
+    default: return "full";
+  }
+}
+
+const char* RefreshWord(int32_t mode) {
+  switch (mode) {
+    case 1: return "vsync";
+    case 2: return "vs2";
+    case 4: return "adsync";
+    default: return "novsync";
+  }
+}
+
+bool CommandLineHas(const char* option) { return CommandLine.find(option) != std::string::npos; }
+
+void EndRun() {
+  ShutdownEngine();
+  if (Platform.endScreen) Platform.endScreen();
+}
+
+void SecondTick() {
+  if (QuitFlag || ScreenFailed) {
+    EndRun();
+    return;
+  }
+  if (ReloadPending) {
+    FILE* f = std::fopen(StoredToHostPath(kTempStateFile).c_str(), "rb");
+    uint8_t b[4];
+    const bool ok = f && std::fread(b, 1, 4, f) == 4;
+    if (f) std::fclose(f);
+    if (!ok) {
+      QuitFlag = 1;
+      WarnBox(kMsgTempState);
+    } else {
+      const int32_t scene = ev::LoadI32(b, 0);
+      if (scene > 0) {
+        CurrentScene = scene;
+        SceneLoadRequest = 1;
+      }
+    }
+  }
+  TickState = 2;
+}
+
+}  // namespace
+
+void InitEngine() {
+  QuitFlag = 0;
+  ScreenFailed = 0;
+  ShutdownDone = 0;
+  RandomSeed = 1;
+  host::srand(1);
+  InitEventKindFunc();
+  if (FullScreenRequest == 0) {
+    const int32_t bpp = host::GetDesktopMode().bitsPerPixel;
+    if (bpp > 0) DesktopDepth = bpp;
+    Use32BitColor = DesktopDepth == 32 ? 1 : 0;
+  }
+  if (Use32BitColor != 1) Use32BitColor = 0;
+  CharDrawFunc.fill(nullptr);
+  if (Motion.fillCharDrawTable) Motion.fillCharDrawTable(Use32BitColor == 1);
+  if (Motion.fillParticleTables) Motion.fillParticleTables(Use32BitColor == 1);
+  InitCharActionFunc();
+  MapDrawFunc.fill(nullptr);
+  if (Motion.fillMapDrawTable) Motion.fillMapDrawTable(Use3D, Direct3DSetting);
+  if (Motion.initScriptTables) Motion.initScriptTables();
+  if (Motion.initAngleTables) Motion.initAngleTables();
+
+  DrawWorkSide = GameWidth;
+  DrawWorkObject = Platform.createObject ? Platform.createObject(GameWidth, GameWidth, 1) : 0;
+  SysFontObject = Platform.loadObject ? Platform.loadObject("SYSFONT", 2) : 0;
+  if (QuitFlag) return;
+
+  SceneLoadRequest = 1;
+  CurrentScene = StartScene > 0 ? StartScene : 1;
+  PendingLoad = 0;
+  PendingSave = 0;
+  sSleepT = VsyncWaitMs;
+  sRefrsh = 1;
+  sFrmSkp = 0;
+  sLoadIf = 0;
+  sScrOut = 0;
+  HitCorrection = 0.999f;
+  if (Motion.resetScriptFrameState) Motion.resetScriptFrameState();
+  if (Platform.resetInputAssignments) Platform.resetInputAssignments();
+  std::memset(GlobalVariableBlock, 0, sizeof GlobalVariableBlock);
+
+  for (const SceneRow& row : SceneRows) {
+    if (row.scene != 0 || row.code != kCodeTitle) continue;
+    std::string title = row.Text();
+    if (NoStop) {
+      title += " - Preview";
+      if (title.size() > 511) title.resize(511);
+    }
+    if (Platform.setWindowTitle) Platform.setWindowTitle(title);
+  }
+  if (Use3D == 1 && Platform.createFullScreenFlat) FullScreenFlat = Platform.createFullScreenFlat();
+  if (NoVsync) VsyncMode = 0;
+  if (Platform.tuneLibraryLoaded && Platform.tuneLibraryLoaded() && Platform.tuneReady) {
+    std::string error;
+    if (!Platform.tuneReady(&error)) {
+      std::string text = Sjis("VelkE: pxtoneの初期化に失敗しました。: pxtone: ") + error;
+      if (text.size() > 511) text.resize(511);
+      WarnBoxSjis(text);
+    }
+  }
+}
+
+void ShutdownEngine() {
+  EngineEnding = 1;
+  if (ShutdownDone || ScreenFailed) return;
+  TeardownScene();
+  FreeSceneList();
+  if (Platform.freeObject) {
+    if (DrawWorkObject) Platform.freeObject(DrawWorkObject);
+    if (SysFontObject) Platform.freeObject(SysFontObject);
+  }
+  DrawWorkObject = SysFontObject = 0;
+  FreeCarryOver();
+  if (FullScreenFlat != -1 && Platform.releasePrimitive) Platform.releasePrimitive(FullScreenFlat);
+  FullScreenFlat = -1;
+  if (Platform.tuneLibraryLoaded && Platform.tuneLibraryLoaded()) {
+    if (Platform.tuneStop) Platform.tuneStop();
+    if (Platform.tuneRelease) Platform.tuneRelease();
+    if (Platform.tuneShutdown) Platform.tuneShutdown();
+  }
+  ShutdownDone = 1;
+}
+
+void WriteTempState() {
+  if (SceneLoading || TempStateWritten || EngineEnding) return;
+  if (WriteSaveFile(std::string(kTempStateFile)) == 1) TempStateWritten = 1;
+}
+
+std::vector<std::string> BuildRelaunchArgs(int32_t mode, int32_t color) {
+  std::vector<std::string> a{"-reload"};
+  if (Direct3DSetting != 0) a.push_back("-3d");
+  if (NoVsync) a.push_back("-novsync");
+  if (NoStop) a.push_back("-nostop");
+  if (Mode360 == 0) a.push_back("-no360");
+  if (NoAlpha) a.push_back("-noalpha");
+  if (BorderlessOption) a.push_back("-bdless");
+  if (mode == 0) {
+    if (FullScreenActive == 1) mode = 1;
+    else if (WindowModeOption >= 3 && WindowModeOption <= 8) mode = WindowModeOption;
+    else mode = 2;
+  }
+  a.push_back("-wm");
+  a.push_back(ModeWord(mode));
+  if (color == 0) color = ColorOption;
+  if (color != 0) {
+    a.push_back("-color");
+    a.push_back(color == 2 ? "32" : "16");
+  }
+  if (RefreshModeGiven == 1) {
+    a.push_back("-ws");
+    a.push_back(RefreshWord(VsyncMode));
+  }
+  auto num = [&](const char* opt, long v) {
+    a.push_back(opt);
+    a.push_back(std::to_string(v));
+  };
+  if (SoundVolume < 1.0f) num("-vs", std::lround(SoundVolume * 100.0));
+  if (MusicVolume < 1.0f) num("-va", std::lround(MusicVolume * 100.0));
+  if (TargetFps != 60) num("-fps", TargetFps);
+  if (ScreenOffsetX != 0) num("-ox", ScreenOffsetX);
+  if (ScreenOffsetY != 0) num("-oy", ScreenOffsetY);
+  if (VsyncWaitMs != 4) num("-waitvs", VsyncWaitMs);
+  if (StartScene > 0) num("-scene", StartScene);
+  // Settings the player started with that a restart keeps as well.
+  if (WidthOption > 0) num("-ww", WidthOption);
+  if (HeightOption > 0) num("-wh", HeightOption);
+  if (CommandLineHas("-no3d")) a.push_back("-no3d");
+  if (Direct3DSetting == 0 && CommandLineHas("-dd")) a.push_back("-dd");
+  if (SleepMode == 0) a.push_back("-sleep0");
+  if (SleepMode == -1) a.push_back("-nosleep");
+  return a;
+}
+
+void Relaunch(int32_t mode, int32_t color) {
+  if (TempStateWritten == 0) {
+    if (SceneLoading || EngineEnding) return;
+    if (WriteSaveFile(std::string(kTempStateFile)) == 1) TempStateWritten = 1;
+    if (TempStateWritten != 1) return;
+  }
+  const std::vector<std::string> args = BuildRelaunchArgs(mode, color);
+  EndRun();
+  host::StartProcess(ProgramPath, args);
+}
+
+void EngineTick() {
+  if (TickState == 1 && InitDone == 0 && ScreenFailed == 0) {
+    if (!CommandLineHas("-no3d") && Platform.beginScene3D && Platform.beginScene3D()) {
+      Use3D = 1;
+      if (Platform.clear3D) Platform.clear3D();
+      if (Platform.endScene3D) Platform.endScene3D();
+    } else {
+      Direct3DSetting = 0;
+      Use3D = 0;
+    }
+    InitEngine();
+    if (Platform.fillScreen) Platform.fillScreen(0);
+    if (Platform.present) Platform.present();
+    if (QuitFlag) EndRun();
+    InitDone = 1;
+  } else if (TickState == 1) {
+    SecondTick();
+  } else if (Motion.stepFrame) {
+    Motion.stepFrame();
+  }
+}

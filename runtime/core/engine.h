@@ -1,0 +1,20 @@
+#pragma once
+// Engine life: the tick, first-tick initialisation, shut-down and relaunch.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Runs InitEngine's work once (the first tick).
+void InitEngine();
+// Releases the runtime's own resources; only the first call does the work.
+void ShutdownEngine();
+// Writes "velketemp.bin" once, unless loading or ending.
+void WriteTempState();
+// The arguments a relaunch starts the program with (program path excluded).
+std::vector<std::string> BuildRelaunchArgs(int32_t mode, int32_t color);
+// Restarts the program with the given (0 = current) window mode and colour.
+void Relaunch(int32_t mode, int32_t color);
+// One tick of the main loop after input polling: first tick, second tick or
+// a running frame, by TickState.
+void EngineTick();

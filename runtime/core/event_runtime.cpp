@@ -1,0 +1,402 @@
+#include "runtime/core/event_runtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "host/core/clock.h"
+#include "runtime/core/events.h"
+#include "runtime/core/platform_ops.h"
+#include "runtime/core/scene_tables.h"
+#include "runtime/core/state.h"
+#include "runtime/core/tables.h"
+#include "runtime/core/warn.h"
+
+namespace {
+
+// End mark of the Z and Y lists while they are built; 0 is a valid ID.
+constexpr int32_t kListEnd = -1;
+
+bool IsParticleKind(int32_t k) { return k == ev::kParticle || k == ev::kParticleNoEmit; }
+
+void CallKind(int32_t id) {
+  const int32_t kind = ev::Kind(id);
+  if (kind < 0 || kind >= kEventKindSlots) return;
+  if (EventRoutine f = EventKindFunc[static_cast<size_t>(kind)]) f(id);
+}
+
+// Runs the area [first, end) the way the pass walks it: the ID read back
+// from CurrentEventIndex decides where it goes on (never backwards).
+template <class After>
+void WalkArea(int32_t first, int32_t end, After after) {
+  for (int32_t id = first; id < end;) {
+    CurrentEventIndex = id;
+    if (ev::Status(id) >= ev::kSleep) CallKind(id);
+    int32_t back = CurrentEventIndex;
+    if (back < id) back = id;
+    after(back);
+    id = back + 1;
+  }
+}
+
+// v truncated to int32 after subtracting 0.999 when negative.
+int32_t FloorLike(float v) {
+  double d = v < 0 ? double(v) - 0.999 : double(v);
+  if (!(d > -2147483648.0 && d < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(d);
+}
+
+int32_t TruncI32(double d) {
+  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+  return static_cast<int32_t>(d);
+}
+
+void DrawCharacterTimed(int32_t c, int32_t method) {
+  if (method < 0 || method >= kCharDrawSlots) return;
+  EventRoutine f = CharDrawFunc[static_cast<size_t>(method)];
+  if (!f) return;
+  const int64_t t0 = host::QueryPerformanceCounter();
+  f(c);
+  const int64_t t1 = host::QueryPerformanceCounter();
+  auto& s = CharDrawStats[static_cast<size_t>(method)];
+  s.ticks += static_cast<uint64_t>(t1 - t0);
+  s.count += 1;
+}
+
+void DirectDraw(int32_t id) {
+  if (Use3D) {
+    if (Platform.setTextureFilter) Platform.setTextureFilter(1, 1);
+    MinFilterState = 1;
+    MagFilterState = 1;
+  }
+  float x = ev::F32(id, cr::kXnpos) + static_cast<float>(ScreenOffsetX);
+  float y = ev::F32(id, cr::kYnpos) + static_cast<float>(ScreenOffsetY);
+  if (x < 0) x -= 0.999f;
+  if (y < 0) y -= 0.999f;
+  ev::SetF32(id, cr::kXdwpos, x);
+  ev::SetF32(id, cr::kYdwpos, y);
+  const int32_t m = ev::I32(id, cr::kDrawFn);
+  if (m >= 0 && m < kCharDrawSlots && CharDrawFunc[static_cast<size_t>(m)]) CharDrawFunc[static_cast<size_t>(m)](id);
+  ev::SetF32(id, cr::kXdwpos, ev::F32(id, cr::kXdwpos) - static_cast<float>(ScreenOffsetX));
+  ev::SetF32(id, cr::kYdwpos, ev::F32(id, cr::kYdwpos) - static_cast<float>(ScreenOffsetY));
+}
+
+// Common opening of the kind routines: the step count and the action method.
+void RunAction(int32_t id) {
+  if (Motion.resetScriptStepCount) Motion.resetScriptStepCount();
+  const int32_t a = ev::I32(id, cr::kAction);
+  if (a < 0 || a >= kCharActionSlots) return;
+  if (EventRoutine f = CharActionFunc[static_cast<size_t>(a)]) f(id);
+}
+
+bool LayerShouldDraw(int32_t id) { return ev::Status(id) == ev::kActive && FrameSkipFlag == 0; }
+
+void ResetMotion(int32_t id) {
+  if (Motion.resetEventMotion) Motion.resetEventMotion(id);
+}
+
+bool IsBlend3DZoom(int32_t m) { return m == 35 || m == 36 || m == 41 || m == 42 || m == 43 || m == 48; }
+
+void DrawOneOnLayer(int32_t L, int32_t c, float s, float cx, float cy) {
+  const int32_t m = ev::I32(c, cr::kDrawFn);
+  const float ox = static_cast<float>(ScreenOffsetX), oy = static_cast<float>(ScreenOffsetY);
+  const float offX = static_cast<float>(ev::I32(L, cr::kDrawOffX));
+  const float offY = static_cast<float>(ev::I32(L, cr::kDrawOffY));
+  const float lx = ev::F32(L, cr::kXnpos), ly = ev::F32(L, cr::kYnpos);
+  const float x = ev::F32(c, cr::kXnpos), y = ev::F32(c, cr::kYnpos);
+  if (IsBlend3DZoom(m)) {
+    const float oldZoom = ev::F32(c, cr::kZoom);
+    const float zoom = oldZoom * s;
+    ev::SetF32(c, cr::kZoom, zoom);
+    const float f = ev::I32(L, cr::kDepthSwitch) != 0 ? zoom * 0.01f : s;
+    const float ccx = static_cast<float>(ev::I32(c, cr::kCentX));
+    const float ccy = static_cast<float>(ev::I32(c, cr::kCentY));
+    float dx = cx + offX + ox + f * ((x + ccx) - (lx + cx)) - ccx;
+    float dy = cy + offY + oy + f * ((y + ccy) - (ly + cy)) - ccy;
+    if (f == 1.0f && MagFilterState == 1) {
+      if (dx < 0) dx -= 0.999f;
+      if (dy < 0) dy -= 0.999f;
+    }
+    ev::SetF32(c, cr::kXdwpos, dx);
+    ev::SetF32(c, cr::kYdwpos, dy);
+    DrawCharacterTimed(c, m);
+    ev::SetF32(c, cr::kXdwpos, ev::F32(c, cr::kXdwpos) - (offX + ox));
+    ev::SetF32(c, cr::kYdwpos, ev::F32(c, cr::kYdwpos) - (offY + oy));
+    ev::SetF32(c, cr::kZoom, oldZoom);
+  } else if (m == 44 || m == 45) {
+    ev::SetF32(c, cr::kXdwpos, offX + ox);
+    ev::SetF32(c, cr::kYdwpos, offY + oy);
+    DrawCharacterTimed(c, m);
+    ev::SetF32(c, cr::kXdwpos, x - static_cast<float>(FloorLike(lx)));
+    ev::SetF32(c, cr::kYdwpos, y - static_cast<float>(FloorLike(ly)));
+  } else {
+    float dx = offX + ox + x - static_cast<float>(FloorLike(lx));
+    float dy = offY + oy + y - static_cast<float>(FloorLike(ly));
+    if (dx < 0) dx -= 0.999f;
+    if (dy < 0) dy -= 0.999f;
+    ev::SetF32(c, cr::kXdwpos, dx);
+    ev::SetF32(c, cr::kYdwpos, dy);
+    DrawCharacterTimed(c, m);
+    ev::SetF32(c, cr::kXdwpos, ev::F32(c, cr::kXdwpos) - (offX + ox));
+    ev::SetF32(c, cr::kYdwpos, ev::F32(c, cr::kYdwpos) - (offY + oy));
+  }
+}
+
+// 0 kind 11 (ID order), 1 kind 13 (by Z), 2 kind 14 (by Y).
+void DrawLayer(int32_t L, int order) {
+  RunAction(L);
+  if (!LayerShouldDraw(L)) return;
+  const int32_t offX = ev::I32(L, cr::kDrawOffX), offY = ev::I32(L, cr::kDrawOffY);
+  if (ev::I32(L, cr::kRangeSwitch) != 0)
+    SetClipRect(ev::I32(L, cr::kDrawX1) + offX, ev::I32(L, cr::kDrawY1) + offY, ev::I32(L, cr::kDrawX2) + offX,
+                ev::I32(L, cr::kDrawY2) + offY);
+  if (Use3D) {
+    MinFilterState = ev::I32(L, cr::kSmoothShrink) != 0 ? 2 : 1;
+    MagFilterState = ev::I32(L, cr::kSmoothEnlarge) != 0 ? 2 : 1;
+    if (Platform.setTextureFilter) Platform.setTextureFilter(MinFilterState, MagFilterState);
+  }
+  const float s = ev::F32(L, cr::kZoom) * 0.01f;
+  const float cx = static_cast<float>(ev::I32(L, cr::kCentX));
+  const float cy = static_cast<float>(ev::I32(L, cr::kCentY));
+  const int32_t layer = ev::I32(L, cr::kLayer);
+  const int32_t first = std::max(0, SceneEventHeader.firstChar);
+  const int32_t end = std::min(EventCount, SceneEventHeader.firstChar + SceneEventHeader.charSize);
+  auto selected = [&](int32_t c) {
+    return ev::Kind(c) == ev::kCharacter && ev::Status(c) == ev::kActive && ev::I32(c, cr::kLayer) == layer;
+  };
+  if (order == 0) {
+    for (int32_t c = first; c < end; ++c)
+      if (selected(c)) DrawOneOnLayer(L, c, s, cx, cy);
+  } else {
+    auto keyLess = [&](int32_t a, int32_t b) {  // key(a) > key(b)?
+      if (order == 1) return ev::F32(a, cr::kZnpos) > ev::F32(b, cr::kZnpos);
+      const int64_t ka = int64_t{TruncI32(ev::F32(a, cr::kYnpos))} + ev::I32(a, cr::kHitY2);
+      const int64_t kb = int64_t{TruncI32(ev::F32(b, cr::kYnpos))} + ev::I32(b, cr::kHitY2);
+      return ka > kb;
+    };
+    int32_t head = kListEnd;
+    for (int32_t c = first; c < end; ++c) {
+      if (!selected(c)) continue;
+      ev::SetI32(c, cr::kLink, kListEnd);
+      if (head == kListEnd || keyLess(head, c)) {
+        ev::SetI32(c, cr::kLink, head);
+        head = c;
+        continue;
+      }
+      int32_t prev = head;
+      for (int32_t next = ev::I32(prev, cr::kLink); next != kListEnd && !keyLess(next, c);
+           next = ev::I32(prev, cr::kLink))
+        prev = next;
+      ev::SetI32(c, cr::kLink, ev::I32(prev, cr::kLink));
+      ev::SetI32(prev, cr::kLink, c);
+    }
+    for (int32_t c = head; c != kListEnd;) {
+      DrawOneOnLayer(L, c, s, cx, cy);
+      const int32_t next = ev::I32(c, cr::kLink);
+      ev::SetI32(c, cr::kLink, 0);
+      c = next;
+    }
+  }
+  SetViewportClip();
+}
+
+void ApplyClip(int32_t l, int32_t t, int32_t r, int32_t b) {
+  const int32_t left = std::max(0, l + ScreenOffsetX);
+  const int32_t top = std::max(0, t + ScreenOffsetY);
+  const int32_t right = std::min(GameWidth, r + ScreenOffsetX);
+  const int32_t bottom = std::min(GameHeight, b + ScreenOffsetY);
+  if (Platform.setClipRect) {
+    const int32_t sw = Platform.screenWidth ? Platform.screenWidth() : GameWidth;
+    const int32_t sh = Platform.screenHeight ? Platform.screenHeight() : GameHeight;
+    Platform.setClipRect(std::max(0, left), std::max(0, top), std::min(right, sw), std::min(bottom, sh));
+  }
+  if (Use3D && Platform.setViewport3D) Platform.setViewport3D(left, top, right - left, bottom - top);
+}
+
+void ActionAnimated(int32_t id, bool sleepAtWrap) {
+  if (ev::I32(id, cr::kAnimEvent) == 0) return;
+  if (ev::I32(id, cr::kScrCnt) == 0) {
+    ResetMotion(id);
+    ev::SetI32(id, cr::kAnmCnt, ev::I32(id, cr::kAnimSp));
+  }
+  if (ev::Status(id) != ev::kActive) return;
+  const int32_t path = ev::I32(id, cr::kPathEvent);
+  if (path != 0) {
+    if (ev::Kind(path) != ev::kPath || path < 0 || path >= EventCount) {
+      EventDefinitionError(id, "パスデータ移動", "パスデータを指定してください。");
+      return;
+    }
+    if (Motion.movePath) Motion.movePath(id, 0.0, 1.0, 1.0);
+  }
+  ev::SetF32(id, cr::kXnpos, ev::F32(id, cr::kXnpos) + ev::F32(id, cr::kXadd));
+  ev::SetF32(id, cr::kYnpos, ev::F32(id, cr::kYnpos) + ev::F32(id, cr::kYadd));
+  ev::SetF32(id, cr::kZnpos, ev::F32(id, cr::kZnpos) + ev::F32(id, cr::kZadd));
+  int32_t r = 1;
+  if (Motion.stepAnimation) r = Motion.stepAnimation(ev::Block(id));
+  if (sleepAtWrap && r == 0) ev::SetStatus(id, ev::kSleep);
+  ev::SetI32(id, cr::kScrCnt, ev::I32(id, cr::kScrCnt) + 1);
+}
+
+}  // namespace
+
+void EventDefinitionError(int32_t id, const char* whatUtf8, const char* messageUtf8) {
+  char buf[1024];
+  std::snprintf(buf, sizeof buf, "イベント定義エラー\r　シーン:#%d イベント:%d\r【%s】\r%s", CurrentScene, id, whatUtf8,
+                messageUtf8);
+  std::string text = Sjis(buf);
+  if (text.size() > 511) text.resize(511);
+  WarnBoxSjis(text);
+  QuitFlag = 1;
+}
+
+bool FrameSkipTest() {
+  if (sFrmSkp == 0) return false;
+  const uint32_t now = host::timeGetTime();
+  const uint32_t elapsed = now - LastSkipTestTime;
+  LastSkipTestTime = now;
+  return elapsed > (VsyncMode != 0 ? 18u : 32u);
+}
+
+void RunEventPass() {
+  if (!EventArray) return;
+  EventPassTimes[0] = host::timeGetTime();
+  const int32_t F = std::max(0, SceneEventHeader.firstChar);
+  const int32_t charEnd = std::min(EventCount, SceneEventHeader.firstChar + SceneEventHeader.charSize);
+  WalkArea(F, charEnd, [](int32_t) {});
+  EventPassTimes[1] = host::timeGetTime();
+
+  FrameSkipFlag = FrameSkipTest() ? 1 : 0;
+  if (!FrameSkipFlag) HalfFrameFlag = HalfFrameFlag ? 0 : 1;
+
+  const int32_t drawEnd = std::min(EventCount, SceneEventHeader.drawSize);
+  WalkArea(0, drawEnd, [](int32_t id) {
+    if (ev::Kind(id) == ev::kCharacter && ev::Status(id) == ev::kActive && ev::I32(id, cr::kLayer) == -1 &&
+        id < EventCount)
+      DirectDraw(id);
+  });
+  EventPassTimes[2] = host::timeGetTime();
+
+  for (int32_t id = 0; id < EventCount; ++id) {
+    if (ev::Status(id) < ev::kSleep || IsParticleKind(ev::Kind(id))) continue;
+    ev::SetF32(id, cr::kXlsadd, ev::F32(id, cr::kXnpos) - ev::F32(id, cr::kXpos));
+    ev::SetF32(id, cr::kYlsadd, ev::F32(id, cr::kYnpos) - ev::F32(id, cr::kYpos));
+    ev::SetF32(id, cr::kXpos, ev::F32(id, cr::kXnpos));
+    ev::SetF32(id, cr::kYpos, ev::F32(id, cr::kYnpos));
+    ev::SetF32(id, cr::kZpos, ev::F32(id, cr::kZnpos));
+  }
+}
+
+void SetViewportClip() { ApplyClip(SceneViewport.left, SceneViewport.top, SceneViewport.right, SceneViewport.bottom); }
+
+void SetClipRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  ApplyClip(std::max(x1, SceneViewport.left), std::max(y1, SceneViewport.top), std::min(x2, SceneViewport.right),
+            std::min(y2, SceneViewport.bottom));
+}
+
+void KindNone(int32_t) {}
+void UpdateCharacter(int32_t id) { RunAction(id); }
+void DrawCharacters(int32_t id) { DrawLayer(id, 0); }
+void DrawCharactersByZ(int32_t id) { DrawLayer(id, 1); }
+void DrawCharactersByY(int32_t id) { DrawLayer(id, 2); }
+
+void DrawMapEvent(int32_t L) {
+  RunAction(L);
+  if (!LayerShouldDraw(L)) return;
+  const int32_t ox = ScreenOffsetX, oy = ScreenOffsetY;
+  const int32_t offX = ev::I32(L, cr::kDrawOffX), offY = ev::I32(L, cr::kDrawOffY);
+  int32_t l, t, r, b;
+  if (ev::I32(L, cr::kRangeSwitch) != 0) {
+    const int32_t x1 = ev::I32(L, cr::kDrawX1), y1 = ev::I32(L, cr::kDrawY1);
+    const int32_t x2 = ev::I32(L, cr::kDrawX2), y2 = ev::I32(L, cr::kDrawY2);
+    SetClipRect(x1 + offX, y1 + offY, x2 + offX, y2 + offY);
+    l = x1 + offX + ox;
+    t = y1 + offY + oy;
+    r = x2 + offX + ox;
+    b = y2 + offY + oy;
+  } else {
+    l = SceneViewport.left + ox;
+    t = SceneViewport.top + oy;
+    r = SceneViewport.right + ox;
+    b = SceneViewport.bottom + oy;
+  }
+  float sx = ev::F32(L, cr::kXnpos) - static_cast<float>(offX + ox);
+  float sy = ev::F32(L, cr::kYnpos) - static_cast<float>(offY + oy);
+  if (sx < static_cast<float>(-l)) sx -= 0.999f;
+  if (sy < static_cast<float>(-t)) sy -= 0.999f;
+  const MapRecord* map = MapAt(ev::I32(L, cr::kMapNumber));
+  const int32_t m = ev::I32(L, cr::kDrawFn);
+  if (map && map->chipSize > 0 && m >= 0 && m < kMapDrawSlots && MapDrawFunc[static_cast<size_t>(m)]) {
+    const int32_t k = map->chipSize;
+    const double px = double(l) + sx, py = double(t) + sy;
+    const int32_t firstCol = TruncI32(px / k) - 1;
+    const int32_t firstRow = TruncI32(py / k) - 1;
+    const int32_t chipX = TruncI32(px) % k;
+    const int32_t chipY = TruncI32(py) % k;
+    MapDrawFunc[static_cast<size_t>(m)](L, chipX, chipY, firstCol, firstRow, l, t, r, b);
+  }
+  SetViewportClip();
+}
+
+void ActionInitOnly(int32_t id) {
+  if (ev::I32(id, cr::kScrCnt) == 0) ResetMotion(id);
+  if (ev::Status(id) != ev::kActive) return;
+  if (ev::I32(id, cr::kPathEvent) != 0 && Motion.movePath) Motion.movePath(id, 0.0, 1.0, 1.0);
+  ev::SetI32(id, cr::kScrCnt, ev::I32(id, cr::kScrCnt) + 1);
+}
+
+void ActionMouseCursor(int32_t id) {
+  if (ev::I32(id, cr::kScrCnt) == 0) {
+    ResetMotion(id);
+    if (Platform.setCursorPos) Platform.setCursorPos(ev::I32(id, cr::kInitX), ev::I32(id, cr::kInitY));
+  }
+  if (Motion.gameMouseX) ev::SetF32(id, cr::kXnpos, static_cast<float>(*Motion.gameMouseX));
+  if (Motion.gameMouseY) ev::SetF32(id, cr::kYnpos, static_cast<float>(*Motion.gameMouseY));
+  if (ev::I32(id, cr::kAnimEvent) != 0 && ev::Status(id) == ev::kActive) {
+    if (Motion.stepAnimation) Motion.stepAnimation(ev::Block(id));
+    ev::SetI32(id, cr::kScrCnt, ev::I32(id, cr::kScrCnt) + 1);
+  }
+}
+
+void ActionNone(int32_t) {}
+void ActionSleepAfterAnimation(int32_t id) { ActionAnimated(id, true); }
+void ActionAnimationLoop(int32_t id) { ActionAnimated(id, false); }
+
+void ActionFollowParentFrame(int32_t id) {
+  const int32_t off = ev::I32(id, cr::kParent);
+  if (off == 0) return;
+  if (ev::I32(id, cr::kScrCnt) == 0) ResetMotion(id);
+  const int64_t p64 = int64_t{id} + off;
+  // A parent outside the scene's events leaves the event as it is.
+  if (p64 < 0 || p64 >= EventCount) return;
+  const int32_t P = static_cast<int32_t>(p64);
+  ev::SetF32(id, cr::kXnpos, ev::F32(P, cr::kXnpos) + static_cast<float>(ev::I32(id, cr::kInitX)));
+  ev::SetF32(id, cr::kYnpos, ev::F32(P, cr::kYnpos) + static_cast<float>(ev::I32(id, cr::kInitY)));
+  if (ev::Status(P) == ev::kActive && ev::I16(P, cr::kNowFrm) == ev::I32(id, cr::kRefFrame)) {
+    ev::SetStatus(id, ev::kActive);
+    ev::SetI32(id, cr::kScrCnt, ev::I32(id, cr::kScrCnt) + 1);
+  } else {
+    ev::SetStatus(id, ev::kSleep);
+  }
+}
+
+void InitEventKindFunc() {
+  EventKindFunc.fill(&KindNone);
+  EventKindFunc[ev::kCharacter] = &UpdateCharacter;
+  EventKindFunc[ev::kLayer] = &DrawCharacters;
+  EventKindFunc[ev::kMapLayer] = &DrawMapEvent;
+  EventKindFunc[ev::kLayerByZ] = &DrawCharactersByZ;
+  EventKindFunc[ev::kLayerByY] = &DrawCharactersByY;
+  EventKindFunc[ev::kParticle] = Motion.drawParticleEvent;
+  EventKindFunc[ev::kParticleNoEmit] = Motion.drawParticleEventNoEmit;
+}
+
+void InitCharActionFunc() {
+  CharActionFunc.fill(&ActionNone);
+  CharActionFunc[0] = &ActionInitOnly;
+  CharActionFunc[1] = Motion.runScriptWithMotion;
+  CharActionFunc[2] = &ActionMouseCursor;
+  CharActionFunc[3] = Motion.runScript;
+  CharActionFunc[6] = &ActionSleepAfterAnimation;
+  CharActionFunc[8] = &ActionAnimationLoop;
+  CharActionFunc[10] = &ActionFollowParentFrame;
+}

@@ -1,0 +1,4 @@
+#include "runtime/core/platform_ops.h"
+
+PlatformOps Platform;
+MotionOps Motion;

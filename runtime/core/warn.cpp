@@ -1,0 +1,13 @@
+#include "runtime/core/warn.h"
+
+#include "host/core/msgbox.h"
+#include "host/core/sjis.h"
+#include "runtime/core/state.h"
+
+std::string Sjis(std::string_view utf8) { return host::Utf8ToSjis(utf8); }
+
+void WarnBoxSjis(std::string_view textSjis) {
+  host::MessageBox(textSjis, kEngineBanner, host::MB_ICONWARNING);
+}
+
+void WarnBox(std::string_view utf8) { WarnBoxSjis(Sjis(utf8)); }
