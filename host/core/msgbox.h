@@ -66,8 +66,9 @@ struct MessageBoxCall {
   uint32_t type = 0;
   int answer = 0;
 };
-// While capturing, no box is shown: each call is recorded and answered with
-// the next queued answer, else with its default button.
+// While capturing, each call is recorded; one with a queued answer is answered
+// with it and not shown, the others go the normal way (without a display:
+// standard error and the default button).
 void CaptureMessageBoxes(bool on);
 void QueueMessageBoxAnswer(int answer);
 // Recorded calls since the last take; clears the record.

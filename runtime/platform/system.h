@@ -50,8 +50,12 @@ struct Hooks {
   void (*switchToFullScreen)() = nullptr;
   // Ends the runtime (kaDraw::End).
   void (*endRuntime)() = nullptr;
-  // Placing the cursor with the mouse enabled updates the input layer's state.
+  // The cursor was placed at a client position; with the mouse enabled the
+  // input layer takes it as mouseX, mouseY and sets cursorMoved.
   void (*cursorPlaced)(int32_t clientX, int32_t clientY) = nullptr;
+  // Reads a WinMM-style joystick (0 .. 5): positions 0 .. 65535 and the
+  // button bits. False when it cannot be read.
+  bool (*joyGetPos)(int id, uint32_t* x, uint32_t* y, uint32_t* buttons) = nullptr;
   // Input switches owned by the input layer.
   void (*setInputDeviceMask)(int16_t mask) = nullptr;
   void (*setSystemKeyMode)(int32_t mode) = nullptr;
@@ -75,11 +79,19 @@ void GetScreenSize(int32_t* width, int32_t* height);
 int32_t GetColorDepth();
 
 // Small services without callers in the runtime.
+// The Windows version number; -1 here, as for any platform that is not Windows.
 int32_t GetOSVersion();
+// The first line of `nameSjis` in the per-user configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config) becomes saveFolderBase (empty when the
+// file cannot be read).
 void ReadPathFile(const char* nameSjis);
+// Warns when a window's desktop has fewer bits than `requiredDepth` (8, 16,
+// 24 or 32) and offers full screen; 1 to go on, 0 when the runtime was ended.
 int32_t CheckColorDepth(const char* settingsNameSjis, int32_t requiredDepth);
 int32_t AskYesNo(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Value files live under GetBasePath(1); names that climb out of it ("..",
+// absolute paths) read 0 and are never written.
 int32_t ReadValueFile(const char* nameSjis);
 int32_t ReadValueFile2(const char* nameSjis);
 void WriteValueFile(const char* nameSjis, int32_t value);
@@ -94,8 +106,10 @@ void GetTime(int32_t* hour, int32_t* minute, int32_t* second);
 // `weekdaySjis` receives one Japanese character (Sunday first), Shift-JIS.
 void GetDate(int32_t* year, int32_t* month, int32_t* day, std::string* weekdaySjis);
 uint64_t GetFreeMemory();
+// Free bytes of the file system holding the executable (drive letters do not
+// exist here; every letter names that one).
 uint64_t GetFreeDisk(char driveLetter);
-void SetCursorToClient(int32_t x, int32_t y, bool mouseEnabled);
+void SetCursorToClient(int32_t x, int32_t y);
 void ClipCursorTo(const ClipRect& rect);
 void UnclipCursor();
 int32_t IsCursorConfined();
@@ -109,5 +123,27 @@ int32_t WatchedMessageCount();
 const char* GetStartupExePath();
 const char* GetStartupCommandLine();
 void DisableIME();
+
+// WinMM-style joysticks 0 .. 5, read through hooks.joyGetPos; every output is
+// 0 when the joystick cannot be read.
+constexpr int kWinmmJoysticks = 6;
+// Records the X and Y position at rest.
+void CalibrateJoystick(int id);
+// -1, 0 or 1 per axis against half and one and a half times the rest value.
+void ReadJoystickAxes(int id, int32_t* dx, int32_t* dy);
+// The keypad direction 1 .. 9, 5 = centre.
+int32_t ReadJoystickKeypad(int id);
+// The first four buttons: 0 / 1.
+void ReadJoystickButtons(int id, int32_t out[4]);
+// 1 pressed, 3 held, 2 released, 0 up; all 0 while key capture is on.
+void ReadJoystickButtonEdges(int id, int32_t out[4]);
+// Values that grow by the joystick's rate x frame delta up to 100 while held
+// and drop to 0 when released.
+void ReadJoystickButtonRamps(int id, float out[4]);
+// Values that move towards +-100 at the joystick's rate while the stick is off
+// centre and back to 0 at the same rate when it is released.
+void ReadJoystickAnalog(int id, float* x, float* y);
+// Units per second for the ramps and analog values (initially 100).
+void SetJoystickRate(int id, float rate);
 
 }  // namespace kaSystem

@@ -1,0 +1,154 @@
+#include "host/core/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "host/core/sjis.h"
+
+namespace host {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Case folding as the Windows file systems do it for the names games use:
+// ASCII and full-width Latin letters.
+uint32_t FoldCodePoint(uint32_t c) {
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;
+  return c;
+}
+
+std::u32string FoldUtf8(std::string_view s) {
+  std::u32string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    uint32_t cp = c;
+    size_t n = 1;
+    if (c >= 0xC0 && c < 0xE0) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c < 0xF0) n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c < 0xF8) n = 4, cp = c & 0x07;
+    if (i + n > s.size()) n = 1, cp = c;
+    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(FoldCodePoint(cp));
+    i += n;
+  }
+  return out;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+// The entry of `folder` whose name equals `name` ignoring case; the first in
+// byte order when several do. Empty when none.
+std::string FindFolded(const std::string& folder, const std::string& name) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+  if (!dir) return {};
+  const std::u32string want = FoldUtf8(name);
+  std::string best;
+  while (dirent* e = ::readdir(dir.get())) {
+    std::string_view entry(e->d_name);
+    if (entry == "." || entry == "..") continue;
+    if (FoldUtf8(entry) != want) continue;
+    if (best.empty() || entry < best) best = std::string(entry);
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitStoredPath(std::string_view stored) {
+  std::vector<std::string> parts;
+  std::string cur;
+  auto flush = [&] {
+    if (!cur.empty() && cur != ".") parts.push_back(cur);
+    cur.clear();
+  };
+  for (size_t i = 0; i < stored.size(); ++i) {
+    auto c = static_cast<uint8_t>(stored[i]);
+    if (IsDBCSLeadByte(c) && i + 1 < stored.size()) {
+      cur += stored[i];
+      cur += stored[++i];
+    } else if (c == '\\' || c == '/') {
+      flush();
+    } else {
+      cur += static_cast<char>(c);
+    }
+  }
+  flush();
+  return parts;
+}
+
+std::string ResolvePath(std::string_view base, std::string_view stored) {
+  std::string folder(base);
+  bool rooted = !stored.empty() && (stored[0] == '\\' || stored[0] == '/');
+  // A drive ("C:") has no meaning here; the rest is taken from the root.
+  if (stored.size() >= 2 && stored[1] == ':' &&
+      ((stored[0] >= 'A' && stored[0] <= 'Z') || (stored[0] >= 'a' && stored[0] <= 'z'))) {
+    stored.remove_prefix(2);
+    rooted = true;
+  }
+  if (rooted) folder = "/";
+
+  bool matching = true;
+  for (const std::string& part : SplitStoredPath(stored)) {
+    std::string name = SjisToUtf8(part);
+    std::string exact = Join(folder, name);
+    if (matching && name != ".." && !Exists(exact)) {
+      std::string found = IsDirectory(folder.empty() ? "." : folder) ? FindFolded(folder, name) : std::string();
+      if (!found.empty()) {
+        folder = Join(folder, found);
+        continue;
+      }
+      matching = false;
+    }
+    folder = std::move(exact);
+  }
+  return folder;
+}
+
+bool StoredPathExists(std::string_view base, std::string_view stored) {
+  std::string path = ResolvePath(base, stored);
+  return Exists(path.empty() ? std::string(".") : path);
+}
+
+std::string ExePath() {
+  std::string buf(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n <= 0) return {};
+  buf.resize(static_cast<size_t>(n));
+  return buf;
+}
+
+std::string ExeFolder() {
+  std::string path = ExePath();
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return CurrentFolder();
+  return path.substr(0, slash + 1);
+}
+
+std::string CurrentFolder() {
+  std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), ::free);
+  if (!cwd) return "./";
+  std::string folder(cwd.get());
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace host

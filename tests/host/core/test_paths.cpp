@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/core/paths.h"
+#include "temp_folder.h"
+
+namespace {
+
+using velktest::TempFolder;
+
+TEST(Paths, SplitsOnlyOutsideDoubleByteCharacters) {
+  struct Case {
+    std::string stored;
+    std::vector<std::string> parts;
+  };
+  const Case cases[] = {
+      {".\\pic\\a.png", {"pic", "a.png"}},
+      {"a\\\x95\x5C\\b", {"a", "\x95\x5C", "b"}},      // 表: trail byte is '\'
+      {"\x83\x5C\x83\x74\x83\x67\\x", {"\x83\x5C\x83\x74\x83\x67", "x"}},
+      {"a\\\\b/c\\", {"a", "b", "c"}},
+      {"..\\a", {"..", "a"}},
+      {"a\x95", {"a\x95"}},                            // lead byte at the end
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::SplitStoredPath(c.stored), c.parts) << c.stored;
+}
+
+TEST(Paths, ResolvesStoredPathsAgainstTheFileSystem) {
+  TempFolder dir;
+  dir.Write("Pic/Char A.PNG", "x");
+  dir.Write("ソフト/表.txt", "x");
+  dir.Write("Same.txt", "x");
+  dir.Write("same.txt", "x");
+  const std::string base = dir.path();
+
+  struct Case {
+    std::string stored;
+    std::string expected;  // relative to base
+    bool exists;
+  };
+  const Case cases[] = {
+      {"Pic/Char A.PNG", "Pic/Char A.PNG", true},
+      {".\\pic\\char a.png", "Pic/Char A.PNG", true},
+      {"PIC\\CHAR A.png", "Pic/Char A.PNG", true},
+      {"\x83\x5C\x83\x74\x83\x67\\\x95\x5C.TXT", "ソフト/表.txt", true},
+      {"same.txt", "same.txt", true},          // exact match wins
+      {"SAME.TXT", "Same.txt", true},          // else the first in byte order
+      {"pic\\none.png", "Pic/none.png", false},  // found folders are still mapped
+      {"nothere\\Sub\\x.png", "nothere/Sub/x.png", false},
+      {"", "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::ResolvePath(base, c.stored), base + c.expected) << c.stored;
+    EXPECT_EQ(host::StoredPathExists(base, c.stored), c.exists) << c.stored;
+  }
+}
+
+TEST(Paths, RootedAndDrivePathsStartAtTheRoot) {
+  TempFolder dir;
+  dir.Write("Pic/a.png", "x");
+  std::string stored = dir.path().substr(1);  // without the leading '/'
+  for (char& ch : stored)
+    if (ch == '/') ch = '\\';
+  EXPECT_EQ(host::ResolvePath("/elsewhere", "\\" + stored + "PIC\\A.PNG"), dir / "Pic/a.png");
+  EXPECT_EQ(host::ResolvePath("/elsewhere", "c:\\" + stored + "pic\\a.png"), dir / "Pic/a.png");
+}
+
+TEST(Paths, EmptyBaseIsTheCurrentFolder) {
+  TempFolder dir(true);
+  dir.Write("Data/X.bin", "x");
+  EXPECT_EQ(host::ResolvePath("", ".\\data\\x.BIN"), "Data/X.bin");
+  EXPECT_TRUE(host::StoredPathExists("", "DATA"));
+  EXPECT_EQ(host::CurrentFolder(), std::filesystem::canonical(dir.path()).string() + "/");
+}
+
+TEST(Paths, ExecutableFolder) {
+  std::string exe = host::ExePath();
+  EXPECT_NE(exe.find("test_host_core"), std::string::npos);
+  std::string folder = host::ExeFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_EQ(exe.rfind(folder, 0), 0u);
+}
+
+}  // namespace
