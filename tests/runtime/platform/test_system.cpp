@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "host/core/clock.h"
+#include "host/core/desktop.h"
+#include "host/core/msgbox.h"
+#include "host/core/paths.h"
+#include "host/core/sjis.h"
+#include "runtime/platform/report.h"
+#include "runtime/platform/system.h"
+#include "tests/host/core/temp_folder.h"
+
+namespace {
+
+using velktest::ReadAll;
+using velktest::TempFolder;
+
+std::string Sjis(const char* utf8) { return host::Utf8ToSjis(utf8); }
+
+// What the window and display layers would report, for the hooks.
+struct FakeDisplay {
+  bool windowed = false;
+  int32_t width = 640, height = 480;
+  int32_t originX = 0, originY = 0;
+  std::vector<kaSystem::ClipRect> clips;
+  int unclips = 0;
+  int32_t cursorX = -1, cursorY = -1;
+  int switchedToFullScreen = 0, ended = 0;
+};
+FakeDisplay* gDisplay = nullptr;
+
+class SystemServices : public testing::Test {
+ protected:
+  void SetUp() override {
+    gDisplay = &display_;
+    auto& h = kaSystem::detail::hooks;
+    h = {};
+    h.isWindowed = [] { return gDisplay->windowed; };
+    h.screenSize = [](int32_t* w, int32_t* hgt) { *w = gDisplay->width, *hgt = gDisplay->height; };
+    h.clientOrigin = [](int32_t* x, int32_t* y) { *x = gDisplay->originX, *y = gDisplay->originY; };
+    h.clipCursor = [](const kaSystem::ClipRect* r) {
+      if (r) gDisplay->clips.push_back(*r);
+      else ++gDisplay->unclips;
+    };
+    h.setCursorPos = [](int32_t x, int32_t y) { gDisplay->cursorX = x, gDisplay->cursorY = y; };
+    h.switchToFullScreen = [] { ++gDisplay->switchedToFullScreen; };
+    h.endRuntime = [] { ++gDisplay->ended; };
+    host::test::CaptureMessageBoxes(true);
+    kaSystem::saveFolderBase.clear();
+    kaSystem::cursorConfined = 0;
+    ReportReset();
+  }
+  void TearDown() override {
+    kaSystem::detail::hooks = {};
+    kaSystem::saveFolderBase.clear();
+    host::test::CaptureMessageBoxes(false);
+    host::test::UseRealClock();
+    host::test::ClearDesktopMode();
+    gDisplay = nullptr;
+  }
+
+  TempFolder dir_{true};  // the log goes here
+  FakeDisplay display_;
+};
+
+TEST_F(SystemServices, BasePathIsTheExecutableFolderUnlessASaveFolderIsSet) {
+  const std::string exeFolder = host::ExeFolder();
+  EXPECT_EQ(std::string(kaSystem::GetBasePath(0)), exeFolder);
+  EXPECT_EQ(std::string(kaSystem::GetBasePath(1)), exeFolder);  // no save folder read
+
+  std::string trimmed = exeFolder.substr(0, exeFolder.size() - 1);
+  std::string own = trimmed.substr(trimmed.rfind('/') + 1) + "/";
+  kaSystem::saveFolderBase = dir_.path().substr(0, dir_.path().size() - 1);
+  EXPECT_EQ(std::string(kaSystem::GetBasePath(1)), dir_.path() + own);
+  EXPECT_EQ(std::string(kaSystem::GetBasePath(0)), exeFolder);
+}
+
+TEST_F(SystemServices, ReadPathFileTakesTheFirstLine) {
+  TempFolder config;
+  ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  config.Write("velkpath.txt", "/games/save\r\nsecond line\r\n");
+  kaSystem::ReadPathFile("VelkPath.txt");
+  EXPECT_EQ(kaSystem::saveFolderBase, "/games/save");
+  kaSystem::ReadPathFile("missing.txt");
+  EXPECT_EQ(kaSystem::saveFolderBase, "");
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(SystemServices, ClipCursorToWindow) {
+  kaSystem::ClipCursorToWindow();  // full screen 640 x 480
+  ASSERT_EQ(display_.clips.size(), 1u);
+  EXPECT_EQ(display_.clips[0].left, 0);
+  EXPECT_EQ(display_.clips[0].top, 0);
+  EXPECT_EQ(display_.clips[0].right, 640);
+  EXPECT_EQ(display_.clips[0].bottom, 480);
+  EXPECT_EQ(kaSystem::cursorConfined, 1);
+  EXPECT_EQ(kaSystem::cursorClipRect.right, 640);
+
+  display_.windowed = true;
+  display_.originX = 100, display_.originY = 50;
+  kaSystem::ClipCursorToWindow();
+  const kaSystem::ClipRect& r = kaSystem::cursorClipRect;
+  EXPECT_EQ(std::vector<int32_t>({r.left, r.top, r.right, r.bottom}), std::vector<int32_t>({100, 50, 740, 530}));
+
+  kaSystem::UnclipCursor();
+  EXPECT_EQ(display_.unclips, 1);
+  EXPECT_EQ(kaSystem::IsCursorConfined(), 0);
+
+  kaSystem::SetCursorToClient(10, 20);
+  EXPECT_EQ(display_.cursorX, 110);
+  EXPECT_EQ(display_.cursorY, 70);
+}
+
+TEST_F(SystemServices, DesktopSizeAndDepth) {
+  host::test::SetDesktopMode({1920, 1080, 16});
+  int32_t w = 0, h = 0;
+  kaSystem::GetScreenSize(&w, &h);
+  EXPECT_EQ(w, 1920);
+  EXPECT_EQ(h, 1080);
+  EXPECT_EQ(kaSystem::GetColorDepth(), 16);
+
+  // Without a display SDL's dummy driver answers.
+  host::test::ClearDesktopMode();
+  host::DesktopMode mode = host::GetDesktopMode();
+  EXPECT_GT(mode.width, 0);
+  EXPECT_GT(mode.bitsPerPixel, 0);
+}
+
+TEST_F(SystemServices, WaitSlotOutOfRangeIsReportedAndChangesNothing) {
+  uint32_t before[kaSystem::kWaitSlots];
+  std::memcpy(before, kaSystem::waitSlots, sizeof before);
+  kaSystem::SetWait(11, 100);
+  kaSystem::SetWait(0, 100);
+  kaSystem::InitWait(-1);
+  EXPECT_EQ(std::memcmp(before, kaSystem::waitSlots, sizeof before), 0);
+
+  auto calls = host::test::TakeMessageBoxCalls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].textSjis, Sjis("ウェイトNoが範囲外です"));
+  EXPECT_EQ(ReadAll(dir_ / "REPORT.TXT"),
+            Sjis("\r\n\r\n　<エラー>　kaSystem::SetWait関数 / ウェイトNoが範囲外です\r\n\r\n"
+                 "\r\n\r\n　<エラー>　kaSystem::SetWait関数 / ウェイトNoが範囲外です\r\n\r\n"
+                 "\r\n\r\n　<エラー>　kaSystem::InitWait関数 / ウェイトNoが範囲外です\r\n\r\n"));
+}
+
+TEST_F(SystemServices, WaitsAcrossTheClockWrap) {
+  host::test::UseVirtualClock(0xFFFFFF00u);
+  kaSystem::SetWait(3, 0x200);  // deadline wraps to 0x100
+  EXPECT_EQ(kaSystem::IsWaitOver(3), 0);
+  host::test::AdvanceClock(0x1FF);
+  EXPECT_EQ(kaSystem::IsWaitOver(3), 0);
+  host::test::AdvanceClock(1);
+  EXPECT_EQ(kaSystem::IsWaitOver(3), 1);
+
+  kaSystem::InitWait(3);
+  EXPECT_EQ(kaSystem::waitSlots[3], kaSystem::kWaitNotArmed);
+  EXPECT_EQ(kaSystem::IsWaitOver(3), 0);
+  EXPECT_EQ(kaSystem::IsWaitOver(11), 0);
+}
+
+TEST_F(SystemServices, FrameDeltaAndBusyWait) {
+  host::test::UseVirtualClock(0xFFFFFFF0u);
+  kaSystem::ResetFrameDelta();
+  EXPECT_EQ(kaSystem::frameDelta, 0.0f);
+  host::test::AdvanceClock(250);
+  EXPECT_FLOAT_EQ(kaSystem::FrameDelta(), 0.25f);  // across the wrap
+  EXPECT_FLOAT_EQ(kaSystem::FrameDelta(), 0.0f);
+
+  uint32_t start = host::timeGetTime();
+  kaSystem::frameDelta = 1.0f;
+  kaSystem::BusyWait(30);
+  EXPECT_GE(host::timeGetTime() - start, 30u);
+  EXPECT_EQ(kaSystem::frameDelta, 0.0f);
+  EXPECT_EQ(kaSystem::frameDeltaLast, host::timeGetTime());
+}
+
+TEST_F(SystemServices, QuestionAndWarningBoxes) {
+  host::test::QueueMessageBoxAnswer(host::IDYES);
+  host::test::QueueMessageBoxAnswer(host::IDNO);
+  EXPECT_EQ(kaSystem::AskYesNo("%d", 7), 1);
+  EXPECT_EQ(kaSystem::AskYesNo("x"), 0);
+  std::string longText(400, 'a');
+  kaSystem::Warn("%s", longText.c_str());
+  auto calls = host::test::TakeMessageBoxCalls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].textSjis, "7\r\n");
+  EXPECT_EQ(calls[0].captionSjis, Sjis("メッセージ"));
+  EXPECT_EQ(calls[0].type, host::MB_YESNO | host::MB_ICONQUESTION);
+  EXPECT_EQ(calls[2].textSjis, std::string(255, 'a') + "\r\n");  // formatted to 256 bytes
+  EXPECT_EQ(calls[2].type, host::MB_OK | host::MB_ICONWARNING | host::MB_SYSTEMMODAL);
+}
+
+TEST_F(SystemServices, CheckColorDepth) {
+  host::test::SetDesktopMode({1024, 768, 16});
+  display_.windowed = false;
+  EXPECT_EQ(kaSystem::CheckColorDepth("depth.txt", 32), 1);  // full screen: nothing asked
+  display_.windowed = true;
+  EXPECT_EQ(kaSystem::CheckColorDepth("depth.txt", 16), 1);  // enough bits
+  EXPECT_TRUE(host::test::TakeMessageBoxCalls().empty());
+
+  // The value file lands under GetBasePath(1): point it at a temporary folder.
+  const std::string exeFolder = host::ExeFolder();
+  std::string trimmed = exeFolder.substr(0, exeFolder.size() - 1);
+  std::string own = trimmed.substr(trimmed.rfind('/') + 1);
+  TempFolder save;
+  std::filesystem::create_directory(save / own);
+  kaSystem::saveFolderBase = save.path();
+
+  host::test::QueueMessageBoxAnswer(host::IDOK);
+  host::test::QueueMessageBoxAnswer(host::IDYES);
+  EXPECT_EQ(kaSystem::CheckColorDepth("depth.txt", 32), 1);
+  auto calls = host::test::TakeMessageBoxCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].textSjis,
+            Sjis("　ウィンドウ状態で実行しようとしていますが、画面が65536色以下に設定されています。\n"
+                 "正しく動作させるには、1677万色以上に設定するか、フルスクリーンで実行させて下さい。\r\n"));
+  EXPECT_EQ(calls[1].textSjis, Sjis("フルスクリーンに切り換えますか？\r\n"));
+  EXPECT_EQ(display_.switchedToFullScreen, 1);
+  EXPECT_EQ(ReadAll(save / (own + "/depth.txt")), "1");
+  EXPECT_EQ(kaSystem::ReadValueFile("DEPTH.TXT"), 1);
+
+  host::test::QueueMessageBoxAnswer(host::IDOK);
+  host::test::QueueMessageBoxAnswer(host::IDNO);
+  EXPECT_EQ(kaSystem::CheckColorDepth("*", 16 + 16), 0);
+  calls = host::test::TakeMessageBoxCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].textSjis, Sjis("フルスクリーンに設定し直しますか？\r\n"));
+  EXPECT_EQ(display_.ended, 1);
+}
+
+TEST_F(SystemServices, ValueFilesStayInsideTheirFolder) {
+  const std::string exeFolder = host::ExeFolder();
+  std::string trimmed = exeFolder.substr(0, exeFolder.size() - 1);
+  std::string own = trimmed.substr(trimmed.rfind('/') + 1);
+  TempFolder save;
+  std::filesystem::create_directory(save / own);
+  kaSystem::saveFolderBase = save.path();
+
+  kaSystem::WriteValueFile("score.txt", -42);
+  EXPECT_EQ(kaSystem::ReadValueFile("score.txt"), -42);
+  EXPECT_EQ(kaSystem::ReadValueFile2("Score.TXT"), -42);
+  EXPECT_EQ(kaSystem::ReadValueFile("none.txt"), 0);
+
+  for (const char* name : {"..\\escape.txt", "/tmp/escape.txt", "C:\\escape.txt", "a\\..\\..\\escape.txt"}) {
+    kaSystem::WriteValueFile(name, 5);
+    EXPECT_EQ(kaSystem::ReadValueFile(name), 0) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(save / "escape.txt"));
+}
+
+TEST_F(SystemServices, SwitchesAndCounters) {
+  kaSystem::lastKey = 65;
+  kaSystem::SetKeyCapture(1);
+  EXPECT_EQ(kaSystem::keyCapture, 1);
+  EXPECT_EQ(kaSystem::lastKey, 65);
+  kaSystem::SetKeyCapture(0);
+  EXPECT_EQ(kaSystem::keyCapture, 0);
+  EXPECT_EQ(kaSystem::lastKey, 0);
+
+  kaSystem::WatchMessage(0x400);
+  kaSystem::CountMessage(0x400);
+  kaSystem::CountMessage(0x401);
+  kaSystem::CountMessage(0x400);
+  EXPECT_EQ(kaSystem::WatchedMessageCount(), 2);
+  kaSystem::WatchMessage(0x401);
+  EXPECT_EQ(kaSystem::WatchedMessageCount(), 0);
+
+  EXPECT_EQ(kaSystem::GetOSVersion(), -1);
+  EXPECT_STREQ(kaSystem::GetStartupCommandLine(), "");
+  int32_t hour = -1, minute = -1, second = -1, year = 0, month = 0, day = 0;
+  std::string weekday;
+  kaSystem::GetTime(&hour, &minute, &second);
+  kaSystem::GetDate(&year, &month, &day, &weekday);
+  EXPECT_TRUE(hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second <= 60);
+  EXPECT_TRUE(year >= 2000 && month >= 1 && month <= 12 && day >= 1 && day <= 31);
+  const std::string days = Sjis("日月火水木金土");
+  EXPECT_EQ(weekday.size(), 2u);
+  EXPECT_NE(days.find(weekday), std::string::npos);
+  EXPECT_GT(kaSystem::GetFreeMemory(), 0u);
+  EXPECT_GT(kaSystem::GetFreeDisk('C'), 0u);
+}
+
+struct FakeJoystick {
+  bool ok = true;
+  uint32_t x = 32768, y = 32768, buttons = 0;
+};
+FakeJoystick gJoy;
+
+TEST_F(SystemServices, WinmmJoysticks) {
+  gJoy = {};
+  kaSystem::detail::hooks.joyGetPos = [](int id, uint32_t* x, uint32_t* y, uint32_t* b) {
+    if (id != 2 || !gJoy.ok) return false;
+    *x = gJoy.x, *y = gJoy.y, *b = gJoy.buttons;
+    return true;
+  };
+  kaSystem::CalibrateJoystick(2);
+
+  struct Dir {
+    uint32_t x, y;
+    int32_t keypad;
+  };
+  const Dir dirs[] = {{32768, 32768, 5}, {0, 32768, 4}, {65535, 32768, 6}, {32768, 0, 8},
+                      {32768, 65535, 2}, {0, 0, 7},     {65535, 65535, 3}, {20000, 45000, 5}};
+  for (const Dir& d : dirs) {
+    gJoy.x = d.x, gJoy.y = d.y;
+    EXPECT_EQ(kaSystem::ReadJoystickKeypad(2), d.keypad) << d.x << "," << d.y;
+  }
+
+  // Edges: pressed, held, released, up; nothing while key capture is on.
+  int32_t edges[4];
+  const uint32_t presses[] = {1, 1, 0, 0};
+  const int32_t expected[] = {1, 3, 2, 0};
+  for (int i = 0; i < 4; ++i) {
+    gJoy.buttons = presses[i];
+    kaSystem::ReadJoystickButtonEdges(2, edges);
+    EXPECT_EQ(edges[0], expected[i]) << i;
+  }
+  kaSystem::SetKeyCapture(1);
+  gJoy.buttons = 1;
+  kaSystem::ReadJoystickButtonEdges(2, edges);
+  EXPECT_EQ(edges[0], 0);
+  kaSystem::SetKeyCapture(0);
+
+  // Ramps grow with the frame delta up to 100 and drop when released.
+  kaSystem::SetJoystickRate(2, 200.0f);
+  kaSystem::frameDelta = 0.25f;
+  float ramps[4];
+  gJoy.buttons = 2;
+  kaSystem::ReadJoystickButtonRamps(2, ramps);
+  EXPECT_FLOAT_EQ(ramps[1], 50.0f);
+  kaSystem::ReadJoystickButtonRamps(2, ramps);
+  kaSystem::ReadJoystickButtonRamps(2, ramps);
+  EXPECT_FLOAT_EQ(ramps[1], 100.0f);
+  gJoy.buttons = 0;
+  kaSystem::ReadJoystickButtonRamps(2, ramps);
+  EXPECT_FLOAT_EQ(ramps[1], 0.0f);
+
+  float ax = 0, ay = 0;
+  gJoy.x = 65535, gJoy.y = 32768;
+  kaSystem::ReadJoystickAnalog(2, &ax, &ay);
+  EXPECT_FLOAT_EQ(ax, 50.0f);
+  EXPECT_FLOAT_EQ(ay, 0.0f);
+  gJoy.x = 32768;
+  kaSystem::ReadJoystickAnalog(2, &ax, &ay);
+  EXPECT_FLOAT_EQ(ax, 0.0f);
+
+  // A joystick that cannot be read gives 0 everywhere.
+  gJoy.ok = false;
+  int32_t buttons[4] = {9, 9, 9, 9};
+  kaSystem::ReadJoystickButtons(2, buttons);
+  EXPECT_EQ(std::count(buttons, buttons + 4, 0), 4);
+  EXPECT_EQ(kaSystem::ReadJoystickKeypad(2), 0);
+  int32_t dx = 9, dy = 9;
+  kaSystem::ReadJoystickAxes(7, &dx, &dy);  // no such joystick
+  EXPECT_EQ(dx, 0);
+  EXPECT_EQ(dy, 0);
+  kaSystem::SetJoystickRate(2, 100.0f);
+}
+
+}  // namespace
