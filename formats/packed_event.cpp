@@ -1,6 +1,11 @@
 #include "formats/packed_event.h"
 
 #include <cstring>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace formats {
 
@@ -20,13 +25,26 @@ inline uint8_t* PutZeroRun(uint8_t* w, size_t run) {
   return w;
 }
 
+// Pointer past the zero bytes starting at p (p <= end).
+inline const uint8_t* SkipZeros(const uint8_t* p, const uint8_t* end) {
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (w) return p + (__builtin_ctzll(w) >> 3);  // little-endian: lowest set byte first
+    p += 8;
+  }
+  while (p < end && *p == 0) ++p;
+  return p;
+}
+
 }  // namespace
 
 void EncodePackedStream(std::span<const uint8_t> source, std::vector<uint8_t>& out) {
-  // Worst case: every zero costs two bytes; one more for the end byte.
-  const size_t start = out.size();
-  out.resize(start + 2 * source.size() + 1);
-  uint8_t* const base = out.data() + start;
+  // Worst case: every zero costs two bytes; one more for the end byte. The
+  // scratch block is left uninitialised so only the bytes written are touched.
+  const size_t bound = 2 * source.size() + 1;
+  std::unique_ptr<uint8_t[]> scratch(new uint8_t[bound]);
+  uint8_t* const base = scratch.get();
   uint8_t* w = base;
   const uint8_t* p = source.data();
   const uint8_t* const end = p + source.size();
@@ -38,13 +56,12 @@ void EncodePackedStream(std::span<const uint8_t> source, std::vector<uint8_t>& o
     w += lit;
     p = z;
     if (p == end) break;
-    const uint8_t* q = p;
-    while (q < end && *q == 0) ++q;
+    const uint8_t* q = SkipZeros(p, end);
     w = PutZeroRun(w, size_t(q - p));
     p = q;
   }
   *w++ = kPackedEndByte;
-  out.resize(start + size_t(w - base));
+  out.insert(out.end(), base, w);
 }
 
 std::vector<uint8_t> PackEventBytes(std::span<const uint8_t> source) {
@@ -68,11 +85,57 @@ const char* PackedErrorText(PackedError e) {
   return "unknown error";
 }
 
+namespace {
+
+// Fast path: while at least kStreamSlack stream bytes remain and dst has room
+// for a whole run plus one over-wide store, copy 16 bytes at a time; stores
+// may run past the bytes they mean but never past dst, and later stores
+// overwrite the excess.
+constexpr size_t kChunk = 16;
+constexpr size_t kStreamSlack = kChunk + 2;
+constexpr size_t kZeroStep = 4 * kChunk;
+constexpr size_t kDstSlack = 255 + kZeroStep;
+
+inline void Store16(uint8_t* w, const uint8_t* r) { std::memcpy(w, r, kChunk); }
+
+// Index of the first zero byte in r[0..16), or 16.
+inline unsigned FirstZero16(const uint8_t* r) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+  const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+  return mask ? unsigned(__builtin_ctz(mask)) : 16u;
+#else
+  for (unsigned i = 0; i < kChunk; ++i)
+    if (r[i] == 0) return i;
+  return 16u;
+#endif
+}
+
+}  // namespace
+
 PackedError DecodePackedStream(std::span<const uint8_t> stream, std::span<uint8_t> dst) {
   const uint8_t* r = stream.data();
   const uint8_t* const rend = r + stream.size();
   uint8_t* w = dst.data();
   uint8_t* const wend = w + dst.size();
+  static const uint8_t kZeros[kChunk] = {};
+  while (size_t(rend - r) >= kStreamSlack && size_t(wend - w) >= kDstSlack) {
+    const unsigned z = FirstZero16(r);
+    Store16(w, r);
+    w += z;
+    r += z;
+    if (z == kChunk) continue;
+    const size_t count = r[1];
+    if (count == 0) return PackedError::kZeroCount;
+    for (size_t k = 0; k < count; k += kZeroStep) {
+      Store16(w + k, kZeros);
+      Store16(w + k + kChunk, kZeros);
+      Store16(w + k + 2 * kChunk, kZeros);
+      Store16(w + k + 3 * kChunk, kZeros);
+    }
+    w += count;
+    r += 2;
+  }
   while (w < wend) {
     if (r >= rend) return PackedError::kShortStream;
     // Copy literals up to the next zero or until dst is full.
@@ -99,14 +162,24 @@ PackedError DecodePackedStream(std::span<const uint8_t> stream, std::span<uint8_
 
 PackedError UnpackEventBytes(std::span<const uint8_t> file, std::vector<uint8_t>& out,
                              uint32_t maxLength) {
-  out.clear();
-  if (file.size() < kPackedHeaderSize) return PackedError::kTooShort;
+  if (file.size() < kPackedHeaderSize) {
+    out.clear();
+    return PackedError::kTooShort;
+  }
   const uint32_t length = LoadU32(file.data());
-  if (length == 0 || length > maxLength) return PackedError::kBadLength;
+  if (length == 0 || length > maxLength) {
+    out.clear();
+    return PackedError::kBadLength;
+  }
   // Two coded bytes stand for at most 255 decoded ones, so a stream this
   // short cannot fill L: refuse before allocating.
   const uint64_t stream = file.size() - kPackedHeaderSize;
-  if (uint64_t(length) > stream * 128) return PackedError::kShortStream;
+  if (uint64_t(length) > stream * 128) {
+    out.clear();
+    return PackedError::kShortStream;
+  }
+  // Every byte of out is written by the decoder, so a vector reused across
+  // calls is not filled twice.
   out.resize(length);
   PackedError e = DecodePackedStream(file.subspan(kPackedHeaderSize), out);
   if (e != PackedError::kNone) out.clear();

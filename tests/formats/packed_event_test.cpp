@@ -110,6 +110,38 @@ TEST(PackedEvent, NeverWritesMoreThanL) {
   EXPECT_EQ(Bytes(buf, buf + 6), (Bytes{0xAA, 0, 0, 0, 0, 0xAA}));
 }
 
+TEST(PackedEvent, ErrorsDeepInALongStream) {
+  // Long inputs take the decoder's wide-copy path; its errors must match.
+  std::mt19937 rng(99);
+  Bytes src;
+  for (int k = 0; k < 4000; ++k) {
+    src.insert(src.end(), 1 + rng() % 300, 0);
+    for (unsigned n = rng() % 20; n > 0; --n) src.push_back(uint8_t(1 + rng() % 255));
+  }
+  const Bytes good = PackEventBytes(src);
+  size_t zeroAt = good.size() / 2;
+  while (good[zeroAt] != 0) ++zeroAt;
+
+  Bytes zeroCount = good;
+  zeroCount[zeroAt + 1] = 0;
+  Bytes cut = Bytes(good.begin(), good.begin() + long(good.size() / 2));
+  Bytes cutInRun = Bytes(good.begin(), good.begin() + long(zeroAt) + 1);
+  Bytes out;
+  EXPECT_EQ(UnpackEventBytes(zeroCount, out), PackedError::kZeroCount);
+  EXPECT_EQ(UnpackEventBytes(cut, out), PackedError::kShortStream);
+  EXPECT_EQ(UnpackEventBytes(cutInRun, out), PackedError::kTruncatedRun);
+
+  // Random damage never reads or writes out of bounds (checked by the
+  // sanitizers) and a success always has exactly L bytes.
+  for (int iter = 0; iter < 200; ++iter) {
+    Bytes bad = good;
+    for (int k = 0; k < 3; ++k) bad[4 + rng() % (bad.size() - 4)] = uint8_t(rng());
+    if (iter % 2) bad.resize(4 + rng() % (bad.size() - 4));
+    if (UnpackEventBytes(bad, out) == PackedError::kNone) EXPECT_EQ(out.size(), LoadU32(bad.data()));
+    else EXPECT_TRUE(out.empty());
+  }
+}
+
 TEST(PackedEvent, LargestEventFileFitsTheLimit) {
   EXPECT_EQ(kMaxPackedLength, 24u + 32767u * 1032u + 20u + 1u);
   Bytes src(kMaxEventFileSize, 0);

@@ -1,0 +1,142 @@
+// Packing and unpacking the largest event file (32767 events, about 33.8 MB)
+// against memcpy of the same bytes. Targets: unpacking within 3x of memcpy,
+// packing within 6x.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+
+#include "formats/char_record.h"
+#include "formats/blocks.h"
+#include "formats/event_record.h"
+#include "formats/packed_event.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A full event file shaped like real ones: characters with positions,
+// pictures and a few variables, scripts with some lines, empty events.
+const Bytes& LargestEventFile() {
+  static const Bytes bytes = [] {
+    std::mt19937 rng(7);
+    formats::EventFile f;
+    const int32_t n = formats::kMaxEvents;
+    f.header = {n, 100, 8000, n - 8100, 8100, n - 8100};
+    f.records.resize(size_t(n));
+    for (int32_t id = 0; id < n; ++id) {
+      auto& r = f.records[size_t(id)];
+      switch (rng() % 4) {
+        case 0:
+          r.setStatus(formats::velkIS_DEAD);
+          break;
+        case 1: {
+          r.setStatus(formats::velkIS_DATA);
+          r.setKind(formats::kKindScriptData);
+          for (int line = 0; line < int(rng() % 30); ++line)
+            formats::ScriptDataBlock::SetLine(
+                r.block, line, {int32_t(rng() % 300), {int32_t(rng() % 700), int32_t(rng() % 1000), 0, 0}});
+          break;
+        }
+        default: {
+          namespace C = formats::CharRecord;
+          r.setStatus(formats::velkIS_ACTIVE);
+          r.setKind(formats::kKindCharacter);
+          const int32_t x = int32_t(rng() % 4000), y = int32_t(rng() % 4000);
+          r.block.Set(C::cInitX, x);
+          r.block.Set(C::cInitY, y);
+          r.block.Set(C::cXnpos, float(x));
+          r.block.Set(C::cYnpos, float(y));
+          r.block.Set(C::dZoom, 100.0f);
+          r.block.Set(C::dBMPID, int32_t(rng() % 20));
+          r.block.Set(C::CellWidth, 32);
+          r.block.Set(C::CellHeight, 32);
+          for (int k = 0; k < 8; ++k) r.block.Set(C::i(int(rng() % 64)), int32_t(rng()));
+        }
+      }
+    }
+    f.trailer = {0, 0, 640, 480, 0, 0, 0, 0};
+    return formats::SerializeEventFile(f);
+  }();
+  return bytes;
+}
+
+const Bytes& Packed() {
+  static const Bytes p = formats::PackEventBytes(LargestEventFile());
+  return p;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+  const Bytes& src = LargestEventFile();
+  Bytes dst(src.size() + 1);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), src.size());
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(src.size()));
+}
+
+void BM_Pack(benchmark::State& state) {
+  const Bytes& src = LargestEventFile();
+  Bytes out;
+  for (auto _ : state) {
+    out.clear();
+    formats::EncodePackedStream(src, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(src.size()));
+  state.counters["packed_MB"] = double(Packed().size()) / 1e6;
+}
+
+void BM_Unpack(benchmark::State& state) {
+  const Bytes& packed = Packed();
+  Bytes out;
+  for (auto _ : state) {
+    if (formats::UnpackEventBytes(packed, out) != formats::PackedError::kNone) state.SkipWithError("decode");
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(LargestEventFile().size()));
+}
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unpack)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per iteration so the ratios can be printed.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs)
+      if (r.iterations > 0) seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const double copy = reporter.seconds["BM_Memcpy"];
+  if (copy <= 0) return 0;
+  const double mb = double(LargestEventFile().size()) / 1e6;
+  auto line = [&](const char* what, const char* name, double target) {
+    const double t = reporter.seconds[name];
+    if (t <= 0) return;
+    std::printf("%-8s %8.1f MB/s  %5.2fx memcpy  (target %.0fx: %s)\n", what, mb / t, t / copy, target,
+                t / copy <= target ? "met" : "MISSED");
+  };
+  std::printf("\nevent file %.1f MB, packed %.1f MB, memcpy %.1f MB/s\n", mb, double(Packed().size()) / 1e6,
+              mb / copy);
+  line("unpack", "BM_Unpack", 3.0);
+  line("pack", "BM_Pack", 6.0);
+  return 0;
+}
