@@ -9,7 +9,7 @@ bash scripts/install-deps.sh
 BUILD=${VELK_FUZZ_BUILD:-build-fuzz}
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELK_FUZZ=ON -DVELK_TESTS=OFF -DVELK_EDITOR=OFF
-cmake --build "$BUILD" -j"$(nproc)"
+cmake --build "$BUILD" -j"${VELK_JOBS:-$(nproc)}"
 
 shopt -s nullglob
 targets=("$BUILD"/bin/fuzz_*)

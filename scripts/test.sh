@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD=${VELK_TEST_BUILD:-build-test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELK_SANITIZE=ON -DVELK_TESTS=ON
-cmake --build "$BUILD" -j"$(nproc)"
+cmake --build "$BUILD" -j"${VELK_JOBS:-$(nproc)}"
 cd "$BUILD"
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure -j"${VELK_JOBS:-$(nproc)}" "$@"
