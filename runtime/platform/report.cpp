@@ -1,5 +1,7 @@
 #include "runtime/platform/report.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -59,7 +61,7 @@ namespace {
 constexpr const char* kReportFile = "REPORT.TXT";
 }
 
-void ReportReset() { std::remove(kReportFile); }
+void ReportReset() { ::unlink(kReportFile); }
 
 void ReportWrite(std::string_view piece) {
   // Text mode as the log always had: every '\n' is written as CR LF.
