@@ -1,0 +1,184 @@
+#include "runtime/script/script_machine.h"
+
+#include <string>
+
+#include "host/core/msgbox.h"
+#include "host/core/sjis.h"
+#include "runtime/core/platform_ops.h"
+#include "runtime/script/angles.h"
+#include "runtime/script/runtime_link.h"
+
+using namespace script;
+
+ScriptCommandHandler ScriptCommandTable[kCommandCount];
+int32_t ScriptStepCounter = 0;
+int32_t CurrentScriptEvent = 0;
+char ScriptErrorText[512];
+int32_t ReplayedInput[16];
+
+namespace script {
+RuntimeLink Link;
+}
+
+namespace {
+
+// Scripts running inside other scripts (called scripts, and runs started by a command's path step).
+int32_t CallDepth = 0;
+
+// False (after ending the budget as the step guard does) when one more nested run would go
+// deeper than the stack allows.
+bool EnterNested(int32_t own) {
+  if (CallDepth < kMaxCallDepth) {
+    ++CallDepth;
+    return true;
+  }
+  ReportInfiniteLoop(own);
+  ScriptStepCounter = kStepLimit;
+  return false;
+}
+
+// Stores the report (cut to 511 bytes, never inside a double-byte character) and shows it.
+void ShowReport(const std::string& utf8) {
+  std::string sjis = host::Utf8ToSjis(utf8);
+  size_t n = 0;
+  while (n < sjis.size()) {
+    size_t step = host::IsDBCSLeadByte(static_cast<uint8_t>(sjis[n])) ? 2 : 1;
+    if (n + step > sizeof(ScriptErrorText) - 1) break;
+    n += step;
+  }
+  std::memcpy(ScriptErrorText, sjis.data(), n);
+  ScriptErrorText[n] = '\0';
+  host::MessageBox(std::string_view(ScriptErrorText, n), kEngineBanner, host::MB_OK | host::MB_ICONWARNING);
+}
+
+std::string Num(int32_t v) { return std::to_string(v); }
+
+bool IsScriptEvent(int32_t id) { return ev::Valid(id) && ev::Kind(id) == kKindScript; }
+
+}  // namespace
+
+void script::ReportScriptError(int32_t own, const char* commandName, const char* textUtf8) {
+  int32_t line = ev::I32(own, off::LineCounter);
+  ShowReport("スクリプトエラー\r　シーン:#" + Num(CurrentScene) + " イベント:" + Num(own) + "\r　スクリプトデータ:" +
+             Num(CurrentScriptEvent) + "　" + Num(line) + "行目【" + commandName + "】\r" + textUtf8);
+  QuitFlag = 1;
+}
+
+void script::ReportDefinitionError(int32_t own, const char* actionUtf8, const char* textUtf8) {
+  ShowReport("イベント定義エラー\r　シーン:#" + Num(CurrentScene) + " イベント:" + Num(own) + "\r【" + actionUtf8 +
+             "】\r" + textUtf8);
+  QuitFlag = 1;
+}
+
+void script::ReportInfiniteLoop(int32_t own) {
+  // The flag goes up before the box, so a frame waiting on the box is already ending.
+  QuitFlag = 1;
+  ShowReport("スクリプト無限ループ検知\r　シーン:#" + Num(CurrentScene) + " イベント:" + Num(own) +
+             "\r　スクリプトデータ:" + Num(CurrentScriptEvent) +
+             "　\rスクリプト内に無限ループ箇所があるため、処理を中断します。");
+}
+
+void EmptyCommand(uint8_t*, VariableGetter*, VariableSetter*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+
+void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* setters, int32_t own,
+                      int32_t scriptEvent) {
+  uint8_t* block = BlockAt(base, own);
+  const uint8_t* lines = BlockAt(base, scriptEvent);
+  for (;;) {
+    // Past the limit every further line of this budget is skipped without a second report.
+    if (ScriptStepCounter >= kStepLimit) return;
+    if (++ScriptStepCounter == kStepLimit) {
+      ReportInfiniteLoop(own);
+      return;
+    }
+    int32_t line = RdI32(block, off::LineCounter);
+    // A counter below 0 (a hand-stored target) ends the run instead of reading before the block.
+    if (line < 0 || line >= kScriptLines) return;
+    const uint8_t* l = lines + line * kLineBytes;
+    int32_t command = RdI32(l, 0);
+    if (command < 0 || command >= kCommandCount) {
+      std::string name = "命令" + std::to_string(command);
+      ReportScriptError(own, name.c_str(), "存在しない命令番号です。");
+    } else {
+      ScriptCommandTable[command](base, getters, setters, own, RdI32(l, 4), RdI32(l, 8), RdI32(l, 12),
+                                  RdI32(l, 16));
+    }
+    uint32_t next = static_cast<uint32_t>(RdI32(block, off::LineCounter)) + 1u;
+    WrI32(block, off::LineCounter, static_cast<int32_t>(next));
+    if (static_cast<int32_t>(next) < 0 || static_cast<int32_t>(next) >= kScriptLines) return;
+  }
+}
+
+void script::CallScript(uint8_t* base, VariableGetter* getters, VariableSetter* setters, int32_t own,
+                        int32_t target, const char* name) {
+  if (!IsScriptEvent(target)) {
+    ReportScriptError(own, name, "スクリプトデータを指定してください。");
+    return;
+  }
+  if (ScriptStepCounter >= kStepLimit) return;
+  if (!EnterNested(own)) return;
+  uint8_t* block = BlockAt(base, own);
+  int32_t savedLine = RdI32(block, off::LineCounter);
+  int32_t savedScript = CurrentScriptEvent;
+  CurrentScriptEvent = target;
+  WrI32(block, off::LineCounter, 0);
+  RunLines(base, getters, setters, own, target);
+  --CallDepth;
+  WrI32(block, off::LineCounter, savedLine);
+  CurrentScriptEvent = savedScript;
+}
+
+namespace {
+
+// Steps 1 to 4 of both loops; false when no line may run.
+bool PrepareRun(int32_t index, const char* action) {
+  if (!ev::Valid(index)) return false;
+  int32_t s = ev::I32(index, off::ScriptEvent);
+  if (s == 0 && ev::Kind(0) != kKindScript) return false;
+  if (!IsScriptEvent(s)) {
+    ReportDefinitionError(index, action, "スクリプトデータを指定してください。");
+    return false;
+  }
+  if (ev::I32(index, off::ScrCnt) == 0)
+    ResetEventMotion(EventArray, VariableGetterTable, VariableSetterTable, index, 0, 0, 0, 0);
+  return true;
+}
+
+// Steps 5 to 7.
+void RunFromTop(int32_t index) {
+  int32_t s = ev::I32(index, off::ScriptEvent);
+  if (!IsScriptEvent(s)) return;  // a path script may have changed it; nothing valid to run
+  CurrentScriptEvent = s;
+  ev::SetI32(index, off::LineCounter, 0);
+  if (!EnterNested(index)) return;
+  RunLines(EventArray, VariableGetterTable, VariableSetterTable, index, s);
+  --CallDepth;
+  if (ev::Status(index) == kStatusActive) ev::SetI32(index, off::ScrCnt, ev::I32(index, off::ScrCnt) + 1);
+}
+
+}  // namespace
+
+void RunScript(int32_t index) {
+  if (!PrepareRun(index, "スクリプト実行(計算なし)")) return;
+  RunFromTop(index);
+}
+
+void RunScriptWithMotion(int32_t index) {
+  if (!PrepareRun(index, "スクリプト実行")) return;
+  if (ev::Status(index) == kStatusActive) {
+    int32_t path = ev::I32(index, off::PthEvt);
+    if (path != 0) {
+      if (!ev::Valid(path) || ev::Kind(path) != kKindPath) {
+        ReportDefinitionError(index, "パスデータ移動", "パスデータを指定してください。");
+        return;
+      }
+      if (Motion.movePath) Motion.movePath(index, 0.0, 1.0, 1.0);
+    }
+    uint8_t* b = ev::Block(index);
+    if (!b) return;
+    WrF32(b, off::Xnpos, RdF32(b, off::Xnpos) + RdF32(b, off::Xadd));
+    WrF32(b, off::Ynpos, RdF32(b, off::Ynpos) + RdF32(b, off::Yadd));
+    WrF32(b, off::Znpos, RdF32(b, off::Znpos) + RdF32(b, off::Zadd));
+  }
+  RunFromTop(index);
+}

@@ -1,0 +1,409 @@
+// Getter and setter tables of the 680 script variables.
+#include "runtime/script/variables.h"
+
+#include <numbers>
+#include <utility>
+
+#include "host/core/random.h"
+#include "runtime/script/runtime_link.h"
+#include "runtime/script/script_machine.h"
+
+using namespace script;
+
+VariableGetter VariableGetterTable[kVariableCount];
+VariableSetter VariableSetterTable[kVariableCount];
+
+namespace {
+
+// Both init routines walk the same registrations; each keeps only its own half.
+bool FillGetters = false;
+bool FillSetters = false;
+void RegG(size_t slot, VariableGetter g) { if (FillGetters) VariableGetterTable[slot] = g; }
+void RegS(size_t slot, VariableSetter s) { if (FillSetters) VariableSetterTable[slot] = s; }
+
+float Zero(uint8_t*) { return 0.0f; }
+void Ignore(uint8_t*, float) {}
+
+// ---- Plain fields of the block passed in ----
+template <int Off> float GetI32(uint8_t* b) { return static_cast<float>(RdI32(b, Off)); }
+template <int Off> void SetI32(uint8_t* b, float v) { WrI32(b, Off, StoreInt(v)); }
+template <int Off> float GetI16(uint8_t* b) { return static_cast<float>(RdI16(b, Off)); }
+template <int Off> void SetI16(uint8_t* b, float v) { WrI16(b, Off, StoreInt16(v)); }
+template <int Off> float GetF32(uint8_t* b) { return RdF32(b, Off); }
+template <int Off> void SetF32(uint8_t* b, float v) { WrF32(b, Off, v); }
+
+template <int Off> void Int(int slot) { RegG(slot, &GetI32<Off>); RegS(slot, &SetI32<Off>); }
+template <int Off> void IntRO(int slot) { RegG(slot, &GetI32<Off>); }
+template <int Off> void Short(int slot) { RegG(slot, &GetI16<Off>); RegS(slot, &SetI16<Off>); }
+template <int Off> void Real(int slot) { RegG(slot, &GetF32<Off>); RegS(slot, &SetF32<Off>); }
+template <int Off> void RealRO(int slot) { RegG(slot, &GetF32<Off>); }
+
+// ---- Parent and active event ----
+// An index outside the event array reads 0 and ignores writes.
+uint8_t* EventBlockOrNull(int64_t index) {
+  if (index < 0 || index > EventCount || EventArray == nullptr) return nullptr;
+  return ev::Block(static_cast<int32_t>(index));
+}
+uint8_t* Parent(uint8_t* b) { return EventBlockOrNull(int64_t(CurrentEventIndex) + RdI32(b, off::Parent)); }
+uint8_t* Active(uint8_t* b) { return EventBlockOrNull(RdI32(b, off::ActEvt)); }
+
+template <uint8_t* (*Who)(uint8_t*), int Off, bool IsReal>
+float GetOther(uint8_t* b) {
+  uint8_t* o = Who(b);
+  if (!o) return 0.0f;
+  return IsReal ? RdF32(o, Off) : static_cast<float>(RdI32(o, Off));
+}
+template <uint8_t* (*Who)(uint8_t*), int Off, bool IsReal>
+void SetOther(uint8_t* b, float v) {
+  uint8_t* o = Who(b);
+  if (!o) return;
+  if (IsReal) WrF32(o, Off, v); else WrI32(o, Off, StoreInt(v));
+}
+
+// par_b0..par_f7 (first = 334) or act_b0..act_f7 (first = 366): b, i, l, f groups of eight.
+template <uint8_t* (*Who)(uint8_t*), int Off, bool IsReal>
+void Other(int slot) {
+  RegG(slot, &GetOther<Who, Off, IsReal>);
+  RegS(slot, &SetOther<Who, Off, IsReal>);
+}
+template <uint8_t* (*Who)(uint8_t*), size_t... N>
+void FillOther(int first, std::index_sequence<N...>) {
+  (Other<Who, 328 + 4 * N, false>(first + N), ...);
+  (Other<Who, 584 + 4 * N, false>(first + 8 + N), ...);
+  (Other<Who, 840 + 4 * N, false>(first + 16 + N), ...);
+  (Other<Who, 232 + 4 * N, true>(first + 24 + N), ...);
+}
+
+template <size_t... N> void FillB(std::index_sequence<N...>) { (Int<328 + 4 * N>(100 + N), ...); }
+template <size_t... N> void FillI(std::index_sequence<N...>) { (Int<584 + 4 * N>(200 + N), ...); }
+template <size_t... N> void FillL(std::index_sequence<N...>) { (Int<840 + 4 * N>(300 + N), ...); }
+template <size_t... N> void FillF(std::index_sequence<N...>) { (Real<232 + 4 * N>(400 + N), ...); }
+
+// ---- Globals g0..g99 ----
+template <int N> float GetG(uint8_t*) { return static_cast<float>(GlobalVariableBlock[N]); }
+template <int N> void SetG(uint8_t*, float v) { GlobalVariableBlock[N] = StoreInt(v); }
+template <size_t... N> void FillG(std::index_sequence<N...>) { ((RegG(500 + N, &GetG<N>), RegS(500 + N, &SetG<N>)), ...); }
+
+// ---- Runtime and platform state ----
+float Val(const int32_t* p) { return p ? static_cast<float>(*p) : 0.0f; }
+float Flag(bool on) { return on ? 1.0f : 0.0f; }
+int32_t At(const int32_t* p, int k) { return p ? p[k] : 0; }
+int32_t Joy(int joystick, int field) {
+  return Link.joyRecords ? Link.joyRecords[joystick * 46 + field] : 0;
+}
+
+template <int32_t* P> float GetGlobal(uint8_t*) { return static_cast<float>(*P); }
+template <int32_t* P> void SetGlobal(uint8_t*, float v) { *P = StoreInt(v); }
+template <int32_t* P> void Global(int slot) { RegG(slot, &GetGlobal<P>); RegS(slot, &SetGlobal<P>); }
+
+template <int32_t* RuntimeLink::*P> float GetLinked(uint8_t*) { return Val(Link.*P); }
+
+template <int K> float GetKey(uint8_t*) { return Flag(At(Link.gameKeys, K) != 0); }
+template <int K> float GetHold(uint8_t*) { return static_cast<float>(At(Link.holdCounters, K)); }
+template <int K> float GetTrigger(uint8_t*) { return Flag(At(Link.holdCounters, K) == 1); }
+template <int J, int F> float GetJoyField(uint8_t*) { return static_cast<float>(Joy(J, F)); }
+template <int J, int F> float GetJoyOn(uint8_t*) { return Flag(Joy(J, F) != 0); }
+template <int J> float GetJoyUp(uint8_t*) { return Flag(Joy(J, 1) < 0); }
+template <int J> float GetJoyRight(uint8_t*) { return Flag(Joy(J, 0) > 0); }
+template <int J> float GetJoyDown(uint8_t*) { return Flag(Joy(J, 1) > 0); }
+template <int J> float GetJoyLeft(uint8_t*) { return Flag(Joy(J, 0) < 0); }
+template <int J> float GetJoyButtonNumber(uint8_t*) {
+  int found = 0;
+  for (int k = 0; k < 12; ++k) {
+    if (Joy(J, 22 + k) == 0) continue;
+    if (found) return 0.0f;  // several buttons down
+    found = k + 1;
+  }
+  return static_cast<float>(found);
+}
+
+// Game inputs 80..83: replayed, key, or joystick 1's axis; 85..88: replayed, key or button.
+float DirectionOn(int k) {
+  bool joy = (k == 0 && Joy(1, 1) < 0) || (k == 1 && Joy(1, 0) > 0) || (k == 2 && Joy(1, 1) > 0) ||
+             (k == 3 && Joy(1, 0) < 0);
+  return Flag(ReplayedInput[k] != 0 || At(Link.gameKeys, k) != 0 || joy);
+}
+template <int K> float GetDirection(uint8_t*) { return DirectionOn(K); }
+template <int K> float GetButton(uint8_t*) {
+  return Flag(ReplayedInput[4 + K] != 0 || At(Link.gameKeys, 5 + K) != 0 || Joy(1, 10 + K) != 0);
+}
+float GetSpace(uint8_t*) { return Flag(At(Link.gameKeys, 4) != 0 || (Mode360 != 0 && Joy(1, 17) != 0)); }
+
+// ---- Own-event fields with computed values or side effects ----
+void SetAnimY(uint8_t* b, float value) {
+  int32_t v = StoreInt(value);
+  int32_t old = RdI32(b, off::PicY1);
+  WrI32(b, off::PicY2, static_cast<int32_t>(uint32_t(RdI32(b, off::PicY2)) + (uint32_t(v) - uint32_t(old))));
+  WrI32(b, off::PicY1, v);
+  int32_t perRow = RdI32(b, off::CellsPerRow);
+  int32_t h = RdI32(b, off::CellH);
+  // A sheet without a frames-per-row count keeps the frame in its first row.
+  int32_t row = perRow != 0 ? RdI16(b, off::NowFrm) / perRow : 0;
+  int32_t y1 = static_cast<int32_t>(uint32_t(v) + uint32_t(row) * uint32_t(h));
+  WrI32(b, off::DrawY1, y1);
+  WrI32(b, off::DrawY2, static_cast<int32_t>(uint32_t(y1) + uint32_t(h)));
+}
+
+void SetPthEvt(uint8_t* b, float value) {
+  int32_t v = StoreInt(value);
+  if (v < 0 || v > EventCount || EventArray == nullptr) return;
+  if (ev::Kind(v) != kKindPath || v == RdI32(b, off::PthEvt)) return;
+  const uint8_t* p = ev::Block(v);
+  WrI32(b, off::PthEvt, v);
+  WrI16(b, off::PtNPoi, 0);
+  WrF32(b, off::PtNSpd, RdI16(p, path::FirstAction) == path::ActionSpline ? 0.0f : RdF32(p, path::InitialSpeed));
+  WrI16(b, off::PtWait, 0);
+  WrI16(b, off::PathStep1, 0);
+  WrI16(b, off::PathStep2, 0);
+}
+
+float GetCentX(uint8_t* b) { return static_cast<float>(RdI32(b, off::CentOffX)) + RdF32(b, off::Xpos); }
+float GetCentY(uint8_t* b) { return static_cast<float>(RdI32(b, off::CentOffY)) + RdF32(b, off::Ypos); }
+void SetCentX(uint8_t* b, float v) { WrI32(b, off::CentOffX, StoreInt(v)); }
+void SetCentY(uint8_t* b, float v) { WrI32(b, off::CentOffY, StoreInt(v)); }
+float GetCentnX(uint8_t* b) { return static_cast<float>(RdI32(b, off::CentOffX)) + RdF32(b, off::Xnpos); }
+float GetCentnY(uint8_t* b) { return static_cast<float>(RdI32(b, off::CentOffY)) + RdF32(b, off::Ynpos); }
+void SetCentnX(uint8_t* b, float v) { WrF32(b, off::Xnpos, v - static_cast<float>(RdI32(b, off::CentOffX))); }
+void SetCentnY(uint8_t* b, float v) { WrF32(b, off::Ynpos, v - static_cast<float>(RdI32(b, off::CentOffY))); }
+float GetCentdX(uint8_t* b) { return static_cast<float>(RdI32(b, off::CentOffX)) + RdF32(b, CR::dXdwpos.offset); }
+float GetCentdY(uint8_t* b) { return static_cast<float>(RdI32(b, off::CentOffY)) + RdF32(b, CR::dYdwpos.offset); }
+
+// Position corrected for zoom: pos + cell/2 - shown/2.
+template <int PosOff, int CellOff, int SizeOff>
+float GetZoomed(uint8_t* b) {
+  double cell = RdI32(b, CellOff);
+  float zoom = RdF32(b, CR::dZoom.offset);
+  double shown = zoom < 9999.0f ? cell * zoom * 0.01 : RdF32(b, SizeOff);
+  if (zoom == 100.0f) shown = cell;
+  return static_cast<float>(RdF32(b, PosOff) + cell / 2.0 - shown / 2.0);
+}
+
+float GetHalfAB(uint8_t*) { return Flag(HalfFrameFlag != 0); }
+void SetHalfAB(uint8_t*, float v) { HalfFrameFlag = StoreInt(v) != 0 ? 1 : 0; }
+float GetNowSt(uint8_t*) { return static_cast<float>(ev::Status(CurrentEventIndex)); }
+void SetNowSt(uint8_t*, float v) { ev::SetStatus(CurrentEventIndex, StoreInt(v)); }
+float GetEvtID(uint8_t*) { return static_cast<float>(CurrentEventIndex); }
+float GetParID(uint8_t* b) { return static_cast<float>(int64_t(CurrentEventIndex) + RdI32(b, off::Parent)); }
+void SetParID(uint8_t* b, float v) {
+  WrI32(b, off::Parent, static_cast<int32_t>(uint32_t(StoreInt(v)) - uint32_t(CurrentEventIndex)));
+}
+
+float GetSC(uint8_t* b, float factor) { return static_cast<float>(RdI32(b, off::ScrCnt)) * factor; }
+float GetSC01(uint8_t* b) { return GetSC(b, 0.1f); }
+float GetSC001(uint8_t* b) { return GetSC(b, 0.01f); }
+float GetSC0001(uint8_t* b) { return GetSC(b, 0.001f); }
+
+float GetRand(uint8_t*) { return static_cast<float>(host::rand()) / 32768.0f; }
+float GetRandMP(uint8_t*) { return 2.0f * static_cast<float>(host::rand()) / 32768.0f - 0.99999f; }
+
+template <int N> float GetConstant(uint8_t*) {
+  constexpr double kValues[] = {std::numbers::pi,         2 * std::numbers::pi,   std::numbers::pi / 2,
+                                std::numbers::pi / 4,     std::numbers::inv_pi,   2 * std::numbers::inv_pi,
+                                2 * std::numbers::inv_sqrtpi, std::numbers::sqrt2, 1 / std::numbers::sqrt2,
+                                std::numbers::e,          std::numbers::log2e,    std::numbers::log10e,
+                                std::numbers::ln2,        std::numbers::ln10};
+  return static_cast<float>(kValues[N]);
+}
+template <size_t... N> void FillConstants(std::index_sequence<N...>) { ((RegG(452 + N, &GetConstant<N>)), ...); }
+
+// ---- Mouse ----
+void SetMouseX(uint8_t*, float value) {
+  int32_t v = StoreInt(value);
+  int32_t y = Link.mouseY ? *Link.mouseY : 0;
+  if (Link.warpCursor) Link.warpCursor(v, y);
+  if (Link.mouseX) *Link.mouseX = v;
+}
+void SetMouseY(uint8_t*, float value) {
+  int32_t v = StoreInt(value);
+  int32_t x = Link.mouseX ? *Link.mouseX : 0;
+  if (Link.warpCursor) Link.warpCursor(x, v);
+  if (Link.mouseY) *Link.mouseY = v;
+}
+void SetCursorClip(uint8_t*, float value) {
+  if (StoreInt(value) != 0) {
+    if (Link.clipCursorToWindow) Link.clipCursorToWindow();
+  } else {
+    if (Link.releaseCursorClip) Link.releaseCursorClip();
+    if (Link.cursorClipped) *Link.cursorClipped = 0;
+  }
+}
+
+// ---- Settings ----
+float GetFps(uint8_t*) { return Link.fps ? *Link.fps : 0.0f; }
+void SetRefreshMode(uint8_t*, float value) {
+  if (NoVsync == 0 && Link.setRefreshMode) Link.setRefreshMode(StoreInt(value));
+  RefreshModeGiven = 1;
+}
+float GetVsync(uint8_t*) { return static_cast<float>(VsyncMode); }
+float GetHitCom(uint8_t*) { return HitCorrection; }
+void SetHitCom(uint8_t*, float v) { HitCorrection = v; }
+float GetScene(uint8_t*) { return static_cast<float>(CurrentScene); }
+float GetSleepT(uint8_t*) { return static_cast<float>(sSleepT); }
+float Get3D(uint8_t*) { return Flag(Use3D != 0); }
+
+float GetScreen(uint8_t*) {
+  if (FullScreenRequest != 0) return 1.0f;
+  return WindowModeOption >= 3 && WindowModeOption <= 8 ? static_cast<float>(WindowModeOption - 1) : 0.0f;
+}
+void SetScreen(uint8_t*, float value) {
+  int32_t v = StoreInt(value);
+  int32_t mode;
+  if (v == 0) mode = kWindowModeWindow;
+  else if (v == 1) mode = kWindowModeFull;
+  else if (v >= 2 && v <= 7) mode = v + 1;
+  else return;
+  bool already = mode == kWindowModeFull ? FullScreenRequest != 0
+                                          : FullScreenRequest == 0 && WindowModeOption == mode;
+  if (!already && Link.windowModeRequest) *Link.windowModeRequest = mode;
+}
+float GetReload(uint8_t*) { return Flag(ReloadOption != 0); }
+void SetReload(uint8_t*, float v) { ReloadOption = StoreInt(v) != 0 ? 1 : 0; }
+float GetColor(uint8_t*) { return Flag(Use32BitColor != 0); }
+void SetColor(uint8_t*, float value) {
+  bool want32 = StoreInt(value) != 0;
+  if (want32 == (Use32BitColor != 0)) return;
+  if (Link.colorRequest) *Link.colorRequest = want32 ? 2 : 1;
+}
+float GetSndVol(uint8_t*) { return SoundVolume * 100.0f; }
+void SetSndVol(uint8_t*, float v) { SoundVolume = static_cast<float>(v * 0.01); }
+float GetAudVol(uint8_t*) { return MusicVolume * 100.0f; }
+void SetAudVol(uint8_t*, float v) { MusicVolume = static_cast<float>(v * 0.01); }
+float GetDebug(uint8_t*) { return 1.0f; }
+float GetDPrev(uint8_t*) { return Flag(StartScene > 0); }
+
+void RegisterAll() {
+  // Own-event fields, 1 to 69.
+  Int<288>(1); Int<296>(2);
+  RegG(3, &GetI32<104>); RegS(3, &SetAnimY);
+  Int<324>(4); Int<300>(5); Int<320>(6);
+  RegG(7, &GetHalfAB); RegS(7, &SetHalfAB);
+  RegG(8, &GetNowSt); RegS(8, &SetNowSt);
+  RegG(9, &GetEvtID); RegS(9, &Ignore);
+  Real<68>(10); Real<72>(11); Real<76>(12);
+  Real<80>(13); Real<84>(14); Real<88>(15);
+  Real<92>(16); Real<96>(17);
+  Real<212>(18); Real<216>(19); Real<220>(20);
+  Short<120>(21); Short<124>(22);
+  Int<128>(23); Int<132>(24); Int<136>(25); Int<140>(26);
+  Int<160>(27); Int<164>(28); Int<168>(29); Int<172>(30);
+  Int<160>(31); Int<164>(32); Int<168>(33); Int<172>(34);
+  Int<176>(35); Int<180>(36);
+  Real<184>(37);
+  RealRO<1008>(38); RealRO<1012>(39);
+  Real<1016>(40); Real<1020>(41);
+  Int<188>(42);
+  Int<304>(43); Int<308>(44); Int<312>(45); Int<316>(46);
+  RegG(47, &GetCentX); RegS(47, &SetCentX);
+  RegG(48, &GetCentY); RegS(48, &SetCentY);
+  RegG(49, &GetCentnX); RegS(49, &SetCentnX);
+  RegG(50, &GetCentnY); RegS(50, &SetCentnY);
+  RegG(51, &GetCentdX); RegG(52, &GetCentdY);
+  Int<20>(53); Real<24>(54);
+  RegG(55, &GetParID); RegS(55, &SetParID);
+  Int<32>(56); Int<192>(57); Int<36>(58); Int<16>(59); Int<12>(60);
+  Int<992>(61); Int<996>(62); Int<1000>(63); Int<1004>(64);
+  Int<60>(65); Int<0>(66); Int<4>(67); Int<40>(68); Int<168>(69);
+
+  // Mouse.
+  RegG(70, &GetLinked<&RuntimeLink::mouseLeftClick>);
+  RegG(71, &GetLinked<&RuntimeLink::mouseRightClick>);
+  RegG(72, &GetLinked<&RuntimeLink::mouseLeftHeld>);
+  RegG(73, &GetLinked<&RuntimeLink::mouseRightHeld>);
+  RegG(74, &GetLinked<&RuntimeLink::mouseLeftDouble>);
+  RegG(75, &GetLinked<&RuntimeLink::mouseRightDouble>);
+  RegG(76, &GetLinked<&RuntimeLink::mouseX>); RegS(76, &SetMouseX);
+  RegG(77, &GetLinked<&RuntimeLink::mouseY>); RegS(77, &SetMouseY);
+  RegG(78, &GetLinked<&RuntimeLink::cursorClipped>); RegS(78, &SetCursorClip);
+
+  // Game inputs.
+  RegG(80, &GetDirection<0>); RegG(81, &GetDirection<1>); RegG(82, &GetDirection<2>); RegG(83, &GetDirection<3>);
+  RegG(84, &GetSpace);
+  RegG(85, &GetButton<0>); RegG(86, &GetButton<1>); RegG(87, &GetButton<2>); RegG(88, &GetButton<3>);
+
+  // Settings and frame state.
+  Global<&SleepMode>(89);
+  RegG(90, &GetFps);
+  RegG(91, &GetVsync); RegS(91, &SetRefreshMode);
+  Global<&sScrOut>(92);
+  Global<&sRefrsh>(93);
+  RegG(94, &GetScene);
+  Global<&sFrmSkp>(95);
+  Global<&sLoadIf>(96);
+  RegG(97, &GetHitCom); RegS(97, &SetHitCom);
+  RegG(98, &GetSleepT);
+  RegG(99, &Get3D);
+
+  FillB(std::make_index_sequence<64>());
+  FillI(std::make_index_sequence<64>());
+  FillL(std::make_index_sequence<32>());
+  FillF(std::make_index_sequence<12>());
+  FillG(std::make_index_sequence<100>());
+  FillOther<&Parent>(334, std::make_index_sequence<8>());
+  FillOther<&Active>(366, std::make_index_sequence<8>());
+
+  // Path and zoom.
+  RegG(180, &GetI32<144>); RegS(180, &SetPthEvt);
+  Short<152>(181); Real<148>(182); Short<154>(183);
+  RegG(184, &GetZoomed<80, 200, 92>);
+  RegG(185, &GetZoomed<84, 204, 96>);
+  RegG(186, &GetZoomed<1016, 200, 92>);
+  RegG(187, &GetZoomed<1020, 204, 96>);
+  Int<172>(188);
+
+  RegG(420, &GetSC01); RegG(421, &GetSC001); RegG(422, &GetSC0001);
+  RegG(450, &GetRand); RegG(451, &GetRandMP);
+  FillConstants(std::make_index_sequence<14>());
+
+  // Keyboard, joysticks, triggers and hold counters.
+  RegG(600, &GetKey<0>); RegG(601, &GetKey<1>); RegG(602, &GetKey<2>); RegG(603, &GetKey<3>); RegG(604, &GetKey<4>);
+  RegG(605, &GetKey<5>); RegG(606, &GetKey<6>); RegG(607, &GetKey<7>); RegG(608, &GetKey<8>);
+  RegG(610, &GetJoyUp<1>); RegG(611, &GetJoyRight<1>); RegG(612, &GetJoyDown<1>); RegG(613, &GetJoyLeft<1>);
+  RegG(615, &GetJoyOn<1, 10>); RegG(616, &GetJoyOn<1, 11>); RegG(617, &GetJoyOn<1, 12>); RegG(618, &GetJoyOn<1, 13>);
+  RegG(619, &GetJoyButtonNumber<1>);
+  RegG(620, &GetJoyUp<2>); RegG(621, &GetJoyRight<2>); RegG(622, &GetJoyDown<2>); RegG(623, &GetJoyLeft<2>);
+  RegG(625, &GetJoyOn<2, 10>); RegG(626, &GetJoyOn<2, 11>); RegG(627, &GetJoyOn<2, 12>); RegG(628, &GetJoyOn<2, 13>);
+  RegG(629, &GetJoyButtonNumber<2>);
+
+  RegG(630, &GetScreen); RegS(630, &SetScreen);
+  RegG(631, &GetReload); RegS(631, &SetReload);
+  RegG(632, &GetColor); RegS(632, &SetColor);
+  RegG(633, &GetSndVol); RegS(633, &SetSndVol);
+  RegG(634, &GetAudVol); RegS(634, &SetAudVol);
+  Global<&ScreenOffsetX>(635);
+  Global<&ScreenOffsetY>(636);
+  RegG(637, &GetDebug);
+  RegG(638, &GetDPrev);
+
+  RegG(640, &GetJoyField<1, 0>); RegG(641, &GetJoyField<1, 1>); RegG(642, &GetJoyField<1, 2>); RegG(643, &GetJoyField<1, 3>);
+  RegG(644, &GetJoyField<1, 4>); RegG(645, &GetJoyField<1, 5>); RegG(646, &GetJoyField<1, 6>); RegG(647, &GetJoyField<1, 7>);
+  RegG(648, &GetJoyField<1, 8>); RegG(649, &GetJoyField<1, 9>);
+  RegG(650, &GetJoyField<2, 0>); RegG(651, &GetJoyField<2, 1>); RegG(652, &GetJoyField<2, 2>); RegG(653, &GetJoyField<2, 3>);
+  RegG(654, &GetJoyField<2, 4>); RegG(655, &GetJoyField<2, 5>); RegG(656, &GetJoyField<2, 6>); RegG(657, &GetJoyField<2, 7>);
+  RegG(658, &GetJoyField<2, 8>); RegG(659, &GetJoyField<2, 9>);
+  RegG(660, &GetTrigger<0>); RegG(661, &GetTrigger<1>); RegG(662, &GetTrigger<2>); RegG(663, &GetTrigger<3>);
+  RegG(664, &GetTrigger<4>); RegG(665, &GetTrigger<5>); RegG(666, &GetTrigger<6>); RegG(667, &GetTrigger<7>);
+  RegG(668, &GetTrigger<8>);
+  RegG(670, &GetHold<0>); RegG(671, &GetHold<1>); RegG(672, &GetHold<2>); RegG(673, &GetHold<3>);
+  RegG(674, &GetHold<4>); RegG(675, &GetHold<5>); RegG(676, &GetHold<6>); RegG(677, &GetHold<7>);
+  RegG(678, &GetHold<8>);
+}
+
+}  // namespace
+
+void InitVariableGetters() {
+  for (auto& g : VariableGetterTable) g = &Zero;
+  FillGetters = true;
+  FillSetters = false;
+  RegisterAll();
+  FillGetters = false;
+  // The two empty joystick slots get an explicit zero getter.
+  VariableGetterTable[614] = &Zero;
+  VariableGetterTable[624] = &Zero;
+}
+
+void InitVariableSetters() {
+  for (auto& s : VariableSetterTable) s = &Ignore;
+  FillSetters = true;
+  RegisterAll();
+  FillSetters = false;
+}
