@@ -82,7 +82,7 @@ std::string Path(const EventDataBlock& b) {
 void SetPath(EventDataBlock& b, std::string_view pathSjis) {
   std::memset(b.bytes + kPathOffset, 0, kPathSize);
   const size_t n = pathSjis.size() < kPathSize - 1 ? pathSjis.size() : kPathSize - 1;
-  std::memcpy(b.bytes + kPathOffset, pathSjis.data(), n);
+  if (n) std::memcpy(b.bytes + kPathOffset, pathSjis.data(), n);
 }
 }  // namespace IncludeRecord
 

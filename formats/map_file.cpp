@@ -93,8 +93,8 @@ std::vector<uint8_t> SerializeMapFile(const MapFile& map) {
                        size_t(map.header.height > 0 ? map.header.height : 0);
   std::vector<uint8_t> out(MapHeader::kSize + cells + 4 + kChipHitCount * ChipHit::kSize, 0);
   map.header.Store(out.data());
-  std::memcpy(out.data() + MapHeader::kSize, map.cells.data(),
-              map.cells.size() < cells ? map.cells.size() : cells);
+  const size_t have = map.cells.size() < cells ? map.cells.size() : cells;
+  if (have) std::memcpy(out.data() + MapHeader::kSize, map.cells.data(), have);
   size_t pos = MapHeader::kSize + cells;
   StoreI32(out.data() + pos, 1);
   pos += 4;

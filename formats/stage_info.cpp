@@ -12,7 +12,8 @@ std::string StageInfo::Text() const {
 
 void StageInfo::SetText(std::string_view bytes) {
   std::memset(value, 0, kValueSize);
-  std::memcpy(value, bytes.data(), bytes.size() < kValueSize ? bytes.size() : kValueSize);
+  const size_t n = bytes.size() < kValueSize ? bytes.size() : kValueSize;
+  if (n) std::memcpy(value, bytes.data(), n);
 }
 
 int32_t StageInfo::Number() const {

@@ -186,6 +186,10 @@ TEST(SceneFile, RowsAndValueText) {
   EXPECT_EQ(rows[0].Text(), "ABCD");
   EXPECT_EQ(rows[1].Text(), std::string(128, 'p'));
 
+  StageInfo cleared = full;
+  cleared.SetText({});
+  EXPECT_EQ(cleared.Text(), "");
+
   Bytes none(4);
   StoreI32(none.data(), -1);
   EXPECT_EQ(ParseSceneFile(none, rows), SceneFileError::kNone);
@@ -247,6 +251,8 @@ TEST(MapFileReader, ReadsHeaderCellsAndHitTable) {
   EXPECT_EQ(ParseMapFile(withSize(4096, 4096), out), MapFileError::kTruncated);
   EXPECT_EQ(ParseMapFile(Bytes(bytes.begin(), bytes.begin() + 100), out), MapFileError::kBadHitTable);
   EXPECT_EQ(ParseMapFile(Bytes(10), out), MapFileError::kTooShort);
+  // An empty map still writes a whole file.
+  EXPECT_EQ(SerializeMapFile(MapFile{}).size(), 32u + 4u + 256u * 16u);
 }
 
 TEST(PreviewPayloads, EventUpdateIsExactly1040Bytes) {
