@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
@@ -15,6 +16,7 @@ namespace {
 std::vector<DisplayMode> g_refused;
 std::vector<DisplayMode> g_attempts;
 bool g_scanLineFails = false;
+std::deque<uint32_t> g_scriptedLines;
 bool g_vblankFails = false;
 std::vector<uint32_t> g_frame;
 int32_t g_frameW = 0, g_frameH = 0;
@@ -170,11 +172,26 @@ int32_t Display::Present(Surface& back, const Rect& src, const Rect& dst) {
   if (d.right <= d.left || d.bottom <= d.top) return DDERR_INVALIDRECT;
   if (BytesPerPixel(back.Format()) != BytesPerPixel(primary_->Format())) return DDERR_INVALIDPIXELFORMAT;
   const int32_t dw = d.Width(), dh = d.Height(), sw = s.Width(), sh = s.Height();
-  for (int32_t r = std::max(0, d.top); r < std::min(d.bottom, primary_->Height()); ++r) {
-    const int32_t sy = s.top + int32_t(int64_t(r - d.top) * sh / dh);
-    for (int32_t c = std::max(0, d.left); c < std::min(d.right, primary_->Width()); ++c) {
-      const int32_t sx = s.left + int32_t(int64_t(c - d.left) * sw / dw);
-      primary_->PutRaw(c, r, back.GetRaw(sx, sy));
+  const int bpp = BytesPerPixel(back.Format());
+  const int32_t c0 = std::max(0, d.left), c1 = std::min(d.right, primary_->Width());
+  if (c1 > c0) {
+    std::vector<int32_t> cols(size_t(c1 - c0));
+    for (int32_t c = c0; c < c1; ++c) cols[size_t(c - c0)] = s.left + int32_t(int64_t(c - d.left) * sw / dw);
+    for (int32_t r = std::max(0, d.top); r < std::min(d.bottom, primary_->Height()); ++r) {
+      const int32_t sy = s.top + int32_t(int64_t(r - d.top) * sh / dh);
+      const uint8_t* from = back.Row(sy);
+      uint8_t* to = primary_->Row(r);
+      if (dw == sw) {
+        std::memcpy(to + size_t(c0) * bpp, from + size_t(cols[0]) * bpp, size_t(c1 - c0) * bpp);
+      } else if (bpp == 2) {
+        const uint16_t* f = reinterpret_cast<const uint16_t*>(from);
+        uint16_t* t = reinterpret_cast<uint16_t*>(to);
+        for (int32_t c = c0; c < c1; ++c) t[c] = f[cols[size_t(c - c0)]];
+      } else {
+        const uint32_t* f = reinterpret_cast<const uint32_t*>(from);
+        uint32_t* t = reinterpret_cast<uint32_t*>(to);
+        for (int32_t c = c0; c < c1; ++c) t[c] = f[cols[size_t(c - c0)]];
+      }
     }
   }
   ShowPrimary();
@@ -187,8 +204,28 @@ void Display::ShowPrimary() {
   g_frameW = p.Width();
   g_frameH = p.Height();
   g_frame.resize(size_t(g_frameW) * size_t(g_frameH));
-  for (int32_t y = 0; y < g_frameH; ++y)
-    for (int32_t x = 0; x < g_frameW; ++x) g_frame[size_t(y) * g_frameW + x] = ToXrgb(p, x, y);
+  if (BytesPerPixel(p.Format()) == 4) {
+    for (int32_t y = 0; y < g_frameH; ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(p.Row(y));
+      uint32_t* out = &g_frame[size_t(y) * g_frameW];
+      for (int32_t x = 0; x < g_frameW; ++x) out[x] = row[x] & 0xFFFFFF;
+    }
+  } else {
+    static std::vector<uint32_t> widen;
+    if (widen.empty()) {
+      Surface one(1, 1, p.Format(), MemoryKind::System);
+      widen.resize(65536);
+      for (uint32_t v = 0; v < 65536; ++v) {
+        one.PutRaw(0, 0, v);
+        widen[v] = ToXrgb(one, 0, 0);
+      }
+    }
+    for (int32_t y = 0; y < g_frameH; ++y) {
+      const uint16_t* row = reinterpret_cast<const uint16_t*>(p.Row(y));
+      uint32_t* out = &g_frame[size_t(y) * g_frameW];
+      for (int32_t x = 0; x < g_frameW; ++x) out[x] = widen[row[x]];
+    }
+  }
   if (!window_) return;
   SDL_Surface* ws = SDL_GetWindowSurface(window_);
   if (!ws) return;
@@ -216,6 +253,11 @@ int32_t Display::WaitForVerticalBlank() {
 
 int32_t Display::GetScanLine(uint32_t* line) {
   if (g_scanLineFails) return DDERR_VERTICALBLANKINPROGRESS;
+  if (!g_scriptedLines.empty()) {
+    if (line) *line = g_scriptedLines.front();
+    g_scriptedLines.pop_front();
+    return DD_OK;
+  }
   int64_t phase, period;
   RefreshPhase(&phase, &period);
   const int64_t lines = DesktopHeight() + kBlankLines;
@@ -236,6 +278,9 @@ void RefuseDisplayMode(int32_t width, int32_t height, int32_t bitCount) {
 void ClearDisplayModeRefusals() { g_refused.clear(); }
 const std::vector<DisplayMode>& DisplayModeAttempts() { return g_attempts; }
 void SetScanLineFails(bool fail) { g_scanLineFails = fail; }
+void ScriptScanLines(const std::vector<uint32_t>& lines) {
+  g_scriptedLines.assign(lines.begin(), lines.end());
+}
 void SetVerticalBlankFails(bool fail) { g_vblankFails = fail; }
 const std::vector<uint32_t>& CapturedFrame() { return g_frame; }
 int32_t CapturedWidth() { return g_frameW; }
@@ -246,6 +291,7 @@ void ResetDisplay() {
   g_refused.clear();
   g_attempts.clear();
   g_scanLineFails = false;
+  g_scriptedLines.clear();
   g_vblankFails = false;
   g_frame.clear();
   g_frameW = g_frameH = 0;

@@ -80,6 +80,8 @@ void ClearDisplayModeRefusals();
 // Every set mode attempted so far, in order.
 const std::vector<DisplayMode>& DisplayModeAttempts();
 void SetScanLineFails(bool fail);
+// The next scan-line reads answer these, in order, before the clock does.
+void ScriptScanLines(const std::vector<uint32_t>& lines);
 void SetVerticalBlankFails(bool fail);
 // The last presented picture of the primary surface (X8R8G8B8 values, row by
 // row, primary-sized) and how many presents happened.

@@ -182,8 +182,15 @@ int32_t Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, uin
   if (!RectInside(d)) return DDERR_INVALIDRECT;
   const int bpp = BytesPerPixel(format_);
   if (flags & kBltColorFill) {
-    for (int r = d.top; r < d.bottom; ++r)
-      for (int c = d.left; c < d.right; ++c) PutRaw(c, r, fillValue);
+    for (int r = d.top; r < d.bottom; ++r) {
+      if (bpp == 2) {
+        uint16_t* p = reinterpret_cast<uint16_t*>(Row(r)) + d.left;
+        std::fill(p, p + d.Width(), uint16_t(fillValue));
+      } else {
+        uint32_t* p = reinterpret_cast<uint32_t*>(Row(r)) + d.left;
+        std::fill(p, p + d.Width(), fillValue);
+      }
+    }
     return DD_OK;
   }
   if (!src) return DDERR_INVALIDPARAMS;

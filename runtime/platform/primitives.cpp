@@ -1,0 +1,217 @@
+#include "runtime/platform/primitives.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "runtime/platform/screen.h"
+
+namespace kaDraw {
+namespace {
+
+// Valid from a successful lock until the caller unlocks.
+struct LockedScreen {
+  host::Surface* surface = nullptr;
+  uint8_t* bits = nullptr;
+  int32_t pitchBytes = 0;
+  int32_t width = 0, height = 0;  // the locked surface's real size
+} g_lock;
+
+// Inside clipRect and inside the locked surface.
+bool Inside(int64_t x, int64_t y) {
+  const int32_t* c = State.clipRect;
+  return x >= c[0] && x < c[2] && y >= c[1] && y < c[3] && x >= 0 && y >= 0 && x < g_lock.width &&
+         y < g_lock.height && g_lock.bits;
+}
+
+template <typename Pixel>
+Pixel* At(int64_t x, int64_t y) {
+  return reinterpret_cast<Pixel*>(g_lock.bits + y * g_lock.pitchBytes) + x;
+}
+
+int32_t Lock(int bytesPerPixel) {
+  host::Surface* s = Target;
+  if (!s || host::BytesPerPixel(s->Format()) != bytesPerPixel) return 0;
+  void* bits = nullptr;
+  int32_t pitch = 0;
+  if (s->Lock(&bits, &pitch) != host::DD_OK) return 0;
+  g_lock = {s, static_cast<uint8_t*>(bits), pitch, s->Width(), s->Height()};
+  return 1;
+}
+
+uint32_t Add(uint32_t p, uint32_t k) {
+  const PixelFormatInfo& f = ScreenPixelFormat;
+  auto ch = [&](uint32_t mask, uint32_t shift, uint32_t max) {
+    const uint32_t v = ((p & mask) >> shift) + ((k & mask) >> shift);
+    return std::min(v, max) << shift;
+  };
+  return ch(f.redMask, f.redShift, f.redMax) | ch(f.greenMask, f.greenShift, f.greenMax) |
+         ch(f.blueMask, f.blueShift, f.blueMax);
+}
+
+template <typename Pixel>
+uint32_t AddPixelT(int32_t x, int32_t y, int32_t color) {
+  // The caller has clip-tested; a point off the surface reads as black.
+  const uint32_t p = (x >= 0 && y >= 0 && x < g_lock.width && y < g_lock.height && g_lock.bits)
+                         ? uint32_t(*At<Pixel>(x, y))
+                         : 0;
+  return Add(p, ScaleColor(color));
+}
+
+template <typename Pixel>
+int32_t PixelT(int32_t x, int32_t y, int32_t color) {
+  if (!Inside(x, y)) return 0;
+  *At<Pixel>(x, y) = Pixel(ScaleColor(color));
+  return 1;
+}
+
+template <typename Pixel>
+int32_t PixelAddT(int32_t x, int32_t y, int32_t color) {
+  const int32_t* c = State.clipRect;
+  if (!(x > c[0] && x < c[2] && y >= c[1] && y < c[3]) || !Inside(x, y) || !Inside(int64_t(x) - 1, y))
+    return 0;
+  *At<Pixel>(x, y) = Pixel(AddPixelT<Pixel>(x - 1, y, color));
+  return 1;
+}
+
+template <typename Pixel>
+int32_t PixelAddInPlaceT(int32_t x, int32_t y, int32_t color) {
+  if (!Inside(x, y)) return 0;
+  *At<Pixel>(x, y) = Pixel(AddPixelT<Pixel>(x, y, color));
+  return 1;
+}
+
+// The Bresenham walk of the lines; `plot` gets every point.
+template <typename Plot>
+void Walk(int64_t x1, int64_t y1, int64_t x2, int64_t y2, Plot plot) {
+  const int64_t dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
+  if (dx > dy) {
+    int64_t sx = x1, sy = y1, ex = x2, ey = y2;
+    if (x2 < x1) {
+      sx = x2; sy = y2; ex = x1; ey = y1;
+    }
+    const int64_t step = ey > sy ? 1 : -1;
+    plot(sx, sy);
+    int64_t e = dx >> 1, y = sy;
+    for (int64_t x = sx + 1; x <= ex; ++x) {
+      e -= dy;
+      if (e < 0) {
+        e += dx;
+        y += step;
+      }
+      plot(x, y);
+    }
+  } else {
+    int64_t sx = x1, sy = y1, ex = x2, ey = y2;
+    if (y2 < y1) {
+      sx = x2; sy = y2; ex = x1; ey = y1;
+    }
+    const int64_t step = ex > sx ? 1 : -1;
+    plot(sx, sy);
+    int64_t e = dy >> 1, x = sx;
+    for (int64_t y = sy + 1; y < ey; ++y) {
+      e -= dx;
+      if (e < 0) {
+        e += dy;
+        x += step;
+      }
+      plot(x, y);
+    }
+  }
+}
+
+template <typename Pixel>
+int32_t LineT(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t color, int32_t clip) {
+  const Pixel value = Pixel(ScaleColor(color));
+  if (!clip) {
+    if (!Inside(x1, y1) || !Inside(x2, y2)) return 0;
+    // Every point of the walk lies in the box of its endpoints, so inside.
+    Walk(x1, y1, x2, y2, [&](int64_t x, int64_t y) { *At<Pixel>(x, y) = value; });
+    return 1;
+  }
+  Walk(x1, y1, x2, y2, [&](int64_t x, int64_t y) {
+    if (Inside(x, y)) *At<Pixel>(x, y) = value;
+  });
+  return 1;
+}
+
+template <typename Pixel>
+int32_t LineAddT(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t color) {
+  Walk(x1, y1, x2, y2, [&](int64_t x, int64_t y) {
+    if (Inside(x, y)) *At<Pixel>(x, y) = Pixel(AddPixelT<Pixel>(int32_t(x), int32_t(y), color));
+  });
+  return 1;
+}
+
+template <typename Pixel>
+int32_t EllipseT(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t color) {
+  const int64_t cx = (int64_t(x1) + x2) / 2, cy = (int64_t(y1) + y2) / 2;
+  int64_t rx = std::llabs(int64_t(x2) - x1) / 2, ry = std::llabs(int64_t(y2) - y1) / 2;
+  if (cx + rx >= State.clipRect[2]) --rx;
+  if (rx <= 0) return 0;
+  if (cy + ry >= State.clipRect[3]) --ry;
+  if (ry <= 0) return 0;
+  const Pixel value = Pixel(ScaleColor(color));
+  auto plot = [&](int64_t x, int64_t y) {
+    if (Inside(x, y)) *At<Pixel>(x, y) = value;
+  };
+  const bool alongX = rx > ry;
+  const int64_t R = alongX ? rx : ry, r = alongX ? ry : rx;
+  int64_t i = R, v = 0, e = R;
+  while (i >= v) {
+    const int64_t a = i * r / R, b = v * r / R;
+    if (alongX) {
+      plot(cx + i, cy + b); plot(cx - i, cy + b); plot(cx + i, cy - b); plot(cx - i, cy - b);
+      plot(cx + v, cy + a); plot(cx - v, cy + a); plot(cx + v, cy - a); plot(cx - v, cy - a);
+    } else {
+      plot(cx + a, cy + v); plot(cx - a, cy + v); plot(cx + a, cy - v); plot(cx - a, cy - v);
+      plot(cx + b, cy + i); plot(cx - b, cy + i); plot(cx + b, cy - i); plot(cx - b, cy - i);
+    }
+    e += 1 - 2 * v;
+    ++v;
+    if (e < 0) {
+      e += 2 * i - 2;
+      --i;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+uint32_t ScaleColor(int32_t color) {
+  const PixelFormatInfo& f = ScreenPixelFormat;
+  const uint32_t c = uint32_t(color);
+  const uint32_t r = (c & 0xFF) * (f.redMax + 1) / 256;
+  const uint32_t g = ((c >> 8) & 0xFF) * (f.greenMax + 1) / 256;
+  const uint32_t b = ((c >> 16) & 0xFF) * (f.blueMax + 1) / 256;
+  return (r << f.redShift) | (g << f.greenShift) | (b << f.blueShift);
+}
+
+int32_t LockScreen32() { return Lock(4); }
+int32_t LockScreen16() { return Lock(2); }
+
+void UnlockScreen() {
+  if (g_lock.surface) g_lock.surface->Unlock();
+  g_lock = {};
+}
+
+int32_t Pixel32(int32_t x, int32_t y, int32_t c) { return PixelT<uint32_t>(x, y, c); }
+int32_t Pixel16(int32_t x, int32_t y, int32_t c) { return PixelT<uint16_t>(x, y, c); }
+uint32_t AddPixel32(int32_t x, int32_t y, int32_t c) { return AddPixelT<uint32_t>(x, y, c); }
+uint32_t AddPixel16(int32_t x, int32_t y, int32_t c) { return AddPixelT<uint16_t>(x, y, c); }
+int32_t PixelAdd32(int32_t x, int32_t y, int32_t c) { return PixelAddT<uint32_t>(x, y, c); }
+int32_t PixelAdd16(int32_t x, int32_t y, int32_t c) { return PixelAddT<uint16_t>(x, y, c); }
+int32_t PixelAddInPlace32(int32_t x, int32_t y, int32_t c) { return PixelAddInPlaceT<uint32_t>(x, y, c); }
+int32_t PixelAddInPlace16(int32_t x, int32_t y, int32_t c) { return PixelAddInPlaceT<uint16_t>(x, y, c); }
+int32_t Line32(int32_t a, int32_t b, int32_t c, int32_t d, int32_t col, int32_t clip) {
+  return LineT<uint32_t>(a, b, c, d, col, clip);
+}
+int32_t Line16(int32_t a, int32_t b, int32_t c, int32_t d, int32_t col, int32_t clip) {
+  return LineT<uint16_t>(a, b, c, d, col, clip);
+}
+int32_t LineAdd32(int32_t a, int32_t b, int32_t c, int32_t d, int32_t col) { return LineAddT<uint32_t>(a, b, c, d, col); }
+int32_t LineAdd16(int32_t a, int32_t b, int32_t c, int32_t d, int32_t col) { return LineAddT<uint16_t>(a, b, c, d, col); }
+int32_t Ellipse32(int32_t a, int32_t b, int32_t c, int32_t d, int32_t col) { return EllipseT<uint32_t>(a, b, c, d, col); }
+int32_t Ellipse16(int32_t a, int32_t b, int32_t c, int32_t d, int32_t col) { return EllipseT<uint16_t>(a, b, c, d, col); }
+
+}  // namespace kaDraw

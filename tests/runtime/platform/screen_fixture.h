@@ -1,0 +1,103 @@
+// A headless kaDraw screen in a scratch folder: REPORT.TXT lands there and
+// pictures are opened from there.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/core/desktop.h"
+#include "host/core/msgbox.h"
+#include "host/core/sjis.h"
+#include "host/video/display.h"
+#include "runtime/platform/blits.h"
+#include "runtime/platform/image_objects.h"
+#include "runtime/platform/present.h"
+#include "runtime/platform/screen.h"
+
+namespace velk_test {
+
+inline std::string& AssetRoot() {
+  static std::string root;
+  return root;
+}
+
+class ScreenFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/velk-screen-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    oldCwd_ = fs::current_path();
+    fs::current_path(dir_);
+    AssetRoot() = dir_ + "/";
+    kaDraw::test::ResetScreen();
+    host::test::ResetDisplay();
+    kaDraw::AssetFolder = [] { return AssetRoot(); };
+    host::test::SetDesktopMode({1920, 1200, 32});
+    host::test::SetMemoryFigures(64u << 20, 512u << 20);
+    host::test::CaptureMessageBoxes(true);
+  }
+
+  void TearDown() override {
+    kaDraw::test::ResetScreen();
+    host::test::ResetDisplay();
+    kaDraw::AssetFolder = nullptr;
+    kaDraw::FindBitmapResource = nullptr;
+    host::test::ClearDesktopMode();
+    host::test::SetMemoryFigures(0, 0);
+    host::test::TakeMessageBoxCalls();
+    host::test::CaptureMessageBoxes(false);
+    std::filesystem::current_path(oldCwd_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Starts a screen of w × h; `depth` is the desktop's (window) or the
+  // requested (full screen) colour depth.
+  int32_t Start(int32_t w, int32_t h, int32_t depth, bool fullScreen = false) {
+    if (!fullScreen) host::test::SetDesktopMode({1920, 1200, depth});
+    kaDraw::State.configuredWidth = w;
+    kaDraw::State.configuredHeight = h;
+    kaDraw::State.fullScreen = fullScreen ? 1 : 0;
+    kaDraw::State.colorDepth = depth;
+    kaDraw::State.commandLine = "-wm window";
+    kaDraw::VsyncMode = 0;
+    return kaDraw::Screen();
+  }
+
+  // The log as UTF-8 with LF line ends.
+  std::string Report() const {
+    std::ifstream f("REPORT.TXT", std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::string utf8 = host::SjisToUtf8(ss.str());
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i)
+      if (!(utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')) out += utf8[i];
+    return out;
+  }
+  void ClearReport() const { std::remove("REPORT.TXT"); }
+
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> out;
+    for (const auto& c : host::test::TakeMessageBoxCalls()) out.push_back(host::SjisToUtf8(c.textSjis));
+    return out;
+  }
+
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream f(dir_ + "/" + name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+
+  static host::Surface& Obj(int32_t slot) { return *kaDraw::DrawObjectTable[slot].surface; }
+
+  std::string dir_;
+  std::filesystem::path oldCwd_;
+};
+
+}  // namespace velk_test
