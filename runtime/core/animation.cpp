@@ -1,0 +1,120 @@
+// Animation step over the pattern table of an animation-data event.
+
+#include "runtime/core/animation.h"
+
+#include "runtime/core/events.h"
+
+namespace {
+
+constexpr int kShownPattern = 64;
+constexpr int kAnimY = 104;
+constexpr int kNowAnm = 120;
+constexpr int kCellsPerRow = 196;
+constexpr int kCellWidth = 200;
+constexpr int kCellHeight = 204;
+constexpr int kRetVal = 288;
+constexpr int kMaxPattern = 249;
+
+// Frame range of pattern a of an animation block; int64 so that words from a
+// hand-made file cannot overflow.
+struct Range {
+  int64_t first, last;
+};
+Range PatternRange(const uint8_t* anim, int32_t a) {
+  if (a == 0) return Range{0, ev::LoadI32(anim, 4 * 4)};
+  return Range{static_cast<int64_t>(ev::LoadI32(anim, 4 * (3 + a))) + 1, ev::LoadI32(anim, 4 * (4 + a))};
+}
+
+// The animation block of the event, or null when the step must not run:
+// an animation ID outside the scene, a pattern outside 0..249 or a cell
+// grid without columns.
+const uint8_t* AnimBlockFor(const uint8_t* block) {
+  const int32_t animId = ev::LoadI32(block, cr::kAnimEvent);
+  if (animId < 0 || animId >= EventCount) return nullptr;
+  const int16_t a = ev::LoadI16(block, kNowAnm);
+  if (a < 0 || a > kMaxPattern) return nullptr;
+  if (ev::LoadI32(block, kCellsPerRow) < 1) return nullptr;
+  return ev::Block(animId);
+}
+
+// Steps 5 to 7 shared by both directions.
+int32_t Show(uint8_t* block, int64_t frame, int16_t pattern, int32_t result) {
+  const auto f16 = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(frame) & 0xFFFFu));
+  ev::StoreI16(block, cr::kNowFrm, f16);
+  SetAnimationCellRect(block, f16);
+  ev::StoreI32(block, kShownPattern, pattern);
+  ev::StoreI32(block, cr::kAnmCnt, ev::LoadI32(block, cr::kAnimSp));
+  return result;
+}
+
+// The wait rule: a running counter on an unchanged pattern only counts down.
+bool Waiting(uint8_t* block) {
+  const int32_t count = ev::LoadI32(block, cr::kAnmCnt);
+  if (count == 0 || ev::LoadI32(block, kShownPattern) != ev::LoadI16(block, kNowAnm)) return false;
+  ev::StoreI32(block, cr::kAnmCnt, static_cast<int32_t>(static_cast<uint32_t>(count) - 1u));
+  return true;
+}
+
+}  // namespace
+
+void SetAnimationCellRect(uint8_t* block, int32_t frame) {
+  const int32_t perRow = ev::LoadI32(block, kCellsPerRow);
+  if (perRow < 1) return;
+  const int64_t w = ev::LoadI32(block, kCellWidth);
+  const int64_t h = ev::LoadI32(block, kCellHeight);
+  const int64_t left = static_cast<int64_t>(frame % perRow) * w;
+  const int64_t top = static_cast<int64_t>(frame / perRow) * h + ev::LoadI32(block, kAnimY);
+  // The stored words are int32; a grid too large for them wraps as it always has.
+  auto i32 = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); };
+  ev::StoreI32(block, cr::kDrawX1, i32(left));
+  ev::StoreI32(block, cr::kDrawY1, i32(top));
+  ev::StoreI32(block, cr::kDrawX2, i32(left + w));
+  ev::StoreI32(block, cr::kDrawY2, i32(top + h));
+}
+
+int32_t StepAnimation(uint8_t* block) {
+  ev::StoreI32(block, kRetVal, 1);
+  if (Waiting(block)) return 1;
+  const uint8_t* anim = AnimBlockFor(block);
+  if (!anim) return 1;
+
+  const int16_t a = ev::LoadI16(block, kNowAnm);
+  const int64_t f = ev::LoadI16(block, cr::kNowFrm);
+  const Range r = PatternRange(anim, a);
+  int32_t result = 1;
+  int64_t next;
+  if (a >= 1) {
+    next = f >= r.first ? f + 1 : r.first;
+    if (next > r.last) {
+      next = r.first;
+      result = 0;
+    }
+  } else {
+    next = f >= 0 ? f + 1 : 0;
+    if (next > r.last) {
+      next = 0;
+      result = 0;
+    }
+  }
+  if (result == 0) ev::StoreI32(block, kRetVal, 0);
+  return Show(block, next, a, result);
+}
+
+int32_t StepAnimationBack(uint8_t* block) {
+  ev::StoreI32(block, kRetVal, 1);
+  if (Waiting(block)) return 1;
+  const uint8_t* anim = AnimBlockFor(block);
+  if (!anim) return 1;
+
+  const int16_t a = ev::LoadI16(block, kNowAnm);
+  const int64_t f = ev::LoadI16(block, cr::kNowFrm);
+  const Range r = PatternRange(anim, a);
+  int32_t result = 1;
+  int64_t next = f > r.last ? r.last : f - 1;
+  if (next < r.first) {
+    next = r.last;
+    result = 0;
+    ev::StoreI32(block, kRetVal, 0);
+  }
+  return Show(block, next, a, result);
+}

@@ -1,0 +1,396 @@
+// Path interpreter: speeds, arrivals, point actions, rotation and the spline.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <numbers>
+#include <vector>
+
+#include "runtime/core/events.h"
+#include "runtime/core/path.h"
+
+namespace {
+
+struct Pt {
+  int16_t action, value, dx, dy;
+};
+
+constexpr int kPathId = 1;
+constexpr int kMover = 2;
+
+// A scene of n events: event 1 is the path, event 2 an active character on it.
+class PathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ev::Allocate(8); }
+  void TearDown() override {
+    ev::Free();
+    PathParticleStep = nullptr;
+  }
+
+  void SetPath(std::vector<Pt> pts, float initial, float add = 0, float dec = 0, int loop = 0) {
+    ev::SetKind(kPathId, ev::kPath);
+    ev::SetStatus(kPathId, ev::kData);
+    uint8_t* p = ev::Block(kPathId);
+    std::memset(p, 0, kEventBlockSize);
+    ev::StoreF32(p, 4, initial);
+    ev::StoreF32(p, 16, add);
+    ev::StoreF32(p, 20, dec);
+    ev::StoreI32(p, 24, loop);
+    for (size_t k = 0; k < pts.size(); ++k) {
+      ev::StoreI16(p, 64 + 8 * int(k), pts[k].action);
+      ev::StoreI16(p, 66 + 8 * int(k), pts[k].value);
+      ev::StoreI16(p, 68 + 8 * int(k), pts[k].dx);
+      ev::StoreI16(p, 70 + 8 * int(k), pts[k].dy);
+    }
+  }
+  // Puts a character at its start with the path state a motion reset gives.
+  void Start(int id, int x, int y) {
+    ev::SetKind(id, ev::kCharacter);
+    ev::SetStatus(id, ev::kActive);
+    ev::SetI32(id, cr::kInitX, x);
+    ev::SetI32(id, cr::kInitY, y);
+    ev::SetF32(id, cr::kXnpos, float(x));
+    ev::SetF32(id, cr::kYnpos, float(y));
+    ev::SetF32(id, cr::kXpos, float(x));
+    ev::SetF32(id, cr::kYpos, float(y));
+    ev::SetI32(id, cr::kPathEvent, kPathId);
+    ev::SetI16(id, 152, 0);
+    ev::SetI16(id, 154, 0);
+    ev::SetI16(id, 156, 0);
+    ev::SetI16(id, 158, 0);
+    const uint8_t* p = ev::Block(kPathId);
+    ev::SetF32(id, 148, ev::LoadI16(p, 64) == kPathSpline ? 0.0f : ev::LoadF32(p, 4));
+  }
+  // One frame: the path step, then the event pass's movement bookkeeping.
+  void Frame(int id = kMover, double angle = 0.0, double sx = 1.0, double sy = 1.0) {
+    MovePath(id, angle, sx, sy);
+    ev::SetF32(id, cr::kXlsadd, X(id) - ev::F32(id, cr::kXpos));
+    ev::SetF32(id, cr::kYlsadd, Y(id) - ev::F32(id, cr::kYpos));
+    ev::SetF32(id, cr::kXpos, X(id));
+    ev::SetF32(id, cr::kYpos, Y(id));
+  }
+  static float X(int id = kMover) { return ev::F32(id, cr::kXnpos); }
+  static float Y(int id = kMover) { return ev::F32(id, cr::kYnpos); }
+  static float Speed(int id = kMover) { return ev::F32(id, 148); }
+  static int Point(int id = kMover) { return ev::I16(id, 152); }
+  static int Wait(int id = kMover) { return ev::I16(id, 154); }
+};
+
+TEST_F(PathTest, MovePointsAtInitialSpeedAndSnapOnArrival) {
+  SetPath({{kPathMove, 0, 0, 0}, {kPathMove, 0, 10, 0}, {kPathMove, 0, 10, 10}}, 2.0f);
+  Start(kMover, 100, 100);
+  const float xs[] = {102, 104, 106, 108};
+  for (float x : xs) {
+    Frame();
+    EXPECT_FLOAT_EQ(X(), x);
+    EXPECT_FLOAT_EQ(Y(), 100);
+  }
+  // Arrives at (110, 100) and heads for the next point in the same call.
+  Frame();
+  EXPECT_EQ(Point(), 1);
+  EXPECT_FLOAT_EQ(X(), 110);
+  EXPECT_FLOAT_EQ(Y(), 102);
+  EXPECT_FLOAT_EQ(Speed(), 2.0f);
+}
+
+TEST_F(PathTest, NonLoopingPathStaysAtItsLastPoint) {
+  SetPath({{kPathMove, 0, 0, 0}, {kPathMove, 0, 3, 4}}, 5.0f);
+  Start(kMover, 0, 0);
+  for (int i = 0; i < 4; ++i) {
+    Frame();
+    EXPECT_FLOAT_EQ(X(), 3);
+    EXPECT_FLOAT_EQ(Y(), 4);
+    EXPECT_EQ(Point(), 1);
+  }
+}
+
+TEST_F(PathTest, LoopingPathGoesBackToPointZero) {
+  SetPath({{kPathMove, 0, 0, 0}, {kPathMove, 0, 8, 0}}, 4.0f, 0, 0, 1);
+  Start(kMover, 0, 0);
+  Frame();
+  Frame();  // reaches point 1 and heads back towards point 0
+  EXPECT_EQ(Point(), 1);
+  EXPECT_FLOAT_EQ(X(), 4);
+  Frame();  // reaches point 0 and heads for point 1 again
+  EXPECT_EQ(Point(), 0);
+  EXPECT_FLOAT_EQ(X(), 4);
+}
+
+TEST_F(PathTest, SpeedActionsChangeTheSpeedWhileMovingAway) {
+  struct Case {
+    const char* name;
+    Pt first;
+    float initial, add, dec;
+    std::vector<float> speeds;
+  };
+  const Case cases[] = {
+      {"ADD 500 by 0.5", {kPathAdd, 500, 0, 0}, 1.0f, 0.5f, 0, {1.5f, 2, 2.5f, 3, 3.5f, 4, 4.5f, 5, 5, 5}},
+      {"DEC 100 by 0.5", {kPathDec, 100, 0, 0}, 3.0f, 0, 0.5f, {2.5f, 2, 1.5f, 1, 1, 1}},
+      {"SPEED 250", {kPathSpeed, 250, 0, 0}, 1.0f, 0, 0, {2.5f, 2.5f}},
+      {"MOVE from rest", {kPathMove, 0, 0, 0}, 1.5f, 0, 0, {1.5f, 1.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetPath({c.first, {kPathMove, 0, 1000, 0}}, c.initial, c.add, c.dec);
+    Start(kMover, 0, 0);
+    if (c.first.action == kPathMove) ev::SetF32(kMover, 148, 0.0f);
+    float x = 0;
+    for (float s : c.speeds) {
+      Frame();
+      x += s;
+      EXPECT_FLOAT_EQ(Speed(), s);
+      EXPECT_NEAR(X(), x, 1e-4);
+    }
+  }
+}
+
+TEST_F(PathTest, WaitHoldsTheEventForValueMinusOneFrames) {
+  SetPath({{kPathMove, 0, 0, 0}, {kPathWait, 3, 4, 0}, {kPathMove, 0, 100, 0}}, 2.0f);
+  Start(kMover, 0, 0);
+  Frame();
+  Frame();  // frame k: reaches the WAIT point
+  EXPECT_EQ(Point(), 1);
+  EXPECT_FLOAT_EQ(X(), 4);
+  Frame();  // k + 1
+  EXPECT_FLOAT_EQ(X(), 4);
+  Frame();  // k + 2
+  EXPECT_FLOAT_EQ(X(), 4);
+  Frame();  // k + 3 moves again
+  EXPECT_FLOAT_EQ(X(), 6);
+}
+
+TEST_F(PathTest, AtMostTenArrivalsPerCall) {
+  std::vector<Pt> pts(11, Pt{kPathMove, 0, 0, 0});
+  pts.push_back({kPathMove, 0, 50, 0});
+  SetPath(pts, 1.0f);
+  Start(kMover, 0, 0);
+  MovePath(kMover, 0, 1, 1);
+  EXPECT_EQ(Point(), 10);
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_FLOAT_EQ(X(), 0);
+  MovePath(kMover, 0, 1, 1);
+  EXPECT_EQ(Point(), 10);
+  EXPECT_EQ(Wait(), 0);
+  EXPECT_FLOAT_EQ(X(), 1);
+}
+
+TEST_F(PathTest, RotationAndScaleApplyToTheOffsets) {
+  struct Case {
+    double angle, sx, sy;
+    int16_t dx, dy;
+    float x, y;
+  };
+  const Case cases[] = {
+      {std::numbers::pi / 2, 1, 1, 10, 0, 50, 60},  // a quarter turn: (10, 0) lies below the start
+      {0, 2, 3, 10, 5, 70, 65},
+      {std::numbers::pi, 1, 1, 10, 5, 40, 45},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    SetPath({{kPathMove, 0, 0, 0}, {kPathMove, 0, c.dx, c.dy}}, 500.0f);
+    Start(kMover, 50, 50);
+    MovePath(kMover, c.angle, c.sx, c.sy);
+    EXPECT_NEAR(X(), c.x, 1e-4);
+    EXPECT_NEAR(Y(), c.y, 1e-4);
+  }
+}
+
+// Catmull-Rom point between b and c, in double for comparison.
+void CatmullRom(const double a[2], const double b[2], const double c[2], const double d[2], double t, double out[2]) {
+  for (int i = 0; i < 2; ++i) {
+    const double m1 = (c[i] - a[i]) * 0.5, m2 = (d[i] - b[i]) * 0.5;
+    out[i] = (2 * b[i] - 2 * c[i] + m1 + m2) * t * t * t + (3 * c[i] - 3 * b[i] - 2 * m1 - m2) * t * t + m1 * t + b[i];
+  }
+}
+
+TEST_F(PathTest, LoopingSplineTakesValuePlusOneCallsPerSegment) {
+  SetPath({{kPathSpline, 9, 0, 0}, {kPathSpline, 9, 100, 0}, {kPathSpline, 9, 100, 100}, {kPathSpline, 9, 0, 100}},
+          0.0f, 0, 0, 1);
+  Start(kMover, 20, 30);
+  const double p[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+  for (int k = 1; k <= 10; ++k) {
+    Frame();
+    double want[2];
+    CatmullRom(p[3], p[0], p[1], p[2], k / 10.0, want);
+    EXPECT_NEAR(X(), want[0] + 20, 1e-3) << "call " << k;
+    EXPECT_NEAR(Y(), want[1] + 30, 1e-3) << "call " << k;
+    EXPECT_EQ(Point(), 0);
+  }
+  // The eleventh call passes point 1 and makes the first step of the next segment.
+  Frame();
+  EXPECT_EQ(Point(), 1);
+  double want[2];
+  CatmullRom(p[0], p[1], p[2], p[3], 0.1, want);
+  EXPECT_NEAR(X(), want[0] + 20, 1e-3);
+  EXPECT_NEAR(Y(), want[1] + 30, 1e-3);
+}
+
+TEST_F(PathTest, NonLoopingSplineRunStartsAgainFromItsFirstPoint) {
+  SetPath({{kPathSpline, 1, 0, 0}, {kPathSpline, 1, 10, 0}, {kPathSpline, 1, 20, 0}}, 0.0f);
+  Start(kMover, 0, 0);
+  Frame();
+  EXPECT_NEAR(X(), 5, 1e-4);  // the run's start mirrored: a straight line
+  Frame();
+  EXPECT_NEAR(X(), 10, 1e-4);
+  Frame();  // passes point 1; its segment ends on the run's first point
+  EXPECT_EQ(Point(), 1);
+  EXPECT_NEAR(X(), 16.875, 1e-4);
+  Frame();  // t reaches 1 on the last segment: back to point 0 without moving
+  EXPECT_EQ(Point(), 0);
+  EXPECT_FLOAT_EQ(Speed(), 0);
+  EXPECT_NEAR(X(), 16.875, 1e-4);
+  Frame();
+  EXPECT_NEAR(X(), 5, 1e-4);
+}
+
+TEST_F(PathTest, SplineWithNegativeValueIsPassedAtOnce) {
+  SetPath({{kPathSpline, -1, 0, 0}, {kPathMove, 0, 10, 0}, {kPathMove, 0, 20, 0}}, 3.0f);
+  Start(kMover, 0, 0);
+  Frame();
+  EXPECT_EQ(Point(), 1);
+}
+
+TEST_F(PathTest, WarpRepeatStopAndEnd) {
+  // WARP places the event on its target point without running that point's action.
+  SetPath({{kPathMove, 0, 0, 0}, {kPathWarp, 3, 2, 0}, {kPathMove, 0, 5, 5}, {kPathWait, 9, 40, 40},
+           {kPathMove, 0, 80, 40}},
+          2.0f);
+  Start(kMover, 0, 0);
+  Frame();
+  EXPECT_EQ(Point(), 3);
+  EXPECT_EQ(Wait(), 0);
+  EXPECT_FLOAT_EQ(X(), 40);
+  EXPECT_FLOAT_EQ(Y(), 40);
+
+  // REPEAT moves the origin so that the path goes on from where the event stands.
+  SetPath({{kPathMove, 0, 0, 0}, {kPathMove, 0, 10, 0}, {kPathRepeat, 1, 20, 0}}, 4.0f);
+  Start(kMover, 0, 0);
+  for (int i = 0; i < 5; ++i) Frame();  // the fifth frame reaches the REPEAT point at x 20
+  EXPECT_EQ(Point(), 1);
+  EXPECT_EQ(ev::I16(kMover, 156), 10);
+  EXPECT_FLOAT_EQ(X(), 24);
+  Frame();
+  Frame();
+  EXPECT_EQ(Point(), 1);
+  EXPECT_EQ(ev::I16(kMover, 156), 20);
+  EXPECT_FLOAT_EQ(X(), 34);
+
+  // STOP holds the event at its point.
+  SetPath({{kPathMove, 0, 0, 0}, {kPathStop, 0, 3, 0}, {kPathMove, 0, 50, 0}}, 5.0f);
+  Start(kMover, 0, 0);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(Point(), 1);
+  EXPECT_FLOAT_EQ(X(), 3);
+  EXPECT_FLOAT_EQ(Speed(), 0);
+
+  // A WARP onto the end of the list ends the path: later calls do nothing.
+  SetPath({{kPathMove, 0, 0, 0}, {kPathWarp, 2, 0, 0}, {kPathEnd, 0, 7, 7}}, 1.0f);
+  Start(kMover, 0, 0);
+  Frame();
+  EXPECT_EQ(Point(), -1);
+  EXPECT_FLOAT_EQ(X(), 7);
+  ev::SetF32(kMover, cr::kXnpos, 99);
+  Frame();
+  EXPECT_FLOAT_EQ(X(), 99);
+}
+
+TEST_F(PathTest, KillAndSleepActions) {
+  // Offsets 324 and 320 are a character's state word and run counter; 336 is
+  // an emitter's derived-values flag.
+  struct Case {
+    const char* name;
+    int16_t action, value;
+    int target, kind;
+    int status, nowFlg, scrCnt, derived;
+  };
+  const Case cases[] = {
+      {"KILL self", kPathKill, 0, kMover, ev::kCharacter, ev::kDead, 2, 0, 1},
+      {"KILL layer", kPathKill, 4, 4, ev::kLayer, ev::kDead, 2, 0, 1},
+      {"KILL emitter", kPathKill, 4, 4, ev::kParticle, ev::kDead, 7, 5, 0},
+      {"SLEEP other", kPathSleep, 4, 4, ev::kCharacter, ev::kSleep, 7, 0, 1},
+      {"SLEEP emitter", kPathSleep, 4, 4, ev::kParticleNoEmit, ev::kSleep, 7, 5, 0},
+      {"KILL array", kPathKill, 4, 4, ev::kArray, ev::kDead, 7, 5, 1},
+      {"SLEEP asleep", kPathSleep, 4, 4, ev::kCharacter, ev::kSleep, 7, 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetPath({{kPathMove, 0, 0, 0}, {c.action, c.value, 0, 0}, {kPathMove, 0, 100, 0}}, 1.0f);
+    Start(kMover, 0, 0);
+    if (c.target != kMover) {
+      ev::SetKind(c.target, c.kind);
+      ev::SetStatus(c.target, std::string(c.name) == "SLEEP asleep" ? ev::kSleep : ev::kActive);
+    }
+    ev::SetI32(c.target, 324, 7);
+    ev::SetI32(c.target, cr::kScrCnt, 5);
+    ev::SetI32(c.target, 84 * 4, 1);
+    MovePath(kMover, 0, 1, 1);
+    EXPECT_EQ(ev::Status(c.target), c.status);
+    EXPECT_EQ(ev::I32(c.target, 324), c.nowFlg);
+    EXPECT_EQ(ev::I32(c.target, cr::kScrCnt), c.scrCnt);
+    EXPECT_EQ(ev::I32(c.target, 84 * 4), c.derived);
+  }
+}
+
+TEST_F(PathTest, ParticleActionSetsTheEmissionPointAndSteps) {
+  static std::vector<int32_t> stepped;
+  stepped.clear();
+  PathParticleStep = [](int32_t id) { stepped.push_back(id); };
+  ev::SetKind(5, ev::kParticle);
+  ev::SetKind(6, ev::kCharacter);
+  SetPath({{kPathMove, 0, 0, 0}, {kPathParticle, 5, 10, 0}, {kPathParticle, 6, 10, 0}, {kPathMove, 0, 90, 0}},
+          20.0f);
+  Start(kMover, 0, 0);
+  ev::SetI32(kMover, cr::kCentX, 3);
+  ev::SetI32(kMover, cr::kCentY, -2);
+  ev::SetF32(kMover, cr::kYnpos, 0.5f);
+  MovePath(kMover, 0, 1, 1);
+  EXPECT_EQ(stepped, std::vector<int32_t>{5});
+  EXPECT_EQ(ev::I32(5, 24), 13);
+  EXPECT_EQ(ev::I32(5, 28), -2);  // -2 + 0: the Y target snaps the event to 0
+}
+
+TEST_F(PathTest, ScriptActionIgnoresEventsThatAreNotScripts) {
+  ev::SetKind(5, ev::kCharacter);
+  ev::SetI32(kMover, cr::kScriptEvent, 7);
+  SetPath({{kPathMove, 0, 0, 0}, {kPathScript, 5, 1, 0}, {kPathMove, 0, 90, 0}}, 5.0f);
+  Start(kMover, 0, 0);
+  MovePath(kMover, 0, 1, 1);
+  EXPECT_EQ(Point(), 1);
+  EXPECT_EQ(ev::I32(kMover, cr::kScriptEvent), 7);
+  EXPECT_EQ(ev::Status(5), 0);
+}
+
+TEST_F(PathTest, ValuesOutsideThePathOrSceneDoNothing) {
+  // Each of these must neither read nor write outside the records (ASan).
+  const Pt bad[] = {{kPathWarp, 120, 0, 0},  {kPathWarp, -1, 0, 0},     {kPathRepeat, 500, 0, 0},
+                    {kPathKill, 8, 0, 0},    {kPathKill, -3, 0, 0},     {kPathSleep, 32000, 0, 0},
+                    {kPathActive, 9, 0, 0},  {kPathParticle, 8, 0, 0},  {kPathScript, -1, 0, 0},
+                    {kPathScript, 8, 0, 0},  {99, 5, 0, 0}};
+  for (const Pt& b : bad) {
+    SCOPED_TRACE(b.action * 1000 + b.value);
+    SetPath({{kPathMove, 0, 0, 0}, b, {kPathMove, 0, 9, 0}}, 4.0f);
+    Start(kMover, 0, 0);
+    MovePath(kMover, 0, 1, 1);
+    EXPECT_EQ(Point(), 1);
+    EXPECT_EQ(ev::Status(kMover), ev::kActive);
+  }
+  // A point index or path ID that the event holds out of range: the call returns.
+  SetPath({{kPathMove, 0, 0, 0}, {kPathMove, 0, 9, 0}}, 4.0f);
+  Start(kMover, 0, 0);
+  ev::SetI16(kMover, 152, 300);
+  MovePath(kMover, 0, 1, 1);
+  EXPECT_FLOAT_EQ(X(), 0);
+  for (int32_t pathId : {8, 9, 40000, -5}) {
+    Start(kMover, 0, 0);
+    ev::SetI32(kMover, cr::kPathEvent, pathId);
+    MovePath(kMover, 0, 1, 1);
+    EXPECT_FLOAT_EQ(X(), 0);
+  }
+  MovePath(8, 0, 1, 1);   // the scratch record: no path
+  MovePath(-1, 0, 1, 1);  // no such event
+  MovePath(100, 0, 1, 1);
+}
+
+}  // namespace
