@@ -83,6 +83,22 @@ TEST_F(Value, LetFromChoosesTheSourceEvent) {
   }
 }
 
+// A particle script runs on the scratch record after the last event: "the event after it"
+// lies past the array and is refused.
+TEST_F(Value, LetFromOnTheScratchRecord) {
+  const int32_t scratch = kEvents;
+  Put(scratch, velktest::CharacterEvent({.action = 3, .scriptEvent = kScript}));
+  ev::SetI32(scratch, 320, 1);
+  SetVar(I(3), 11, kEvents - 1);
+  SetVar(F(1), -1, scratch);
+  Script({{kLetFrom, F(1), 0, I(3), 0}, {kLetFrom, F(2), -1, I(3), 0}});
+  ScriptStepCounter = 0;
+  RunScript(scratch);
+  EXPECT_EQ(Var(F(1), scratch), -1.0f);
+  EXPECT_EQ(Var(F(2), scratch), 11.0f);
+  EXPECT_EQ(QuitFlag, 0);
+}
+
 TEST_F(Value, LetToAndLetInt) {
   SetVar(F(0), 0.0f);
   SetVar(I(1), 5, 0);
