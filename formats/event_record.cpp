@@ -69,7 +69,9 @@ EventFileError ParseEventFile(std::span<const uint8_t> bytes, EventFile& out,
     return EventFileError::kSizeMismatch;
   if (checkAreas) {
     int64_t sum = int64_t(h.drawAreaSize) + h.dataAreaSize + h.charAreaSize;
-    if (h.drawAreaSize < 0 || h.dataAreaSize < 0 || h.charAreaSize < 0 || sum != h.total)
+    if (h.drawAreaSize < 0 || h.dataAreaSize < 0 || h.charAreaSize < 0 || sum != h.total ||
+        int64_t(h.firstCharId) != int64_t(h.drawAreaSize) + h.dataAreaSize ||
+        h.charCount != h.charAreaSize)
       return EventFileError::kBadAreas;
   }
   out.header = h;

@@ -115,7 +115,7 @@ enum class EventFileError {
   kTooShort,        // not even a header
   kBadCount,        // N outside 1..32767
   kSizeMismatch,    // bytes do not hold N records and the trailer
-  kBadAreas,        // D + A + C does not add up to N, or a negative area
+  kBadAreas,        // negative area, D + A + C != N, F != D + A or count != C
 };
 const char* EventFileErrorText(EventFileError e);
 

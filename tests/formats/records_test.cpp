@@ -102,11 +102,15 @@ TEST(EventFileReader, RefusesBadSizesAndCounts) {
     EventFile out;
     EXPECT_EQ(ParseEventFile(c.bytes, out, c.trailing), c.error) << c.name;
   }
-  EventFile out;
-  Bytes badAreas = good;
-  StoreI32(badAreas.data() + 12, 5);
-  EXPECT_EQ(ParseEventFile(badAreas, out, false, true), EventFileError::kBadAreas);
-  EXPECT_EQ(ParseEventFile(badAreas, out, false, false), EventFileError::kNone);
+  // Header words 1 to 5: D, A, C, F, count. Each bad value is refused only
+  // when the caller asks for the area check.
+  for (auto [word, value] : std::vector<std::pair<int, int32_t>>{{1, -1}, {3, 5}, {4, 1}, {5, 0}}) {
+    EventFile out;
+    Bytes bad = good;
+    StoreI32(bad.data() + 4 * word, value);
+    EXPECT_EQ(ParseEventFile(bad, out, false, true), EventFileError::kBadAreas) << word;
+    EXPECT_EQ(ParseEventFile(bad, out, false, false), EventFileError::kNone) << word;
+  }
 }
 
 TEST(DataBlocks, LinesPointsAndWordsLieAtTheirOffsets) {
