@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "runtime/core/animation.h"
 #include "runtime/core/events.h"
+#include "runtime/core/platform_ops.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/script_machine.h"
 
@@ -378,4 +380,9 @@ void MovePath(int32_t id, double angle, double scaleX, double scaleY) {
     }
     if (!RunPointAction(id, pathId, g, ev::LoadI16(e, kPtNPoi))) return;
   }
+}
+
+void InstallPathAndAnimation() {
+  Motion.movePath = &MovePath;
+  Motion.stepAnimation = &StepAnimation;
 }

@@ -10,6 +10,7 @@
 
 #include "runtime/core/events.h"
 #include "runtime/core/path.h"
+#include "runtime/script/script_machine.h"
 
 namespace {
 
@@ -360,6 +361,50 @@ TEST_F(PathTest, ScriptActionIgnoresEventsThatAreNotScripts) {
   EXPECT_EQ(Point(), 1);
   EXPECT_EQ(ev::I32(kMover, cr::kScriptEvent), 7);
   EXPECT_EQ(ev::Status(5), 0);
+}
+
+TEST_F(PathTest, ScriptActionRunsTheNamedScriptForTheMovingEvent) {
+  InitScriptCommands();
+  ev::SetKind(5, ev::kScript);  // fifty empty lines
+  ev::SetStatus(5, ev::kData);
+  ev::SetI32(kMover, cr::kScriptEvent, 7);
+  SetPath({{kPathMove, 0, 0, 0}, {kPathScript, 5, 1, 0}, {kPathMove, 0, 90, 0}}, 5.0f);
+  Start(kMover, 0, 0);
+  ev::SetI32(kMover, cr::kScrCnt, 1);
+  ScriptStepCounter = 0;
+  CurrentScriptEvent = 0;
+  MovePath(kMover, 0, 1, 1);
+  EXPECT_EQ(ScriptStepCounter, 50);
+  EXPECT_EQ(CurrentScriptEvent, 5);
+  EXPECT_EQ(ev::I32(kMover, cr::kScriptEvent), 7);  // put back after the run
+  EXPECT_EQ(ev::I32(kMover, cr::kScrCnt), 2);
+}
+
+TEST_F(PathTest, ActiveActionActivatesAndResetsTheNamedEvent) {
+  SetPath({{kPathMove, 0, 0, 0}, {kPathActive, 4, 0, 0}, {kPathActive, 5, 0, 0}, {kPathActive, 0, 0, 0},
+           {kPathMove, 0, 90, 0}},
+          5.0f);
+  Start(kMover, 0, 0);
+  ev::SetKind(4, ev::kCharacter);
+  ev::SetStatus(4, ev::kSleep);
+  ev::SetI32(4, cr::kInitX, 7);
+  ev::SetI32(4, cr::kInitY, 8);
+  ev::SetF32(4, cr::kXnpos, 50);
+  ev::SetKind(5, ev::kParticle);
+  ev::SetStatus(5, ev::kDead);
+  ev::SetI32(5, 84 * 4, 1);
+  ev::SetI32(kMover, cr::kScrCnt, 9);
+  MovePath(kMover, 0, 1, 1);
+  EXPECT_EQ(ev::Status(4), ev::kActive);
+  EXPECT_EQ(ev::I32(4, 40), kMover);  // remembers its activator
+  EXPECT_FLOAT_EQ(ev::F32(4, cr::kXnpos), 7);
+  EXPECT_FLOAT_EQ(ev::F32(4, cr::kYnpos), 8);
+  EXPECT_EQ(ev::I32(4, cr::kScrCnt), 1);
+  EXPECT_EQ(ev::Status(5), ev::kActive);
+  EXPECT_EQ(ev::I32(5, 84 * 4), 0);
+  // The moving event was already active: it keeps its motion.
+  EXPECT_EQ(ev::I32(kMover, cr::kScrCnt), 9);
+  EXPECT_EQ(Point(), 3);
 }
 
 TEST_F(PathTest, ValuesOutsideThePathOrSceneDoNothing) {
