@@ -356,6 +356,23 @@ void CountMessage(uint32_t message) {
 
 int32_t WatchedMessageCount() { return gWatchedCount; }
 
+float KeyStateFromInput(uint16_t currentCode, int32_t currentValue, float currentAge, uint16_t code,
+                        int32_t* state) {
+  if (!state) return currentAge;
+  if (*state == kKeyPressed) *state = kKeyHeld;
+  else if (*state == kKeyReleased) *state = kKeyUp;
+  if (currentCode == code) {
+    if (code == 4096 || code == 4100 || code == 4104) {
+      // Mouse axes are doubled from magnitude 5 on, as the input queue does.
+      int32_t v = currentValue;
+      *state = (v >= 5 || v <= -5) ? v * 2 : v;
+    } else {
+      *state = currentValue ? kKeyPressed : kKeyReleased;
+    }
+  }
+  return currentAge;
+}
+
 const char* GetStartupExePath() { return hooks.startupExePath ? hooks.startupExePath() : ""; }
 
 const char* GetStartupCommandLine() {

@@ -120,6 +120,13 @@ void EnableSystemKeys();
 void WatchMessage(uint32_t message);
 void CountMessage(uint32_t message);
 int32_t WatchedMessageCount();
+// Turns the decoded current input record (its code, value and age) into a
+// state word for `code`: 0xFF01 pressed, 0xFF02 released, which become 0xFF03
+// held and 0xFF00 up at the next call; a mouse axis code gives its value,
+// doubled from magnitude 5 on. Returns the record's age.
+constexpr int32_t kKeyUp = 0xFF00, kKeyPressed = 0xFF01, kKeyReleased = 0xFF02, kKeyHeld = 0xFF03;
+float KeyStateFromInput(uint16_t currentCode, int32_t currentValue, float currentAge, uint16_t code,
+                        int32_t* state);
 const char* GetStartupExePath();
 const char* GetStartupCommandLine();
 void DisableIME();

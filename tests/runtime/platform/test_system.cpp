@@ -285,6 +285,27 @@ TEST_F(SystemServices, SwitchesAndCounters) {
   EXPECT_GT(kaSystem::GetFreeDisk('C'), 0u);
 }
 
+TEST(KeyState, FromTheCurrentInputRecord) {
+  int32_t state = 0;
+  EXPECT_FLOAT_EQ(kaSystem::KeyStateFromInput(30, 1, 0.5f, 30, &state), 0.5f);
+  EXPECT_EQ(state, kaSystem::kKeyPressed);
+  kaSystem::KeyStateFromInput(31, 1, 0.0f, 30, &state);  // another key
+  EXPECT_EQ(state, kaSystem::kKeyHeld);
+  kaSystem::KeyStateFromInput(30, 0, 0.0f, 30, &state);
+  EXPECT_EQ(state, kaSystem::kKeyReleased);
+  kaSystem::KeyStateFromInput(0xFFFF, 0, 0.0f, 30, &state);  // the empty record
+  EXPECT_EQ(state, kaSystem::kKeyUp);
+
+  struct Axis {
+    int32_t value, expected;
+  };
+  for (Axis a : {Axis{4, 4}, Axis{5, 10}, Axis{-4, -4}, Axis{-7, -14}, Axis{0, 0}}) {
+    int32_t s = 0;
+    kaSystem::KeyStateFromInput(4100, a.value, 0.0f, 4100, &s);
+    EXPECT_EQ(s, a.expected) << a.value;
+  }
+}
+
 struct FakeJoystick {
   bool ok = true;
   uint32_t x = 32768, y = 32768, buttons = 0;
