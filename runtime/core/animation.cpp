@@ -2,18 +2,24 @@
 
 #include "runtime/core/animation.h"
 
+#include "formats/blocks.h"
+#include "formats/char_record.h"
 #include "runtime/core/events.h"
 
 namespace {
 
-constexpr int kShownPattern = 64;
-constexpr int kAnimY = 104;
-constexpr int kNowAnm = 120;
-constexpr int kCellsPerRow = 196;
-constexpr int kCellWidth = 200;
-constexpr int kCellHeight = 204;
-constexpr int kRetVal = 288;
-constexpr int kMaxPattern = 249;
+namespace CR = formats::CharRecord;
+namespace AD = formats::AnimDataBlock;
+
+constexpr int kShownPattern = CR::ShownPattern.offset;
+constexpr int kAnimY = CR::cAnimY.offset;
+constexpr int kNowAnm = CR::cNowAnm.offset;
+constexpr int kCellsPerRow = CR::CellsPerRow.offset;
+constexpr int kCellWidth = CR::CellWidth.offset;
+constexpr int kCellHeight = CR::CellHeight.offset;
+constexpr int kRetVal = CR::cRetVal.offset;
+constexpr int kMaxPattern = AD::kMaxPatterns - 1;
+constexpr int kLastFrameWord = AD::kFirstLastFrameWord;
 
 // Frame range of pattern a of an animation block; int64 so that words from a
 // hand-made file cannot overflow.
@@ -21,8 +27,9 @@ struct Range {
   int64_t first, last;
 };
 Range PatternRange(const uint8_t* anim, int32_t a) {
-  if (a == 0) return Range{0, ev::LoadI32(anim, 4 * 4)};
-  return Range{static_cast<int64_t>(ev::LoadI32(anim, 4 * (3 + a))) + 1, ev::LoadI32(anim, 4 * (4 + a))};
+  const int32_t last = ev::LoadI32(anim, 4 * (kLastFrameWord + a));
+  if (a == 0) return Range{0, last};
+  return Range{static_cast<int64_t>(ev::LoadI32(anim, 4 * (kLastFrameWord - 1 + a))) + 1, last};
 }
 
 // The animation block of the event, or null when the step must not run:

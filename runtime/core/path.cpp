@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "formats/blocks.h"
+#include "formats/char_record.h"
 #include "runtime/core/animation.h"
 #include "runtime/core/events.h"
 #include "runtime/core/platform_ops.h"
@@ -14,28 +16,32 @@
 
 namespace {
 
-constexpr int kPoints = 120;
-constexpr int kPointsOffset = 64;
-constexpr int kPointSize = 8;
+namespace PD = formats::PathDataBlock;
+namespace CR = formats::CharRecord;
+namespace PS = formats::ParticleDataBlock;
+
+constexpr int kPoints = PD::kPoints;
+constexpr int kPointsOffset = PD::kPointsOffset;
+constexpr int kPointSize = PD::kPointSize;
 constexpr int kMaxArrivals = 10;
 
 // PathDataBlock fields.
-constexpr int kInitialSpeed = 4;
-constexpr int kAddSpeed = 16;
-constexpr int kDecSpeed = 20;
-constexpr int kLoopFlag = 24;
+constexpr int kInitialSpeed = PD::InitialSpeed.offset;
+constexpr int kAddSpeed = PD::AddSpeed.offset;
+constexpr int kDecSpeed = PD::DecSpeed.offset;
+constexpr int kLoopFlag = PD::Loop.offset;
 
 // Motion state in the moving event's block.
-constexpr int kPtNSpd = 148;
-constexpr int kPtNPoi = 152;
-constexpr int kPtWait = 154;
-constexpr int kOriginX = 156;
-constexpr int kOriginY = 158;
-constexpr int kNowFlg = 324;
-constexpr int kActEvt = 40;
-constexpr int kParticleDerivedFlag = 84 * 4;
-constexpr int kParticleEmitX = 6 * 4;
-constexpr int kParticleEmitY = 7 * 4;
+constexpr int kPtNSpd = CR::cPtNSpd.offset;
+constexpr int kPtNPoi = CR::cPtNPoi.offset;
+constexpr int kPtWait = CR::cPtWait.offset;
+constexpr int kOriginX = CR::PathOriginX.offset;
+constexpr int kOriginY = CR::PathOriginY.offset;
+constexpr int kNowFlg = CR::cNowFlg.offset;
+constexpr int kActEvt = CR::cActEvt.offset;
+constexpr int kParticleDerivedFlag = 4 * PS::kDerivedFlag;
+constexpr int kParticleEmitX = 4 * PS::kEmitX;
+constexpr int kParticleEmitY = 4 * PS::kEmitY;
 
 // Truncation toward zero; NaN and values outside int32 give INT32_MIN.
 int32_t TruncI32(double v) {
