@@ -66,6 +66,7 @@ std::string FormatBox(const char* fmt, va_list ap) {
 }
 
 int ShowBox(const std::string& text, uint32_t type) {
+  if (kaDraw::detail::beforeErrorBox) kaDraw::detail::beforeErrorBox();
   if (hooks.beforeQuestionBox) hooks.beforeQuestionBox();
   int answer = host::MessageBox(text, MessageCaption(), type);
   ResetFrameDelta();

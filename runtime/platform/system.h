@@ -44,7 +44,8 @@ struct Hooks {
   void (*setCursorPos)(int32_t x, int32_t y) = nullptr;
   // The window's colour depth, when the display knows better than the desktop.
   int32_t (*windowColorDepth)() = nullptr;
-  // Shows the cursor and flips to the GDI surface before a question box.
+  // Shows the cursor before a question or warning box (the display's flip
+  // is kaDraw::detail::beforeErrorBox, called first).
   void (*beforeQuestionBox)() = nullptr;
   // Switches to full screen (CheckColorDepth).
   void (*switchToFullScreen)() = nullptr;
