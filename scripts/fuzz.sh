@@ -9,7 +9,8 @@ bash scripts/install-deps.sh
 BUILD=${VELK_FUZZ_BUILD:-build-fuzz}
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELK_FUZZ=ON -DVELK_TESTS=OFF -DVELK_EDITOR=OFF
-cmake --build "$BUILD" -j"${VELK_JOBS:-$(nproc)}"
+# Only the fuzz targets, so a program that does not build yet cannot stop fuzzing.
+cmake --build "$BUILD" -j"${VELK_JOBS:-$(nproc)}" --target velk_fuzz_all
 
 shopt -s nullglob
 targets=("$BUILD"/bin/fuzz_*)
