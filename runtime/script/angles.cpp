@@ -108,12 +108,13 @@ int32_t VectorToAngle(float x, float y, int32_t defaultAngle) {
 }
 
 int32_t AimAtEvent(uint8_t* base, int32_t own, int32_t target) {
-  if (own < 0 || own > EventCount) return AngleHalfTurn;
+  // An event outside the array is refused like a zero vector.
+  if (own < 0 || own > EventCount || target < 0 || target > EventCount) return AngleHalfTurn;
   uint8_t* o = BlockAt(base, own);
   float ocx = static_cast<float>(RdF32(o, off::Xnpos) + static_cast<float>(RdI32(o, off::CentOffX)));
   float ocy = static_cast<float>(RdF32(o, off::Ynpos) + static_cast<float>(RdI32(o, off::CentOffY)));
   float dx, dy;
-  if (target == own || target < 0 || target > EventCount) {
+  if (target == own) {
     float bx = RdF32(o, off::Xpos) + static_cast<float>(RdI32(o, off::CentOffX));
     float by = RdF32(o, off::Ypos) + static_cast<float>(RdI32(o, off::CentOffY));
     dx = bx - ocx;

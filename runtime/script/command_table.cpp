@@ -1,13 +1,14 @@
-// The command table: every built handler is listed here once; InitScriptCommands copies them
-// into ScriptCommandTable. A command whose handler is not built yet reports itself as not
-// available instead of silently doing nothing.
+// The command table. InitScriptCommands puts a "not available" handler in every slot, then the
+// machine's own handlers, then each command family's registration; a command whose handler is
+// not built yet reports itself by name instead of silently doing nothing.
 #include <array>
 #include <utility>
 
 #include "runtime/script/angles.h"
 #include "runtime/script/call_commands.h"
 #include "runtime/script/command_defs.h"
-#include "runtime/script/flow_commands.h"
+#include "runtime/script/commands_basic.h"
+#include "runtime/script/commands_path.h"
 #include "runtime/script/runtime_link.h"
 #include "runtime/script/script_machine.h"
 
@@ -22,8 +23,6 @@ struct Built {
 
 constexpr Built kBuilt[] = {
     {0, &EmptyCommand},
-    {5, &CmdJump},
-    {8, &CmdEnd},
     {17, &ResetEventMotion},
     {20, &CmdCallScript},
     {127, &CmdScopeCallsc},
@@ -43,20 +42,31 @@ constexpr auto kStubs = MakeStubs(std::make_index_sequence<kCommandCount>());
 
 constexpr int32_t kPlaySound = 13;
 
-}  // namespace
+// Registration of every command family; each fills its own slots.
+constexpr void (*kFamilies[])(ScriptCommandHandler*) = {
+    &RegisterFlowCommands, &RegisterValueCommands, &RegisterMathCommands,
+    &RegisterCounterCommands, &RegisterPathCommands, &RegisterAnimCommands,
+};
 
-ScriptCommandHandler script::BuiltCommandHandler(int32_t command) {
+ScriptCommandHandler OwnHandler(int32_t command) {
   for (const Built& b : kBuilt)
     if (b.command == command) return b.handler;
   return nullptr;
 }
 
+}  // namespace
+
 void InitScriptCommands() {
   for (int32_t k = 0; k < kCommandCount; ++k) {
-    ScriptCommandHandler h = BuiltCommandHandler(k);
+    ScriptCommandHandler h = OwnHandler(k);
     ScriptCommandTable[k] = h ? h : kStubs[k];
   }
+  for (auto reg : kFamilies) reg(ScriptCommandTable);
   // Without sound output the sound-effect command does nothing and reports nothing.
   bool sound = Link.soundAvailable != nullptr && *Link.soundAvailable != 0;
   if (!sound) ScriptCommandTable[kPlaySound] = &EmptyCommand;
+}
+
+bool script::IsCommandAvailable(int32_t command) {
+  return command >= 0 && command < kCommandCount && ScriptCommandTable[command] != kStubs[command];
 }

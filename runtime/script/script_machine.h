@@ -32,9 +32,8 @@ constexpr int32_t kStepLimit = 1048576;
 // Called scripts nest at most this deep; deeper calls end the run like the step guard.
 constexpr int32_t kMaxCallDepth = 200;
 
-// Registered handler of a command, or nullptr while its command is not built
-// (the table then holds a handler that reports the command as not available).
-ScriptCommandHandler BuiltCommandHandler(int32_t command);
+// False while command `command`'s slot holds the handler that reports it as not available.
+bool IsCommandAvailable(int32_t command);
 
 // Reads variable `slot` of the event whose block is `block`; a slot outside 0..679 reads 0.
 inline float GetVar(VariableGetter* getters, int32_t slot, uint8_t* block) {

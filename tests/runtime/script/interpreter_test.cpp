@@ -308,12 +308,19 @@ TEST_F(Interpreter, BadLinesAreRefusedSafely) {
 }
 
 TEST_F(Interpreter, CommandsNotBuiltReportThemselves) {
-  PutScript(10, {L(152), L(kEnd)});  // kb_accel_x
+  int32_t k = 1;
+  while (k <= 300 && script::IsCommandAvailable(k)) ++k;
+  if (k > 300) GTEST_SKIP() << "every command is built";
+  PutScript(10, {L(k), L(kEnd)});
   PutChar(5, 10);
   Frame(5);
   auto boxes = TakeBoxesUtf8();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("【kb_accel_x】"), std::string::npos);
+  EXPECT_NE(boxes[0].find(std::string("【") + script::CommandDefinition(k).name + "】"), std::string::npos);
+  EXPECT_EQ(QuitFlag, 1);
+  EXPECT_TRUE(script::IsCommandAvailable(0));
+  EXPECT_TRUE(script::IsCommandAvailable(20));
+  EXPECT_FALSE(script::IsCommandAvailable(301));
 }
 
 TEST_F(Interpreter, SoundEffectCommandIsEmptyWithoutSound) {
