@@ -228,6 +228,31 @@ TEST_F(PathTest, LoopingSplineTakesValuePlusOneCallsPerSegment) {
   EXPECT_NEAR(Y(), want[1] + 30, 1e-3);
 }
 
+TEST_F(PathTest, LoopingSplineRunBoundedByAWarpIsAClosedCurve) {
+  SetPath({{kPathSpline, 1, 0, 0}, {kPathSpline, 1, 40, 0}, {kPathSpline, 1, 20, 30}, {kPathWarp, 0, 0, 0}}, 0.0f,
+          0, 0, 1);
+  Start(kMover, 0, 0);
+  const double p[3][2] = {{0, 0}, {40, 0}, {20, 30}};
+  // Call, then the four points of the segment it draws (indices into p), at t = 0.5.
+  struct Step {
+    int call, a, b, c, d, point;
+  };
+  const Step steps[] = {{1, 2, 0, 1, 2, 0}, {3, 0, 1, 2, 0, 1}, {5, 1, 2, 0, 1, 2}, {7, 2, 0, 1, 2, 0}};
+  int call = 0;
+  for (const Step& s : steps) {
+    while (call < s.call) {
+      Frame();
+      ++call;
+    }
+    SCOPED_TRACE(call);
+    double want[2];
+    CatmullRom(p[s.a], p[s.b], p[s.c], p[s.d], 0.5, want);
+    EXPECT_NEAR(X(), want[0], 1e-3);
+    EXPECT_NEAR(Y(), want[1], 1e-3);
+    EXPECT_EQ(Point(), s.point);
+  }
+}
+
 TEST_F(PathTest, NonLoopingSplineRunStartsAgainFromItsFirstPoint) {
   SetPath({{kPathSpline, 1, 0, 0}, {kPathSpline, 1, 10, 0}, {kPathSpline, 1, 20, 0}}, 0.0f);
   Start(kMover, 0, 0);
