@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "runtime/platform/primitives.h"
+#include "screen_fixture.h"
+
+using velk_test::ScreenFixture;
+
+namespace {
+
+// The same behaviour through the 32-bit and the 16-bit members.
+struct Members {
+  int depth;
+  int32_t (*lock)();
+  int32_t (*pixel)(int32_t, int32_t, int32_t);
+  uint32_t (*addPixel)(int32_t, int32_t, int32_t);
+  int32_t (*pixelAdd)(int32_t, int32_t, int32_t);
+  int32_t (*line)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+  int32_t (*lineAdd)(int32_t, int32_t, int32_t, int32_t, int32_t);
+  int32_t (*ellipse)(int32_t, int32_t, int32_t, int32_t, int32_t);
+};
+
+const Members k32{32, kaDraw::LockScreen32, kaDraw::Pixel32, kaDraw::AddPixel32, kaDraw::PixelAdd32,
+                  kaDraw::Line32, kaDraw::LineAdd32, kaDraw::Ellipse32};
+const Members k16{16, kaDraw::LockScreen16, kaDraw::Pixel16, kaDraw::AddPixel16, kaDraw::PixelAdd16,
+                  kaDraw::Line16, kaDraw::LineAdd16, kaDraw::Ellipse16};
+
+class Primitives : public ScreenFixture, public ::testing::WithParamInterface<Members> {
+ protected:
+  void SetUp() override {
+    ScreenFixture::SetUp();
+    ASSERT_EQ(Start(16, 12, GetParam().depth), 1);
+    kaDraw::FillScreen();
+    ASSERT_EQ(GetParam().lock(), 1);
+  }
+  void TearDown() override {
+    kaDraw::UnlockScreen();
+    ScreenFixture::TearDown();
+  }
+  static std::set<std::pair<int, int>> Drawn() {
+    std::set<std::pair<int, int>> out;
+    host::Surface& b = *kaDraw::BackBuffer();
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x)
+        if (b.GetRaw(x, y)) out.insert({x, y});
+    return out;
+  }
+  static void Clear() {
+    host::Surface& b = *kaDraw::BackBuffer();
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) b.PutRaw(x, y, 0);
+  }
+  const Members& m = GetParam();
+};
+
+}  // namespace
+
+TEST_P(Primitives, ColourScaling) {
+  const uint32_t c = kaDraw::ScaleColor(64 | (128 << 8) | (255 << 16));
+  if (m.depth == 16)
+    EXPECT_EQ(c, (8u << 11) | (32u << 5) | 31u);
+  else
+    EXPECT_EQ(c, (64u << 16) | (128u << 8) | 255u);
+  // The lock refuses a second lock and the other depth's members.
+  EXPECT_EQ(m.lock(), 0);
+}
+
+TEST_P(Primitives, PixelAndAdditivePixelAtTheClipEdge) {
+  kaDraw::SetClip(3, 0, 10, 12);
+  EXPECT_EQ(m.pixel(3, 1, 0x000010), 1);
+  EXPECT_EQ(m.pixel(2, 1, 0x000010), 0);
+  EXPECT_EQ(m.pixel(10, 1, 0x000010), 0);
+  EXPECT_EQ(m.pixelAdd(3, 1, 0x000008), 0);  // x = cl draws nothing
+  EXPECT_EQ(Drawn(), (std::set<std::pair<int, int>>{{3, 1}}));
+  EXPECT_EQ(m.pixelAdd(4, 1, 0x000008), 1);  // the pixel at cl plus the colour
+  EXPECT_EQ(kaDraw::BackBuffer()->GetRaw(4, 1), kaDraw::ScaleColor(0x000018));
+  // Saturation per channel.
+  m.pixel(5, 5, 0xFFFFFF);
+  EXPECT_EQ(m.addPixel(5, 5, 0x808080), kaDraw::ScaleColor(0xFFFFFF));
+  // A point off the surface reads black, never outside memory.
+  EXPECT_EQ(m.addPixel(-100, 5000, 0x080808), kaDraw::ScaleColor(0x080808));
+}
+
+TEST_P(Primitives, LinesFollowTheEndpointRule) {
+  struct Case {
+    int x1, y1, x2, y2;
+    std::set<std::pair<int, int>> want;
+  } cases[] = {
+      {0, 0, 3, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+      {3, 0, 0, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+      {0, 0, 0, 3, {{0, 0}, {0, 1}, {0, 2}}},
+      {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}}},
+      {3, 3, 0, 0, {{0, 0}, {1, 1}, {2, 2}}},
+      {5, 5, 5, 5, {{5, 5}}},
+      {0, 0, 4, 1, {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}}},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    EXPECT_EQ(m.line(c.x1, c.y1, c.x2, c.y2, 0xFFFFFF, 0), 1);
+    EXPECT_EQ(Drawn(), c.want) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+  }
+}
+
+TEST_P(Primitives, UnclippedLinesAreRefusedAtTheEdgeClippedOnesCut) {
+  Clear();
+  EXPECT_EQ(m.line(0, 0, 16, 0, 0xFFFFFF, 0), 0);  // x = cr
+  EXPECT_EQ(m.line(0, 0, 0, 12, 0xFFFFFF, 0), 0);  // y = cb
+  EXPECT_TRUE(Drawn().empty());
+  EXPECT_EQ(m.line(-5, 2, 20, 2, 0xFFFFFF, 1), 1);
+  EXPECT_EQ(Drawn().size(), 16u);
+  // A target smaller than the clip: the clip reaches past it, the line stays inside.
+  kaDraw::State.clipRect[2] = 4000;
+  Clear();
+  EXPECT_EQ(m.line(0, 3, 3999, 3, 0xFFFFFF, 1), 1);
+  EXPECT_EQ(m.line(0, 4, 3999, 4, 0xFFFFFF, 0), 0);
+  EXPECT_EQ(Drawn().size(), 16u);
+}
+
+TEST_P(Primitives, AdditiveLineWithColourZeroChangesNothingButTheSpareBits) {
+  host::Surface& b = *kaDraw::BackBuffer();
+  const uint32_t v = m.depth == 32 ? 0xAB123456u : 0x1234u;
+  for (int x = 0; x < 4; ++x) b.PutRaw(x, 0, v);
+  EXPECT_EQ(m.lineAdd(0, 0, 3, 0, 0), 1);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(b.GetRaw(x, 0), v & kaDraw::ScreenPixelFormat.colorMask);
+  m.lineAdd(0, 1, 3, 1, 0x000010);
+  EXPECT_EQ(b.GetRaw(2, 1), kaDraw::ScaleColor(0x000010));
+}
+
+TEST_P(Primitives, Ellipses) {
+  EXPECT_EQ(m.ellipse(2, 2, 3, 8, 0xFFFFFF), 0);  // 1 pixel wide
+  EXPECT_TRUE(Drawn().empty());
+  // A circle of radius 2 around (6, 6), walked as the rule says: the
+  // diagonal step reaches the box corners too.
+  EXPECT_EQ(m.ellipse(4, 4, 8, 8, 0xFFFFFF), 1);
+  std::set<std::pair<int, int>> want;
+  for (int sx : {-1, 1})
+    for (int sy : {-1, 1})
+      for (auto [dx, dy] : {std::pair{2, 0}, {0, 2}, {2, 1}, {1, 2}, {2, 2}}) want.insert({6 + sx * dx, 6 + sy * dy});
+  EXPECT_EQ(Drawn(), want);
+  // Touching the clip's right edge shrinks the x radius by one.
+  Clear();
+  EXPECT_EQ(m.ellipse(8, 2, 16, 10, 0xFFFFFF), 1);  // centre 12, rx 4 → 3
+  const auto e = Drawn();
+  EXPECT_TRUE(e.count({15, 6}));
+  EXPECT_FALSE(e.count({16 - 0, 6}));
+  int maxX = 0;
+  for (auto [x, y] : e) maxX = std::max(maxX, x);
+  EXPECT_EQ(maxX, 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, Primitives, ::testing::Values(k32, k16),
+                         [](const auto& info) { return info.param.depth == 32 ? "ThirtyTwo" : "Sixteen"; });
