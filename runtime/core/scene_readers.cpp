@@ -113,16 +113,9 @@ PackedResult ReadPackedEventFile(const std::string& storedPath, DecodedEventFile
   return DecodePackedEventFile(file, out);
 }
 
-void ReadSceneList(const std::string& hostPath) {
+void ParseSceneList(std::span<const uint8_t> file) {
   SceneRows.clear();
   sceneRowsLast = -1;
-  std::vector<uint8_t> file;
-  // A row count above what an int32 index allows cannot come from a real file.
-  constexpr size_t kMaxSceneFile = 4 + (size_t{1} << 26);
-  if (!ReadWholeFile(hostPath, file, kMaxSceneFile)) {
-    Fail(kMsgSceneFile);
-    return;
-  }
   if (file.size() < 4) return;
   const int32_t last = ev::LoadI32(file.data(), 0);
   if (last < 0) return;
@@ -137,6 +130,19 @@ void ReadSceneList(const std::string& hostPath) {
     std::memcpy(SceneRows[i].text.data(), r + 8, kStageTextSize);
   }
   sceneRowsLast = static_cast<int32_t>(want) - 1;
+}
+
+void ReadSceneList(const std::string& hostPath) {
+  std::vector<uint8_t> file;
+  // A row count above what an int32 index allows cannot come from a real file.
+  constexpr size_t kMaxSceneFile = 4 + (size_t{1} << 26);
+  if (!ReadWholeFile(hostPath, file, kMaxSceneFile)) {
+    SceneRows.clear();
+    sceneRowsLast = -1;
+    Fail(kMsgSceneFile);
+    return;
+  }
+  ParseSceneList(file);
 }
 
 bool LoadPackedEventFile(const std::string& storedPath) {

@@ -44,6 +44,8 @@ PackedResult ReadPackedEventFile(const std::string& storedPath, DecodedEventFile
 
 // Replaces the scene list with the rows of the file at a host path.
 void ReadSceneList(const std::string& hostPath);
+// The same from bytes held in memory.
+void ParseSceneList(std::span<const uint8_t> file);
 // Reads the scene's packed event file into EventArray, SceneEventHeader and
 // SceneViewport; false (box, QuitFlag, no event array) when refused.
 bool LoadPackedEventFile(const std::string& storedPath);
