@@ -9,6 +9,7 @@
 #include "runtime/script/command_defs.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_path.h"
+#include "runtime/core/platform_ops.h"
 #include "runtime/script/runtime_link.h"
 #include "runtime/script/script_machine.h"
 
@@ -63,7 +64,7 @@ void InitScriptCommands() {
   }
   for (auto reg : kFamilies) reg(ScriptCommandTable);
   // Without sound output the sound-effect command does nothing and reports nothing.
-  bool sound = Link.soundAvailable != nullptr && *Link.soundAvailable != 0;
+  bool sound = Platform.soundAvailable != nullptr && Platform.soundAvailable();
   if (!sound) ScriptCommandTable[kPlaySound] = &EmptyCommand;
 }
 

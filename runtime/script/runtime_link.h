@@ -1,9 +1,9 @@
 // What the script machine reads and writes of the game runtime and the platform layer.
 //
-// The per-scene core state keeps the runtime's own names. Everything else is reached through
-// `script::Link`, a table of pointers and hooks that the runtime and the platform layer fill at
-// start-up; a null entry reads as 0 and ignores writes, so the machine runs (and is tested)
-// before every owner has landed, and no state is copied between the two sides.
+// The runtime's own state (runtime/core/state.h, events.h) and its service tables (Platform,
+// Motion) are used directly. What neither holds yet is reached through `script::Link`, pointers
+// and hooks that the runtime and the platform layer fill at start-up; a null entry reads as 0
+// and ignores writes, so nothing is faked and no state is copied between the two sides.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,6 @@
 namespace script {
 
 struct RuntimeLink {
-  // Platform layer: 1 when sound output works (settled before the command table is filled).
-  int32_t* soundAvailable = nullptr;
-
   // Mouse (game-screen pixels and per-frame flags).
   int32_t* mouseX = nullptr;
   int32_t* mouseY = nullptr;
@@ -28,7 +25,7 @@ struct RuntimeLink {
   int32_t* mouseRightDouble = nullptr;
   int32_t* cursorClipped = nullptr;
   // Moves the system cursor to client-area pixel (x, y) and, with the DirectInput-style mouse
-  // in use, places its position there too.
+  // in use, places its position there too. Unset: the runtime's Platform.setCursorPos.
   void (*warpCursor)(int32_t x, int32_t y) = nullptr;
   void (*clipCursorToWindow)() = nullptr;     // sets *cursorClipped to 1
   void (*releaseCursorClip)() = nullptr;      // clears *cursorClipped
@@ -36,7 +33,8 @@ struct RuntimeLink {
   // Game inputs.
   int32_t* gameKeys = nullptr;           // 9 held flags: up, right, down, left, space, lshift, z, x, c
   int32_t* holdCounters = nullptr;       // 9 InputHoldCounters in the same order
-  int32_t* joyRecords = nullptr;         // 7 InputAssignRecords of 46 int32 (record 1 = joystick 1)
+  // 7 InputAssignRecords of 46 int32 (record 1 = joystick 1). Unset: Platform.inputAssignRecords.
+  const int32_t* joyRecords = nullptr;
 
   // Frame and display state not in runtime/core/state.h yet.
   float* fps = nullptr;                  // measured frames per second

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/core/random.h"
+#include "runtime/core/platform_ops.h"
 #include "runtime/script/runtime_link.h"
 #include "runtime/script/script_machine.h"
 
@@ -89,7 +90,13 @@ float Val(const int32_t* p) { return p ? static_cast<float>(*p) : 0.0f; }
 float Flag(bool on) { return on ? 1.0f : 0.0f; }
 int32_t At(const int32_t* p, int k) { return p ? p[k] : 0; }
 int32_t Joy(int joystick, int field) {
-  return Link.joyRecords ? Link.joyRecords[joystick * 46 + field] : 0;
+  const int32_t* records = Link.joyRecords;
+  if (!records && Platform.inputAssignRecords) records = Platform.inputAssignRecords();
+  return records ? records[joystick * 46 + field] : 0;
+}
+void WarpCursor(int32_t x, int32_t y) {
+  if (Link.warpCursor) Link.warpCursor(x, y);
+  else if (Platform.setCursorPos) Platform.setCursorPos(x, y);
 }
 
 template <int32_t* P> float GetGlobal(uint8_t*) { return static_cast<float>(*P); }
@@ -210,13 +217,13 @@ template <size_t... N> void FillConstants(std::index_sequence<N...>) { ((RegG(45
 void SetMouseX(uint8_t*, float value) {
   int32_t v = StoreInt(value);
   int32_t y = Link.mouseY ? *Link.mouseY : 0;
-  if (Link.warpCursor) Link.warpCursor(v, y);
+  WarpCursor(v, y);
   if (Link.mouseX) *Link.mouseX = v;
 }
 void SetMouseY(uint8_t*, float value) {
   int32_t v = StoreInt(value);
   int32_t x = Link.mouseX ? *Link.mouseX : 0;
-  if (Link.warpCursor) Link.warpCursor(x, v);
+  WarpCursor(x, v);
   if (Link.mouseY) *Link.mouseY = v;
 }
 void SetCursorClip(uint8_t*, float value) {

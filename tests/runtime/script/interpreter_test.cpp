@@ -1,5 +1,6 @@
 #include <climits>
 
+#include "runtime/core/platform_ops.h"
 #include "runtime/script/command_defs.h"
 #include "script_fixture.h"
 
@@ -324,9 +325,9 @@ TEST_F(Interpreter, CommandsNotBuiltReportThemselves) {
 }
 
 TEST_F(Interpreter, SoundEffectCommandIsEmptyWithoutSound) {
-  int32_t none = 0;
-  script::Link.soundAvailable = &none;
+  Platform.soundAvailable = [] { return false; };
   InitScriptCommands();
+  Platform.soundAvailable = nullptr;
   PutScript(10, {L(kPlaySound, 0, 0, 0), L(kEnd)});
   PutChar(5, 10);
   Frame(5);

@@ -1,0 +1,175 @@
+// Script lines per second: (a) one event until the step guard, (b) a tight add + loop script,
+// (c) 1,000 active characters of 50 lines reading and writing variables; and Lua 5.4 running
+// the loop of (b). Prints the ratio to Lua (target: at least 2x) and the time of a frame that
+// trips the step guard (target: well inside one 60 Hz frame).
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "formats/blocks.h"
+#include "host/core/msgbox.h"
+#include "runtime/core/events.h"
+#include "runtime/core/state.h"
+#include "runtime/script/angles.h"
+#include "runtime/script/script_machine.h"
+#include "runtime/script/variables.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+constexpr int32_t kAdd = 14, kLoop = 16, kJump = 5, kEnd = 8;
+constexpr int32_t kB0 = 100, kB1 = 101, kB2 = 102;
+constexpr int32_t kLoopCount = 400000;  // (b): 2 lines per round, inside one step budget
+
+formats::ScriptLine Line(int32_t c, int32_t a1 = 0, int32_t a2 = 0, int32_t a3 = 0, int32_t a4 = 0) {
+  formats::ScriptLine l;
+  l.command = c;
+  l.arg[0] = a1; l.arg[1] = a2; l.arg[2] = a3; l.arg[3] = a4;
+  return l;
+}
+
+void Put(int32_t id, const formats::EventRecord& r) { std::memcpy(ev::Record(id), &r, sizeof r); }
+
+void PutChar(int32_t id, int32_t script) {
+  velktest::CharSpec s;
+  s.action = 3;
+  s.scriptEvent = script;
+  Put(id, velktest::CharacterEvent(s));
+}
+
+void Setup(int32_t events) {
+  ev::Allocate(events);
+  SetAngleSteps(256);
+  InitAngleTables();
+  InitScriptCommands();
+  InitVariableGetters();
+  InitVariableSetters();
+  host::test::CaptureMessageBoxes(true);
+}
+
+void Run(int32_t id) {
+  ScriptStepCounter = 0;
+  CurrentEventIndex = id;
+  RunScript(id);
+}
+
+// (a) A script whose last line jumps back to line 1: 1,048,575 lines, then the guard.
+void BM_StepGuardFrame(benchmark::State& state) {
+  Setup(4);
+  std::vector<formats::ScriptLine> lines(50, Line(kAdd, kB0, 0, 100, 0));
+  lines[49] = Line(kJump, 1);
+  Put(1, velktest::ScriptEvent(lines));
+  PutChar(2, 1);
+  for (auto _ : state) {
+    QuitFlag = 0;
+    Run(2);
+    host::test::TakeMessageBoxCalls();
+  }
+  state.counters["lines/s"] = benchmark::Counter(double(script::kStepLimit - 1) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StepGuardFrame)->Unit(benchmark::kMillisecond);
+
+// (b) add b0 += 1.00; loop b1 up to kLoopCount back to line 0; end.
+void BM_AddLoop(benchmark::State& state) {
+  Setup(4);
+  Put(1, velktest::ScriptEvent({Line(kAdd, kB0, 0, 100, 0), Line(kLoop, kB1, kLoopCount, 0, 0), Line(kEnd)}));
+  PutChar(2, 1);
+  for (auto _ : state) {
+    VariableSetterTable[kB1](ev::Block(2), 0.0f);
+    Run(2);
+  }
+  state.counters["lines/s"] = benchmark::Counter(double(2 * kLoopCount + 3) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AddLoop)->Unit(benchmark::kMillisecond);
+
+const char* kLuaLoop = R"(
+  local v = {b0 = 0.0, b1 = 0}
+  local n = ...
+  while true do
+    v.b0 = v.b0 + 1.0
+    if v.b1 < n then v.b1 = v.b1 + 1 else break end
+  end
+  return v.b0
+)";
+
+// (b) in Lua: the same two statements per round, the variables in a table as in a record.
+void BM_AddLoopLua(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  luaL_loadstring(L, kLuaLoop);
+  int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+    lua_pushinteger(L, kLoopCount);
+    lua_call(L, 1, 1);
+    lua_pop(L, 1);
+  }
+  lua_close(L);
+  state.counters["lines/s"] = benchmark::Counter(double(2 * kLoopCount + 3) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AddLoopLua)->Unit(benchmark::kMillisecond);
+
+// (c) 1,000 active characters each running 49 lines that read and write their variables.
+void BM_ThousandCharacters(benchmark::State& state) {
+  Setup(1002);
+  std::vector<formats::ScriptLine> lines;
+  for (int i = 0; i < 49; ++i) lines.push_back(Line(kAdd, kB0 + i % 3, kB1 + (i + 1) % 3, 0, kB2));
+  lines.push_back(Line(kEnd));
+  Put(1, velktest::ScriptEvent(lines));
+  for (int32_t id = 2; id < 1002; ++id) PutChar(id, 1);
+  for (auto _ : state)
+    for (int32_t id = 2; id < 1002; ++id) Run(id);
+  state.counters["lines/s"] = benchmark::Counter(50.0 * 1000 * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ThousandCharacters)->Unit(benchmark::kMillisecond);
+
+// Times (b) against Lua directly and prints the ratio and the guard-frame time.
+void PrintSummary() {
+  using Clock = std::chrono::steady_clock;
+  auto time = [](auto&& f, int reps) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < reps; ++i) f();
+    return std::chrono::duration<double>(Clock::now() - t0).count() / reps;
+  };
+  Setup(4);
+  Put(1, velktest::ScriptEvent({Line(kAdd, kB0, 0, 100, 0), Line(kLoop, kB1, kLoopCount, 0, 0), Line(kEnd)}));
+  PutChar(2, 1);
+  double ours = time([] { VariableSetterTable[kB1](ev::Block(2), 0.0f); Run(2); }, 20);
+
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  luaL_loadstring(L, kLuaLoop);
+  int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+  double lua = time([&] {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+    lua_pushinteger(L, kLoopCount);
+    lua_call(L, 1, 1);
+    lua_pop(L, 1);
+  }, 20);
+  lua_close(L);
+
+  std::vector<formats::ScriptLine> lines(50, Line(kAdd, kB0, 0, 100, 0));
+  lines[49] = Line(kJump, 1);
+  Put(1, velktest::ScriptEvent(lines));
+  double guard = time([] { QuitFlag = 0; Run(2); host::test::TakeMessageBoxCalls(); }, 5);
+
+  std::printf("\nadd+loop: script %.1f M lines/s, Lua %.1f M lines/s, ratio %.2fx (target >= 2x)\n",
+              (2 * kLoopCount + 3) / ours / 1e6, (2 * kLoopCount + 3) / lua / 1e6, lua / ours);
+  std::printf("step-guard frame: %.2f ms (one 60 Hz frame is 16.7 ms)\n", guard * 1e3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  PrintSummary();
+  benchmark::Shutdown();
+  return 0;
+}
