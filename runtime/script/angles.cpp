@@ -58,6 +58,8 @@ void FillVectors(int32_t (&v)[N][2]) {
 }  // namespace
 
 int32_t script::RoundSteps(double q, int32_t n) {
+  // A position that went NaN or infinite gives direction 0, never an index outside the turn.
+  if (!std::isfinite(q)) return 0;
   double r = q >= 0 ? q + 0.5 : q - 0.5;
   int32_t k = TruncToInt32(r);
   if (k < 0) k += n;

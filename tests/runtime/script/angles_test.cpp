@@ -35,6 +35,8 @@ TEST_F(Angles, HalfStepsRoundAwayFromZeroAndWrap) {
   EXPECT_EQ(script::RoundSteps(-0.5, 256), 255);
   EXPECT_EQ(script::RoundSteps(0.5, 256), 1);
   EXPECT_EQ(script::RoundSteps(-0.49, 256), 0);
+  EXPECT_EQ(AngleAtan2(std::nan(""), 1.0), 0);  // a NaN position still gives a valid angle
+  EXPECT_EQ(VectorToAngle(std::nanf(""), 1.0f, 3), 0);
   // A vector a little more than half a step counter-clockwise of up.
   double a = -0.51 * AngleStep;
   EXPECT_EQ(AngleAtan2(std::sin(a), -std::cos(a)), 255);
