@@ -142,11 +142,14 @@ bool DecodeInto(Decode& d) {
 
 }  // namespace
 
-std::optional<host::Dib> LoadPngBitmap(const std::string& path) {
+namespace {
+
+std::optional<host::Dib> DecodeFromFile(FILE* file) {
   const auto state = std::make_unique<Decode>();
   Decode& d = *state;
-  d.file = std::fopen(path.c_str(), "rb");
+  d.file = file;
   if (!d.file) return std::nullopt;
+  // The release folder's copy starts with one 'Q' before the signature.
   const int first = std::fgetc(d.file);
   if (first == EOF) return std::nullopt;
   if (first != 'Q') std::rewind(d.file);
@@ -159,4 +162,15 @@ std::optional<host::Dib> LoadPngBitmap(const std::string& path) {
   if (setjmp(png_jmpbuf(d.png))) return std::nullopt;
   if (!DecodeInto(d)) return std::nullopt;
   return std::move(d.dib);
+}
+
+}  // namespace
+
+std::optional<host::Dib> LoadPngBitmap(const std::string& path) {
+  return DecodeFromFile(std::fopen(path.c_str(), "rb"));
+}
+
+std::optional<host::Dib> LoadPngBitmapFromMemory(const uint8_t* data, size_t size) {
+  if (!data || !size) return std::nullopt;
+  return DecodeFromFile(fmemopen(const_cast<uint8_t*>(data), size, "rb"));
 }
