@@ -94,6 +94,11 @@ int32_t Joy(int joystick, int field) {
   if (!records && Platform.inputAssignRecords) records = Platform.inputAssignRecords();
   return records ? records[joystick * 46 + field] : 0;
 }
+// Mouse position in game pixels: the platform's link, else the runtime's own copy.
+int32_t* MouseX() { return Link.mouseX ? Link.mouseX : Motion.gameMouseX; }
+int32_t* MouseY() { return Link.mouseY ? Link.mouseY : Motion.gameMouseY; }
+float GetMouseX(uint8_t*) { return Val(MouseX()); }
+float GetMouseY(uint8_t*) { return Val(MouseY()); }
 void WarpCursor(int32_t x, int32_t y) {
   if (Link.warpCursor) Link.warpCursor(x, y);
   else if (Platform.setCursorPos) Platform.setCursorPos(x, y);
@@ -216,15 +221,15 @@ template <size_t... N> void FillConstants(std::index_sequence<N...>) { ((RegG(45
 // ---- Mouse ----
 void SetMouseX(uint8_t*, float value) {
   int32_t v = StoreInt(value);
-  int32_t y = Link.mouseY ? *Link.mouseY : 0;
+  int32_t y = MouseY() ? *MouseY() : 0;
   WarpCursor(v, y);
-  if (Link.mouseX) *Link.mouseX = v;
+  if (MouseX()) *MouseX() = v;
 }
 void SetMouseY(uint8_t*, float value) {
   int32_t v = StoreInt(value);
-  int32_t x = Link.mouseX ? *Link.mouseX : 0;
+  int32_t x = MouseX() ? *MouseX() : 0;
   WarpCursor(x, v);
-  if (Link.mouseY) *Link.mouseY = v;
+  if (MouseY()) *MouseY() = v;
 }
 void SetCursorClip(uint8_t*, float value) {
   if (StoreInt(value) != 0) {
@@ -318,8 +323,8 @@ void RegisterAll() {
   RegG(73, &GetLinked<&RuntimeLink::mouseRightHeld>);
   RegG(74, &GetLinked<&RuntimeLink::mouseLeftDouble>);
   RegG(75, &GetLinked<&RuntimeLink::mouseRightDouble>);
-  RegG(76, &GetLinked<&RuntimeLink::mouseX>); RegS(76, &SetMouseX);
-  RegG(77, &GetLinked<&RuntimeLink::mouseY>); RegS(77, &SetMouseY);
+  RegG(76, &GetMouseX); RegS(76, &SetMouseX);
+  RegG(77, &GetMouseY); RegS(77, &SetMouseY);
   RegG(78, &GetLinked<&RuntimeLink::cursorClipped>); RegS(78, &SetCursorClip);
 
   // Game inputs.
