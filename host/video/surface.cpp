@@ -159,16 +159,15 @@ int32_t Surface::BltFast(int32_t x, int32_t y, Surface& src, const Rect* srcRect
     for (int r = 0; r < h; ++r) {
       const uint16_t* sp = reinterpret_cast<const uint16_t*>(srcRow(r));
       uint16_t* dp = reinterpret_cast<uint16_t*>(Row(y + r) + x * 2);
-      for (int c = 0; c < w; ++c)
-        if (sp[c] != key) dp[c] = sp[c];
+      // A select rather than a branch, so the loop vectorises.
+      for (int c = 0; c < w; ++c) dp[c] = sp[c] != key ? sp[c] : dp[c];
     }
   } else {
     const uint32_t key = src.key_;
     for (int r = 0; r < h; ++r) {
       const uint32_t* sp = reinterpret_cast<const uint32_t*>(srcRow(r));
       uint32_t* dp = reinterpret_cast<uint32_t*>(Row(y + r) + x * 4);
-      for (int c = 0; c < w; ++c)
-        if (sp[c] != key) dp[c] = sp[c];
+      for (int c = 0; c < w; ++c) dp[c] = sp[c] != key ? sp[c] : dp[c];
     }
   }
   return DD_OK;
