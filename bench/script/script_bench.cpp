@@ -73,6 +73,23 @@ void BM_StepGuardFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StepGuardFrame)->Unit(benchmark::kMillisecond);
 
+// The loop's own cost: the same frame with empty lines.
+void BM_StepGuardFrameEmptyLines(benchmark::State& state) {
+  Setup(4);
+  std::vector<formats::ScriptLine> lines(50, Line(0));
+  lines[49] = Line(kJump, 1);
+  Put(1, velktest::ScriptEvent(lines));
+  PutChar(2, 1);
+  for (auto _ : state) {
+    QuitFlag = 0;
+    Run(2);
+    host::test::TakeMessageBoxCalls();
+  }
+  state.counters["lines/s"] = benchmark::Counter(double(script::kStepLimit - 1) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StepGuardFrameEmptyLines)->Unit(benchmark::kMillisecond);
+
 // (b) add b0 += 1.00; loop b1 up to kLoopCount back to line 0; end.
 void BM_AddLoop(benchmark::State& state) {
   Setup(4);
