@@ -26,8 +26,9 @@ TEST_F(Angles, AxisVectorsInBothUnits) {
   for (const Case& c : cases) {
     SetAngleSteps(c.steps);
     EXPECT_EQ(AngleAtan2(c.x, c.y), c.angle) << c.steps << " (" << c.x << ", " << c.y << ")";
-    if (c.x != 0 || c.y != 0)
+    if (c.x != 0 || c.y != 0) {
       EXPECT_EQ(VectorToAngle(float(c.x), float(c.y), 37), c.angle);
+    }
   }
 }
 
