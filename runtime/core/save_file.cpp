@@ -59,11 +59,12 @@ int64_t SavedCells(const uint8_t* header) {
   return int64_t{w} * h;
 }
 
-bool ReadSP(Reader& r) {
+bool ReadSP(Reader& r, bool apply) {
   int32_t id = 0, count = 0;
   if (!r.I32(id) || !r.I32(count) || count < 0 || count > kMaxParticles) return false;
   const uint8_t* recs = r.Take(static_cast<size_t>(count) * kParticleSize);
   if (!recs) return false;
+  if (!apply) return true;
   if (id < 0 || id >= SceneEventHeader.count || id >= EventCount || !IsParticleKind(ev::Kind(id))) return true;
   ParticleArray* a = ParticleArrayOf(id);
   if (!a || a->count != count || ev::I32(id, 4) != count) return true;
@@ -81,7 +82,7 @@ bool ReadSP(Reader& r) {
   return true;
 }
 
-bool ReadMaps(Reader& r, bool withHits) {
+bool ReadMaps(Reader& r, bool withHits, bool apply) {
   for (auto& map : MapTable) {
     const uint8_t* h = r.Take(kMapHeaderSize);
     if (!h) return false;
@@ -89,6 +90,10 @@ bool ReadMaps(Reader& r, bool withHits) {
     if (cells < 0) return false;
     const uint8_t* c = r.Take(static_cast<size_t>(cells));
     if (!c) return false;
+    if (!apply) {
+      if (withHits && !r.Take(4 + kHitTableSize)) return false;
+      continue;
+    }
     if (ev::LoadI32(h, 12) == map->pictureId && ev::LoadI32(h, 0) == map->width && ev::LoadI32(h, 4) == map->height &&
         static_cast<size_t>(cells) <= map->cells.size())
       std::memcpy(map->cells.data(), c, static_cast<size_t>(cells));
@@ -102,6 +107,26 @@ bool ReadMaps(Reader& r, bool withHits) {
     for (int k = 0; k < 256; ++k) {
       const uint8_t* e = t + k * kChipHitSize;
       map->hits[static_cast<size_t>(k)] = ChipHit{ev::LoadI32(e, 0), ev::LoadI32(e, 4), ev::LoadI32(e, 8), ev::LoadF32(e, 12)};
+    }
+  }
+  return true;
+}
+
+// Walks the sections after the trailer; applies them when `apply`.
+bool ScanSections(std::span<const uint8_t> rest, bool apply) {
+  Reader r(rest);
+  while (!r.End()) {
+    if (r.Byte() != 'S') continue;
+    if (r.End()) break;
+    switch (r.Byte()) {
+      case 'P': if (!ReadSP(r, apply)) return false; break;
+      case 'N': if (!ReadMaps(r, true, apply)) return false; break;
+      case 'M': if (!ReadMaps(r, false, apply)) return false; break;
+      case 'J':
+        // The saved input assignments are not applied.
+        if (!r.Take(kInputAssignRecords * kInputAssignRecordSize)) return false;
+        break;
+      default: break;
     }
   }
   return true;
@@ -238,6 +263,9 @@ int32_t ApplySaveFile(std::span<const uint8_t> file) {
   const size_t fixedEnd = kFixedPart + static_cast<size_t>(h.count) * kEventRecordSize + 20;
   if (file.size() < fixedEnd) return 0;
 
+  // Sections cut short are found before anything changes.
+  if (!ScanSections(file.subspan(fixedEnd), false)) return 0;
+
   FreeParticleArrays();
   CurrentScene = ev::LoadI32(p, 0);
   std::memcpy(GlobalVariableBlock, p + 4, 400);
@@ -247,21 +275,7 @@ int32_t ApplySaveFile(std::span<const uint8_t> file) {
   SceneViewport = SceneRect{ev::LoadI32(t, 0), ev::LoadI32(t, 4), ev::LoadI32(t, 8), ev::LoadI32(t, 12), t[16], t[17], t[18], t[19]};
   AllocParticleArrays();
 
-  Reader r(file.subspan(fixedEnd));
-  while (!r.End()) {
-    if (r.Byte() != 'S') continue;
-    if (r.End()) break;
-    switch (r.Byte()) {
-      case 'P': if (!ReadSP(r)) return 0; break;
-      case 'N': if (!ReadMaps(r, true)) return 0; break;
-      case 'M': if (!ReadMaps(r, false)) return 0; break;
-      case 'J':
-        // The saved input assignments are not applied.
-        if (!r.Take(kInputAssignRecords * kInputAssignRecordSize)) return 0;
-        break;
-      default: break;
-    }
-  }
+  if (!ScanSections(file.subspan(fixedEnd), true)) return 0;
   return 1;
 }
 

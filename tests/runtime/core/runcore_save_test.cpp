@@ -142,8 +142,10 @@ TEST_F(SaveTest, SectionScanEdges) {
   stray.insert(stray.end(), file.begin() + fixed, file.end());
   EXPECT_EQ(ApplySaveFile(stray), 1);
 
-  // A section cut short fails.
+  // A section cut short fails before anything is restored.
+  ev::SetI32(3, cr::kInitX, 55);
   EXPECT_EQ(ApplySaveFile(Bytes(file.begin(), file.end() - 10)), 0);
+  EXPECT_EQ(ev::I32(3, cr::kInitX), 55);
 }
 
 TEST_F(SaveTest, MismatchedParticlesAndMapsKeepTheLiveState) {
