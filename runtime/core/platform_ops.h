@@ -56,6 +56,8 @@ struct PlatformOps {
   const int32_t* (*inputAssignRecords)() = nullptr;
   // Reads input once per tick.
   void (*pollInput)() = nullptr;
+  // End of every tick: the per-tick mouse button flags and the system cursor over the window.
+  void (*endOfTick)() = nullptr;
   // Outside music library start: false with the library's error text.
   bool (*tuneReady)(std::string* error) = nullptr;
   // Ends the screen (after ShutdownEngine).
