@@ -1,15 +1,18 @@
 #include "runtime/platform/blits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "host/gdi/pixels.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/screen.h"
+#include "runtime/platform/system.h"
 
 namespace kaDraw {
 
 int32_t DrawWorkObjectSlot = 0;
+const int32_t* PrimitiveColorRef = nullptr;
 
 namespace {
 
@@ -389,6 +392,119 @@ void BltObjectMirrored(int32_t x, int32_t y, int32_t mode, int32_t object, int32
     }
     default: break;
   }
+}
+
+int32_t FillRectColor(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const int64_t l = std::max<int64_t>(std::min(x1, x2), State.clipRect[0]);
+  const int64_t t = std::max<int64_t>(std::min(y1, y2), State.clipRect[1]);
+  const int64_t r = std::min<int64_t>(int64_t(std::max(x1, x2)) + 1, State.clipRect[2]);
+  const int64_t b = std::min<int64_t>(int64_t(std::max(y1, y2)) + 1, State.clipRect[3]);
+  const uint32_t c = uint32_t(PrimitiveColorRef ? *PrimitiveColorRef : 0);
+  const PixelFormatInfo& f = ScreenPixelFormat;
+  const uint32_t value = (((c & 0xFF) * (f.redMax + 1) / 256) << f.redShift) |
+                         ((((c >> 8) & 0xFF) * (f.greenMax + 1) / 256) << f.greenShift) |
+                         ((((c >> 16) & 0xFF) * (f.blueMax + 1) / 256) << f.blueShift);
+  FillTarget(l, t, r, b, value);
+  return 1;
+}
+
+void DrawRowBlocks(int32_t x, int32_t y, int32_t rows, int32_t object, int32_t l, int32_t t, int32_t r,
+                   int32_t b) {
+  const int64_t n = std::max(rows, 1);  // a block of no rows would divide by zero
+  const int64_t last = std::min<int64_t>(b, int64_t(t) + 16384);
+  for (int64_t row = t; row < last; ++row) {
+    const int64_t src = t + ((row - t) / n) * n;
+    BltObjectKeyed(x, int32_t(y + (row - t)), object, l, int32_t(src), r, int32_t(src + 1));
+  }
+}
+
+namespace {
+
+// The shift of one wave row: amplitude × cos of (index / period + phase)
+// degrees, the phase taken as its integer part.
+int32_t WaveShift(int32_t amplitude, int32_t period, int64_t index, float phase) {
+  const double step = period ? double(index) / double(period) : double(index);
+  const double deg = step + std::trunc(double(phase));
+  return int32_t(std::trunc(double(amplitude) * std::cos(2.0 * M_PI * deg / 360.0)));
+}
+
+float AdvancePhase(float phase, float speed) {
+  phase += kaSystem::frameDelta * speed;
+  if (phase >= 360.0f) phase -= 360.0f;
+  return phase;
+}
+
+float WrapInto(float v, float size) {
+  if (size <= 0) return 0;
+  v = std::fmod(v, size);
+  return v < 0 ? v + size : v;
+}
+
+float g_bandPhase = 0, g_bandOffset = 0;
+float g_rowsPhase = 0, g_rowsOffset = 0;
+float g_tileX = 0, g_tileY = 0;
+float g_linesPhase = 0;
+int32_t g_linesSign = 1;
+
+}  // namespace
+
+void DrawWaveBand(int32_t first, int32_t end, int32_t amplitude, int32_t period, float phaseSpeed,
+                  float scrollSpeed, int32_t object, int32_t l, int32_t t, int32_t r, int32_t b) {
+  const int64_t srcW = int64_t(r) - l, srcH = int64_t(b) - t;
+  if (srcW <= 0 || srcH <= 0 || !ObjectSurface(object)) return;
+  const int64_t copies = State.screenWidth / srcW + 2;
+  const int64_t count = std::min<int64_t>(int64_t(end) - first, 16384);
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t row = t + int64_t(WrapInto(float(i % srcH) + std::trunc(g_bandOffset), float(srcH)));
+    const int64_t shift = WaveShift(amplitude, period, i, g_bandPhase);
+    for (int64_t k = 0; k < copies; ++k)
+      BltObjectKeyed(int32_t(-int64_t(amplitude) + shift + k * srcW), int32_t(first + i), object, l,
+                     int32_t(row), r, int32_t(row + 1));
+  }
+  g_bandPhase = AdvancePhase(g_bandPhase, phaseSpeed);
+  g_bandOffset = WrapInto(g_bandOffset - kaSystem::frameDelta * scrollSpeed, float(srcH));
+}
+
+void DrawWaveRows(int32_t x, int32_t y, int32_t amplitude, int32_t period, float phaseSpeed, float scrollSpeed,
+                  int32_t object, int32_t l, int32_t firstRow, int32_t r, int32_t endRow) {
+  const int64_t rows = int64_t(endRow) - firstRow;
+  if (rows <= 0 || !ObjectSurface(object)) return;
+  for (int64_t j = firstRow; j < endRow && j < int64_t(firstRow) + 16384; ++j) {
+    const int64_t src = firstRow + int64_t(WrapInto(float(j - firstRow) + std::trunc(g_rowsOffset), float(rows)));
+    const int64_t shift = WaveShift(amplitude, period, j - firstRow, g_rowsPhase);
+    BltObjectKeyed(int32_t(x + shift), int32_t(y + j), object, l, int32_t(src), r, int32_t(src + 1));
+  }
+  g_rowsPhase = AdvancePhase(g_rowsPhase, phaseSpeed);
+  g_rowsOffset = WrapInto(g_rowsOffset - kaSystem::frameDelta * scrollSpeed, float(rows));
+}
+
+void DrawTiledScroll(int32_t object, int32_t l, int32_t t, int32_t r, int32_t b, float speedX, float speedY) {
+  const int64_t w = int64_t(r) - l, h = int64_t(b) - t;
+  if (w <= 0 || h <= 0 || !ObjectSurface(object)) return;
+  const int64_t across = State.screenWidth / w + 2, down = State.screenHeight / h + 2;
+  for (int64_t j = 0; j < down; ++j)
+    for (int64_t i = 0; i < across; ++i)
+      BltObjectKeyed(int32_t(i * w + int64_t(g_tileX)), int32_t(j * h + int64_t(g_tileY)), object, l, t, r, b);
+  g_tileX += kaSystem::frameDelta * speedX;
+  g_tileY += kaSystem::frameDelta * speedY;
+  if (g_tileX > 0) g_tileX -= float(w);
+  if (g_tileX < -float(w)) g_tileX += float(w);
+  if (g_tileY > 0) g_tileY -= float(h);
+  if (g_tileY < -float(h)) g_tileY += float(h);
+}
+
+void DrawWaveLines(int32_t x, int32_t y, int32_t amplitude, int32_t period, float phaseSpeed, int32_t object,
+                   int32_t l, int32_t t, int32_t r, int32_t b, int32_t alternate) {
+  if (!ObjectSurface(object)) return;
+  for (int64_t row = t; row < b && row < int64_t(t) + 16384; ++row) {
+    int64_t shift = WaveShift(amplitude, period, row, g_linesPhase);
+    if (alternate) {
+      g_linesSign = -g_linesSign;
+      shift *= g_linesSign;
+    }
+    BltObjectKeyed(int32_t(x + shift), int32_t(y + row - t), object, l, int32_t(row), r, int32_t(row + 1));
+  }
+  g_linesPhase = AdvancePhase(g_linesPhase, phaseSpeed);
 }
 
 }  // namespace kaDraw

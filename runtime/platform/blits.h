@@ -48,6 +48,23 @@ void FillRectWhite(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void FillScreenWhite();
 void FrameRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void FillRectBlack(int32_t width, int32_t height);
+// Rectangle in the drawing colour; the colour lives with the script
+// machine, which points this at it (null: colour 0).
+extern const int32_t* PrimitiveColorRef;
+int32_t FillRectColor(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// Row effects; the wave and scroll state advances by the frame time.
+void DrawRowBlocks(int32_t x, int32_t y, int32_t rows, int32_t object, int32_t left, int32_t top, int32_t right,
+                   int32_t bottom);
+void DrawWaveBand(int32_t firstRow, int32_t endRow, int32_t amplitude, int32_t period, float phaseSpeed,
+                  float scrollSpeed, int32_t object, int32_t left, int32_t top, int32_t right, int32_t bottom);
+void DrawWaveRows(int32_t x, int32_t y, int32_t amplitude, int32_t period, float phaseSpeed, float scrollSpeed,
+                  int32_t object, int32_t left, int32_t firstRow, int32_t right, int32_t endRow);
+void DrawTiledScroll(int32_t object, int32_t left, int32_t top, int32_t right, int32_t bottom, float speedX,
+                     float speedY);
+void DrawWaveLines(int32_t x, int32_t y, int32_t amplitude, int32_t period, float phaseSpeed, int32_t object,
+                   int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t alternate);
+
 void BltObjectMirrored(int32_t x, int32_t y, int32_t mode, int32_t object, int32_t left, int32_t top,
                        int32_t right, int32_t bottom);
 

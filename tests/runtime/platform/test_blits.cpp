@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "runtime/platform/system.h"
 #include "screen_fixture.h"
 
 using velk_test::ScreenFixture;
@@ -129,6 +130,44 @@ TEST_P(Blits, MirroredModes) {
   kaDraw::BltObjectMirrored(0, 4, 3, pic_, 0, 0, 4, 2);
   EXPECT_EQ(RowOf(4), "8765............");
   EXPECT_EQ(RowOf(5), "4321............");
+}
+
+TEST_P(Blits, FillRectColorSortsCornersAndIncludesThem) {
+  static int32_t color;
+  color = 0xFF0000;  // blue
+  kaDraw::PrimitiveColorRef = &color;
+  kaDraw::SetClip(0, 0, 16, 2);
+  EXPECT_EQ(kaDraw::FillRectColor(5, 3, 3, 0), 1);
+  const uint32_t blue = GetParam() == 16 ? 0x001Fu : 0x0000FFu;
+  for (int x = 0; x < 16; ++x) {
+    const bool in = x >= 3 && x <= 5;
+    EXPECT_EQ(Back().GetRaw(x, 0) == blue, in) << x;
+    EXPECT_EQ(Back().GetRaw(x, 1) == blue, in) << x;
+  }
+  EXPECT_EQ(RowOf(2), "................");
+  kaDraw::PrimitiveColorRef = nullptr;
+}
+
+TEST_P(Blits, RowBlocksRepeatTheFirstRowOfEachBlock) {
+  const int32_t tall = kaDraw::CreateObject(1, 4, 1);
+  for (int y = 0; y < 4; ++y) Obj(tall).PutRaw(0, y, uint32_t(y + 1));
+  kaDraw::SetObjectKey(tall, 0);
+  kaDraw::DrawRowBlocks(0, 0, 2, tall, 0, 0, 1, 4);
+  kaDraw::DrawRowBlocks(1, 0, 0, tall, 0, 0, 1, 4);  // no rows per block: every row
+  const char* want[4] = {"11", "12", "33", "34"};
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(RowOf(y).substr(0, 2), want[y]) << y;
+}
+
+TEST_P(Blits, WaveLinesShiftRowsAndAlternateTheSign) {
+  kaSystem::frameDelta = 0;
+  kaDraw::SetObjectKey(pic_, 0);
+  // Period 0: row r itself is the angle; amplitude 2: rows 0, 1 shift 2, 1.
+  kaDraw::DrawWaveLines(4, 0, 2, 0, 0, pic_, 0, 0, 4, 2, 0);
+  EXPECT_EQ(RowOf(0), "......1234......");
+  EXPECT_EQ(RowOf(1), ".....5678.......");
+  kaDraw::DrawWaveLines(4, 3, 2, 0, 0, pic_, 0, 0, 4, 2, 1);
+  EXPECT_EQ(RowOf(3), "..1234..........");
+  EXPECT_EQ(RowOf(4), ".....5678.......");
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, Blits, ::testing::Values(16, 32));
