@@ -351,11 +351,11 @@ void TeardownScene() {
   auto freeObj = [](int32_t slot) {
     if (slot != 0 && Platform.freeObject) Platform.freeObject(slot);
   };
-  const size_t loaded = std::min(PictureTextureTable.size(), 2 * static_cast<size_t>(std::max(0, picturesDone)));
-  for (size_t i = 0; i < loaded; ++i) freeObj(PictureTextureTable[i].slot);
+  // Every non-zero slot is freed: after a load that stopped part way, the
+  // system copies of the loaded pictures lie beyond 2 * picturesDone.
+  for (const PictureTexture& t : PictureTextureTable) freeObj(t.slot);
   std::vector<PictureTexture>().swap(PictureTextureTable);
-  const size_t objs = std::min(PictureObjectTable.size(), 2 * static_cast<size_t>(std::max(0, picturesDone)));
-  for (size_t i = 0; i < objs; ++i) freeObj(PictureObjectTable[i]);
+  for (int32_t slot : PictureObjectTable) freeObj(slot);
   std::vector<int32_t>().swap(PictureObjectTable);
   std::vector<int32_t>().swap(PictureUsageFlags);
   for (const AudioEntry& e : AudioTable) {

@@ -299,6 +299,20 @@ TEST_F(LoaderTest, SecondSceneFreesEverythingOfTheFirst) {
   EXPECT_TRUE(PictureObjectTable.empty());
 }
 
+TEST_F(LoaderTest, TeardownPartWayThroughTheRowsFreesEveryObject) {
+  velktest::EventFileBuilder ev(0, 0, 3);
+  for (int32_t p = 0; p < 3; ++p) ev.Set(p, velktest::CharacterEvent(Char(p, 2)));  // object and system copy
+  game.Row(1, formats::kCodePackedEvents, game.WriteEvents("s1", ev));
+  for (const char* n : {".\\a.bmp", ".\\b.bmp", ".\\c.bmp"}) game.Row(1, formats::kCodeBmp, n);
+  Finish();
+  CurrentScene = 1;
+  for (int tick = 0; tick < 4; ++tick) ASSERT_EQ(LoadSceneStep(), 0);  // the first picture row is done
+  EXPECT_EQ(picturesDone, 1);
+  EXPECT_EQ(rec.live.size(), 2u);
+  TeardownScene();
+  EXPECT_TRUE(rec.live.empty());
+}
+
 TEST_F(LoaderTest, FailuresEndTheLoad) {
   velktest::EventFileBuilder ev(0, 0, 1);
   game.Row(1, formats::kCodeBmp, ".\\a.bmp");                // no event row
