@@ -1,0 +1,456 @@
+#include "runtime/platform/soft_blit.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+
+#include "host/core/random.h"
+#include "host/video/surface.h"
+#include "runtime/platform/blits.h"
+#include "runtime/platform/image_objects.h"
+#include "runtime/platform/screen.h"
+
+namespace kaDraw {
+
+namespace {
+
+host::Surface* ObjectSurface(int32_t object) {
+  if (object < 0 || object >= kObjectCount) return nullptr;
+  return DrawObjectTable[size_t(object)].surface.get();
+}
+
+// The three colour channels of the screen's pixel format.
+struct Channels {
+  uint32_t rs, gs, bs;  // shifts
+  uint32_t rm, gm, bm;  // maxima
+  bool Fits() const { return rm <= 255 && gm <= 255 && bm <= 255; }
+  bool Is888() const { return rs == 16 && gs == 8 && bs == 0 && rm == 255 && gm == 255 && bm == 255; }
+};
+
+Channels ScreenChannels() {
+  const PixelFormatInfo& p = ScreenPixelFormat;
+  return {p.redShift, p.greenShift, p.blueShift, p.redMax, p.greenMax, p.blueMax};
+}
+
+// Locks the object's surface, then the target; unlocks in the same order.
+template <typename Pixel>
+class LockedPair {
+ public:
+  LockedPair(host::Surface* src, host::Surface* dst) : src_(src), dst_(dst) {
+    if (!src || !dst) return;
+    if (host::BytesPerPixel(src->Format()) != int(sizeof(Pixel)) ||
+        host::BytesPerPixel(dst->Format()) != int(sizeof(Pixel)))
+      return;
+    void* bits = nullptr;
+    if (src->Lock(&bits, &spitch_) != host::DD_OK) return;
+    sbits_ = static_cast<uint8_t*>(bits);
+    if (dst->Lock(&bits, &dpitch_) != host::DD_OK) {
+      src->Unlock();
+      sbits_ = nullptr;
+      return;
+    }
+    dbits_ = static_cast<uint8_t*>(bits);
+  }
+  ~LockedPair() {
+    if (!dbits_) return;
+    src_->Unlock();
+    dst_->Unlock();
+  }
+  LockedPair(const LockedPair&) = delete;
+  LockedPair& operator=(const LockedPair&) = delete;
+
+  bool ok() const { return dbits_ != nullptr; }
+  const Pixel* SrcRow(int64_t y) const { return reinterpret_cast<const Pixel*>(sbits_ + y * spitch_); }
+  Pixel* DstRow(int64_t y) const { return reinterpret_cast<Pixel*>(dbits_ + y * dpitch_); }
+  int64_t SrcWidth() const { return src_->Width(); }
+  int64_t SrcHeight() const { return src_->Height(); }
+  int64_t DstWidth() const { return dst_->Width(); }
+  int64_t DstHeight() const { return dst_->Height(); }
+
+ private:
+  host::Surface* src_;
+  host::Surface* dst_;
+  uint8_t* sbits_ = nullptr;
+  uint8_t* dbits_ = nullptr;
+  int32_t spitch_ = 0, dpitch_ = 0;
+};
+
+// A channel result limited as an unsigned comparison: anything below zero
+// or above the maximum (NaN included) becomes the maximum.
+inline uint32_t LimitTrunc(double v, uint32_t max) {
+  if (v > -1.0 && v < double(max) + 1.0) return uint32_t(int32_t(v));
+  return max;
+}
+
+// trunc(c * f) for every channel value, kept within a range where the sum
+// with a channel still shows whether it left 0..max.
+std::array<int32_t, 256> ScaledTable(float f) {
+  std::array<int32_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const double p = double(float(c)) * double(f);
+    if (p >= 1e6)
+      t[size_t(c)] = 1000000;
+    else if (p <= -1e6 || std::isnan(p))
+      t[size_t(c)] = -1000000;
+    else
+      t[size_t(c)] = int32_t(p);
+  }
+  return t;
+}
+
+inline uint32_t LimitSum(int32_t v, uint32_t max) { return uint32_t(v) > max ? max : uint32_t(v); }
+
+// ---- Per-pixel operations (s is never 0 when they run) ----
+
+struct AddOp {
+  Channels ch;
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    const uint32_t r = std::min(((d >> ch.rs) & ch.rm) + ((s >> ch.rs) & ch.rm), ch.rm);
+    const uint32_t g = std::min(((d >> ch.gs) & ch.gm) + ((s >> ch.gs) & ch.gm), ch.gm);
+    const uint32_t b = std::min(((d >> ch.bs) & ch.bm) + ((s >> ch.bs) & ch.bm), ch.bm);
+    return (r << ch.rs) | (g << ch.gs) | (b << ch.bs);
+  }
+};
+
+// 8-8-8 at 16/8/0: red and blue in one word, green in another, each lane
+// saturated from its carry bit.
+struct Add888Op {
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    uint32_t rb = (d & 0xFF00FFu) + (s & 0xFF00FFu);
+    uint32_t g = (d & 0xFF00u) + (s & 0xFF00u);
+    const uint32_t crb = rb & 0x1000100u;
+    const uint32_t cg = g & 0x10000u;
+    rb = (rb | (crb - (crb >> 8))) & 0xFF00FFu;
+    g = (g | (cg - (cg >> 8))) & 0xFF00u;
+    return rb | g;
+  }
+};
+
+struct SpAddOp {
+  Channels ch;
+  std::array<int32_t, 256> scaled;
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    const uint32_t r = LimitSum(int32_t((d >> ch.rs) & ch.rm) + scaled[(s >> ch.rs) & ch.rm], ch.rm);
+    const uint32_t g = LimitSum(int32_t((d >> ch.gs) & ch.gm) + scaled[(s >> ch.gs) & ch.gm], ch.gm);
+    const uint32_t b = LimitSum(int32_t((d >> ch.bs) & ch.bm) + scaled[(s >> ch.bs) & ch.bm], ch.bm);
+    return (r << ch.rs) | (g << ch.gs) | (b << ch.bs);
+  }
+};
+
+// sC * a + dC * (1 - a) with the products formed in double; the two tables
+// hold exactly those products, so the sum is the same as per pixel.
+struct SpBlendOp {
+  Channels ch;
+  std::array<double, 256> src, dst;
+  SpBlendOp(Channels c, float a) : ch(c) {
+    const float b = 1.0f - a;
+    for (int v = 0; v < 256; ++v) {
+      src[size_t(v)] = double(float(v)) * double(a);
+      dst[size_t(v)] = double(v) * double(b);
+    }
+  }
+  uint32_t operator()(uint32_t s, uint32_t d) const {
+    const uint32_t r = LimitTrunc(src[(s >> ch.rs) & ch.rm] + dst[(d >> ch.rs) & ch.rm], ch.rm);
+    const uint32_t g = LimitTrunc(src[(s >> ch.gs) & ch.gm] + dst[(d >> ch.gs) & ch.gm], ch.gm);
+    const uint32_t b = LimitTrunc(src[(s >> ch.bs) & ch.bm] + dst[(d >> ch.bs) & ch.bm], ch.bm);
+    return (r << ch.rs) | (g << ch.gs) | (b << ch.bs);
+  }
+};
+
+struct HalfOp {
+  uint32_t m;
+  uint32_t operator()(uint32_t s, uint32_t d) const { return ((s >> 1) & m) + ((d >> 1) & m); }
+};
+
+struct CopyOp {
+  uint32_t operator()(uint32_t s, uint32_t) const { return s; }
+};
+
+// ---- Positioned frame ----
+
+template <typename Pixel, typename Op>
+int32_t Positioned(int32_t x, int32_t y, int32_t object, int32_t left, int32_t top, int32_t right,
+                   int32_t bottom, const Op& op) {
+  const int64_t cl = State.clipRect[0], ct = State.clipRect[1], cr = State.clipRect[2], cb = State.clipRect[3];
+  int64_t X = x, Y = y, l = left, t = top;
+  int64_t w = int64_t(right) - left, h = int64_t(bottom) - top;
+  if (X + w > cr) w = cr - X;
+  if (Y + h > cb) h = cb - Y;
+  if (X < cl) {
+    l += cl - X;
+    w -= cl - X;
+    X = cl;
+  }
+  if (Y < ct) {
+    t += ct - Y;
+    h -= ct - Y;
+    Y = ct;
+  }
+  if (w < 0 || h < 0) return 1;
+  LockedPair<Pixel> lk(ObjectSurface(object), Target);
+  if (!lk.ok()) return 0;
+  // The real bounds: a source rectangle past the picture or a target smaller
+  // than the clip rectangle must not reach memory outside either surface.
+  if (l < 0) {
+    X -= l;
+    w += l;
+    l = 0;
+  }
+  if (t < 0) {
+    Y -= t;
+    h += t;
+    t = 0;
+  }
+  w = std::min(w, lk.SrcWidth() - l);
+  h = std::min(h, lk.SrcHeight() - t);
+  if (X < 0) {
+    l -= X;
+    w += X;
+    X = 0;
+  }
+  if (Y < 0) {
+    t -= Y;
+    h += Y;
+    Y = 0;
+  }
+  w = std::min(w, lk.DstWidth() - X);
+  h = std::min(h, lk.DstHeight() - Y);
+  for (int64_t j = 0; j < h; ++j) {
+    const Pixel* s = lk.SrcRow(t + j) + l;
+    Pixel* d = lk.DstRow(Y + j) + X;
+    for (int64_t i = 0; i < w; ++i) {
+      const Pixel sp = s[i];
+      d[i] = sp ? Pixel(op(sp, d[i])) : d[i];
+    }
+  }
+  return 1;
+}
+
+// ---- Rotating frame ----
+
+inline int64_t ClampHalf(float v) {
+  if (!(v > -1e9f && v < 1e9f)) return v > 0 ? int64_t(1e9) : int64_t(-1e9);
+  return int64_t(v);
+}
+
+template <typename Pixel, typename Op>
+int32_t Rotating(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, bool zoomed, float z, int32_t object,
+                 int32_t left, int32_t top, int32_t right, int32_t bottom, const Op& op) {
+  const int64_t cl = State.clipRect[0], ct = State.clipRect[1], cr = State.clipRect[2], cb = State.clipRect[3];
+  const int64_t W = int64_t(R) - L, H = int64_t(B) - T;
+  const int64_t sw = int64_t(right) - left, sh = int64_t(bottom) - top;
+  int64_t endX = R > cr ? cr - L : W;
+  int64_t endY = B > cb ? cb - T : H;
+  int64_t startX = L < cl ? cl - L : 0;
+  int64_t startY = T < ct ? ct - T : 0;
+  if (endX < startX || endY < startY) return 1;
+  if (zoomed && !(z > 0.0f)) return 1;
+  LockedPair<Pixel> lk(ObjectSurface(object), Target);
+  if (!lk.ok()) return 0;
+
+  int64_t hw, hh;
+  if (zoomed) {
+    hw = ClampHalf(z * float(W >> 1));
+    hh = ClampHalf(z * float(H >> 1));
+  } else {
+    hw = W >> 1;
+    hh = H >> 1;
+  }
+  const int64_t ox = (W - sw) >> 1, oy = (H - sh) >> 1;
+  // The table covers whole degrees 0..359 (+90 for the cosine).
+  const int32_t a = ((angle % 360) + 360) % 360;
+  const int64_t S = SineTable[size_t(a)], C = SineTable[size_t(a + 90)];
+  const int64_t U0 = (360 - C) * hw + S * hh;
+  const int64_t V0 = (360 - C) * hh - S * hw;
+
+  // Only the part of the rectangle that lies on the target is walked.
+  startX = std::max(startX, -int64_t(L));
+  startY = std::max(startY, -int64_t(T));
+  endX = std::min(endX, lk.DstWidth() - L);
+  endY = std::min(endY, lk.DstHeight() - T);
+  // Source pixels must lie in the picture as well as in the rectangle.
+  const int64_t uMin = std::max<int64_t>(0, -int64_t(left)), vMin = std::max<int64_t>(0, -int64_t(top));
+  const int64_t uEnd = std::min(sw, lk.SrcWidth() - left), vEnd = std::min(sh, lk.SrcHeight() - top);
+  if (uEnd <= uMin || vEnd <= vMin) return 1;
+  const float fsw = float(sw), fsh = float(sh);
+
+  for (int64_t y = startY; y < endY; ++y) {
+    int64_t U = U0 + startX * C - y * S;
+    int64_t V = V0 + startX * S + y * C;
+    Pixel* d = lk.DstRow(T + y) + L;
+    for (int64_t x = startX; x < endX; ++x, U += C, V += S) {
+      int64_t u, v;
+      if (zoomed) {
+        const float fu = float(U / 360 - ox) / z;
+        const float fv = float(V / 360 - oy) / z;
+        if (!(fu > -1.0f && fu < fsw && fv > -1.0f && fv < fsh)) continue;
+        u = int64_t(fu);
+        v = int64_t(fv);
+      } else {
+        u = U / 360 - ox;
+        v = V / 360 - oy;
+      }
+      if (u < uMin || u >= uEnd || v < vMin || v >= vEnd) continue;
+      const Pixel s = lk.SrcRow(top + v)[left + u];
+      if (s) d[x] = Pixel(op(s, d[x]));
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+// ---- Positioned blitters ----
+
+int32_t DrawAddBlend32(int32_t x, int32_t y, int32_t object, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom) {
+  const Channels ch = ScreenChannels();
+  if (ch.Is888()) return Positioned<uint32_t>(x, y, object, left, top, right, bottom, Add888Op{});
+  if (!ch.Fits()) return 0;
+  return Positioned<uint32_t>(x, y, object, left, top, right, bottom, AddOp{ch});
+}
+
+int32_t DrawAddBlend16(int32_t x, int32_t y, int32_t object, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom) {
+  const Channels ch = ScreenChannels();
+  if (!ch.Fits()) return 0;
+  return Positioned<uint16_t>(x, y, object, left, top, right, bottom, AddOp{ch});
+}
+
+int32_t DrawSpAddBlend32(int32_t x, int32_t y, float f, int32_t object, int32_t left, int32_t top, int32_t right,
+                         int32_t bottom) {
+  const Channels ch = ScreenChannels();
+  if (!ch.Fits()) return 0;
+  return Positioned<uint32_t>(x, y, object, left, top, right, bottom, SpAddOp{ch, ScaledTable(f)});
+}
+
+int32_t DrawSpAddBlend16(int32_t x, int32_t y, float f, int32_t object, int32_t left, int32_t top, int32_t right,
+                         int32_t bottom) {
+  const Channels ch = ScreenChannels();
+  if (!ch.Fits()) return 0;
+  return Positioned<uint16_t>(x, y, object, left, top, right, bottom, SpAddOp{ch, ScaledTable(f)});
+}
+
+int32_t DrawSpBlend32(int32_t x, int32_t y, float a, int32_t object, int32_t left, int32_t top, int32_t right,
+                      int32_t bottom) {
+  const Channels ch = ScreenChannels();
+  if (!ch.Fits()) return 0;
+  return Positioned<uint32_t>(x, y, object, left, top, right, bottom, SpBlendOp(ch, a));
+}
+
+int32_t DrawSpBlend16(int32_t x, int32_t y, float a, int32_t object, int32_t left, int32_t top, int32_t right,
+                      int32_t bottom) {
+  const Channels ch = ScreenChannels();
+  if (!ch.Fits()) return 0;
+  return Positioned<uint16_t>(x, y, object, left, top, right, bottom, SpBlendOp(ch, a));
+}
+
+int32_t DrawHalf32(int32_t x, int32_t y, int32_t object, int32_t left, int32_t top, int32_t right,
+                   int32_t bottom) {
+  return Positioned<uint32_t>(x, y, object, left, top, right, bottom, HalfOp{ScreenPixelFormat.halfMask2});
+}
+
+int32_t DrawHalf16(int32_t x, int32_t y, int32_t object, int32_t left, int32_t top, int32_t right,
+                   int32_t bottom) {
+  return Positioned<uint16_t>(x, y, object, left, top, right, bottom, HalfOp{ScreenPixelFormat.halfMask});
+}
+
+// ---- Rotating blitters ----
+
+int32_t DrawRotate32(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, int32_t object, int32_t left,
+                     int32_t top, int32_t right, int32_t bottom) {
+  return Rotating<uint32_t>(L, T, R, B, angle, false, 1.0f, object, left, top, right, bottom, CopyOp{});
+}
+
+int32_t DrawRotate16(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, int32_t object, int32_t left,
+                     int32_t top, int32_t right, int32_t bottom) {
+  return Rotating<uint16_t>(L, T, R, B, angle, false, 1.0f, object, left, top, right, bottom, CopyOp{});
+}
+
+int32_t DrawZoomRot32(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, float z, int32_t object,
+                      int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return Rotating<uint32_t>(L, T, R, B, angle, true, z, object, left, top, right, bottom, CopyOp{});
+}
+
+int32_t DrawZoomRot16(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, float z, int32_t object,
+                      int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return Rotating<uint16_t>(L, T, R, B, angle, true, z, object, left, top, right, bottom, CopyOp{});
+}
+
+int32_t DrawZoomRotSpAddBlend32(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, float z, float f,
+                                int32_t object, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const Channels ch = ScreenChannels();
+  if (!ch.Fits()) return 0;
+  return Rotating<uint32_t>(L, T, R, B, angle, true, z, object, left, top, right, bottom,
+                            SpAddOp{ch, ScaledTable(f)});
+}
+
+int32_t DrawZoomRotSpAddBlend16(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, float z, float f,
+                                int32_t object, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const Channels ch = ScreenChannels();
+  if (!ch.Fits()) return 0;
+  return Rotating<uint16_t>(L, T, R, B, angle, true, z, object, left, top, right, bottom,
+                            SpAddOp{ch, ScaledTable(f)});
+}
+
+int32_t DrawZoomRotSpBlend32(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, float z, float a,
+                             int32_t object, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const Channels ch = ScreenChannels();
+  if (!ch.Fits()) return 0;
+  return Rotating<uint32_t>(L, T, R, B, angle, true, z, object, left, top, right, bottom, SpBlendOp(ch, a));
+}
+
+int32_t DrawZoomRotSpBlend16(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, float z, float a,
+                             int32_t object, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const Channels ch = ScreenChannels();
+  if (!ch.Fits()) return 0;
+  return Rotating<uint16_t>(L, T, R, B, angle, true, z, object, left, top, right, bottom, SpBlendOp(ch, a));
+}
+
+// ---- Row and column jitter ----
+
+void DrawRandom(int32_t x, int32_t y, int32_t amount, int32_t object, int32_t left, int32_t top, int32_t right,
+                int32_t bottom) {
+  if (amount == 0) {
+    BltObjectKeyed(x, y, object, left, top, right, bottom);
+    return;
+  }
+  host::Surface* src = ObjectSurface(object);
+  if (!src) return;
+  // Every row (or column) of the rectangle draws one random number, as the
+  // game's random sequence expects; only one outside the picture, which
+  // draws nothing, skips its blit. A rectangle from data too large to walk
+  // is cut to the picture.
+  const int64_t span = 2 * int64_t(amount);
+  constexpr int64_t kWalkLimit = int64_t(1) << 20;
+  if (amount > 0) {
+    int64_t r0 = top, r1 = bottom;
+    if (r1 - r0 > kWalkLimit) {
+      r0 = std::max<int64_t>(r0, 0);
+      r1 = std::min<int64_t>(r1, src->Height());
+    }
+    for (int64_t r = r0; r < r1; ++r) {
+      const int64_t dx = int64_t(host::rand()) % span - amount;
+      if (r < 0 || r >= src->Height()) continue;
+      const int64_t px = x + dx, py = y + (r - top);
+      if (px < INT32_MIN || px > INT32_MAX || py < INT32_MIN || py > INT32_MAX) continue;
+      BltObjectKeyed(int32_t(px), int32_t(py), object, left, int32_t(r), right, int32_t(r + 1));
+    }
+  } else {
+    int64_t c0 = left, c1 = right;
+    if (c1 - c0 > kWalkLimit) {
+      c0 = std::max<int64_t>(c0, 0);
+      c1 = std::min<int64_t>(c1, src->Width());
+    }
+    for (int64_t c = c0; c < c1; ++c) {
+      const int64_t dy = int64_t(host::rand()) % span - amount;
+      if (c < 0 || c >= src->Width()) continue;
+      const int64_t px = x + (c - left), py = y + dy;
+      if (px < INT32_MIN || px > INT32_MAX || py < INT32_MIN || py > INT32_MAX) continue;
+      BltObjectKeyed(int32_t(px), int32_t(py), object, int32_t(c), top, int32_t(c + 1), bottom);
+    }
+  }
+}
+
+}  // namespace kaDraw
