@@ -6,6 +6,7 @@
 
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
+#include "host/core/paths.h"
 #include "host/core/process.h"
 #include "host/core/random.h"
 #include "runtime/core/event_runtime.h"
@@ -218,8 +219,9 @@ void Relaunch(int32_t mode, int32_t color) {
     if (TempStateWritten != 1) return;
   }
   const std::vector<std::string> args = BuildRelaunchArgs(mode, color);
+  const std::string program = ProgramPath.empty() ? host::ExePath() : ProgramPath;
   EndRun();
-  host::StartProcess(ProgramPath, args);
+  host::StartProcess(program, args);
 }
 
 void EngineTick() {
