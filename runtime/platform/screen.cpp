@@ -9,6 +9,7 @@
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/report.h"
+#include "runtime/platform/system.h"
 
 namespace kaDraw {
 
@@ -96,6 +97,13 @@ int32_t SetFullScreenMode(int32_t w, int32_t h, bool* scaledTried, int32_t* sw, 
   }
   return r;
 }
+
+void ScreenSizeHook(int32_t* w, int32_t* h) {
+  if (w) *w = State.screenWidth;
+  if (h) *h = State.screenHeight;
+}
+
+int32_t ColorDepthHook() { return State.colorDepth; }
 
 }  // namespace
 
@@ -284,6 +292,10 @@ int32_t Screen() {
   const auto [ox, oy] = display.ClientOrigin();
   State.displayRect = {ox, oy, ox + State.displayWidth, oy + State.displayHeight};
 
+  // The system services read the screen's size and depth from here.
+  if (!kaSystem::detail::hooks.screenSize) kaSystem::detail::hooks.screenSize = ScreenSizeHook;
+  if (!kaSystem::detail::hooks.windowColorDepth) kaSystem::detail::hooks.windowColorDepth = ColorDepthHook;
+
   // 20, 21.
   if (Hooks.init3D) Hooks.init3D();
   if (Hooks.initTextRenderer) Hooks.initTextRenderer();
@@ -376,6 +388,8 @@ void ResetScreen() {
   LoadKeyFromCorner = 0;
   Textures = {};
   ResetPresent();
+  if (kaSystem::detail::hooks.screenSize == ScreenSizeHook) kaSystem::detail::hooks.screenSize = nullptr;
+  if (kaSystem::detail::hooks.windowColorDepth == ColorDepthHook) kaSystem::detail::hooks.windowColorDepth = nullptr;
 }
 }  // namespace test
 

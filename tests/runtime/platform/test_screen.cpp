@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "runtime/platform/system.h"
 #include "screen_fixture.h"
 #include "tests/support/pictures.h"
 
@@ -58,6 +59,13 @@ TEST_F(Screen, WindowedStartWritesTheLogInOrder) {
   EXPECT_FALSE(kaDraw::DrawObjectTable[4].surface);
   EXPECT_EQ(kaDraw::State.clipRect[2], 320);
   EXPECT_EQ(kaDraw::State.sourceRect.right, 320);
+  // The system services see the screen.
+  int32_t sw = 0, sh = 0;
+  ASSERT_TRUE(kaSystem::detail::hooks.screenSize);
+  kaSystem::detail::hooks.screenSize(&sw, &sh);
+  EXPECT_EQ(sw, 320);
+  EXPECT_EQ(sh, 240);
+  EXPECT_EQ(kaSystem::GetColorDepth(), 32);
 }
 
 TEST_F(Screen, DesktopSizeWhenConfiguredWidthIsMinusOne) {
