@@ -280,8 +280,13 @@ TEST_F(LoaderTest, CarryOverByEventId) {
 }
 
 TEST_F(LoaderTest, SecondSceneFreesEverythingOfTheFirst) {
-  velktest::EventFileBuilder ev(0, 0, 1);
-  ev.Set(0, velktest::CharacterEvent(Char(0, 2)));
+  velktest::EventFileBuilder lib(0, 1, 0);
+  lib.Set(0, velktest::ArrayEvent({6.0f}));
+  game.WriteEvents("lib", lib);
+  velktest::EventFileBuilder ev(0, 2, 1);
+  ev.Set(0, velktest::ScriptEvent({}));
+  ev.Set(1, velktest::IncludeEvent(0, 1, ".\\lib.evd"));
+  ev.Set(2, velktest::CharacterEvent(Char(0, 2)));
   game.Row(1, formats::kCodeBmp, ".\\a.bmp");
   game.Row(1, formats::kCodeMap, game.WriteMap("m.map", velktest::MakeMap(4, 4)));
   game.Row(1, formats::kCodeMessageText, game.WriteMessages("t.txt", {"hi"}));
@@ -292,6 +297,10 @@ TEST_F(LoaderTest, SecondSceneFreesEverythingOfTheFirst) {
   EXPECT_EQ(rec.live.size(), 2u);  // object and system copy
   EXPECT_EQ(MapTable.size(), 1u);
   EXPECT_EQ(MessageTable, std::vector<std::string>{"hi"});
+  EXPECT_EQ(ev::Kind(0), ev::kScript);
+  EXPECT_EQ(ev::Kind(1), ev::kArray);  // the include was resolved
+  EXPECT_FLOAT_EQ(ev::F32(1, 0), 6.0f);
+  EXPECT_EQ(PictureObjectTable.size(), 2u);
   ASSERT_EQ(LoadScene(2).back(), 1);
   EXPECT_TRUE(rec.live.empty());
   EXPECT_TRUE(MapTable.empty());
