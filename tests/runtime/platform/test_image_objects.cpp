@@ -116,6 +116,28 @@ TEST_F(ImageObjects, LoadPathsAndTheirLogLines) {
   EXPECT_FALSE(kaDraw::DrawObjectTable[8].surface);
 }
 
+TEST_F(ImageObjects, AnRgbaPngReportsAlpha) {
+  ASSERT_EQ(Start(32, 32, 32), 1);
+  velk_test::PngSpec s;
+  s.width = 1;
+  s.height = 1;
+  s.colorType = 6;
+  s.rows = {{0x10, 0x20, 0x30, 0x80}};
+  Write("a.png", velk_test::MakePng(s));
+  Write("b.png", RgbPng(1, 1, 0x102030));
+  int32_t alpha = 0;
+  EXPECT_EQ(kaDraw::LoadObject("a.png", 3, &alpha), 4);
+  EXPECT_EQ(alpha, 1);
+  EXPECT_EQ(kaDraw::LoadObject("b.png", 3, &alpha), 5);
+  EXPECT_EQ(alpha, 0);
+  // Textures in the alpha format keep the picture's alpha.
+  kaDraw::Textures.useAlphaFormat = true;
+  kaDraw::Textures.alphaFormat = host::PixelFormat::A8R8G8B8;
+  EXPECT_EQ(kaDraw::LoadObject("a.png", 3, &alpha), 6);
+  EXPECT_EQ(Obj(6).Format(), host::PixelFormat::A8R8G8B8);
+  EXPECT_EQ(Obj(6).GetRaw(0, 0), 0x80102030u);
+}
+
 TEST_F(ImageObjects, PicturesAreFoundWhateverTheCaseAndSeparators) {
   ASSERT_EQ(Start(32, 32, 32), 1);
   std::filesystem::create_directories(dir_ + "/Pic");
