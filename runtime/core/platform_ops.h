@@ -39,6 +39,7 @@ struct PlatformOps {
   int32_t (*openMusicSlot)(const std::string& pathSjis) = nullptr;
   void (*setMusicSlotVolume)(int32_t slot, int32_t hundredthsDb) = nullptr;
   void (*closeMusicSlot)(int32_t slot) = nullptr;
+  void (*togglePauseMusicSlot)(int32_t slot) = nullptr;
   // Outside music library.
   bool (*tuneLibraryLoaded)() = nullptr;
   void (*tuneStop)() = nullptr;

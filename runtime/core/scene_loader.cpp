@@ -390,6 +390,12 @@ void TeardownScene() {
   ReportDrawStats();
 }
 
+void TogglePauseSceneMusic() {
+  if (SceneLoading || EngineEnding || !Platform.togglePauseMusicSlot) return;
+  for (const AudioEntry& e : AudioTable)
+    if (e.type == 1 && e.slot >= 0 && e.slot <= 127) Platform.togglePauseMusicSlot(e.slot);
+}
+
 void FreeSceneList() {
   std::vector<SceneRow>().swap(SceneRows);
   sceneRowsLast = -1;

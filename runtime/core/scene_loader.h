@@ -17,6 +17,9 @@ void CaptureCarryOver();
 void RestoreCarryOver();
 // Frees the scene list read at start-up.
 void FreeSceneList();
+// Toggles the pause of every music-slot entry of the scene (not while
+// loading or after shut-down).
+void TogglePauseSceneMusic();
 // Drops the carry-over buffers (shut-down).
 void FreeCarryOver();
 // Writes the draw statistics lines to "REPORT.TXT".
