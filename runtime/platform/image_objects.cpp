@@ -276,9 +276,13 @@ void DestroyAllObjects() {
 
 uint32_t GetColorKeyValue(host::Surface* surface, int32_t color) {
   if (!surface) return 0xFFFFFFFFu;
-  uint32_t remembered = host::CLR_INVALID;
-  if (color != -1) {
-    remembered = host::GdiGetPixel(*surface, 0, 0);
+  // GDI converts the colour to the surface's format in the corner pixel. The
+  // corner is put back as the raw value it held, alpha included, which a
+  // round trip through GDI colours would lose.
+  const bool usable = !surface->IsLost() && !surface->IsLocked();
+  uint32_t remembered = 0;
+  if (color != -1 && usable) {
+    remembered = surface->GetRaw(0, 0);
     host::GdiSetPixel(*surface, 0, 0, uint32_t(color));
   }
   uint32_t value = 0xFFFFFFFFu;
@@ -290,7 +294,7 @@ uint32_t GetColorKeyValue(host::Surface* surface, int32_t color) {
     if (bpp < 32) value &= (1u << bpp) - 1;
     surface->Unlock();
   }
-  if (color != -1 && remembered != host::CLR_INVALID) host::GdiSetPixel(*surface, 0, 0, remembered);
+  if (color != -1 && usable) surface->PutRaw(0, 0, remembered);
   return value;
 }
 
