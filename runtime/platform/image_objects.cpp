@@ -11,6 +11,7 @@
 #include "runtime/platform/png_loader.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"
+#include "runtime/platform/system.h"
 
 namespace kaDraw {
 
@@ -152,7 +153,7 @@ Loaded LoadInto(int32_t slot, const std::string& name, int32_t kind, int32_t* ha
 }  // namespace
 
 std::string ExePathOf(const std::string& nameSjis) {
-  return host::ResolvePath(AssetFolder ? AssetFolder() : host::ExeFolder(), nameSjis);
+  return host::ResolvePath(AssetFolder ? AssetFolder() : std::string(kaSystem::GetBasePath(0)), nameSjis);
 }
 
 std::unique_ptr<host::Surface> LoadBitmapFile(const std::string& nameSjis, uint16_t* width,

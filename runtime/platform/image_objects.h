@@ -63,8 +63,8 @@ int32_t SetColorKey(host::Surface* surface, int32_t color);
 uint32_t GetColorKeyValue(host::Surface* surface, int32_t color);
 int32_t BlitBitmapToSurface(host::Surface* surface, const host::Dib* bitmap);
 
-// The folder pictures are opened from (the executable's folder); tests point
-// it elsewhere. Null: the executable's folder.
+// The folder pictures are opened from; tests point it elsewhere. Null: the
+// executable's folder (kaSystem::GetBasePath).
 extern std::string (*AssetFolder)();
 // The host path of a stored name under that folder.
 std::string ExePathOf(const std::string& nameSjis);
