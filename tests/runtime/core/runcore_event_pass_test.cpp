@@ -144,6 +144,21 @@ TEST_F(EventPassTest, LayersOrderByIdZOrY) {
   EXPECT_EQ(DrawnIds(), (std::vector<int32_t>{2, 4, 3, 6, 5}));
 }
 
+TEST_F(EventPassTest, CharacterZeroTakesPartInOrderedLayers) {
+  // No drawing or data area: the first character has ID 0.
+  Scene(0, 0, 3);
+  Event(0, ev::kCharacter, ev::kActive, 4, 1);
+  At(0, 0, 50.0f);
+  Event(1, ev::kCharacter, ev::kActive, 4, 1);
+  At(1, 0, 10.0f);
+  Event(2, ev::kLayerByY, ev::kActive, 4);
+  ev::SetI32(2, cr::kLayer, 1);
+  RunEventPass();
+  EXPECT_EQ(DrawnIds(), (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(ev::I32(0, cr::kLink), 0);
+  EXPECT_EQ(ev::I32(1, cr::kLink), 0);
+}
+
 TEST_F(EventPassTest, LayerDrawPositionsAndStats) {
   Scene(1, 0, 1);
   Event(0, ev::kLayer, ev::kActive, 4);
