@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -23,6 +24,9 @@ bool g_creationFails = false;
 constexpr uint64_t kVideoMemoryTotal = 256ull << 20;
 // Rows larger than this are refused rather than allocated.
 constexpr int32_t kMaxSide = 16384;
+// One surface never takes more than this; larger requests fail like an
+// exhausted card would.
+constexpr uint64_t kMaxSurfaceBytes = uint64_t(256) << 20;
 
 }  // namespace
 
@@ -56,11 +60,14 @@ Surface::~Surface() { LiveSurfaces().erase(this); }
 Surface* CreateSurface(int32_t width, int32_t height, PixelFormat format, MemoryKind memory) {
   if (g_creationFails || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
     return nullptr;
-  if (memory == MemoryKind::Video) {
-    const uint64_t need = uint64_t(width) * uint64_t(height) * uint64_t(BytesPerPixel(format));
-    if (need > VideoMemoryFree()) memory = MemoryKind::System;
+  const uint64_t need = uint64_t(width) * uint64_t(height) * uint64_t(BytesPerPixel(format));
+  if (need > kMaxSurfaceBytes) return nullptr;
+  if (memory == MemoryKind::Video && need > VideoMemoryFree()) memory = MemoryKind::System;
+  try {
+    return new Surface(width, height, format, memory);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
-  return new Surface(width, height, format, memory);
 }
 
 int32_t Surface::Lock(void** bits, int32_t* pitch) {

@@ -126,4 +126,5 @@ TEST(Surface, MemoryFiguresFollowVideoSurfacesAndTheTestHook) {
   host::test::SetMemoryFigures(0, 0);
   EXPECT_EQ(host::CreateSurface(0, 5, PixelFormat::R5G6B5, MemoryKind::System), nullptr);
   EXPECT_EQ(host::CreateSurface(1 << 20, 5, PixelFormat::R5G6B5, MemoryKind::System), nullptr);
+  EXPECT_EQ(host::CreateSurface(16384, 16384, PixelFormat::X8R8G8B8, MemoryKind::System), nullptr);
 }
