@@ -19,7 +19,9 @@ void ReadFromFile(png_structp png, png_bytep out, png_size_t length) {
   if (std::fread(out, 1, length, f) != length) png_error(png, "short read");
 }
 
+// A damaged picture is the caller's "cannot load" case; nothing is printed.
 void SilentWarning(png_structp, png_const_charp) {}
+[[noreturn]] void SilentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // libpng leaves 2-bit samples packed four to a byte; widen them in place to
 // two 4-bit samples per byte, working from the end of the row.
@@ -154,7 +156,7 @@ std::optional<host::Dib> DecodeFromFile(FILE* file) {
   if (first == EOF) return std::nullopt;
   if (first != 'Q') std::rewind(d.file);
 
-  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, SilentWarning);
+  d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
   if (!d.png) return std::nullopt;
   d.info = png_create_info_struct(d.png);
   d.end = png_create_info_struct(d.png);
