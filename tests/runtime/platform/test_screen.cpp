@@ -237,6 +237,22 @@ TEST_F(Screen, SurfaceLossReloadsNamedPicturesWithTheirKey) {
   }
 }
 
+TEST_F(Screen, FailedSurfaceEndsStartUpAndEndStillCleansUp) {
+  host::test::SetSurfaceCreationFails(true);
+  EXPECT_EQ(Start(64, 48, 32), 0);
+  host::test::SetSurfaceCreationFails(false);
+  const auto boxes = BoxTexts();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "表画面が生成できません");
+  const std::string log = Report();
+  EXPECT_NE(log.find("表画面の生成 = VRAM\n\n\n　<エラー>　kaDraw::Screen関数 / 表画面が生成できません\n"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(host::Display::Get().IsOpen());
+  EXPECT_EQ(kaDraw::End(), 1);
+  EXPECT_FALSE(host::Display::Get().IsOpen());
+}
+
 TEST_F(Screen, SetClipStaysInsideTheScreen) {
   ASSERT_EQ(Start(64, 48, 32), 1);
   kaDraw::SetClip(-5, 3, 100, 40);
