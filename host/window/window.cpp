@@ -53,7 +53,7 @@ int gCursorCount = 0;
 bool gCursorKnown = false;
 int32_t gCursorX = 0, gCursorY = 0;
 bool gClipOn = false;
-Rect gClip;
+WindowRect gClip;
 
 bool StartVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
@@ -424,8 +424,8 @@ void UpdateWindow(Window* window) {
   SendMessage(window, WM_PAINT, 0, 0);
 }
 
-Rect GetFrameSize(Window* window) {
-  Rect r;
+WindowRect GetFrameSize(Window* window) {
+  WindowRect r;
   if (!IsWindow(window) || (window->style & kStylePopup)) return r;
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(window->sdl, &top, &left, &bottom, &right) == 0) {
@@ -437,10 +437,10 @@ Rect GetFrameSize(Window* window) {
   return r;
 }
 
-Rect GetWindowRect(Window* window) {
-  Rect r;
+WindowRect GetWindowRect(Window* window) {
+  WindowRect r;
   if (!IsWindow(window)) return r;
-  Rect f = GetFrameSize(window);
+  WindowRect f = GetFrameSize(window);
   r.left = window->originX - f.left;
   r.top = window->originY - f.top;
   r.right = window->originX + window->width + f.right;
@@ -448,8 +448,8 @@ Rect GetWindowRect(Window* window) {
   return r;
 }
 
-Rect GetClientRect(Window* window) {
-  Rect r;
+WindowRect GetClientRect(Window* window) {
+  WindowRect r;
   if (!IsWindow(window)) return r;
   r.right = window->width;
   r.bottom = window->height;
@@ -465,7 +465,7 @@ void GetClientOrigin(Window* window, int32_t* x, int32_t* y) {
 void SetWindowPos(Window* window, int32_t x, int32_t y, int32_t outerWidth, int32_t outerHeight,
                   bool topmost) {
   if (!IsWindow(window)) return;
-  Rect f = GetFrameSize(window);
+  WindowRect f = GetFrameSize(window);
   int32_t ox = x + f.left, oy = y + f.top;
   int32_t w = std::max(1, outerWidth - f.left - f.right);
   int32_t h = std::max(1, outerHeight - f.top - f.bottom);
@@ -617,7 +617,7 @@ void SetCursorPos(int32_t x, int32_t y) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_WarpMouseGlobal(x, y);
 }
 
-void ClipCursor(const Rect* rect) {
+void ClipCursor(const WindowRect* rect) {
   Window* w = nullptr;
   for (auto& p : Windows())
     if (p->alive) {
@@ -639,7 +639,7 @@ void ClipCursor(const Rect* rect) {
   }
 }
 
-bool CursorClipped(Rect* rect) {
+bool CursorClipped(WindowRect* rect) {
   if (gClipOn && rect) *rect = gClip;
   return gClipOn;
 }

@@ -84,7 +84,7 @@ struct CopyDataStruct {
   const void* lpData = nullptr;
 };
 
-struct Rect {
+struct WindowRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
@@ -128,11 +128,11 @@ void InvalidateWindow(Window* window);
 void UpdateWindow(Window* window);
 
 // Outer rectangle (frame included) and its placement, in screen coordinates.
-Rect GetWindowRect(Window* window);
-Rect GetClientRect(Window* window);   // 0, 0, width, height
+WindowRect GetWindowRect(Window* window);
+WindowRect GetClientRect(Window* window);   // 0, 0, width, height
 void GetClientOrigin(Window* window, int32_t* x, int32_t* y);
 // Frame thickness on each side (0 for popups or without a window manager).
-Rect GetFrameSize(Window* window);
+WindowRect GetFrameSize(Window* window);
 // Moves and sizes the outer rectangle; sends WM_MOVE / WM_SIZE when they change.
 void SetWindowPos(Window* window, int32_t x, int32_t y, int32_t outerWidth, int32_t outerHeight,
                   bool topmost);
@@ -164,8 +164,8 @@ int16_t GetKeyState(int virtualKey);
 int ShowCursor(bool show);
 void GetCursorPos(int32_t* x, int32_t* y);
 void SetCursorPos(int32_t x, int32_t y);
-void ClipCursor(const Rect* rect);
-bool CursorClipped(Rect* rect);
+void ClipCursor(const WindowRect* rect);
+bool CursorClipped(WindowRect* rect);
 void SetCursor(bool arrow);
 
 namespace test {

@@ -321,9 +321,9 @@ TEST_F(WindowTest, CursorCounterAndClip) {
   EXPECT_EQ(ShowCursor(false), -2);
   EXPECT_EQ(ShowCursor(true), -1);
   EXPECT_EQ(ShowCursor(true), 0);
-  Rect r{100, 50, 420, 290};
+  WindowRect r{100, 50, 420, 290};
   ClipCursor(&r);
-  Rect got;
+  WindowRect got;
   ASSERT_TRUE(CursorClipped(&got));
   EXPECT_EQ(got.right, 420);
   SetCursorPos(1000, -3);
