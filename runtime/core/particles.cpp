@@ -3,17 +3,21 @@
 #include "runtime/core/events.h"
 
 namespace {
+int64_t trailPointsInUse = 0;
 bool IsParticleKind(int32_t kind) { return kind == ev::kParticle || kind == ev::kParticleNoEmit; }
 }  // namespace
 
 void AllocParticleArray(int32_t id) {
-  ParticleArrays.erase(id);
+  FreeParticleArray(id);
   if (id < 0 || id >= EventCount || !IsParticleKind(ev::Kind(id))) return;
   int32_t count = ev::I32(id, 4);
   int32_t history = ev::I32(id, 8);
   // Out-of-range settings give an empty array rather than a huge allocation.
   if (count < 0 || count > kMaxParticles) count = 0;
   if (history < 0 || history >= kMaxParticleHistory) history = 0;
+  const int64_t points = int64_t{count} * (history + 1);
+  if (points > kMaxTrailPoints || trailPointsInUse + points > kMaxTotalTrailPoints) count = 0;
+  trailPointsInUse += int64_t{count} * (history + 1);
   ParticleArray a;
   a.count = count;
   a.history = history + 1;
@@ -22,14 +26,22 @@ void AllocParticleArray(int32_t id) {
   ParticleArrays.emplace(id, std::move(a));
 }
 
-void FreeParticleArray(int32_t id) { ParticleArrays.erase(id); }
+void FreeParticleArray(int32_t id) {
+  auto it = ParticleArrays.find(id);
+  if (it == ParticleArrays.end()) return;
+  trailPointsInUse -= int64_t{it->second.count} * it->second.history;
+  ParticleArrays.erase(it);
+}
 
 void AllocParticleArrays() {
   for (int32_t id = 0; id < EventCount; ++id)
     if (IsParticleKind(ev::Kind(id))) AllocParticleArray(id);
 }
 
-void FreeParticleArrays() { ParticleArrays.clear(); }
+void FreeParticleArrays() {
+  ParticleArrays.clear();
+  trailPointsInUse = 0;
+}
 
 ParticleArray* ParticleArrayOf(int32_t id) {
   auto it = ParticleArrays.find(id);

@@ -10,8 +10,11 @@
 
 inline constexpr int32_t kParticleSize = 56;
 inline constexpr int32_t kParticleTrailWord = 52;
-inline constexpr int32_t kMaxParticles = 1 << 20;      // bound on a block's slot-1 count
-inline constexpr int32_t kMaxParticleHistory = 1 << 16;
+// Bounds on what a block may ask for; beyond them the event gets no particles.
+inline constexpr int32_t kMaxParticles = 1 << 20;        // slot-1 count
+inline constexpr int32_t kMaxParticleHistory = 1 << 16;  // slot-2 history
+inline constexpr int64_t kMaxTrailPoints = int64_t{1} << 22;  // count * history per event
+inline constexpr int64_t kMaxTotalTrailPoints = int64_t{1} << 24;  // over all events
 
 struct ParticleArray {
   int32_t count = 0;

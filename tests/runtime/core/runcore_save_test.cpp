@@ -128,6 +128,21 @@ TEST_F(SaveTest, RoundTripRestoresRecordsParticlesAndMaps) {
   EXPECT_EQ(assign[0], -5);  // input assignments are not applied
 }
 
+TEST_F(SaveTest, ParticleArraysAreBoundedBySize) {
+  velktest::EventFileBuilder b(0, 0, 4);
+  b.Set(0, velktest::ParticleEvent({{1, 1 << 20}, {2, 1000}}));  // far too many trail points
+  b.Set(1, velktest::ParticleEvent({{1, -5}, {2, 3}}));
+  b.Set(2, velktest::ParticleEvent({{1, 10}, {2, -1}}));
+  b.Set(3, velktest::ParticleEvent({{1, 4}, {2, 1}}));
+  InstallEvents(b.File());
+  AllocParticleArrays();
+  EXPECT_EQ(ParticleArrayOf(0)->count, 0);
+  EXPECT_EQ(ParticleArrayOf(1)->count, 0);
+  EXPECT_EQ(ParticleArrayOf(2)->count, 10);
+  EXPECT_EQ(ParticleArrayOf(2)->history, 1);
+  EXPECT_EQ(ParticleArrayOf(3)->trails.at(3).size(), 4u);
+}
+
 TEST_F(SaveTest, SectionScanEdges) {
   BuildScene();
   Bytes file = BuildSaveFile();
