@@ -1,0 +1,107 @@
+#pragma once
+// kaSystem input: keyboard, mouse and up to 16 game controllers in buffered
+// mode, merged once per tick into one input queue; the queue reader; the
+// joystick button assignment records; window activation.
+#include <cstdint>
+#include <memory>
+
+#include "host/input/devices.h"
+
+namespace kaSystem {
+
+// One queued record (20 bytes, the device object record).
+struct InputEvent {
+  int32_t code = 0;        // InputCode
+  int32_t value = 0;
+  uint32_t timeStamp = 0;  // ms, system time of the event
+  uint32_t sequence = 0;
+  int32_t appData = 0;
+};
+static_assert(sizeof(InputEvent) == 20);
+
+// InputCode bases.
+constexpr int32_t kCodeMouseButton = 256;     // + offset 12..15
+constexpr int32_t kCodeJoyButton = 512;       // + offset 48..79 (560 = button 0)
+constexpr int32_t kCodeMouseAxis = 4096;      // + offset 0, 4, 8
+constexpr int32_t kCodeJoyAxis = 8192;        // + offset 0..44 (8224 = hat 0)
+constexpr uint16_t kCodeNone = 0xFFFF;
+
+// InputDeviceMask bits.
+constexpr int16_t kMaskKeyboard = 1, kMaskMouse = 2, kMaskMouseRaw = 4, kMaskJoysticks = 8;
+
+constexpr int kInputQueueSize = 256;
+constexpr int kMaxJoysticks = 16;
+
+extern InputEvent InputQueue[kInputQueueSize];
+extern int32_t inputCount;
+// Joystick number + 1 of the joystick record at the same index.
+extern uint8_t inputJoystick[kInputQueueSize];
+
+struct CurrentInputRecord {
+  uint8_t cls = 0;       // 0 none, 1 keyboard, 2 mouse, 3 joystick
+  uint8_t joystick = 0;  // joystick number + 1 (joystick records only)
+  uint16_t code = 0;
+  int32_t value = 0;     // codes below 4096: the pressed bit; others: the raw value
+  float age = 0.0f;      // seconds since the event, against TickTime
+};
+extern CurrentInputRecord CurrentInput;
+extern int32_t inputReadPos;
+
+extern int16_t InputDeviceMask;
+// The runtime's own mouse position (client pixels) and the request to queue
+// the cursor position at the next poll.
+extern int32_t mouseX, mouseY;
+extern int32_t cursorMoved;
+// 0 until input has started, then 1: the window procedure passes system keys on.
+extern int32_t SystemKeyMode;
+
+// Seven records of 46 int32: record j + 1 belongs to joystick j (j = 0..5).
+constexpr int kAssignRecords = 7;
+constexpr int kAssignFields = 46;
+constexpr int kAssignLogical = 10;    // logical buttons 0..11
+constexpr int kAssignPhysical = 22;   // physical buttons 0..11
+constexpr int kAssignMasks = 34;      // per physical button, the logical buttons it drives
+constexpr int kAssignButtons = 12;
+extern int32_t InputAssign[kAssignRecords][kAssignFields];
+
+// Devices (from Init to Release).
+extern std::unique_ptr<host::InputDevice> Keyboard;
+extern std::unique_ptr<host::InputDevice> Mouse;
+extern std::unique_ptr<host::InputDevice> JoystickDevices[kMaxJoysticks];
+extern int32_t joystickCount;
+
+int32_t Init();
+// Sets up one game controller; returns true to go on enumerating.
+bool JoystickCallback(const host::JoystickInfo& info);
+void PollInput();
+int32_t NextInputEvent();
+void AssignButton(int32_t record, int32_t button, int32_t value);
+void OnActivate(int32_t active);
+void ReadCursor(int32_t flag);
+void Release();
+// 1 just pressed, 3 held, 2 just released, 0 up; *state carries the previous answer.
+int32_t GetKeyEdge(int32_t virtualKey, int32_t* state);
+
+// Assignment records at start-up: everything 0, each physical button driving
+// its own logical button.
+void ResetInputAssignments();
+// What scene start and teardown clear: the stick (0, 1) and the logical buttons.
+void ClearInputAssignments();
+
+// State owned by the runtime core that input reads or writes.
+namespace detail {
+struct InputHooks {
+  int32_t* windowActive = nullptr;     // WindowActive
+  const uint32_t* tickTime = nullptr;  // TickTime
+  // Pauses (active 0) or resumes (1) background music on activation changes,
+  // when the scene state allows it.
+  void (*activationMusic)(int32_t active) = nullptr;
+};
+extern InputHooks inputHooks;
+}  // namespace detail
+
+// Connects the input layer to the kaSystem services (device mask, system-key
+// mode, cursor placement) and, when nothing else has, the cursor to the window.
+void InstallInputHooks();
+
+}  // namespace kaSystem
