@@ -190,16 +190,23 @@ void Translate(const SDL_Event& e) {
       case SDL_WINDOWEVENT_MINIMIZED:
         w->minimized = true;
         SendSize(w, SIZE_MINIMIZED);
+        // A minimised application is not active, whether or not the window
+        // manager also reports the focus as lost.
+        SetActive(false);
         break;
       case SDL_WINDOWEVENT_MAXIMIZED:
         w->minimized = false;
         SendSize(w, SIZE_MAXIMIZED);
         break;
-      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_RESTORED: {
+        bool wasMinimized = w->minimized;
         w->minimized = false;
         w->needsPaint = true;
         SendSize(w, SIZE_RESTORED);
+        // Restoring a minimised window brings the application back to the front.
+        if (wasMinimized) SetActive(true);
         break;
+      }
       case SDL_WINDOWEVENT_FOCUS_GAINED:
         SetActive(true);
         break;

@@ -263,6 +263,25 @@ TEST_F(WindowTest, ActivationMinimiseAndClose) {
   EXPECT_FALSE(PeekMessage(&m, true));
 }
 
+TEST_F(WindowTest, MinimisingDeactivatesAndRestoringReactivates) {
+  ShowWindow(win_, true);
+  Drain();
+  test::PushWindowEvent(win_, SDL_WINDOWEVENT_MINIMIZED);
+  auto seen = Drain();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].message, WM_SIZE);
+  EXPECT_EQ(seen[1].message, WM_ACTIVATEAPP);
+  EXPECT_EQ(seen[1].wParam, 0u);
+  test::PushWindowEvent(win_, SDL_WINDOWEVENT_RESTORED);
+  seen = Drain();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[0].message, WM_SIZE);
+  EXPECT_EQ(seen[0].wParam, SIZE_RESTORED);
+  EXPECT_EQ(seen[1].message, WM_ACTIVATEAPP);
+  EXPECT_EQ(seen[1].wParam, 1u);
+  EXPECT_TRUE(InputForeground());
+}
+
 TEST_F(WindowTest, TerminationRequestClosesTheWindow) {
   test::PushQuit();
   std::vector<uint32_t> want = {WM_CLOSE, WM_DESTROY, WM_QUIT};
