@@ -30,6 +30,7 @@ int32_t VsyncMode = 1;
 int32_t VsyncWaitMs = 4;
 int32_t FullScreenRequest = 0;
 int32_t FullScreenActive = 0;
+int32_t Borderless = 0;
 int32_t DesktopDepth = 32;
 int32_t WidthOption = 0;
 int32_t HeightOption = 0;

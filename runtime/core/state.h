@@ -39,6 +39,7 @@ extern int32_t VsyncMode;          // presentation mode (platform's; mirrored he
 extern int32_t VsyncWaitMs;        // "-waitvs"
 extern int32_t FullScreenRequest;  // start in full screen
 extern int32_t FullScreenActive;   // the screen runs in full screen now
+extern int32_t Borderless;         // the window is the borderless desktop-fitted one
 extern int32_t DesktopDepth;
 extern int32_t WidthOption;            // "-ww" value, 0 = not given
 extern int32_t HeightOption;           // "-wh" value, 0 = not given

@@ -77,7 +77,7 @@ inline void ResetRuntime() {
   Mode360 = 1;
   NoAlpha = BorderlessOption = WindowModeOption = ColorOption = RefreshModeGiven = 0;
   VsyncWaitMs = 4;
-  FullScreenRequest = FullScreenActive = 0;
+  FullScreenRequest = FullScreenActive = Borderless = 0;
   WidthOption = HeightOption = 0;
   ReloadPending = ReloadOption = 0;
   CommandLine.clear();
