@@ -6,6 +6,7 @@
 #include "host/core/sjis.h"
 #include "host/window/window.h"
 #include "runtime/platform/report.h"
+#include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
 
 namespace kaSystem {
@@ -115,6 +116,9 @@ void ForEachDevice(int16_t mask, void (*fn)(host::InputDevice&)) {
 }  // namespace
 
 void InstallInputHooks() {
+  // Screen start-up starts input; the screen's end releases it.
+  kaDraw::Hooks.initSystem = &Init;
+  kaDraw::Hooks.releaseInput = &Release;
   detail::hooks.setInputDeviceMask = [](int16_t mask) { InputDeviceMask = mask; };
   detail::hooks.setSystemKeyMode = [](int32_t mode) { SystemKeyMode = mode; };
   detail::hooks.cursorPlaced = [](int32_t x, int32_t y) {

@@ -100,8 +100,9 @@ struct InputHooks {
 extern InputHooks inputHooks;
 }  // namespace detail
 
-// Connects the input layer to the kaSystem services (device mask, system-key
-// mode, cursor placement) and, when nothing else has, the cursor to the window.
+// Connects the input layer to screen start-up and end (Init, Release), to the
+// kaSystem services (device mask, system-key mode, cursor placement) and,
+// when nothing else has, the cursor to the window.
 void InstallInputHooks();
 
 }  // namespace kaSystem

@@ -10,6 +10,7 @@
 
 #include "host/core/clock.h"
 #include "host/window/window.h"
+#include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +62,8 @@ class InputTest : public ::testing::Test {
     host::test::UseRealClock();
     kaSystem::detail::hooks = {};
     detail::inputHooks = {};
+    kaDraw::Hooks.initSystem = nullptr;
+    kaDraw::Hooks.releaseInput = nullptr;
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
@@ -287,7 +290,9 @@ TEST_F(InputTest, AssignButtonDrivesTheLogicalButtonsOfItsSet) {
   EXPECT_EQ(InputAssign[1][kAssignMasks + 2], (1 << 0) | (1 << 5));
 }
 
-TEST_F(InputTest, CursorPlacementFeedsTheNextPoll) {
+TEST_F(InputTest, HooksConnectScreenAndSystemServices) {
+  EXPECT_EQ(kaDraw::Hooks.initSystem, &Init);
+  EXPECT_EQ(kaDraw::Hooks.releaseInput, &Release);
   StartAndActivate();
   kaSystem::detail::hooks.cursorPlaced(33, 44);
   EXPECT_EQ(mouseX, 33);
