@@ -16,8 +16,11 @@ namespace {
 
 // Events: 0 an empty drawing event, 1 path data, 2 animation data, 3 the
 // walker (action "init only"), 4 the animated character (action "sleep after
-// animation"), 5 a script character that steps the same path by command.
-constexpr int32_t kPath = 1, kAnim = 2, kWalker = 3, kAnimated = 4, kScripted = 5, kScript = 6;
+// animation"), 5 a script character that steps the same path by command, 6
+// its script, 7 a character whose script action steps it along the path, 8
+// that character's empty script.
+constexpr int32_t kPath = 1, kAnim = 2, kWalker = 3, kAnimated = 4, kScripted = 5, kScript = 6, kMotion = 7,
+                  kEmptyScript = 8;
 
 class PathSceneTest : public ::testing::Test {
  protected:
@@ -31,8 +34,8 @@ class PathSceneTest : public ::testing::Test {
     InitEventKindFunc();
     InitCharActionFunc();
 
-    ev::Allocate(7);
-    SceneEventHeader = SceneHeader{7, 1, 2, 4, 3, 4};
+    ev::Allocate(9);
+    SceneEventHeader = SceneHeader{9, 1, 2, 6, 3, 6};
 
     // Path: right 10, then down 10, initial speed 2.
     ev::SetKind(kPath, ev::kPath);
@@ -65,6 +68,12 @@ class PathSceneTest : public ::testing::Test {
     Character(kScripted, 3, 300, 300);
     ev::SetI32(kScripted, cr::kPathEvent, kPath);
     ev::SetI32(kScripted, cr::kScriptEvent, kScript);
+
+    ev::SetKind(kEmptyScript, ev::kScript);
+    ev::SetStatus(kEmptyScript, ev::kData);
+    Character(kMotion, 1, 0, 0);
+    ev::SetI32(kMotion, cr::kPathEvent, kPath);
+    ev::SetI32(kMotion, cr::kScriptEvent, kEmptyScript);
   }
   void TearDown() override { runcore::ResetRuntime(); }
 
@@ -106,6 +115,7 @@ TEST_F(PathSceneTest, WalkerAndAnimationThroughTheEventPass) {
     }
     SCOPED_TRACE(frame);
     EXPECT_EQ(Pos(kWalker), e.walker);
+    EXPECT_EQ(Pos(kMotion), (std::vector<float>{e.walker[0] - 100, e.walker[1] - 50}));
     const std::vector<float> s = Pos(kScripted);
     EXPECT_NEAR(s[0], e.scripted[0], 1e-4);
     EXPECT_NEAR(s[1], e.scripted[1], 1e-4);
