@@ -47,6 +47,7 @@ int gQuitCode = 0;            // guarded by gPostMutex
 uint32_t gWakeEvent = 0;      // SDL event type that wakes WaitMessage
 
 bool gActive = false;
+int gProcDepth = 0;           // window procedures running now
 uint8_t gKeyDown[256] = {};
 uint8_t gKeyToggle[256] = {};
 int gCursorCount = 0;
@@ -278,7 +279,7 @@ void Translate(const SDL_Event& e) {
 // cross-process WM_COPYDATA is handled right here, as sent messages are.
 int PumpSources() {
   static int depth = 0;
-  if (depth == 0) {
+  if (depth == 0 && gProcDepth == 0) {
     auto& list = Windows();
     list.erase(std::remove_if(list.begin(), list.end(),
                               [](const std::unique_ptr<Window>& p) { return !p->alive; }),
@@ -382,7 +383,9 @@ bool IsWindow(Window* window) {
 void DestroyWindow(Window* window) {
   if (!IsWindow(window)) return;
   window->alive = false;  // a second DestroyWindow from inside WM_DESTROY does nothing
+  ++gProcDepth;
   if (window->proc) window->proc(window, WM_DESTROY, 0, 0);
+  --gProcDepth;
   window->link.Unregister();
   if (gClipOn) {
     gClipOn = false;
@@ -548,9 +551,14 @@ intptr_t DispatchMessage(const Msg& msg) {
 }
 
 intptr_t SendMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (!IsWindow(window) && message != WM_DESTROY) return 0;
-  if (!window || !window->proc) return DefWindowProc(window, message, wParam, lParam);
-  return window->proc(window, message, wParam, lParam);
+  if (!IsWindow(window)) return 0;
+  // While a procedure runs, destroyed window records stay allocated: it may
+  // still hold its own pointer.
+  ++gProcDepth;
+  intptr_t r = window->proc ? window->proc(window, message, wParam, lParam)
+                            : DefWindowProc(window, message, wParam, lParam);
+  --gProcDepth;
+  return r;
 }
 
 bool PostMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
