@@ -9,6 +9,7 @@
 #include "runtime/script/command_defs.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_path.h"
+#include "runtime/script/commands_save.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/script/runtime_link.h"
 #include "runtime/script/script_machine.h"
@@ -46,7 +47,7 @@ constexpr int32_t kPlaySound = 13;
 // Registration of every command family; each fills its own slots.
 constexpr void (*kFamilies[])(ScriptCommandHandler*) = {
     &RegisterFlowCommands, &RegisterValueCommands, &RegisterMathCommands,
-    &RegisterCounterCommands, &RegisterPathCommands, &RegisterAnimCommands,
+    &RegisterCounterCommands, &RegisterPathCommands, &RegisterAnimCommands, &RegisterSaveCommands,
 };
 
 ScriptCommandHandler OwnHandler(int32_t command) {

@@ -1,0 +1,455 @@
+#include "runtime/core/frame_step.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/core/clock.h"
+#include "host/window/window.h"
+#include "runtime/core/engine.h"
+#include "runtime/core/event_runtime.h"
+#include "runtime/core/platform_ops.h"
+#include "runtime/core/save_file.h"
+#include "runtime/core/scene_loader.h"
+#include "runtime/core/scene_tables.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/state.h"
+#include "runtime/core/warn.h"
+#include "runtime/core/window_proc.h"
+#include "runtime/platform/image_objects.h"
+#include "runtime/platform/present.h"
+#include "runtime/platform/primitives.h"
+#include "runtime/platform/screen.h"
+
+uint32_t FrameStartTime = 0;
+int32_t FrameTimeCycle = 0;
+uint32_t DrawEndTime = 0;
+float MeasuredFps = 0.0f;
+int32_t FrameCounter = 0;
+uint32_t FpsDeadline = 0;
+int32_t FpsDeadlineSet = 0;
+int32_t Paused = 0;
+int32_t FastForward = 0;
+int32_t LoadGraphOn = 0;
+float LoadGraph[6][4] = {};
+int32_t ModeTextFrames = 0;
+int32_t ModeLastShown = -1;
+int32_t RequestedWindowMode = 0;
+int32_t RequestedColor = 0;
+int32_t GameKeys[9] = {};
+int32_t HoldCounters[9] = {};
+int32_t sMse_LC = 0, sMse_RC = 0, sMse_LP = 0, sMse_RP = 0, sMse_LD = 0, sMse_RD = 0;
+CurrentInputRecord CurrentInput{};
+FrameInputSource FrameInput{};
+
+namespace {
+
+uint32_t PresentThroughPlatform() { return kaDraw::Present(); }
+
+constexpr const char* kMsgTempState = "一時退避データの読込みに失敗しました。\nアプリケーションを終了します。";
+constexpr const char* kMsgSlotLoad = "データの読込みに失敗しました。\nアプリケーションを終了します。";
+
+// Milliseconds from `from` to `to` on the wrapping clock, signed.
+int64_t Elapsed(uint32_t from, uint32_t to) { return static_cast<int32_t>(to - from); }
+
+void EndRun() {
+  ShutdownEngine();
+  if (Platform.endScreen) Platform.endScreen();
+}
+
+void SetRefreshMode(int32_t mode) {
+  kaDraw::SetRefreshMode(mode);
+  VsyncMode = kaDraw::VsyncMode;
+}
+
+// Step B.3: colour keys of the scene's pictures and the work object.
+void ApplyColorKeys() {
+  const int32_t mode = SceneViewport.keyMode;
+  const int32_t rgb = SceneViewport.b * 65536 + SceneViewport.g * 256 + SceneViewport.r;
+  int32_t pictureKey = 0, workKey = 0;
+  switch (mode) {
+    case 0: pictureKey = workKey = 0; break;
+    case 1: pictureKey = -1; workKey = rgb; break;
+    case 2: pictureKey = workKey = rgb; break;
+    default: return;  // other modes keep the keys the loader set
+  }
+  auto key = [](int32_t slot, int32_t color) {
+    if (slot <= 0 || slot >= kaDraw::kObjectCount) return;
+    kaDraw::DrawObject& o = kaDraw::DrawObjectTable[static_cast<size_t>(slot)];
+    if (!o.surface) return;
+    o.colorKey = color;
+    kaDraw::SetColorKey(o.surface.get(), color);
+  };
+  for (int32_t slot : PictureObjectTable) key(slot, pictureKey);
+  key(DrawWorkObject, workKey);
+}
+
+// Steps A and B.
+void SceneLoadStep() {
+  SceneLoading = 1;
+  const int32_t r = LoadSceneStep();
+  if (r == 0) {
+    FramePresent();
+    return;
+  }
+  if (r != 1) {
+    SceneLoadRequest = 0;
+    // The message is built from our own text and the scene number.
+    std::string msg = Sjis("シーン:#") + std::to_string(CurrentScene) +
+                      Sjis(" のイベントファイルの呼び出しに失敗しました。\nアプリケーションを終了します。");
+    if (msg.size() > 255) msg.resize(255);
+    WarnBoxSjis(msg);
+    EndRun();
+    return;
+  }
+  // B.1 needs the 3D layer's flats; without it the table stays empty.
+  EventFlatTable.assign(static_cast<size_t>(std::max(EventCount, 0)), 0);
+  // B.2
+  RestoreCarryOver();
+  // B.3
+  ApplyColorKeys();
+  // B.4
+  if (ReloadPending) {
+    if (LoadSaveFile(std::string(kTempStateFile)) == 0) {
+      WarnBox(kMsgTempState);
+      QuitFlag = 1;
+    }
+    ReloadPending = 0;
+  } else if (PendingLoad) {
+    if (LoadSaveFile() == 0) {
+      WarnBox(kMsgSlotLoad);
+      QuitFlag = 1;
+    }
+    PendingLoad = 0;
+  }
+  // B.5
+  if (QuitFlag) {
+    EndRun();
+    SceneLoadRequest = 0;
+    return;
+  }
+  SetViewportClip();
+  SceneLoading = 0;
+  SceneLoadRequest = 0;
+}
+
+// The F12 overlay on the back buffer.
+void DrawLoadGraph() {
+  const int32_t sw = kaDraw::State.screenWidth, sh = kaDraw::State.screenHeight;
+  kaDraw::SetClip(0, 0, std::min(sw, GameWidth), std::min(sh, GameHeight));
+  const bool c32 = Use32BitColor == 1;
+  if ((c32 ? kaDraw::LockScreen32() : kaDraw::LockScreen16()) != 0) {
+    static constexpr int32_t kColors[6] = {0xffff00, 0xffff, 0xff0000, 0xff00, 0xbf00ff, 0xff00bf};
+    auto line = [c32](int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c) {
+      c32 ? kaDraw::Line32(x1, y1, x2, y2, c, 1) : kaDraw::Line16(x1, y1, x2, y2, c, 1);
+    };
+    for (int i = 0; i < 4; ++i) {
+      const int32_t y = 7 - 2 * i;
+      float x = 0.0f;
+      for (int s = 0; s < 6; ++s) {
+        const float len = std::clamp(LoadGraph[s][i], 0.0f, 100000.0f);
+        line(static_cast<int32_t>(x), y, static_cast<int32_t>(x + len), y, kColors[s]);
+        x += len;
+      }
+    }
+    for (int32_t x : {160, 320, 480}) line(x, 0, x, 8, 0xffff00);
+    kaDraw::UnlockScreen();
+  }
+  if (Platform.drawDebugText) {
+    char text[32];
+    std::snprintf(text, sizeof text, "FPS:%03d", static_cast<int>(MeasuredFps));
+    Platform.drawDebugText(GameWidth - 64, 0, text);
+    if (VsyncMode != ModeLastShown) {
+      ModeTextFrames = 0;
+      ModeLastShown = VsyncMode;
+    }
+    if (ModeTextFrames < 300) {
+      ++ModeTextFrames;
+      char mode[64];
+      std::snprintf(mode, sizeof mode, "MODE:%s(%sbit)R%1d", Direct3DSetting == 1 ? "3D" : "DD",
+                    Use32BitColor ? "32" : "16", static_cast<int>(VsyncMode));
+      Platform.drawDebugText(GameWidth - 136, GameHeight - 8, mode);
+    }
+  }
+  SetViewportClip();
+}
+
+void PushGraph(int series, float ms) {
+  float* s = LoadGraph[series];
+  s[3] = s[2];
+  s[2] = s[1];
+  s[1] = s[0];
+  s[0] = ms * 0.0625f * 160.0f;
+}
+
+}  // namespace
+
+uint32_t (*FramePresent)() = &PresentThroughPlatform;
+
+int32_t NextFrameTime() {
+  const int32_t fps = TargetFps < 1 ? 1 : TargetFps;
+  if (VsyncMode == 0) {
+    if (fps == 60) {
+      const int32_t t = FrameTimeCycle == 2 ? 16 : 17;
+      FrameTimeCycle = (FrameTimeCycle + 1) % 3;
+      return t;
+    }
+    return 1000 / fps;
+  }
+  return static_cast<int32_t>(int64_t{1000} / fps - VsyncWaitMs < INT32_MIN ? INT32_MIN : 1000 / fps - int64_t{VsyncWaitMs});
+}
+
+bool HatToStick(int32_t hundredths, int32_t* x, int32_t* y) {
+  static constexpr struct {
+    int32_t v, x, y;
+  } kHat[] = {{0, 0, -1},     {4500, 1, -1},  {9000, 1, 0},   {13500, 1, 1}, {18000, 0, 1},
+              {22500, -1, 1}, {27000, -1, 0}, {31500, -1, -1}, {-1, 0, 0}};
+  for (const auto& h : kHat) {
+    if (h.v == hundredths) {
+      *x = h.x;
+      *y = h.y;
+      return true;
+    }
+  }
+  return false;
+}
+
+void AssignButtonIn(int32_t* records, int32_t record, int32_t button, int32_t value) {
+  if (!records || record < 0 || record >= kAssignRecords || button < 0 || button > 11) return;
+  int32_t* r = records + record * kAssignFields;
+  for (int k = 0; k < 12; ++k)
+    if (r[34 + button] & (1 << k)) r[10 + k] = value;
+}
+
+void DecodeInput() {
+  // C.1
+  sMse_LC |= MouseLeftClick;
+  sMse_RC |= MouseRightClick;
+  sMse_LP |= MouseLeftDown;
+  sMse_RP |= MouseRightDown;
+  sMse_LD |= MouseLeftDouble;
+  sMse_RD |= MouseRightDouble;
+  // C.2
+  int32_t* records = FrameInput.assignRecords ? FrameInput.assignRecords() : nullptr;
+  const int32_t n = FrameInput.count && FrameInput.at ? std::clamp(FrameInput.count(), 0, 256) : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const QueuedInput e = FrameInput.at(i);
+    CurrentInputRecord& c = CurrentInput;
+    c.code = static_cast<uint16_t>(e.code);
+    c.joystick = e.joystick;
+    c.age = static_cast<float>(Elapsed(e.time, TickTime)) / 1000.0f;
+    c.cls = e.code < 256 ? 1 : e.code < 512 ? 2 : e.code < 4096 ? 3 : e.code < 8192 ? 2 : 3;
+    c.value = e.code < 4096 ? (e.data >> 7) & 1 : e.data;
+    if (FrameInput.publish) FrameInput.publish(c);
+    // Records exist for devices 1 to 6; the keyboard's record 0 takes no joystick data.
+    int32_t* rec = (records && e.joystick >= 1 && e.joystick < kAssignRecords)
+                       ? records + e.joystick * kAssignFields
+                       : nullptr;
+    switch (e.code) {
+      case 200: GameKeys[0] = c.value; break;
+      case 205: GameKeys[1] = c.value; break;
+      case 208: GameKeys[2] = c.value; break;
+      case 203: GameKeys[3] = c.value; break;
+      case 57: GameKeys[4] = c.value; break;
+      case 42: GameKeys[5] = c.value; break;
+      case 44: GameKeys[6] = c.value; break;
+      case 45: GameKeys[7] = c.value; break;
+      case 46: GameKeys[8] = c.value; break;
+      case 8192: case 8196: case 8200: case 8204: case 8208: case 8212: case 8216: case 8220:
+        if (rec) rec[(e.code - 8192) / 4] = c.value;
+        break;
+      case 8228:
+        if (rec) rec[9] = c.value;
+        break;
+      case 8224:
+        if (rec) {
+          rec[8] = c.value;
+          int32_t x = 0, y = 0;
+          if (Mode360 == 1 && HatToStick(c.value, &x, &y)) {
+            rec[0] = x;
+            rec[1] = y;
+          }
+        }
+        break;
+      default:
+        if (e.code >= 560 && e.code <= 571 && rec) {
+          rec[22 + (e.code - 560)] = c.value;
+          AssignButtonIn(records, e.joystick, e.code - 560, c.value);
+        }
+        break;
+    }
+  }
+  if (n == 0) {
+    CurrentInput = CurrentInputRecord{0, 0, 0xFFFF, 0, 0.0f};
+    if (FrameInput.publish) FrameInput.publish(CurrentInput);
+  }
+  // C.3
+  const int32_t* j = records ? records + kAssignFields : nullptr;
+  auto J = [j](int f) { return j ? j[f] : 0; };
+  const bool held[9] = {
+      GameKeys[0] != 0 || J(1) < 0,
+      GameKeys[1] != 0 || J(0) > 0,
+      GameKeys[2] != 0 || J(1) > 0,
+      GameKeys[3] != 0 || J(0) < 0,
+      GameKeys[4] != 0 || (Mode360 == 1 && J(17) != 0),
+      GameKeys[5] != 0 || J(10) != 0,
+      GameKeys[6] != 0 || J(11) != 0,
+      GameKeys[7] != 0 || J(12) != 0,
+      GameKeys[8] != 0 || J(13) != 0,
+  };
+  for (int k = 0; k < 9; ++k) HoldCounters[k] = held[k] ? (HoldCounters[k] < INT32_MAX ? HoldCounters[k] + 1 : INT32_MAX) : 0;
+}
+
+void WaitForFrameSlot() {
+  const uint32_t now = host::timeGetTime();
+  if (FrameStartTime == 0) FrameStartTime = now;
+  const int64_t slot = sSleepT;
+  // Signed, wide differences: a slot that is negative or already over waits
+  // nothing, and a clock step backwards never waits more than one slot.
+  switch (SleepMode) {
+    case 1: {
+      int64_t rest = slot - Elapsed(FrameStartTime, now) - 1;
+      rest = std::clamp<int64_t>(rest, 0, std::max<int64_t>(slot, 0));
+      host::Sleep(static_cast<uint32_t>(rest));
+      break;
+    }
+    case 0:
+      while (Elapsed(FrameStartTime, host::timeGetTime()) < slot &&
+             Elapsed(now, host::timeGetTime()) < std::max<int64_t>(slot, 0))
+        host::Sleep(0);
+      break;
+    default:
+      while (Elapsed(FrameStartTime, host::timeGetTime()) < slot &&
+             Elapsed(now, host::timeGetTime()) < std::max<int64_t>(slot, 0)) {
+      }
+      break;
+  }
+}
+
+void MeasureFrameRate() {
+  const uint32_t now = host::timeGetTime();
+  if (!FpsDeadlineSet || Elapsed(FpsDeadline, now) >= 0) {
+    MeasuredFps = static_cast<float>(FrameCounter) * 0.5f;
+    FpsDeadline = now + 2000;
+    FpsDeadlineSet = 1;
+    FrameCounter = 0;
+  }
+  FrameCounter = std::min(FrameCounter + 1, 999);
+  if (MeasuredFps > static_cast<float>(TargetFps + 1)) {
+    if (VsyncMode == 4) {
+      if (!NoVsync) SetRefreshMode(1);
+      MeasuredFps = 0.0f;
+    } else if (!NoVsync) {
+      SetRefreshMode(0);
+    }
+  }
+}
+
+void StepFrame() {
+  if (NoVsync) kaDraw::VsyncMode = 0;
+  VsyncMode = kaDraw::VsyncMode;
+  // A. Scene load.
+  if (SceneLoadRequest) {
+    SceneLoadStep();
+    return;
+  }
+  // C. Input.
+  DecodeInput();
+  // D. Drawing.
+  if (Paused == 0 && TempStateWritten == 0) {
+    if (Platform.fillScreen) Platform.fillScreen(0);
+    RunEventPass();
+    sMse_LC = sMse_RC = sMse_LP = sMse_RP = sMse_LD = sMse_RD = 0;
+    if (Motion.resetScriptFrameState) Motion.resetScriptFrameState();
+    if (PendingSave) {
+      WriteSaveFile();
+      PendingSave = 0;
+    }
+  }
+  // E. Frame time.
+  sSleepT = NextFrameTime();
+  // F. Presentation.
+  if (sRefrsh != 0) {
+    const uint32_t previousStart = FrameStartTime;
+    if (LoadGraphOn) DrawLoadGraph();
+    else ModeTextFrames = 0;
+    DrawEndTime = host::timeGetTime();
+    uint32_t stamp = 0, waitEnd = DrawEndTime;
+    if (FrameSkipFlag) {
+      stamp = 0;
+    } else if (FastForward) {
+      const int32_t saved = kaDraw::VsyncMode;
+      kaDraw::VsyncMode = 0;
+      stamp = FramePresent();
+      kaDraw::VsyncMode = saved;
+    } else {
+      WaitForFrameSlot();
+      waitEnd = host::timeGetTime();
+      stamp = FramePresent();
+    }
+    const uint32_t presented = host::timeGetTime();
+    FrameStartTime = stamp;
+    // G. Load graph, in milliseconds.
+    const float passA = static_cast<float>(Elapsed(EventPassTimes[0], EventPassTimes[1]));
+    const float passB = static_cast<float>(Elapsed(EventPassTimes[1], EventPassTimes[2]));
+    const float whole = static_cast<float>(Elapsed(EventPassTimes[0], EventPassTimes[2]));
+    PushGraph(0, passA);
+    PushGraph(1, passB);
+    PushGraph(2, static_cast<float>(Elapsed(previousStart, DrawEndTime)) - whole);
+    PushGraph(3, static_cast<float>(Elapsed(DrawEndTime, waitEnd)));
+    PushGraph(4, stamp ? static_cast<float>(Elapsed(waitEnd, stamp)) : 0.0f);
+    PushGraph(5, stamp ? static_cast<float>(Elapsed(stamp, presented)) : 0.0f);
+    // H.
+    MeasureFrameRate();
+  }
+  // I. End of the frame.
+  if (QuitFlag) {
+    EndRun();
+    return;
+  }
+  if (RequestedWindowMode > 0 || RequestedColor > 0) {
+    if (SceneLoading == 0 && TempStateWritten == 0 && EngineEnding == 0) {
+      if (WriteSaveFile(std::string(kTempStateFile)) == 1) TempStateWritten = 1;
+    }
+    Relaunch(RequestedWindowMode, RequestedColor);
+  }
+}
+
+void EndOfTick() {
+  MouseLeftClick = MouseRightClick = MouseLeftDouble = MouseRightDouble = 0;
+  if (FullScreenActive != 0 || !MainWindow) return;
+  int32_t x = 0, y = 0;
+  host::GetCursorPos(&x, &y);
+  const bool inside = x >= ClientOriginX && y >= ClientOriginY && x < ClientOriginX + WindowWidth &&
+                      y < ClientOriginY + WindowHeight;
+  if (inside && CursorShown) {
+    host::ShowCursor(false);
+    CursorShown = 0;
+  } else if (!inside && !CursorShown) {
+    host::ShowCursor(true);
+    CursorShown = 1;
+  }
+}
+
+namespace frame_test {
+void Reset() {
+  FrameStartTime = 0;
+  FrameTimeCycle = 0;
+  DrawEndTime = 0;
+  MeasuredFps = 0.0f;
+  FrameCounter = 0;
+  FpsDeadline = 0;
+  FpsDeadlineSet = 0;
+  Paused = FastForward = LoadGraphOn = 0;
+  for (auto& s : LoadGraph)
+    for (float& v : s) v = 0.0f;
+  ModeTextFrames = 0;
+  ModeLastShown = -1;
+  RequestedWindowMode = RequestedColor = 0;
+  std::fill(std::begin(GameKeys), std::end(GameKeys), 0);
+  std::fill(std::begin(HoldCounters), std::end(HoldCounters), 0);
+  sMse_LC = sMse_RC = sMse_LP = sMse_RP = sMse_LD = sMse_RD = 0;
+  CurrentInput = CurrentInputRecord{};
+  FrameInput = FrameInputSource{};
+  FramePresent = &PresentThroughPlatform;
+}
+}  // namespace frame_test

@@ -1,0 +1,95 @@
+#pragma once
+// One running tick: the staged scene load and its post-load work, input
+// decoding into key states and hold counters, the event pass, the frame's
+// time slot and presentation, the load graph, the frame rate and restart
+// requests.
+
+#include <array>
+#include <cstdint>
+
+// ---- Timing ----
+extern uint32_t FrameStartTime;     // stamp of the previous present; 0 after a skipped frame
+extern int32_t FrameTimeCycle;      // 0..2, the 17/16/17 ms pattern at 60 fps
+extern uint32_t DrawEndTime;
+extern float MeasuredFps;           // sFpsDat
+extern int32_t FrameCounter;
+extern uint32_t FpsDeadline;
+extern int32_t FpsDeadlineSet;
+// Debug toggles of the window procedure.
+extern int32_t Paused;
+extern int32_t FastForward;
+extern int32_t LoadGraphOn;
+extern float LoadGraph[6][4];       // series A..F, newest first, in pixels
+extern int32_t ModeTextFrames;
+extern int32_t ModeLastShown;
+
+// ---- Restart requests of scripts ----
+extern int32_t RequestedWindowMode;  // sScreen: 1..8
+extern int32_t RequestedColor;       // sColor: 1 = 16, 2 = 32
+
+// ---- Input ----
+// Game keys: up, right, down, left, space, shift, z, x, c (1 while held).
+extern int32_t GameKeys[9];
+// Hold counters in the same order (frames held, 0 when released).
+extern int32_t HoldCounters[9];
+// Script mouse flags.
+extern int32_t sMse_LC, sMse_RC, sMse_LP, sMse_RP, sMse_LD, sMse_RD;
+
+// The decoded input record scripts read.
+struct CurrentInputRecord {
+  uint8_t cls = 0;        // 0 none, 1 keyboard, 2 mouse, 3 joystick
+  uint8_t joystick = 0;   // joystick number + 1
+  uint16_t code = 0xFFFF;
+  int32_t value = 0;
+  float age = 0.0f;
+};
+extern CurrentInputRecord CurrentInput;
+
+// One entry of the polled input queue.
+struct QueuedInput {
+  int32_t code = 0;
+  int32_t data = 0;
+  uint32_t time = 0;
+  uint8_t joystick = 0;   // joystick number + 1 for joystick records
+};
+
+// Where the frame step takes the polled input from and writes the seven
+// input assignment records (46 int32 each). The input layer fills these; an
+// empty entry reads as an empty queue.
+struct FrameInputSource {
+  int32_t (*count)() = nullptr;
+  QueuedInput (*at)(int32_t index) = nullptr;
+  int32_t* (*assignRecords)() = nullptr;
+  // Called with every record decoded, so the input layer's reader sees it.
+  void (*publish)(const CurrentInputRecord& record) = nullptr;
+};
+extern FrameInputSource FrameInput;
+
+inline constexpr int32_t kAssignFields = 46;
+inline constexpr int32_t kAssignRecords = 7;
+
+// Presentation; returns the moment of presenting. Tests replace it.
+extern uint32_t (*FramePresent)();
+
+// The frame's time slot (step E), advancing the 60-fps cycle.
+int32_t NextFrameTime();
+// Stick X and Y from a point-of-view hat reading; false for readings that
+// leave them unchanged.
+bool HatToStick(int32_t hundredths, int32_t* x, int32_t* y);
+// Writes v into every logical button that physical button b drives.
+void AssignButtonIn(int32_t* records, int32_t record, int32_t button, int32_t value);
+// Step C: the window procedure's mouse flags, the input queue and the hold counters.
+void DecodeInput();
+// The wait for the frame's slot by SleepMode; returns when it is over.
+void WaitForFrameSlot();
+// Step H: frame-rate measurement and adaptive refresh.
+void MeasureFrameRate();
+
+void StepFrame();
+// Main-loop work after every tick: per-tick mouse flags and the system cursor.
+void EndOfTick();
+
+namespace frame_test {
+// Back to the start values of everything above.
+void Reset();
+}  // namespace frame_test

@@ -1,0 +1,507 @@
+#include "runtime/core/startup.h"
+
+#include <array>
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+#include "host/core/desktop.h"
+#include "host/core/dynlib.h"
+#include "host/core/msgbox.h"
+#include "host/core/paths.h"
+#include "host/core/random.h"
+#include "host/window/window.h"
+#include "runtime/core/engine.h"
+#include "runtime/core/frame_step.h"
+#include "runtime/core/main_loop.h"
+#include "runtime/core/path.h"
+#include "runtime/core/platform_install.h"
+#include "runtime/core/platform_ops.h"
+#include "runtime/core/scene_readers.h"
+#include "runtime/core/scene_tables.h"
+#include "runtime/core/state.h"
+#include "runtime/core/warn.h"
+#include "runtime/core/window_proc.h"
+#include "runtime/platform/present.h"
+#include "runtime/platform/screen.h"
+#include "runtime/platform/system.h"
+#include "runtime/script/angles.h"
+#include "runtime/script/runtime_link.h"
+#include "runtime/script/script_install.h"
+
+int32_t StartMode = 1;
+int32_t AngleSettingSteps = 256;
+int32_t DesktopSizedWindow = 0;
+int32_t WindowWidth = 0;
+int32_t WindowHeight = 0;
+host::Window* MainWindow = nullptr;
+
+namespace {
+
+void SetRefreshModeSynced(int32_t mode) {
+  kaDraw::SetRefreshMode(mode);
+  VsyncMode = kaDraw::VsyncMode;
+}
+
+bool Has(std::string_view option) { return CommandLine.find(option) != std::string::npos; }
+
+// The number after an option found anywhere in the command line; nullopt-like
+// `found` false when the option is absent.
+int32_t NumberAfter(std::string_view option, size_t skip, bool* found) {
+  const size_t pos = CommandLine.find(option);
+  *found = pos != std::string::npos;
+  return *found ? OptionNumber(CommandLine, pos, skip) : 0;
+}
+
+}  // namespace
+
+void (*StartupSetRefreshMode)(int32_t mode) = &SetRefreshModeSynced;
+
+int32_t OptionNumber(std::string_view text, size_t pos, size_t skip) {
+  if (pos > text.size() || skip > text.size() - pos) return 0;
+  size_t i = pos + skip;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t v = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    v = v * 10 + (text[i++] - '0');
+    if (v > int64_t{INT32_MAX} + 1) v = int64_t{INT32_MAX} + 1;  // saturate, no overflow
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX) v = INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+void ParseEarlyOptions() {
+  if (Has("-reload")) ReloadOption = ReloadPending = 1;
+  if (Has("-novsync")) NoVsync = 1;
+  if (Has("-sleep0")) SleepMode = 0;
+  if (Has("-nosleep")) SleepMode = -1;
+  if (Has("-nostop")) NoStop = 1;
+  if (Has("-no360")) Mode360 = 0;
+  if (Has("-noalpha")) NoAlpha = 1;
+  if (Has("-bdless")) BorderlessOption = 1;
+  if (Has("-wm")) {
+    static constexpr const char* kModes[] = {"-wm full", "-wm window", "-wm w2", "-wm w3",
+                                             "-wm w4",   "-wm wh",     "-wm wq", "-wm bl"};
+    for (int32_t k = 0; k < 8; ++k) {
+      if (Has(kModes[k])) {
+        WindowModeOption = k + 1;
+        break;
+      }
+    }
+  }
+  if (Has("-color 16")) ColorOption = 1;
+  else if (Has("-color 32")) ColorOption = 2;
+  if (Has("-ws")) {
+    static constexpr struct {
+      const char* text;
+      int32_t mode;
+    } kRefresh[] = {{"-ws vsync", 1}, {"-ws vs2", 2}, {"-ws novsync", 0}, {"-ws adsync", 4}};
+    for (const auto& r : kRefresh) {
+      if (Has(r.text)) {
+        if (!NoVsync) StartupSetRefreshMode(r.mode);
+        RefreshModeGiven = 1;
+        break;
+      }
+    }
+  } else if (!NoVsync) {
+    StartupSetRefreshMode(1);
+  }
+  bool found = false;
+  int32_t n = NumberAfter("-vs", 4, &found);
+  if (found) SoundVolume = static_cast<float>(n * 0.01);
+  n = NumberAfter("-va", 4, &found);
+  if (found) MusicVolume = static_cast<float>(n * 0.01);
+  n = NumberAfter("-fps", 5, &found);
+  if (found) TargetFps = n < 1 ? 1 : (n > 999 ? 60 : n);
+}
+
+void ApplySceneSettings() {
+  GameWidth = 640;
+  GameHeight = 480;
+  StartMode = 1;
+  Use32BitColor = 0;
+  AngleSettingSteps = 256;
+  ReleasedGame = 0;
+  Direct3DSetting = 0;
+  ScreenOffsetX = ScreenOffsetY = 0;
+  for (const SceneRow& row : SceneRows) {
+    if (row.scene != 0) continue;
+    const std::string text = row.Text();
+    const int32_t v = OptionNumber(text, 0, 0);
+    switch (row.code) {
+      case 10100: GameWidth = v; break;
+      case 10110: GameHeight = v; break;
+      case 10200: StartMode = v; break;
+      case 10300: Use32BitColor = v != 0 ? 1 : 0; break;
+      case 10400: Direct3DSetting = v; break;
+      case 11000: AngleSettingSteps = v; break;
+      case kCodeReleased: ReleasedGame = v; break;
+      default: break;
+    }
+  }
+  SetAngleSteps(AngleSettingSteps);
+}
+
+void ParseLateOptions() {
+  if (Has("-3d")) Direct3DSetting = 1;
+  if (Has("-dd")) Direct3DSetting = 0;
+  bool found = false;
+  int32_t n = NumberAfter("-ww", 4, &found);
+  if (found) GameWidth = WidthOption = n < 1 ? 1 : n;
+  n = NumberAfter("-wh", 4, &found);
+  if (found) GameHeight = HeightOption = n < 1 ? 1 : n;
+  n = NumberAfter("-ox", 4, &found);
+  if (found) ScreenOffsetX = n;
+  n = NumberAfter("-oy", 4, &found);
+  if (found) ScreenOffsetY = n;
+  n = NumberAfter("-waitvs", 8, &found);
+  if (found) VsyncWaitMs = n < 0 ? 0 : n;
+  n = NumberAfter("-scene", 7, &found);
+  if (found && ReleasedGame != 1) StartScene = n < 0 ? 0 : n;
+  if (ColorOption == 1) Use32BitColor = 0;
+  if (ColorOption == 2) Use32BitColor = 1;
+}
+
+WindowModeResult DecideWindowMode(const WindowModeInput& in, bool (*askFullScreen)()) {
+  WindowModeResult r;
+  r.width = in.width;
+  r.height = in.height;
+  r.use32BitColor = in.use32BitColor;
+  const int32_t W = in.width, H = in.height, DW = in.desktopWidth, DH = in.desktopHeight;
+
+  auto full = [&] {
+    r.fullScreen = 1;
+    r.fullScreenRequest = 1;
+    r.windowWidth = W;
+    r.windowHeight = H;
+  };
+  auto window = [&](int32_t cw, int32_t ch, bool display) {
+    r.fullScreen = 0;
+    r.fullScreenRequest = 0;
+    r.use32BitColor = in.desktopDepth == 32 ? 1 : 0;
+    // A size that divides to nothing still makes a window of one pixel.
+    r.windowWidth = cw < 1 ? 1 : cw;
+    r.windowHeight = ch < 1 ? 1 : ch;
+    if (display) {
+      r.displayWidth = r.windowWidth;
+      r.displayHeight = r.windowHeight;
+    }
+  };
+  auto fitted = [&] {
+    window(0, 0, false);
+    r.borderless = 1;
+    const double s = static_cast<float>(W) / static_cast<float>(H) >= static_cast<float>(DW) / static_cast<float>(DH)
+                         ? static_cast<double>(DW) / W
+                         : static_cast<double>(DH) / H;
+    window(static_cast<int32_t>(W * s), static_cast<int32_t>(H * s), true);
+  };
+  // Window mode 2; a game width of -1 asks for the whole desktop.
+  auto plainWindow = [&] {
+    if (W == -1) {
+      if (in.desktopDepth < 16) {
+        r.fullScreen = 1;
+        r.fullScreenRequest = 1;
+        r.width = 640;
+        r.height = 480;
+        r.windowWidth = 640;
+        r.windowHeight = 480;
+        return;
+      }
+      window(DW, DH, false);
+      r.desktopSized = 1;
+      return;
+    }
+    window(W, H, false);
+  };
+  auto scaled = [&](int32_t k) {
+    if (W == -1) return plainWindow();
+    const int64_t w = int64_t{W} * k, h = int64_t{H} * k;
+    if (w < DW && h < DH) window(static_cast<int32_t>(w), static_cast<int32_t>(h), true);
+    else plainWindow();
+  };
+
+  bool fullResult = false;
+  switch (in.windowModeOption) {
+    case 0:
+      if (in.startMode == 1) {
+        if (askFullScreen && askFullScreen()) fullResult = true;
+        else plainWindow();
+      } else if (in.startMode == 2) {
+        plainWindow();
+      } else {
+        fullResult = true;
+      }
+      break;
+    case 1: fullResult = true; break;
+    case 2: plainWindow(); break;
+    case 3: scaled(2); break;
+    case 4: scaled(3); break;
+    case 5: scaled(4); break;
+    case 6: W == -1 ? plainWindow() : window(W / 2, H / 2, true); break;
+    case 7: W == -1 ? plainWindow() : window(W / 4, H / 4, true); break;
+    case 8: W == -1 ? plainWindow() : fitted(); break;
+    default: fullResult = true; break;
+  }
+  if (fullResult) {
+    if (in.borderlessOption && W > 0 && H > 0) fitted();
+    else full();
+  }
+  return r;
+}
+
+namespace {
+
+constexpr const char* kMsgAskFull = "フルスクリーンモードで起動しますか？";
+constexpr const char* kMsgScreenFailed = "スクリーンの初期化に失敗しました。\nアプリケーションを終了します。";
+constexpr const char* kMsgPxtone = "pxtone.dllを正常に読み込めませんでした。";
+
+host::DynamicLibrary& DwmLibrary() {
+  static host::DynamicLibrary lib;
+  return lib;
+}
+
+// The outside music library: bound by name, all 12 entries or none.
+struct PxtoneApi {
+  host::DynamicLibrary lib;
+  bool loaded = false;
+  void* fn[12] = {};
+};
+PxtoneApi& Pxtone() {
+  static PxtoneApi api;
+  return api;
+}
+constexpr const char* kPxtoneNames[12] = {
+    "pxtone_Ready",         "pxtone_Reset",           "pxtone_Release",        "pxtone_Tune_Load",
+    "pxtone_Tune_Release",  "pxtone_Tune_Start",      "pxtone_Tune_Fadeout",   "pxtone_Tune_SetVolume",
+    "pxtone_Tune_Stop",     "pxtone_Tune_IsStreaming", "pxtone_Tune_SetLoop",  "pxtone_GetLastError"};
+enum { kReady, kReset, kRelease, kLoad, kTuneRelease, kStart, kFade, kVolume, kStop, kStreaming, kLoop, kLastError };
+
+void BindLibraries() {
+  host::DynamicLibrary& dwm = DwmLibrary();
+  if (dwm.Open("dwmapi.dll")) {
+    kaDraw::DwmFlushEntry = reinterpret_cast<int32_t (*)()>(dwm.Symbol("DwmFlush"));
+    if (!kaDraw::DwmFlushEntry) dwm.Close();
+  }
+  PxtoneApi& px = Pxtone();
+  if (!px.lib.Open("pxtone.dll")) return;
+  bool all = true;
+  for (int k = 0; k < 12; ++k) {
+    px.fn[k] = px.lib.Symbol(kPxtoneNames[k]);
+    all = all && px.fn[k] != nullptr;
+  }
+  if (!all) {
+    host::MessageBox(Sjis(kMsgPxtone), kEngineBanner, host::MB_OK | host::MB_ICONWARNING);
+    return;  // the library stays mapped but unused
+  }
+  px.loaded = true;
+  Platform.tuneLibraryLoaded = [] { return Pxtone().loaded; };
+  Platform.tuneStop = [] { reinterpret_cast<int (*)()>(Pxtone().fn[kStop])(); };
+  Platform.tuneRelease = [] { reinterpret_cast<int (*)()>(Pxtone().fn[kTuneRelease])(); };
+  Platform.tuneShutdown = [] {
+    PxtoneApi& p = Pxtone();
+    reinterpret_cast<int (*)()>(p.fn[kRelease])();
+    p.loaded = false;
+    p.lib.Close();
+  };
+  Platform.tuneReady = [](std::string* error) {
+    PxtoneApi& p = Pxtone();
+    using ReadyFn = int (*)(void*, int, int, int, float, int, void*);
+    const int ok = reinterpret_cast<ReadyFn>(p.fn[kReady])(MainWindow, 2, 22050, 16, 0.1f, 1, nullptr);
+    if (ok == 0 && error) {
+      const char* text = reinterpret_cast<const char* (*)()>(p.fn[kLastError])();
+      *error = text ? text : "";
+    }
+    return ok != 0;
+  };
+}
+
+bool AskFullScreen() {
+  return host::MessageBox(Sjis(kMsgAskFull), kEngineBanner, host::MB_YESNO | host::MB_ICONQUESTION) == host::IDYES;
+}
+
+// The window icon "MAIN": 32 x 32 in 16 colours, a framed letter V.
+std::array<uint32_t, 32 * 32> MainIcon() {
+  std::array<uint32_t, 32 * 32> px{};
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      uint32_t c = 0xFF000080;  // navy
+      if (x == 0 || y == 0 || x == 31 || y == 31) c = 0xFFC0C0C0;
+      const int half = y / 2;  // the V's arms close in towards the bottom
+      if (y >= 6 && y <= 26 && (std::abs(x - (6 + half)) <= 1 || std::abs(x - (25 - half)) <= 1)) c = 0xFFFFFF00;
+      px[static_cast<size_t>(y) * 32 + x] = c;
+    }
+  }
+  return px;
+}
+
+host::Window* CreateMainWindow(const WindowModeResult& mode) {
+  const host::DesktopMode desk = host::GetDesktopMode();
+  host::WindowDesc d;
+  d.titleSjis = kEngineBanner;
+  d.proc = &WindowProc;
+  d.doubleClicks = true;
+  if (mode.fullScreen || mode.desktopSized) {
+    d.style = host::kStylePopup;
+    d.x = d.y = 0;
+    d.clientWidth = desk.width > 0 ? desk.width : mode.windowWidth;
+    d.clientHeight = desk.height > 0 ? desk.height : mode.windowHeight;
+  } else {
+    d.style = mode.borderless ? host::kStylePopup : host::kStyleCaption;
+    d.clientWidth = mode.windowWidth;
+    d.clientHeight = mode.windowHeight;
+    d.x = (desk.width - mode.windowWidth) / 2;
+    d.y = (desk.height - mode.windowHeight) / 2;
+  }
+  host::Window* w = host::CreateAppWindow(d);
+  if (!w) return nullptr;
+  const auto icon = MainIcon();
+  host::SetWindowIcon(w, icon.data(), 32, 32);
+  if (!mode.fullScreen && !mode.desktopSized) {
+    // The client area keeps its size; the outer frame is centred.
+    const host::WindowRect f = host::GetFrameSize(w);
+    const int32_t ow = mode.windowWidth + f.left + f.right, oh = mode.windowHeight + f.top + f.bottom;
+    host::SetWindowPos(w, (desk.width - ow) / 2, (desk.height - oh) / 2, ow, oh, mode.borderless != 0);
+  }
+  return w;
+}
+
+// The script machine's view of the frame step's and window procedure's state.
+void InstallRuntimeLinks() {
+  script::RuntimeLink& l = script::Link;
+  l.mouseX = &GameMouseX;
+  l.mouseY = &GameMouseY;
+  l.mouseLeftClick = &sMse_LC;
+  l.mouseRightClick = &sMse_RC;
+  l.mouseLeftHeld = &sMse_LP;
+  l.mouseRightHeld = &sMse_RP;
+  l.mouseLeftDouble = &sMse_LD;
+  l.mouseRightDouble = &sMse_RD;
+  l.gameKeys = GameKeys;
+  l.holdCounters = HoldCounters;
+  l.fps = &MeasuredFps;
+  l.windowModeRequest = &RequestedWindowMode;
+  l.colorRequest = &RequestedColor;
+  l.setRefreshMode = &SetRefreshModeSynced;
+  l.cursorClipped = &kaSystem::cursorConfined;
+  l.clipCursorToWindow = [] { kaSystem::ClipCursorToWindow(); };
+  l.releaseCursorClip = [] { kaSystem::UnclipCursor(); };
+  Motion.gameMouseX = &GameMouseX;
+  Motion.gameMouseY = &GameMouseY;
+  Motion.stepFrame = &StepFrame;
+  Platform.setWindowTitle = [](const std::string& title) {
+    if (MainWindow) host::SetWindowText(MainWindow, title);
+  };
+  Platform.setCursorPos = [](int32_t x, int32_t y) { kaSystem::SetCursorToClient(x, y); };
+  Platform.endOfTick = &EndOfTick;
+
+  auto& sys = kaSystem::detail::hooks;
+  sys.isWindowed = [] { return FullScreenActive == 0; };
+  sys.screenSize = [](int32_t* w, int32_t* h) {
+    *w = kaDraw::State.screenWidth;
+    *h = kaDraw::State.screenHeight;
+  };
+  sys.clientOrigin = [](int32_t* x, int32_t* y) {
+    *x = ClientOriginX;
+    *y = ClientOriginY;
+  };
+  sys.clipCursor = [](const kaSystem::ClipRect* r) {
+    if (!r) return host::ClipCursor(nullptr);
+    const host::WindowRect hr{r->left, r->top, r->right, r->bottom};
+    host::ClipCursor(&hr);
+  };
+  sys.setCursorPos = [](int32_t x, int32_t y) { host::SetCursorPos(x, y); };
+  sys.endRuntime = [] {
+    ShutdownEngine();
+    kaDraw::End();
+  };
+  sys.startupExePath = [] { return ProgramPath.c_str(); };
+  sys.startupCommandLine = [] { return CommandLine.c_str(); };
+  kaDraw::Hooks.postCloseToWindow = [] {
+    if (MainWindow) host::PostMessage(MainWindow, host::WM_CLOSE, 0, 0);
+  };
+}
+
+}  // namespace
+
+int RuntimeMain(const std::string& programPath, const std::vector<std::string>& args) {
+  // 1. The command line, and the program a relaunch starts again.
+  CommandLine.clear();
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i) CommandLine += ' ';
+    CommandLine += args[i];
+  }
+  ProgramPath = host::ExePath();
+  if (ProgramPath.empty()) ProgramPath = programPath;
+  // 2.
+  SceneLoading = 1;
+  ReloadOption = 0;
+  kaDraw::DwmFlushEntry = nullptr;
+  // 3. Optional libraries.
+  BindLibraries();
+  // 4.
+  ParseEarlyOptions();
+  // 6-8. Scene 0 of the scene file beside the program.
+  ReadSceneList(host::ResolvePath(host::ExeFolder(), "scene.scn"));
+  if (QuitFlag) return 0;
+  ApplySceneSettings();
+  // 9.
+  ParseLateOptions();
+  // 10.
+  const host::DesktopMode desk = host::GetDesktopMode();
+  DesktopDepth = desk.bitsPerPixel > 0 ? desk.bitsPerPixel : 32;
+  WindowModeInput in;
+  in.width = GameWidth;
+  in.height = GameHeight;
+  in.desktopWidth = desk.width;
+  in.desktopHeight = desk.height;
+  in.desktopDepth = DesktopDepth;
+  in.windowModeOption = WindowModeOption;
+  in.startMode = StartMode;
+  in.borderlessOption = BorderlessOption;
+  in.use32BitColor = Use32BitColor;
+  const WindowModeResult mode = DecideWindowMode(in, &AskFullScreen);
+  GameWidth = mode.width;
+  GameHeight = mode.height;
+  FullScreenRequest = mode.fullScreenRequest;
+  FullScreenActive = mode.fullScreen;
+  Borderless = mode.borderless;
+  DesktopSizedWindow = mode.desktopSized;
+  WindowWidth = mode.windowWidth;
+  WindowHeight = mode.windowHeight;
+  Use32BitColor = mode.use32BitColor;
+  // 11. A window with a compositor flush paces by it unless told otherwise.
+  if (RefreshModeGiven == 0 && kaDraw::DwmFlushEntry && mode.fullScreen == 0 && !NoVsync)
+    StartupSetRefreshMode(3);
+  // 12.
+  MainWindow = CreateMainWindow(mode);
+  if (!MainWindow) return 0;
+  host::SetMessageBoxOwner(host::GetSdlWindow(MainWindow));
+  // 13.
+  host::ShowWindow(MainWindow, true);
+  host::UpdateWindow(MainWindow);
+  host::srand(static_cast<uint32_t>(std::time(nullptr)));
+  InstallScriptMachine();
+  InstallPathAndAnimation();
+  InstallRuntimePlatform();
+  InstallRuntimeLinks();
+  // 14.
+  kaDraw::State.configuredWidth = GameWidth;
+  kaDraw::State.configuredHeight = GameHeight;
+  kaDraw::State.displayWidth = mode.displayWidth;
+  kaDraw::State.displayHeight = mode.displayHeight;
+  kaDraw::State.fullScreen = mode.fullScreen;
+  kaDraw::State.desktopSized = mode.desktopSized;
+  kaDraw::State.colorDepth = Use32BitColor == 1 ? 32 : 16;
+  kaDraw::State.window = host::GetSdlWindow(MainWindow);
+  kaDraw::State.commandLine = CommandLine;
+  if (kaDraw::Screen() == 0) {
+    host::MessageBox(Sjis(kMsgScreenFailed), kEngineBanner, host::MB_OK | host::MB_ICONWARNING);
+    ScreenFailed = 1;
+  }
+  VsyncMode = kaDraw::VsyncMode;
+  // 15.
+  return RunMainLoop();
+}

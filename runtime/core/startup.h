@@ -1,0 +1,64 @@
+#pragma once
+// The runtime's start: command line, optional libraries, scene-0 settings,
+// the window-mode decision, the window and the screen, then the main loop.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+struct Window;
+}
+
+// Settings decided here beside those of state.h.
+extern int32_t StartMode;             // scene code 10200
+extern int32_t AngleSettingSteps;     // scene code 11000 (256 or 4096 in use)
+extern int32_t DesktopSizedWindow;    // popup over the whole desktop
+extern int32_t WindowWidth;           // client size
+extern int32_t WindowHeight;
+extern host::Window* MainWindow;
+
+// Reads the decimal number that starts `skip` characters after `pos` in
+// `text` the way atoi does (blanks, sign, digits); 0 past the end of the text,
+// saturated at the int32 limits.
+int32_t OptionNumber(std::string_view text, size_t pos, size_t skip);
+
+// Refresh-mode calls made while the options are read; tests record them.
+extern void (*StartupSetRefreshMode)(int32_t mode);
+
+// The options read before the scene file ("-reload" .. "-fps"), from CommandLine.
+void ParseEarlyOptions();
+// Defaults and the scene-0 rows of SceneRows.
+void ApplySceneSettings();
+// The options read after the scene file ("-3d" .. "-scene"), then "-color".
+void ParseLateOptions();
+
+struct WindowModeInput {
+  int32_t width = 640, height = 480;            // GameWidth, GameHeight
+  int32_t desktopWidth = 0, desktopHeight = 0;
+  int32_t desktopDepth = 32;
+  int32_t windowModeOption = 0;
+  int32_t startMode = 1;
+  int32_t borderlessOption = 0;
+  int32_t use32BitColor = 0;
+};
+
+struct WindowModeResult {
+  int32_t fullScreen = 1;
+  int32_t fullScreenRequest = 0;
+  int32_t borderless = 0;
+  int32_t desktopSized = 0;
+  int32_t windowWidth = 0, windowHeight = 0;    // client size
+  int32_t displayWidth = 0, displayHeight = 0;  // 0: the screen size
+  int32_t use32BitColor = 0;
+  int32_t width = 0, height = 0;                // the game size (changed by the desktop fallback)
+};
+
+// The window-mode table. `askFullScreen` answers the start-mode question
+// (true = full screen); it is asked only for start mode 1 without "-wm".
+WindowModeResult DecideWindowMode(const WindowModeInput& in, bool (*askFullScreen)());
+
+// The whole start: from the arguments (without the program) to the end of
+// the main loop. Returns the process exit code.
+int RuntimeMain(const std::string& programPath, const std::vector<std::string>& args);

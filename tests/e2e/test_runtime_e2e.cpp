@@ -1,0 +1,207 @@
+// The built runtime runs fixture games under SDL's dummy drivers: start-up
+// from the game folder, frames until a script ends the run, the log and the
+// files the game wrote, and a relaunch that carries the state over.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/core/sjis.h"
+#include "tests/support/fixtures.h"
+
+extern char** environ;
+
+namespace {
+
+using velktest::Bytes;
+using formats::ScriptLine;
+
+constexpr int32_t kAdd = 14, kIfGe = 43, kEnd = 8, kSave = 137, kQuit = 37, kLet = 6, kIfVar = 4;
+constexpr int32_t kI0 = 200, kG0 = 500, kG1 = 501, kXnpos = 13, kScreen = 630, kReload = 631;
+
+std::string Sjis(const char* utf8) { return host::Utf8ToSjis(utf8); }
+
+// Copies the runtime beside the game's scene file, as the editor does.
+std::string InstallRuntime(const velktest::GameFolder& game) {
+  const std::string exe = game.Path("VelkDebug");
+  std::filesystem::copy_file(VELK_DEBUG_EXE, exe, std::filesystem::copy_options::overwrite_existing);
+  ::chmod(exe.c_str(), 0755);
+  return exe;
+}
+
+struct RunResult {
+  bool finished = false;
+  int status = -1;
+};
+
+// Runs the program in `folder` with the dummy drivers; kills it after `seconds`.
+RunResult RunGame(const std::string& exe, const std::string& folder, const std::vector<std::string>& args,
+              int seconds = 60) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) && std::strncmp(*e, "SDL_AUDIODRIVER=", 16)) env.emplace_back(*e);
+  }
+  env.emplace_back("SDL_VIDEODRIVER=dummy");
+  env.emplace_back("SDL_AUDIODRIVER=dummy");
+  std::vector<char*> envp, argv;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> all{exe};
+  all.insert(all.end(), args.begin(), args.end());
+  for (auto& s : all) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  velktest::ScopedChdir cd(folder);
+  pid_t pid = -1;
+  RunResult r;
+  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return r;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      r.finished = true;
+      r.status = status;
+      return r;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return r;
+}
+
+std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+int32_t I32(const Bytes& b, size_t at) {
+  int32_t v = 0;
+  if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+// Waits until `path` holds `needle` (a process we did not start is finishing).
+bool WaitForText(const std::string& path, const std::string& needle, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Text(velktest::ReadFile(path)).find(needle) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A game of one scene: a character (event 5) whose script (event 2) runs
+// `lines` every frame; event 3 is an array that only the save files carry.
+void MakeGame(velktest::GameFolder& game, const std::vector<ScriptLine>& lines) {
+  game.Settings("E2E Game", 320, 240);
+  velktest::EventFileBuilder ev(2, 2, 2);
+  ev.Set(2, velktest::ScriptEvent(lines));
+  ev.Set(3, velktest::ArrayEvent({1.5f, 2.5f, 3.5f}));
+  ev.Set(5, velktest::CharacterEvent({.x = 10, .y = 20, .picture = 0, .action = 3, .scriptEvent = 2}));
+  game.Row(1, formats::kCodeBmp, game.WriteBmp("pic\\hero.bmp", 32, 32));
+  game.Row(1, formats::kCodePackedEvents, game.WriteEvents("scene1", ev));
+  game.WriteSceneFile();
+}
+
+constexpr size_t kRecords = 428;
+constexpr size_t kRecordSize = 1032;
+
+TEST(RuntimeEndToEnd, RunsFramesUntilTheScriptQuitsAndLeavesItsSaveAndLog) {
+  velktest::GameFolder game;
+  // i0 counts frames and moves the hero; at frame 30 the game saves slot 0 and quits.
+  MakeGame(game, {
+                     {kAdd, {kI0, 0, 100, 0}},
+                     {kAdd, {kG0, 0, 100, 0}},
+                     {kAdd, {kXnpos, 0, 200, 0}},
+                     {kIfGe, {kI0, 0, 3000, 5}},
+                     {kEnd, {}},
+                     {kSave, {0, 0, 0, 0}},
+                     {kQuit, {}},
+                 });
+  const std::string exe = InstallRuntime(game);
+  const RunResult r = RunGame(exe, game.path(), {"-wm", "window", "-novsync", "-nosleep"});
+  ASSERT_TRUE(r.finished) << "the runtime did not end";
+  ASSERT_TRUE(WIFEXITED(r.status)) << "status " << r.status;
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+
+  const std::string report = Text(velktest::ReadFile(game.Path("REPORT.TXT")));
+  EXPECT_EQ(report.rfind("Velk-Engine v2.8.5 Debug\r\n", 0), 0u) << report.substr(0, 200);
+  EXPECT_NE(report.find(Sjis("初期化完了")), std::string::npos);
+  EXPECT_NE(report.find(Sjis("……　プログラム終了　……")), std::string::npos);
+
+  const Bytes save = velktest::ReadFile(game.Path("save0.dat"));
+  ASSERT_GE(save.size(), kRecords + 6 * kRecordSize + 20);
+  EXPECT_EQ(I32(save, 0), 1);        // scene
+  EXPECT_EQ(I32(save, 4), 30);       // g0: one per frame that ran the script
+  EXPECT_EQ(I32(save, 404), 6);      // event count
+  float x = 0;
+  std::memcpy(&x, save.data() + kRecords + 5 * kRecordSize + 4 + 80, 4);
+  EXPECT_FLOAT_EQ(x, 10.0f + 2.0f * 30);
+  // The save landed through its temporary file.
+  EXPECT_FALSE(velktest::FileExists(game.Path("save0.dat.tmp")));
+}
+
+TEST(RuntimeEndToEnd, AMissingSceneFileEndsAtOnceWithoutAWindowLoop) {
+  velktest::GameFolder game;
+  const std::string exe = InstallRuntime(game);
+  const RunResult r = RunGame(exe, game.path(), {"-wm", "window"}, 30);
+  ASSERT_TRUE(r.finished);
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+}
+
+TEST(RuntimeEndToEnd, AScriptModeChangeRelaunchesAndTheNewProcessRestoresTheState) {
+  velktest::GameFolder game;
+  // First process: g1 = 7, then at frame 5 asks for mode w2 (sScreen 2).
+  // Second process (sReload 1): saves slot 1 at once and quits.
+  MakeGame(game, {
+                     {kIfVar, {kReload, 7, 0, 0}},
+                     {kAdd, {kI0, 0, 100, 0}},
+                     {kLet, {kG1, 0, 700, 0}},
+                     {kIfGe, {kI0, 0, 500, 5}},
+                     {kEnd, {}},
+                     {kLet, {kScreen, 0, 200, 0}},
+                     {kEnd, {}},
+                     {kSave, {1, 0, 0, 0}},
+                     {kQuit, {}},
+                 });
+  const std::string exe = InstallRuntime(game);
+  const RunResult r = RunGame(exe, game.path(), {"-wm", "window", "-novsync", "-fps", "120"});
+  ASSERT_TRUE(r.finished);
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+
+  // The new process logs its own command line, then its end.
+  const std::string report = game.Path("REPORT.TXT");
+  ASSERT_TRUE(WaitForText(report, Sjis("……　プログラム終了　……"), 60) && WaitForText(report, "-reload", 1))
+      << Text(velktest::ReadFile(report)).substr(0, 300);
+  ASSERT_TRUE(WaitForText(report, Sjis("プログラム終了"), 60));
+  const std::string log = Text(velktest::ReadFile(report));
+  EXPECT_NE(log.find("-reload -novsync -wm w2 -vs 90 -va 90 -fps 120"), std::string::npos)
+      << log.substr(0, 300);
+
+  const Bytes temp = velktest::ReadFile(game.Path("velketemp.bin"));
+  const Bytes save = velktest::ReadFile(game.Path("save1.dat"));
+  ASSERT_GE(temp.size(), kRecords + 6 * kRecordSize);
+  ASSERT_GE(save.size(), kRecords + 6 * kRecordSize);
+  EXPECT_EQ(I32(temp, 0), 1);
+  EXPECT_EQ(I32(save, 0), 1);
+  EXPECT_EQ(I32(save, 4 + 4), 7);  // g1
+  // Scene word, globals and header, and every record the frame does not run
+  // (the script and the array), are those of the temp state.
+  EXPECT_TRUE(std::equal(temp.begin(), temp.begin() + kRecords, save.begin()));
+  for (size_t id : {0u, 1u, 2u, 3u, 4u}) {
+    const size_t at = kRecords + id * kRecordSize;
+    EXPECT_TRUE(std::equal(temp.begin() + at, temp.begin() + at + kRecordSize, save.begin() + at)) << "event " << id;
+  }
+}
+
+}  // namespace
