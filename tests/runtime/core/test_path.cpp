@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "runtime/core/events.h"
@@ -461,6 +462,42 @@ TEST_F(PathTest, ValuesOutsideThePathOrSceneDoNothing) {
   MovePath(8, 0, 1, 1);   // the scratch record: no path
   MovePath(-1, 0, 1, 1);  // no such event
   MovePath(100, 0, 1, 1);
+}
+
+TEST_F(PathTest, RandomPathsStayInsideTheirRecords) {
+  // Hand-made event files can hold anything: every action with values in and
+  // out of range, points and speeds the editor never writes. Nothing may be
+  // read or written outside the records (ASan), and a path that was on a
+  // point stays on a point or ends.
+  InitScriptCommands();
+  std::mt19937 rng(1234);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const int32_t kinds[] = {ev::kCharacter, ev::kPath, ev::kScript, ev::kParticle, ev::kParticleNoEmit, ev::kLayer,
+                           ev::kArray};
+  for (int round = 0; round < 400; ++round) {
+    for (int e = 3; e < 8; ++e) {
+      ev::SetKind(e, kinds[pick(0, 6)]);
+      ev::SetStatus(e, pick(0, 1) ? ev::kActive : ev::kSleep);
+    }
+    std::vector<Pt> pts;
+    const int count = pick(1, 120);
+    for (int k = 0; k < count; ++k) {
+      const int16_t action = static_cast<int16_t>(pick(0, 10) == 0 ? 0 : pick(1, 16));
+      pts.push_back({action, static_cast<int16_t>(pick(-3, 130)), static_cast<int16_t>(pick(-50, 50)),
+                     static_cast<int16_t>(pick(-50, 50))});
+    }
+    SetPath(pts, float(pick(0, 40)) * 0.25f, 0.5f, 0.5f, pick(0, 1));
+    Start(kMover, pick(-100, 100), pick(-100, 100));
+    ev::SetI32(kMover, cr::kScrCnt, 1);
+    ev::SetI32(kMover, cr::kScriptEvent, 0);
+    ev::SetI16(kMover, 152, static_cast<int16_t>(pick(0, 119)));
+    for (int call = 0; call < 30 && ev::I32(kMover, cr::kPathEvent) == kPathId; ++call) {
+      Frame(kMover, pick(0, 3) * std::numbers::pi / 2, 1.0, 1.0);
+      const int point = Point();
+      ASSERT_TRUE(point >= -1 && point < 120) << "round " << round << " call " << call;
+    }
+    ev::SetStatus(kMover, ev::kActive);
+  }
 }
 
 }  // namespace
