@@ -388,4 +388,26 @@ TEST_F(PathCommands, PathStepVarSpeedTooLargeForAnIntegerVariable) {
   EXPECT_FLOAT_EQ(Var(F(4)), 3e9f);
 }
 
+TEST_F(PathCommands, EventsAndSlotsOutsideTheTablesAreRefused) {
+  // Each line names an event past the scene or a variable block that runs
+  // off the slot table; none may touch memory outside them (ASan).
+  MakePath(kPath, 1, {{1, 0, 0, 0}, {1, 0, 10, 0}});
+  Place(kOwn, 5, 5);
+  ev::SetF32(kOwn, cr::kXadd, 1);
+  const Line lines[] = {
+      {46, 99999, 100},      {46, -4, 100},          {55, 99999, 0, 0, F(0)}, {209, -1, 0, 0, F(0)},
+      {67, 40000, 0, F(0)},  {58, -7, 0, F(0)},       {50, -5, 99999, 0},      {50, 99999, 0, 0},
+      {116, 0, 99999, 0},    {298, 0, 0, kPath, 677}, {298, 0, 0, kPath, -3},  {110, 9999},
+      {120, 700, -1},        {257, 0, 680, -9, 1000},
+  };
+  for (const Line& l : lines) {
+    SCOPED_TRACE(l.cmd * 100000 + l.a1);
+    RunLine(l);
+  }
+  EXPECT_FLOAT_EQ(ev::F32(kOwn, cr::kXadd), 1);  // speed_to_event toward no event leaves the speeds
+  EXPECT_EQ(QuitFlag, 1);                       // only path_step without a path reports
+  const auto boxes = Boxes();
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
 }  // namespace
