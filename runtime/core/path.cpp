@@ -43,13 +43,10 @@ constexpr int kParticleDerivedFlag = 4 * PS::kDerivedFlag;
 constexpr int kParticleEmitX = 4 * PS::kEmitX;
 constexpr int kParticleEmitY = 4 * PS::kEmitY;
 
-// Truncation toward zero; NaN and values outside int32 give INT32_MIN.
-int32_t TruncI32(double v) {
-  if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-int16_t TruncI16(double v) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(TruncI32(v)) & 0xFFFFu));
+using script::TruncToInt32;
+// Low 16 bits of the truncated value (the int16 origin offsets).
+int16_t TruncToInt16(double v) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(TruncToInt32(v)) & 0xFFFFu));
 }
 
 bool IsParticleKind(int32_t kind) { return kind == ev::kParticle || kind == ev::kParticleNoEmit; }
@@ -277,9 +274,9 @@ bool RunPointAction(int32_t id, int32_t pathId, const Geometry& g, int q) {
       ev::StoreI16(e, kPtNPoi, static_cast<int16_t>(w));
       const Vec r = g.Offset(PointAt(path, w));
       ev::StoreI16(e, kOriginX,
-               TruncI16(static_cast<double>(ev::LoadF32(e, cr::kXnpos)) - ev::LoadI32(e, cr::kInitX) - r.x));
+               TruncToInt16(static_cast<double>(ev::LoadF32(e, cr::kXnpos)) - ev::LoadI32(e, cr::kInitX) - r.x));
       ev::StoreI16(e, kOriginY,
-               TruncI16(static_cast<double>(ev::LoadF32(e, cr::kYnpos)) - ev::LoadI32(e, cr::kInitY) - r.y));
+               TruncToInt16(static_cast<double>(ev::LoadF32(e, cr::kYnpos)) - ev::LoadI32(e, cr::kInitY) - r.y));
       if (ActionAt(path, w) == kPathSpline) ev::StoreF32(e, kPtNSpd, 0.0f);
       break;
     }
@@ -302,8 +299,8 @@ bool RunPointAction(int32_t id, int32_t pathId, const Geometry& g, int q) {
       if (w >= 0 && w < EventCount && IsParticleKind(ev::Kind(w))) {
         const float px = static_cast<float>(ev::LoadI32(e, cr::kCentX)) + ev::LoadF32(e, cr::kXnpos);
         const float py = static_cast<float>(ev::LoadI32(e, cr::kCentY)) + ev::LoadF32(e, cr::kYnpos);
-        ev::SetI32(w, kParticleEmitX, TruncI32(px));
-        ev::SetI32(w, kParticleEmitY, TruncI32(py));
+        ev::SetI32(w, kParticleEmitX, TruncToInt32(px));
+        ev::SetI32(w, kParticleEmitY, TruncToInt32(py));
         if (PathParticleStep) PathParticleStep(w);
       }
       break;
