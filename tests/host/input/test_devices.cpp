@@ -303,3 +303,41 @@ TEST(ScancodeTable, NoTwoKeysShareACode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A joystick the system itself reports (SDL's virtual device), so the path
+// through SDL's own joystick events is covered, not only the injection.
+TEST_F(InputDevicesTest, SystemJoystickEventsReachTheDevice) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_EVENTS), 0);
+  int sdlIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 1);
+  ASSERT_GE(sdlIndex, 0) << SDL_GetError();
+  auto list = host::EnumJoysticks();
+  ASSERT_GT(int(list.size()), sdlIndex);
+  auto j = host::CreateJoystick(list[size_t(sdlIndex)].index);
+  ASSERT_TRUE(j);
+  EXPECT_EQ(j->Caps().buttons, 4);
+  EXPECT_EQ(j->Caps().povs, 1);
+  j->SetBufferSize(16);
+  j->SetRange(dio::kJoyX, -1000, 1000);
+  j->SetDeadZone(dio::kJoyX, 5000);
+  ASSERT_EQ(j->Acquire(), host::DI_OK);
+  SDL_Joystick* sj = SDL_JoystickFromInstanceID(j->SdlInstance());
+  ASSERT_NE(sj, nullptr);
+  SDL_JoystickSetVirtualButton(sj, 2, SDL_PRESSED);
+  SDL_JoystickSetVirtualAxis(sj, 0, -32768);
+  SDL_JoystickSetVirtualHat(sj, 0, SDL_HAT_DOWN);
+  SDL_JoystickUpdate();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) host::HandleSdlEvent(e);
+  auto recs = ReadAll(*j);
+  std::map<uint32_t, int32_t> got;
+  for (auto& r : recs) got[r.ofs] = int32_t(r.data);
+  EXPECT_EQ(got[dio::kJoyButton0 + 2], 0x80);
+  EXPECT_EQ(got[dio::kJoyX], -1000);
+  EXPECT_EQ(got[dio::kJoyPov0], 18000);
+  j.reset();
+  SDL_JoystickDetachVirtual(sdlIndex);
+}
+
+}  // namespace
