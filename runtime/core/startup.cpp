@@ -22,6 +22,7 @@
 #include "runtime/core/state.h"
 #include "runtime/core/warn.h"
 #include "runtime/core/window_proc.h"
+#include "runtime/platform/input.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
@@ -419,6 +420,37 @@ void InstallRuntimeLinks() {
   };
   sys.startupExePath = [] { return ProgramPath.c_str(); };
   sys.startupCommandLine = [] { return CommandLine.c_str(); };
+  // Input: the queue, the assignment records and activation.
+  kaSystem::InstallInputHooks();
+  kaSystem::detail::inputHooks.windowActive = &WindowActive;
+  kaSystem::detail::inputHooks.tickTime = &TickTime;
+  Platform.pollInput = &kaSystem::PollInput;
+  Platform.resetInputAssignments = &kaSystem::ResetInputAssignments;
+  Platform.clearInputState = &kaSystem::ClearInputAssignments;
+  Platform.inputAssignRecords = [] { return static_cast<const int32_t*>(&kaSystem::InputAssign[0][0]); };
+  FrameInput.count = [] { return kaSystem::inputCount; };
+  FrameInput.at = [](int32_t i) {
+    const kaSystem::InputEvent& e = kaSystem::InputQueue[i];
+    QueuedInput q;
+    q.code = e.code;
+    q.data = e.value;
+    q.time = e.timeStamp;
+    // The joystick byte is kept only beside joystick records.
+    const bool joystick = (e.code >= 512 && e.code < 4096) || e.code >= 8192;
+    q.joystick = joystick ? kaSystem::inputJoystick[i] : 0;
+    return q;
+  };
+  FrameInput.assignRecords = [] { return &kaSystem::InputAssign[0][0]; };
+  FrameInput.publish = [](const CurrentInputRecord& c) {
+    kaSystem::CurrentInput.cls = c.cls;
+    kaSystem::CurrentInput.joystick = c.joystick;
+    kaSystem::CurrentInput.code = c.code;
+    kaSystem::CurrentInput.value = c.value;
+    kaSystem::CurrentInput.age = c.age;
+  };
+  WindowServices.onActivate = &kaSystem::OnActivate;
+  WindowServices.readCursor = &kaSystem::ReadCursor;
+
   kaDraw::Hooks.postCloseToWindow = [] {
     if (MainWindow) host::PostMessage(MainWindow, host::WM_CLOSE, 0, 0);
   };

@@ -14,6 +14,7 @@
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/state.h"
+#include "runtime/platform/input.h"
 #include "runtime/platform/screen.h"
 
 int32_t ClientOriginX = 0;
@@ -26,7 +27,6 @@ int32_t MouseLeftClick = 0;
 int32_t MouseRightClick = 0;
 int32_t MouseLeftDouble = 0;
 int32_t MouseRightDouble = 0;
-int32_t SystemKeyMode = 0;
 
 namespace {
 
@@ -240,7 +240,7 @@ intptr_t WindowProc(host::Window* window, uint32_t message, uintptr_t wParam, in
       OnKeyDown(wParam);
       break;
     case host::WM_SYSKEYDOWN:
-      if (SystemKeyMode == 0) return 0;
+      if (kaSystem::SystemKeyMode == 0) return 0;
       OnKeyDown(wParam);
       break;
     case host::WM_SYSCOMMAND:

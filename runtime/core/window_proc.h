@@ -19,7 +19,6 @@ extern int32_t MouseLeftClick;       // set during a tick, cleared after it
 extern int32_t MouseRightClick;
 extern int32_t MouseLeftDouble;
 extern int32_t MouseRightDouble;
-extern int32_t SystemKeyMode;        // 1 once the input layer has started
 
 // Kinds of preview message.
 inline constexpr uint32_t kPreviewSceneJump = 100000;

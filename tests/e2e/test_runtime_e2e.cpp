@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "formats/preview_message.h"
 #include "host/core/sjis.h"
+#include "host/ipc/copydata.h"
 #include "tests/support/fixtures.h"
 
 extern char** environ;
@@ -44,9 +46,8 @@ struct RunResult {
   int status = -1;
 };
 
-// Runs the program in `folder` with the dummy drivers; kills it after `seconds`.
-RunResult RunGame(const std::string& exe, const std::string& folder, const std::vector<std::string>& args,
-              int seconds = 60) {
+// Starts the program in `folder` with the dummy drivers; -1 when it cannot start.
+pid_t Spawn(const std::string& exe, const std::string& folder, const std::vector<std::string>& args) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) && std::strncmp(*e, "SDL_AUDIODRIVER=", 16)) env.emplace_back(*e);
@@ -63,8 +64,14 @@ RunResult RunGame(const std::string& exe, const std::string& folder, const std::
 
   velktest::ScopedChdir cd(folder);
   pid_t pid = -1;
+  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+// Waits for a started program; kills it after `seconds`.
+RunResult Wait(pid_t pid, int seconds) {
   RunResult r;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return r;
+  if (pid <= 0) return r;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
@@ -78,6 +85,11 @@ RunResult RunGame(const std::string& exe, const std::string& folder, const std::
   ::kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   return r;
+}
+
+RunResult RunGame(const std::string& exe, const std::string& folder, const std::vector<std::string>& args,
+                  int seconds = 60) {
+  return Wait(Spawn(exe, folder, args), seconds);
 }
 
 std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -202,6 +214,86 @@ TEST(RuntimeEndToEnd, AScriptModeChangeRelaunchesAndTheNewProcessRestoresTheStat
     const size_t at = kRecords + id * kRecordSize;
     EXPECT_TRUE(std::equal(temp.begin() + at, temp.begin() + at + kRecordSize, save.begin() + at)) << "event " << id;
   }
+}
+
+// The preview link from the editor's side: a running "-nostop" game obeys an
+// event update for its scene and the close message, and ignores the rest.
+TEST(RuntimeEndToEnd, PreviewMessagesReplaceAnEventOrAreRefusedWithoutChange) {
+  velktest::GameFolder game;
+  // The script idles; a safety count ends the run after a long while.
+  MakeGame(game, {
+                     {kAdd, {kI0, 0, 100, 0}},
+                     {kIfGe, {kI0, 0, 300000, 3}},
+                     {kEnd, {}},
+                     {kQuit, {}},
+                 });
+  const std::string exe = InstallRuntime(game);
+  const pid_t pid = Spawn(exe, game.path(), {"-wm", "window", "-nostop"});
+  ASSERT_GT(pid, 0);
+  const std::string title = "E2E Game - Preview";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!host::ipc::WindowExists(title) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(host::ipc::WindowExists(title));
+
+  auto update = [&](int32_t scene, int32_t id, int32_t slot) {
+    formats::PreviewEventUpdatePayload p;
+    p.scene = scene;
+    p.eventId = id;
+    const formats::EventRecord script = velktest::ScriptEvent({{kSave, {slot, 0, 0, 0}}, {kQuit, {}}});
+    p.status = script.status();
+    p.kind = script.kind();
+    p.block = script.block;
+    return p.Encode();
+  };
+  auto send = [&](uint32_t kind, const std::vector<uint8_t>& bytes) {
+    return host::ipc::SendCopyData(title, kind, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  };
+  // Refused: another scene, an index past the events, a wrong size.
+  EXPECT_EQ(send(formats::PreviewEventUpdate, update(2, 2, 9)), host::ipc::SendResult::Delivered);
+  EXPECT_EQ(send(formats::PreviewEventUpdate, update(1, 6, 9)), host::ipc::SendResult::Delivered);
+  std::vector<uint8_t> cut = update(1, 2, 9);
+  cut.pop_back();
+  EXPECT_EQ(send(formats::PreviewEventUpdate, cut), host::ipc::SendResult::Delivered);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "a refused message ended the run";
+  EXPECT_FALSE(velktest::FileExists(game.Path("save9.dat")));
+
+  // Obeyed: the script event of scene 1 becomes "save slot 3, quit".
+  EXPECT_EQ(send(formats::PreviewEventUpdate, update(1, 2, 3)), host::ipc::SendResult::Delivered);
+  const RunResult r = Wait(pid, 60);
+  ASSERT_TRUE(r.finished);
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_TRUE(velktest::FileExists(game.Path("save3.dat")));
+  EXPECT_FALSE(velktest::FileExists(game.Path("save9.dat")));
+}
+
+TEST(RuntimeEndToEnd, ThePreviewCloseMessageEndsTheRun) {
+  velktest::GameFolder game;
+  MakeGame(game, {{kEnd, {}}});
+  const std::string exe = InstallRuntime(game);
+  const pid_t pid = Spawn(exe, game.path(), {"-wm", "window", "-nostop"});
+  ASSERT_GT(pid, 0);
+  const std::string title = "E2E Game - Preview";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!host::ipc::WindowExists(title) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The scene may still be loading: the close is refused then, so ask again.
+  RunResult r;
+  for (int i = 0; i < 100 && !r.finished; ++i) {
+    const uint8_t one = 1;
+    host::ipc::SendCopyData(title, formats::PreviewClose, &one, 1);
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) r = {true, status};
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!r.finished) r = Wait(pid, 10);
+  ASSERT_TRUE(r.finished);
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 0);
+  EXPECT_NE(Text(velktest::ReadFile(game.Path("REPORT.TXT"))).find(Sjis("……　プログラム終了　……")), std::string::npos);
 }
 
 }  // namespace
