@@ -5,6 +5,10 @@
 #include <climits>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/core/random.h"
 #include "host/video/surface.h"
 #include "runtime/platform/blits.h"
@@ -116,6 +120,24 @@ struct AddOp {
 // 8-8-8 at 16/8/0: red and blue in one word, green in another, each lane
 // saturated from its carry bit.
 struct Add888Op {
+  // A row at a time: byte-wise saturating adds, four pixels per step.
+  void Row(const uint32_t* s, uint32_t* d, int64_t n) const {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+      const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      const __m128i sum = _mm_and_si128(_mm_adds_epu8(dp, sp), colour);
+      const __m128i keep = _mm_cmpeq_epi32(sp, zero);  // transparent: the target stays
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                       _mm_or_si128(_mm_and_si128(keep, dp), _mm_andnot_si128(keep, sum)));
+    }
+#endif
+    for (; i < n; ++i)
+      if (s[i]) d[i] = (*this)(s[i], d[i]);
+  }
   uint32_t operator()(uint32_t s, uint32_t d) const {
     uint32_t rb = (d & 0xFF00FFu) + (s & 0xFF00FFu);
     uint32_t g = (d & 0xFF00u) + (s & 0xFF00u);
@@ -219,9 +241,13 @@ int32_t Positioned(int32_t x, int32_t y, int32_t object, int32_t left, int32_t t
   for (int64_t j = 0; j < h; ++j) {
     const Pixel* s = lk.SrcRow(t + j) + l;
     Pixel* d = lk.DstRow(Y + j) + X;
-    for (int64_t i = 0; i < w; ++i) {
-      const Pixel sp = s[i];
-      d[i] = sp ? Pixel(op(sp, d[i])) : d[i];
+    if constexpr (requires { op.Row(s, d, w); }) {
+      op.Row(s, d, w);
+    } else {
+      for (int64_t i = 0; i < w; ++i) {
+        const Pixel sp = s[i];
+        d[i] = sp ? Pixel(op(sp, d[i])) : d[i];
+      }
     }
   }
   return 1;
