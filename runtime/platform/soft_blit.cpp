@@ -260,6 +260,14 @@ inline int64_t ClampHalf(float v) {
   return int64_t(v);
 }
 
+constexpr int64_t kAxisTable = 4096;
+
+// trunc(k / z) in single precision when it lies in 0 .. size - 1, else -1.
+inline int64_t AxisSource(int64_t k, float z, float size) {
+  const float f = float(k) / z;
+  return f > -1.0f && f < size ? int64_t(f) : -1;
+}
+
 template <typename Pixel, typename Op>
 int32_t Rotating(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, bool zoomed, float z, int32_t object,
                  int32_t left, int32_t top, int32_t right, int32_t bottom, const Op& op) {
@@ -299,7 +307,32 @@ int32_t Rotating(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, bool
   const int64_t uMin = std::max<int64_t>(0, -int64_t(left)), vMin = std::max<int64_t>(0, -int64_t(top));
   const int64_t uEnd = std::min(sw, lk.SrcWidth() - left), vEnd = std::min(sh, lk.SrcHeight() - top);
   if (uEnd <= uMin || vEnd <= vMin) return 1;
+  if (startX >= endX || startY >= endY) return 1;
   const float fsw = float(sw), fsh = float(sh);
+
+  // With zoom, u and v come from the whole numbers U / 360 - ox and
+  // V / 360 - oy; over the walked area those take few values, so each one's
+  // division by z is done once into a table instead of once per pixel.
+  // The table entries are the very same single-precision results.
+  static thread_local std::array<int64_t, kAxisTable> uTable, vTable;
+  int64_t uBase = 0, vBase = 0;
+  bool tables = false;
+  if (zoomed) {
+    int64_t ku[2] = {INT64_MAX, INT64_MIN}, kv[2] = {INT64_MAX, INT64_MIN};
+    for (int64_t cx : {startX, endX - 1})
+      for (int64_t cy : {startY, endY - 1}) {
+        const int64_t a = (U0 + cx * C - cy * S) / 360 - ox, b = (V0 + cx * S + cy * C) / 360 - oy;
+        ku[0] = std::min(ku[0], a), ku[1] = std::max(ku[1], a);
+        kv[0] = std::min(kv[0], b), kv[1] = std::max(kv[1], b);
+      }
+    if (ku[1] - ku[0] < kAxisTable && kv[1] - kv[0] < kAxisTable) {
+      tables = true;
+      uBase = ku[0];
+      vBase = kv[0];
+      for (int64_t k = ku[0]; k <= ku[1]; ++k) uTable[size_t(k - uBase)] = AxisSource(k, z, fsw);
+      for (int64_t k = kv[0]; k <= kv[1]; ++k) vTable[size_t(k - vBase)] = AxisSource(k, z, fsh);
+    }
+  }
 
   for (int64_t y = startY; y < endY; ++y) {
     int64_t U = U0 + startX * C - y * S;
@@ -307,12 +340,12 @@ int32_t Rotating(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, bool
     Pixel* d = lk.DstRow(T + y) + L;
     for (int64_t x = startX; x < endX; ++x, U += C, V += S) {
       int64_t u, v;
-      if (zoomed) {
-        const float fu = float(U / 360 - ox) / z;
-        const float fv = float(V / 360 - oy) / z;
-        if (!(fu > -1.0f && fu < fsw && fv > -1.0f && fv < fsh)) continue;
-        u = int64_t(fu);
-        v = int64_t(fv);
+      if (tables) {
+        u = uTable[size_t(U / 360 - ox - uBase)];
+        v = vTable[size_t(V / 360 - oy - vBase)];
+      } else if (zoomed) {
+        u = AxisSource(U / 360 - ox, z, fsw);
+        v = AxisSource(V / 360 - oy, z, fsh);
       } else {
         u = U / 360 - ox;
         v = V / 360 - oy;

@@ -334,3 +334,57 @@ TEST_P(SoftBlit, RandomRowsAndColumnsFollowTheGenerator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SoftBlit, ::testing::Values(16, 32));
+
+TEST_F(SoftBlitChannels, AddBlendRowsOfEveryLengthMatchThePerChannelSum) {
+  ASSERT_EQ(Start(16, 4, 32), 1);
+  const int32_t pic = kaDraw::CreateObject(11, 1, 1);
+  host::Surface& back = *kaDraw::BackBuffer();
+  for (int n = 1; n <= 11; ++n) {
+    uint32_t seed = uint32_t(n) * 2654435761u;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<uint32_t> src(static_cast<size_t>(n)), dst(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      src[size_t(i)] = (i % 3 == 1) ? 0 : next() & 0xFFFFFF;  // some transparent pixels
+      dst[size_t(i)] = next();                                 // fourth byte set too
+      Obj(pic).PutRaw(i, 0, src[size_t(i)]);
+      back.PutRaw(2 + i, 1, dst[size_t(i)]);
+    }
+    ASSERT_EQ(kaDraw::DrawAddBlend32(2, 1, pic, 0, 0, n, 1), 1);
+    for (int i = 0; i < n; ++i) {
+      const uint32_t s = src[size_t(i)], d = dst[size_t(i)];
+      uint32_t want = d;
+      if (s) {
+        want = 0;
+        for (int sh : {0, 8, 16}) want |= std::min<uint32_t>(((s >> sh) & 255) + ((d >> sh) & 255), 255) << sh;
+      }
+      EXPECT_EQ(back.GetRaw(2 + i, 1), want) << "width " << n << " pixel " << i;
+    }
+  }
+}
+
+TEST_P(SoftBlit, ZoomedRotationOfWideRectanglesMapsTheSameWay) {
+  // Angle 0, zoom 0.5, a 4 x 4 picture centred in a W x 2 rectangle: the
+  // centring offset is (W - 4) >> 1; the narrow and the very wide rectangle
+  // must agree.
+  NumberPic();
+  for (int32_t W : {100, 5000}) {
+    const int32_t wide = kaDraw::CreateObject(W, 2, 1);
+    ASSERT_GT(wide, 0);
+    for (int x = 0; x < W; ++x)
+      for (int y = 0; y < 2; ++y) Obj(wide).PutRaw(x, y, 0);
+    kaDraw::State.clipRect[2] = W;
+    kaDraw::Target = &Obj(wide);
+    if (Is32())
+      kaDraw::DrawZoomRot32(0, 0, W, 2, 0, 0.5f, pic_, 0, 0, 4, 4);
+    else
+      kaDraw::DrawZoomRot16(0, 0, W, 2, 0, 0.5f, pic_, 0, 0, 4, 4);
+    kaDraw::Target = kaDraw::BackBuffer();
+    const int ox = (W - 4) >> 1;
+    for (int x = 0; x < W; ++x) {
+      const uint32_t want = x == ox ? 9u : x == ox + 1 ? 11u : 0u;
+      ASSERT_EQ(Obj(wide).GetRaw(x, 0), want) << "W " << W << " x " << x;
+      ASSERT_EQ(Obj(wide).GetRaw(x, 1), 0u) << "W " << W << " x " << x;
+    }
+    kaDraw::FreeObject(wide);
+  }
+}
