@@ -21,6 +21,7 @@
 #include "runtime/platform/screen.h"
 
 uint32_t FrameStartTime = 0;
+int32_t FrameWaitStarted = 0;
 int32_t FrameTimeCycle = 0;
 uint32_t DrawEndTime = 0;
 float MeasuredFps = 0.0f;
@@ -189,9 +190,8 @@ int32_t NextFrameTime() {
   const int32_t fps = TargetFps < 1 ? 1 : TargetFps;
   if (VsyncMode == 0) {
     if (fps == 60) {
-      const int32_t t = FrameTimeCycle == 2 ? 16 : 17;
       FrameTimeCycle = (FrameTimeCycle + 1) % 3;
-      return t;
+      return FrameTimeCycle == 2 ? 16 : 17;
     }
     return 1000 / fps;
   }
@@ -301,7 +301,13 @@ void DecodeInput() {
 
 void WaitForFrameSlot() {
   const uint32_t now = host::timeGetTime();
-  if (FrameStartTime == 0) FrameStartTime = now;
+  if (!FrameWaitStarted) {
+    // The very first frame waits a whole slot from now.
+    FrameWaitStarted = 1;
+    FrameStartTime = now;
+  } else if (FrameStartTime == 0) {
+    return;  // the frame after a skipped one presents at once
+  }
   const int64_t slot = sSleepT;
   // Signed, wide differences: a slot that is negative or already over waits
   // nothing, and a clock step backwards never waits more than one slot.
@@ -433,6 +439,7 @@ void EndOfTick() {
 namespace frame_test {
 void Reset() {
   FrameStartTime = 0;
+  FrameWaitStarted = 0;
   FrameTimeCycle = 0;
   DrawEndTime = 0;
   MeasuredFps = 0.0f;

@@ -9,6 +9,7 @@
 
 // ---- Timing ----
 extern uint32_t FrameStartTime;     // stamp of the previous present; 0 after a skipped frame
+extern int32_t FrameWaitStarted;    // a frame has reached the wait
 extern int32_t FrameTimeCycle;      // 0..2, the 17/16/17 ms pattern at 60 fps
 extern uint32_t DrawEndTime;
 extern float MeasuredFps;           // sFpsDat

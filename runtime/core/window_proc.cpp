@@ -37,15 +37,22 @@ void DesktopSizeNow(int32_t* w, int32_t* h) {
   *h = d.height;
 }
 
+void EndRunNow() {
+  ShutdownEngine();
+  if (Platform.endScreen) Platform.endScreen();
+}
+
 }  // namespace
 
-WindowProcOps WindowServices{&AltHeldNow, &DesktopSizeNow, nullptr, nullptr};
+WindowProcOps WindowServices{&AltHeldNow, &DesktopSizeNow, nullptr, nullptr, &Relaunch, &EndRunNow};
 
 namespace {
 
 void EndRun() {
-  ShutdownEngine();
-  if (Platform.endScreen) Platform.endScreen();
+  if (WindowServices.endRun) WindowServices.endRun();
+}
+void Restart(int32_t mode, int32_t color) {
+  if (WindowServices.relaunch) WindowServices.relaunch(mode, color);
 }
 
 int32_t ColorForRestart() { return DesktopDepth == 32 ? 2 : 1; }
@@ -126,8 +133,8 @@ void OnKeyDown(uintptr_t vk) {
     case 13:  // Alt+Enter
       if (alt && !SceneLoading) {
         WriteTempState();
-        if (FullScreenRequest == 1) Relaunch(2, ColorForRestart());
-        else Relaunch(1, 0);
+        if (FullScreenRequest == 1) Restart(2, ColorForRestart());
+        else Restart(1, 0);
       }
       break;
     case 19:  // Pause
@@ -163,7 +170,7 @@ void OnKeyDown(uintptr_t vk) {
         case 6: mode = 7; break;
         default: mode = 2; break;
       }
-      Relaunch(mode, ColorForRestart());
+      Restart(mode, ColorForRestart());
       break;
     }
     case 123:  // F12

@@ -37,5 +37,7 @@ struct WindowProcOps {
   void (*desktopSize)(int32_t* w, int32_t* h) = nullptr;
   void (*onActivate)(int32_t active) = nullptr;  // the input layer
   void (*readCursor)(int32_t flag) = nullptr;
+  void (*relaunch)(int32_t mode, int32_t color) = nullptr;  // the engine's Relaunch
+  void (*endRun)() = nullptr;                                 // ShutdownEngine, then the screen's end
 };
 extern WindowProcOps WindowServices;

@@ -1,0 +1,299 @@
+// The frame step: time slots on the virtual clock, the waits, input decoding
+// into key states, hold counters and assignment records, the frame rate with
+// adaptive refresh, skipped and unpresented frames, and restart requests.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/core/clock.h"
+#include "runcore_helpers.h"
+#include "runtime/core/frame_step.h"
+#include "runtime/platform/present.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+std::vector<QueuedInput> gQueue;
+int32_t gRecords[kAssignRecords][kAssignFields];
+int gPresents = 0;
+
+class FrameStepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runcore::ResetRuntime();
+    frame_test::Reset();
+    kaDraw::test::ResetPresent();
+    host::test::UseVirtualClock(0xFFFFF000u);  // near the wrap
+    gQueue.clear();
+    gPresents = 0;
+    for (auto& r : gRecords)
+      for (int32_t& f : r) f = 0;
+    for (auto& r : gRecords)
+      for (int b = 0; b < 12; ++b) r[34 + b] = 1 << b;
+    FrameInput.count = [] { return static_cast<int32_t>(gQueue.size()); };
+    FrameInput.at = [](int32_t i) { return gQueue[static_cast<size_t>(i)]; };
+    FrameInput.assignRecords = [] { return &gRecords[0][0]; };
+    FramePresent = [] {
+      ++gPresents;
+      return host::timeGetTime();
+    };
+    SceneLoading = 0;
+    SceneLoadRequest = 0;
+    TickTime = host::timeGetTime();
+  }
+  void TearDown() override {
+    host::test::UseRealClock();
+    frame_test::Reset();
+    kaDraw::test::ResetPresent();
+  }
+  static QueuedInput Key(int32_t scan, bool down) { return {scan, down ? 0x80 : 0, host::timeGetTime(), 0}; }
+  static QueuedInput Joy(int32_t code, int32_t data, uint8_t joystick = 1) {
+    return {code, data, host::timeGetTime(), joystick};
+  }
+};
+
+TEST_F(FrameStepTest, FrameSlots) {
+  VsyncMode = 0;
+  TargetFps = 60;
+  std::vector<int32_t> slots;
+  for (int i = 0; i < 6; ++i) slots.push_back(NextFrameTime());
+  EXPECT_EQ(slots, (std::vector<int32_t>{17, 16, 17, 17, 16, 17}));
+  TargetFps = 30;
+  EXPECT_EQ(NextFrameTime(), 33);
+  VsyncMode = 1;
+  TargetFps = 60;
+  VsyncWaitMs = 4;
+  EXPECT_EQ(NextFrameTime(), 12);
+  TargetFps = 999;
+  EXPECT_EQ(NextFrameTime(), -3);
+  VsyncWaitMs = INT32_MAX;
+  EXPECT_LT(NextFrameTime(), 0);
+}
+
+TEST_F(FrameStepTest, TheDefaultWaitSleepsTheRestOfTheSlotLessOneAcrossTheClockWrap) {
+  SleepMode = 1;
+  FrameWaitStarted = 1;
+  const uint32_t start = host::timeGetTime();
+  FrameStartTime = start;
+  sSleepT = 17;
+  host::test::AdvanceClock(5);  // 5 ms of work, across 2^32 soon after
+  WaitForFrameSlot();
+  EXPECT_EQ(static_cast<uint32_t>(host::timeGetTime() - start), 16u);
+  // A slot already over, or negative, waits nothing in every sleep mode.
+  for (int32_t mode : {1, 0, -1}) {
+    SleepMode = mode;
+    for (int32_t slot : {10, -3, INT32_MIN}) {
+      FrameStartTime = host::timeGetTime();
+      host::test::AdvanceClock(20);
+      sSleepT = slot;
+      const uint32_t before = host::timeGetTime();
+      WaitForFrameSlot();
+      EXPECT_EQ(host::timeGetTime(), before) << "mode " << mode << " slot " << slot;
+    }
+  }
+}
+
+TEST_F(FrameStepTest, AFirstFrameStartsItsSlotNow) {
+  SleepMode = 1;
+  FrameStartTime = 0;
+  sSleepT = 17;
+  const uint32_t before = host::timeGetTime();
+  WaitForFrameSlot();
+  EXPECT_EQ(static_cast<uint32_t>(host::timeGetTime() - before), 16u);
+}
+
+TEST_F(FrameStepTest, HoldCountersCountHeldFramesAndDropOnRelease) {
+  gQueue = {Key(44, true)};  // Z
+  DecodeInput();
+  gQueue.clear();
+  DecodeInput();
+  DecodeInput();
+  EXPECT_EQ(HoldCounters[6], 3);
+  EXPECT_EQ(GameKeys[6], 1);
+  gQueue = {Key(44, false)};
+  DecodeInput();
+  EXPECT_EQ(HoldCounters[6], 0);
+  EXPECT_EQ(GameKeys[6], 0);
+}
+
+TEST_F(FrameStepTest, KeysMapToTheNineGameKeys) {
+  const int32_t scans[9] = {200, 205, 208, 203, 57, 42, 44, 45, 46};
+  for (int k = 0; k < 9; ++k) gQueue.push_back(Key(scans[k], true));
+  gQueue.push_back(Key(30, true));  // A: no game key
+  DecodeInput();
+  for (int k = 0; k < 9; ++k) {
+    EXPECT_EQ(GameKeys[k], 1) << k;
+    EXPECT_EQ(HoldCounters[k], 1) << k;
+  }
+  EXPECT_EQ(CurrentInput.code, 30);
+  EXPECT_EQ(CurrentInput.cls, 1);
+  EXPECT_EQ(CurrentInput.value, 1);
+}
+
+TEST_F(FrameStepTest, HatReadingsSteerTheStick) {
+  struct Case {
+    int32_t hat, x, y;
+  } cases[] = {{0, 0, -1},     {4500, 1, -1},  {9000, 1, 0},    {13500, 1, 1}, {18000, 0, 1},
+               {22500, -1, 1}, {27000, -1, 0}, {31500, -1, -1}, {-1, 0, 0}};
+  for (const Case& c : cases) {
+    gRecords[1][0] = gRecords[1][1] = 55;
+    gQueue = {Joy(8224, c.hat)};
+    DecodeInput();
+    EXPECT_EQ(gRecords[1][8], c.hat);
+    EXPECT_EQ(gRecords[1][0], c.x) << c.hat;
+    EXPECT_EQ(gRecords[1][1], c.y) << c.hat;
+  }
+  // An odd angle leaves the stick; without the 360 mode only the hat field changes.
+  gRecords[1][0] = gRecords[1][1] = 55;
+  gQueue = {Joy(8224, 1000)};
+  DecodeInput();
+  EXPECT_EQ(gRecords[1][0], 55);
+  Mode360 = 0;
+  gQueue = {Joy(8224, 13500)};
+  DecodeInput();
+  EXPECT_EQ(gRecords[1][8], 13500);
+  EXPECT_EQ(gRecords[1][0], 55);
+}
+
+TEST_F(FrameStepTest, TheDiagonalHatCountsRightAndDown) {
+  gQueue = {Joy(8224, 13500)};
+  DecodeInput();
+  EXPECT_EQ(HoldCounters[1], 1);
+  EXPECT_EQ(HoldCounters[2], 1);
+  EXPECT_EQ(HoldCounters[0], 0);
+  EXPECT_EQ(HoldCounters[3], 0);
+}
+
+TEST_F(FrameStepTest, JoystickButtonsDriveTheirAssignedLogicalButtons) {
+  gRecords[1][34 + 2] = (1 << 0) | (1 << 5);
+  gQueue = {Joy(562, 0x80)};
+  DecodeInput();
+  EXPECT_EQ(gRecords[1][22 + 2], 1);
+  EXPECT_EQ(gRecords[1][10 + 0], 1);
+  EXPECT_EQ(gRecords[1][10 + 5], 1);
+  EXPECT_EQ(gRecords[1][10 + 2], 0);
+  EXPECT_EQ(HoldCounters[5], 1);  // logical button 0 counts with Shift
+  // Button 7 counts as Space only in the 360 mode.
+  gQueue = {Joy(567, 0x80)};
+  DecodeInput();
+  EXPECT_EQ(HoldCounters[4], 1);
+  Mode360 = 0;
+  DecodeInput();
+  EXPECT_EQ(HoldCounters[4], 0);
+}
+
+TEST_F(FrameStepTest, AxesFillTheirFieldsAndLateJoysticksFillNone) {
+  gQueue = {Joy(8192, -1000), Joy(8196, 500), Joy(8220, 77), Joy(8228, 9000, 2)};
+  DecodeInput();
+  EXPECT_EQ(gRecords[1][0], -1000);
+  EXPECT_EQ(gRecords[1][1], 500);
+  EXPECT_EQ(gRecords[1][7], 77);
+  EXPECT_EQ(gRecords[2][9], 9000);
+  EXPECT_EQ(HoldCounters[3], 1);  // X < 0: left
+  EXPECT_EQ(HoldCounters[0], 0);  // Y > 0 is down, not up
+  // The seventh joystick (device 7) and keyboard-class records change no record.
+  int32_t before[kAssignRecords][kAssignFields];
+  std::memcpy(before, gRecords, sizeof before);
+  gQueue = {Joy(8192, 123, 7), Joy(560, 0x80, 7), Joy(560, 0x80, 0)};
+  DecodeInput();
+  EXPECT_EQ(std::memcmp(before, gRecords, sizeof before), 0);
+  EXPECT_EQ(CurrentInput.cls, 3);
+  EXPECT_EQ(CurrentInput.joystick, 0);
+}
+
+TEST_F(FrameStepTest, AnEmptyQueueLeavesTheEmptyRecord) {
+  gQueue = {Key(57, true)};
+  DecodeInput();
+  gQueue.clear();
+  DecodeInput();
+  EXPECT_EQ(CurrentInput.cls, 0);
+  EXPECT_EQ(CurrentInput.code, 0xFFFF);
+  EXPECT_EQ(CurrentInput.value, 0);
+  EXPECT_EQ(GameKeys[4], 1);  // the key stays held until its release arrives
+}
+
+TEST_F(FrameStepTest, InputClassesAndAges) {
+  TickTime = host::timeGetTime();
+  struct Case {
+    int32_t code, data;
+    uint8_t cls;
+    int32_t value;
+  } cases[] = {{30, 0x80, 1, 1}, {268, 0x80, 2, 1}, {269, 0x00, 2, 0}, {4096, 250, 2, 250},
+               {4104, -5, 2, -5}, {560, 0x80, 3, 1}, {8192, -3, 3, -3}};
+  for (const Case& c : cases) {
+    gQueue = {{c.code, c.data, TickTime - 1500, 0}};
+    DecodeInput();
+    EXPECT_EQ(CurrentInput.cls, c.cls) << c.code;
+    EXPECT_EQ(CurrentInput.value, c.value) << c.code;
+    EXPECT_FLOAT_EQ(CurrentInput.age, 1.5f) << c.code;
+  }
+}
+
+TEST_F(FrameStepTest, AdaptiveRefreshFallsBackOnceTheRateIsTooHigh) {
+  kaDraw::SetRefreshMode(4);
+  VsyncMode = 4;
+  TargetFps = 60;
+  FrameCounter = 200;  // 100 frames a second over the last two seconds
+  MeasureFrameRate();
+  EXPECT_EQ(VsyncMode, 1);
+  EXPECT_EQ(kaDraw::VsyncMode, 1);
+  EXPECT_FLOAT_EQ(MeasuredFps, 0.0f);
+  // Any other mode falls to 0 when the rate is too high; -novsync keeps it.
+  host::test::AdvanceClock(2000);
+  FrameCounter = 200;
+  MeasureFrameRate();
+  EXPECT_EQ(VsyncMode, 0);
+  NoVsync = 1;
+  kaDraw::SetRefreshMode(4);
+  VsyncMode = 4;
+  host::test::AdvanceClock(2000);
+  FrameCounter = 200;
+  MeasureFrameRate();
+  EXPECT_EQ(VsyncMode, 4);
+}
+
+TEST_F(FrameStepTest, FramesWithoutRefreshOrSkippedDoNotPresent) {
+  kaDraw::VsyncMode = 0;
+  sRefrsh = 0;
+  StepFrame();
+  StepFrame();
+  EXPECT_EQ(gPresents, 0);
+  sRefrsh = 1;
+  FrameSkipFlag = 1;
+  FrameStartTime = 1234;
+  StepFrame();
+  EXPECT_EQ(gPresents, 0);
+  EXPECT_EQ(FrameStartTime, 0u);
+  FrameSkipFlag = 0;
+  FrameWaitStarted = 1;
+  const uint32_t before = host::timeGetTime();
+  StepFrame();
+  EXPECT_EQ(gPresents, 1);
+  // The frame after a skipped one presents at once.
+  EXPECT_EQ(host::timeGetTime(), before);
+  EXPECT_EQ(FrameStartTime, before);
+}
+
+TEST_F(FrameStepTest, PausedFramesStillWaitAndPresent) {
+  kaDraw::VsyncMode = 0;
+  Paused = 1;
+  PendingSave = 1;
+  StepFrame();
+  EXPECT_EQ(gPresents, 1);
+  EXPECT_EQ(PendingSave, 1);  // no pass, so no save either
+}
+
+TEST_F(FrameStepTest, ARestartRequestWaitsWhileASceneLoads) {
+  velktest::TempDir dir;
+  velktest::ScopedChdir cd(dir.path());
+  kaDraw::VsyncMode = 0;
+  RequestedWindowMode = 3;
+  SceneLoading = 1;
+  sRefrsh = 0;
+  StepFrame();
+  EXPECT_EQ(TempStateWritten, 0);
+  EXPECT_FALSE(velktest::FileExists(dir / "velketemp.bin"));
+  EXPECT_EQ(RequestedWindowMode, 3);  // tried again next frame
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// Scene, quit and save-slot commands on real slot files in a scratch folder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/core/particles.h"
+#include "runtime/core/save_file.h"
+#include "runtime/core/scene_tables.h"
+#include "script_fixture.h"
+
+namespace {
+
+using script_test::ScriptScene;
+using velktest::Bytes;
+
+constexpr int32_t kChgScene = 36, kQuit = 37, kSave = 137, kLoad = 138, kGetSaveInfo = 139, kSaveGlobal = 176,
+                  kLoadEvt = 182, kSaveEvt = 183;
+constexpr int32_t kI0 = 200, kI1 = 201, kRetVal = 288;
+constexpr size_t kRecords = 428;
+
+class SaveCommands : public ScriptScene {
+ protected:
+  void SetUp() override {
+    ScriptScene::SetUp();
+    cd_ = std::make_unique<velktest::ScopedChdir>(dir_.path());
+    SaveNameRows.clear();
+    SceneRows.clear();
+    SaveSlot = 0;
+    PendingSave = PendingLoad = 0;
+    SceneLoadRequest = 0;
+    CurrentScene = 3;
+    FreeParticleArrays();
+  }
+  void TearDown() override {
+    FreeParticleArrays();
+    SaveNameRows.clear();
+    SceneRows.clear();
+    cd_.reset();
+    ScriptScene::TearDown();
+  }
+  void Run(int32_t cmd, int32_t a1 = 0, int32_t a2 = 0, int32_t a3 = 0, int32_t a4 = 0, int32_t own = 1) {
+    ScriptCommandTable[cmd](EventArray, VariableGetterTable, VariableSetterTable, own, a1, a2, a3, a4);
+  }
+  int32_t RetVal(int32_t own = 1) { return ev::I32(own, kRetVal); }
+  float Var(int32_t slot, int32_t own = 1) { return script::GetVar(VariableGetterTable, slot, ev::Block(own)); }
+  void SetVar(int32_t slot, float v, int32_t own = 1) {
+    script::SetVar(VariableSetterTable, slot, ev::Block(own), v);
+  }
+  std::string File(const char* name) { return dir_ / name; }
+  // A full save of N records: scene, globals g_k = 100 + k, header, records
+  // whose status is 1000 + k, trailer, then a tail of section bytes.
+  Bytes FullSave(int32_t scene, int32_t n, const Bytes& tail = {'S', 'J', 1, 2, 3}) {
+    Bytes b(kRecords + static_cast<size_t>(n) * kEventRecordSize + 20, 0);
+    ev::StoreI32(b.data(), 0, scene);
+    for (int k = 0; k < 100; ++k) ev::StoreI32(b.data(), 4 + 4 * k, 100 + k);
+    ev::StoreI32(b.data(), 404, n);
+    for (int k = 0; k < n; ++k) {
+      uint8_t* r = b.data() + kRecords + static_cast<size_t>(k) * kEventRecordSize;
+      ev::StoreI32(r, 0, 1000 + k);
+      ev::StoreI32(r, ev::kKindOffset, ev::kCharacter);
+      r[4 + 500] = static_cast<uint8_t>(k + 1);
+    }
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+  }
+
+  velktest::TempDir dir_;
+  std::unique_ptr<velktest::ScopedChdir> cd_;
+};
+
+TEST_F(SaveCommands, ChgSceneAndQuitOnlyRequest) {
+  Run(kChgScene, 0, 0);
+  EXPECT_EQ(SceneLoadRequest, 0);
+  EXPECT_EQ(CurrentScene, 3);
+  Run(kChgScene, 3, 0);  // the current scene reloads
+  EXPECT_EQ(SceneLoadRequest, 1);
+  EXPECT_EQ(CurrentScene, 3);
+  SetVar(kI0, 5.7f);
+  Run(kChgScene, 2, kI0);  // the variable wins, truncated
+  EXPECT_EQ(CurrentScene, 5);
+  Run(kQuit);
+  EXPECT_EQ(QuitFlag, 1);
+}
+
+TEST_F(SaveCommands, SaveLeavesARequestForTheSlot) {
+  Run(kSave, 2);
+  EXPECT_EQ(PendingSave, 1);
+  EXPECT_EQ(SaveSlot, 2);
+  SetVar(kI0, 4);
+  Run(kSave, 2, kI0);
+  EXPECT_EQ(SaveSlot, 4);
+}
+
+TEST_F(SaveCommands, SlotNamesComeFromTheSceneSaveRowsFirst) {
+  SceneRow row;
+  row.scene = 3;
+  row.code = kCodeSaveName;
+  std::strcpy(row.text.data(), ".\\mine.sav");
+  SceneRows.push_back(row);
+  SaveNameRows = {0};
+  velktest::WriteFile(File("mine.sav"), FullSave(7, 1));
+  velktest::WriteFile(File("save2.dat"), FullSave(8, 1));
+  Run(kGetSaveInfo, 0);
+  EXPECT_EQ(RetVal(), 7);
+  Run(kGetSaveInfo, 2);
+  EXPECT_EQ(RetVal(), 8);
+}
+
+TEST_F(SaveCommands, LoadRequestsTheSavedSceneAndItsRestore) {
+  velktest::WriteFile(File("save1.dat"), FullSave(6, 2));
+  Run(kLoad, 1);
+  EXPECT_EQ(CurrentScene, 6);
+  EXPECT_EQ(SceneLoadRequest, 1);
+  EXPECT_EQ(PendingLoad, 1);
+  EXPECT_EQ(SaveSlot, 1);
+  // A globals-only slot, a missing one and a stub shorter than its scene word do nothing.
+  SetUp();
+  Bytes globalsOnly(404, 0);
+  ev::StoreI32(globalsOnly.data(), 0, -1);
+  velktest::WriteFile(File("save2.dat"), globalsOnly);
+  velktest::WriteFile(File("save3.dat"), Bytes{1, 0});
+  for (int32_t slot : {2, 3, 4}) Run(kLoad, slot);
+  EXPECT_EQ(SceneLoadRequest, 0);
+  EXPECT_EQ(PendingLoad, 0);
+  EXPECT_EQ(CurrentScene, 3);
+}
+
+TEST_F(SaveCommands, GetSaveInfo) {
+  velktest::WriteFile(File("save1.dat"), FullSave(6, 1));
+  Bytes globalsOnly(404, 0);
+  ev::StoreI32(globalsOnly.data(), 0, -1);
+  velktest::WriteFile(File("save2.dat"), globalsOnly);
+  velktest::WriteFile(File("save3.dat"), Bytes(100, 1));  // cut inside the globals
+  Run(kGetSaveInfo, 9);
+  EXPECT_EQ(RetVal(), 0);
+  Run(kGetSaveInfo, 2);
+  EXPECT_EQ(RetVal(), -1);
+  Run(kGetSaveInfo, 3);
+  EXPECT_EQ(RetVal(), 0);
+  Run(kGetSaveInfo, 1, 0, kI0, 505);
+  EXPECT_EQ(RetVal(), 6);
+  EXPECT_EQ(Var(kI0), 105.0f);
+  // A global slot outside 500..599 writes nothing.
+  SetVar(kI1, 1);
+  Run(kGetSaveInfo, 1, 0, kI1, 600);
+  EXPECT_EQ(Var(kI1), 1.0f);
+}
+
+TEST_F(SaveCommands, SaveGlobalCreatesAGlobalsOnlyFileForAMissingSlot) {
+  SetVar(kI0, 7.9f);
+  Run(kSaveGlobal, 1, 0, 500, kI0);
+  EXPECT_EQ(RetVal(), 1);
+  const Bytes b = velktest::ReadFile(File("save1.dat"));
+  ASSERT_EQ(b.size(), 404u);
+  EXPECT_EQ(ev::LoadI32(b.data(), 0), -1);
+  EXPECT_EQ(ev::LoadI32(b.data(), 4), 7);
+  for (int k = 1; k < 100; ++k) EXPECT_EQ(ev::LoadI32(b.data(), 4 + 4 * k), 0);
+  EXPECT_FALSE(velktest::FileExists(File("save1.dat.tmp")));
+}
+
+TEST_F(SaveCommands, SaveGlobalKeepsEveryByteAfterTheGlobals) {
+  const Bytes before = FullSave(4, 3, {'S', 'P', 9, 9, 'S', 'J', 7});
+  velktest::WriteFile(File("save0.dat"), before);
+  SetVar(kI0, -12);
+  Run(kSaveGlobal, 0, 0, 599, kI0);
+  EXPECT_EQ(RetVal(), 1);
+  Bytes expected = before;
+  ev::StoreI32(expected.data(), 4 + 4 * 99, -12);
+  EXPECT_EQ(velktest::ReadFile(File("save0.dat")), expected);
+  // A damaged file (cut inside the globals) is left alone.
+  velktest::WriteFile(File("save5.dat"), Bytes(40, 3));
+  Run(kSaveGlobal, 5, 0, 500, kI0);
+  EXPECT_EQ(RetVal(), 0);
+  EXPECT_EQ(velktest::ReadFile(File("save5.dat")), Bytes(40, 3));
+}
+
+TEST_F(SaveCommands, LoadEvtCopiesOneSavedRecord) {
+  velktest::WriteFile(File("save0.dat"), FullSave(4, 8));
+  Run(kLoadEvt, 0, 0, 10, 5);
+  EXPECT_EQ(RetVal(), 4);
+  EXPECT_EQ(ev::Status(10), 1005);
+  EXPECT_EQ(ev::Block(10)[500], 6);
+  // Past the last record, a negative one, or a destination outside the scene: nothing.
+  for (auto [dest, r] : {std::pair{11, 8}, std::pair{11, -1}, std::pair{EventCount, 0}, std::pair{-1, 0}}) {
+    Run(kLoadEvt, 0, 0, dest, r);
+    EXPECT_EQ(RetVal(), 0) << dest << " " << r;
+  }
+  EXPECT_EQ(ev::Status(11), 0);
+  // A header that claims more records than the file holds is refused.
+  Bytes lying = FullSave(4, 2);
+  ev::StoreI32(lying.data(), 404, 30000);
+  velktest::WriteFile(File("save1.dat"), lying);
+  Run(kLoadEvt, 1, 0, 12, 1);
+  EXPECT_EQ(RetVal(), 0);
+  EXPECT_EQ(ev::Status(12), 0);
+}
+
+TEST_F(SaveCommands, LoadEvtOfAParticleRecordRebuildsArraysWithoutTheStoredWord) {
+  Bytes save = FullSave(4, 2);
+  uint8_t* r1 = save.data() + kRecords + kEventRecordSize;
+  ev::StoreI32(r1, ev::kKindOffset, ev::kParticle);
+  ev::StoreI32(r1, 4, 0x12345678);  // slot 0: an address from another process
+  ev::StoreI32(r1, 8, 4);           // slot 1: four particles
+  velktest::WriteFile(File("save0.dat"), save);
+  Run(kLoadEvt, 0, 0, 20, 1);
+  EXPECT_EQ(ev::Kind(20), ev::kParticle);
+  EXPECT_EQ(ev::I32(20, 0), 0);
+  ASSERT_NE(ParticleArrayOf(20), nullptr);
+  EXPECT_EQ(ParticleArrayOf(20)->count, 4);
+  // Overwriting the particle event with a character drops its array.
+  Run(kLoadEvt, 0, 0, 20, 0);
+  EXPECT_EQ(ev::Kind(20), ev::kCharacter);
+  EXPECT_EQ(ParticleArrayOf(20), nullptr);
+}
+
+TEST_F(SaveCommands, SaveEvtRewritesOneRecordAndKeepsTheRest) {
+  const Bytes before = FullSave(4, 3);
+  velktest::WriteFile(File("save0.dat"), before);
+  ev::SetStatus(9, 400);
+  ev::Block(9)[10] = 0xAB;
+  Run(kSaveEvt, 0, 0, 1, 9);
+  EXPECT_EQ(RetVal(), 1);
+  Bytes expected = before;
+  std::memcpy(expected.data() + kRecords + kEventRecordSize, ev::Record(9), kEventRecordSize);
+  EXPECT_EQ(velktest::ReadFile(File("save0.dat")), expected);
+  // Past the last record the file is written back unchanged and answers 1.
+  Run(kSaveEvt, 0, 0, 3, 9);
+  EXPECT_EQ(RetVal(), 1);
+  EXPECT_EQ(velktest::ReadFile(File("save0.dat")), expected);
+  // A missing slot is not created; a bad source event writes nothing.
+  Run(kSaveEvt, 6, 0, 0, 9);
+  EXPECT_EQ(RetVal(), 0);
+  EXPECT_FALSE(velktest::FileExists(File("save6.dat")));
+  Run(kSaveEvt, 0, 0, 0, -1);
+  EXPECT_EQ(RetVal(), 0);
+}
+
+TEST_F(SaveCommands, SlotNamesThatLeaveTheGameFolderAreRefused) {
+  SceneRow row;
+  row.scene = 3;
+  row.code = kCodeSaveName;
+  std::strcpy(row.text.data(), "..\\outside.dat");
+  SceneRows.push_back(row);
+  SaveNameRows = {0};
+  SetVar(kI0, 1);
+  Run(kSaveGlobal, 0, 0, 500, kI0);
+  EXPECT_EQ(RetVal(), 0);
+  EXPECT_FALSE(velktest::FileExists(dir_.path() + "/../outside.dat"));
+}
+
+}  // namespace
