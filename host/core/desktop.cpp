@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -17,6 +18,10 @@ DesktopMode GetDesktopMode() {
     if (gOverride) return *gOverride;
   }
   DesktopMode mode;
+  // Headless by default: with no display SDL's dummy driver answers.
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && !SDL_GetHint(SDL_HINT_VIDEODRIVER) && !std::getenv("DISPLAY") &&
+      !std::getenv("WAYLAND_DISPLAY"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   // Reference-counted: leaves video running when the window layer started it.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return mode;
   SDL_DisplayMode dm{};

@@ -11,8 +11,9 @@ struct DesktopMode {
   int32_t bitsPerPixel = 0;  // 32 for the usual 24-bit-in-32 desktops
 };
 
-// The primary display's desktop mode. Without a display this is what SDL's
-// dummy video driver reports. All zero when no video driver starts at all.
+// The primary display's desktop mode. Without a display (no DISPLAY or
+// WAYLAND_DISPLAY and no driver chosen) this is what SDL's dummy video driver
+// reports. All zero when no video driver starts at all.
 DesktopMode GetDesktopMode();
 
 namespace test {
