@@ -8,6 +8,7 @@
 #include "runcore_helpers.h"
 #include "runtime/core/char_draw.h"
 #include "runtime/core/event_runtime.h"
+#include "runtime/core/frame_step.h"
 #include "runtime/platform/soft_blit.h"
 #include "tests/runtime/platform/screen_fixture.h"
 
@@ -430,13 +431,28 @@ uint64_t FrameHash() {
 }
 }  // namespace
 
-TEST_P(CharDraw, TwoLayersDrawInIdZAndYOrder) {
+namespace {
+std::vector<uint64_t> presentedFrames;
+uint32_t CapturePresent() {
+  presentedFrames.push_back(FrameHash());
+  return 1;
+}
+}  // namespace
+
+TEST_P(CharDraw, TwoLayersDrawInIdZAndYOrderThroughTheFrameStep) {
   // Drawing area: 0 by Z (layer 1), 1 by Y (layer 2), 2 by ID (layer 3);
   // characters 3 .. 8.
   ev::Allocate(9);
   SceneEventHeader = SceneHeader{9, 3, 0, 6, 3, 6};
   SceneViewport = SceneRect{0, 0, 32, 24};
   Platform.setClipRect = [](int32_t l, int32_t t, int32_t r, int32_t b) { kaDraw::SetClip(l, t, r, b); };
+  Platform.fillScreen = [](int32_t) { kaDraw::FillScreen(); };
+  frame_test::Reset();
+  presentedFrames.clear();
+  uint32_t (*const savedPresent)() = FramePresent;
+  FramePresent = &CapturePresent;
+  FastForward = 1;  // present at once, no waiting for the slot
+  sRefrsh = 1;
   InitEventKindFunc();
   InitCharActionFunc();
   const int32_t kinds[] = {ev::kLayerByZ, ev::kLayerByY, ev::kLayer};
@@ -472,24 +488,27 @@ TEST_P(CharDraw, TwoLayersDrawInIdZAndYOrder) {
     ev::SetF32(c.id, cr::kZoom, 100.0f);
     Size(c.id, 6.0f, 6.0f);
   }
-  FillBack(Rgb(0, 0, 64));
-  RunEventPass();
+  FillBack(Rgb(255, 255, 255));  // the frame step clears it first
+  StepFrame();
+  StepFrame();
+  FramePresent = savedPresent;
+  FastForward = 0;
   // Layer by Z: 4 first, then 3 over it (3's cell covers (4, 4)).
   EXPECT_EQ(Back().GetRaw(4, 4), B(2, 2));
-  EXPECT_EQ(Back().GetRaw(2, 2), Rgb(0, 0, 64));  // key
-  EXPECT_EQ(Back().GetRaw(6, 6), B(2, 2));        // 4's (2, 2), uncovered
+  EXPECT_EQ(Back().GetRaw(2, 2), 0u);       // 3's key pixel: the cleared screen
+  EXPECT_EQ(Back().GetRaw(6, 6), B(2, 2));  // 4's (2, 2), uncovered
   // Layer by Y: 6 (y 8) blended first, then 5 (y 10) over it.
   EXPECT_EQ(Back().GetRaw(14, 10), B(2, 0));
-  EXPECT_NE(Back().GetRaw(17, 9), Rgb(0, 0, 64));
+  EXPECT_EQ(Back().GetRaw(17, 9), Is32() ? Rgb(48, 32, 16) : ((6u << 11) | (8u << 5) | 2u));
   // Layer by ID: 8's stretch (6 x 6, centred) lies over 7's additive cell.
   EXPECT_EQ(Back().GetRaw(22, 16), Rgb(96, 64, 32));
-  const uint64_t hash = FrameHash();
-  // The frame recorded when the checks above first passed: any change to a
-  // pixel of this scene shows here.
-  EXPECT_EQ(hash, Is32() ? 0x5227345f086a6923ull : 0x6e66c0f4243550e5ull) << std::hex << hash;
-  FillBack(Rgb(0, 0, 64));
-  RunEventPass();
-  EXPECT_EQ(FrameHash(), hash);
+  EXPECT_EQ(Back().GetRaw(20, 14), Rgb(96, 64, 32));  // 7 added onto black
+  EXPECT_EQ(Back().GetRaw(31, 23), 0u);
+  // Both frames were presented, alike, and as recorded when the checks
+  // above first passed: any change to a pixel of this scene shows here.
+  ASSERT_EQ(presentedFrames.size(), 2u);
+  EXPECT_EQ(presentedFrames[0], presentedFrames[1]);
+  EXPECT_EQ(presentedFrames[0], Is32() ? 0x6c5e02540d6a0323ull : 0xed79bdd8a7896775ull) << std::hex << presentedFrames[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, CharDraw, ::testing::Values(16, 32));
