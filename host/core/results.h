@@ -6,7 +6,8 @@
 
 namespace host {
 
-constexpr int32_t Code(uint32_t v) { return static_cast<int32_t>(v); }
+// A result from its 32-bit pattern (failures have the top bit set).
+constexpr int32_t MakeResult(uint32_t v) { return static_cast<int32_t>(v); }
 
 constexpr int32_t S_OK = 0;
 constexpr int32_t S_FALSE = 1;
@@ -16,12 +17,12 @@ constexpr int32_t D3D_OK = 0;
 constexpr int32_t DI_OK = 0;
 
 // Generic results shared by several interfaces.
-constexpr int32_t E_NOTIMPL = Code(0x80004001);
-constexpr int32_t E_FAIL = Code(0x80004005);
-constexpr int32_t E_OUTOFMEMORY = Code(0x8007000E);
-constexpr int32_t E_INVALIDARG = Code(0x80070057);
-constexpr int32_t E_ACCESSDENIED = Code(0x80070005);
-constexpr int32_t CLASS_E_NOAGGREGATION = Code(0x80040110);
+constexpr int32_t E_NOTIMPL = MakeResult(0x80004001);
+constexpr int32_t E_FAIL = MakeResult(0x80004005);
+constexpr int32_t E_OUTOFMEMORY = MakeResult(0x8007000E);
+constexpr int32_t E_INVALIDARG = MakeResult(0x80070057);
+constexpr int32_t E_ACCESSDENIED = MakeResult(0x80070005);
+constexpr int32_t CLASS_E_NOAGGREGATION = MakeResult(0x80040110);
 
 constexpr int32_t DDERR_UNSUPPORTED = E_NOTIMPL;
 constexpr int32_t DDERR_GENERIC = E_FAIL;
@@ -36,8 +37,8 @@ constexpr int32_t DSERR_NOAGGREGATION = CLASS_E_NOAGGREGATION;
 // Input devices.
 constexpr int32_t DI_BUFFEROVERFLOW = S_FALSE;
 constexpr int32_t DIERR_OTHERAPPHASPRIO = E_ACCESSDENIED;
-constexpr int32_t DIERR_NOTACQUIRED = Code(0x8007000C);
-constexpr int32_t DIERR_INPUTLOST = Code(0x8007001E);
+constexpr int32_t DIERR_NOTACQUIRED = MakeResult(0x8007000C);
+constexpr int32_t DIERR_INPUTLOST = MakeResult(0x8007001E);
 
 // Every interface-specific failure, as X(name, value); the generic ones above
 // are not repeated here.
@@ -211,7 +212,7 @@ constexpr int32_t DIERR_INPUTLOST = Code(0x8007001E);
   X(DSERR_OTHERAPPHASPRIO, 0x887800A0u) \
   X(DSERR_UNINITIALIZED, 0x887800AAu)
 
-#define VELK_DECLARE_RESULT(name, value) constexpr int32_t name = Code(value);
+#define VELK_DECLARE_RESULT(name, value) constexpr int32_t name = MakeResult(value);
 VELK_RESULT_CODES(VELK_DECLARE_RESULT)
 #undef VELK_DECLARE_RESULT
 

@@ -89,6 +89,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& data) {
   if (fd < 0) return false;
   ::fchmod(fd, 0644);
   bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+  ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
     ::unlink(tmp.c_str());

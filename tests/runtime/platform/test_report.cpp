@@ -52,12 +52,12 @@ TEST(ErrorName, NamesResultsAndUnknownCodes) {
       {0x8007000Eu, "DDERR_OUTOFMEMORY or DSERR_OUTOFMEMORY"},
       {0x80070057u, "DDERR_INVALIDPARAMS or DSERR_INVALIDPARAM"},
   };
-  for (const Case& c : cases) EXPECT_STREQ(kaDraw::ErrorName(host::Code(c.code)), c.name) << std::hex << c.code;
+  for (const Case& c : cases) EXPECT_STREQ(kaDraw::ErrorName(host::MakeResult(c.code)), c.name) << std::hex << c.code;
 
   const std::string unknown = Sjis("不明");
   EXPECT_EQ(unknown, "\x95s\x96\xBE");
   for (uint32_t code : {0u, 1u, 0x12345678u, 0x887601C3u, 0x88760181u /* not in the table */})
-    EXPECT_EQ(kaDraw::ErrorName(host::Code(code)), unknown) << std::hex << code;
+    EXPECT_EQ(kaDraw::ErrorName(host::MakeResult(code)), unknown) << std::hex << code;
 }
 
 TEST(ErrorName, KnowsTheWholeTable) {
@@ -94,7 +94,7 @@ TEST_F(ReportLog, ErrorWithoutResultHasNoDetailLine) {
   // A message whose trail bytes include 0x5C passes through unchanged.
   const std::string message = Sjis("表示できません");
   kaDraw::Error("kaDraw::LoadObject", message.c_str(), 0);
-  kaDraw::Error("f", "m", host::Code(0x12345678u));
+  kaDraw::Error("f", "m", host::MakeResult(0x12345678u));
   EXPECT_EQ(Log(), Sjis("\r\n\r\n　<エラー>　kaDraw::LoadObject関数 / 表示できません\r\n\r\n"
                         "\r\n\r\n　<エラー>　f関数 / m\r\n"
                         "　<詳　細>　不明 ( DirectX SDKのヘルプで確認 )\r\n\r\n"));
