@@ -8,4 +8,4 @@ BUILD=${VELK_TEST_BUILD:-build-test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELK_SANITIZE=ON -DVELK_TESTS=ON
 cmake --build "$BUILD" -j"${VELK_JOBS:-$(nproc)}"
 cd "$BUILD"
-ctest --output-on-failure -j"${VELK_JOBS:-$(nproc)}" "$@"
+ctest --output-on-failure --timeout "${VELK_TEST_TIMEOUT:-300}" -j"${VELK_JOBS:-$(nproc)}" "$@"
