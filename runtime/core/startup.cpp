@@ -11,6 +11,7 @@
 #include "host/core/paths.h"
 #include "host/core/random.h"
 #include "host/window/window.h"
+#include "runtime/core/char_draw.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/core/main_loop.h"
@@ -517,6 +518,7 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   host::srand(static_cast<uint32_t>(std::time(nullptr)));
   InstallScriptMachine();
   InstallPathAndAnimation();
+  InstallCharDraw();
   InstallRuntimePlatform();
   InstallRuntimeLinks();
   // 14.

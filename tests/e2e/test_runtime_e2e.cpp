@@ -296,4 +296,42 @@ TEST(RuntimeEndToEnd, ThePreviewCloseMessageEndsTheRun) {
   EXPECT_NE(Text(velktest::ReadFile(game.Path("REPORT.TXT"))).find(Sjis("……　プログラム終了　……")), std::string::npos);
 }
 
+// The README's sample game loads both of its scenes' files and keeps running
+// until it is told to stop.
+TEST(RuntimeEndToEnd, TheSampleGameRunsUntilClosed) {
+  velktest::TempDir dir;
+  const std::string folder = dir.path() + "/sample";
+  const RunResult made = RunGame(MAKE_SAMPLE_GAME_EXE, dir.path(), {folder}, 60);
+  ASSERT_TRUE(made.finished && WIFEXITED(made.status) && WEXITSTATUS(made.status) == 0);
+  ASSERT_TRUE(velktest::FileExists(folder + "/scene.scn"));
+  const std::string exe = folder + "/VelkDebug";
+  std::filesystem::copy_file(VELK_DEBUG_EXE, exe);
+  const pid_t pid = Spawn(exe, folder, {"-wm", "window", "-nostop"});
+  ASSERT_GT(pid, 0);
+  const std::string title = "Velk Sample - Preview";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!host::ipc::WindowExists(title) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // A second of frames, then the scene jump to scene 2 and another second.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto jump = formats::EncodeSceneJump(2);
+  EXPECT_EQ(host::ipc::SendCopyData(title, formats::PreviewSceneJump, jump.data(), static_cast<uint32_t>(jump.size())),
+            host::ipc::SendResult::Delivered);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the sample game ended by itself";
+  RunResult r;
+  for (int i = 0; i < 100 && !r.finished; ++i) {
+    const uint8_t one = 1;
+    host::ipc::SendCopyData(title, formats::PreviewClose, &one, 1);
+    if (waitpid(pid, &status, WNOHANG) == pid) r = {true, status};
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!r.finished) r = Wait(pid, 10);
+  ASSERT_TRUE(r.finished);
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0);
+  const std::string report = Text(velktest::ReadFile(folder + "/REPORT.TXT"));
+  EXPECT_NE(report.find(Sjis("……　プログラム終了　……")), std::string::npos);
+}
+
 }  // namespace
