@@ -34,6 +34,7 @@ int32_t LoadGraphOn = 0;
 float LoadGraph[6][4] = {};
 int32_t ModeTextFrames = 0;
 int32_t ModeLastShown = -1;
+int32_t LoadAgainAfterLoad = 0;
 int32_t RequestedWindowMode = 0;
 int32_t RequestedColor = 0;
 int32_t GameKeys[9] = {};
@@ -131,6 +132,10 @@ void SceneLoadStep() {
   SetViewportClip();
   SceneLoading = 0;
   SceneLoadRequest = 0;
+  if (LoadAgainAfterLoad) {
+    LoadAgainAfterLoad = 0;
+    SceneLoadRequest = 1;
+  }
 }
 
 // The F12 overlay on the back buffer.
@@ -452,6 +457,7 @@ void Reset() {
   ModeTextFrames = 0;
   ModeLastShown = -1;
   RequestedWindowMode = RequestedColor = 0;
+  LoadAgainAfterLoad = 0;
   std::fill(std::begin(GameKeys), std::end(GameKeys), 0);
   std::fill(std::begin(HoldCounters), std::end(HoldCounters), 0);
   sMse_LC = sMse_RC = sMse_LP = sMse_RP = sMse_LD = sMse_RD = 0;

@@ -24,6 +24,9 @@ extern float LoadGraph[6][4];       // series A..F, newest first, in pixels
 extern int32_t ModeTextFrames;
 extern int32_t ModeLastShown;
 
+// A preview scene jump that arrived during a load: load again once it is done.
+extern int32_t LoadAgainAfterLoad;
+
 // ---- Restart requests of scripts ----
 extern int32_t RequestedWindowMode;  // sScreen: 1..8
 extern int32_t RequestedColor;       // sColor: 1 = 16, 2 = 32

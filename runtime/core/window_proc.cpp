@@ -92,6 +92,8 @@ bool HandlePreviewMessage(uint32_t kind, const void* data, size_t size) {
       if (size == 0 || !bytes) return false;
       // The text is read within the message's own length.
       const int32_t n = OptionNumber(std::string_view(reinterpret_cast<const char*>(bytes), size), 0, 0);
+      // A load under way finishes first; the jump's scene then loads afresh.
+      if (SceneLoading && SceneLoadRequest) LoadAgainAfterLoad = 1;
       StartScene = n;
       SceneLoadRequest = 1;
       if (n > 0) CurrentScene = n;

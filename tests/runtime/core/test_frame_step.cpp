@@ -8,6 +8,9 @@
 #include "host/core/clock.h"
 #include "runcore_helpers.h"
 #include "runtime/core/frame_step.h"
+#include "runtime/core/save_file.h"
+#include "runtime/core/scene_readers.h"
+#include "runtime/core/window_proc.h"
 #include "runtime/platform/present.h"
 #include "tests/support/fixtures.h"
 
@@ -294,6 +297,111 @@ TEST_F(FrameStepTest, ARestartRequestWaitsWhileASceneLoads) {
   EXPECT_EQ(TempStateWritten, 0);
   EXPECT_FALSE(velktest::FileExists(dir / "velketemp.bin"));
   EXPECT_EQ(RequestedWindowMode, 3);  // tried again next frame
+}
+
+// Scene loads through the frame step, on a fixture game folder.
+class FrameLoadTest : public FrameStepTest {
+ protected:
+  void SetUp() override {
+    FrameStepTest::SetUp();
+    host::test::CaptureMessageBoxes(true);
+    host::test::TakeMessageBoxCalls();
+    cd_ = std::make_unique<velktest::ScopedChdir>(game_.path());
+    game_.Settings("Load", 320, 240);
+    velktest::EventFileBuilder one(1, 1, 1), two(1, 2, 2);
+    game_.Row(1, formats::kCodePackedEvents, game_.WriteEvents("one", one));
+    game_.Row(2, formats::kCodePackedEvents, game_.WriteEvents("two", two));
+    game_.Row(3, formats::kCodePackedEvents, ".\\missing.evd");
+    game_.WriteSceneFile();
+    ReadSceneList(game_.Path("scene.scn"));
+    Platform.endScreen = [] { ++gEnds; };
+    gEnds = 0;
+    kaDraw::VsyncMode = 0;
+    sRefrsh = 0;
+  }
+  void TearDown() override {
+    host::test::CaptureMessageBoxes(false);
+    runcore::ResetRuntime();
+    cd_.reset();
+    FrameStepTest::TearDown();
+  }
+  // Steps until the load ends; the number of ticks.
+  int Load(int32_t scene) {
+    CurrentScene = scene;
+    SceneLoadRequest = 1;
+    int ticks = 0;
+    while (SceneLoadRequest && ticks < 100) {
+      StepFrame();
+      ++ticks;
+    }
+    return ticks;
+  }
+  static inline int gEnds = 0;
+  velktest::GameFolder game_;
+  std::unique_ptr<velktest::ScopedChdir> cd_;
+};
+
+TEST_F(FrameLoadTest, ALoadPresentsEachTickAndEndsReadyToRun) {
+  const int ticks = Load(1);
+  EXPECT_EQ(ticks, 4);         // one event-file row: four loader ticks
+  EXPECT_EQ(gPresents, 3);     // the ticks still loading show the progress
+  EXPECT_EQ(SceneLoading, 0);
+  EXPECT_EQ(EventCount, 3);
+  EXPECT_EQ(gEnds, 0);
+}
+
+TEST_F(FrameLoadTest, APreviewJumpDuringALoadLoadsItsSceneAfterwards) {
+  NoStop = 1;
+  CurrentScene = 1;
+  SceneLoadRequest = 1;
+  SceneLoading = 1;
+  StepFrame();
+  const char two[] = "2";
+  ASSERT_TRUE(HandlePreviewMessage(kPreviewSceneJump, two, 2));
+  for (int i = 0; i < 100 && (SceneLoadRequest || SceneLoading); ++i) StepFrame();
+  EXPECT_EQ(SceneLoading, 0);
+  EXPECT_EQ(CurrentScene, 2);
+  EXPECT_EQ(EventCount, 5);
+}
+
+TEST_F(FrameLoadTest, AFailedLoadShowsTheSceneAndEnds) {
+  Load(3);
+  EXPECT_EQ(gEnds, 1);
+  EXPECT_EQ(SceneLoadRequest, 0);
+  const auto boxes = host::test::TakeMessageBoxCalls();
+  bool found = false;
+  for (const auto& b : boxes)
+    found = found || runcore::U8(b.textSjis).find("シーン:#3 のイベントファイルの呼び出しに失敗しました。") != std::string::npos;
+  EXPECT_TRUE(found);
+}
+
+TEST_F(FrameLoadTest, AReloadRestoresTheTempStateAfterTheLoad) {
+  Load(2);
+  GlobalVariableBlock[3] = 77;
+  ev::SetStatus(2, 300);
+  ASSERT_EQ(WriteSaveFile(std::string(kTempStateFile)), 1);
+  GlobalVariableBlock[3] = 0;
+  ReloadPending = 1;
+  Load(2);
+  EXPECT_EQ(ReloadPending, 0);
+  EXPECT_EQ(GlobalVariableBlock[3], 77);
+  EXPECT_EQ(ev::Status(2), 300);
+  EXPECT_EQ(gEnds, 0);
+  // A missing temp state ends the run with its box.
+  std::remove(kTempStateFile);
+  ReloadPending = 1;
+  Load(2);
+  EXPECT_EQ(QuitFlag, 1);
+  EXPECT_EQ(gEnds, 1);
+}
+
+TEST_F(FrameLoadTest, APendingSaveIsWrittenAfterThePass) {
+  Load(1);
+  SaveSlot = 4;
+  PendingSave = 1;
+  StepFrame();
+  EXPECT_EQ(PendingSave, 0);
+  EXPECT_TRUE(velktest::FileExists(game_.Path("save4.dat")));
 }
 
 }  // namespace

@@ -329,6 +329,15 @@ TEST_F(PreviewTest, SceneJumpReadsTheNumberWithinTheMessage) {
   EXPECT_FALSE(HandlePreviewMessage(kPreviewSceneJump, digits, 0));
 }
 
+TEST_F(PreviewTest, AJumpDuringALoadAsksForAnotherLoad) {
+  const char four[] = "4";
+  SceneLoading = 1;
+  SceneLoadRequest = 1;
+  ASSERT_TRUE(HandlePreviewMessage(kPreviewSceneJump, four, 2));
+  EXPECT_EQ(LoadAgainAfterLoad, 1);
+  EXPECT_EQ(CurrentScene, 4);
+}
+
 TEST_F(PreviewTest, CloseEndsTheRunButNotDuringALoad) {
   const char one[] = "1";
   SceneLoading = 1;
