@@ -38,7 +38,12 @@ velktest::EventFileBuilder Scene(int32_t axis, int32_t limit, int32_t otherScene
                 {kEnd, {}},
                 {kChgScene, {otherScene, 0, 0, 0}},
             }));
-  ev.Set(5, velktest::CharacterEvent({.x = x, .y = y, .picture = 0, .action = 3, .scriptEvent = 2}));
+  velktest::CharSpec hero;
+  hero.x = x;
+  hero.y = y;
+  hero.action = 3;  // runs its script
+  hero.scriptEvent = 2;
+  ev.Set(5, velktest::CharacterEvent(hero));
   return ev;
 }
 

@@ -516,6 +516,7 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   host::ShowWindow(MainWindow, true);
   host::UpdateWindow(MainWindow);
   host::srand(static_cast<uint32_t>(std::time(nullptr)));
+  kaSystem::DisableIME();
   InstallScriptMachine();
   InstallPathAndAnimation();
   InstallCharDraw();

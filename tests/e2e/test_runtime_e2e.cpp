@@ -117,7 +117,12 @@ void MakeGame(velktest::GameFolder& game, const std::vector<ScriptLine>& lines) 
   velktest::EventFileBuilder ev(2, 2, 2);
   ev.Set(2, velktest::ScriptEvent(lines));
   ev.Set(3, velktest::ArrayEvent({1.5f, 2.5f, 3.5f}));
-  ev.Set(5, velktest::CharacterEvent({.x = 10, .y = 20, .picture = 0, .action = 3, .scriptEvent = 2}));
+  velktest::CharSpec hero;
+  hero.x = 10;
+  hero.y = 20;
+  hero.action = 3;
+  hero.scriptEvent = 2;
+  ev.Set(5, velktest::CharacterEvent(hero));
   game.Row(1, formats::kCodeBmp, game.WriteBmp("pic\\hero.bmp", 32, 32));
   game.Row(1, formats::kCodePackedEvents, game.WriteEvents("scene1", ev));
   game.WriteSceneFile();

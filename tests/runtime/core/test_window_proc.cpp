@@ -222,6 +222,21 @@ TEST_F(WindowProcTest, SystemKeysWaitForTheInputLayer) {
   EXPECT_EQ(gEndRuns, 1);
 }
 
+TEST_F(WindowProcTest, ActivationGoesToTheInputLayerAndRestartsTheTickClock) {
+  static std::vector<int32_t> activations, reads;
+  activations.clear();
+  reads.clear();
+  WindowServices.onActivate = [](int32_t a) { activations.push_back(a); };
+  WindowServices.readCursor = [](int32_t f) { reads.push_back(f); };
+  FrameDelta = 0.5f;
+  EXPECT_EQ(Send(host::WM_ACTIVATEAPP, 1), 0);
+  EXPECT_EQ(FrameDelta, 0.0f);
+  EXPECT_EQ(reads, std::vector<int32_t>{1});
+  Send(host::WM_ACTIVATEAPP, 0);
+  Send(host::WM_SIZE, host::SIZE_MINIMIZED);
+  EXPECT_EQ(activations, (std::vector<int32_t>{1, 0, 0}));
+}
+
 TEST_F(WindowProcTest, ScreenSaverIsSwallowedAndMinimisingHidesTheGame) {
   EXPECT_EQ(Send(host::WM_SYSCOMMAND, host::SC_SCREENSAVE | 2), 0);
   WindowVisible = 1;
