@@ -10,6 +10,7 @@
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_path.h"
 #include "runtime/script/commands_save.h"
+#include "runtime/script/commands_state.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/script/runtime_link.h"
 #include "runtime/script/script_machine.h"
@@ -48,6 +49,10 @@ constexpr int32_t kPlaySound = 13;
 constexpr void (*kFamilies[])(ScriptCommandHandler*) = {
     &RegisterFlowCommands, &RegisterValueCommands, &RegisterMathCommands,
     &RegisterCounterCommands, &RegisterPathCommands, &RegisterAnimCommands, &RegisterSaveCommands,
+    &RegisterStateCommands,
+    &RegisterArrayCommands,
+    &RegisterMotionCommands,
+    &RegisterPlaceCommands,
 };
 
 ScriptCommandHandler OwnHandler(int32_t command) {
