@@ -47,10 +47,6 @@ class CommandScene : public ::testing::Test {
     SetAngleSteps(256);
     InitAngleTables();
     InitScriptCommands();
-    script::RegisterFlowCommands(ScriptCommandTable);
-    script::RegisterValueCommands(ScriptCommandTable);
-    script::RegisterMathCommands(ScriptCommandTable);
-    script::RegisterCounterCommands(ScriptCommandTable);
     InitVariableGetters();
     InitVariableSetters();
     ev::Allocate(kEvents);
