@@ -537,6 +537,11 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
     ScreenFailed = 1;
   }
   VsyncMode = kaDraw::VsyncMode;
-  // 15.
+  // 15. The mouse starts where the system cursor is.
+  int32_t cx = 0, cy = 0;
+  host::GetCursorPos(&cx, &cy);
+  kaSystem::mouseX = cx - ClientOriginX;
+  kaSystem::mouseY = cy - ClientOriginY;
+  if (kaSystem::InputDeviceMask & kaSystem::kMaskMouse) kaSystem::cursorMoved = 0;
   return RunMainLoop();
 }
