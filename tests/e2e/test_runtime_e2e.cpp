@@ -3,6 +3,7 @@
 // files the game wrote, and a relaunch that carries the state over.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -47,7 +48,8 @@ struct RunResult {
 };
 
 // Starts the program in `folder` with the dummy drivers; -1 when it cannot start.
-pid_t Spawn(const std::string& exe, const std::string& folder, const std::vector<std::string>& args) {
+pid_t Spawn(const std::string& exe, const std::string& folder, const std::vector<std::string>& args,
+            const std::string& errorFile = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) && std::strncmp(*e, "SDL_AUDIODRIVER=", 16)) env.emplace_back(*e);
@@ -64,8 +66,13 @@ pid_t Spawn(const std::string& exe, const std::string& folder, const std::vector
 
   velktest::ScopedChdir cd(folder);
   pid_t pid = -1;
-  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  return pid;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!errorFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
 }
 
 // Waits for a started program; kills it after `seconds`.
@@ -337,6 +344,46 @@ TEST(RuntimeEndToEnd, TheSampleGameRunsUntilClosed) {
   EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0);
   const std::string report = Text(velktest::ReadFile(folder + "/REPORT.TXT"));
   EXPECT_NE(report.find(Sjis("……　プログラム終了　……")), std::string::npos);
+}
+
+// The optional libraries beside the program: a complete outside music
+// library is started and released, an incomplete one is reported and left
+// unused, and a compositor flush makes a window pace by it.
+TEST(RuntimeEndToEnd, OptionalLibrariesBesideTheProgramAreBoundByName) {
+  // At the third frame g2 = the refresh mode in force, saved to slot 0, then the end.
+  constexpr int32_t kG2 = 502, kVsync = 91;
+  const std::vector<ScriptLine> quitSoon = {{kAdd, {kI0, 0, 100, 0}}, {kIfGe, {kI0, 0, 300, 3}}, {kEnd, {}},
+                                            {kLet, {kG2, kVsync, 0, 0}}, {kSave, {0, 0, 0, 0}}, {kQuit, {}}};
+  {
+    velktest::GameFolder game;
+    MakeGame(game, quitSoon);
+    const std::string exe = InstallRuntime(game);
+    std::filesystem::copy_file(FAKE_PXTONE, game.Path("libpxtone.so"));
+    std::filesystem::copy_file(FAKE_DWMAPI, game.Path("libdwmapi.so"));
+    const RunResult r = RunGame(exe, game.path(), {"-wm", "window"});
+    ASSERT_TRUE(r.finished && WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    // Started with the Part's arguments; every teardown stops the tune; released once at the end.
+    const std::string calls = Text(velktest::ReadFile(game.Path("pxtone_calls.txt")));
+    EXPECT_EQ(calls.rfind("ready 2 22050 16 0.1\ntune_stop\ntune_release\n", 0), 0u) << calls;
+    EXPECT_TRUE(calls.ends_with("tune_stop\ntune_release\nrelease\n")) << calls;
+    EXPECT_EQ(calls.find("\nrelease\n"), calls.size() - 9);  // released once, last
+    // A window without "-ws" paces by the flush.
+    EXPECT_EQ(I32(velktest::ReadFile(game.Path("save0.dat")), 4 + 2 * 4), 3);
+  }
+  {
+    velktest::GameFolder game;
+    MakeGame(game, quitSoon);
+    const std::string exe = InstallRuntime(game);
+    std::filesystem::copy_file(FAKE_PXTONE_PARTIAL, game.Path("libpxtone.so"));
+    const std::string errors = game.Path("stderr.txt");
+    const RunResult r = Wait(Spawn(exe, game.path(), {"-wm", "window"}, errors), 60);
+    ASSERT_TRUE(r.finished && WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    EXPECT_NE(Text(velktest::ReadFile(errors)).find("pxtone.dllを正常に読み込めませんでした。"), std::string::npos);
+    EXPECT_FALSE(velktest::FileExists(game.Path("pxtone_calls.txt")));
+    EXPECT_EQ(I32(velktest::ReadFile(game.Path("save0.dat")), 4 + 2 * 4), 1);
+  }
 }
 
 }  // namespace
