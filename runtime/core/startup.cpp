@@ -193,7 +193,8 @@ WindowModeResult DecideWindowMode(const WindowModeInput& in, bool (*askFullScree
     }
   };
   auto fitted = [&] {
-    window(0, 0, false);
+    // Without a known desktop there is nothing to fit to: a plain window.
+    if (DW <= 0 || DH <= 0) return window(W, H, false);
     r.borderless = 1;
     const double s = static_cast<float>(W) / static_cast<float>(H) >= static_cast<float>(DW) / static_cast<float>(DH)
                          ? static_cast<double>(DW) / W
