@@ -286,6 +286,26 @@ TEST_F(FrameStepTest, PausedFramesStillWaitAndPresent) {
   EXPECT_EQ(PendingSave, 1);  // no pass, so no save either
 }
 
+TEST_F(FrameStepTest, TheLoadGraphKeepsFourFramesOfTimesInPixels) {
+  kaDraw::VsyncMode = 0;
+  Paused = 1;  // the pass does not run, so its times stay as set here
+  FrameWaitStarted = 1;
+  const uint32_t t = host::timeGetTime();
+  EventPassTimes = {t, t + 2, t + 5};
+  FrameStartTime = t - 1;
+  host::test::AdvanceClock(7);
+  StepFrame();
+  EXPECT_FLOAT_EQ(LoadGraph[0][0], 20.0f);          // character area: 2 ms
+  EXPECT_FLOAT_EQ(LoadGraph[1][0], 30.0f);          // drawing area: 3 ms
+  EXPECT_FLOAT_EQ(LoadGraph[2][0], (8.0f - 5.0f) * 10.0f);  // the rest of the frame's work
+  EXPECT_FLOAT_EQ(LoadGraph[3][0], 8.0f * 10.0f);   // the wait: 17 - 8 - 1
+  EventPassTimes = {t, t + 4, t + 5};
+  StepFrame();
+  EXPECT_FLOAT_EQ(LoadGraph[0][0], 40.0f);
+  EXPECT_FLOAT_EQ(LoadGraph[0][1], 20.0f);
+  EXPECT_FLOAT_EQ(LoadGraph[1][1], 30.0f);
+}
+
 TEST_F(FrameStepTest, ARestartRequestWaitsWhileASceneLoads) {
   velktest::TempDir dir;
   velktest::ScopedChdir cd(dir.path());
