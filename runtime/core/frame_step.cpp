@@ -103,8 +103,9 @@ void SceneLoadStep() {
     EndRun();
     return;
   }
-  // B.1 needs the 3D layer's flats; without it the table stays empty.
-  EventFlatTable.assign(static_cast<size_t>(std::max(EventCount, 0)), 0);
+  // B.1: the table of 3D flats starts empty; flats are made by the 3D layer,
+  // which this build does not have, so every event draws without one.
+  if (Use3D == 1) EventFlatTable.assign(static_cast<size_t>(std::max(EventCount, 0)), 0);
   // B.2
   RestoreCarryOver();
   // B.3
@@ -200,7 +201,9 @@ int32_t NextFrameTime() {
     }
     return 1000 / fps;
   }
-  return static_cast<int32_t>(int64_t{1000} / fps - VsyncWaitMs < INT32_MIN ? INT32_MIN : 1000 / fps - int64_t{VsyncWaitMs});
+  // Wide, so a large "-waitvs" gives a negative slot rather than a wrapped one.
+  const int64_t slot = int64_t{1000} / fps - VsyncWaitMs;
+  return static_cast<int32_t>(std::max<int64_t>(slot, INT32_MIN));
 }
 
 bool HatToStick(int32_t hundredths, int32_t* x, int32_t* y) {
