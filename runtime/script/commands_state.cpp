@@ -105,10 +105,7 @@ void CountActive(uint8_t* base, VariableGetter*, VariableSetter* s, int32_t own,
     return true;
   });
   uint8_t* o = BlockAt(base, own);
-  if (a3 != 0) {
-    CurrentEventScope scope(own);
-    Set(s, o, a3, static_cast<float>(count));
-  }
+  if (a3 != 0) Set(s, o, a3, static_cast<float>(count));
   Answer(o, count);
 }
 
