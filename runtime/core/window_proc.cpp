@@ -278,6 +278,12 @@ intptr_t WindowProc(host::Window* window, uint32_t message, uintptr_t wParam, in
     case host::WM_RBUTTONDBLCLK:
       MouseRightDouble = 1;
       return 0;
+    case host::MM_MCINOTIFY:
+      if (wParam == kMciNotifySuccessful && WindowServices.mciNotifySuccessful) WindowServices.mciNotifySuccessful();
+      break;
+    case kMusicSlotEventMessage:
+      if (WindowServices.musicSlotEvents) WindowServices.musicSlotEvents();
+      break;
     default:
       break;
   }

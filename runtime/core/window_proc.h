@@ -39,5 +39,13 @@ struct WindowProcOps {
   void (*readCursor)(int32_t flag) = nullptr;
   void (*relaunch)(int32_t mode, int32_t color) = nullptr;  // the engine's Relaunch
   void (*endRun)() = nullptr;                                 // ShutdownEngine, then the screen's end
+  // Playback completions, filled by the sound layer: a successful MCI notice
+  // (MIDI and CD looping or closing) and the media-event message of the
+  // music slots (rewind or stop each finished graph).
+  void (*mciNotifySuccessful)() = nullptr;
+  void (*musicSlotEvents)() = nullptr;
 };
+
+inline constexpr uint32_t kMusicSlotEventMessage = 0x8001;
+inline constexpr uintptr_t kMciNotifySuccessful = 1;
 extern WindowProcOps WindowServices;

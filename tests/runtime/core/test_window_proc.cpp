@@ -237,6 +237,19 @@ TEST_F(WindowProcTest, ActivationGoesToTheInputLayerAndRestartsTheTickClock) {
   EXPECT_EQ(activations, (std::vector<int32_t>{1, 0, 0}));
 }
 
+TEST_F(WindowProcTest, PlaybackCompletionsGoToTheSoundLayer) {
+  static int mci = 0, media = 0;
+  mci = media = 0;
+  WindowServices.mciNotifySuccessful = [] { ++mci; };
+  WindowServices.musicSlotEvents = [] { ++media; };
+  Send(host::MM_MCINOTIFY, 1);
+  Send(host::MM_MCINOTIFY, 2);  // superseded, aborted or failed notices do nothing
+  Send(host::MM_MCINOTIFY, 4);
+  Send(kMusicSlotEventMessage);
+  EXPECT_EQ(mci, 1);
+  EXPECT_EQ(media, 1);
+}
+
 TEST_F(WindowProcTest, ScreenSaverIsSwallowedAndMinimisingHidesTheGame) {
   EXPECT_EQ(Send(host::WM_SYSCOMMAND, host::SC_SCREENSAVE | 2), 0);
   WindowVisible = 1;
