@@ -11,7 +11,7 @@
 #include "runtime/core/animation.h"
 #include "runtime/core/events.h"
 #include "runtime/core/platform_ops.h"
-#include "runtime/script/angles.h"
+#include "runtime/script/commands_state.h"
 #include "runtime/script/script_machine.h"
 
 namespace {
@@ -38,7 +38,6 @@ constexpr int kPtWait = CR::cPtWait.offset;
 constexpr int kOriginX = CR::PathOriginX.offset;
 constexpr int kOriginY = CR::PathOriginY.offset;
 constexpr int kNowFlg = CR::cNowFlg.offset;
-constexpr int kActEvt = CR::cActEvt.offset;
 constexpr int kParticleDerivedFlag = 4 * PS::kDerivedFlag;
 constexpr int kParticleEmitX = 4 * PS::kEmitX;
 constexpr int kParticleEmitY = 4 * PS::kEmitY;
@@ -215,22 +214,6 @@ bool MovingStep(int32_t id, int32_t pathId, const Geometry& g, int p, float vx, 
   return false;
 }
 
-// ACTIVE: the activate command for the one event the point names (0 = the
-// moving event), with its reset flag set: a character that was not active is
-// reset and remembers the moving event as its activator; an emitter derives
-// its settings again.
-void ActivateFromPath(int32_t self, int32_t target) {
-  if (ev::Status(target) == ev::kActive) return;
-  ev::SetStatus(target, ev::kActive);
-  const int32_t kind = ev::Kind(target);
-  if (IsCharacterKind(kind)) {
-    if (target != self) ev::SetI32(target, kActEvt, self);
-    ResetEventMotion(EventArray, VariableGetterTable, VariableSetterTable, target, 0, 0, 0, 0);
-  } else if (IsParticleKind(kind)) {
-    ev::SetI32(target, kParticleDerivedFlag, 0);
-  }
-}
-
 // KILL and SLEEP: the new status, and what a character or emitter must redo.
 void SetTargetStatus(int32_t target, int32_t status) {
   if (ev::Status(target) == status) return;
@@ -292,7 +275,8 @@ bool RunPointAction(int32_t id, int32_t pathId, const Geometry& g, int q) {
     }
     case kPathActive: {
       int32_t target;
-      if (ResolveTarget(w, id, target)) ActivateFromPath(id, target);
+      // The activate command for the one event the point names, with its reset flag.
+      if (ResolveTarget(w, id, target)) ActivateEventRange(EventArray, VariableGetterTable, VariableSetterTable, id, w, 1, 0, 0);
       break;
     }
     case kPathParticle:
