@@ -1,7 +1,5 @@
 #include "runtime/platform/soft_blit.h"
 
-#include "runtime/platform/soft_blit_frame.h"
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -16,6 +14,7 @@
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/screen.h"
+#include "runtime/platform/soft_blit_frame.h"
 
 namespace kaDraw {
 
@@ -214,9 +213,9 @@ int32_t Rotating(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, bool
     int64_t ku[2] = {INT64_MAX, INT64_MIN}, kv[2] = {INT64_MAX, INT64_MIN};
     for (int64_t cx : {startX, endX - 1})
       for (int64_t cy : {startY, endY - 1}) {
-        const int64_t a = (U0 + cx * C - cy * S) / 360 - ox, b = (V0 + cx * S + cy * C) / 360 - oy;
-        ku[0] = std::min(ku[0], a), ku[1] = std::max(ku[1], a);
-        kv[0] = std::min(kv[0], b), kv[1] = std::max(kv[1], b);
+        const int64_t cu = (U0 + cx * C - cy * S) / 360 - ox, cv = (V0 + cx * S + cy * C) / 360 - oy;
+        ku[0] = std::min(ku[0], cu), ku[1] = std::max(ku[1], cu);
+        kv[0] = std::min(kv[0], cv), kv[1] = std::max(kv[1], cv);
       }
     if (ku[1] - ku[0] < kAxisTable && kv[1] - kv[0] < kAxisTable) {
       tables = true;
