@@ -10,6 +10,7 @@
 #include "host/core/process.h"
 #include "host/core/random.h"
 #include "runtime/core/event_runtime.h"
+#include "runtime/core/map_draw.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_loader.h"
@@ -97,7 +98,10 @@ void InitEngine() {
   if (Motion.fillParticleTables) Motion.fillParticleTables(Use32BitColor == 1);
   InitCharActionFunc();
   MapDrawFunc.fill(nullptr);
-  if (Motion.fillMapDrawTable) Motion.fillMapDrawTable(Use3D, Direct3DSetting);
+  if (Motion.fillMapDrawTable)
+    Motion.fillMapDrawTable(Use3D, Direct3DSetting);
+  else
+    InitMapDrawFunc();
   if (Motion.initScriptTables) Motion.initScriptTables();
   if (Motion.initAngleTables) Motion.initAngleTables();
 
