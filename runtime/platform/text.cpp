@@ -1,0 +1,307 @@
+#include "runtime/platform/text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "host/core/sjis.h"
+#include "runtime/platform/image_objects.h"
+#include "runtime/platform/screen.h"
+
+namespace kaDraw {
+
+std::array<FontFace, kFaceTableSize> FaceTable;
+int32_t FaceCount = 0;
+host::LogFont* FontDescription = nullptr;
+int32_t FontHeight = 0;
+uint32_t TextColor = 0;
+uint32_t ShadowColor = 0;
+
+namespace {
+
+constexpr int32_t kFontBufferObject = 3;
+
+std::unique_ptr<host::LogFont> g_description;
+// The open bracket: its font, the surface it draws on, and its context.
+host::FontPtr g_font;
+std::unique_ptr<host::TextContext> g_context;
+
+const std::string& Sjis(const char* utf8) {
+  // The few fixed face names; converted once each.
+  static std::vector<std::pair<const char*, std::string>> cache;
+  for (const auto& [k, v] : cache)
+    if (k == utf8) return v;
+  cache.emplace_back(utf8, host::Utf8ToSjis(utf8));
+  return cache.back().second;
+}
+
+constexpr const char* kFallbackFace = "標準ゴシック";
+constexpr const char* kIndexFaces[6] = {"標準明朝",        "標準ゴシック", "ＭＳ Ｐ明朝",
+                                        "ＭＳ Ｐゴシック", "MS UI Gothic", "メイリオ"};
+
+// The shared description; a caller before start-up gets one too rather than
+// writing through nothing.
+host::LogFont& Description() {
+  if (!g_description) {
+    g_description = std::make_unique<host::LogFont>();
+    FontDescription = g_description.get();
+  }
+  return *g_description;
+}
+
+void SetFace(host::LogFont& d, std::string_view faceSjis, size_t maxBytes) {
+  std::memset(d.faceName, 0, sizeof d.faceName);
+  const size_t end = std::min({faceSjis.find('\0'), faceSjis.size(), maxBytes});
+  std::memcpy(d.faceName, faceSjis.data(), end);
+}
+
+int32_t WeightOf(int32_t bold) { return bold == 1 ? host::FW_BOLD : bold == 0 ? host::FW_NORMAL : host::FW_DONTCARE; }
+
+void FillCommon(host::LogFont& d, int32_t height, int32_t angle, int32_t bold, uint8_t italic, uint8_t underline) {
+  d.height = height;
+  FontHeight = height;
+  d.width = 0;
+  d.escapement = static_cast<int32_t>(static_cast<int64_t>(angle) * 10);
+  d.weight = WeightOf(bold);
+  d.italic = italic;
+  d.underline = underline;
+  d.charSet = host::SHIFTJIS_CHARSET;
+}
+
+void CloseBracket() {
+  g_context.reset();
+  g_font.reset();
+}
+
+// Creates the bracket's font from the description and opens the context on
+// `surface` (no context without a surface).
+void OpenBracket(host::Surface* surface) {
+  if (!g_font) g_font = host::CreateFontIndirect(Description());
+  if (!surface) return;
+  g_context = std::make_unique<host::TextContext>(surface);
+  g_context->SelectFont(g_font.get());
+  g_context->SetTextColor(TextColor);
+  g_context->SetBkColor(ShadowColor);
+}
+
+host::Surface* ObjectSurface(int32_t object) {
+  if (object < 0 || object >= kObjectCount) return nullptr;
+  return DrawObjectTable[static_cast<size_t>(object)].surface.get();
+}
+
+}  // namespace
+
+int32_t EnumFontsProc(const host::LogFont& face, const host::TextMetric*, uint32_t, intptr_t) {
+  if (FaceCount >= kFaceTableSize) return 0;
+  FontFace& f = FaceTable[static_cast<size_t>(FaceCount)];
+  std::memset(f.face, 0, sizeof f.face);
+  const size_t n = strnlen(face.faceName, sizeof face.faceName);
+  std::memcpy(f.face, face.faceName, std::min<size_t>(n, 32));
+  f.charSet = face.charSet;
+  ++FaceCount;
+  return 1;
+}
+
+void InitTextRenderer() {
+  g_description = std::make_unique<host::LogFont>();
+  FontDescription = g_description.get();
+  for (FontFace& f : FaceTable) f = FontFace{};
+  FaceCount = 0;
+  for (const host::FontFaceInfo& info : host::EnumInstalledFaces()) {
+    host::LogFont lf;
+    SetFace(lf, info.faceSjis, sizeof lf.faceName - 1);
+    lf.charSet = info.charSet;
+    if (EnumFontsProc(lf, nullptr, 0, 0) == 0) break;
+  }
+}
+
+void FreeFontDescription() {
+  CloseBracket();
+  g_description.reset();
+  FontDescription = nullptr;
+}
+
+void BeginTextDraw(std::string_view faceSjis, int32_t height, int32_t angle, int32_t bold, uint8_t italic,
+                   uint8_t underline) {
+  CloseBracket();
+  host::LogFont& d = Description();
+  SetFace(d, faceSjis, 31);
+  FillCommon(d, height, angle, bold, italic, underline);
+  const std::string_view name(d.faceName);
+  bool found = false;
+  for (int32_t i = 0; i < FaceCount; ++i) {
+    const FontFace& f = FaceTable[static_cast<size_t>(i)];
+    if (name == std::string_view(f.face)) {
+      d.charSet = f.charSet;
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    SetFace(d, Sjis(kFallbackFace), 31);
+    d.charSet = host::SHIFTJIS_CHARSET;
+  }
+  OpenBracket(BackBuffer());
+}
+
+void BeginTextDrawByIndex(int32_t index, int32_t height, int32_t angle, int32_t bold, uint8_t italic,
+                          uint8_t underline) {
+  CloseBracket();
+  host::LogFont& d = Description();
+  if (index >= 0 && index < 6) SetFace(d, Sjis(kIndexFaces[index]), 31);
+  FillCommon(d, height, angle, bold, italic, underline);
+  g_font = host::CreateFontIndirect(d);
+  if (!g_font) SetFace(d, Sjis(kFallbackFace), 31);
+  OpenBracket(BackBuffer());
+}
+
+void EndTextDraw() { CloseBracket(); }
+
+host::TextContext* TextContext() { return g_context.get(); }
+
+int32_t DrawGlyphText(int32_t object, int32_t x, int32_t y, std::string_view text) {
+  if (!g_font) return 0;
+  const int32_t ascent = host::GetTextMetrics(*g_font).ascent;
+  host::Surface* s = ObjectSurface(object);
+  // Glyphs are blended as 32-bit pixels; a surface of another depth would be
+  // written past its rows.
+  if (!s || host::BytesPerPixel(s->Format()) != 4) return 0;
+  void* bits = nullptr;
+  int32_t pitch = 0;
+  if (s->Lock(&bits, &pitch) != host::DD_OK) return 0;
+
+  size_t len = 0;
+  const uint32_t code = host::SjisCharAt(text, 0, &len);
+  host::GlyphMetrics gm;
+  const uint32_t size = host::GetGlyphOutlineGray8(*g_font, code, &gm, 0, nullptr);
+  std::vector<uint8_t> glyph(size == host::GDI_ERROR ? 0 : size, 0);
+  if (!glyph.empty()) host::GetGlyphOutlineGray8(*g_font, code, &gm, size, glyph.data());
+
+  // The texture layout: alpha in the top byte, then red, green, blue.
+  const uint32_t sr = TextColor & 0xFF, sg = (TextColor >> 8) & 0xFF, sb = (TextColor >> 16) & 0xFF;
+  const uint32_t rowBytes = (gm.blackBoxX + 3u) & ~3u;
+  const int64_t left = int64_t(x) + gm.originX, top = int64_t(y) + ascent - gm.originY;
+  for (uint32_t r = 0; !glyph.empty() && r < gm.blackBoxY; ++r) {
+    const int64_t py = top + r;
+    if (py < 0 || py >= s->Height()) continue;
+    auto* row = reinterpret_cast<uint8_t*>(bits) + static_cast<size_t>(py) * static_cast<size_t>(pitch);
+    for (uint32_t c = 0; c < gm.blackBoxX; ++c) {
+      const int64_t px = left + c;
+      if (px < 0 || px >= s->Width()) continue;
+      const uint32_t a = uint32_t(glyph[r * rowBytes + c]) * 255 / 64;
+      if (a == 0) continue;
+      uint8_t* p = row + static_cast<size_t>(px) * 4;
+      uint32_t d;
+      std::memcpy(&d, p, 4);
+      uint32_t out;
+      if (a == 255) {
+        out = 0xFF000000u | (sr << 16) | (sg << 8) | sb;
+      } else {
+        const double t = a / 255.0, u = 1.0 - t;
+        auto mix = [&](uint32_t dc, uint32_t sc) {
+          return std::min<uint32_t>(static_cast<uint32_t>(dc * u + sc * t), 255);
+        };
+        const uint32_t da = d >> 24;
+        out = (std::min<uint32_t>(da + a, 255) << 24) | (mix((d >> 16) & 0xFF, sr) << 16) |
+              (mix((d >> 8) & 0xFF, sg) << 8) | mix(d & 0xFF, sb);
+      }
+      std::memcpy(p, &out, 4);
+    }
+  }
+  s->Unlock();
+  return gm.cellIncX;
+}
+
+void SetTextColors(uint32_t textColor, uint32_t backgroundColor, int32_t transparent) {
+  TextColor = textColor;
+  ShadowColor = backgroundColor;
+  if (!g_context) return;
+  g_context->SetTextColor(textColor);
+  g_context->SetBkColor(backgroundColor);
+  if (transparent) g_context->SetBkMode(host::TRANSPARENT);
+}
+
+int32_t DrawTextLine(int32_t x, int32_t y, std::string_view text, int32_t glyphObject) {
+  if (glyphObject)
+    DrawGlyphText(glyphObject, x, y, text);
+  else if (g_context)
+    g_context->TextOut(x, y, text);
+  return FontHeight;
+}
+
+void MeasureTextRect(host::Rect* rect, std::string_view text) {
+  if (!rect || !g_context) return;
+  g_context->DrawText(text, rect, host::DT_WORDBREAK | host::DT_CALCRECT | host::DT_NOPREFIX);
+}
+
+void DrawTextRect(const host::Rect& rect, std::string_view text, int32_t alignment) {
+  if (!g_context || alignment < 0 || alignment > 2) return;
+  static constexpr uint32_t kAlign[3] = {host::DT_LEFT, host::DT_CENTER, host::DT_RIGHT};
+  host::Rect r = rect;
+  g_context->DrawText(text, &r, host::DT_WORDBREAK | host::DT_NOPREFIX | kAlign[alignment]);
+}
+
+namespace {
+void BeginWork(int32_t height) {
+  host::LogFont& d = Description();
+  FillCommon(d, static_cast<int32_t>(static_cast<int64_t>(height) * 2), 0, 0, 0, 0);
+  OpenBracket(ObjectSurface(kFontBufferObject));
+}
+}  // namespace
+
+void BeginWorkTextDraw(std::string_view faceSjis, int32_t height) {
+  CloseBracket();
+  SetFace(Description(), faceSjis, 31);
+  BeginWork(height);
+}
+
+void BeginWorkTextDrawByIndex(int32_t index, int32_t height) {
+  CloseBracket();
+  if (index == 0 || index == 1) SetFace(Description(), Sjis(kIndexFaces[index]), 31);
+  BeginWork(height);
+}
+
+void EndWorkTextDraw() { CloseBracket(); }
+
+void DrawProgressText(const char* textSjis, int32_t x, int32_t y) {
+  if (!textSjis) return;
+  CloseBracket();
+  host::LogFont& d = Description();
+  SetFace(d, Sjis("メイリオ"), 31);
+  FillCommon(d, 12, 0, 1, 0, 0);
+  host::FontPtr font = host::CreateFontIndirect(d);
+  if (!font) {
+    SetFace(d, Sjis(kFallbackFace), 31);
+    font = host::CreateFontIndirect(d);
+  }
+  TextColor = 0x404040;
+  ShadowColor = 0;
+  host::Surface* back = BackBuffer();
+  if (!font || !back) return;
+  host::TextContext dc(back);
+  dc.SelectFont(font.get());
+  dc.SetTextColor(TextColor);
+  dc.SetBkColor(ShadowColor);
+  dc.SetBkMode(host::TRANSPARENT);
+  dc.TextOut(x, y, textSjis);
+}
+
+void InstallTextRenderer() {
+  Hooks.initTextRenderer = &InitTextRenderer;
+  Hooks.freeFontDescription = &FreeFontDescription;
+  Hooks.drawProgressText = &DrawProgressText;
+}
+
+namespace test {
+void ResetTextRenderer() {
+  FreeFontDescription();
+  for (FontFace& f : FaceTable) f = FontFace{};
+  FaceCount = 0;
+  FontHeight = 0;
+  TextColor = 0;
+  ShadowColor = 0;
+}
+}  // namespace test
+
+}  // namespace kaDraw

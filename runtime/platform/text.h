@@ -1,0 +1,80 @@
+// kaDraw's text renderer: one shared font description, the installed face
+// table, the text bracket on the back buffer (begin: font created and
+// selected; end: font deleted) and glyphs blended into 32-bit image objects.
+// Text and face names are Shift-JIS bytes throughout.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/gdi/text.h"
+
+namespace kaDraw {
+
+struct FontFace {
+  char face[33] = {};  // NUL-terminated, at most 32 bytes
+  uint8_t charSet = 0;
+};
+constexpr int32_t kFaceTableSize = 200;
+extern std::array<FontFace, kFaceTableSize> FaceTable;
+extern int32_t FaceCount;
+
+// Null before InitTextRenderer and after FreeFontDescription.
+extern host::LogFont* FontDescription;
+extern int32_t FontHeight;     // of the last font created: the line height callers step by
+extern uint32_t TextColor;     // COLORREF; DrawGlyphText reads it
+extern uint32_t ShadowColor;   // the context's background colour and the shadows' colour
+
+// The face-enumeration callback: 1 to go on, 0 once the table is full.
+int32_t EnumFontsProc(const host::LogFont& face, const host::TextMetric* metric, uint32_t type, intptr_t user);
+
+void InitTextRenderer();
+void FreeFontDescription();
+
+// The text bracket on the back buffer. A begin while a bracket is open ends
+// that one first.
+void BeginTextDraw(std::string_view faceSjis, int32_t height, int32_t angle, int32_t bold, uint8_t italic,
+                   uint8_t underline);
+void BeginTextDrawByIndex(int32_t index, int32_t height, int32_t angle, int32_t bold, uint8_t italic,
+                          uint8_t underline);
+void EndTextDraw();
+// The open bracket's context (font selected), or null outside a bracket.
+host::TextContext* TextContext();
+
+// Blends the first character of the text into a 32-bit image object at
+// (x, y), the top of the font's cell. Result: the character's advance, or 0
+// when the object cannot be locked (or no bracket is open, or the object is
+// not 32-bit).
+int32_t DrawGlyphText(int32_t object, int32_t x, int32_t y, std::string_view textSjis);
+
+void SetTextColors(uint32_t textColor, uint32_t backgroundColor, int32_t transparent);
+// With a glyph object (non-zero) DrawGlyphText of the first character, else
+// the whole line through the context. Result: the font height.
+int32_t DrawTextLine(int32_t x, int32_t y, std::string_view textSjis, int32_t glyphObject);
+// The rectangle word-wrapped text needs: right and bottom are set.
+void MeasureTextRect(host::Rect* rect, std::string_view textSjis);
+// Word-wrapped text in the rectangle, aligned left (0), centred (1) or right
+// (2); other alignments draw nothing.
+void DrawTextRect(const host::Rect& rect, std::string_view textSjis, int32_t alignment);
+
+// The bracket on reserved image object 3, the font buffer: twice the height,
+// weight 400, no escapement, italic or underline.
+void BeginWorkTextDraw(std::string_view faceSjis, int32_t height);
+void BeginWorkTextDrawByIndex(int32_t index, int32_t height);
+void EndWorkTextDraw();
+
+// One start-up progress line on the back buffer (bold 12-pixel face,
+// 0x404040 on a transparent background).
+void DrawProgressText(const char* textSjis, int32_t x, int32_t y);
+
+// Puts the renderer into the screen's start-up and shut-down hooks.
+void InstallTextRenderer();
+
+namespace test {
+// Closes any bracket and empties the face table and the description.
+void ResetTextRenderer();
+}  // namespace test
+
+}  // namespace kaDraw

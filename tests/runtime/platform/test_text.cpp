@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "host/gdi/pixels.h"
+#include "runtime/platform/primitives.h"
+#include "runtime/platform/text.h"
+#include "screen_fixture.h"
+
+using velk_test::ScreenFixture;
+
+namespace {
+
+std::string Sjis(const char* utf8) { return host::Utf8ToSjis(utf8); }
+std::string Face() { return kaDraw::FontDescription ? std::string(kaDraw::FontDescription->faceName) : ""; }
+
+class TextRenderer : public ScreenFixture {
+ protected:
+  void SetUp() override {
+    ScreenFixture::SetUp();
+    kaDraw::test::ResetTextRenderer();
+    kaDraw::InstallTextRenderer();
+    ASSERT_EQ(Start(64, 48, 32), 1);
+  }
+  void TearDown() override {
+    kaDraw::test::ResetTextRenderer();
+    ScreenFixture::TearDown();
+  }
+
+  // An empty 32-bit object, every pixel set to `fill`.
+  int32_t Object(int32_t w, int32_t h, uint32_t fill) {
+    const int32_t slot = kaDraw::CreateObject(w, h, 1);
+    EXPECT_GE(slot, kaDraw::kFirstFreeSlot);
+    host::Surface& s = Obj(slot);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) s.PutRaw(x, y, fill);
+    return slot;
+  }
+
+  // The grey bitmap the bracket's font gives for a character.
+  struct Glyph {
+    host::GlyphMetrics gm;
+    std::vector<uint8_t> bits;
+    uint8_t Level(uint32_t c, uint32_t r) const { return bits[r * ((gm.blackBoxX + 3) & ~3u) + c]; }
+  };
+  Glyph GlyphOf(const std::string& ch, int32_t height) {
+    host::LogFont d = *kaDraw::FontDescription;
+    d.height = height;
+    auto font = host::CreateFontIndirect(d);
+    Glyph g;
+    const uint32_t code = host::SjisCharAt(ch, 0, nullptr);
+    const uint32_t size = host::GetGlyphOutlineGray8(*font, code, &g.gm, 0, nullptr);
+    g.bits.resize(size);
+    if (size) host::GetGlyphOutlineGray8(*font, code, &g.gm, size, g.bits.data());
+    ascent = host::GetTextMetrics(*font).ascent;
+    return g;
+  }
+  int32_t ascent = 0;
+};
+
+TEST_F(TextRenderer, FaceTableIsFilledAtStartUpAndTheFaceChoosesTheCharacterSet) {
+  ASSERT_NE(kaDraw::FontDescription, nullptr);
+  ASSERT_GT(kaDraw::FaceCount, 0);
+  // An installed Japanese face keeps its own name and set.
+  kaDraw::BeginTextDraw("IPAGothic", 16, 0, 0, 0, 0);
+  EXPECT_EQ(Face(), "IPAGothic");
+  EXPECT_EQ(kaDraw::FontDescription->charSet, host::SHIFTJIS_CHARSET);
+  kaDraw::EndTextDraw();
+  // A face the machine lacks falls back.
+  kaDraw::BeginTextDraw(Sjis("ＭＳ ゴシック"), 16, 0, 0, 0, 0);
+  EXPECT_EQ(Face(), Sjis("標準ゴシック"));
+  EXPECT_EQ(kaDraw::FontDescription->charSet, host::SHIFTJIS_CHARSET);
+  ASSERT_NE(kaDraw::TextContext(), nullptr);
+  EXPECT_NE(kaDraw::TextContext()->SelectedFont(), nullptr);
+  kaDraw::EndTextDraw();
+  EXPECT_EQ(kaDraw::TextContext(), nullptr);
+  // A symbol face reported by the enumeration takes the symbol set.
+  host::LogFont sym;
+  std::strcpy(sym.faceName, "Velk Symbols");
+  sym.charSet = host::SYMBOL_CHARSET;
+  ASSERT_EQ(kaDraw::EnumFontsProc(sym, nullptr, 0, 0), 1);
+  kaDraw::BeginTextDraw("Velk Symbols", 16, 0, 0, 0, 0);
+  EXPECT_EQ(Face(), "Velk Symbols");
+  EXPECT_EQ(kaDraw::FontDescription->charSet, host::SYMBOL_CHARSET);
+  kaDraw::EndTextDraw();
+}
+
+TEST_F(TextRenderer, DescriptionFieldsFromTheArguments) {
+  struct Case {
+    int32_t bold;
+    int32_t weight;
+  };
+  for (const Case c : {Case{1, 700}, Case{0, 400}, Case{2, 0}, Case{-1, 0}}) {
+    kaDraw::BeginTextDraw("IPAGothic", 20, 45, c.bold, 1, 1);
+    const host::LogFont& d = *kaDraw::FontDescription;
+    EXPECT_EQ(d.weight, c.weight) << c.bold;
+    EXPECT_EQ(d.height, 20);
+    EXPECT_EQ(kaDraw::FontHeight, 20);
+    EXPECT_EQ(d.width, 0);
+    EXPECT_EQ(d.escapement, 450);
+    EXPECT_EQ(d.italic, 1);
+    EXPECT_EQ(d.underline, 1);
+    kaDraw::EndTextDraw();
+  }
+  // At most 31 bytes of the face are copied (then the fallback, as no face matches).
+  const std::string longFace(40, 'x');
+  kaDraw::BeginTextDraw(longFace, 12, 0, 0, 0, 0);
+  EXPECT_EQ(Face(), Sjis("標準ゴシック"));
+  kaDraw::EndTextDraw();
+}
+
+TEST_F(TextRenderer, FaceByIndexAndAnUnknownIndexKeepsThePreviousFace) {
+  const char* faces[6] = {"標準明朝", "標準ゴシック", "ＭＳ Ｐ明朝", "ＭＳ Ｐゴシック", "MS UI Gothic", "メイリオ"};
+  for (int32_t i = 0; i < 6; ++i) {
+    kaDraw::BeginTextDrawByIndex(i, 14, 0, 0, 0, 0);
+    EXPECT_EQ(Face(), Sjis(faces[i])) << i;
+    EXPECT_EQ(kaDraw::FontDescription->charSet, host::SHIFTJIS_CHARSET);
+    EXPECT_NE(kaDraw::TextContext()->SelectedFont(), nullptr) << i;
+    kaDraw::EndTextDraw();
+  }
+  kaDraw::BeginTextDrawByIndex(2, 14, 0, 0, 0, 0);
+  kaDraw::EndTextDraw();
+  kaDraw::BeginTextDrawByIndex(7, 18, 0, 1, 0, 0);
+  EXPECT_EQ(Face(), Sjis("ＭＳ Ｐ明朝"));
+  EXPECT_EQ(kaDraw::FontDescription->weight, 700);
+  kaDraw::EndTextDraw();
+}
+
+TEST_F(TextRenderer, EnumerationStopsAt200FacesAndCutsNamesAt32Bytes) {
+  kaDraw::test::ResetTextRenderer();
+  host::LogFont lf;
+  std::memset(lf.faceName, 'f', sizeof lf.faceName);  // no terminator within the name
+  int32_t calls = 0;
+  while (kaDraw::EnumFontsProc(lf, nullptr, 0, 0) == 1) ++calls;
+  EXPECT_EQ(calls, 200);
+  EXPECT_EQ(kaDraw::FaceCount, 200);
+  EXPECT_EQ(std::string(kaDraw::FaceTable[199].face), std::string(32, 'f'));
+}
+
+TEST_F(TextRenderer, GlyphBlendFollowsCoverage) {
+  kaDraw::BeginTextDraw("IPAGothic", 40, 0, 0, 0, 0);
+  kaDraw::SetTextColors(0x3060C0, 0, 1);  // red 0xC0, green 0x60, blue 0x30
+  const int32_t obj = Object(48, 48, 0x00000000);
+  const int32_t adv = kaDraw::DrawGlyphText(obj, 4, 2, Sjis("あ"));
+  const Glyph g = GlyphOf(Sjis("あ"), 40);
+  EXPECT_EQ(adv, g.gm.cellIncX);
+  const host::Surface& s = Obj(obj);
+  int full = 0, partial = 0;
+  for (uint32_t r = 0; r < g.gm.blackBoxY; ++r) {
+    for (uint32_t c = 0; c < g.gm.blackBoxX; ++c) {
+      const int32_t x = 4 + g.gm.originX + int32_t(c), y = 2 + ascent - g.gm.originY + int32_t(r);
+      if (x < 0 || y < 0 || x >= 48 || y >= 48) continue;
+      const uint32_t v = g.Level(c, r), a = v * 255 / 64, p = s.GetRaw(x, y);
+      if (a == 0) {
+        EXPECT_EQ(p, 0u);
+      } else if (a == 255) {
+        EXPECT_EQ(p, 0xFFC06030u);
+        ++full;
+      } else {
+        // Over transparent black: trunc(channel x a / 255), alpha a.
+        const auto ch = [a](uint32_t c8) { return uint32_t(c8 * (a / 255.0)); };
+        EXPECT_EQ(p, (a << 24) | (ch(0xC0) << 16) | (ch(0x60) << 8) | ch(0x30)) << v;
+        ++partial;
+      }
+    }
+  }
+  EXPECT_GT(full, 0);
+  EXPECT_GT(partial, 0);
+  kaDraw::EndTextDraw();
+}
+
+TEST_F(TextRenderer, GlyphOverOpaquePixelsAddsAlphaAndClamps) {
+  kaDraw::BeginTextDraw("IPAGothic", 32, 0, 0, 0, 0);
+  kaDraw::SetTextColors(0xFFFFFF, 0, 1);
+  const int32_t obj = Object(40, 40, 0xC0204080);
+  kaDraw::DrawGlyphText(obj, 0, 0, "W");
+  const Glyph g = GlyphOf("W", 32);
+  const host::Surface& s = Obj(obj);
+  bool checked = false;
+  for (uint32_t r = 0; r < g.gm.blackBoxY && !checked; ++r)
+    for (uint32_t c = 0; c < g.gm.blackBoxX && !checked; ++c) {
+      const uint32_t a = uint32_t(g.Level(c, r)) * 255 / 64;
+      if (a == 0 || a == 255) continue;
+      const uint32_t p = s.GetRaw(g.gm.originX + int32_t(c), ascent - g.gm.originY + int32_t(r));
+      EXPECT_EQ(p >> 24, std::min<uint32_t>(0xC0 + a, 255));
+      const double t = a / 255.0;
+      EXPECT_EQ((p >> 16) & 0xFF, uint32_t(0x20 * (1 - t) + 255 * t));
+      EXPECT_EQ(p & 0xFF, uint32_t(0x80 * (1 - t) + 255 * t));
+      checked = true;
+    }
+  EXPECT_TRUE(checked);
+  kaDraw::EndTextDraw();
+}
+
+TEST_F(TextRenderer, AdvanceOfSingleAndDoubleByteCharacters) {
+  kaDraw::BeginTextDraw(Sjis("ＭＳ ゴシック"), 16, 0, 0, 0, 0);
+  const int32_t obj = Object(32, 32, 0);
+  const int32_t a = kaDraw::DrawGlyphText(obj, 0, 0, "A");
+  EXPECT_EQ(a, GlyphOf("A", 16).gm.cellIncX);
+  EXPECT_GT(a, 0);
+  // A double-byte character advances by its whole width; only the first
+  // character of the text is drawn.
+  EXPECT_EQ(kaDraw::DrawGlyphText(obj, 0, 0, Sjis("漢A")), 2 * a);
+  // A half-width katakana byte is one single-byte character.
+  host::Surface& s = Obj(obj);
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 32; ++x) s.PutRaw(x, y, 0);
+  EXPECT_EQ(kaDraw::DrawGlyphText(obj, 0, 0, "\xB1\x82\xA0"), a);
+  int ink = 0;
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = a; x < 32; ++x) ink += s.GetRaw(x, y) != 0;
+  EXPECT_EQ(ink, 0) << "the bytes after the katakana are not drawn";
+  kaDraw::EndTextDraw();
+}
+
+TEST_F(TextRenderer, GlyphIsCutAtTheObjectEdges) {
+  kaDraw::BeginTextDraw("IPAGothic", 40, 0, 0, 0, 0);
+  kaDraw::SetTextColors(0xFFFFFF, 0, 1);
+  const int32_t whole = Object(48, 48, 0), cut = Object(12, 12, 0);
+  kaDraw::DrawGlyphText(whole, 0, 0, Sjis("漢"));
+  kaDraw::DrawGlyphText(cut, -10, -12, Sjis("漢"));
+  for (int32_t y = 0; y < 12; ++y)
+    for (int32_t x = 0; x < 12; ++x) EXPECT_EQ(Obj(cut).GetRaw(x, y), Obj(whole).GetRaw(x + 10, y + 12));
+  kaDraw::DrawGlyphText(cut, 6, 6, Sjis("漢"));  // runs off right and bottom
+  kaDraw::EndTextDraw();
+}
+
+TEST_F(TextRenderer, GlyphGivesZeroWhenTheObjectCannotBeLocked) {
+  kaDraw::BeginTextDraw("IPAGothic", 16, 0, 0, 0, 0);
+  const int32_t obj = Object(16, 16, 0);
+  void* bits;
+  int32_t pitch;
+  ASSERT_EQ(Obj(obj).Lock(&bits, &pitch), host::DD_OK);
+  EXPECT_EQ(kaDraw::DrawGlyphText(obj, 0, 0, "A"), 0);
+  Obj(obj).Unlock();
+  Obj(obj).MarkLost();
+  EXPECT_EQ(kaDraw::DrawGlyphText(obj, 0, 0, "A"), 0);
+  EXPECT_EQ(kaDraw::DrawGlyphText(900, 0, 0, "A"), 0);   // empty slot
+  EXPECT_EQ(kaDraw::DrawGlyphText(-1, 0, 0, "A"), 0);
+  EXPECT_EQ(kaDraw::DrawGlyphText(5000, 0, 0, "A"), 0);
+  kaDraw::EndTextDraw();
+  // Outside a bracket there is no font to draw with.
+  EXPECT_EQ(kaDraw::DrawGlyphText(Object(16, 16, 0), 0, 0, "A"), 0);
+}
+
+TEST_F(TextRenderer, LinesThroughTheContextOnTheBackBuffer) {
+  kaDraw::FillScreen();
+  kaDraw::BeginTextDrawByIndex(1, 16, 0, 0, 0, 0);
+  kaDraw::SetTextColors(0x0000FF, 0, 1);
+  EXPECT_EQ(kaDraw::DrawTextLine(2, 2, "Hi", 0), 16);
+  kaDraw::EndTextDraw();
+  host::Surface& back = *kaDraw::BackBuffer();
+  int red = 0;
+  for (int32_t y = 0; y < back.Height(); ++y)
+    for (int32_t x = 0; x < back.Width(); ++x) {
+      const uint32_t c = host::GdiGetPixel(back, x, y);
+      if (c) {
+        EXPECT_EQ(c & 0xFFFF00, 0u);
+        EXPECT_LT(y, 2 + 16);
+        ++red;
+      }
+    }
+  EXPECT_GT(red, 0);
+  // Word-wrapped measuring and alignment; an unknown alignment draws nothing.
+  kaDraw::BeginTextDrawByIndex(1, 16, 0, 0, 0, 0);
+  host::Rect r{0, 0, 30, 0};
+  kaDraw::MeasureTextRect(&r, "ab ab ab");
+  EXPECT_EQ(r.bottom, 48);
+  kaDraw::FillScreen();
+  kaDraw::SetTextColors(0xFFFFFF, 0, 1);
+  kaDraw::DrawTextRect({0, 0, 64, 48}, "ab", 3);
+  kaDraw::EndTextDraw();
+  for (int32_t y = 0; y < back.Height(); ++y)
+    for (int32_t x = 0; x < back.Width(); ++x) ASSERT_EQ(host::GdiGetPixel(back, x, y), 0u);
+}
+
+TEST_F(TextRenderer, ProgressLineIsDarkGreyAtTheBottom) {
+  kaDraw::FillScreen();
+  kaDraw::DrawProgressText("Initializing... Sound", 4, 48 - 13);
+  host::Surface& back = *kaDraw::BackBuffer();
+  int ink = 0;
+  for (int32_t y = 0; y < back.Height(); ++y)
+    for (int32_t x = 0; x < back.Width(); ++x) {
+      const uint32_t c = host::GdiGetPixel(back, x, y);
+      if (!c) continue;
+      ++ink;
+      EXPECT_GE(y, 48 - 13);
+      EXPECT_GE(x, 4);
+      EXPECT_LE(c & 0xFF, 0x40u);
+    }
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(kaDraw::FontHeight, 12);
+  EXPECT_EQ(kaDraw::TextColor, 0x404040u);
+}
+
+TEST_F(TextRenderer, WorkBracketDrawsOnTheFontBufferAtTwiceTheHeight) {
+  kaDraw::BeginWorkTextDrawByIndex(0, 10);
+  EXPECT_EQ(Face(), Sjis("標準明朝"));
+  EXPECT_EQ(kaDraw::FontDescription->height, 20);
+  EXPECT_EQ(kaDraw::FontDescription->weight, 400);
+  ASSERT_NE(kaDraw::TextContext(), nullptr);
+  EXPECT_EQ(kaDraw::TextContext()->Target(), kaDraw::DrawObjectTable[3].surface.get());
+  kaDraw::EndWorkTextDraw();
+}
+
+TEST_F(TextRenderer, EngineEndFreesTheDescription) {
+  ASSERT_NE(kaDraw::FontDescription, nullptr);
+  kaDraw::End();
+  EXPECT_EQ(kaDraw::FontDescription, nullptr);
+}
+
+}  // namespace
