@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/audio/media_player.h"
+#include "host/audio/mixer.h"
 #include "host/core/results.h"
 
 namespace host {
@@ -21,6 +23,7 @@ namespace {
 struct Mixer {
   std::recursive_mutex lock;
   std::vector<SoundBuffer*> buffers;
+  std::vector<MediaPlayer*> players;
   SDL_AudioDeviceID device = 0;
   bool open = false;
   bool noDevice = false;
@@ -44,6 +47,7 @@ void MixAll(int16_t* out, uint32_t frames) {
   {
     std::lock_guard<std::recursive_mutex> g(M().lock);
     for (SoundBuffer* b : M().buffers) b->MixInto(acc.data(), frames);
+    for (MediaPlayer* p : M().players) p->MixInto(acc.data(), frames);
   }
   for (size_t i = 0; i < acc.size(); ++i) out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
 }
@@ -220,6 +224,23 @@ void SoundBuffer::MixInto(int32_t* out, uint32_t frames) {
     }
   }
 }
+
+namespace detail {
+std::unique_lock<std::recursive_mutex> LockMixer() { return std::unique_lock<std::recursive_mutex>(M().lock); }
+void AddMediaPlayer(MediaPlayer* p) {
+  auto g = LockMixer();
+  M().players.push_back(p);
+}
+void RemoveMediaPlayer(MediaPlayer* p) {
+  auto g = LockMixer();
+  auto& v = M().players;
+  v.erase(std::remove(v.begin(), v.end(), p), v.end());
+}
+int MediaPlayerCount() {
+  auto g = LockMixer();
+  return static_cast<int>(M().players.size());
+}
+}  // namespace detail
 
 int32_t AudioOpen() {
   Mixer& m = M();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/core/results.h"
@@ -229,6 +230,7 @@ TEST(SoundDevice, NoDeviceRefusesOpenAndBuffers) {
 }
 
 TEST(SoundDevice, OpensUnderTheDummyDriver) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   ASSERT_EQ(host::AudioOpen(), host::DS_OK);
   EXPECT_TRUE(host::AudioIsOpen());
   SoundBuffer* b = nullptr;

@@ -1,0 +1,170 @@
+#include "host/audio/media_player.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "host/audio/mixer.h"
+#include "host/audio/sound_buffer.h"
+
+namespace host {
+
+struct MediaPlayer::Decoder {
+  SNDFILE* file = nullptr;
+  SF_INFO info{};
+  std::vector<float> chunk;  // decoded frames, interleaved in the file's channels
+  size_t at = 0;             // next frame in chunk
+  size_t have = 0;           // frames in chunk
+  ~Decoder() {
+    if (file) sf_close(file);
+  }
+};
+
+namespace {
+constexpr size_t kChunkFrames = 2048;
+float Gain(int32_t hundredthsDb) {
+  if (hundredthsDb <= DSBVOLUME_MIN) return 0.0f;
+  return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0));
+}
+}  // namespace
+
+std::unique_ptr<MediaPlayer> MediaPlayer::Open(const std::string& hostPath) {
+  auto d = std::make_unique<Decoder>();
+  d->file = sf_open(hostPath.c_str(), SFM_READ, &d->info);
+  if (!d->file || d->info.channels < 1 || d->info.samplerate < 1 || d->info.frames < 0) return nullptr;
+  // Gains are applied here, not by the decoder's own normalisation of integer formats.
+  sf_command(d->file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+  d->chunk.resize(kChunkFrames * static_cast<size_t>(d->info.channels));
+  std::unique_ptr<MediaPlayer> p(new MediaPlayer(std::move(d)));
+  p->SetPosition(0);
+  return p;
+}
+
+MediaPlayer::MediaPlayer(std::unique_ptr<Decoder> d) : d_(std::move(d)) { detail::AddMediaPlayer(this); }
+
+MediaPlayer::~MediaPlayer() { detail::RemoveMediaPlayer(this); }
+
+void MediaPlayer::Run() {
+  auto g = detail::LockMixer();
+  running_ = true;
+}
+void MediaPlayer::Pause() {
+  auto g = detail::LockMixer();
+  running_ = false;
+}
+void MediaPlayer::Stop() { Pause(); }
+bool MediaPlayer::Running() const {
+  auto g = detail::LockMixer();
+  return running_;
+}
+
+int64_t MediaPlayer::Duration() const {
+  return static_cast<int64_t>(static_cast<double>(d_->info.frames) * 1e7 / d_->info.samplerate);
+}
+
+int64_t MediaPlayer::Position() const {
+  auto g = detail::LockMixer();
+  return static_cast<int64_t>(static_cast<double>(frame_) * 1e7 / d_->info.samplerate);
+}
+
+bool MediaPlayer::NextFrame() {
+  Decoder& d = *d_;
+  if (d.at >= d.have) {
+    const sf_count_t n = sf_readf_float(d.file, d.chunk.data(), static_cast<sf_count_t>(kChunkFrames));
+    d.have = n > 0 ? static_cast<size_t>(n) : 0;
+    d.at = 0;
+    if (d.have == 0) return false;
+  }
+  const float* f = &d.chunk[d.at * static_cast<size_t>(d.info.channels)];
+  next_[0] = f[0];
+  next_[1] = d.info.channels >= 2 ? f[1] : f[0];
+  ++d.at;
+  return true;
+}
+
+void MediaPlayer::SetPosition(int64_t mediaTime) {
+  auto g = detail::LockMixer();
+  int64_t frame = static_cast<int64_t>(static_cast<double>(std::max<int64_t>(mediaTime, 0)) * d_->info.samplerate / 1e7);
+  frame = std::min<int64_t>(frame, d_->info.frames);
+  sf_seek(d_->file, static_cast<sf_count_t>(frame), SEEK_SET);
+  d_->at = d_->have = 0;
+  frame_ = frame;
+  frac_ = 0;
+  atEnd_ = false;
+  cur_[0] = cur_[1] = 0;
+  exhausted_ = false;
+  if (NextFrame()) {
+    cur_[0] = next_[0];
+    cur_[1] = next_[1];
+    if (!NextFrame()) {
+      next_[0] = next_[1] = 0;
+      exhausted_ = true;
+    }
+  } else {
+    // Nothing left to play from here: the end, reported once the slot runs.
+    exhausted_ = true;
+  }
+}
+
+void MediaPlayer::SetVolume(int32_t v) {
+  if (v < DSBVOLUME_MIN || v > DSBVOLUME_MAX) return;
+  auto g = detail::LockMixer();
+  volume_ = v;
+}
+void MediaPlayer::SetBalance(int32_t b) {
+  if (b < DSBPAN_LEFT || b > DSBPAN_RIGHT) return;
+  auto g = detail::LockMixer();
+  balance_ = b;
+}
+void MediaPlayer::SetRate(double rate) {
+  if (!(rate > 0)) return;
+  auto g = detail::LockMixer();
+  rate_ = rate;
+}
+
+bool MediaPlayer::TakeEndEvent() {
+  auto g = detail::LockMixer();
+  const bool e = endEvent_;
+  endEvent_ = false;
+  return e;
+}
+
+void MediaPlayer::MixInto(int32_t* out, uint32_t frames) {
+  if (!running_ || atEnd_) return;
+  const float gain = Gain(volume_);
+  const float left = gain * (balance_ > 0 ? Gain(-balance_) : 1.0f) * 32767.0f;
+  const float right = gain * (balance_ < 0 ? Gain(balance_) : 1.0f) * 32767.0f;
+  const double step = rate_ * d_->info.samplerate / kMixRate;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const float t = static_cast<float>(frac_);
+    out[i * 2] += static_cast<int32_t>(std::lrint((cur_[0] + (next_[0] - cur_[0]) * t) * left));
+    out[i * 2 + 1] += static_cast<int32_t>(std::lrint((cur_[1] + (next_[1] - cur_[1]) * t) * right));
+    frac_ += step;
+    while (frac_ >= 1.0) {
+      frac_ -= 1.0;
+      ++frame_;
+      if (frame_ >= d_->info.frames || exhausted_) {
+        // The end: silence until the owner rewinds or stops, as a finished graph keeps running.
+        frame_ = std::min<int64_t>(frame_, d_->info.frames);
+        atEnd_ = true;
+        endEvent_ = true;
+        if (notice_) notice_();
+        return;
+      }
+      cur_[0] = next_[0];
+      cur_[1] = next_[1];
+      if (!NextFrame()) {
+        next_[0] = next_[1] = 0;
+        exhausted_ = true;
+      }
+    }
+  }
+}
+
+namespace test {
+int LiveMediaPlayerCount() { return detail::MediaPlayerCount(); }
+}  // namespace test
+
+}  // namespace host

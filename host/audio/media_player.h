@@ -1,0 +1,62 @@
+#pragma once
+// A media player for music files (WAV, FLAC, Ogg, MP3 and the other formats
+// of libsndfile), streamed from the file into the sound device's mixer.
+// Positions are media time in 100 ns units.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace host {
+
+class MediaPlayer {
+ public:
+  // Null when the file cannot be opened or decoded.
+  static std::unique_ptr<MediaPlayer> Open(const std::string& hostPath);
+  ~MediaPlayer();
+  MediaPlayer(const MediaPlayer&) = delete;
+  MediaPlayer& operator=(const MediaPlayer&) = delete;
+
+  void Run();
+  void Pause();
+  void Stop();  // as Pause; the position stays
+  bool Running() const;
+  int64_t Duration() const;
+  int64_t Position() const;
+  void SetPosition(int64_t mediaTime);
+  void SetVolume(int32_t hundredthsDb);  // -10000..0, others ignored
+  void SetBalance(int32_t balance);      // -10000..10000, others ignored
+  void SetRate(double rate);             // > 0
+  // True once for each time the file reached its end while running.
+  bool TakeEndEvent();
+  // Called on the mixer's thread when the end is reached.
+  void SetEndNotice(void (*notice)()) { notice_ = notice; }
+
+  // Mixer side, with the mixer's lock held.
+  void MixInto(int32_t* out, uint32_t frames);
+
+ private:
+  struct Decoder;
+  explicit MediaPlayer(std::unique_ptr<Decoder> d);
+  bool NextFrame();
+
+  std::unique_ptr<Decoder> d_;
+  bool running_ = false;
+  bool atEnd_ = false;
+  bool endEvent_ = false;
+  bool exhausted_ = false;  // next_ is past the last frame
+  int32_t volume_ = 0;
+  int32_t balance_ = 0;
+  double rate_ = 1.0;
+  double frac_ = 0;
+  int64_t frame_ = 0;  // index of the frame now sounding
+  float cur_[2] = {0, 0};
+  float next_[2] = {0, 0};
+  void (*notice_)() = nullptr;
+};
+
+namespace test {
+// Media players alive now.
+int LiveMediaPlayerCount();
+}  // namespace test
+
+}  // namespace host

@@ -1,0 +1,488 @@
+#include "runtime/platform/sound.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include "host/audio/sound_buffer.h"
+#include "host/core/random.h"
+#include "host/core/results.h"
+#include "host/core/sjis.h"
+#include "runtime/platform/image_objects.h"
+#include "runtime/platform/report.h"
+#include "runtime/platform/system.h"
+
+namespace kaSound {
+
+SoundObject SoundObjectTable[kObjectCount];
+int32_t SoundAvailable = 0;
+namespace {
+const float kDefaultVolume = 0.9f;
+// Largest sound decoded whole into memory (bytes); a longer one is refused as
+// an allocation failure rather than exhausting memory.
+constexpr uint64_t kMaxSoundBytes = 256u << 20;
+}  // namespace
+const float* EffectVolume = &kDefaultVolume;
+
+namespace detail {
+
+int32_t SoundError(const char* func, const char* utf8Message, int32_t result) {
+  kaDraw::Error(func, host::Utf8ToSjis(utf8Message).c_str(), result);
+  return -1;
+}
+
+int32_t UsedObject(int32_t object) {
+  if (!SoundAvailable || object < 0 || object >= kObjectCount || !SoundObjectTable[object].inUse) return -1;
+  return object;
+}
+
+int32_t FirstFreeObject() {
+  for (int32_t i = 0; i < kObjectCount; ++i)
+    if (!SoundObjectTable[i].inUse) return i;
+  return -1;
+}
+
+void ReportCreated(int32_t object, uint32_t bytes) {
+  ReportPrintf("CreateSoundBuffer = No.%d (SIZE %2.3f MB) / RAM %2.3f MB\n", object, bytes / 1048576.0,
+               static_cast<double>(kaSystem::GetFreeMemory()) / 1048576.0);
+}
+
+int32_t CreateDuplicate(int32_t object, int32_t d, const uint8_t* format, const uint8_t* bytes, uint32_t size) {
+  host::WaveFormat f;
+  std::memcpy(&f.formatTag, format + 0, 2);
+  std::memcpy(&f.channels, format + 2, 2);
+  std::memcpy(&f.samplesPerSec, format + 4, 4);
+  std::memcpy(&f.avgBytesPerSec, format + 8, 4);
+  std::memcpy(&f.blockAlign, format + 12, 2);
+  std::memcpy(&f.bitsPerSample, format + 14, 2);
+  host::SoundBuffer* b = nullptr;
+  const int32_t r = host::CreateSoundBuffer(f, size, &b);
+  if (r != host::DS_OK) return r;
+  ReportCreated(object, size);
+  void* p1 = nullptr;
+  void* p2 = nullptr;
+  uint32_t n1 = 0, n2 = 0;
+  if (b->Lock(0, size, &p1, &n1, &p2, &n2) == host::DS_OK) {
+    std::memcpy(p1, bytes, n1);
+    b->Unlock(p1, n1, p2, n2);
+  }
+  Duplicate& dup = SoundObjectTable[object].dup[d];
+  dup.buffer = b;
+  uint32_t hz = 0;
+  b->GetFrequency(&hz);
+  dup.frequency = static_cast<int32_t>(hz);
+  SoundObjectTable[object].baseFrequency = static_cast<int32_t>(hz);
+  dup.volume = 0;
+  dup.pan = 0;
+  return host::DS_OK;
+}
+
+}  // namespace detail
+
+using detail::SoundError;
+using detail::UsedObject;
+
+namespace {
+
+void ReleaseBuffers(SoundObject& o) {
+  for (Duplicate& d : o.dup) {
+    if (d.buffer) d.buffer->Stop();
+    host::ReleaseSoundBuffer(d.buffer);
+    d = Duplicate{};
+  }
+}
+
+// The duplicates a setter addresses: the current one for -2, else all.
+template <typename F>
+void ForSetter(SoundObject& o, int32_t duplicate, F f) {
+  if (duplicate == -2) {
+    f(o.dup[o.current]);
+    return;
+  }
+  for (int32_t i = 0; i < o.duplicateCount; ++i) f(o.dup[i]);
+}
+
+// The duplicates of the operations without a caller: n >= 0 that one, -2 the
+// current one, any other negative value all.
+template <typename F>
+void ForEach(SoundObject& o, int32_t duplicate, F f) {
+  if (duplicate >= 0) {
+    if (duplicate < o.duplicateCount) f(o.dup[duplicate]);
+    return;
+  }
+  ForSetter(o, duplicate, f);
+}
+
+void SetDupVolume(Duplicate& d, int32_t v) {
+  d.volume = v;
+  if (d.buffer) d.buffer->SetVolume(v);
+}
+void SetDupPan(Duplicate& d, int32_t p) {
+  d.pan = p;
+  if (d.buffer) d.buffer->SetPan(p);
+}
+void SetDupFrequency(Duplicate& d, int32_t hz) {
+  d.frequency = hz;
+  if (d.buffer) d.buffer->SetFrequency(static_cast<uint32_t>(hz));
+}
+
+// The products are formed in double from the float factor: 0.9f x 10000 is
+// 8999.99..., so the default master volume is -1001.
+int32_t MasterVolume() { return static_cast<int32_t>(std::trunc(static_cast<double>(*EffectVolume) * 10000.0)) - 10000; }
+
+void StartEcho(SoundObject& o) {
+  for (int32_t i = 0; i < o.duplicateCount; ++i) {
+    SetDupFrequency(o.dup[i], o.baseFrequency);
+    SetDupPan(o.dup[i], 0);
+    SetDupVolume(o.dup[i], MasterVolume());
+  }
+  o.echoCounter = 1;
+  o.echoTimer = 0;
+  o.echoPan = static_cast<float>(o.dup[o.current].pan);
+  o.echoDirection = (host::rand() & 1) ? 1 : -1;
+}
+
+void Start(int32_t object, int32_t duplicate, bool loop) {
+  if (UsedObject(object) < 0) return;
+  SoundObject& o = SoundObjectTable[object];
+  if (!loop && duplicate == -2 && o.echoCounter >= 0) StartEcho(o);
+  int32_t d = duplicate;
+  if (d < 0) {
+    d = o.current;
+  } else if (d >= o.duplicateCount) {
+    return;
+  }
+  if (host::SoundBuffer* b = o.dup[d].buffer) {
+    b->Stop();
+    b->SetCurrentPosition(0);
+    b->Play(loop ? host::DSBPLAY_LOOPING : 0);
+  }
+  if (duplicate < 0) o.current = (o.current + 1) % o.duplicateCount;
+  o.loopFlag = loop ? 1 : 0;
+}
+
+int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v, lo), hi); }
+
+// Reads a whole file; false when it cannot be read or is too large.
+bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<uint64_t>(size) > kMaxSoundBytes + 4096) return false;
+  out->resize(static_cast<size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(out->data()), size));
+}
+
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// Finds chunk `id` among the chunks in [begin, end); its body offset and size.
+bool FindChunk(const std::vector<uint8_t>& f, size_t begin, size_t end, const char* id, size_t* body, uint32_t* size) {
+  size_t at = begin;
+  while (at + 8 <= end) {
+    const uint32_t n = U32(&f[at + 4]);
+    if (std::memcmp(&f[at], id, 4) == 0) {
+      *body = at + 8;
+      *size = n;
+      return true;
+    }
+    at += 8 + static_cast<size_t>(n) + (n & 1);
+  }
+  return false;
+}
+
+// Ogg Vorbis decoded whole to 16-bit PCM; 0, 1 when it is not Ogg Vorbis, or
+// 2 when the samples cannot be held.
+int32_t DecodeOgg(const std::string& path, WaveData* out) {
+  OggVorbis_File vf;
+  if (ov_fopen(path.c_str(), &vf) != 0) return 1;
+  const vorbis_info* info = ov_info(&vf, -1);
+  const ogg_int64_t total = ov_pcm_total(&vf, -1);
+  if (!info || info->channels < 1 || total < 0) {
+    ov_clear(&vf);
+    return 1;
+  }
+  const uint64_t bytes = static_cast<uint64_t>(info->channels) * static_cast<uint64_t>(total) * 2;
+  if (bytes > kMaxSoundBytes) {
+    ov_clear(&vf);
+    return 2;
+  }
+  try {
+    out->samples.assign(static_cast<size_t>(bytes), 0);
+  } catch (const std::bad_alloc&) {
+    ov_clear(&vf);
+    return 2;
+  }
+  size_t sum = 0;
+  int section = 0;
+  while (sum < out->samples.size()) {
+    const int want = static_cast<int>(std::min<size_t>(out->samples.size() - sum, 4096));
+    const long got = ov_read(&vf, reinterpret_cast<char*>(out->samples.data() + sum), want, 0, 2, 1, &section);
+    if (got <= 0) break;
+    sum += static_cast<size_t>(got);
+  }
+  const uint16_t channels = static_cast<uint16_t>(info->channels);
+  const uint32_t rate = static_cast<uint32_t>(info->rate);
+  ov_clear(&vf);
+  out->format.assign(18, 0);
+  uint8_t* f = out->format.data();
+  const uint16_t tag = host::WAVE_FORMAT_PCM, bits = 16, align = static_cast<uint16_t>(channels * 2);
+  const uint32_t avg = rate * align;
+  std::memcpy(f + 0, &tag, 2);
+  std::memcpy(f + 2, &channels, 2);
+  std::memcpy(f + 4, &rate, 4);
+  std::memcpy(f + 8, &avg, 4);
+  std::memcpy(f + 12, &align, 2);
+  std::memcpy(f + 14, &bits, 2);
+  return 0;
+}
+
+}  // namespace
+
+int32_t ReadWaveFile(const std::string& hostPath, WaveData* out) {
+  std::vector<uint8_t> f;
+  if (!out || !ReadFile(hostPath, &f) || f.size() < 12) return 1;
+  if (std::memcmp(&f[0], "RIFF", 4) != 0) return 1;
+  if (std::memcmp(&f[8], "WAVE", 4) != 0 && std::memcmp(&f[8], "QAVE", 4) != 0) return 1;
+  // The RIFF chunk's own size bounds its chunks; the file may be shorter.
+  const size_t end = std::min<size_t>(f.size(), 8 + static_cast<size_t>(U32(&f[4])));
+  size_t body = 0;
+  uint32_t size = 0;
+  if (!FindChunk(f, 12, end, "fmt ", &body, &size) || size < 16 || body + 16 > end) return 1;
+  WaveData w;
+  const uint16_t tag = U16(&f[body]);
+  uint16_t extra = 0;
+  if (tag != host::WAVE_FORMAT_PCM) {
+    if (size < 18 || body + 18 > end) return 1;
+    extra = U16(&f[body + 16]);
+    if (static_cast<size_t>(size) < 18u + extra || body + 18 + extra > end) return 1;
+  }
+  w.format.assign(f.begin() + static_cast<std::ptrdiff_t>(body), f.begin() + static_cast<std::ptrdiff_t>(body + 16));
+  w.format.push_back(static_cast<uint8_t>(extra & 0xFF));
+  w.format.push_back(static_cast<uint8_t>(extra >> 8));
+  if (extra)
+    w.format.insert(w.format.end(), f.begin() + static_cast<std::ptrdiff_t>(body + 18),
+                    f.begin() + static_cast<std::ptrdiff_t>(body + 18 + extra));
+  if (!FindChunk(f, 12, end, "data", &body, &size) || body + size > end) return 1;
+  w.samples.assign(f.begin() + static_cast<std::ptrdiff_t>(body), f.begin() + static_cast<std::ptrdiff_t>(body + size));
+  *out = std::move(w);
+  return 0;
+}
+
+int32_t InitSound() {
+  if (host::AudioOpen() != host::DS_OK) {
+    SoundAvailable = 0;
+    return 0;
+  }
+  SoundAvailable = 1;
+  return 1;
+}
+
+void ResetObjectTable() {
+  for (SoundObject& o : SoundObjectTable) {
+    ReleaseBuffers(o);
+    o = SoundObject{};
+  }
+}
+
+void ReleaseSound() {
+  if (SoundAvailable) {
+    for (SoundObject& o : SoundObjectTable)
+      if (o.inUse) ReleaseBuffers(o);
+    host::AudioClose();
+  }
+  SoundAvailable = 0;
+}
+
+int32_t LoadObject(const std::string& nameSjis, int32_t mix) {
+  if (!SoundAvailable) return -1;
+  constexpr const char* kFunc = "kaSound::LoadObject";
+  const int32_t n = mix == std::numeric_limits<int32_t>::min() ? 11 : std::abs(mix);
+  if (n > kMaxDuplicates) return SoundError(kFunc, "ミックス数が多過ぎます", 0);
+  const int32_t object = detail::FirstFreeObject();
+  if (object < 0) return SoundError(kFunc, "オブジェクト数が多過ぎます", 0);
+  const std::string path = kaDraw::ExePathOf(nameSjis);
+  WaveData w;
+  if (ReadWaveFile(path, &w) != 0) {
+    const int32_t ogg = DecodeOgg(path, &w);
+    if (ogg == 2) return SoundError(kFunc, "メモリが確保できないため、Oggファイルの読み込みに失敗しました。", 0);
+    // The runtime carries no sound resources, so a name that is no file ends here.
+    if (ogg != 0) return SoundError(kFunc, "WAVEリソースが見つかりません", 0);
+  }
+  SoundObject& o = SoundObjectTable[object];
+  // A mix count of 0 still makes one buffer, so an object in use always has one.
+  o.duplicateCount = std::max(n, 1);
+  o.echoCounter = mix >= 2 ? 0 : -1;
+  o.current = 0;
+  const uint32_t size = static_cast<uint32_t>(w.samples.size());
+  for (int32_t d = 0; d < o.duplicateCount; ++d) {
+    const int32_t r = detail::CreateDuplicate(object, d, w.format.data(), w.samples.data(), size);
+    if (r != host::DS_OK) {
+      // The buffers made so far go too, so the slot is free again.
+      ReleaseBuffers(o);
+      o = SoundObject{};
+      return SoundError(kFunc, "サウンドバッファが生成できません", r);
+    }
+  }
+  o.inUse = 1;
+  o.fromPack = 0;
+  o.streaming = 0;
+  if (nameSjis.size() > static_cast<size_t>(kNameChars)) {
+    // Freed again rather than left in use without a name the loader could free it by.
+    FreeObject(object);
+    return SoundError(kFunc, "ファイル名またはリソース名が長すぎます", 0);
+  }
+  std::memcpy(o.name, nameSjis.data(), nameSjis.size());
+  o.name[nameSjis.size()] = 0;
+  return object;
+}
+
+void Play(int32_t object, int32_t duplicate) { Start(object, duplicate, false); }
+void PlayLoop(int32_t object, int32_t duplicate) { Start(object, duplicate, true); }
+
+void Stop(int32_t object) {
+  if (UsedObject(object) < 0) return;
+  SoundObject& o = SoundObjectTable[object];
+  if (o.echoCounter >= 0) o.echoCounter = 0;
+  for (int32_t i = 0; i < o.duplicateCount; ++i)
+    if (host::SoundBuffer* b = o.dup[i].buffer) {
+      b->Stop();
+      b->SetCurrentPosition(0);
+    }
+}
+
+void SetVolume(int32_t object, int32_t level, int32_t duplicate) {
+  if (UsedObject(object) < 0) return;
+  const int64_t v = static_cast<int64_t>(std::trunc(static_cast<double>(level) * *EffectVolume)) - 10000;
+  const int32_t volume = static_cast<int32_t>(Clamp64(v, host::DSBVOLUME_MIN, host::DSBVOLUME_MAX));
+  ForSetter(SoundObjectTable[object], duplicate, [&](Duplicate& d) { SetDupVolume(d, volume); });
+}
+
+void ApplyMasterVolume(int32_t object, int32_t duplicate) {
+  if (UsedObject(object) < 0) return;
+  const int32_t volume = MasterVolume();
+  ForSetter(SoundObjectTable[object], duplicate, [&](Duplicate& d) { SetDupVolume(d, volume); });
+}
+
+void SetPan(int32_t object, int32_t pan, int32_t duplicate) {
+  if (UsedObject(object) < 0) return;
+  const int32_t p = std::clamp(pan, host::DSBPAN_LEFT, host::DSBPAN_RIGHT);
+  ForSetter(SoundObjectTable[object], duplicate, [&](Duplicate& d) { SetDupPan(d, p); });
+}
+
+void SetFrequencyOffset(int32_t object, int32_t steps) {
+  if (UsedObject(object) < 0) return;
+  SoundObject& o = SoundObjectTable[object];
+  const int64_t hz = Clamp64(int64_t(o.baseFrequency) + 100 * int64_t(steps), 100, 100000);
+  SetDupFrequency(o.dup[o.current], static_cast<int32_t>(hz));
+}
+
+void FreeObject(int32_t object) {
+  if (UsedObject(object) < 0) return;
+  SoundObject& o = SoundObjectTable[object];
+  o.inUse = 0;
+  o.baseFrequency = 0;
+  o.fromPack = 0;
+  o.name[0] = 0;
+  o.streaming = 0;
+  for (Duplicate& d : o.dup) {
+    if (!d.buffer) continue;
+    d.buffer->Stop();
+    host::ReleaseSoundBuffer(d.buffer);
+    d = Duplicate{};
+    ReportPrintf("FreeSoundBuffer = No.%d\n", object);
+  }
+  o.duplicateCount = 1;
+}
+
+void StepEchoPan(int32_t object, float intervalMs, int32_t repeats, int32_t volumeStep, int32_t panStep) {
+  if (UsedObject(object) < 0) return;
+  SoundObject& o = SoundObjectTable[object];
+  if (o.echoCounter < 1 || repeats < 1) return;
+  o.echoTimer += kaSystem::FrameDelta() * 1000.0f;
+  if (o.echoTimer < intervalMs) return;
+  o.echoTimer = 0;
+  if (panStep != 0) {
+    o.echoPan += static_cast<float>(o.echoDirection * 100 * panStep);
+    if (o.echoPan < -30 || o.echoPan > 30) {
+      o.echoPan = std::clamp(o.echoPan, -30.0f, 30.0f);
+      o.echoDirection = -o.echoDirection;
+    }
+    SetPan(object, static_cast<int32_t>(o.echoPan), -2);
+  }
+  SetVolume(object, -(o.echoCounter * volumeStep), -2);
+  Play(object, -3);
+  if (++o.echoCounter > repeats) o.echoCounter = 0;
+}
+
+void StepEcho(int32_t object, float intervalMs, int32_t repeats, int32_t volumeStep) {
+  StepEchoPan(object, intervalMs, repeats, volumeStep, 0);
+}
+
+void PanRight(int32_t object, int32_t duplicate) {
+  if (UsedObject(object) < 0) return;
+  ForEach(SoundObjectTable[object], duplicate, [](Duplicate& d) { SetDupPan(d, host::DSBPAN_RIGHT); });
+}
+void PanLeft(int32_t object, int32_t duplicate) {
+  if (UsedObject(object) < 0) return;
+  ForEach(SoundObjectTable[object], duplicate, [](Duplicate& d) { SetDupPan(d, host::DSBPAN_LEFT); });
+}
+void AddPan(int32_t object, int32_t value, int32_t duplicate) {
+  if (UsedObject(object) < 0) return;
+  ForEach(SoundObjectTable[object], duplicate, [&](Duplicate& d) {
+    SetDupPan(d, static_cast<int32_t>(Clamp64(int64_t(d.pan) + 100 * int64_t(value), -10000, 10000)));
+  });
+}
+void AddFrequency(int32_t object, int32_t value, int32_t duplicate) {
+  if (UsedObject(object) < 0) return;
+  ForEach(SoundObjectTable[object], duplicate, [&](Duplicate& d) {
+    SetDupFrequency(d, static_cast<int32_t>(Clamp64(int64_t(d.frequency) + 100 * int64_t(value), 100, 100000)));
+  });
+}
+
+void TogglePause(int32_t object, int32_t duplicate) {
+  if (UsedObject(object) < 0) return;
+  SoundObject& o = SoundObjectTable[object];
+  auto toggle = [&](Duplicate& d) {
+    if (!d.buffer) return;
+    uint32_t status = 0;
+    d.buffer->GetStatus(&status);
+    if (status & host::DSBSTATUS_PLAYING) {
+      d.buffer->GetCurrentPosition(&d.pausePosition, nullptr);
+      d.buffer->Stop();
+    } else {
+      d.buffer->SetCurrentPosition(d.pausePosition);
+      d.buffer->Play(o.loopFlag ? host::DSBPLAY_LOOPING : 0);
+    }
+  };
+  if (duplicate >= 0) {
+    if (duplicate < o.duplicateCount) toggle(o.dup[duplicate]);
+  } else {
+    for (int32_t i = 0; i < o.duplicateCount; ++i) toggle(o.dup[i]);
+  }
+}
+
+uint32_t GetPlayPosition(int32_t object) {
+  if (UsedObject(object) < 0 || !SoundObjectTable[object].dup[0].buffer) return 0;
+  uint32_t play = 0;
+  SoundObjectTable[object].dup[0].buffer->GetCurrentPosition(&play, nullptr);
+  return play;
+}
+
+void SetPlayPosition(int32_t object, uint32_t bytes) {
+  if (UsedObject(object) < 0 || !SoundObjectTable[object].dup[0].buffer) return;
+  SoundObjectTable[object].dup[0].buffer->SetCurrentPosition(bytes);
+}
+
+host::SoundBuffer* CurrentBuffer(int32_t object) {
+  if (UsedObject(object) < 0) return nullptr;
+  const SoundObject& o = SoundObjectTable[object];
+  return o.dup[o.current].buffer;
+}
+
+}  // namespace kaSound

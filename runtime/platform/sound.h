@@ -1,0 +1,111 @@
+#pragma once
+// kaSound: the runtime's sound objects. 70 objects of 1 to 10 identical
+// buffers (duplicates) holding a whole sound each, loaded from WAV files
+// ("WAVE" or the release form "QAVE") or Ogg Vorbis files decoded at load.
+// Plays rotate through an object's duplicates so a sound can overlap itself.
+// Everything does nothing while no sound device is open.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+class SoundBuffer;
+}
+
+namespace kaSound {
+
+constexpr int kObjectCount = 70;
+constexpr int kMaxDuplicates = 10;
+constexpr int kNameChars = 30;
+
+struct Duplicate {
+  host::SoundBuffer* buffer = nullptr;
+  int32_t volume = 0;     // hundredths of a decibel, as last set
+  int32_t pan = 0;
+  int32_t frequency = 0;  // Hz, as last set
+  uint32_t pausePosition = 0;
+};
+
+struct SoundObject {
+  int32_t inUse = 0;
+  int32_t duplicateCount = 1;
+  int32_t current = 0;       // duplicate the next rotating play uses
+  int32_t echoCounter = -1;  // -1 cannot echo, 0 idle, n >= 1 repeat n running
+  int32_t loopFlag = 0;
+  int32_t baseFrequency = 0;
+  int32_t fromPack = 0;
+  char name[kNameChars + 1] = {};
+  int32_t streaming = 0;
+  float echoTimer = 0;
+  float echoPan = 0;
+  int32_t echoDirection = 1;
+  Duplicate dup[kMaxDuplicates];
+};
+
+extern SoundObject SoundObjectTable[kObjectCount];
+// 1 while a sound device is open.
+extern int32_t SoundAvailable;
+// The effect-volume factor (the runtime's SoundVolume, 0.9 by default); the
+// runtime points it at its own setting.
+extern const float* EffectVolume;
+
+// Opens the device: 1, or 0 when there is none (the run stays silent).
+int32_t InitSound();
+// Every object free: the state the screen start-up sets after InitSound.
+void ResetObjectTable();
+// Stops and releases every buffer and closes the device.
+void ReleaseSound();
+
+// Loads a sound (stored path under the executable's folder) into the first
+// free object with abs(mix) duplicates; the object index, or -1.
+int32_t LoadObject(const std::string& nameSjis, int32_t mix);
+// Duplicate n >= 0 plays that one; -1, -2 and -3 the current one, which then
+// advances (-2 first starts an echo on an object that can echo).
+void Play(int32_t object, int32_t duplicate);
+void PlayLoop(int32_t object, int32_t duplicate);
+void Stop(int32_t object);
+// Setters: duplicate -2 addresses the current duplicate, any other value all.
+void SetVolume(int32_t object, int32_t level, int32_t duplicate);
+void ApplyMasterVolume(int32_t object, int32_t duplicate);
+void SetPan(int32_t object, int32_t pan, int32_t duplicate);
+// Current duplicate's frequency = base + 100 x steps, within 100..100000 Hz.
+void SetFrequencyOffset(int32_t object, int32_t steps);
+void FreeObject(int32_t object);
+
+// Echo repeats after a play with -2 (interval in ms of frame time).
+void StepEcho(int32_t object, float intervalMs, int32_t repeats, int32_t volumeStep);
+void StepEchoPan(int32_t object, float intervalMs, int32_t repeats, int32_t volumeStep, int32_t panStep);
+// Duplicate n >= 0, -2 the current one, other negatives all.
+void PanRight(int32_t object, int32_t duplicate);
+void PanLeft(int32_t object, int32_t duplicate);
+void AddPan(int32_t object, int32_t value, int32_t duplicate);
+void AddFrequency(int32_t object, int32_t value, int32_t duplicate);
+// Pauses a playing duplicate at its position, or continues a stopped one from there.
+void TogglePause(int32_t object, int32_t duplicate);
+// Play cursor of duplicate 0 in bytes (0 for an object not in use).
+uint32_t GetPlayPosition(int32_t object);
+void SetPlayPosition(int32_t object, uint32_t bytes);
+// The current duplicate's buffer, or null.
+host::SoundBuffer* CurrentBuffer(int32_t object);
+
+// A WAV file's format block (16 bytes, the extra count and the extra bytes)
+// and its samples.
+struct WaveData {
+  std::vector<uint8_t> format;
+  std::vector<uint8_t> samples;
+};
+// 0 with the blocks filled, 1 on any failure (nothing kept).
+int32_t ReadWaveFile(const std::string& hostPath, WaveData* out);
+
+namespace detail {
+// Index of a usable object, or -1.
+int32_t UsedObject(int32_t object);
+// Creates one duplicate of `object` holding `bytes` in `format` (18-byte
+// block form) and writes the report line; 0 or the failing result code.
+int32_t CreateDuplicate(int32_t object, int32_t d, const uint8_t* format, const uint8_t* bytes, uint32_t size);
+int32_t FirstFreeObject();
+void ReportCreated(int32_t object, uint32_t bytes);
+int32_t SoundError(const char* func, const char* utf8Message, int32_t result);
+}  // namespace detail
+
+}  // namespace kaSound
