@@ -8,7 +8,7 @@
 #include "runtime/script/call_commands.h"
 #include "runtime/script/command_defs.h"
 #include "runtime/script/commands_basic.h"
-#include "runtime/script/commands_input.h"
+#include "runtime/script/commands_map.h"
 #include "runtime/script/commands_path.h"
 #include "runtime/script/commands_save.h"
 #include "runtime/script/commands_state.h"
@@ -54,8 +54,8 @@ constexpr void (*kFamilies[])(ScriptCommandHandler*) = {
     &RegisterArrayCommands,
     &RegisterMotionCommands,
     &RegisterPlaceCommands,
-    &RegisterInputCommands,
-    &RegisterCollideCommands,
+    &RegisterMapCommands,
+    &RegisterMapHitCommands,
 };
 
 ScriptCommandHandler OwnHandler(int32_t command) {
