@@ -8,6 +8,7 @@
 #include "runtime/script/call_commands.h"
 #include "runtime/script/command_defs.h"
 #include "runtime/script/commands_basic.h"
+#include "runtime/script/commands_input.h"
 #include "runtime/script/commands_map.h"
 #include "runtime/script/commands_path.h"
 #include "runtime/script/commands_save.h"
@@ -54,6 +55,8 @@ constexpr void (*kFamilies[])(ScriptCommandHandler*) = {
     &RegisterArrayCommands,
     &RegisterMotionCommands,
     &RegisterPlaceCommands,
+    &RegisterInputCommands,
+    &RegisterCollideCommands,
     &RegisterMapCommands,
     &RegisterMapHitCommands,
 };
