@@ -12,6 +12,7 @@
 #include "host/core/random.h"
 #include "host/window/window.h"
 #include "runtime/core/char_draw.h"
+#include "runtime/core/char_draw_text.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/core/main_loop.h"
@@ -27,6 +28,7 @@
 #include "runtime/platform/present.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
+#include "runtime/platform/text.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/runtime_link.h"
 #include "runtime/script/script_install.h"
@@ -521,6 +523,8 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   InstallScriptMachine();
   InstallPathAndAnimation();
   InstallCharDraw();
+  InstallCharDrawText();
+  kaDraw::InstallTextRenderer();
   InstallRuntimePlatform();
   InstallRuntimeLinks();
   // 14.

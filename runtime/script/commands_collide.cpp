@@ -244,11 +244,13 @@ Chain CollectChain(uint8_t* base, int32_t own, int32_t first, int32_t last) {
 }
 
 // Walks the chain from the last target found to the first. The walk counts its steps rather
-// than stopping at a link of 0, so event 0 can be a target like any other.
+// than stopping at a link of 0, so event 0 can be a target like any other; a link that leads
+// off the targets (a hand-made cycle of source links visits events twice) ends it.
 template <class Fn>
-void WalkChain(uint8_t* base, const Chain& c, Fn&& visit) {
+void WalkChain(uint8_t* base, int32_t own, const Chain& c, Fn&& visit) {
   int32_t t = c.last;
   for (int32_t n = 0; n < c.count; ++n) {
+    if (t == own || t < 0 || t > EventLimit() || !Target(base, t)) return;
     uint8_t* tb = BlockAt(base, t);
     const int32_t next = RdI32(tb, kHitEvt);
     WrI32(tb, kHitEvt, 0);
@@ -348,7 +350,7 @@ void HitBlock(uint8_t* base, VariableGetter*, VariableSetter* s, int32_t own, in
   }
   // Several hits: only single sides are handled.
   int32_t total = 0, count = 0;
-  WalkChain(base, chain, [&](int32_t t) {
+  WalkChain(base, own, chain, [&](int32_t t) {
     uint8_t* tb = BlockAt(base, t);
     const int32_t bits = SideBits(o, tb);
     total |= bits;

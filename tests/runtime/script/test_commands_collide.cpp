@@ -403,6 +403,29 @@ TEST_F(CollideBlocks, SeveralHitsHandleSingleSidesOnly) {
   EXPECT_FLOAT_EQ(Var(F(0)), 5);
 }
 
+TEST_F(CollideBlocks, LinkCycleCannotLeadTheWalkOffTheTargets) {
+  // A hand-made cycle of source links visits 7 and 8 again and again; the walk back along the
+  // hits must not reach event 0, which was never hit.
+  for (int32_t cmd : {kHitBlockRect, kHitPushRect}) {
+    SCOPED_TRACE(cmd);
+    SetUp();
+    Char(7, 10, 20);
+    Base(7, 0, 150);
+    ev::SetI32(7, cr::kCopyLink, 8);
+    ev::SetI32(8, cr::kCopyLink, 7);
+    RunLine({cmd, 7, 0, F(0), 15});
+    EXPECT_GE(RetVal(), 1);
+    EXPECT_EQ(HitEvt(0), 77);
+    EXPECT_EQ(HitDir(0), 77);
+    EXPECT_EQ(HitDir(7), 4);
+    if (cmd == kHitBlockRect) {
+      EXPECT_FLOAT_EQ(Y(kOwn), 20 - 16 - 1);
+    } else {
+      EXPECT_FLOAT_EQ(Y(7), 10 + 16 + 1);
+    }
+  }
+}
+
 TEST_F(CollideCommands, ReflectingCirclesMoveOutAndMirrorTheAngle) {
   struct Case {
     const char* what;
