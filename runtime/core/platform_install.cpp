@@ -2,11 +2,48 @@
 
 #include "runtime/core/engine.h"
 #include "runtime/core/platform_ops.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/state.h"
+#include "runtime/core/window_proc.h"
+#include "host/window/window.h"
 #include "runtime/core/sysfont.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
+#include "runtime/platform/music_ogg.h"
+#include "runtime/platform/music_slots.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/screen.h"
+#include "runtime/platform/sound.h"
+
+namespace {
+
+// Sound objects, Ogg Vorbis music and music slots.
+void InstallRuntimeSound() {
+  kaSound::EffectVolume = &SoundVolume;
+  kaSound::MusicVolumeFactor = &MusicVolume;
+  kaDraw::Hooks.initSound = [] {
+    const int32_t r = kaSound::InitSound();
+    kaSound::ResetObjectTable();
+    return r;
+  };
+  kaDraw::Hooks.releaseSound = [] { kaSound::ReleaseSound(); };
+  Platform.soundAvailable = [] { return kaSound::SoundAvailable != 0; };
+  Platform.loadSound = [](const std::string& path, int32_t mix) { return kaSound::LoadObject(path, mix); };
+  Platform.freeSound = [](int32_t object) { kaSound::FreeObject(object); };
+  Platform.loadOgg = [](const std::string& path, int32_t* stream) { return kaSound::LoadObjectOgg(path, stream); };
+  Platform.freeOggStream = [](int32_t stream) { kaSound::FreeOggStream(stream); };
+  Platform.openMusicSlot = [](const std::string& path) { return kaSound::OpenMusicSlot(path); };
+  Platform.setMusicSlotVolume = [](int32_t slot, int32_t v) { kaSound::SetMusicSlotVolume(slot, v); };
+  Platform.closeMusicSlot = [](int32_t slot) { kaSound::CloseMusicSlot(slot); };
+  Platform.togglePauseMusicSlot = [](int32_t slot) { kaSound::TogglePauseMusicSlot(slot); };
+  // A file's end is found on the mixer's thread; the window procedure handles it on the main one.
+  kaSound::detail::musicSlotEndNotice = [] {
+    if (MainWindow) host::PostMessage(MainWindow, kMusicSlotEventMessage, 0, 0);
+  };
+  WindowServices.musicSlotEvents = [] { kaSound::ProcessMusicSlotEvents(); };
+}
+
+}  // namespace
 
 void InstallRuntimePlatform() {
   kaDraw::FindBitmapResource = &RuntimeBitmapResource;
@@ -20,4 +57,6 @@ void InstallRuntimePlatform() {
   Platform.screenWidth = [] { return kaDraw::State.screenWidth; };
   Platform.screenHeight = [] { return kaDraw::State.screenHeight; };
   Platform.endScreen = [] { kaDraw::End(); };
+  InstallRuntimeSound();
 }
+

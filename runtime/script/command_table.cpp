@@ -12,6 +12,7 @@
 #include "runtime/script/commands_map.h"
 #include "runtime/script/commands_path.h"
 #include "runtime/script/commands_save.h"
+#include "runtime/script/commands_sound.h"
 #include "runtime/script/commands_state.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/script/runtime_link.h"
@@ -59,6 +60,7 @@ constexpr void (*kFamilies[])(ScriptCommandHandler*) = {
     &RegisterCollideCommands,
     &RegisterMapCommands,
     &RegisterMapHitCommands,
+    &RegisterSoundCommands,
 };
 
 ScriptCommandHandler OwnHandler(int32_t command) {
