@@ -2,7 +2,13 @@
 // Particle arrays of the particle events (kinds 15 and 16). A stored or sent
 // block keeps 0 in slot 0; the arrays live here, keyed by event ID, and each
 // particle's trail is its own buffer (the record's trail word stays 0).
+//
+// Also the particle system proper: the emitter, the two kind routines, the
+// particle-to-particle emission and the value curves of the character styles.
+// Routines that the Parts give a block take the event ID here; every ID that
+// comes from a block is checked before use.
 
+#include <array>
 #include <cstdint>
 #include <cstddef>
 #include <map>
@@ -15,6 +21,22 @@ inline constexpr int32_t kMaxParticles = 1 << 20;        // slot-1 count
 inline constexpr int32_t kMaxParticleHistory = 1 << 16;  // slot-2 history
 inline constexpr int64_t kMaxTrailPoints = int64_t{1} << 22;  // count * history per event
 inline constexpr int64_t kMaxTotalTrailPoints = int64_t{1} << 24;  // over all events
+// Emitters that name emitters (directly or through their particles) nest at
+// most this deep; a deeper step is dropped.
+inline constexpr int32_t kMaxEmitterDepth = 16;
+
+// Fields of one 56-byte particle record.
+namespace particle {
+inline constexpr int32_t kAge = 0;         // int32: 0 free, > 0 frames lived, < 0 trail draining
+inline constexpr int32_t kX = 4, kY = 8;   // float32, relative to the event's origin
+inline constexpr int32_t kWidth = 12, kHeight = 16;
+inline constexpr int32_t kVx = 20, kVy = 24;  // the path move keeps int16 words here
+inline constexpr int32_t kDirection = 28;
+inline constexpr int32_t kSpeed = 32;
+inline constexpr int32_t kX0 = 36, kY0 = 40;
+inline constexpr int32_t kPathSpeed = 44;
+inline constexpr int32_t kLife = 48;       // int32
+}  // namespace particle
 
 struct ParticleArray {
   int32_t count = 0;
@@ -22,6 +44,11 @@ struct ParticleArray {
   std::vector<uint8_t> records;        // count * 56 bytes
   std::vector<std::vector<float>> trails;  // per particle: history pairs of x, y
   uint8_t* Particle(int32_t i) { return i >= 0 && i < count ? records.data() + static_cast<size_t>(i) * kParticleSize : nullptr; }
+  // Trail point k (0 newest) of particle i; null outside the array.
+  float* Trail(int32_t i, int32_t k) {
+    if (i < 0 || i >= count || k < 0 || k >= history) return nullptr;
+    return trails[static_cast<size_t>(i)].data() + static_cast<size_t>(k) * 2;
+  }
 };
 
 inline std::map<int32_t, ParticleArray> ParticleArrays;
@@ -34,3 +61,61 @@ void FreeParticleArrays();
 void AllocParticleArray(int32_t id);
 void FreeParticleArray(int32_t id);
 ParticleArray* ParticleArrayOf(int32_t id);
+
+// ---- Tables ----
+using ParticleMoveRoutine = void (*)(int32_t id, int32_t index);
+// (owner event whose array holds the particle, particle index, event whose settings draw it)
+using ParticleDrawRoutine = void (*)(int32_t owner, int32_t index, int32_t style);
+inline constexpr int32_t kParticleMoveMethods = 14;
+inline constexpr int32_t kParticleDrawMethods = 30;
+inline std::array<ParticleMoveRoutine, kParticleMoveMethods> ParticleMoveFunc{};
+inline std::array<ParticleDrawRoutine, kParticleDrawMethods> ParticleDrawFunc{};
+
+// Platform services the particle system needs that the platform layer
+// supplies when it has them; an empty entry skips the step.
+struct ParticlePlatformOps {
+  // The emission sound: master volume applied, then played once.
+  void (*playSound)(int32_t soundObject) = nullptr;
+  // Colour of a character's Direct3D flat (components 0..1).
+  void (*setFlatColor)(int32_t flat, float r, float g, float b) = nullptr;
+};
+inline ParticlePlatformOps ParticlePlatform;
+
+// ---- Block slots ----
+// Slot n of a particle event's block (0 for an ID outside the array).
+int32_t PSlot(int32_t id, int32_t n);
+float PSlotF(int32_t id, int32_t n);
+void SetPSlot(int32_t id, int32_t n, int32_t v);
+void SetPSlotF(int32_t id, int32_t n, float v);
+bool IsParticleEvent(int32_t id);
+
+// ---- Emitter ----
+void StepParticleEmitter(int32_t id);
+void EmitterGeometry(int32_t id, int32_t index);
+void EmitAtParticle(int32_t id, int32_t index, int32_t target, int32_t count, int32_t flags);
+// The derived values of the first emitter step (slot 84), in the emitter's
+// own form and in the form of the position-reference method.
+void DeriveParticleValues(int32_t id);
+void DeriveReferenceValues(int32_t id);
+
+// ---- Kind routines ----
+void DrawParticleEvent(int32_t id);
+void DrawParticleEventNoEmit(int32_t id);
+
+// ---- Value curves of the character styles ----
+void ParticleCurveInt(int32_t character, int32_t owner, int32_t index, int32_t style);
+void ParticleCurveFloat(int32_t character, int32_t owner, int32_t index, int32_t style);
+
+// Angle helpers shared by the particle files.
+namespace particle {
+// sin and -cos of an angle in steps (truncated and masked), from the sine table.
+double Sin(double angle);
+double NegCos(double angle);
+// atan2(dx, -dy) in steps, rounded half away from zero, wrapped non-negative.
+int32_t Angle(double dx, double dy);
+// A random fraction 0 <= r < 1 from the runtime's generator.
+double Random();
+}  // namespace particle
+
+// Points the engine's hooks (tables, kind routines, the path's PARTICLE action) here.
+void InstallParticles();

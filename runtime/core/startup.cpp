@@ -16,6 +16,7 @@
 #include "runtime/core/engine.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/core/main_loop.h"
+#include "runtime/core/particles.h"
 #include "runtime/core/path.h"
 #include "runtime/core/platform_install.h"
 #include "runtime/core/platform_ops.h"
@@ -525,6 +526,7 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   InstallCharDraw();
   InstallCharDrawText();
   kaDraw::InstallTextRenderer();
+  InstallParticles();
   InstallRuntimePlatform();
   InstallRuntimeLinks();
   // 14.

@@ -1,0 +1,470 @@
+// The particle emitter, the kind routines, particle-to-particle emission and
+// the value curves.
+#include <climits>
+#include <cmath>
+
+#include "formats/char_record.h"
+#include "test_particle_fixture.h"
+
+using namespace particle_test;
+namespace CR = formats::CharRecord;
+
+namespace {
+
+class ParticleSystem : public ParticleScene {};
+
+int sounds = 0;
+int32_t lastSound = -1;
+
+TEST_F(ParticleSystem, EmitsOnlyIntoFreeSlotsAndAFullArrayIsSilent) {
+  StartScene(2, 0);
+  Emitter(0, 3, 1, 100);
+  SetPSlot(0, 4, 5);
+  SetPSlot(0, 142, 1);  // sound row 1
+  Alloc();
+  SoundTable = {7};
+  Platform.soundAvailable = [] { return true; };
+  sounds = 0;
+  ParticlePlatform.playSound = [](int32_t o) { ++sounds; lastSound = o; };
+
+  StepParticleEmitter(0);
+  EXPECT_EQ(Ages(0), (std::vector<int32_t>{1, 1, 1}));
+  EXPECT_EQ(Live(0), 3);
+  EXPECT_EQ(PSlot(0, 131), 3);
+  EXPECT_EQ(sounds, 1);
+  EXPECT_EQ(lastSound, 7);
+
+  StepParticleEmitter(0);  // full: nothing emitted, no sound
+  EXPECT_EQ(Live(0), 3);
+  EXPECT_EQ(sounds, 1);
+  EXPECT_TRUE(TakeBoxes().empty());
+}
+
+TEST_F(ParticleSystem, SoundRowOutsideTheSceneStopsTheRunBeforeTheSleep) {
+  StartScene(1, 0);
+  Emitter(0, 2, 1, 10);
+  SetPSlot(0, 142, 3);
+  SetPSlot(0, 48, 1);
+  Alloc();
+  SoundTable = {7};
+  Platform.soundAvailable = [] { return true; };
+  StepParticleEmitter(0);
+  EXPECT_EQ(QuitFlag, 1);
+  EXPECT_EQ(ev::Status(0), ev::kActive);  // the sleep of slot 48 is not reached
+  const auto boxes = TakeBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("範囲外のサウンドIDが指定されています。"), std::string::npos);
+  EXPECT_NE(boxes[0].find("パーティクル描画イベント 生成時の初期情報"), std::string::npos);
+}
+
+TEST_F(ParticleSystem, EmissionRepeatOneSleepsAfterTheFirstStep) {
+  StartScene(1, 0);
+  Emitter(0, 4, 1, 10);
+  SetPSlot(0, 48, 1);
+  Alloc();
+  StepParticleEmitter(0);
+  EXPECT_EQ(ev::Status(0), ev::kSleep);
+}
+
+TEST_F(ParticleSystem, FrameSkipStepsTheEmitterEveryNthFrame) {
+  struct Case {
+    int32_t skip, frames, emitted;
+  };
+  for (const Case& c : {Case{0, 6, 6}, Case{2, 6, 2}, Case{1, 5, 2}}) {
+    StartScene(1, 0);
+    Emitter(0, 20, 1, 100, 0);
+    SetPSlot(0, 5, c.skip);
+    Alloc();
+    for (int f = 0; f < c.frames; ++f) DrawParticleEvent(0);
+    EXPECT_EQ(PSlot(0, 131), c.emitted) << "skip " << c.skip;
+  }
+}
+
+TEST_F(ParticleSystem, DirectionIncrementPerStepOrPerParticleWithFan) {
+  StartScene(1, 0);
+  Emitter(0, 8, 1, 100);
+  SetPSlot(0, 4, 3);
+  SetPSlot(0, 12, 100);
+  SetPSlot(0, 71, 10);
+  Alloc();
+  StepParticleEmitter(0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Fld(0, i, particle::kDirection), 100.0f);
+  EXPECT_EQ(PSlot(0, 12), 110);  // once per step
+
+  StartScene(1, 0);
+  Emitter(0, 8, 1, 100);
+  SetPSlot(0, 4, 3);
+  SetPSlot(0, 12, 100);
+  SetPSlot(0, 71, 10);
+  SetPSlot(0, 72, 1);
+  SetPSlot(0, 101, 1);
+  Alloc();
+  StepParticleEmitter(0);
+  EXPECT_EQ(Fld(0, 0, particle::kDirection), 90.0f);
+  EXPECT_EQ(Fld(0, 1, particle::kDirection), 100.0f);
+  EXPECT_EQ(Fld(0, 2, particle::kDirection), 110.0f);
+  EXPECT_EQ(PSlot(0, 12), 100);  // the fan is centred and the direction restored
+}
+
+TEST_F(ParticleSystem, LifeExtensionZeroGivesExactLife) {
+  StartScene(1, 0);
+  Emitter(0, 16, 1, 37);
+  SetPSlot(0, 4, 16);
+  Alloc();
+  StepParticleEmitter(0);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(Life(0, i), 37);
+
+  StartScene(1, 0);
+  Emitter(0, 64, 1, 37);
+  SetPSlot(0, 4, 64);
+  SetPSlot(0, 143, 3);
+  Alloc();
+  StepParticleEmitter(0);
+  int lo = INT_MAX, hi = INT_MIN;
+  for (int i = 0; i < 64; ++i) {
+    lo = std::min(lo, Life(0, i));
+    hi = std::max(hi, Life(0, i));
+  }
+  EXPECT_EQ(lo, 37);
+  EXPECT_EQ(hi, 40);
+}
+
+TEST_F(ParticleSystem, GeometryPlacesScatterAndCircularArea) {
+  StartScene(1, 0);
+  Emitter(0, 1, 1, 10);
+  SetPSlot(0, 6, 20);
+  SetPSlot(0, 7, 30);
+  SetPSlot(0, 63, 1);
+  SetPSlot(0, 65, 5);   // every particle exactly at radius 5
+  SetPSlot(0, 66, 64);  // a quarter turn: to the right
+  SetPSlot(0, 15, 200);
+  SetPSlot(0, 12, 128);  // moving down
+  Alloc();
+  StepParticleEmitter(0);
+  EXPECT_NEAR(Fld(0, 0, particle::kX), 25.0f, 1e-4);
+  EXPECT_NEAR(Fld(0, 0, particle::kY), 30.0f, 1e-4);
+  EXPECT_NEAR(Fld(0, 0, particle::kVx), 0.0f, 1e-4);
+  EXPECT_NEAR(Fld(0, 0, particle::kVy), 2.0f, 1e-4);
+  EXPECT_FLOAT_EQ(Fld(0, 0, particle::kSpeed), 2.0f);
+  const float* t = ParticleArrayOf(0)->Trail(0, 0);
+  EXPECT_NEAR(t[0], 25.0f, 1e-4);
+}
+
+TEST_F(ParticleSystem, TowardsTheEmissionPointTurnsEachParticleInwards) {
+  StartScene(1, 0);
+  Emitter(0, 1, 1, 10);
+  SetPSlot(0, 63, 1);
+  SetPSlot(0, 65, 10);
+  SetPSlot(0, 66, 64);  // placed to the right of the point
+  SetPSlot(0, 90, 1);
+  Alloc();
+  StepParticleEmitter(0);
+  EXPECT_EQ(Fld(0, 0, particle::kDirection), 192.0f);  // pointing left, back at the point
+}
+
+TEST_F(ParticleSystem, TargetCharacterIsAimedAtEveryStep) {
+  StartScene(2, 0);
+  Emitter(0, 4, 1, 100);
+  ev::SetKind(1, ev::kCharacter);
+  ev::SetF32(1, CR::cXnpos.offset, 10.0f);  // straight right of the point (0, 0)
+  SetPSlot(0, 109, 1);
+  Alloc();
+  StepParticleEmitter(0);
+  EXPECT_EQ(Fld(0, 0, particle::kDirection), 64.0f);
+  ev::SetF32(1, CR::cXnpos.offset, 0.0f);
+  ev::SetF32(1, CR::cYnpos.offset, 10.0f);  // now straight below
+  StepParticleEmitter(0);
+  EXPECT_EQ(Fld(0, 1, particle::kDirection), 128.0f);
+}
+
+TEST_F(ParticleSystem, EmittersNamingEachOtherEndAtTheDepthBound) {
+  StartScene(2, 0);
+  Emitter(0, 1000, 1, 100);
+  Emitter(1, 1000, 1, 100);
+  SetPSlot(0, 111, 1);
+  SetPSlot(0, 112, 1);
+  SetPSlot(1, 111, 0);
+  SetPSlot(1, 112, 1);
+  Alloc();
+  StepParticleEmitter(0);  // would recurse for ever without the bound
+  EXPECT_GT(Live(0), 0);
+  EXPECT_GT(Live(1), 0);
+  EXPECT_LE(Live(0) + Live(1), kMaxEmitterDepth);
+}
+
+TEST_F(ParticleSystem, EmissionWithEachParticleInheritsDirectionAndSpeed) {
+  StartScene(2, 0);
+  Emitter(0, 1, 1, 100);
+  Emitter(1, 4, 1, 100, 1, 1, ev::kParticleNoEmit);
+  SetPSlot(0, 6, 11);
+  SetPSlot(0, 7, 12);
+  SetPSlot(0, 12, 40);
+  SetPSlot(0, 15, 250);
+  SetPSlot(0, 111, 1);
+  SetPSlot(0, 112, 2);
+  SetPSlot(0, 113, 3);
+  Alloc();
+  StepParticleEmitter(0);
+  EXPECT_EQ(Live(1), 2);
+  EXPECT_EQ(PSlot(1, 6), 11);
+  EXPECT_EQ(PSlot(1, 7), 12);
+  EXPECT_EQ(Fld(1, 0, particle::kDirection), 40.0f);
+  EXPECT_FLOAT_EQ(Fld(1, 0, particle::kSpeed), 2.5f);
+}
+
+TEST_F(ParticleSystem, ZeroLifeAndTrailDoNotDivideByZero) {
+  StartScene(1, 0);
+  Emitter(0, 2, 1, 0);
+  SetPSlot(0, 2, -1);  // a trail of no points
+  SetPSlot(0, 20, 200);
+  SetPSlot(0, 93, 50);
+  DeriveParticleValues(0);
+  for (int s : {51, 59, 96, 124}) EXPECT_EQ(PSlotF(0, s), 0.0f) << s;
+  EXPECT_EQ(PSlot(0, 95), 0);
+  EXPECT_EQ(PSlot(0, 84), 1);
+}
+
+// ---- The kind routines on a screen ----
+
+TEST_F(ParticleSystem, ParticleLivesItsLifeThenItsTrailDrains) {
+  StartScene(1);
+  Emitter(0, 1, 3, 4);  // trail of 3 points, life 4
+  SetPSlot(0, 48, 1);   // one step only
+  SetPSlot(0, 15, 100);
+  SetPSlot(0, 12, 64);
+  Alloc();
+  std::vector<int32_t> ages;
+  for (int f = 0; f < 8; ++f) {
+    DrawParticleEvent(0);
+    ages.push_back(Age(0, 0));
+  }
+  // Emitted at 1 and aged in the same frame; past life 4 it drains 2 frames.
+  EXPECT_EQ(ages, (std::vector<int32_t>{2, 3, 4, -2, -1, 0, 0, 0}));
+  EXPECT_EQ(Live(0), 0);
+  EXPECT_NEAR(Fld(0, 0, particle::kX), 4.0f, 1e-4);  // moved on frames of age 1 to 4
+}
+
+TEST_F(ParticleSystem, EndOfLifeEmitsButTheClipKillDoesNot) {
+  for (bool clipKill : {false, true}) {
+    StartScene(2);
+    Emitter(0, 1, 1, 2);
+    Emitter(1, 4, 1, 100, 0, 0, ev::kParticleNoEmit);
+    SetPSlot(0, 48, 1);
+    SetPSlot(0, 114, 1);
+    SetPSlot(0, 115, 1);
+    if (clipKill) {
+      SetPSlot(0, 6, -50);  // off the screen
+      SetPSlot(0, 103, 1);
+    }
+    Alloc();
+    for (int f = 0; f < 4; ++f) DrawParticleEvent(0);
+    EXPECT_EQ(Live(0), 0);
+    EXPECT_EQ(Live(1), clipKill ? 0 : 1) << clipKill;
+  }
+}
+
+TEST_F(ParticleSystem, SleepingEventMovesWithoutEmittingAndKind16Freezes) {
+  StartScene(2);
+  Emitter(0, 2, 1, 100);
+  Emitter(1, 2, 1, 100, 1, 1, ev::kParticleNoEmit);
+  ev::SetStatus(0, ev::kSleep);
+  Alloc();
+  Place(0, 0, 1, 5, 5, 1, 0);
+  Place(1, 0, 1, 5, 5, 1, 0);
+  for (int f = 0; f < 3; ++f) {
+    DrawParticleEvent(0);
+    DrawParticleEventNoEmit(1);
+  }
+  EXPECT_EQ(Live(0), 1);
+  EXPECT_FLOAT_EQ(Fld(0, 0, particle::kX), 8.0f);
+  EXPECT_EQ(Age(0, 0), 4);
+  EXPECT_FLOAT_EQ(Fld(1, 0, particle::kX), 5.0f);
+  EXPECT_EQ(Age(1, 0), 1);
+  EXPECT_EQ(At(5, 5), Raw(255, 255, 255));  // kind 16 still draws it
+}
+
+TEST_F(ParticleSystem, CharacterStyleWithoutDrawCharacterNeitherMovesNorAges) {
+  StartScene(1);
+  Emitter(0, 3, 1, 100, 1, 16);
+  SetPSlot(0, 15, 100);
+  Alloc();
+  for (int f = 0; f < 5; ++f) DrawParticleEvent(0);
+  EXPECT_EQ(Ages(0), (std::vector<int32_t>{1, 1, 1}));  // the emitter filled the array
+  EXPECT_FLOAT_EQ(Fld(0, 0, particle::kX), 0.0f);
+}
+
+TEST_F(ParticleSystem, DrawingFramesFollowTheHalfFrameFlag) {
+  struct Case {
+    int32_t setting, half;
+    bool moves;
+  };
+  for (const Case& c : {Case{0, 0, true}, Case{0, 1, true}, Case{1, 1, true}, Case{1, 0, false}, Case{2, 0, true},
+                        Case{2, 1, false}}) {
+    StartScene(1);
+    Emitter(0, 1, 1, 100);
+    ev::SetStatus(0, ev::kSleep);
+    SetPSlot(0, 50, c.setting);
+    Alloc();
+    Place(0, 0, 1, 5, 5, 1, 0);
+    HalfFrameFlag = c.half;
+    DrawParticleEvent(0);
+    EXPECT_EQ(Fld(0, 0, particle::kX), c.moves ? 6.0f : 5.0f) << c.setting << " " << c.half;
+  }
+}
+
+TEST_F(ParticleSystem, OriginFollowsTheOriginEventAndDrawOffset) {
+  StartScene(2);
+  Emitter(0, 1, 1, 100, 0);
+  ev::SetStatus(0, ev::kSleep);
+  ev::SetKind(1, ev::kCharacter);
+  ev::SetI32(1, CR::cCentX.offset, 2);
+  ev::SetI32(1, CR::cCentY.offset, 3);
+  ev::SetF32(1, CR::dXdwpos.offset, 10.0f);
+  ev::SetF32(1, CR::dYdwpos.offset, 20.0f);
+  SetPSlot(0, 45, 1);
+  SetPSlot(0, 136, 1);
+  ScreenOffsetX = 4;
+  Alloc();
+  Place(0, 0, 1, 0, 0);
+  DrawParticleEvent(0);
+  EXPECT_FLOAT_EQ(PSlotF(0, 54), 17.0f);
+  EXPECT_FLOAT_EQ(PSlotF(0, 55), 23.0f);
+  EXPECT_EQ(At(17, 23), Raw(255, 255, 255));
+}
+
+TEST_F(ParticleSystem, ScriptMoveWithoutScriptDataIsAnEventDefinitionError) {
+  for (int32_t method : {12, 13}) {
+    StartScene(2);
+    Emitter(0, 1, 1, 100, method);
+    ev::SetStatus(0, ev::kSleep);
+    ev::SetKind(1, ev::kArray);
+    SetPSlot(0, 91, 1);
+    Alloc();
+    Place(0, 0, 1, 5, 5, 1, 0);
+    DrawParticleEvent(0);
+    EXPECT_EQ(QuitFlag, 1);
+    const auto boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(method == 12 ? "スクリプトデータを指定してください。" : "パスデータを指定してください。"),
+              std::string::npos);
+    EXPECT_EQ(ParticleDrawStats[1].count, 0);
+  }
+}
+
+TEST_F(ParticleSystem, PositionReferenceDrawsAnotherEventsParticlesWithOwnStyle) {
+  StartScene(2);
+  Emitter(0, 2, 1, 100, 1, 0);  // holds the particles, draws nothing
+  Emitter(1, 1, 1, 100, 11, 15);
+  SetPSlot(1, 78, 0);
+  SetPSlot(1, 20, 0);
+  SetPSlot(1, 21, 0);
+  SetPSlot(1, 22, 255);
+  SetPSlot(1, 27, 255);  // colour 2 the same: no fading
+  ev::SetStatus(0, ev::kSleep);
+  Alloc();
+  Place(0, 1, 1, 10, 10);
+  DrawParticleEvent(1);
+  EXPECT_EQ(At(10, 10), Raw(0, 0, 255));
+  EXPECT_EQ(At(11, 11), Raw(0, 0, 255));
+  EXPECT_EQ(Age(0, 1), 1);  // nothing moved or aged
+  EXPECT_EQ(ParticleDrawStats[15].count, 1);
+}
+
+TEST_F(ParticleSystem, EmitAtParticleTakesTheLastMovement) {
+  StartScene(2, 0);
+  Emitter(0, 1, 2, 100);
+  Emitter(1, 2, 1, 100);
+  Alloc();
+  Place(0, 0, 3, 10, 10);
+  SetFld(0, 0, particle::kX, 13.0f);  // moved (3, 4) since trail point 0
+  SetFld(0, 0, particle::kY, 14.0f);
+  EmitAtParticle(0, 0, 1, 1, 3);
+  EXPECT_EQ(PSlot(1, 6), 13);
+  EXPECT_EQ(PSlot(1, 7), 14);
+  EXPECT_EQ(PSlot(1, 15), 500);
+  EXPECT_EQ(PSlot(1, 12), AngleAtan2(3, 4));
+  EXPECT_EQ(Live(1), 1);
+  // Only particle events can be told to emit.
+  ev::SetKind(1, ev::kCharacter);
+  SetPSlot(1, 6, 0);
+  EmitAtParticle(0, 0, 1, 1, 3);
+  EXPECT_EQ(PSlot(1, 6), 0);
+}
+
+TEST_F(ParticleSystem, StatisticsCountEachDrawingEvent) {
+  StartScene(1);
+  Emitter(0, 2, 1, 100, 1, 7);
+  Alloc();
+  DrawParticleEvent(0);
+  DrawParticleEvent(0);
+  EXPECT_EQ(ParticleDrawStats[7].count, 2);
+}
+
+// ---- Value curves ----
+
+TEST_F(ParticleSystem, BlendCurves) {
+  StartScene(2, 0);
+  Emitter(0, 1, 1, 100);
+  ev::SetKind(1, ev::kCharacter);
+  Alloc();
+  SetPSlot(0, 93, 80);
+  SetPSlotF(0, 96, 0.5f);
+  SetPSlot(0, 139, 100);  // k = 1
+  struct Case {
+    int32_t row, age;
+    int32_t want;
+  };
+  // V = 80 - age * 0.5; tau = age / 60; s = sin(pi * age / life).
+  const Case cases[] = {
+      {0, 20, 70},
+      {1, 30, 65},                                                 // (1 - cos pi) / 2 = 1
+      {2, 0, 40},                                                  // 0.75 - 0.25
+      {3, 0, 0},                                                   // atan 0
+      {4, 0, 80},                                                  // starts at V
+      {4, 60, static_cast<int32_t>((1 - std::atan(M_PI) / (M_PI / 2)) * 50)},  // falls
+      {5, 50, 55},                                                 // |sin(pi/2)| = 1
+      {6, 50, 0},
+  };
+  for (const Case& c : cases) {
+    Place(0, 0, c.age, 0, 0, 0, 0, 100);
+    ev::SetI32(1, CR::dBlend.offset, -7);
+    SetPSlot(0, 138, c.row);
+    ParticleCurveInt(1, 0, 0, 0);
+    EXPECT_EQ(ev::I32(1, CR::dBlend.offset), c.want) << "row " << c.row;
+  }
+  SetPSlot(0, 138, 7);
+  ev::SetI32(1, CR::dBlend.offset, -7);
+  ParticleCurveInt(1, 0, 0, 0);
+  EXPECT_EQ(ev::I32(1, CR::dBlend.offset), -7);
+}
+
+TEST_F(ParticleSystem, ZoomCurvesWriteZoomOrExplicitSize) {
+  StartScene(2, 0);
+  Emitter(0, 1, 1, 100);
+  ev::SetKind(1, ev::kCharacter);
+  ev::SetI32(1, CR::CellWidth.offset, 20);
+  ev::SetI32(1, CR::CellHeight.offset, 10);
+  Alloc();
+  SetPSlot(0, 121, 200);
+  SetPSlot(0, 141, 100);
+  Place(0, 0, 30, 0, 0, 0, 0, 100);  // rows 1 (and 5, 9): g = 1 at tau = 0.5
+  SetPSlot(0, 140, 0);
+  ParticleCurveFloat(1, 0, 0, 0);
+  EXPECT_FLOAT_EQ(ev::F32(1, CR::dZoom.offset), 200.0f);
+  SetPSlot(0, 140, 5);
+  ParticleCurveFloat(1, 0, 0, 0);
+  EXPECT_FLOAT_EQ(ev::F32(1, CR::dZoom.offset), 99999.0f);
+  EXPECT_NEAR(ev::F32(1, CR::dSXsize.offset), 40.0f, 1e-3);
+  EXPECT_NEAR(ev::F32(1, CR::dSYsize.offset), 20.0f, 1e-3);
+  Place(0, 0, 60, 0, 0, 0, 0, 100);  // g = 0 at tau = 1
+  SetPSlot(0, 140, 9);
+  ParticleCurveFloat(1, 0, 0, 0);
+  EXPECT_NEAR(ev::F32(1, CR::dSXsize.offset), 40.0f, 1e-3);
+  EXPECT_NEAR(ev::F32(1, CR::dSYsize.offset), 0.0f, 1e-3);
+  Place(0, 0, 50, 0, 0, 0, 0, 100);
+  SetPSlot(0, 140, 14);
+  ParticleCurveFloat(1, 0, 0, 0);
+  EXPECT_NEAR(ev::F32(1, CR::dZoom.offset), 0.0f, 1e-3);
+}
+
+}  // namespace
