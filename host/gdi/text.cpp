@@ -4,11 +4,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <optional>
 
 #include "host/core/sjis.h"
 #include "host/gdi/pixels.h"
@@ -120,17 +123,54 @@ bool MatchFace(const std::string& familyUtf8, bool japanese, int weight, bool it
 
 int32_t RoundToInt(double v) { return static_cast<int32_t>(std::lround(v)); }
 
+// Fonts are created per character by the message commands: the face-name
+// resolution and the opened font files are kept for the process.
+bool CachedMatch(const std::string& faceUtf8, bool japanese, int weight, bool italic, Match* out) {
+  static std::map<std::string, std::optional<Match>> cache;
+  const std::string key = faceUtf8 + (japanese ? "|j" : "|a") + (weight >= 600 ? "b" : "n") + (italic ? "i" : "r");
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    std::string family = faceUtf8;
+    if (!FamilyInstalled(family)) {
+      const std::string standIn = JapaneseStandIn(faceUtf8);
+      if (!standIn.empty()) family = standIn;
+    }
+    Match m;
+    std::optional<Match> found;
+    if (MatchFace(family, japanese, weight, italic, &m)) found = m;
+    it = cache.emplace(key, found).first;
+  }
+  if (!it->second) return false;
+  *out = *it->second;
+  return true;
+}
+
+FT_Face SharedFace(const std::string& file, int index) {
+  static std::map<std::pair<std::string, int>, FT_Face> faces;
+  const auto key = std::make_pair(file, index);
+  if (auto it = faces.find(key); it != faces.end()) return it->second;
+  FT_Face face = nullptr;
+  if (FT_New_Face(Library(), file.c_str(), index, &face) != 0) return nullptr;
+  if (!FT_IS_SCALABLE(face)) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  faces.emplace(key, face);
+  return face;
+}
+
 }  // namespace
 
 class Font {
  public:
   ~Font() {
-    if (face) FT_Done_Face(face);
+    if (size) FT_Done_Size(size);
   }
 
   LogFont desc;
   std::string file;
-  FT_Face face = nullptr;
+  FT_Face face = nullptr;  // shared by every font of the file, never closed
+  FT_Size size = nullptr;  // this font's scale on it
   bool symbol = false;
   bool synthBold = false;
   bool synthItalic = false;
@@ -148,6 +188,7 @@ namespace {
 // transform (escapement) when `rotate`. False when the slot holds nothing.
 bool RenderGlyph(const Font& font, uint32_t code, bool rotate) {
   FT_Face face = font.face;
+  FT_Activate_Size(font.size);
   FT_UInt index = 0;
   if (font.symbol) {
     index = FT_Get_Char_Index(face, 0xF000 + (code & 0xFF));
@@ -206,24 +247,21 @@ FontPtr CreateFontIndirect(const LogFont& desc) {
   char name[LF_FACESIZE + 1] = {};
   std::memcpy(name, desc.faceName, LF_FACESIZE);
   const std::string utf8 = SjisToUtf8(name);
-  std::string family = utf8;
-  if (!FamilyInstalled(family)) {
-    const std::string standIn = JapaneseStandIn(utf8);
-    if (!standIn.empty()) family = standIn;
-  }
   const bool japanese = desc.charSet == SHIFTJIS_CHARSET || desc.charSet == DEFAULT_CHARSET;
   Match match;
-  if (!MatchFace(family, japanese, desc.weight, desc.italic != 0, &match)) return nullptr;
+  if (!CachedMatch(utf8, japanese, desc.weight, desc.italic != 0, &match)) return nullptr;
+  FT_Face face = SharedFace(match.file, match.index);
+  if (!face) return nullptr;
 
   FontPtr font(new Font);
   font->desc = desc;
   font->file = match.file;
-  if (FT_New_Face(Library(), match.file.c_str(), match.index, &font->face) != 0) {
-    font->face = nullptr;
+  font->face = face;
+  if (FT_New_Size(face, &font->size) != 0) {
+    font->size = nullptr;
     return nullptr;
   }
-  FT_Face face = font->face;
-  if (!FT_IS_SCALABLE(face)) return nullptr;
+  FT_Activate_Size(font->size);
   for (int i = 0; i < face->num_charmaps; ++i) {
     if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) {
       FT_Set_Charmap(face, face->charmaps[i]);

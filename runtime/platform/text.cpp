@@ -85,6 +85,10 @@ void OpenBracket(host::Surface* surface) {
   g_context->SetBkColor(ShadowColor);
 }
 
+// The current draw surface: the back buffer, or an object's surface a
+// command points the blits at.
+host::Surface* DrawSurface() { return Target ? Target : BackBuffer(); }
+
 host::Surface* ObjectSurface(int32_t object) {
   if (object < 0 || object >= kObjectCount) return nullptr;
   return DrawObjectTable[static_cast<size_t>(object)].surface.get();
@@ -142,7 +146,7 @@ void BeginTextDraw(std::string_view faceSjis, int32_t height, int32_t angle, int
     SetFace(d, Sjis(kFallbackFace), 31);
     d.charSet = host::SHIFTJIS_CHARSET;
   }
-  OpenBracket(BackBuffer());
+  OpenBracket(DrawSurface());
 }
 
 void BeginTextDrawByIndex(int32_t index, int32_t height, int32_t angle, int32_t bold, uint8_t italic,
@@ -153,7 +157,7 @@ void BeginTextDrawByIndex(int32_t index, int32_t height, int32_t angle, int32_t 
   FillCommon(d, height, angle, bold, italic, underline);
   g_font = host::CreateFontIndirect(d);
   if (!g_font) SetFace(d, Sjis(kFallbackFace), 31);
-  OpenBracket(BackBuffer());
+  OpenBracket(DrawSurface());
 }
 
 void EndTextDraw() { CloseBracket(); }

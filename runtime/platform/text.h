@@ -33,8 +33,9 @@ int32_t EnumFontsProc(const host::LogFont& face, const host::TextMetric* metric,
 void InitTextRenderer();
 void FreeFontDescription();
 
-// The text bracket on the back buffer. A begin while a bracket is open ends
-// that one first.
+// The text bracket on the current draw surface (kaDraw::Target: the back
+// buffer, or an object a command points it at). A begin while a bracket is
+// open ends that one first.
 void BeginTextDraw(std::string_view faceSjis, int32_t height, int32_t angle, int32_t bold, uint8_t italic,
                    uint8_t underline);
 void BeginTextDrawByIndex(int32_t index, int32_t height, int32_t angle, int32_t bold, uint8_t italic,

@@ -275,6 +275,25 @@ TEST_F(TextRenderer, LinesThroughTheContextOnTheBackBuffer) {
     for (int32_t x = 0; x < back.Width(); ++x) ASSERT_EQ(host::GdiGetPixel(back, x, y), 0u);
 }
 
+TEST_F(TextRenderer, BracketDrawsOnTheSurfaceTheBlitsAddress) {
+  const int32_t obj = Object(32, 32, 0);
+  kaDraw::FillScreen();
+  host::Surface* saved = kaDraw::Target;
+  kaDraw::Target = &Obj(obj);
+  kaDraw::BeginTextDraw("IPAGothic", 16, 0, 0, 0, 0);
+  kaDraw::Target = saved;
+  kaDraw::SetTextColors(0xFFFFFF, 0, 1);
+  kaDraw::DrawTextLine(0, 0, "M", 0);
+  kaDraw::EndTextDraw();
+  int onObject = 0;
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 32; ++x) onObject += Obj(obj).GetRaw(x, y) != 0;
+  EXPECT_GT(onObject, 0);
+  host::Surface& back = *kaDraw::BackBuffer();
+  for (int32_t y = 0; y < back.Height(); ++y)
+    for (int32_t x = 0; x < back.Width(); ++x) ASSERT_EQ(back.GetRaw(x, y), 0u);
+}
+
 TEST_F(TextRenderer, ProgressLineIsDarkGreyAtTheBottom) {
   kaDraw::FillScreen();
   kaDraw::DrawProgressText("Initializing... Sound", 4, 48 - 13);
