@@ -187,13 +187,14 @@ void HitChkZoom(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, in
   });
 }
 
-// 175: the own box against a literal rectangle, edges included; only cRetVal answers.
+// 175: the own box against a literal rectangle, edges included, compared in whole pixels (the
+// box's bounds truncated); only cRetVal answers.
 void HitChkArea(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
                 int32_t a4) {
   uint8_t* o = BlockAt(base, own);
   const Box b = HitBox(o);
-  const bool in = static_cast<double>(a1) <= b.right && static_cast<double>(a2) <= b.bottom &&
-                  static_cast<double>(a3) >= b.left && static_cast<double>(a4) >= b.top;
+  const bool in = a1 <= TruncToInt32(b.right) && a2 <= TruncToInt32(b.bottom) && a3 >= TruncToInt32(b.left) &&
+                  a4 >= TruncToInt32(b.top);
   Answer(o, in ? 1 : 0);
 }
 

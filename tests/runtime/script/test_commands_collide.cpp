@@ -216,7 +216,10 @@ TEST_F(CollideCommands, AreaTestIsInclusiveAndAnswersOnly) {
       {0, 0, {kHitChkArea, 0, 0, 0, 0}, 1},       {10, 20, {kHitChkArea, 0, 0, 10, 20}, 1},
       {10, 20, {kHitChkArea, 26, 36, 99, 99}, 1}, {10, 20, {kHitChkArea, 27, 0, 99, 99}, 0},
       {10, 20, {kHitChkArea, 0, 37, 99, 99}, 0},  {10, 20, {kHitChkArea, 0, 0, 9, 99}, 0},
-      {10.5f, 20, {kHitChkArea, 0, 0, 10, 99}, 0}, {10, 20, {kHitChkArea, 0, 0, 99, 19}, 0},
+      {10, 20, {kHitChkArea, 0, 0, 99, 19}, 0},
+      // Whole pixels: the box 10.5..26.5 counts as 10..26.
+      {10.5f, 20, {kHitChkArea, 0, 0, 10, 99}, 1}, {10.5f, 20, {kHitChkArea, 27, 0, 99, 99}, 0},
+      {10.5f, 20, {kHitChkArea, 0, 0, 9, 99}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.line.a1 << " " << c.line.a2 << " " << c.line.a3 << " " << c.line.a4);
