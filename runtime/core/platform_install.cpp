@@ -1,6 +1,7 @@
 #include "runtime/core/platform_install.h"
 
 #include "runtime/core/engine.h"
+#include "runtime/core/particles.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/state.h"
@@ -41,6 +42,10 @@ void InstallRuntimeSound() {
     if (MainWindow) host::PostMessage(MainWindow, kMusicSlotEventMessage, 0, 0);
   };
   WindowServices.musicSlotEvents = [] { kaSound::ProcessMusicSlotEvents(); };
+  ParticlePlatform.playSound = [](int32_t object) {
+    kaSound::ApplyMasterVolume(object, -2);
+    kaSound::Play(object, -1);
+  };
 }
 
 }  // namespace

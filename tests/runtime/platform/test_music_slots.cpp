@@ -1,0 +1,132 @@
+#include "runtime/platform/music_slots.h"
+
+#include "tests/runtime/platform/test_sound_fixture.h"
+
+namespace {
+
+using kaSound::MusicSlotInfo;
+
+class SoundMusicSlots : public velktest::SoundFixture {
+ protected:
+  void TearDown() override {
+    kaSound::CloseAllMusicSlots();
+    kaSound::detail::musicSlotEndNotice = nullptr;
+    SoundFixture::TearDown();
+  }
+  // 0.1 s of 22050 Hz mono.
+  std::string Song(const std::string& name = "song.wav") {
+    return Write(name, velktest::MakeWav(22050, 1, std::vector<int16_t>(2205, 4000)));
+  }
+};
+
+TEST_F(SoundMusicSlots, OpensIntoTheFirstClosedSlotUpTo128) {
+  Song();
+  Write("junk.mid", {1, 2, 3});
+  EXPECT_EQ(kaSound::OpenMusicSlot(".\\SONG.WAV"), 0);  // stored paths match in any case
+  EXPECT_TRUE(MusicSlotInfo(0).open);
+  // A file that cannot be decoded still takes its number but stays closed.
+  EXPECT_EQ(kaSound::OpenMusicSlot("junk.mid"), 1);
+  EXPECT_FALSE(MusicSlotInfo(1).open);
+  EXPECT_EQ(kaSound::OpenMusicSlot("song.wav"), 1);
+  for (int i = 2; i < 128; ++i) ASSERT_EQ(kaSound::OpenMusicSlot("song.wav"), i);
+  EXPECT_EQ(kaSound::OpenMusicSlot("song.wav"), 128);
+  kaSound::CloseMusicSlot(40);
+  EXPECT_EQ(kaSound::OpenMusicSlot("song.wav"), 40);
+  // Numbers outside the table, negative ones included, do nothing.
+  for (int32_t bad : {128, -1, 65535}) {
+    kaSound::PlayMusicSlot(bad);
+    kaSound::CloseMusicSlot(bad);
+    EXPECT_EQ(kaSound::GetMusicSlotProgress(bad), 0);
+  }
+  EXPECT_FALSE(MusicSlotInfo(3).playing);
+  // 65536 + 3 compares as slot 3 in 16 bits.
+  kaSound::PlayMusicSlot(65536 + 3);
+  EXPECT_TRUE(MusicSlotInfo(3).playing);
+}
+
+TEST_F(SoundMusicSlots, DriveLetterPathsStandAsTheyAre) {
+  const std::string full = dir_.path() + "/song.wav";
+  Song();
+  // "C:" is not a drive here; the path after it is taken from the root.
+  EXPECT_EQ(kaSound::OpenMusicSlot("C:" + full), 0);
+  EXPECT_TRUE(MusicSlotInfo(0).open);
+}
+
+TEST_F(SoundMusicSlots, LoopingRewindsAtTheEndAndOnceStops) {
+  Song();
+  static int notices = 0;
+  notices = 0;
+  kaSound::detail::musicSlotEndNotice = [] { ++notices; };
+  const int32_t loop = kaSound::OpenMusicSlot("song.wav");
+  const int32_t once = kaSound::OpenMusicSlot("song.wav");
+  kaSound::ApplyMusicMasterVolume(loop);
+  EXPECT_EQ(MusicSlotInfo(loop).volume, -1001);
+  kaSound::PlayMusicSlotLoop(loop);
+  kaSound::PlayMusicSlot(once);
+  host::test::Mix(4410 + 100);  // past the 0.1 s end
+  EXPECT_EQ(notices, 2);
+  EXPECT_GT(kaSound::GetMusicSlotProgress(loop), 9999);
+  kaSound::ProcessMusicSlotEvents();
+  auto l = MusicSlotInfo(loop);
+  EXPECT_TRUE(l.playing && l.loop);
+  EXPECT_EQ(kaSound::GetMusicSlotProgress(loop), 0);
+  auto o = MusicSlotInfo(once);
+  EXPECT_FALSE(o.playing);
+  EXPECT_EQ(kaSound::GetMusicSlotProgress(once), 0);
+  host::test::Mix(441);
+  EXPECT_NEAR(kaSound::GetMusicSlotProgress(loop), 1000, 5);  // whole frames of the file
+  // A play command that still runs starts the stopped one again.
+  kaSound::PlayMusicSlot(once);
+  EXPECT_TRUE(MusicSlotInfo(once).playing);
+}
+
+TEST_F(SoundMusicSlots, PauseResumesWhereItWasAndPlayDoesNotResume) {
+  Song();
+  const int32_t s = kaSound::OpenMusicSlot("song.wav");
+  kaSound::TogglePauseMusicSlot(s);  // not playing: nothing
+  EXPECT_FALSE(MusicSlotInfo(s).paused);
+  kaSound::PlayMusicSlotLoop(s);
+  host::test::Mix(882);
+  kaSound::TogglePauseMusicSlot(s);
+  EXPECT_TRUE(MusicSlotInfo(s).paused);
+  host::test::Mix(882);
+  kaSound::PlayMusicSlotLoop(s);
+  EXPECT_TRUE(MusicSlotInfo(s).paused);
+  EXPECT_EQ(kaSound::GetMusicSlotProgress(s), 2000);
+  kaSound::TogglePauseMusicSlot(s);
+  host::test::Mix(882);
+  EXPECT_EQ(kaSound::GetMusicSlotProgress(s), 4000);
+  kaSound::StopMusicSlot(s, -9999);
+  auto st = MusicSlotInfo(s);
+  EXPECT_FALSE(st.playing || st.paused || st.loop);
+  EXPECT_EQ(kaSound::GetMusicSlotProgress(s), 0);
+}
+
+TEST_F(SoundMusicSlots, SpeedSeekLevelAndPan) {
+  Song();
+  const int32_t s = kaSound::OpenMusicSlot("song.wav");
+  struct SpeedCase {
+    int32_t speed;
+    double rate;
+  };
+  for (const SpeedCase c : {SpeedCase{5000, 0.5}, {0, 0.0001}, {-3, 0.0001}, {20000, 2.0}}) {
+    kaSound::SetMusicSlotSpeed(s, c.speed);
+    EXPECT_DOUBLE_EQ(MusicSlotInfo(s).rate, c.rate) << c.speed;
+  }
+  kaSound::SeekMusicSlot(s, 20000);
+  EXPECT_EQ(kaSound::GetMusicSlotProgress(s), 10000);
+  kaSound::SeekMusicSlot(s, -5);
+  EXPECT_EQ(kaSound::GetMusicSlotProgress(s), 0);
+  kaSound::SeekMusicSlot(s, 2500);
+  EXPECT_NEAR(kaSound::GetMusicSlotProgress(s), 2500, 5);
+  for (auto [level, volume] : {std::pair{10000, -1001}, {0, -10000}, {20000, -1001}, {-1, -10000}}) {
+    kaSound::SetMusicSlotLevel(s, level);
+    EXPECT_EQ(MusicSlotInfo(s).volume, volume) << level;
+  }
+  kaSound::SetMusicSlotPan(s, 12345);
+  EXPECT_EQ(MusicSlotInfo(s).balance, 10000);
+  kaSound::CenterMusicSlotBalance(s, -1);
+  EXPECT_EQ(MusicSlotInfo(s).balance, 0);
+}
+
+}  // namespace
