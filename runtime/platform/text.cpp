@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "host/core/sjis.h"
+#include "host/gdi/pixels.h"
+#include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/screen.h"
 
@@ -17,9 +19,11 @@ host::LogFont* FontDescription = nullptr;
 int32_t FontHeight = 0;
 uint32_t TextColor = 0;
 uint32_t ShadowColor = 0;
+std::vector<TextCell> TextCells;
 
 namespace {
 
+constexpr int32_t kFontSurfaceObject = 2;
 constexpr int32_t kFontBufferObject = 3;
 
 std::unique_ptr<host::LogFont> g_description;
@@ -291,6 +295,156 @@ void DrawProgressText(const char* textSjis, int32_t x, int32_t y) {
   dc.TextOut(x, y, textSjis);
 }
 
+// ---- Character cells ----
+
+namespace {
+
+struct RevealState {
+  size_t shown = 0;
+  float elapsed = 0.0f;
+};
+RevealState g_reveal;
+
+// Colour 0 is the cells' transparent key: near-black becomes 0x101010.
+uint32_t KeySafe(uint32_t c) {
+  const bool dark = (c & 0xFF) < 16 && ((c >> 8) & 0xFF) < 16 && ((c >> 16) & 0xFF) < 16;
+  return dark ? 0x101010u : c;
+}
+
+// Characters that may not begin a line: they stay on the line they end.
+bool StaysOnLine(std::string_view ch) {
+  static const char* const kChars[] = {"、", "。", "，", "．", "・", "…", "‥", "”", "’", "（", "」", "　"};
+  if (ch == "," || ch == "." || ch == " ") return true;
+  for (const char* c : kChars)
+    if (ch == Sjis(c)) return true;
+  return false;
+}
+
+void ClearRect(host::Surface& s, int32_t l, int32_t t, int32_t r, int32_t b) {
+  l = std::max(l, 0);
+  t = std::max(t, 0);
+  r = std::min(r, s.Width());
+  b = std::min(b, s.Height());
+  for (int32_t y = t; y < b; ++y)
+    for (int32_t x = l; x < r; ++x) s.PutRaw(x, y, 0);
+}
+
+// Lays the text out into TextCells by the advances of `font` and draws every
+// character through `dc` at `scale` times the cell position.
+void Layout(host::TextContext& dc, const host::Font& font, int32_t scale, int32_t left, int32_t top, int32_t right,
+            int32_t bottom, std::string_view text, int32_t flags) {
+  TextCells.clear();
+  g_reveal = RevealState{};
+  const uint32_t textColor = KeySafe(TextColor), shadowColor = KeySafe(ShadowColor);
+  const bool shadow = flags & 0x100;
+  const int32_t dx = (flags & 0x200) ? 1 : 0, dy = (flags & 0x400) ? 1 : 0;
+  const int32_t growW = shadow ? 1 + dx : dx, growH = shadow ? 1 + dy : dy;
+  const int64_t lineH = int64_t(FontHeight) + (flags & 0xFF);
+  if (lineH <= 0) return;
+  dc.SetBkMode(host::TRANSPARENT);
+  int64_t x = left, y = top;
+  if (y + lineH > bottom) return;
+  size_t pos = 0, len = 0;
+  while (pos < text.size() && text[pos] != '\0') {
+    const uint32_t code = host::SjisCharAt(text, pos, &len);
+    const std::string_view ch = text.substr(pos, len);
+    pos += len;
+    if (code == '\r') continue;
+    const int32_t advance = code == '\n' ? 0 : host::GetTextExtent(font, ch).cx;
+    const int64_t w = int64_t(advance) + growW;
+    if (code == '\n' || (x + w > right && x > left && !StaysOnLine(ch))) {
+      x = left;
+      y += lineH;
+      if (y + lineH > bottom) return;
+      if (code == '\n') continue;
+    }
+    const int32_t cx = static_cast<int32_t>(x), cy = static_cast<int32_t>(y);
+    if (shadow) {
+      dc.SetTextColor(shadowColor);
+      dc.TextOut((cx + 1 + dx) * scale, (cy + 1 + dy) * scale, ch);
+    }
+    dc.SetTextColor(textColor);
+    dc.TextOut(cx * scale, cy * scale, ch);
+    if (dx) dc.TextOut((cx + 1) * scale, cy * scale, ch);
+    if (dy) dc.TextOut(cx * scale, (cy + 1) * scale, ch);
+    TextCells.push_back({cx, cy, static_cast<int32_t>(w), static_cast<int32_t>(int64_t(FontHeight) + growH)});
+    x += w;
+  }
+}
+
+host::Surface* PreparedFontSurface(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  host::Surface* s = ObjectSurface(kFontSurfaceObject);
+  if (!s || s->IsLost()) return nullptr;
+  ClearRect(*s, left, top, right, bottom);
+  SetColorKey(s, 0);
+  return s;
+}
+
+}  // namespace
+
+void LayoutTextCells(int32_t left, int32_t top, int32_t right, int32_t bottom, std::string_view text, int32_t flags) {
+  TextCells.clear();
+  host::Surface* s = PreparedFontSurface(left, top, right, bottom);
+  if (!g_font || !s) return;
+  host::TextContext dc(s);
+  dc.SelectFont(g_font.get());
+  Layout(dc, *g_font, 1, left, top, right, bottom, text, flags);
+}
+
+void LayoutTextCellsSmooth(int32_t left, int32_t top, int32_t right, int32_t bottom, std::string_view text,
+                           int32_t flags) {
+  TextCells.clear();
+  host::Surface* s = PreparedFontSurface(left, top, right, bottom);
+  host::Surface* big = ObjectSurface(kFontBufferObject);
+  if (!g_font || !s || !big || big->IsLost()) return;
+  host::LogFont d = host::FontDescriptionOf(*g_font);
+  d.height = static_cast<int32_t>(std::clamp<int64_t>(int64_t(d.height) * 2, INT32_MIN, INT32_MAX));
+  host::FontPtr font = host::CreateFontIndirect(d);
+  if (!font) return;
+  ClearRect(*big, 0, 0, big->Width(), big->Height());
+  host::TextContext dc(big);
+  dc.SelectFont(font.get());
+  Layout(dc, *g_font, 2, left, top, right, bottom, text, flags);
+  // Each cell's pixel: the average of the non-empty pixels of its 2 x 2 block.
+  const host::PixelFormat bf = big->Format(), sf = s->Format();
+  for (const TextCell& c : TextCells) {
+    for (int32_t y = c.y; y < c.y + c.h; ++y) {
+      for (int32_t x = c.x; x < c.x + c.w; ++x) {
+        if (x < 0 || y < 0 || x >= s->Width() || y >= s->Height()) continue;
+        uint32_t sum[3] = {0, 0, 0}, n = 0;
+        for (int32_t k = 0; k < 4; ++k) {
+          const int64_t bx = int64_t(x) * 2 + (k & 1), by = int64_t(y) * 2 + (k >> 1);
+          if (bx >= big->Width() || by >= big->Height()) continue;
+          const uint32_t raw = big->GetRaw(int32_t(bx), int32_t(by));
+          if (!raw) continue;
+          const uint32_t cr = host::PixelToColorRef(bf, raw);
+          for (int ch = 0; ch < 3; ++ch) sum[ch] += (cr >> (8 * ch)) & 0xFF;
+          ++n;
+        }
+        if (!n) continue;
+        const uint32_t avg = (sum[0] / n) | ((sum[1] / n) << 8) | ((sum[2] / n) << 16);
+        s->PutRaw(x, y, host::ColorRefToPixel(sf, KeySafe(avg)));
+      }
+    }
+  }
+}
+
+int32_t RevealTextCells(float interval, float frameDelta) {
+  if (!(interval > 0.0f)) g_reveal.shown = TextCells.size();
+  const size_t shown = std::min(g_reveal.shown, TextCells.size());
+  for (size_t i = 0; i < shown; ++i) {
+    const TextCell& c = TextCells[i];
+    BltObjectKeyed(c.x, c.y, kFontSurfaceObject, c.x, c.y, c.x + c.w, c.y + c.h);
+  }
+  if (shown >= TextCells.size()) return 1;
+  g_reveal.elapsed += frameDelta;
+  if (g_reveal.elapsed >= interval) {
+    g_reveal.elapsed = 0.0f;
+    ++g_reveal.shown;
+  }
+  return 0;
+}
+
 void InstallTextRenderer() {
   Hooks.initTextRenderer = &InitTextRenderer;
   Hooks.freeFontDescription = &FreeFontDescription;
@@ -305,6 +459,8 @@ void ResetTextRenderer() {
   FontHeight = 0;
   TextColor = 0;
   ShadowColor = 0;
+  TextCells.clear();
+  g_reveal = RevealState{};
 }
 }  // namespace test
 

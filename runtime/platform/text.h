@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/gdi/text.h"
 
@@ -65,6 +66,29 @@ void DrawTextRect(const host::Rect& rect, std::string_view textSjis, int32_t ali
 void BeginWorkTextDraw(std::string_view faceSjis, int32_t height);
 void BeginWorkTextDrawByIndex(int32_t index, int32_t height);
 void EndWorkTextDraw();
+
+// Text laid out into character cells on reserved image object 2, the font
+// surface, at the same coordinates as on the screen; RevealTextCells puts
+// them on the current draw surface one by one. Flags: low byte the extra
+// line spacing; 0x100 a shadow one pixel right and down in the shadow
+// colour; 0x200 each character again one pixel right; 0x400 again one pixel
+// down. Uses the open bracket's font; without one nothing is laid out.
+struct TextCell {
+  int32_t x = 0, y = 0, w = 0, h = 0;
+};
+extern std::vector<TextCell> TextCells;
+void LayoutTextCells(int32_t left, int32_t top, int32_t right, int32_t bottom, std::string_view textSjis,
+                     int32_t flags);
+// The same drawn at twice the font height on object 3 (the font buffer) and
+// reduced into the cells on object 2, each pixel the average of the
+// non-empty pixels it covers.
+void LayoutTextCellsSmooth(int32_t left, int32_t top, int32_t right, int32_t bottom, std::string_view textSjis,
+                           int32_t flags);
+// Draws the cells shown so far, then adds the frame's time; once the
+// interval (seconds) is reached one more cell shows from the next call on.
+// An interval of 0 shows every cell at once. Result: 1 once every cell is
+// shown, else 0.
+int32_t RevealTextCells(float intervalSeconds, float frameDeltaSeconds);
 
 // One start-up progress line on the back buffer (bold 12-pixel face,
 // 0x404040 on a transparent background).

@@ -323,6 +323,126 @@ TEST_F(TextRenderer, WorkBracketDrawsOnTheFontBufferAtTwiceTheHeight) {
   kaDraw::EndWorkTextDraw();
 }
 
+class TextCells : public TextRenderer {
+ protected:
+  void SetUp() override {
+    TextRenderer::SetUp();
+    kaDraw::BeginTextDraw(Sjis("ＭＳ ゴシック"), 16, 0, 0, 0, 0);
+    half = kaDraw::TextContext() ? host::GetTextExtent(*Font(), "A").cx : 0;
+    ASSERT_GT(half, 0);
+  }
+  void TearDown() override {
+    kaDraw::EndTextDraw();
+    TextRenderer::TearDown();
+  }
+  static const host::Font* Font() { return kaDraw::TextContext()->SelectedFont(); }
+  static std::vector<std::pair<int32_t, int32_t>> Positions() {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const auto& c : kaDraw::TextCells) out.emplace_back(c.x, c.y);
+    return out;
+  }
+  static int Count(const host::Surface& s, uint32_t raw) {
+    int n = 0;
+    for (int32_t y = 0; y < s.Height(); ++y)
+      for (int32_t x = 0; x < s.Width(); ++x) n += s.GetRaw(x, y) == raw;
+    return n;
+  }
+  int32_t half = 0;
+};
+
+TEST_F(TextCells, WrapLineFeedsAndBottom) {
+  using P = std::vector<std::pair<int32_t, int32_t>>;
+  // Three half-width characters per line; the fourth wraps.
+  kaDraw::LayoutTextCells(2, 1, 2 + 3 * half, 48, "ABCDE", 0);
+  EXPECT_EQ(Positions(), (P{{2, 1}, {2 + half, 1}, {2 + 2 * half, 1}, {2, 17}, {2 + half, 17}}));
+  // Line feeds start lines; the low byte of the flags spaces them; a line
+  // that would pass the bottom ends the layout.
+  kaDraw::LayoutTextCells(0, 0, 64, 40, "A\nB\nC", 4);
+  EXPECT_EQ(Positions(), (P{{0, 0}, {0, 20}}));
+  // A rectangle lower than a line holds nothing.
+  kaDraw::LayoutTextCells(0, 0, 64, 15, "A", 0);
+  EXPECT_TRUE(kaDraw::TextCells.empty());
+}
+
+TEST_F(TextCells, ClosingPunctuationStaysOnItsLine) {
+  for (const char* mark : {"。", "、", "」", "…"}) {
+    kaDraw::LayoutTextCells(0, 0, 4 * half, 48, Sjis("漢字") + Sjis(mark) + Sjis("字"), 0);
+    ASSERT_EQ(kaDraw::TextCells.size(), 4u) << mark;
+    EXPECT_EQ(kaDraw::TextCells[2].y, 0) << mark;
+    EXPECT_EQ(kaDraw::TextCells[2].x, 4 * half) << mark;
+    EXPECT_EQ(kaDraw::TextCells[3].y, 16) << mark;
+  }
+  kaDraw::LayoutTextCells(0, 0, 4 * half, 48, Sjis("漢字字字"), 0);
+  EXPECT_EQ(kaDraw::TextCells[2].y, 16);
+}
+
+TEST_F(TextCells, ShadowAndThickeningGrowTheCellsAndNearBlackStaysVisible) {
+  kaDraw::SetTextColors(0x000000, 0x0000FF, 1);  // black text, red shadow
+  kaDraw::LayoutTextCells(0, 0, 64, 48, "M", 0x100 | 0x200 | 0x400);
+  ASSERT_EQ(kaDraw::TextCells.size(), 1u);
+  EXPECT_EQ(kaDraw::TextCells[0].w, half + 2);
+  EXPECT_EQ(kaDraw::TextCells[0].h, 16 + 2);
+  const host::Surface& font = Obj(2);
+  EXPECT_GT(Count(font, 0x101010), 0) << "black text is drawn as 0x101010, not the key colour";
+  int reddish = 0;
+  for (int32_t y = 0; y < font.Height(); ++y)
+    for (int32_t x = 0; x < font.Width(); ++x) {
+      const uint32_t p = font.GetRaw(x, y);
+      reddish += ((p >> 16) & 0xFF) > ((p >> 8) & 0xFF) + 0x20;
+    }
+  EXPECT_GT(reddish, 0) << "the shadow";
+  EXPECT_TRUE(font.HasColorKey());
+}
+
+TEST_F(TextCells, RevealShowsOneMoreCellPerInterval) {
+  kaDraw::SetTextColors(0xFFFFFF, 0, 1);
+  kaDraw::LayoutTextCells(0, 0, 64, 48, "MM", 0);
+  ASSERT_EQ(kaDraw::TextCells.size(), 2u);
+  kaDraw::FillScreen();
+  host::Surface& back = *kaDraw::BackBuffer();
+  auto inkIn = [&](const kaDraw::TextCell& c) {
+    int n = 0;
+    for (int32_t y = c.y; y < c.y + c.h; ++y)
+      for (int32_t x = c.x; x < c.x + c.w; ++x) n += back.GetRaw(x, y) != 0;
+    return n;
+  };
+  std::vector<int32_t> results;
+  std::vector<std::pair<bool, bool>> seen;
+  for (int i = 0; i < 6; ++i) {
+    kaDraw::FillScreen();
+    results.push_back(kaDraw::RevealTextCells(0.5f, 0.3f));
+    seen.emplace_back(inkIn(kaDraw::TextCells[0]) > 0, inkIn(kaDraw::TextCells[1]) > 0);
+  }
+  EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 0, 0, 1, 1}));
+  EXPECT_EQ(seen[0], std::make_pair(false, false));
+  EXPECT_EQ(seen[2], std::make_pair(true, false));
+  EXPECT_EQ(seen[4], std::make_pair(true, true));
+  // An interval of 0 shows everything at once.
+  kaDraw::LayoutTextCells(0, 0, 64, 48, "MM", 0);
+  kaDraw::FillScreen();
+  EXPECT_EQ(kaDraw::RevealTextCells(0.0f, 0.0f), 1);
+  EXPECT_GT(inkIn(kaDraw::TextCells[1]), 0);
+}
+
+TEST_F(TextCells, SmoothLayoutKeepsNormalCellsAndDrawsInsideThem) {
+  kaDraw::SetTextColors(0xFFFFFF, 0, 1);
+  kaDraw::LayoutTextCells(0, 0, 64, 48, Sjis("漢A\n字"), 0);
+  const auto plain = Positions();
+  kaDraw::LayoutTextCellsSmooth(0, 0, 64, 48, Sjis("漢A\n字"), 0);
+  EXPECT_EQ(Positions(), plain);
+  const host::Surface& font = Obj(2);
+  int inside = 0;
+  for (int32_t y = 0; y < font.Height(); ++y)
+    for (int32_t x = 0; x < font.Width(); ++x) {
+      if (!font.GetRaw(x, y)) continue;
+      bool in = false;
+      for (const auto& c : kaDraw::TextCells) in |= x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+      EXPECT_TRUE(in) << x << "," << y;
+      ++inside;
+    }
+  EXPECT_GT(inside, 0);
+}
+
 TEST_F(TextRenderer, EngineEndFreesTheDescription) {
   ASSERT_NE(kaDraw::FontDescription, nullptr);
   kaDraw::End();
