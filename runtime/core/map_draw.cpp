@@ -285,6 +285,15 @@ void HalfBFlat(int32_t id, int32_t offX, int32_t offY, int32_t col, int32_t row,
 
 }  // namespace mapdraw
 
+int32_t MapLayerFlatPicture(int32_t id) {
+  if (ev::Kind(id) != ev::kMapLayer) return -1;
+  const int32_t method = ev::I32(id, cr::kDrawFn);
+  if (method != mapdraw::kZoomSpBlend && method != mapdraw::kZoomSpAddBlend && Direct3DSetting != 1) return -1;
+  const MapRecord* m = MapAt(ev::I32(id, cr::kMapNumber));
+  if (!m || m->pictureId < 0 || m->pictureId >= pictureCount) return -1;
+  return m->pictureId;
+}
+
 void InitMapDrawFunc() {
   using namespace mapdraw;
   const bool flats = Use3D == 1 && Direct3DSetting == 1;

@@ -26,6 +26,12 @@ inline constexpr int32_t kAnim = 9;
 // Fills all ten slots of MapDrawFunc by Use3D and Direct3DSetting.
 void InitMapDrawFunc();
 
+// The flat rule for map layers, for whoever builds the scene's flats: the
+// picture whose texture a map-layer event's flat is made from, or -1 when the
+// event gets no flat (not a map layer; a method other than the zoomed ones
+// without the Direct3D drawing setting; a map or picture the scene lacks).
+int32_t MapLayerFlatPicture(int32_t id);
+
 // One corner of a zoomed chip quad: screen position and texture coordinates.
 struct MapQuadVertex {
   float x = 0, y = 0, u = 0, v = 0;

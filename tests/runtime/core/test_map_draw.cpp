@@ -165,6 +165,32 @@ TEST(MapDrawTable, FollowsDirect3DAndItsSetting) {
   ResetRuntime();
 }
 
+TEST_P(MapDraw, FlatRuleNamesTheMapsPictureForZoomedMethodsOrTheSetting) {
+  pictureCount = 2;
+  MapTable[0]->pictureId = 1;
+  struct Case {
+    int32_t kind, method, setting, map;
+    int32_t want;
+  } cases[] = {
+      {12, 4, 0, 0, 1}, {12, 5, 0, 0, 1}, {12, 0, 0, 0, -1}, {12, 0, 1, 0, 1}, {12, 6, 1, 0, 1},
+      {11, 4, 1, 0, -1},  // not a map layer
+      {12, 4, 1, 1, -1},  // no such map
+  };
+  for (const Case& c : cases) {
+    ev::SetKind(0, c.kind);
+    ev::SetI32(0, cr::kDrawFn, c.method);
+    ev::SetI32(0, cr::kMapNumber, c.map);
+    Direct3DSetting = c.setting;
+    EXPECT_EQ(MapLayerFlatPicture(0), c.want) << c.kind << " " << c.method << " " << c.setting << " " << c.map;
+  }
+  ev::SetKind(0, 12);
+  ev::SetI32(0, cr::kMapNumber, 0);
+  MapTable[0]->pictureId = 2;  // past the scene's pictures
+  EXPECT_EQ(MapLayerFlatPicture(0), -1);
+  EXPECT_EQ(MapLayerFlatPicture(99), -1);
+  Direct3DSetting = 0;
+}
+
 TEST_P(MapDraw, KeyedLayerDrawsCellsOutsideChipAndSkipsChipZero) {
   Obj(sheet_).SetColorKey(Chip(1, 1, 1));
   DrawGrid(&mapdraw::KeyedLayer);
