@@ -18,6 +18,7 @@
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/primitives.h"
 #include "runtime/platform/screen.h"
+#include "runtime/platform/sound.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/script_types.h"
 
@@ -122,6 +123,7 @@ struct WorkTarget {
     if (DrawWorkObject <= 0 || DrawWorkObject >= kaDraw::kObjectCount) return;
     host::Surface* s = kaDraw::DrawObjectTable[static_cast<size_t>(DrawWorkObject)].surface.get();
     if (!s) return;
+    kaDraw::DrawWorkObjectSlot = DrawWorkObject;  // the copy's destination
     kaDraw::CopyScreenToObject(0, 0, GameWidth, GameHeight);
     saved = kaDraw::Target;
     kaDraw::Target = s;
@@ -688,4 +690,8 @@ void InstallParticles() {
   Motion.drawParticleEvent = &DrawParticleEvent;
   Motion.drawParticleEventNoEmit = &DrawParticleEventNoEmit;
   PathParticleStep = &StepParticleEmitter;
+  ParticlePlatform.playSound = [](int32_t object) {
+    kaSound::ApplyMasterVolume(object, -2);
+    kaSound::Play(object, -1);
+  };
 }

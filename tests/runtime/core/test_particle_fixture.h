@@ -49,6 +49,7 @@ class ParticleScene : public velk_test::ScreenFixture {
   void TearDown() override {
     ResetRuntime();
     ParticlePlatform = ParticlePlatformOps{};
+    kaDraw::DrawWorkObjectSlot = 0;
     velk_test::ScreenFixture::TearDown();
   }
 
