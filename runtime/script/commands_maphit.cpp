@@ -186,7 +186,7 @@ void MapHitAction(uint8_t* base, VariableSetter* setters, int32_t own, const Map
         return true;
       }
     } else if (mask == 1) {
-      const int64_t d = c - TruncToInt32(X + fx1) % c;
+      const int64_t d = int64_t{c} - TruncToInt32(X + fx1) % c;
       if (within(d)) {
         setX(static_cast<double>(X) + d);
         return true;
@@ -203,7 +203,7 @@ void MapHitAction(uint8_t* base, VariableSetter* setters, int32_t own, const Map
         return true;
       }
     } else if (mask == 1) {
-      const int64_t d = c - TruncToInt32(Y1 + fy1) % c;
+      const int64_t d = int64_t{c} - TruncToInt32(Y1 + fy1) % c;
       if (d < tolerance) {
         setY(static_cast<double>(Y1) + d);
         return true;

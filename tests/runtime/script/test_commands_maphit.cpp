@@ -124,6 +124,18 @@ TEST_F(MapHitCommands, CornerHitGoesToTheLargerSpeedTiesLand) {
   }
 }
 
+TEST_F(MapHitCommands, InsideCornerStopsBothWays) {
+  for (int c = 1; c <= 3; ++c) Put(c, 4, 1);  // floor
+  for (int r = 2; r <= 4; ++r) Put(1, r, 1);  // wall on the left
+  Move(36, 40, 30, 50, -2, 4);
+  RunLine({kHitAct, kMapEvent, kResult, 0, 0});
+  EXPECT_EQ(Result(), float(4 | 8));
+  EXPECT_FLOAT_EQ(Y(), 48.5f);
+  EXPECT_EQ(X(), 32.0f);
+  EXPECT_EQ(VX(), 0.0f);
+  EXPECT_EQ(VY(), 0.0f);
+}
+
 TEST_F(MapHitCommands, LandingWhileRunningRightIsALandingNotAWall) {
   SolidRow(4);
   Move(16, 40, 20, 52, 4, 12);
