@@ -42,9 +42,9 @@ std::unique_ptr<MediaPlayer> MediaPlayer::Open(const std::string& hostPath) {
   return p;
 }
 
-MediaPlayer::MediaPlayer(std::unique_ptr<Decoder> d) : d_(std::move(d)) { detail::AddMediaPlayer(this); }
+MediaPlayer::MediaPlayer(std::unique_ptr<Decoder> d) : d_(std::move(d)) { detail::AddSource(this); }
 
-MediaPlayer::~MediaPlayer() { detail::RemoveMediaPlayer(this); }
+MediaPlayer::~MediaPlayer() { detail::RemoveSource(this); }
 
 void MediaPlayer::Run() {
   auto g = detail::LockMixer();
@@ -164,7 +164,7 @@ void MediaPlayer::MixInto(int32_t* out, uint32_t frames) {
 }
 
 namespace test {
-int LiveMediaPlayerCount() { return detail::MediaPlayerCount(); }
+int LiveMediaPlayerCount() { return detail::SourceCount(); }
 }  // namespace test
 
 }  // namespace host

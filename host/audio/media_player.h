@@ -6,13 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "host/audio/mixer.h"
+
 namespace host {
 
-class MediaPlayer {
+class MediaPlayer final : public detail::MixSource {
  public:
   // Null when the file cannot be opened or decoded.
   static std::unique_ptr<MediaPlayer> Open(const std::string& hostPath);
-  ~MediaPlayer();
+  ~MediaPlayer() override;
   MediaPlayer(const MediaPlayer&) = delete;
   MediaPlayer& operator=(const MediaPlayer&) = delete;
 
@@ -32,7 +34,7 @@ class MediaPlayer {
   void SetEndNotice(void (*notice)()) { notice_ = notice; }
 
   // Mixer side, with the mixer's lock held.
-  void MixInto(int32_t* out, uint32_t frames);
+  void MixInto(int32_t* out, uint32_t frames) override;
 
  private:
   struct Decoder;
@@ -55,7 +57,7 @@ class MediaPlayer {
 };
 
 namespace test {
-// Media players alive now.
+// Streamed sources (media players, MIDI sequences) alive now.
 int LiveMediaPlayerCount();
 }  // namespace test
 

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/audio/media_player.h"
 #include "host/audio/mixer.h"
 #include "host/core/results.h"
 
@@ -23,7 +22,7 @@ namespace {
 struct Mixer {
   std::recursive_mutex lock;
   std::vector<SoundBuffer*> buffers;
-  std::vector<MediaPlayer*> players;
+  std::vector<detail::MixSource*> sources;
   SDL_AudioDeviceID device = 0;
   bool open = false;
   bool noDevice = false;
@@ -47,7 +46,7 @@ void MixAll(int16_t* out, uint32_t frames) {
   {
     std::lock_guard<std::recursive_mutex> g(M().lock);
     for (SoundBuffer* b : M().buffers) b->MixInto(acc.data(), frames);
-    for (MediaPlayer* p : M().players) p->MixInto(acc.data(), frames);
+    for (detail::MixSource* p : M().sources) p->MixInto(acc.data(), frames);
   }
   for (size_t i = 0; i < acc.size(); ++i) out[i] = static_cast<int16_t>(std::clamp(acc[i], -32768, 32767));
 }
@@ -227,18 +226,18 @@ void SoundBuffer::MixInto(int32_t* out, uint32_t frames) {
 
 namespace detail {
 std::unique_lock<std::recursive_mutex> LockMixer() { return std::unique_lock<std::recursive_mutex>(M().lock); }
-void AddMediaPlayer(MediaPlayer* p) {
+void AddSource(MixSource* p) {
   auto g = LockMixer();
-  M().players.push_back(p);
+  M().sources.push_back(p);
 }
-void RemoveMediaPlayer(MediaPlayer* p) {
+void RemoveSource(MixSource* p) {
   auto g = LockMixer();
-  auto& v = M().players;
+  auto& v = M().sources;
   v.erase(std::remove(v.begin(), v.end(), p), v.end());
 }
-int MediaPlayerCount() {
+int SourceCount() {
   auto g = LockMixer();
-  return static_cast<int>(M().players.size());
+  return static_cast<int>(M().sources.size());
 }
 }  // namespace detail
 

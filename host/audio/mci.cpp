@@ -1,0 +1,228 @@
+#include "host/audio/mci.h"
+
+#include <fluidsynth.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "host/audio/mixer.h"
+#include "host/audio/sound_buffer.h"
+
+namespace host {
+
+namespace {
+
+std::string& SoundFontOverride() {
+  static std::string s;
+  return s;
+}
+
+std::string FindSoundFont() {
+  if (!SoundFontOverride().empty()) return SoundFontOverride();
+  for (const char* p : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
+                        "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/soundfonts/default.sf2"})
+    if (::access(p, R_OK) == 0) return p;
+  return {};
+}
+
+// A standard MIDI file: a header chunk and a first track chunk that fits in the file.
+bool LooksLikeMidi(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> head(64);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  in.clear();
+  in.seekg(0, std::ios::end);
+  const uint64_t size = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+  auto u32 = [&](size_t at) {
+    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
+  };
+  if (head.size() < 14 || std::memcmp(head.data(), "MThd", 4) != 0) return false;
+  const uint32_t hlen = u32(4);
+  if (hlen < 6 || hlen > 32 || head.size() < 8 + hlen + 8) return false;
+  const size_t track = 8 + hlen;
+  return std::memcmp(&head[track], "MTrk", 4) == 0 && track + 8 + uint64_t(u32(track + 4)) <= size;
+}
+
+// One open sequence: a synthesizer, its player, and the notice owed at the end.
+class Sequence final : public detail::MixSource {
+ public:
+  static std::unique_ptr<Sequence> Open(const std::string& file) {
+    const std::string font = FindSoundFont();
+    if (font.empty() || !LooksLikeMidi(file)) return nullptr;
+    std::unique_ptr<Sequence> s(new Sequence(file));
+    if (!s->settings_ || !s->synth_ || fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) return nullptr;
+    if (!s->Rebuild()) return nullptr;
+    detail::AddSource(s.get());
+    return s;
+  }
+  ~Sequence() override {
+    detail::RemoveSource(this);
+    if (player_) delete_fluid_player(player_);
+    if (synth_) delete_fluid_synth(synth_);
+    if (settings_) delete_fluid_settings(settings_);
+  }
+
+  // With the mixer's lock held from here on.
+  bool Rebuild() {
+    if (player_) {
+      fluid_player_stop(player_);
+      delete_fluid_player(player_);
+    }
+    fluid_synth_system_reset(synth_);
+    player_ = new_fluid_player(synth_);
+    return player_ && fluid_player_add(player_, file_.c_str()) == FLUID_OK;
+  }
+  void Play(MciNotify notify) {
+    if (notify_ && notify_ != notify) notify_(MCI_NOTIFY_SUPERSEDED);
+    notify_ = notify;
+    if (done_) {
+      Rebuild();
+      done_ = false;
+    }
+    fluid_player_play(player_);
+    playing_ = true;
+  }
+  void Stop() {
+    if (notify_) notify_(MCI_NOTIFY_ABORTED);
+    notify_ = nullptr;
+    fluid_player_stop(player_);
+    fluid_synth_all_notes_off(synth_, -1);
+    playing_ = false;
+  }
+  void Rewind() {
+    Rebuild();
+    done_ = false;
+    playing_ = false;
+  }
+  bool Playing() const { return playing_; }
+
+  void MixInto(int32_t* out, uint32_t frames) override {
+    if (!playing_) return;
+    buffer_.resize(static_cast<size_t>(frames) * 2);
+    fluid_synth_write_s16(synth_, static_cast<int>(frames), buffer_.data(), 0, 2, buffer_.data(), 1, 2);
+    for (size_t i = 0; i < buffer_.size(); ++i) out[i] += buffer_[i];
+    // The sequence ends at its last event; the player itself would linger a few seconds more.
+    const int total = fluid_player_get_total_ticks(player_);
+    if (fluid_player_get_status(player_) == FLUID_PLAYER_DONE ||
+        (total > 0 && fluid_player_get_current_tick(player_) >= total)) {
+      fluid_player_stop(player_);
+      playing_ = false;
+      done_ = true;
+      MciNotify n = notify_;
+      notify_ = nullptr;
+      if (n) n(MCI_NOTIFY_SUCCESSFUL);
+    }
+  }
+
+ private:
+  explicit Sequence(std::string file) : file_(std::move(file)) {
+    settings_ = new_fluid_settings();
+    if (!settings_) return;
+    fluid_settings_setnum(settings_, "synth.sample-rate", kMixRate);
+    fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
+    synth_ = new_fluid_synth(settings_);
+  }
+
+  std::string file_;
+  fluid_settings_t* settings_ = nullptr;
+  fluid_synth_t* synth_ = nullptr;
+  fluid_player_t* player_ = nullptr;
+  std::vector<int16_t> buffer_;
+  MciNotify notify_ = nullptr;
+  bool playing_ = false;
+  bool done_ = false;
+};
+
+std::map<std::string, std::unique_ptr<Sequence>>& Aliases() {
+  static auto* m = new std::map<std::string, std::unique_ptr<Sequence>>;
+  return *m;
+}
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return r;
+}
+
+// Words separated by blanks; a double-quoted word may hold blanks.
+std::vector<std::string> Words(std::string_view c) {
+  std::vector<std::string> w;
+  size_t i = 0;
+  while (i < c.size()) {
+    while (i < c.size() && c[i] == ' ') ++i;
+    if (i >= c.size()) break;
+    if (c[i] == '"') {
+      const size_t end = c.find('"', i + 1);
+      const size_t stop = end == std::string_view::npos ? c.size() : end;
+      w.emplace_back(c.substr(i + 1, stop - i - 1));
+      i = stop + 1;
+    } else {
+      const size_t end = std::min(c.find(' ', i), c.size());
+      w.push_back(Lower(c.substr(i, end - i)));
+      i = end;
+    }
+  }
+  return w;
+}
+
+bool Has(const std::vector<std::string>& w, const char* word) { return std::find(w.begin(), w.end(), word) != w.end(); }
+
+int32_t CdAudio(const std::vector<std::string>& w, std::string* reply) {
+  // No drive: every query says no, and the device cannot be opened.
+  if (w[0] == "status" && (Has(w, "present") || Has(w, "ready"))) {
+    if (reply) *reply = "false";
+    return 0;
+  }
+  return MCIERR_DEVICE_NOT_READY;
+}
+
+}  // namespace
+
+int32_t mciSendString(std::string_view command, std::string* reply, MciNotify notify) {
+  if (reply) reply->clear();
+  const std::vector<std::string> w = Words(command);
+  if (w.size() < 2) return MCIERR_UNRECOGNIZED_COMMAND;
+  auto lock = detail::LockMixer();
+  if (w[0] == "open") {
+    if (Lower(w[1]) == "cdaudio") return MCIERR_DEVICE_NOT_READY;
+    const auto alias = std::find(w.begin(), w.end(), "alias");
+    if (alias == w.end() || alias + 1 == w.end() || !Has(w, "sequencer")) return MCIERR_UNRECOGNIZED_COMMAND;
+    if (Aliases().count(*(alias + 1))) return MCIERR_DUPLICATE_ALIAS;
+    if (!AudioIsOpen()) return MCIERR_CANNOT_LOAD_DRIVER;
+    auto s = Sequence::Open(w[1]);
+    if (!s) return MCIERR_FILE_NOT_FOUND;
+    Aliases()[*(alias + 1)] = std::move(s);
+    return 0;
+  }
+  if (w[1] == "cdaudio") return CdAudio(w, reply);
+  auto it = Aliases().find(w[1]);
+  if (it == Aliases().end()) return MCIERR_INVALID_DEVICE_NAME;
+  Sequence& s = *it->second;
+  if (w[0] == "play") {
+    s.Play(Has(w, "notify") ? notify : nullptr);
+  } else if (w[0] == "stop") {
+    s.Stop();
+  } else if (w[0] == "seek") {
+    s.Rewind();
+  } else if (w[0] == "close") {
+    s.Stop();
+    Aliases().erase(it);
+  } else if (w[0] == "status" && Has(w, "mode")) {
+    if (reply) *reply = s.Playing() ? "playing" : "stopped";
+  } else {
+    return MCIERR_UNRECOGNIZED_COMMAND;
+  }
+  return 0;
+}
+
+namespace test {
+void SetSoundFont(const std::string& path) { SoundFontOverride() = path; }
+}  // namespace test
+
+}  // namespace host
