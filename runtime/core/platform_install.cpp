@@ -15,6 +15,7 @@
 #include "runtime/platform/present.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/sound.h"
+#include "runtime/platform/sound_cd_midi.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ void InstallRuntimeSound() {
     if (MainWindow) host::PostMessage(MainWindow, kMusicSlotEventMessage, 0, 0);
   };
   WindowServices.musicSlotEvents = [] { kaSound::ProcessMusicSlotEvents(); };
+  kaDraw::Hooks.resetMidi = [] { kaSound::ResetMidiState(); };
+  kaDraw::Hooks.resetCd = [] { kaSound::ResetCdState(); };
+  kaSound::MciNotifier = [](uint32_t code) {
+    if (MainWindow) host::PostMessage(MainWindow, host::MM_MCINOTIFY, code, 0);
+  };
+  WindowServices.mciNotifySuccessful = [] { kaSound::HandleMciNotify(host::MCI_NOTIFY_SUCCESSFUL); };
   ParticlePlatform.playSound = [](int32_t object) {
     kaSound::ApplyMasterVolume(object, -2);
     kaSound::Play(object, -1);

@@ -14,6 +14,7 @@
 #include "host/core/sjis.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/report.h"
+#include "runtime/platform/sound_cd_midi.h"
 #include "runtime/platform/system.h"
 
 namespace kaSound {
@@ -291,6 +292,7 @@ void ResetObjectTable() {
 }
 
 void ReleaseSound() {
+  StopCd();
   if (SoundAvailable) {
     for (SoundObject& o : SoundObjectTable)
       if (o.inUse) ReleaseBuffers(o);

@@ -1,6 +1,7 @@
 // Sound effect and music commands. Effect sounds are the scene's sound rows (SoundTable), music
 // the scene's music rows (AudioTable) in one of three kinds: music slot, outside-library tune and
-// Ogg Vorbis music object. Only play_sound and play_audio refuse an ID out of range.
+// Ogg Vorbis music object; CD tracks and MIDI files go through command strings. play_audio and the
+// effect commands but stop_sound refuse an ID out of range; the others ignore it.
 #include "runtime/script/commands_sound.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "runtime/platform/music_slots.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/sound.h"
+#include "runtime/platform/sound_cd_midi.h"
 #include "runtime/script/command_defs.h"
 #include "runtime/script/commands_basic.h"
 
@@ -32,6 +34,7 @@ using namespace ops;
 constexpr int32_t kPlayAudio = 2, kStopAudio = 3, kPlaySound = 13, kStopSound = 94, kSetAudVol = 155,
                   kSetAudPan = 156, kPauseAudio = 157, kPlaySoundVpp = 192, kSetAudPos = 199, kSetAudRate = 200,
                   kGetAudPos = 268, kSetSndPos = 295, kGetSndPos = 296, kSoundLoop = 297;
+constexpr int32_t kPlayCd = 96, kStopCd = 97, kPlayMidi = 124, kStopMidi = 95;
 constexpr int32_t kTypeSlot = 1, kTypeTune = 2, kTypeOgg = 3;
 
 bool tuneWarnLoop = true;
@@ -238,6 +241,28 @@ void GetAudPos(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own,
   if (e->type == kTypeOgg) Set(s, b, a3, static_cast<float>(kaSound::GetPlayPosition(e->object) * 0.01));
 }
 
+// One track, repeated; nothing without a disc that is ready. Tracks outside 0..99 are refused.
+void PlayCd(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t,
+            int32_t) {
+  if (!kaSound::IsCdReady()) return;
+  kaSound::QueryCdTracks();
+  kaSound::PlayCdTrack(IntOr(g, BlockAt(base, own), a2, a1));
+}
+
+void StopCd(uint8_t*, VariableGetter*, VariableSetter*, int32_t, int32_t, int32_t, int32_t, int32_t) {
+  kaSound::StopCd();
+}
+
+void PlayMidi(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+              int32_t) {
+  const int32_t n = IntOr(g, BlockAt(base, own), a2, a1);
+  kaSound::PlayMidi("music" + std::to_string(n) + ".mid", a3 != 0 ? 1 : 0);
+}
+
+void StopMidi(uint8_t*, VariableGetter*, VariableSetter*, int32_t, int32_t, int32_t, int32_t, int32_t) {
+  kaSound::StopMidi();
+}
+
 }  // namespace
 
 void ResetTuneWarnings() {
@@ -260,6 +285,10 @@ void RegisterSoundCommands(ScriptCommandHandler* t) {
   t[kSetSndPos] = &SetSndPos;
   t[kGetSndPos] = &GetSndPos;
   t[kSoundLoop] = &SoundLoop;
+  t[kPlayCd] = &PlayCd;
+  t[kStopCd] = &StopCd;
+  t[kPlayMidi] = &PlayMidi;
+  t[kStopMidi] = &StopMidi;
 }
 
 }  // namespace script

@@ -12,6 +12,7 @@
 #include "runtime/platform/music_ogg.h"
 #include "runtime/platform/music_slots.h"
 #include "runtime/platform/sound.h"
+#include "runtime/platform/sound_cd_midi.h"
 #include "runtime/script/commands_sound.h"
 #include "tests/host/audio/ogg_writer/ogg_writer.h"
 #include "tests/host/core/temp_folder.h"
@@ -23,7 +24,8 @@ using kaSound::SoundObjectTable;
 
 constexpr int32_t kPlayAudio = 2, kStopAudio = 3, kPlaySound = 13, kStopSound = 94, kSetAudVol = 155,
                   kSetAudPan = 156, kPauseAudio = 157, kPlaySoundVpp = 192, kSetAudPos = 199, kSetAudRate = 200,
-                  kGetAudPos = 268, kSetSndPos = 295, kGetSndPos = 296, kSoundLoop = 297;
+                  kGetAudPos = 268, kSetSndPos = 295, kGetSndPos = 296, kSoundLoop = 297, kPlayCd = 96,
+                  kStopCd = 97, kPlayMidi = 124, kStopMidi = 95;
 
 std::string& Root() {
   static std::string r;
@@ -340,6 +342,36 @@ TEST_F(SoundCommands, TuneEntriesGoThroughTheOutsideLibrary) {
   SetVar(F(0), 9);
   RunLine({kGetAudPos, 0, 0, F(0)});
   EXPECT_EQ(Var(F(0)), 9.0f);  // left as it was
+}
+
+std::vector<std::string> mciSent;
+int32_t RecordMci(std::string_view command, std::string* reply, host::MciNotify) {
+  mciSent.emplace_back(command);
+  if (reply) reply->clear();
+  return 0;
+}
+
+TEST_F(SoundCommands, CdAndMidiCommands) {
+  mciSent.clear();
+  kaSound::detail::mciSend = &RecordMci;
+  // Without a disc that is ready, play_cd only asks.
+  RunLine({kPlayCd, 3});
+  EXPECT_EQ(mciSent, std::vector<std::string>{"status cdaudio media present"});
+  RunLine({kStopCd});
+  SetVar(L(0), 3);
+  RunLine({kPlayMidi, 0, L(0), 1});
+  ASSERT_EQ(mciSent.size(), 4u);
+  EXPECT_EQ(mciSent[1], "open \"" + Root() + "music3.mid\" type sequencer alias midi");
+  EXPECT_EQ(kaSound::Midi.loop, 1);
+  RunLine({kPlayMidi, -2});
+  EXPECT_EQ(mciSent[6], "open \"" + Root() + "music-2.mid\" type sequencer alias midi");
+  EXPECT_EQ(kaSound::Midi.loop, 0);
+  RunLine({kStopMidi});
+  EXPECT_EQ(mciSent.back(), "close midi");
+  EXPECT_EQ(kaSound::Midi.open, 0);
+  kaSound::detail::mciSend = &host::mciSendString;
+  kaSound::ResetMidiState();
+  EXPECT_EQ(ErrorText(), "");
 }
 
 }  // namespace
