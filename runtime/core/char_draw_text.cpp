@@ -12,6 +12,7 @@
 #include "runtime/core/state.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/primitives.h"
+#include "runtime/platform/screen.h"
 #include "runtime/platform/soft_blit.h"
 #include "runtime/script/angles.h"
 
@@ -217,33 +218,65 @@ struct DebugPrims {
   int32_t (*ellipse)(int32_t, int32_t, int32_t, int32_t, int32_t);
 };
 
+// The outline's lines are all level or upright. Their sizes come from game
+// data, so each is cut to the clip rectangle before the per-pixel walk (a
+// frame billions of pixels long would otherwise stall the frame); the pixels
+// drawn are the same.
+void LevelLine(const DebugPrims& p, int64_t x1, int64_t x2, int64_t y, int32_t color) {
+  const int32_t* c = kaDraw::State.clipRect;
+  if (y < c[1] || y >= c[3]) return;
+  int64_t l = std::min(x1, x2), r = std::max(x1, x2);
+  l = std::max<int64_t>(l, c[0]);
+  r = std::min<int64_t>(r, int64_t(c[2]) - 1);
+  if (l > r) return;
+  p.line(int32_t(l), int32_t(y), int32_t(r), int32_t(y), color, 1);
+}
+
+// An upright line leaves out its lower end, as the line walk does.
+void UprightLine(const DebugPrims& p, int64_t x, int64_t y1, int64_t y2, int32_t color) {
+  const int32_t* c = kaDraw::State.clipRect;
+  if (x < c[0] || x >= c[2]) return;
+  int64_t t = std::min(y1, y2), b = std::max(y1, y2);  // b itself is not drawn unless t == b
+  if (t == b) {
+    if (t >= c[1] && t < c[3]) p.line(int32_t(x), int32_t(t), int32_t(x), int32_t(t), color, 1);
+    return;
+  }
+  t = std::max<int64_t>(t, c[1]);
+  b = std::min<int64_t>(b, c[3]);
+  if (t >= b) return;
+  p.line(int32_t(x), int32_t(t), int32_t(x), int32_t(b), color, 1);
+}
+
+// Hit circles larger than this are not outlined: the walk is as long as the
+// radius.
+constexpr int64_t kMaxDebugRadius = 1 << 16;
+
 void DebugDraw(int32_t id, const DebugPrims& p) {
   uint8_t* b = ev::Block(id);
   if (!b) return;
   const float fx = ev::LoadF32(b, cr::kXdwpos), fy = ev::LoadF32(b, cr::kYdwpos);
   const int32_t X = TruncI32(fx), Y = TruncI32(fy);
   if (p.lock() != 0) {
-    const int32_t right = TruncI32(static_cast<double>(fx + ev::LoadF32(b, kSXsize))) - 1;
-    const int32_t bottom = TruncI32(static_cast<double>(fy + ev::LoadF32(b, kSYsize))) - 1;
+    const int64_t right = int64_t(TruncI32(static_cast<double>(fx + ev::LoadF32(b, kSXsize)))) - 1;
+    const int64_t bottom = int64_t(TruncI32(static_cast<double>(fy + ev::LoadF32(b, kSYsize)))) - 1;
     constexpr int32_t kWhite = 0xFFFFFF, kRed = 0x0000FF, kCyan = 0xFFFF00;
-    p.line(X, Y, right, Y, kWhite, 1);
-    p.line(X, bottom, right, bottom, kWhite, 1);
-    p.line(X, Y, X, bottom, kWhite, 1);
-    p.line(right, Y, right, bottom, kWhite, 1);
-    auto at = [](int32_t base, int32_t off) { return ClampI32(int64_t(base) + off); };
-    const int32_t hx1 = at(X, ev::LoadI32(b, kHitX1)), hy1 = at(Y, ev::LoadI32(b, kHitY1));
-    const int32_t hx2 = at(X, ev::LoadI32(b, kHitX2)), hy2 = at(Y, ev::LoadI32(b, kHitY2));
-    p.line(hx1, hy1, hx2, hy1, kRed, 1);
-    p.line(hx1, hy2, hx2, hy2, kRed, 1);
-    p.line(hx1, hy1, hx1, hy2, kRed, 1);
-    p.line(hx2, hy1, hx2, hy2, kRed, 1);
-    const int32_t cx = ev::LoadI32(b, cr::kCentX), cy = ev::LoadI32(b, cr::kCentY);
-    if (const int32_t r = ev::LoadI32(b, kHitRan)) {
-      const int64_t ox = int64_t(X) + cx, oy = int64_t(Y) + cy;
-      p.ellipse(ClampI32(ox - r), ClampI32(oy - r), ClampI32(ox + r), ClampI32(oy + r), kRed);
-    }
-    p.line(at(X, cx), Y, at(X, cx), bottom, kCyan, 1);
-    p.line(X, at(Y, cy), right, at(Y, cy), kCyan, 1);
+    LevelLine(p, X, right, Y, kWhite);
+    LevelLine(p, X, right, bottom, kWhite);
+    UprightLine(p, X, Y, bottom, kWhite);
+    UprightLine(p, right, Y, bottom, kWhite);
+    const int64_t hx1 = int64_t(X) + ev::LoadI32(b, kHitX1), hy1 = int64_t(Y) + ev::LoadI32(b, kHitY1);
+    const int64_t hx2 = int64_t(X) + ev::LoadI32(b, kHitX2), hy2 = int64_t(Y) + ev::LoadI32(b, kHitY2);
+    LevelLine(p, hx1, hx2, hy1, kRed);
+    LevelLine(p, hx1, hx2, hy2, kRed);
+    UprightLine(p, hx1, hy1, hy2, kRed);
+    UprightLine(p, hx2, hy1, hy2, kRed);
+    const int64_t ox = int64_t(X) + ev::LoadI32(b, cr::kCentX), oy = int64_t(Y) + ev::LoadI32(b, cr::kCentY);
+    const int64_t r = ev::LoadI32(b, kHitRan);
+    if (r != 0 && std::llabs(r) <= kMaxDebugRadius && std::llabs(ox) < INT32_MAX / 2 &&
+        std::llabs(oy) < INT32_MAX / 2)
+      p.ellipse(int32_t(ox - r), int32_t(oy - r), int32_t(ox + r), int32_t(oy + r), kRed);
+    UprightLine(p, ox, Y, bottom, kCyan);
+    LevelLine(p, X, right, oy, kCyan);
     kaDraw::UnlockScreen();
   }
   if (b[kText] != 0) {

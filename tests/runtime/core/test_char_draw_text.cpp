@@ -438,3 +438,44 @@ TEST_F(TextDraw, Direct3DRotatedDigitsTurnAboutTheirOwnCentres) {
 }
 
 }  // namespace
+
+namespace {
+
+class TextDraw16 : public ScreenFixture {
+ protected:
+  void SetUp() override {
+    ScreenFixture::SetUp();
+    ResetRuntime();
+    ASSERT_EQ(Start(64, 48, 16), 1);
+    GameWidth = 64;
+    GameHeight = 48;
+    ev::Allocate(1);
+    SceneEventHeader = SceneHeader{1, 0, 0, 1, 0, 1};
+  }
+  void TearDown() override {
+    ResetRuntime();
+    ScreenFixture::TearDown();
+  }
+};
+
+TEST_F(TextDraw16, DebugMethodOnA16BitScreen) {
+  ev::SetF32(0, cr::kXdwpos, 4.0f);
+  ev::SetF32(0, cr::kYdwpos, 2.0f);
+  ev::SetF32(0, kSXsize, 20.0f);
+  ev::SetF32(0, kSYsize, 10.0f);
+  ev::SetI32(0, 312, 10);
+  ev::SetI32(0, 316, 6);
+  kaDraw::FillScreen();
+  chardraw::Debug16(0);  // no system font loaded: the outline only
+  host::Surface& back = *kaDraw::BackBuffer();
+  EXPECT_EQ(back.GetRaw(23, 11), 0xFFFFu);  // frame corner, white in 5-6-5
+  EXPECT_EQ(back.GetRaw(14, 5), 0xF800u);   // hit rectangle's right side, red
+  EXPECT_EQ(back.GetRaw(30, 20), 0u);
+  // A frame billions of pixels wide and a huge hit circle finish at once.
+  ev::SetF32(0, cr::kXdwpos, -1e9f);
+  ev::SetF32(0, kSXsize, 3e9f);
+  ev::SetI32(0, kHitRan, 2000000000);
+  chardraw::Debug16(0);
+}
+
+}  // namespace
