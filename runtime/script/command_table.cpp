@@ -8,6 +8,7 @@
 #include "runtime/script/call_commands.h"
 #include "runtime/script/command_defs.h"
 #include "runtime/script/commands_basic.h"
+#include "runtime/script/commands_choice.h"
 #include "runtime/script/commands_input.h"
 #include "runtime/script/commands_map.h"
 #include "runtime/script/commands_path.h"
@@ -61,6 +62,8 @@ constexpr void (*kFamilies[])(ScriptCommandHandler*) = {
     &RegisterMapCommands,
     &RegisterMapHitCommands,
     &RegisterSoundCommands,
+    &RegisterDrawCommands,
+    &RegisterReplayCommands,
 };
 
 ScriptCommandHandler OwnHandler(int32_t command) {

@@ -1,0 +1,64 @@
+// Drawing and debug commands, input recording and replay, the message text commands and the
+// choice message command: registration and the state they keep between calls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "runtime/script/script_types.h"
+
+namespace script {
+
+// Each fills the table slots of its family; the table has kCommandCount entries.
+void RegisterDrawCommands(ScriptCommandHandler* table);
+void RegisterReplayCommands(ScriptCommandHandler* table);
+void RegisterMessageCommands(ScriptCommandHandler* table);
+void RegisterChoiceCommands(ScriptCommandHandler* table);
+
+// Colour (0x00BBGGRR) of the line, rectangle and ellipse commands; kept across frames and scenes.
+extern int32_t DrawColour;
+
+// What the colour commands need of the 3D layer; the 3D layer fills these when it starts. Empty
+// entries mean there is no 3D layer: the flat and texture colour steps then do nothing.
+struct Flat3DOps {
+  // All four corners of a flat to (red, green, blue) as reals 0 to 1, each corner keeping its alpha.
+  void (*setFlatColor)(int32_t flat, float r, float g, float b) = nullptr;
+  // One corner (0 to 3), written into that corner's vertex colour under the flat's lock.
+  void (*setCornerColor)(int32_t flat, int32_t corner, float r, float g, float b) = nullptr;
+  // The texture's colour key from (red, green, blue) as reals 0 to 1, and its alpha rewritten.
+  void (*applyTextureKey)(int32_t texture, float r, float g, float b) = nullptr;
+};
+extern Flat3DOps Flat3D;
+
+// ---- Replay log ----
+constexpr int32_t kReplayEntries = 65535;  // also the position meaning "ended" or "full"
+constexpr int32_t kReplayEnd = 255;        // state that marks the end of a recording
+
+struct ReplayEntry {
+  int32_t state = 0;
+  int32_t frames = 0;
+};
+struct ReplayLogState {
+  std::array<ReplayEntry, kReplayEntries> entries{};
+  int32_t position = 0;
+  // Repeat counters of up, right, down, left and buttons 1-4 while replaying.
+  std::array<int32_t, 8> repeat{};
+};
+extern ReplayLogState ReplayLog;
+
+// The live input of this frame as recorded (16 bits; replayed input not included).
+int32_t LiveInputBits();
+// The live input ORed with the replayed flags.
+int32_t CombinedInputBits();
+// True when the combined input differs from the last test's (the state is shared by every caller).
+bool InputChangeTest();
+// Empty log at position 0, generator restarted from RandomSeed.
+void ResetReplayLog();
+// The replay file at a host path: seed, count, entries 0 .. position + 1.
+bool SaveReplayFile(const std::string& hostPath);
+// Reads a replay file into the log (position 0) and seeds the generator from it; false when
+// the file cannot be opened (the log is then unchanged).
+bool LoadReplayFile(const std::string& hostPath);
+
+}  // namespace script
