@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -122,6 +123,8 @@ bool MatchFace(const std::string& familyUtf8, bool japanese, int weight, bool it
 }
 
 int32_t RoundToInt(double v) { return static_cast<int32_t>(std::lround(v)); }
+
+constexpr double kMaxPpem = 2048.0;
 
 // Fonts are created per character by the message commands: the face-name
 // resolution and the opened font files are kept for the process.
@@ -293,8 +296,10 @@ FontPtr CreateFontIndirect(const LogFont& desc) {
     ppemY = -static_cast<double>(desc.height);
   else
     ppemY = 12.0 * upem / (asc + dsc);
-  // Whole pixels per em, as the system's rasteriser picks them.
-  ppemY = std::clamp(std::round(ppemY), 1.0, 2048.0);
+  // Whole pixels per em, as the system's rasteriser picks them; absurd
+  // heights from game data are held to a size glyphs can be made at.
+  const bool heldDown = ppemY > kMaxPpem;
+  ppemY = std::clamp(std::round(ppemY), 1.0, kMaxPpem);
   double ppemX = ppemY;
   if (desc.width > 0) ppemX = std::clamp(std::round(desc.width * upem / avg), 1.0, 4096.0);
   if (FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(ppemX * 64), static_cast<FT_F26Dot6>(ppemY * 64), 72, 72) != 0)
@@ -302,7 +307,7 @@ FontPtr CreateFontIndirect(const LogFont& desc) {
 
   TextMetric& m = font->metric;
   m.ascent = RoundToInt(asc * ppemY / upem);
-  m.height = desc.height > 0 ? desc.height : RoundToInt((asc + dsc) * ppemY / upem);
+  m.height = desc.height > 0 && !heldDown ? desc.height : RoundToInt((asc + dsc) * ppemY / upem);
   m.descent = m.height - m.ascent;
   m.aveCharWidth = RoundToInt(avg * ppemX / upem);
   m.maxCharWidth = RoundToInt(static_cast<double>(face->max_advance_width) * ppemX / upem);
@@ -408,8 +413,10 @@ int32_t TextContext::SetBkMode(int32_t mode) {
 namespace {
 
 // Mixes colour `c` into a surface pixel by coverage 0..255.
-void BlendPixel(Surface& s, int32_t x, int32_t y, uint32_t colorRef, uint32_t coverage) {
-  if (x < 0 || y < 0 || x >= s.Width() || y >= s.Height() || coverage == 0) return;
+void BlendPixel(Surface& s, int64_t x64, int64_t y64, uint32_t colorRef, uint32_t coverage) {
+  if (x64 < 0 || y64 < 0 || x64 >= s.Width() || y64 >= s.Height()) return;
+  const int32_t x = int32_t(x64), y = int32_t(y64);
+  if (coverage == 0) return;
   const PixelFormat f = s.Format();
   if (coverage >= 255) {
     s.PutRaw(x, y, ColorRefToPixel(f, colorRef) | (s.GetRaw(x, y) & Describe(f).alphaMask));
@@ -425,13 +432,13 @@ void BlendPixel(Surface& s, int32_t x, int32_t y, uint32_t colorRef, uint32_t co
   s.PutRaw(x, y, ColorRefToPixel(f, out) | (raw & Describe(f).alphaMask));
 }
 
-void FillRect(Surface& s, int32_t l, int32_t t, int32_t r, int32_t b, uint32_t colorRef) {
-  l = std::max(l, 0);
-  t = std::max(t, 0);
-  r = std::min(r, s.Width());
-  b = std::min(b, s.Height());
-  for (int32_t y = t; y < b; ++y)
-    for (int32_t x = l; x < r; ++x) BlendPixel(s, x, y, colorRef, 255);
+void FillRect(Surface& s, int64_t l, int64_t t, int64_t r, int64_t b, uint32_t colorRef) {
+  l = std::max<int64_t>(l, 0);
+  t = std::max<int64_t>(t, 0);
+  r = std::min<int64_t>(r, s.Width());
+  b = std::min<int64_t>(b, s.Height());
+  for (int64_t y = t; y < b; ++y)
+    for (int64_t x = l; x < r; ++x) BlendPixel(s, x, y, colorRef, 255);
 }
 
 }  // namespace
@@ -446,7 +453,7 @@ bool TextContext::TextOut(int32_t x, int32_t y, std::string_view text) {
   const TextMetric& tm = font.metric;
   if (bkMode_ == OPAQUE && font.escapement == 0.0) {
     const TextSize ext = GetTextExtent(font, text);
-    FillRect(s, x, y, x + ext.cx, y + tm.height, bkColor_);
+    FillRect(s, x, y, int64_t(x) + ext.cx, int64_t(y) + tm.height, bkColor_);
   }
   // Pen on the baseline; with an escapement the baseline turns about (x, y).
   const double cosA = std::cos(font.escapement), sinA = std::sin(font.escapement);
@@ -459,11 +466,10 @@ bool TextContext::TextOut(int32_t x, int32_t y, std::string_view text) {
     if (!RenderGlyph(font, code, true)) continue;
     const FT_GlyphSlot slot = font.face->glyph;
     const FT_Bitmap& bm = slot->bitmap;
-    const int32_t ox = RoundToInt(penX) + slot->bitmap_left, oy = RoundToInt(penY) - slot->bitmap_top;
+    const int64_t ox = std::llround(penX) + slot->bitmap_left, oy = std::llround(penY) - slot->bitmap_top;
     for (uint32_t r = 0; r < bm.rows; ++r) {
       const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
-      for (uint32_t c = 0; c < bm.width; ++c)
-        BlendPixel(s, ox + int32_t(c), oy + int32_t(r), textColor_, row[c]);
+      for (uint32_t c = 0; c < bm.width; ++c) BlendPixel(s, ox + c, oy + r, textColor_, row[c]);
     }
     const double adv = static_cast<double>(slot->advance.x + (font.synthBold ? font.boldStrength : 0)) / 64.0;
     const double advY = static_cast<double>(slot->advance.y) / 64.0;
@@ -475,9 +481,9 @@ bool TextContext::TextOut(int32_t x, int32_t y, std::string_view text) {
     }
   }
   if (font.desc.underline && font.escapement == 0.0) {
-    const int32_t thick = std::max(1, tm.height / 16);
-    const int32_t uy = y + tm.ascent + std::max(1, tm.descent / 2);
-    FillRect(s, startX, uy, RoundToInt(penX), uy + thick, textColor_);
+    const int64_t thick = std::max(1, tm.height / 16);
+    const int64_t uy = int64_t(y) + tm.ascent + std::max(1, tm.descent / 2);
+    FillRect(s, startX, uy, std::llround(penX), uy + thick, textColor_);
   }
   surface_->Unlock();
   return true;
@@ -487,7 +493,7 @@ int32_t TextContext::DrawText(std::string_view text, Rect* rect, uint32_t flags)
   if (!font_ || !rect) return 0;
   const Font& font = *font_;
   const int32_t lineH = font.metric.height;
-  const int32_t maxW = rect->Width();
+  const int32_t maxW = static_cast<int32_t>(std::clamp<int64_t>(int64_t(rect->right) - rect->left, 0, INT32_MAX));
   // Break into lines: at line feeds, and with DT_WORDBREAK before the word
   // (or, for a word wider than the box, the character) that would pass the
   // right edge. Double-byte characters may break anywhere.
@@ -529,23 +535,25 @@ int32_t TextContext::DrawText(std::string_view text, Rect* rect, uint32_t flags)
   }
   if (!line.empty() || lines.empty()) lines.push_back(line);
 
-  const int32_t total = lineH * static_cast<int32_t>(lines.size());
+  auto clamp32 = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  const int32_t total = clamp32(int64_t(lineH) * static_cast<int64_t>(lines.size()));
   if (flags & DT_CALCRECT) {
     int32_t widest = 0;
     for (const std::string& l : lines) widest = std::max(widest, width(l));
-    rect->right = rect->left + widest;
-    rect->bottom = rect->top + total;
+    rect->right = clamp32(int64_t(rect->left) + widest);
+    rect->bottom = clamp32(int64_t(rect->top) + total);
     return total;
   }
-  int32_t y = rect->top;
+  int64_t y = rect->top;
   for (const std::string& l : lines) {
-    const int32_t w = width(l);
-    int32_t x = rect->left;
+    if (surface_ && y >= surface_->Height()) break;
+    const int64_t w = width(l);
+    int64_t x = rect->left;
     if (flags & DT_CENTER)
-      x = rect->left + (maxW - w) / 2;
+      x = rect->left + (int64_t(maxW) - w) / 2;
     else if (flags & DT_RIGHT)
-      x = rect->right - w;
-    TextOut(x, y, l);
+      x = int64_t(rect->right) - w;
+    TextOut(clamp32(x), clamp32(y), l);
     y += lineH;
   }
   return total;

@@ -238,3 +238,64 @@ TEST(TextFonts, EnumerationListsTheJapaneseFacesAsShiftJis) {
 }
 
 }  // namespace
+
+namespace {
+
+int InkRows(const host::Surface& s, int32_t fromY, int32_t toY) {
+  int n = 0;
+  for (int32_t y = fromY; y < toY; ++y)
+    for (int32_t x = 0; x < s.Width(); ++x) n += host::GdiGetPixel(s, x, y) != 0;
+  return n;
+}
+
+TEST(TextStyles, UnderlineEscapementAndAbsurdSizes) {
+  host::Surface plain(80, 80, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
+  host::Surface under(80, 80, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
+  host::LogFont d = Desc("標準ゴシック", 16);
+  auto font = host::CreateFontIndirect(d);
+  d.underline = 1;
+  auto underlined = host::CreateFontIndirect(d);
+  ASSERT_TRUE(font && underlined);
+  const host::TextMetric tm = host::GetTextMetrics(*font);
+  for (auto [surface, f] : {std::pair{&plain, font.get()}, std::pair{&under, underlined.get()}}) {
+    host::TextContext dc(surface);
+    dc.SelectFont(f);
+    dc.SetTextColor(0xFFFFFF);
+    dc.SetBkMode(host::TRANSPARENT);
+    ASSERT_TRUE(dc.TextOut(0, 0, "ace"));
+  }
+  // "ace" has no descenders: only the underline reaches below the baseline.
+  EXPECT_EQ(InkRows(plain, tm.ascent + 1, 16), 0);
+  EXPECT_GT(InkRows(under, tm.ascent + 1, 16), 0);
+
+  // Text turned 90 degrees runs upward from its origin.
+  host::Surface turned(80, 80, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
+  d.underline = 0;
+  d.escapement = 900;
+  auto up = host::CreateFontIndirect(d);
+  ASSERT_TRUE(up);
+  host::TextContext dc(&turned);
+  dc.SelectFont(up.get());
+  dc.SetTextColor(0xFFFFFF);
+  dc.SetBkMode(host::TRANSPARENT);
+  ASSERT_TRUE(dc.TextOut(10, 70, "HHHH"));
+  EXPECT_EQ(InkRows(turned, 71, 80), 0);
+  EXPECT_GT(InkRows(turned, 30, 60), 0);
+
+  // Heights far beyond any screen are held to a size glyphs can be made at,
+  // and measuring or drawing with them stays within int32.
+  for (int32_t h : {INT32_MAX, INT32_MIN + 1, 1000000}) {
+    auto huge = host::CreateFontIndirect(Desc("標準ゴシック", h));
+    ASSERT_TRUE(huge) << h;
+    const host::TextMetric m = host::GetTextMetrics(*huge);
+    EXPECT_GT(m.height, 0);
+    EXPECT_LT(m.height, 10000);
+    host::TextContext big(&turned);
+    big.SelectFont(huge.get());
+    host::Rect r{INT32_MAX - 10, INT32_MAX - 10, INT32_MAX, INT32_MAX};
+    big.DrawText("a b c d", &r, host::DT_WORDBREAK | host::DT_CALCRECT);
+    big.TextOut(INT32_MAX - 5, INT32_MIN, "W");
+  }
+}
+
+}  // namespace
