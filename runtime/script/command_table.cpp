@@ -11,6 +11,7 @@
 #include "runtime/script/commands_choice.h"
 #include "runtime/script/commands_input.h"
 #include "runtime/script/commands_map.h"
+#include "runtime/script/commands_particle.h"
 #include "runtime/script/commands_path.h"
 #include "runtime/script/commands_save.h"
 #include "runtime/script/commands_sound.h"
@@ -62,6 +63,7 @@ constexpr void (*kFamilies[])(ScriptCommandHandler*) = {
     &RegisterMapCommands,
     &RegisterMapHitCommands,
     &RegisterSoundCommands,
+    &RegisterParticleCommands,
     &RegisterDrawCommands,
     &RegisterReplayCommands,
 };
