@@ -187,6 +187,30 @@ TEST_F(TextDraw, NumberGridRowsAndOverlappingGap) {
   EXPECT_EQ(Back().GetRaw(97, 8), 0u);
 }
 
+TEST_F(TextDraw, BlendedNumbersMixEachDigitWithTheBackground) {
+  // Background 0x000100 per pixel; the digit cells are 0x100 + n.
+  auto fillBack = [] {
+    host::Surface& s = Back();
+    for (int32_t y = 0; y < s.Height(); ++y)
+      for (int32_t x = 0; x < s.Width(); ++x) s.PutRaw(x, y, 0x000100);
+  };
+  ev::SetI32(1, cr::kL0, -3);
+  struct Case {
+    void (*method)(int32_t);
+    int32_t blend;
+    uint32_t wantOnes;
+  };
+  const uint32_t three = DigitCell(3, 4);
+  for (const Case c : {Case{&chardraw::NumberSpBlend32, 100, three}, Case{&chardraw::NumberSpBlend32, 0, 0x100},
+                       Case{&chardraw::NumberSpAddBlend32, 0, 0x100}}) {
+    fillBack();
+    ev::SetI32(1, kBlend, c.blend);
+    c.method(1);
+    EXPECT_EQ(Back().GetRaw(101, 9), c.wantOnes) << c.blend;
+    EXPECT_EQ(Back().GetRaw(97, 9) != 0x100, c.blend == 100) << "the minus slot";
+  }
+}
+
 TEST_F(TextDraw, NumberWithoutGridOrPictureDrawsNothing) {
   ev::SetI32(1, cr::kL0, 123);
   for (auto set : {+[] { ev::SetI32(1, kCells, 0); }, +[] { ev::SetI32(1, kCells, -3); },
