@@ -195,6 +195,8 @@ void Plus(const View& v, Pen pen, int32_t c, bool xFirst) {
   Dot<P>(pen, x, y, c);
 }
 
+constexpr int32_t kMaxCircleLines = 4096;
+
 int32_t RandomStep() { return host::rand() % 3 - 1; }
 
 template <class P>
@@ -231,7 +233,8 @@ void Dust(const View& v, Pen pen) {
 template <class P>
 void Circle(const View& v, bool add) {
   if (v.age <= 0) return;
-  const int32_t n = PSlot(v.d, 41);
+  // The line count comes from data; a circle needs no more than this.
+  const int32_t n = std::min(PSlot(v.d, 41), kMaxCircleLines);
   if (n <= 0) return;
   const int32_t c = v.LifeColour(v.age);
   const double ex = PSlot(v.owner, 6), ey = PSlot(v.owner, 7);

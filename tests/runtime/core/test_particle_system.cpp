@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "formats/char_record.h"
+#include "runtime/core/path.h"
+#include "runtime/core/platform_ops.h"
 #include "test_particle_fixture.h"
 
 using namespace particle_test;
@@ -398,6 +400,27 @@ TEST_F(ParticleSystem, StatisticsCountEachDrawingEvent) {
   DrawParticleEvent(0);
   DrawParticleEvent(0);
   EXPECT_EQ(ParticleDrawStats[7].count, 2);
+}
+
+TEST_F(ParticleSystem, EventPassRunsParticleEventsThroughTheInstalledTables) {
+  StartScene(1);
+  Emitter(0, 4, 1, 100, 1, 1);
+  SetPSlot(0, 6, 10);
+  SetPSlot(0, 7, 10);
+  SetPSlot(0, 12, 64);
+  SetPSlot(0, 15, 100);
+  SetPSlot(0, 48, 1);
+  Alloc();
+  ParticleDrawFunc.fill(nullptr);
+  ParticleMoveFunc.fill(nullptr);
+  InstallParticles();
+  Motion.fillParticleTables(true);
+  InitEventKindFunc();
+  for (int f = 0; f < 3; ++f) RunEventPass();
+  EXPECT_EQ(Live(0), 1);
+  EXPECT_FLOAT_EQ(Fld(0, 0, particle::kX), 13.0f);
+  EXPECT_EQ(At(13, 10), Raw(255, 255, 255));
+  EXPECT_EQ(PathParticleStep, &StepParticleEmitter);
 }
 
 // ---- Value curves ----
