@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,13 +32,13 @@ std::unique_ptr<host::LogFont> g_description;
 host::FontPtr g_font;
 std::unique_ptr<host::TextContext> g_context;
 
+// The fixed face names and marks, converted once each (map nodes stay put,
+// so the references stay valid).
 const std::string& Sjis(const char* utf8) {
-  // The few fixed face names; converted once each.
-  static std::vector<std::pair<const char*, std::string>> cache;
-  for (const auto& [k, v] : cache)
-    if (k == utf8) return v;
-  cache.emplace_back(utf8, host::Utf8ToSjis(utf8));
-  return cache.back().second;
+  static std::map<std::string, std::string, std::less<>> cache;
+  auto it = cache.find(std::string_view(utf8));
+  if (it == cache.end()) it = cache.emplace(utf8, host::Utf8ToSjis(utf8)).first;
+  return it->second;
 }
 
 constexpr const char* kFallbackFace = "標準ゴシック";
