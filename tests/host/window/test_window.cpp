@@ -312,10 +312,17 @@ TEST_F(WindowTest, CopyDataArrivesByTitleDuringThePump) {
   EXPECT_EQ(GetWindowText(win_), title);
   std::vector<uint8_t> block(1040, 0x5A);
   uint32_t answer = 0;
-  auto f = std::async(std::launch::async, [&] {
-    return ipc::SendCopyData(title, 101000, block.data(), uint32_t(block.size()), &answer);
+  // The message may be handled by a Drain before the sender has read its
+  // answer, so nothing else would end the next wait: once its result is
+  // set, the sender posts a message of its own.
+  std::promise<ipc::SendResult> sent;
+  auto f = sent.get_future();
+  std::thread sender([&] {
+    sent.set_value(ipc::SendCopyData(title, 101000, block.data(), uint32_t(block.size()), &answer));
+    PostMessage(win_, WM_APP, 0, 0);
   });
-  while (f.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) WaitMessage(), Drain();
+  while (f.wait_for(std::chrono::seconds(0)) != std::future_status::ready) WaitMessage(), Drain();
+  sender.join();
   EXPECT_EQ(f.get(), ipc::SendResult::Delivered);
   EXPECT_EQ(answer, 1234u);
   EXPECT_EQ(gCopyKind, 101000u);
