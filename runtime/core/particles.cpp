@@ -574,6 +574,7 @@ void DrawParticleEvent(int32_t e) {
       const int32_t want = method == 12 ? ev::kScript : ev::kPath;
       if (data < 0 || data >= EventCount || ev::Kind(data) != want) {
         EventDefinitionError(e, kWhatEvent, method == 12 ? kMsgScript : kMsgPath);
+        SetViewportClip();  // the event's own clip must not outlive it
         return;
       }
       PrepareScratch(e);

@@ -1,5 +1,6 @@
 // Particle move methods, the map collision and the velocity reflection.
 #include <memory>
+#include <vector>
 
 #include "formats/char_record.h"
 #include "runtime/core/platform_ops.h"
@@ -63,8 +64,11 @@ TEST_F(ParticleMove, PlainMethods) {
       {2, 0, 1, 100, 0, 10, 12, 0, 2, 128},    // gravity down, turned to the velocity
       {2, 0, 0, 0, 100, 11, 10, 1, 0, 64},     // gravity right
       {2, 0, 0, 0, 0, 10, 10, 0, 0, 7},        // no velocity: the direction stays
-      {3, 0, 1, 100, 0, 10, 12, 0, 2, 128},    // map method without a map moves like 2
+      {3, 0, 1, 100, 0, 10, 12, 0, 2, 128},    // map methods without a map layer origin
+      {6, 0, 1, 100, 0, 10, 12, 0, 2, 128},    // move like 2 and 5
   };
+  ev::SetKind(2, ev::kCharacter);
+  SetPSlot(0, 73, 2);  // an origin that is no map layer
   for (const Case& c : cases) {
     Place(0, 0, 2, 10, 10, c.vx, c.vy);
     SetFld(0, 0, particle::kDirection, 7);
@@ -200,6 +204,33 @@ TEST_F(ParticleMove, ScriptThatFreesTheArraysDoesNotTouchFreedMemory) {
   Motion.runScript = [](int32_t) { FreeParticleArrays(); };
   Move(12);
   EXPECT_EQ(ParticleArrayOf(0), nullptr);
+}
+
+TEST_F(ParticleMove, PathMethodFollowsThePathFromTheEmissionPoint) {
+  // Path event 1: from (0, 0) to (20, 0) at speed 2.
+  ev::SetKind(1, ev::kPath);
+  ev::SetStatus(1, ev::kData);
+  uint8_t* path = ev::Block(1);
+  ev::StoreF32(path, 4, 2.0f);
+  const int16_t points[2][4] = {{1, 0, 0, 0}, {1, 0, 20, 0}};
+  for (int k = 0; k < 2; ++k)
+    for (int w = 0; w < 4; ++w) ev::StoreI16(path, 64 + 8 * k + 2 * w, points[k][w]);
+  SetPSlot(0, 91, 1);
+  ev::SetI32(EventCount, CR::ScriptEvent.offset, 1);  // as the kind routine prepares it
+  Place(0, 0, 1, 10, 10);
+  SetFld(0, 0, particle::kSpeed, 1.0f);
+  SetFld(0, 0, particle::kDirection, 0.0f);
+  std::vector<float> xs;
+  for (int f = 0; f < 4; ++f) {
+    Move(13);
+    xs.push_back(X());
+    EXPECT_FLOAT_EQ(Y(), 10.0f);
+    ev::StoreI32(P(0, 0), particle::kAge, Age(0, 0) + 1);
+  }
+  EXPECT_GT(xs[0], 10.0f);
+  for (size_t k = 1; k < xs.size(); ++k) EXPECT_GE(xs[k], xs[k - 1]);  // the path state carries over
+  EXPECT_LE(xs.back(), 30.0f);
+  EXPECT_GT(xs.back(), xs[0]);
 }
 
 TEST(ParticleReflect, MirrorsAboutTheNormal) {

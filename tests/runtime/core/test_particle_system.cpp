@@ -341,6 +341,7 @@ TEST_F(ParticleSystem, ScriptMoveWithoutScriptDataIsAnEventDefinitionError) {
     ev::SetStatus(0, ev::kSleep);
     ev::SetKind(1, ev::kArray);
     SetPSlot(0, 91, 1);
+    SetPSlot(0, 79, 1);  // its own clip, which must not outlive the error
     Alloc();
     Place(0, 0, 1, 5, 5, 1, 0);
     DrawParticleEvent(0);
@@ -350,6 +351,7 @@ TEST_F(ParticleSystem, ScriptMoveWithoutScriptDataIsAnEventDefinitionError) {
     EXPECT_NE(boxes[0].find(method == 12 ? "スクリプトデータを指定してください。" : "パスデータを指定してください。"),
               std::string::npos);
     EXPECT_EQ(ParticleDrawStats[1].count, 0);
+    EXPECT_EQ(kaDraw::State.clipRect[2], kW);
   }
 }
 
