@@ -66,6 +66,7 @@ constexpr void (*kFamilies[])(ScriptCommandHandler*) = {
     &RegisterParticleCommands,
     &RegisterDrawCommands,
     &RegisterReplayCommands,
+    &RegisterMessageCommands,
 };
 
 ScriptCommandHandler OwnHandler(int32_t command) {

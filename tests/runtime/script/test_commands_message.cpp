@@ -1,0 +1,293 @@
+// Message text commands run through the interpreter on a headless 32-bit screen with the real
+// text renderer: the typewriter's progress and states, the text each call shows (compared with
+// the same text drawn directly), fitting by scrolling, the line count, and bad block values.
+#include <string>
+#include <vector>
+
+#include "commands_scene.h"
+#include "host/core/sjis.h"
+#include "runtime/core/platform_ops.h"
+#include "runtime/core/scene_tables.h"
+#include "runtime/platform/text.h"
+#include "runtime/script/commands_choice.h"
+#include "tests/runtime/platform/screen_fixture.h"
+
+namespace {
+
+using namespace cmdtest;
+
+constexpr int32_t kMsgText = 130, kMsgTextSd = 140;
+constexpr int32_t kW = 160, kH = 120;
+constexpr int32_t kCellW = 120, kCellH = 60;
+constexpr int32_t V = I(0);  // the message block: i0..i16
+
+struct Screen : velk_test::ScreenFixture {
+  void TestBody() override {}
+  using velk_test::ScreenFixture::SetUp;
+  using velk_test::ScreenFixture::Start;
+  using velk_test::ScreenFixture::TearDown;
+};
+
+class MsgText : public CommandScene {
+ protected:
+  void SetUp() override {
+    CommandScene::SetUp();
+    screen_.SetUp();
+    kaDraw::test::ResetTextRenderer();
+    kaDraw::InstallTextRenderer();
+    ASSERT_EQ(screen_.Start(kW, kH, 32), 1);
+    GameWidth = kW;
+    GameHeight = kH;
+    SceneViewport = {0, 0, kW, kH};
+    Platform.setClipRect = &kaDraw::SetClip;
+    pic_ = kaDraw::CreateObject(kCellW, kCellH, 1);
+    DrawWorkObject = kaDraw::CreateObject(kW, kW, 1);
+    pictureCount = 1;
+    PictureObjectTable = {pic_, 0};
+    PictureTextureTable.assign(2, PictureTexture{});
+    // The own event shows its picture; text area 100 x 48 (two lines of 24).
+    ev::SetI32(kOwn, 192, 0);
+    ev::SetI32(kOwn, 200, kCellW);
+    ev::SetI32(kOwn, 204, kCellH);
+    Hit(0, 0, 99, 47);
+    SetBlock(11, 255);
+    SetBlock(12, 255);
+    SetBlock(13, 255);
+  }
+  void TearDown() override {
+    MessageTable.clear();
+    PictureObjectTable.clear();
+    PictureTextureTable.clear();
+    pictureCount = 0;
+    DrawWorkObject = 0;
+    Platform = PlatformOps{};
+    kaDraw::test::ResetTextRenderer();
+    screen_.TearDown();
+    CommandScene::TearDown();
+  }
+
+  void Hit(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    ev::SetI32(kOwn, 304, x1);
+    ev::SetI32(kOwn, 308, y1);
+    ev::SetI32(kOwn, 312, x2);
+    ev::SetI32(kOwn, 316, y2);
+  }
+  void SetBlock(int k, float v) { SetVar(V + k, v); }
+  int32_t Blk(int k) { return static_cast<int32_t>(Var(V + k)); }
+  void Messages(std::vector<std::string> m) { MessageTable = std::move(m); }
+  void Call(int32_t number = 0, int32_t cmd = kMsgText) { RunLine({cmd, number, 0, V}); }
+
+  std::vector<uint32_t> Pixels(int32_t slot) {
+    host::Surface& s = *kaDraw::DrawObjectTable[slot].surface;
+    std::vector<uint32_t> out;
+    for (int32_t y = 0; y < kCellH; ++y)
+      for (int32_t x = 0; x < kCellW; ++x) out.push_back(s.GetRaw(x, y));
+    return out;
+  }
+  // What the picture must hold when `textSjis` is shown in the block's style (white, face 0).
+  std::vector<uint32_t> Expected(const std::string& textSjis, bool shadow = false) {
+    const int32_t ref = kaDraw::CreateObject(kCellW, kCellH, 1);
+    host::Surface* saved = kaDraw::Target;
+    kaDraw::Target = kaDraw::DrawObjectTable[ref].surface.get();
+    const int32_t x1 = ev::I32(kOwn, 304), y1 = ev::I32(kOwn, 308), x2 = ev::I32(kOwn, 312), y2 = ev::I32(kOwn, 316);
+    if (shadow) {
+      kaDraw::BeginTextDrawByIndex(0, 24, 0, 0, 0, 0);
+      kaDraw::SetTextColors(0x101010, 0, 1);
+      kaDraw::DrawTextRect({x1 + 1, y1 + 1, x2 + 1, y2 + 1}, textSjis, 0);
+      kaDraw::EndTextDraw();
+    }
+    kaDraw::BeginTextDrawByIndex(0, 24, 0, 0, 0, 0);
+    kaDraw::SetTextColors(0xFFFFFF, 0, 1);
+    kaDraw::DrawTextRect({x1, y1, x2 + 1, y2 + 1}, textSjis, 0);
+    kaDraw::EndTextDraw();
+    kaDraw::Target = saved;
+    std::vector<uint32_t> out = Pixels(ref);
+    kaDraw::FreeObject(ref);
+    return out;
+  }
+  bool Shows(const std::string& textSjis, bool shadow = false) { return Pixels(pic_) == Expected(textSjis, shadow); }
+
+  Screen screen_;
+  int32_t pic_ = 0;
+};
+
+TEST_F(MsgText, SpeedOneRevealsOneByteACallThenEnds) {
+  Messages({"ab"});
+  SetBlock(4, 1);
+  Call();
+  EXPECT_EQ(Blk(1), 1);
+  EXPECT_EQ(Blk(0), 0);
+  EXPECT_TRUE(Shows("a"));
+  Call();
+  EXPECT_EQ(Blk(1), 2);
+  EXPECT_TRUE(Shows("ab"));
+  Call();
+  EXPECT_EQ(Blk(0), 3);
+  EXPECT_EQ(Blk(1), 2);
+  EXPECT_TRUE(Shows("ab"));
+  Call();
+  EXPECT_EQ(Blk(0), 3);
+  EXPECT_TRUE(Shows("ab"));
+  EXPECT_EQ(Blk(2), 0);
+}
+
+TEST_F(MsgText, ADoubleByteCharacterIsNeverSplit) {
+  const std::string a = host::Utf8ToSjis("あい");
+  Messages({a});
+  SetBlock(4, 0);  // counts as 1
+  Call();
+  EXPECT_EQ(Blk(1), 2);
+  EXPECT_TRUE(Shows(a.substr(0, 2)));
+}
+
+TEST_F(MsgText, PageCodeEndsThePageWithTheWaitMark) {
+  Messages({"a%pb"});
+  SetBlock(4, 10);
+  SetBlock(16, 1);
+  Call();
+  EXPECT_EQ(Blk(0), 1);
+  EXPECT_EQ(Blk(3), 3);
+  EXPECT_EQ(Blk(1), 3);
+  EXPECT_TRUE(Shows("a\x81\xA5"));
+  Call();
+  EXPECT_EQ(Blk(0), 3);
+  EXPECT_TRUE(Shows("b"));
+}
+
+TEST_F(MsgText, StopCodeContinuesOnTheSamePageWithTheCodeHidden) {
+  Messages({"a%sb"});
+  SetBlock(4, 10);
+  Call();
+  EXPECT_EQ(Blk(0), 2);
+  EXPECT_EQ(Blk(1), 3);
+  EXPECT_TRUE(Shows("a"));
+  Call();
+  EXPECT_EQ(Blk(0), 3);
+  EXPECT_TRUE(Shows("a  b"));
+}
+
+TEST_F(MsgText, TabsAndCodesShowAsSpacesButAPercentBeforeALineFeedStays) {
+  Messages({"a\tb%xc%\nd"});
+  SetBlock(4, 100);
+  Call();
+  EXPECT_TRUE(Shows("a b  c%\nd"));
+}
+
+TEST_F(MsgText, RestartNewNumberAndOutOfRangeNumbers) {
+  Messages({"abc", "xyz"});
+  SetBlock(4, 2);
+  Call(0);
+  Call(0);
+  EXPECT_EQ(Blk(1), 3);
+  SetBlock(0, -1);
+  Call(0);
+  EXPECT_EQ(Blk(0), 0);
+  EXPECT_EQ(Blk(1), 2);
+  Call(1);  // another number restarts by itself
+  EXPECT_EQ(Blk(2), 1);
+  EXPECT_EQ(Blk(1), 2);
+  EXPECT_TRUE(Shows("xy"));
+  // Numbers outside the table change nothing.
+  for (int32_t n : {2, -1, 100000}) {
+    Call(n);
+    EXPECT_EQ(Blk(2), 1);
+    EXPECT_EQ(Blk(1), 2);
+  }
+  // The number through a2's variable.
+  SetVar(I(30), 0.9f);
+  RunLine({kMsgText, 1, I(30), V});
+  EXPECT_EQ(Blk(2), 0);
+}
+
+TEST_F(MsgText, LinesAreComputedOnceFromTheRectangle) {
+  Messages({"abc"});
+  SetBlock(4, 1);
+  Hit(0, 0, 99, 49);  // 50 high, font 24
+  Call();
+  EXPECT_EQ(Blk(5), 2);
+  SetBlock(5, 0);
+  Hit(0, 0, 99, 19);  // 20 high: nothing happens
+  const auto before = Pixels(pic_);
+  Call();
+  EXPECT_EQ(Blk(5), 0);
+  EXPECT_EQ(Blk(1), 1);
+  EXPECT_EQ(Pixels(pic_), before);
+}
+
+TEST_F(MsgText, OverflowingTextScrollsOutItsOldestCharacters) {
+  // One line of 100 pixels: a long text keeps only what fits on the line.
+  Messages({"aaaa bbbb cccc dddd eeee ffff gggg"});
+  SetBlock(4, 100);
+  SetBlock(5, 1);
+  Call();
+  const int32_t start = Blk(3);
+  EXPECT_GT(start, 0);
+  EXPECT_EQ(Blk(0), 3);
+  const std::string rest = MessageTable[0].substr(static_cast<size_t>(start));
+  EXPECT_TRUE(Shows(rest));
+  // What is left fits in one line, and one more character would not.
+  kaDraw::BeginTextDrawByIndex(0, 24, 0, 0, 0, 0);
+  host::Rect r{0, 0, 100, 48};
+  kaDraw::MeasureTextRect(&r, MessageTable[0].substr(static_cast<size_t>(start - 1)));
+  EXPECT_GT(r.bottom - r.top, 24);
+  kaDraw::EndTextDraw();
+}
+
+TEST_F(MsgText, ShadowCommandDrawsTheShadowFirst) {
+  Messages({"Hi"});
+  SetBlock(4, 10);
+  Call(0, kMsgTextSd);
+  EXPECT_TRUE(Shows("Hi", true));
+  EXPECT_FALSE(Shows("Hi", false));
+}
+
+TEST_F(MsgText, BadBlockValuesAreKeptInsideTheMessage) {
+  Messages({"abc%"});
+  SetBlock(4, 1);
+  Call();
+  // Position and page start beyond the message, or a position before the page start.
+  SetBlock(1, 999);
+  SetBlock(3, 500);
+  Call();
+  EXPECT_EQ(Blk(0), 3);
+  EXPECT_EQ(Blk(1), 4);
+  SetBlock(0, 0);
+  SetBlock(3, 2);
+  SetBlock(1, -7);
+  Call();
+  EXPECT_EQ(Blk(1), 3);
+  // A lone "%" at the end stops at the terminating zero.
+  Call();
+  EXPECT_EQ(Blk(1), 4);
+  Call();
+  EXPECT_EQ(Blk(0), 3);
+  EXPECT_EQ(Blk(1), 4);
+  // A block that would run past the variable tables is refused.
+  RunLine({kMsgText, 0, 0, 670});
+  EXPECT_EQ(QuitFlag, 0);
+}
+
+TEST_F(MsgText, WithoutAPictureTheTextGoesToTheBackBuffer) {
+  Messages({"Hi"});
+  SetBlock(4, 10);
+  ev::SetI32(kOwn, 192, -1);
+  ev::SetF32(kOwn, 1016, 30.7f);
+  ev::SetF32(kOwn, 1020, 20.0f);
+  ev::SetI32(kOwn, 224, 5);
+  const auto before = Pixels(pic_);
+  kaDraw::FillScreen();
+  Call();
+  EXPECT_EQ(Pixels(pic_), before);
+  host::Surface& back = *kaDraw::BackBuffer();
+  bool inside = false, left = false;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      if (back.GetRaw(x, y) == 0) continue;
+      if (x >= 35 && y >= 20) inside = true;
+      else left = true;
+    }
+  EXPECT_TRUE(inside);
+  EXPECT_FALSE(left);
+}
+
+}  // namespace
