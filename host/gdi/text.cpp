@@ -495,8 +495,8 @@ int32_t TextContext::DrawText(std::string_view text, Rect* rect, uint32_t flags)
   const int32_t lineH = font.metric.height;
   const int32_t maxW = static_cast<int32_t>(std::clamp<int64_t>(int64_t(rect->right) - rect->left, 0, INT32_MAX));
   // Break into lines: at line feeds, and with DT_WORDBREAK before the word
-  // (or, for a word wider than the box, the character) that would pass the
-  // right edge. Double-byte characters may break anywhere.
+  // that would pass the right edge. A line may also break before or after
+  // any double-byte character.
   std::vector<std::string> lines;
   std::string line;
   int32_t lineW = 0;
@@ -516,7 +516,10 @@ int32_t TextContext::DrawText(std::string_view text, Rect* rect, uint32_t flags)
       continue;
     }
     const int32_t w = width(ch);
-    if ((flags & DT_WORDBREAK) && !line.empty() && lineW + w > maxW && code != ' ') {
+    // A single-byte word with no break before it stays whole and runs past
+    // the edge, as the system's word break does.
+    const bool canBreak = len == 2 || lastBreak != std::string::npos;
+    if ((flags & DT_WORDBREAK) && !line.empty() && lineW + w > maxW && code != ' ' && canBreak) {
       std::string rest;
       if (len == 1 && lastBreak != std::string::npos) {
         rest = line.substr(lastBreak);

@@ -205,6 +205,13 @@ TEST_F(TextContextTest, DrawTextWrapsWordsAndAligns) {
   EXPECT_EQ(h, 3 * 16);
   EXPECT_EQ(r.bottom, 3 * 16);
   EXPECT_EQ(r.right, wWord);
+  // A word without a break stays whole; double-byte text breaks anywhere.
+  host::Rect narrow{0, 0, wWord / 2, 0};
+  EXPECT_EQ(dc.DrawText("abcabcabc", &narrow, host::DT_WORDBREAK | host::DT_CALCRECT), 16);
+  const int32_t wKanji = host::GetTextExtent(*font, Sjis("漢")).cx;
+  host::Rect two{0, 0, 2 * wKanji, 0};
+  EXPECT_EQ(dc.DrawText(Sjis("漢字漢字漢"), &two, host::DT_WORDBREAK | host::DT_CALCRECT), 3 * 16);
+  EXPECT_EQ(two.right, 2 * wKanji);
   // Line feeds break lines; without DT_WORDBREAK nothing else does.
   host::Rect one{0, 0, 4, 0};
   EXPECT_EQ(dc.DrawText("abc abc\nx", &one, host::DT_CALCRECT), 2 * 16);
