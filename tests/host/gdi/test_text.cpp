@@ -229,19 +229,15 @@ TEST_F(TextContextTest, DrawTextWrapsWordsAndAligns) {
 
 TEST(TextFonts, EnumerationListsTheJapaneseFacesAsShiftJis) {
   const auto faces = host::EnumInstalledFaces();
-  bool gothic = false, latin = false;
+  int gothicNames = 0;
   for (const auto& f : faces) {
     if (f.faceSjis == Sjis("IPAゴシック") || f.faceSjis == "IPAGothic") {
-      gothic = true;
+      ++gothicNames;
       EXPECT_EQ(f.charSet, host::SHIFTJIS_CHARSET);
     }
-    if (f.faceSjis == "DejaVu Sans") {
-      latin = true;
-      EXPECT_EQ(f.charSet, host::ANSI_CHARSET);
-    }
+    EXPECT_EQ(host::Utf8ToSjis(host::SjisToUtf8(f.faceSjis)), f.faceSjis);
   }
-  EXPECT_TRUE(gothic);
-  (void)latin;  // DejaVu is not among the packages the project installs
+  EXPECT_EQ(gothicNames, 2) << "the Latin and the Japanese name, each once";
 }
 
 }  // namespace
