@@ -295,8 +295,8 @@ bool IsIntegerConversion(char c) {
   return c == 'd' || c == 'i' || c == 'o' || c == 'u' || c == 'x' || c == 'X' || c == 'c';
 }
 
-// One integer conversion through snprintf, with a format built here from
-// checked pieces: each flag at most once, width and precision <= 255.
+// One integer conversion through snprintf, with a format built here: each
+// flag at most once, width and precision at most 255.
 void AppendInteger(std::string& out, const std::string& flags, int32_t width, int32_t precision, char conv,
                    int32_t value) {
   std::string f = "%" + flags;
