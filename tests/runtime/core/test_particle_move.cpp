@@ -327,8 +327,6 @@ TEST_F(ParticleMove, FloorSlopeLiftsAndMirrorsTheVelocity) {
   EXPECT_NEAR(Vy(), 0.0f, 1e-5);
 }
 
-int hitEmits = 0;
-
 TEST_F(ParticleMove, AfterCollisionActions) {
   struct Case {
     int32_t action;

@@ -75,6 +75,12 @@ class ParticleCommands : public CommandScene {
   }
 };
 
+TEST_F(ParticleCommands, TableHoldsEveryParticleCommand) {
+  InitScriptCommands();
+  for (int32_t cmd : {118, 119, 188, 189, 190, 191, 203, 240, 243, 244, 253, 254, 255, 256, 263})
+    EXPECT_TRUE(script::IsCommandAvailable(cmd)) << cmd;
+}
+
 // ---- Emission ----
 
 TEST_F(ParticleCommands, ParticleEmitsWithTheBlockSettingsAndAnswersTheCount) {
