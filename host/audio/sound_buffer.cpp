@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/audio/media_player.h"
 #include "host/audio/mixer.h"
 #include "host/core/results.h"
 
@@ -287,6 +288,39 @@ void AudioClose() {
 bool AudioIsOpen() {
   std::lock_guard<std::recursive_mutex> g(M().lock);
   return M().open;
+}
+
+int32_t SetPrimaryFormat(const WaveFormat& format) {
+  if (!AudioIsOpen()) return DSERR_UNINITIALIZED;
+  // The mixer resamples every source to its own rate, so only the form is checked.
+  return FormatOk(format) ? DS_OK : DSERR_BADFORMAT;
+}
+
+int32_t PlayFileAndWait(const std::string& hostPath) {
+  const bool wasOpen = AudioIsOpen();
+  if (!wasOpen && AudioOpen() != DS_OK) return DSERR_NODRIVER;
+  int32_t r = DS_OK;
+  if (auto player = MediaPlayer::Open(hostPath)) {
+    player->Run();
+    bool manual;
+    {
+      std::lock_guard<std::recursive_mutex> g(M().lock);
+      manual = M().manual;
+    }
+    // Waits at most the file's length and a second more.
+    const int64_t steps = player->Duration() / 1000000 + 10;
+    for (int64_t i = 0; i < steps && !player->TakeEndEvent(); ++i) {
+      if (manual) {
+        test::Mix(kMixRate / 10);
+      } else {
+        SDL_Delay(100);
+      }
+    }
+  } else {
+    r = DSERR_BADFORMAT;
+  }
+  if (!wasOpen) AudioClose();
+  return r;
 }
 
 int32_t CreateSoundBuffer(const WaveFormat& format, uint32_t bytes, SoundBuffer** out) {

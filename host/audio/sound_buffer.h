@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -99,6 +100,14 @@ int32_t AudioOpen();
 // Closes the device. Buffers still alive stay valid but are no longer heard.
 void AudioClose();
 bool AudioIsOpen();
+
+// The format the device is asked to mix in: PCM, 1 or 2 channels, 8 or 16
+// bits, 100..100000 Hz; DSERR_BADFORMAT for others, DSERR_UNINITIALIZED
+// without an open device. Buffers of any format keep playing either way.
+int32_t SetPrimaryFormat(const WaveFormat& format);
+// Plays a sound file to its end and returns then (the device is opened for
+// it and closed again); DS_OK, or DSERR_NODRIVER / DSERR_BADFORMAT.
+int32_t PlayFileAndWait(const std::string& hostPath);
 
 // A static buffer of `bytes` bytes (zero-filled) in `format`: PCM, 1 or 2
 // channels, 8 or 16 bits, 100..100000 Hz, a block align of channels x bytes per

@@ -64,8 +64,8 @@ bool Refill(host::SoundBuffer* b, int32_t stream, uint32_t offset, uint32_t byte
 int32_t LoadObjectOgg(const std::string& nameSjis, int32_t* stream) {
   constexpr const char* kFunc = "kaSound::LoadObjectOgg";
   if (!SoundAvailable) return -1;
-  const int32_t object = detail::FirstFreeObject();
-  if (object < 0) return detail::SoundError(kFunc, "オブジェクト数が多過ぎます", 0);
+  const int32_t object = detail::TargetObject(kFunc);
+  if (object < 0) return -1;
   const std::string path = kaDraw::ExePathOf(nameSjis);
   const int32_t handle = NewStream();
   if (stream) *stream = handle;
@@ -93,7 +93,7 @@ int32_t LoadObjectOgg(const std::string& nameSjis, int32_t* stream) {
   SoundObject& o = SoundObjectTable[object];
   o.duplicateCount = 1;
   o.echoCounter = -1;
-  o.current = 0;
+  if (!RebuildMode) o.current = 0;
   const std::vector<uint8_t> silence(bytes, 0);
   const int32_t r = detail::CreateDuplicate(object, 0, format, silence.data(), bytes);
   if (r != host::DS_OK) {
@@ -112,15 +112,10 @@ int32_t LoadObjectOgg(const std::string& nameSjis, int32_t* stream) {
   s->nextHalf = 0;
   o.inUse = 1;
   o.fromPack = 0;
-  o.streaming = 0;
-  if (nameSjis.size() > static_cast<size_t>(kNameChars)) {
-    drop();
-    FreeObject(object);
-    return detail::SoundError(kFunc, "ファイル名またはリソース名が長すぎます", 0);
-  }
-  std::memcpy(o.name, nameSjis.data(), nameSjis.size());
-  o.name[nameSjis.size()] = 0;
-  return object;
+  o.stream = StreamRecord{};
+  o.oggMusic = 1;
+  if (!RebuildMode && nameSjis.size() > static_cast<size_t>(kNameChars)) drop();
+  return detail::StoreName(object, nameSjis, kFunc, "ファイル名またはリソース名が長すぎます");
 }
 
 void PlayOgg(int32_t object, int32_t stream, int32_t loop) {

@@ -21,6 +21,8 @@ namespace kaSound {
 
 SoundObject SoundObjectTable[kObjectCount];
 int32_t SoundAvailable = 0;
+int32_t RebuildMode = 0;
+int32_t ObjectBeingLoaded = 0;
 namespace {
 const float kDefaultVolume = 0.9f;
 // Largest sound decoded whole into memory (bytes); a longer one is refused as
@@ -73,6 +75,13 @@ int32_t CreateDuplicate(int32_t object, int32_t d, const uint8_t* format, const 
   }
   Duplicate& dup = SoundObjectTable[object].dup[d];
   dup.buffer = b;
+  if (RebuildMode) {
+    // A rebuilt buffer sounds as its predecessor was set.
+    b->SetVolume(dup.volume);
+    b->SetFrequency(static_cast<uint32_t>(dup.frequency));
+    b->SetPan(dup.pan);
+    return host::DS_OK;
+  }
   uint32_t hz = 0;
   b->GetFrequency(&hz);
   dup.frequency = static_cast<int32_t>(hz);
@@ -82,6 +91,52 @@ int32_t CreateDuplicate(int32_t object, int32_t d, const uint8_t* format, const 
   return host::DS_OK;
 }
 
+int32_t TargetObject(const char* func) {
+  if (RebuildMode) return ObjectBeingLoaded;
+  const int32_t object = FirstFreeObject();
+  if (object < 0) return SoundError(func, "オブジェクト数が多過ぎます", 0);
+  ObjectBeingLoaded = object;
+  return object;
+}
+
+int32_t FillObject(int32_t object, int32_t mix, const WaveData& w, const char* func) {
+  SoundObject& o = SoundObjectTable[object];
+  // A mix count of 0 still makes one buffer, so an object in use always has one.
+  o.duplicateCount = std::max(mix == std::numeric_limits<int32_t>::min() ? kMaxDuplicates : std::abs(mix), 1);
+  o.echoCounter = mix >= 2 ? 0 : -1;
+  if (!RebuildMode) o.current = 0;
+  const uint32_t size = static_cast<uint32_t>(w.samples.size());
+  for (int32_t d = 0; d < o.duplicateCount; ++d) {
+    const int32_t r = CreateDuplicate(object, d, w.format.data(), w.samples.data(), size);
+    if (r != host::DS_OK) {
+      // The buffers made so far go too, so the slot is free again.
+      for (Duplicate& dup : o.dup) {
+        host::ReleaseSoundBuffer(dup.buffer);
+        dup = Duplicate{};
+      }
+      o = SoundObject{};
+      return SoundError(func, "サウンドバッファが生成できません", r);
+    }
+  }
+  o.inUse = 1;
+  o.fromPack = 0;
+  o.stream = StreamRecord{};
+  return object;
+}
+
+int32_t StoreName(int32_t object, const std::string& nameSjis, const char* func, const char* message) {
+  if (RebuildMode) return object;
+  if (nameSjis.size() > static_cast<size_t>(kNameChars)) {
+    // Freed again rather than left in use without a name the loader could free it by.
+    FreeObject(object);
+    return SoundError(func, message, 0);
+  }
+  SoundObject& o = SoundObjectTable[object];
+  std::memcpy(o.name, nameSjis.data(), nameSjis.size());
+  o.name[nameSjis.size()] = 0;
+  return object;
+}
+
 }  // namespace detail
 
 using detail::SoundError;
@@ -89,13 +144,16 @@ using detail::UsedObject;
 
 namespace {
 
+// Releases the buffers; the duplicates keep their volume, pan and frequency for a rebuild.
 void ReleaseBuffers(SoundObject& o) {
   for (Duplicate& d : o.dup) {
     if (d.buffer) d.buffer->Stop();
     host::ReleaseSoundBuffer(d.buffer);
-    d = Duplicate{};
+    d.buffer = nullptr;
   }
 }
+
+host::SoundBuffer* beepBuffer = nullptr;
 
 // The duplicates a setter addresses: the current one for -2, else all.
 template <typename F>
@@ -157,10 +215,11 @@ void Start(int32_t object, int32_t duplicate, bool loop) {
   } else if (d >= o.duplicateCount) {
     return;
   }
+  if (o.stream.mark) ResetStream(object);
   if (host::SoundBuffer* b = o.dup[d].buffer) {
     b->Stop();
     b->SetCurrentPosition(0);
-    b->Play(loop ? host::DSBPLAY_LOOPING : 0);
+    b->Play(loop || o.stream.mark ? host::DSBPLAY_LOOPING : 0);
   }
   if (duplicate < 0) o.current = (o.current + 1) % o.duplicateCount;
   o.loopFlag = loop ? 1 : 0;
@@ -293,6 +352,8 @@ void ResetObjectTable() {
 
 void ReleaseSound() {
   StopCd();
+  host::ReleaseSoundBuffer(beepBuffer);
+  beepBuffer = nullptr;
   if (SoundAvailable) {
     for (SoundObject& o : SoundObjectTable)
       if (o.inUse) ReleaseBuffers(o);
@@ -306,8 +367,8 @@ int32_t LoadObject(const std::string& nameSjis, int32_t mix) {
   constexpr const char* kFunc = "kaSound::LoadObject";
   const int32_t n = mix == std::numeric_limits<int32_t>::min() ? 11 : std::abs(mix);
   if (n > kMaxDuplicates) return SoundError(kFunc, "ミックス数が多過ぎます", 0);
-  const int32_t object = detail::FirstFreeObject();
-  if (object < 0) return SoundError(kFunc, "オブジェクト数が多過ぎます", 0);
+  const int32_t object = detail::TargetObject(kFunc);
+  if (object < 0) return -1;
   const std::string path = kaDraw::ExePathOf(nameSjis);
   WaveData w;
   if (ReadWaveFile(path, &w) != 0) {
@@ -316,32 +377,8 @@ int32_t LoadObject(const std::string& nameSjis, int32_t mix) {
     // The runtime carries no sound resources, so a name that is no file ends here.
     if (ogg != 0) return SoundError(kFunc, "WAVEリソースが見つかりません", 0);
   }
-  SoundObject& o = SoundObjectTable[object];
-  // A mix count of 0 still makes one buffer, so an object in use always has one.
-  o.duplicateCount = std::max(n, 1);
-  o.echoCounter = mix >= 2 ? 0 : -1;
-  o.current = 0;
-  const uint32_t size = static_cast<uint32_t>(w.samples.size());
-  for (int32_t d = 0; d < o.duplicateCount; ++d) {
-    const int32_t r = detail::CreateDuplicate(object, d, w.format.data(), w.samples.data(), size);
-    if (r != host::DS_OK) {
-      // The buffers made so far go too, so the slot is free again.
-      ReleaseBuffers(o);
-      o = SoundObject{};
-      return SoundError(kFunc, "サウンドバッファが生成できません", r);
-    }
-  }
-  o.inUse = 1;
-  o.fromPack = 0;
-  o.streaming = 0;
-  if (nameSjis.size() > static_cast<size_t>(kNameChars)) {
-    // Freed again rather than left in use without a name the loader could free it by.
-    FreeObject(object);
-    return SoundError(kFunc, "ファイル名またはリソース名が長すぎます", 0);
-  }
-  std::memcpy(o.name, nameSjis.data(), nameSjis.size());
-  o.name[nameSjis.size()] = 0;
-  return object;
+  if (detail::FillObject(object, mix, w, kFunc) < 0) return -1;
+  return detail::StoreName(object, nameSjis, kFunc, "ファイル名またはリソース名が長すぎます");
 }
 
 void Play(int32_t object, int32_t duplicate) { Start(object, duplicate, false); }
@@ -390,8 +427,9 @@ void FreeObject(int32_t object) {
   o.inUse = 0;
   o.baseFrequency = 0;
   o.fromPack = 0;
+  o.oggMusic = 0;
   o.name[0] = 0;
-  o.streaming = 0;
+  o.stream = StreamRecord{};
   for (Duplicate& d : o.dup) {
     if (!d.buffer) continue;
     d.buffer->Stop();
@@ -485,6 +523,130 @@ host::SoundBuffer* CurrentBuffer(int32_t object) {
   if (UsedObject(object) < 0) return nullptr;
   const SoundObject& o = SoundObjectTable[object];
   return o.dup[o.current].buffer;
+}
+
+}  // namespace kaSound
+
+namespace kaSound {
+
+namespace {
+
+// Loads every object in use again into its own slot, as it was set.
+void Rebuild(const std::vector<host::WaveFormat>& musicFormats, const std::vector<uint32_t>& musicSizes) {
+  RebuildMode = 1;
+  for (int32_t i = 0; i < kObjectCount; ++i) {
+    SoundObject& o = SoundObjectTable[i];
+    if (!o.inUse) continue;
+    ObjectBeingLoaded = i;
+    const std::string name = o.name;
+    const int32_t mix = o.echoCounter >= 0 ? o.duplicateCount : -o.duplicateCount;
+    if (o.oggMusic) {
+      // A music object gets its one-second buffer back; the next play refills it.
+      const host::WaveFormat& f = musicFormats[static_cast<size_t>(i)];
+      host::SoundBuffer* b = nullptr;
+      if (host::CreateSoundBuffer(f, musicSizes[static_cast<size_t>(i)], &b) == host::DS_OK) {
+        o.dup[0].buffer = b;
+        b->SetVolume(o.dup[0].volume);
+        b->SetFrequency(static_cast<uint32_t>(o.dup[0].frequency));
+        b->SetPan(o.dup[0].pan);
+      }
+    } else if (o.stream.mark) {
+      LoadStream(name, static_cast<int32_t>(o.stream.dataEnd - o.stream.dataStart));
+    } else if (o.fromPack) {
+      LoadPack(name, mix);
+    } else {
+      LoadObject(name, mix);
+    }
+    // A sound that could not be made again leaves its slot free.
+    if (!SoundObjectTable[i].dup[0].buffer) SoundObjectTable[i] = SoundObject{};
+  }
+  RebuildMode = 0;
+}
+
+// The buffer forms of the music objects, which a rebuild makes again empty.
+void CaptureMusicForms(std::vector<host::WaveFormat>* formats, std::vector<uint32_t>* sizes) {
+  formats->assign(kObjectCount, host::WaveFormat{});
+  sizes->assign(kObjectCount, 0);
+  for (int32_t i = 0; i < kObjectCount; ++i) {
+    const SoundObject& o = SoundObjectTable[i];
+    if (o.inUse && o.oggMusic && o.dup[0].buffer) {
+      (*formats)[static_cast<size_t>(i)] = o.dup[0].buffer->Format();
+      (*sizes)[static_cast<size_t>(i)] = o.dup[0].buffer->Size();
+    }
+  }
+}
+
+void ReleaseForRebuild(std::vector<host::WaveFormat>* formats, std::vector<uint32_t>* sizes) {
+  CaptureMusicForms(formats, sizes);
+  for (SoundObject& o : SoundObjectTable)
+    if (o.inUse) ReleaseBuffers(o);
+}
+
+}  // namespace
+
+void SelectFormat(int32_t channels, int32_t rate, int32_t bits) {
+  if (!SoundAvailable) return;
+  std::vector<host::WaveFormat> formats;
+  std::vector<uint32_t> sizes;
+  ReleaseForRebuild(&formats, &sizes);
+  const int32_t hz = rate == 8 ? 8000 : rate == 11 ? 11025 : rate == 22 ? 22050 : rate == 44 ? 44100 : rate;
+  host::WaveFormat f;
+  f.channels = static_cast<uint16_t>(std::clamp(channels, 0, 0xFFFF));
+  f.samplesPerSec = static_cast<uint32_t>(std::max(hz, 0));
+  f.bitsPerSample = static_cast<uint16_t>(std::clamp(bits, 0, 0xFFFF));
+  f.blockAlign = static_cast<uint16_t>(f.channels * f.bitsPerSample / 8);
+  f.avgBytesPerSec = f.samplesPerSec * f.blockAlign;
+  const int32_t r = host::SetPrimaryFormat(f);
+  if (r != host::DS_OK) {
+    SoundError("kaSound::SelectFormat", "再生フォーマットを変更できません", r);
+    // The sounds were released for the change; they come back in the format that stays.
+  }
+  Rebuild(formats, sizes);
+}
+
+void Reinitialize() {
+  if (!SoundAvailable) return;
+  std::vector<host::WaveFormat> formats;
+  std::vector<uint32_t> sizes;
+  ReleaseForRebuild(&formats, &sizes);
+  host::AudioClose();
+  if (InitSound()) Rebuild(formats, sizes);
+}
+
+void PlaySystemSound(const std::string& nameSjis) {
+  const int32_t was = SoundAvailable;
+  std::vector<host::WaveFormat> formats;
+  std::vector<uint32_t> sizes;
+  CaptureMusicForms(&formats, &sizes);
+  ReleaseSound();
+  host::PlayFileAndWait(kaDraw::ExePathOf(nameSjis));
+  if (was && InitSound()) Rebuild(formats, sizes);
+}
+
+void Beep() {
+  if (!SoundAvailable) return;
+  if (!beepBuffer) {
+    // A tenth of a second of 880 Hz, made once.
+    host::WaveFormat f;
+    f.channels = 1;
+    f.samplesPerSec = 22050;
+    f.bitsPerSample = 16;
+    f.blockAlign = 2;
+    f.avgBytesPerSec = 44100;
+    if (host::CreateSoundBuffer(f, 4410, &beepBuffer) != host::DS_OK) return;
+    void* p1;
+    void* p2;
+    uint32_t n1, n2;
+    if (beepBuffer->Lock(0, 4410, &p1, &n1, &p2, &n2) == host::DS_OK) {
+      auto* s = static_cast<int16_t*>(p1);
+      for (uint32_t i = 0; i < n1 / 2; ++i)
+        s[i] = static_cast<int16_t>(std::lrint(8000.0 * std::sin(2.0 * M_PI * 880.0 * i / 22050.0)));
+      beepBuffer->Unlock(p1, n1, p2, n2);
+    }
+  }
+  beepBuffer->Stop();
+  beepBuffer->SetCurrentPosition(0);
+  beepBuffer->Play(0);
 }
 
 }  // namespace kaSound

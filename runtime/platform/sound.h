@@ -26,6 +26,16 @@ struct Duplicate {
   uint32_t pausePosition = 0;
 };
 
+// Streaming from a sound pack: where the data lies and how far the refill got.
+struct StreamRecord {
+  int32_t mark = 0;  // 1 for a pack stream
+  std::string packPath;
+  uint64_t dataStart = 0, dataEnd = 0, next = 0;  // offsets in the pack
+  uint32_t writeHalf = 0;                          // the half refilled next
+  uint32_t halfSize = 0;
+  int32_t endCountdown = -1;  // -1 data left; n >= 0 refills of silence before the stop
+};
+
 struct SoundObject {
   int32_t inUse = 0;
   int32_t duplicateCount = 1;
@@ -34,8 +44,9 @@ struct SoundObject {
   int32_t loopFlag = 0;
   int32_t baseFrequency = 0;
   int32_t fromPack = 0;
+  int32_t oggMusic = 0;  // an Ogg Vorbis music object (refilled one-second buffer)
   char name[kNameChars + 1] = {};
-  int32_t streaming = 0;
+  StreamRecord stream;
   float echoTimer = 0;
   float echoPan = 0;
   int32_t echoDirection = 1;
@@ -45,6 +56,9 @@ struct SoundObject {
 extern SoundObject SoundObjectTable[kObjectCount];
 // 1 while a sound device is open.
 extern int32_t SoundAvailable;
+// 1 while every object is being loaded again into its own slot; the slot.
+extern int32_t RebuildMode;
+extern int32_t ObjectBeingLoaded;
 // The effect-volume factor (the runtime's SoundVolume, 0.9 by default); the
 // runtime points it at its own setting.
 extern const float* EffectVolume;
@@ -97,6 +111,30 @@ struct WaveData {
 // 0 with the blocks filled, 1 on any failure (nothing kept).
 int32_t ReadWaveFile(const std::string& hostPath, WaveData* out);
 
+// The device's mixing format (rate codes 8, 11, 22 and 44 are kHz), then every object rebuilt.
+void SelectFormat(int32_t channels, int32_t rate, int32_t bits);
+// Opens the device again and rebuilds every object.
+void Reinitialize();
+// Releases the device, plays the file to its end, then brings everything back.
+void PlaySystemSound(const std::string& nameSjis);
+void Beep();
+
+// Sound packs: entries of uint32 sample bytes, the upper-case file name
+// (NUL-terminated), uint32 format bytes, the format block and the samples.
+void SetPackFile(const std::string& nameSjis);
+int32_t LoadPack(const std::string& nameSjis, int32_t mix);
+// A long entry streamed through a four-second looping buffer (shorter ones load whole).
+int32_t LoadStream(const std::string& nameSjis, int32_t length);
+void ResetStream(int32_t object);
+// Refills the half each playing stream's cursor has left.
+void Streaming();
+// Appends every "*.WAV" of the executable's folder (or of `folderSjis` in it) to the pack.
+void BuildSoundPack(const std::string& folderSjis, const std::string& packSjis, int32_t fresh);
+void AppendPackSound(const std::string& packHostPath, const std::string& nameSjis, const WaveData& wave);
+// The 44-byte header of a 16-bit PCM WAV file.
+std::vector<uint8_t> BuildWaveHeader(int32_t channels, int32_t rate, uint32_t dataBytes);
+
+
 namespace detail {
 // Index of a usable object, or -1.
 int32_t UsedObject(int32_t object);
@@ -104,6 +142,12 @@ int32_t UsedObject(int32_t object);
 // block form) and writes the report line; 0 or the failing result code.
 int32_t CreateDuplicate(int32_t object, int32_t d, const uint8_t* format, const uint8_t* bytes, uint32_t size);
 int32_t FirstFreeObject();
+// The slot a load fills (the first free one, or the one being rebuilt); -1 after the report.
+int32_t TargetObject(const char* func);
+// Makes the object's duplicates from the sound; the object, or -1 after the report.
+int32_t FillObject(int32_t object, int32_t mix, const WaveData& wave, const char* func);
+// Stores the name (refusing one above 30 characters with `message`); the object or -1.
+int32_t StoreName(int32_t object, const std::string& nameSjis, const char* func, const char* message);
 void ReportCreated(int32_t object, uint32_t bytes);
 int32_t SoundError(const char* func, const char* utf8Message, int32_t result);
 }  // namespace detail

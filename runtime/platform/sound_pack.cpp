@@ -1,0 +1,342 @@
+// Sound packs: many WAV sounds in one file, loaded whole or streamed through a
+// four-second buffer refilled half by half.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "host/audio/sound_buffer.h"
+#include "host/core/results.h"
+#include "host/core/sjis.h"
+#include "runtime/platform/image_objects.h"
+#include "runtime/platform/sound.h"
+#include "runtime/platform/system.h"
+
+namespace kaSound {
+
+namespace {
+
+std::string& PackPath() {
+  static std::string p;
+  return p;
+}
+
+// Longest entry name read from a pack; a longer one marks a damaged pack.
+constexpr size_t kMaxEntryName = 260;
+constexpr uint32_t kMaxFormatBytes = 18 + 0xFFFF;
+
+struct PackEntry {
+  std::vector<uint8_t> format;
+  uint64_t dataStart = 0;
+  uint32_t dataBytes = 0;
+};
+
+// Upper case of the ASCII letters, leaving double-byte characters alone.
+std::string Upper(const std::string& sjis) {
+  std::string r = sjis;
+  for (size_t i = 0; i < r.size(); ++i) {
+    const auto c = static_cast<uint8_t>(r[i]);
+    if (host::IsDBCSLeadByte(c)) {
+      ++i;
+    } else if (c >= 'a' && c <= 'z') {
+      r[i] = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return r;
+}
+
+// The part after the last backslash (never inside a double-byte character).
+std::string LastComponent(const std::string& sjis) {
+  size_t start = 0;
+  for (size_t i = 0; i < sjis.size(); ++i) {
+    const auto c = static_cast<uint8_t>(sjis[i]);
+    if (host::IsDBCSLeadByte(c)) {
+      ++i;
+    } else if (c == '\\' || c == '/') {
+      start = i + 1;
+    }
+  }
+  return sjis.substr(start);
+}
+
+bool ReadU32(std::istream& in, uint32_t* v) {
+  uint8_t b[4];
+  if (!in.read(reinterpret_cast<char*>(b), 4)) return false;
+  *v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  return true;
+}
+void WriteU32(std::ostream& out, uint32_t v) {
+  const char b[4] = {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
+  out.write(b, 4);
+}
+
+enum class Find { kFound, kNoPack, kNoEntry };
+
+// Walks the pack's entries for `upperName`; every size is checked against the file.
+Find FindEntry(const std::string& pack, const std::string& upperName, PackEntry* out) {
+  std::ifstream in(pack, std::ios::binary | std::ios::ate);
+  if (!in) return Find::kNoPack;
+  const uint64_t size = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+  in.seekg(0);
+  uint64_t at = 0;
+  while (at < size) {
+    uint32_t dataBytes = 0, formatBytes = 0;
+    std::string name;
+    if (!ReadU32(in, &dataBytes)) break;
+    char c;
+    while (in.get(c) && c != 0 && name.size() <= kMaxEntryName) name.push_back(c);
+    if (!in || name.size() > kMaxEntryName || !ReadU32(in, &formatBytes)) break;
+    if (formatBytes < 16 || formatBytes > kMaxFormatBytes) break;
+    std::vector<uint8_t> format(formatBytes);
+    if (!in.read(reinterpret_cast<char*>(format.data()), formatBytes)) break;
+    const uint64_t dataStart = static_cast<uint64_t>(in.tellg());
+    if (dataStart + dataBytes > size) break;
+    if (name == upperName) {
+      out->format = std::move(format);
+      out->dataStart = dataStart;
+      out->dataBytes = dataBytes;
+      return Find::kFound;
+    }
+    at = dataStart + dataBytes;
+    in.seekg(static_cast<std::streamoff>(at));
+  }
+  return Find::kNoEntry;
+}
+
+bool ReadAt(const std::string& pack, uint64_t offset, uint8_t* dest, uint32_t bytes) {
+  std::ifstream in(pack, std::ios::binary);
+  if (!in || !in.seekg(static_cast<std::streamoff>(offset))) return false;
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(dest), bytes));
+}
+
+// A name game data gives for a file to write: relative and inside the game's folder.
+bool SafeName(const std::string& sjis) {
+  if (sjis.empty()) return true;
+  if (sjis[0] == '\\' || sjis[0] == '/' || (sjis.size() >= 2 && sjis[1] == ':')) return false;
+  std::string part;
+  for (size_t i = 0; i <= sjis.size(); ++i) {
+    const bool end = i == sjis.size() || sjis[i] == '\\' || sjis[i] == '/';
+    if (!end) {
+      if (host::IsDBCSLeadByte(static_cast<uint8_t>(sjis[i])) && i + 1 < sjis.size()) part.push_back(sjis[i++]);
+      part.push_back(sjis[i]);
+      continue;
+    }
+    if (part == "..") return false;
+    part.clear();
+  }
+  return true;
+}
+
+// Fills [offset, offset + bytes) of a stream's buffer from the pack, looping or
+// ending in silence; false when the pack cannot be read.
+bool FillFromPack(SoundObject& o, uint32_t offset, uint32_t bytes) {
+  StreamRecord& r = o.stream;
+  host::SoundBuffer* b = o.dup[0].buffer;
+  void* p1;
+  void* p2;
+  uint32_t n1, n2;
+  if (!b || b->Lock(offset, bytes, &p1, &n1, &p2, &n2) != host::DS_OK) return true;
+  auto* dest = static_cast<uint8_t*>(p1);
+  const uint8_t silence = b->Format().bitsPerSample == 8 ? 0x80 : 0;
+  std::memset(dest, silence, n1);
+  bool ok = true;
+  uint32_t done = 0;
+  if (r.endCountdown < 0) {
+    while (done < n1) {
+      const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(n1 - done, r.dataEnd - r.next));
+      if (n > 0 && !ReadAt(r.packPath, r.next, dest + done, n)) {
+        ok = false;
+        break;
+      }
+      done += n;
+      r.next += n;
+      if (r.next < r.dataEnd) continue;
+      if (o.loopFlag && r.dataEnd > r.dataStart) {
+        r.next = r.dataStart;
+      } else {
+        r.endCountdown = 1;  // one refill of silence, then the stop
+        break;
+      }
+    }
+  }
+  b->Unlock(p1, n1, p2, n2);
+  return ok;
+}
+
+}  // namespace
+
+void SetPackFile(const std::string& nameSjis) { PackPath() = kaDraw::ExePathOf(nameSjis); }
+
+int32_t LoadPack(const std::string& nameSjis, int32_t mix) {
+  constexpr const char* kFunc = "kaSound::LoadPack";
+  if (!SoundAvailable) return -1;
+  if (mix < -kMaxDuplicates || mix > kMaxDuplicates) return detail::SoundError(kFunc, "ミックス数が多過ぎます", 0);
+  if (!RebuildMode && nameSjis.size() > static_cast<size_t>(kNameChars))
+    return detail::SoundError(kFunc, "ファイル名が長すぎます", 0);
+  const int32_t object = detail::TargetObject(kFunc);
+  if (object < 0) return -1;
+  PackEntry e;
+  const Find f = FindEntry(PackPath(), Upper(nameSjis), &e);
+  if (f == Find::kNoPack) return detail::SoundError(kFunc, "パックファイル名が指定されていません", 0);
+  if (f == Find::kNoEntry) return detail::SoundError(kFunc, "WAVEファイルを読み込めません", 0);
+  WaveData w;
+  w.format = e.format;
+  w.samples.resize(e.dataBytes);
+  if (!ReadAt(PackPath(), e.dataStart, w.samples.data(), e.dataBytes))
+    return detail::SoundError(kFunc, "WAVEファイルを読み込めません", 0);
+  if (detail::FillObject(object, mix, w, kFunc) < 0) return -1;
+  SoundObjectTable[object].fromPack = 1;
+  return detail::StoreName(object, nameSjis, kFunc, "ファイル名が長すぎます");
+}
+
+int32_t LoadStream(const std::string& nameSjis, int32_t length) {
+  constexpr const char* kFunc = "kaSound::LoadStream";
+  if (!SoundAvailable) return -1;
+  if (!RebuildMode && nameSjis.size() > static_cast<size_t>(kNameChars))
+    return detail::SoundError(kFunc, "ファイル名が長すぎます", 0);
+  PackEntry e;
+  const Find f = FindEntry(PackPath(), Upper(nameSjis), &e);
+  if (f == Find::kNoPack) return detail::SoundError(kFunc, "パックファイル名が指定されていません", 0);
+  if (f == Find::kNoEntry) return detail::SoundError(kFunc, "WAVEファイルを読み込めません", 0);
+  uint32_t avg = 0;
+  uint16_t align = 1;
+  std::memcpy(&avg, e.format.data() + 8, 4);
+  std::memcpy(&align, e.format.data() + 12, 2);
+  if (align == 0) align = 1;
+  if (avg == 0 || e.dataBytes / avg < 5) return LoadPack(nameSjis, 1);
+  const int32_t object = detail::TargetObject(kFunc);
+  if (object < 0) return -1;
+  SoundObject& o = SoundObjectTable[object];
+  o.duplicateCount = 1;
+  o.echoCounter = -1;
+  if (!RebuildMode) o.current = 0;
+  const uint32_t size = (4 * avg) / align * align;
+  const std::vector<uint8_t> silence(size, 0);
+  const int32_t r = detail::CreateDuplicate(object, 0, e.format.data(), silence.data(), size);
+  if (r != host::DS_OK) {
+    o = SoundObject{};
+    return detail::SoundError(kFunc, "サウンドバッファが生成できません", r);
+  }
+  o.inUse = 1;
+  o.fromPack = 1;
+  StreamRecord& s = o.stream;
+  s = StreamRecord{};
+  s.mark = 1;
+  s.packPath = PackPath();
+  s.dataStart = e.dataStart;
+  // The section streamed is `length` bytes of the entry, never past its end.
+  const uint32_t len = length > 0 ? std::min<uint32_t>(static_cast<uint32_t>(length), e.dataBytes) : e.dataBytes;
+  s.dataEnd = e.dataStart + len / align * align;
+  s.next = s.dataStart;
+  s.halfSize = size / 2 / align * align;
+  FillFromPack(o, 0, size);
+  return detail::StoreName(object, nameSjis, kFunc, "ファイル名が長すぎます");
+}
+
+void ResetStream(int32_t object) {
+  if (detail::UsedObject(object) < 0 || !SoundObjectTable[object].stream.mark) return;
+  constexpr const char* kFunc = "kaSound::ResetStream";
+  SoundObject& o = SoundObjectTable[object];
+  std::ifstream in(o.stream.packPath, std::ios::binary | std::ios::ate);
+  if (!in) {
+    detail::SoundError(kFunc, "パックファイル名が指定されていません", 0);
+    return;
+  }
+  if (static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0)) < o.stream.dataEnd) {
+    detail::SoundError(kFunc, "ストリーミング再生できません", 0);
+    return;
+  }
+  o.stream.next = o.stream.dataStart;
+  o.stream.writeHalf = 0;
+  o.stream.endCountdown = -1;
+  if (o.dup[0].buffer) FillFromPack(o, 0, o.dup[0].buffer->Size());
+}
+
+void Streaming() {
+  if (!SoundAvailable) return;
+  for (int32_t i = 0; i < kObjectCount; ++i) {
+    SoundObject& o = SoundObjectTable[i];
+    host::SoundBuffer* b = o.dup[0].buffer;
+    if (!o.inUse || !o.stream.mark || !b) continue;
+    uint32_t status = 0, cursor = 0;
+    b->GetStatus(&status);
+    if (!(status & host::DSBSTATUS_PLAYING)) continue;
+    b->GetCurrentPosition(&cursor, nullptr);
+    StreamRecord& r = o.stream;
+    const bool inSecond = cursor >= r.halfSize;
+    if ((r.writeHalf == 0) != inSecond) continue;  // the cursor is still in the half to refill
+    if (r.endCountdown == 0) {
+      Stop(i);
+      continue;
+    }
+    if (r.endCountdown > 0) --r.endCountdown;
+    const uint32_t offset = r.writeHalf == 0 ? 0 : r.halfSize;
+    const uint32_t bytes = r.writeHalf == 0 ? r.halfSize : b->Size() - r.halfSize;
+    if (!FillFromPack(o, offset, bytes)) {
+      detail::SoundError("kaSound::Streaming", "ストリーミング再生できません", 0);
+      Stop(i);
+      continue;
+    }
+    r.writeHalf ^= 1;
+  }
+}
+
+void AppendPackSound(const std::string& packHostPath, const std::string& nameSjis, const WaveData& wave) {
+  std::ofstream out(packHostPath, std::ios::binary | std::ios::app);
+  if (!out) return;
+  WriteU32(out, static_cast<uint32_t>(wave.samples.size()));
+  const std::string name = Upper(LastComponent(nameSjis));
+  out.write(name.c_str(), static_cast<std::streamsize>(name.size() + 1));
+  WriteU32(out, static_cast<uint32_t>(wave.format.size()));
+  out.write(reinterpret_cast<const char*>(wave.format.data()), static_cast<std::streamsize>(wave.format.size()));
+  out.write(reinterpret_cast<const char*>(wave.samples.data()), static_cast<std::streamsize>(wave.samples.size()));
+}
+
+void BuildSoundPack(const std::string& folderSjis, const std::string& packSjis, int32_t fresh) {
+  namespace fs = std::filesystem;
+  // Game data writes only inside the game's folder.
+  if (!SafeName(folderSjis) || !SafeName(packSjis) || packSjis.empty()) return;
+  const std::string pack = kaDraw::ExePathOf(packSjis);
+  std::error_code ec;
+  if (fresh) fs::remove(pack, ec);
+  const std::string dir = folderSjis.empty() ? kaDraw::ExePathOf(".") : kaDraw::ExePathOf(folderSjis);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const std::string file = entry.path().filename().string();
+    if (file.size() >= 4 && Upper(file.substr(file.size() - 4)) == ".WAV" && entry.is_regular_file(ec))
+      names.push_back(file);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& file : names) {
+    WaveData w;
+    if (ReadWaveFile((fs::path(dir) / file).string(), &w) != 0) continue;
+    const std::string stored = (folderSjis.empty() ? "" : folderSjis + "\\") + host::Utf8ToSjis(file);
+    AppendPackSound(pack, Upper(stored), w);
+  }
+}
+
+std::vector<uint8_t> BuildWaveHeader(int32_t channels, int32_t rate, uint32_t dataBytes) {
+  std::vector<uint8_t> h(44);
+  auto u32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  auto u16 = [&](size_t at, uint32_t v) {
+    h[at] = static_cast<uint8_t>(v);
+    h[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  std::memcpy(&h[0], "RIFF", 4);
+  u32(4, dataBytes + 36);
+  std::memcpy(&h[8], "WAVEfmt ", 8);
+  u32(16, 16);
+  u16(20, 1);
+  u16(22, static_cast<uint32_t>(channels));
+  u32(24, static_cast<uint32_t>(rate));
+  u32(28, static_cast<uint32_t>(channels) * 2u * static_cast<uint32_t>(rate));
+  u16(32, static_cast<uint32_t>(channels) * 2u);
+  u16(34, 16);
+  std::memcpy(&h[36], "data", 4);
+  u32(40, dataBytes);
+  return h;
+}
+
+}  // namespace kaSound
