@@ -1,5 +1,6 @@
 #include "runtime/platform/sound_cd_midi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,5 +184,76 @@ void CloseMidi() {
   Send("close midi");
 }
 void SetMidiLoopOff() { Midi.loop = 0; }
+
+namespace {
+
+// Positions in frames (75 per second) for comparing and moving.
+int64_t Frames(int32_t m, int32_t sec, int32_t f) { return (int64_t(m) * 60 + sec) * 75 + f; }
+int64_t DiscEnd() { return Frames(Cd.tracks[0].lenMinutes, Cd.tracks[0].lenSeconds, Cd.tracks[0].lenFrames); }
+int64_t Held() { return Frames(Cd.heldMinutes, Cd.heldSeconds, Cd.heldFrames); }
+void SetHeld(int64_t frames) {
+  Cd.heldMinutes = static_cast<int32_t>(frames / (75 * 60));
+  Cd.heldSeconds = static_cast<int32_t>(frames / 75 % 60);
+  Cd.heldFrames = static_cast<int32_t>(frames % 75);
+}
+
+}  // namespace
+
+void PlayCdFrom(int32_t toMinutes, int32_t toSeconds, int32_t toFrames) {
+  StartCd();
+  Send("play cdaudio from " + Msf(Cd.heldMinutes, Cd.heldSeconds, Cd.heldFrames) + " to " +
+           Msf(toMinutes, toSeconds, toFrames) + " notify",
+       true);
+  Cd.open = 1;
+}
+
+void CdHoldResume(int32_t hold) {
+  if (hold) {
+    if (!Cd.open) return;
+    const char* p = Query("status cdaudio position");
+    Cd.heldMinutes = Pair(p, 0);
+    Cd.heldSeconds = Pair(p, 3);
+    Cd.heldFrames = Pair(p, 6);
+    StopCd();
+    return;
+  }
+  if (Cd.heldMinutes < 0) return;
+  if (Held() > DiscEnd()) {
+    ReplayCdRange();
+  } else if (Cd.lastTrack >= 0 && Cd.lastTrack < Cd.trackCount) {
+    const CdTrackTime& to = Cd.tracks[Cd.lastTrack + 1];
+    PlayCdFrom(to.posMinutes, to.posSeconds, to.posFrames);
+  } else {
+    PlayCdFrom(Cd.tracks[0].lenMinutes, Cd.tracks[0].lenSeconds, Cd.tracks[0].lenFrames);
+  }
+  Cd.heldMinutes = Cd.heldSeconds = Cd.heldFrames = -1;
+}
+
+// Both moves work on whole positions, so any number of seconds keeps the fields in range.
+void CdSeekBack(int32_t seconds) {
+  CdHoldResume(1);
+  if (Cd.heldMinutes < 0) return;
+  SetHeld(std::max<int64_t>(Held() - int64_t(seconds) * 75, 0));
+  CdHoldResume(0);
+}
+
+void CdSeekForward(int32_t seconds) {
+  CdHoldResume(1);
+  if (Cd.heldMinutes < 0) return;
+  SetHeld(std::min<int64_t>(std::max<int64_t>(Held() + int64_t(seconds) * 75, 0), DiscEnd()));
+  CdHoldResume(0);
+}
+
+void CdSkipTracks(int32_t tracks) {
+  if (!Cd.open || Cd.trackCount < 1) return;
+  int64_t t = int64_t(GetCdCurrentTrack()) + tracks;
+  if (t < Cd.firstTrack) t = Cd.lastTrack;
+  t = std::clamp<int64_t>(t, 1, Cd.trackCount);
+  const CdTrackTime& start = Cd.tracks[t];
+  Cd.heldMinutes = start.posMinutes;
+  Cd.heldSeconds = start.posSeconds;
+  Cd.heldFrames = start.posFrames;
+  CdHoldResume(0);
+}
 
 }  // namespace kaSound

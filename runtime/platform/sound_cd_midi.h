@@ -61,6 +61,13 @@ void HandleCdNotify();
 void HandleMidiNotify();
 void CloseMidi();
 void SetMidiLoopOff();
+// Hold (1): remembers the play position and stops; resume (0): plays on from it to the range's end.
+void CdHoldResume(int32_t hold);
+// Plays from the held position to the given one.
+void PlayCdFrom(int32_t toMinutes, int32_t toSeconds, int32_t toFrames);
+void CdSeekBack(int32_t seconds);
+void CdSeekForward(int32_t seconds);
+void CdSkipTracks(int32_t tracks);
 
 namespace detail {
 // The command-string service; tests put a scripted device here.

@@ -113,6 +113,30 @@ TEST_F(SoundCdMidi, PlaysATrackToTheNextOrToTheDiscEndAndRepeatsIt) {
   EXPECT_TRUE(Take().empty());
 }
 
+TEST_F(SoundCdMidi, HoldResumeAndSeeksKeepTheRangeEnd) {
+  Disc();
+  kaSound::QueryCdTracks();
+  kaSound::PlayCdTrack(5);  // 16:02:05 .. 20:02:06
+  Take();
+  FakeMci::replies["status cdaudio position"] = "17:30:40";
+  kaSound::CdSeekBack(100);
+  EXPECT_EQ(Take().back(), "play cdaudio from 15:50:40 to 20:02:06 notify [cb]");
+  EXPECT_EQ(kaSound::Cd.heldMinutes, -1);
+  kaSound::CdSeekForward(45);
+  EXPECT_EQ(Take().back(), "play cdaudio from 18:15:40 to 20:02:06 notify [cb]");
+  kaSound::CdSeekBack(5000);  // before the disc's start: its start
+  EXPECT_EQ(Take().back(), "play cdaudio from 00:00:00 to 20:02:06 notify [cb]");
+  kaSound::PlayCdTrack(12);
+  FakeMci::replies["status cdaudio position"] = "47:50:00";
+  kaSound::CdSeekForward(3600);  // beyond the disc's end: its end, and the last track plays to it
+  EXPECT_EQ(Take().back(), "play cdaudio from 48:02:10 to 48:02:10 notify [cb]");
+  kaSound::StopCd();
+  Take();
+  kaSound::CdHoldResume(1);  // nothing open: nothing held
+  kaSound::CdHoldResume(0);
+  EXPECT_TRUE(Take().empty());
+}
+
 TEST_F(SoundCdMidi, MidiReplacesTheOpenFileAndLoopsOrClosesAtItsEnd) {
   kaSound::PlayMidi("music3.mid", 1);
   EXPECT_EQ(Take(), (std::vector<std::string>{"open \"/game/music3.mid\" type sequencer alias midi",
