@@ -31,7 +31,9 @@ struct Prims32 {
   static void PixelAdd(int32_t x, int32_t y, int32_t c) { kaDraw::PixelAddInPlace32(x, y, c); }
   static void PixelShift(int32_t x, int32_t y, int32_t c) { kaDraw::PixelAdd32(x, y, c); }
   static void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c) { kaDraw::Line32(x1, y1, x2, y2, c, 1); }
-  static void LineAdd(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c) { kaDraw::LineAdd32(x1, y1, x2, y2, c); }
+  static void LineAdd(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c) {
+    kaDraw::LineAdd32(x1, y1, x2, y2, c);
+  }
 };
 
 struct Prims16 {
@@ -39,7 +41,9 @@ struct Prims16 {
   static void PixelAdd(int32_t x, int32_t y, int32_t c) { kaDraw::PixelAddInPlace16(x, y, c); }
   static void PixelShift(int32_t x, int32_t y, int32_t c) { kaDraw::PixelAdd16(x, y, c); }
   static void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c) { kaDraw::Line16(x1, y1, x2, y2, c, 1); }
-  static void LineAdd(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c) { kaDraw::LineAdd16(x1, y1, x2, y2, c); }
+  static void LineAdd(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c) {
+    kaDraw::LineAdd16(x1, y1, x2, y2, c);
+  }
 };
 
 // How a style writes: plain, additive or shifting pixels; plain or additive lines.
@@ -60,7 +64,7 @@ struct View {
   int32_t i = 0, d = 0, owner = 0;
   int32_t age = 0, life = 0, last = 0;  // last = the trail's oldest index (slot 2)
   float x = 0, y = 0, dir = 0;
-  float ox = 0, oy = 0;                 // D's origin
+  float ox = 0, oy = 0;  // D's origin
 
   bool Load(int32_t ownerId, int32_t index, int32_t style) {
     a = ParticleArrayOf(ownerId);
@@ -75,8 +79,8 @@ struct View {
     y = ev::LoadF32(p, particle::kY);
     dir = ev::LoadF32(p, particle::kDirection);
     last = a->history - 1;
-    ox = PSlotF(style, 54);
-    oy = PSlotF(style, 55);
+    ox = PSlotF(style, pslot::kOriginX);
+    oy = PSlotF(style, pslot::kOriginY);
     return true;
   }
   int32_t Sx(float v) const { return TruncToInt32(v + ox); }
@@ -85,14 +89,22 @@ struct View {
   int32_t Py() const { return Sy(y); }
   int32_t Tx(int32_t k) const { return Sx(a->Trail(i, k)[0]); }
   int32_t Ty(int32_t k) const { return Sy(a->Trail(i, k)[1]); }
-  Rgb Colour1() const { return {double(PSlot(d, 20)), double(PSlot(d, 21)), double(PSlot(d, 22))}; }
-  Rgb Colour2() const { return {double(PSlot(d, 25)), double(PSlot(d, 26)), double(PSlot(d, 27))}; }
-  Rgb Step() const { return {PSlotF(d, 51), PSlotF(d, 52), PSlotF(d, 53)}; }
+  Rgb Colour1() const {
+    return {double(PSlot(d, pslot::kColor1R)), double(PSlot(d, pslot::kColor1G)), double(PSlot(d, pslot::kColor1B))};
+  }
+  Rgb Colour2() const {
+    return {double(PSlot(d, pslot::kColor2R)), double(PSlot(d, pslot::kColor2G)), double(PSlot(d, pslot::kColor2B))};
+  }
+  Rgb Step() const {
+    return {PSlotF(d, pslot::kTrailColourStepR), PSlotF(d, pslot::kTrailColourStepG),
+            PSlotF(d, pslot::kTrailColourStepB)};
+  }
   // Colour 1 moved `at` life frames towards colour 2, each component truncated.
   Rgb LifeRgb(int32_t at) const {
     const Rgb c = Colour1();
-    return {double(TruncToInt32(c.r - at * double(PSlotF(d, 59)))), double(TruncToInt32(c.g - at * double(PSlotF(d, 60)))),
-            double(TruncToInt32(c.b - at * double(PSlotF(d, 61))))};
+    return {double(TruncToInt32(c.r - at * double(PSlotF(d, pslot::kLifeColourStepR)))),
+            double(TruncToInt32(c.g - at * double(PSlotF(d, pslot::kLifeColourStepG)))),
+            double(TruncToInt32(c.b - at * double(PSlotF(d, pslot::kLifeColourStepB))))};
   }
   int32_t LifeColour(int32_t at) const { return LifeRgb(at).Packed(); }
 };
@@ -102,15 +114,20 @@ int32_t Mask(Pen pen, int32_t c) { return pen == Pen::Plain ? c : (c & 0x00FFFFF
 template <class P>
 void Dot(Pen pen, int32_t x, int32_t y, int32_t c) {
   c = Mask(pen, c);
-  if (pen == Pen::Add) P::PixelAdd(x, y, c);
-  else if (pen == Pen::Shift) P::PixelShift(x, y, c);
-  else P::Pixel(x, y, c);
+  if (pen == Pen::Add)
+    P::PixelAdd(x, y, c);
+  else if (pen == Pen::Shift)
+    P::PixelShift(x, y, c);
+  else
+    P::Pixel(x, y, c);
 }
 
 template <class P>
 void Seg(bool add, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c) {
-  if (add) P::LineAdd(x1, y1, x2, y2, c & 0x00FFFFFF);
-  else P::Line(x1, y1, x2, y2, c);
+  if (add)
+    P::LineAdd(x1, y1, x2, y2, c & 0x00FFFFFF);
+  else
+    P::Line(x1, y1, x2, y2, c);
 }
 
 // Segment k joins trail points k - 1 and k; thick segments are drawn five times.
@@ -118,8 +135,8 @@ template <class P>
 void TrailSeg(const View& v, bool add, bool thick, int32_t k, int32_t c) {
   static constexpr int32_t kShift[5][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {0, 0}};
   for (int32_t s = thick ? 0 : 4; s < 5; ++s)
-    Seg<P>(add, v.Tx(k - 1) + kShift[s][0], v.Ty(k - 1) + kShift[s][1], v.Tx(k) + kShift[s][0],
-           v.Ty(k) + kShift[s][1], c);
+    Seg<P>(add, v.Tx(k - 1) + kShift[s][0], v.Ty(k - 1) + kShift[s][1], v.Tx(k) + kShift[s][0], v.Ty(k) + kShift[s][1],
+           c);
 }
 
 template <class P>
@@ -234,17 +251,18 @@ template <class P>
 void Circle(const View& v, bool add) {
   if (v.age <= 0) return;
   // The line count comes from data; a circle needs no more than this.
-  const int32_t n = std::min(PSlot(v.d, 41), kMaxCircleLines);
+  const int32_t n = std::min(PSlot(v.d, pslot::kCircleLines), kMaxCircleLines);
   if (n <= 0) return;
   const int32_t c = v.LifeColour(v.age);
-  const double ex = PSlot(v.owner, 6), ey = PSlot(v.owner, 7);
+  const double ex = PSlot(v.owner, pslot::kEmitX), ey = PSlot(v.owner, pslot::kEmitY);
   const double rho = std::sqrt((v.x - ex) * (v.x - ex) + (v.y - ey) * (v.y - ey));
-  const int32_t cx = TruncToInt32(v.ox) + PSlot(v.owner, 6), cy = TruncToInt32(v.oy) + PSlot(v.owner, 7);
+  const int32_t cx = TruncToInt32(v.ox) + PSlot(v.owner, pslot::kEmitX),
+                cy = TruncToInt32(v.oy) + PSlot(v.owner, pslot::kEmitY);
   int32_t a = TruncToInt32(v.dir);
   auto vx = [&](int32_t ang) { return cx + TruncToInt32(particle::Sin(ang) * rho); };
   auto vy = [&](int32_t ang) { return cy + TruncToInt32(particle::NegCos(ang) * rho); };
   int32_t px = vx(a), py = vy(a);
-  const int32_t step = PSlot(v.d, 42);
+  const int32_t step = PSlot(v.d, pslot::kCircleStep);
   for (int32_t k = 0; k < n; ++k) {
     a += step;
     const int32_t nx = vx(a), ny = vy(a);
@@ -278,7 +296,8 @@ void DrawStyle(int32_t owner, int32_t index, int32_t style) {
     case 7:
     case 20:
     case 21:
-      if (live) Dot<P>(Style == 7 ? Pen::Plain : Style == 20 ? Pen::Add : Pen::Shift, v.Px(), v.Py(), v.LifeColour(v.age));
+      if (live)
+        Dot<P>(Style == 7 ? Pen::Plain : Style == 20 ? Pen::Add : Pen::Shift, v.Px(), v.Py(), v.LifeColour(v.age));
       break;
     case 8:
       if (HalfFrameFlag != 0) {
@@ -294,8 +313,10 @@ void DrawStyle(int32_t owner, int32_t index, int32_t style) {
       break;
     case 9:
       if (!live) break;
-      if (HalfFrameFlag != 0) Plus<P>(v, Pen::Plain, v.LifeColour(v.age), false);
-      else Dot<P>(Pen::Plain, v.Px(), v.Py(), v.LifeColour(v.age));
+      if (HalfFrameFlag != 0)
+        Plus<P>(v, Pen::Plain, v.LifeColour(v.age), false);
+      else
+        Dot<P>(Pen::Plain, v.Px(), v.Py(), v.LifeColour(v.age));
       break;
     case 10: Dust<P>(v, Pen::Plain); break;
     case 11: Circle<P>(v, false); break;
@@ -388,7 +409,7 @@ float DrawnPos(double v) { return static_cast<float>(v < 0 ? v - 0.999 : v); }
 void FlatColour(int32_t c, int32_t owner, const Rgb& colour) {
   if (c < 0 || static_cast<size_t>(c) >= EventFlatTable.size() || EventFlatTable[static_cast<size_t>(c)] == 0) return;
   if (!ParticlePlatform.setFlatColor) return;
-  if (PSlot(owner, 146)) {
+  if (PSlot(owner, pslot::kColor3D)) {
     ParticlePlatform.setFlatColor(EventFlatTable[static_cast<size_t>(c)], static_cast<float>(colour.r / 255),
                                   static_cast<float>(colour.g / 255), static_cast<float>(colour.b / 255));
   } else {
@@ -416,13 +437,13 @@ void Place(int32_t c, const View& v, float px, float py, float w, float h) {
 }
 
 // Styles 16 and 18 (the particle itself; `spread` is 18's animation).
-void CharacterAtParticle(const View& v, int32_t c, int32_t frame, bool storeFrame, const Rgb& colour3D,
-                         bool curves, int32_t blendOverride, int32_t zoomOverride) {
+void CharacterAtParticle(const View& v, int32_t c, int32_t frame, bool storeFrame, const Rgb& colour3D, bool curves,
+                         int32_t blendOverride, int32_t zoomOverride) {
   const uint8_t* p = v.a->Particle(v.i);
   SourceRect(c, frame);
   if (storeFrame && frame >= 0) ev::SetI16(c, CR::cNowFrm.offset, static_cast<int16_t>(frame));
   Place(c, v, v.x, v.y, ev::LoadF32(p, particle::kWidth), ev::LoadF32(p, particle::kHeight));
-  const int32_t flags = PSlot(v.d, 89);
+  const int32_t flags = PSlot(v.d, pslot::kAngleFlags);
   int32_t a = 0;
   if (flags & 1) {
     a = TruncToInt32(v.dir);
@@ -434,16 +455,16 @@ void CharacterAtParticle(const View& v, int32_t c, int32_t frame, bool storeFram
   ev::SetI32(c, CR::dAngle.offset, a);
   ev::SetI32(c, CR::PrevAngle.offset, a);
   if (flags & 2) {
-    const double inc = PSlot(v.d, 125) * 0.01;
+    const double inc = PSlot(v.d, pslot::kAngleIncrement) * 0.01;
     const int32_t angle = a + TruncToInt32(v.age * inc);
     ev::SetI32(c, CR::dAngle.offset, angle);
     ev::SetI32(c, CR::PrevAngle.offset, TruncToInt32(angle - inc));
   }
   if (curves) {
-    if (PSlot(v.d, 92)) ParticleCurveInt(c, v.owner, v.i, v.d);
-    if (PSlot(v.d, 120)) {
+    if (PSlot(v.d, pslot::kBlendCurveOn)) ParticleCurveInt(c, v.owner, v.i, v.d);
+    if (PSlot(v.d, pslot::kZoomCurveOn)) {
       ParticleCurveFloat(c, v.owner, v.i, v.d);
-      ev::SetF32(c, CR::PrevZoom.offset, ev::F32(c, CR::dZoom.offset) - PSlotF(v.d, 124));
+      ev::SetF32(c, CR::PrevZoom.offset, ev::F32(c, CR::dZoom.offset) - PSlotF(v.d, pslot::kZoomLifeStep));
     } else {
       ev::SetF32(c, CR::PrevZoom.offset, ev::F32(c, CR::dZoom.offset));
     }
@@ -451,12 +472,12 @@ void CharacterAtParticle(const View& v, int32_t c, int32_t frame, bool storeFram
     if (blendOverride != INT32_MIN) ev::SetI32(c, CR::dBlend.offset, blendOverride);
     if (zoomOverride != INT32_MIN) {
       ev::SetF32(c, CR::dZoom.offset, static_cast<float>(zoomOverride));
-      ev::SetF32(c, CR::PrevZoom.offset, static_cast<float>(zoomOverride) - PSlotF(v.d, 124));
+      ev::SetF32(c, CR::PrevZoom.offset, static_cast<float>(zoomOverride) - PSlotF(v.d, pslot::kZoomLifeStep));
     } else {
       ev::SetF32(c, CR::PrevZoom.offset, ev::F32(c, CR::dZoom.offset));
     }
   }
-  ev::SetI32(c, CR::dMBdiv.offset, PSlot(v.owner, 130));
+  ev::SetI32(c, CR::dMBdiv.offset, PSlot(v.owner, pslot::kDrawCharMBdiv));
   ev::SetF32(c, CR::cXnpos.offset, v.x);
   ev::SetF32(c, CR::cYnpos.offset, v.y);
   const float* t0 = v.a->Trail(v.i, 0);
@@ -470,7 +491,7 @@ void CharacterAtParticle(const View& v, int32_t c, int32_t frame, bool storeFram
 void CharacterStyle(int32_t owner, int32_t index, int32_t style, bool spread) {
   View v;
   if (!v.Load(owner, index, style) || v.age <= 0) return;
-  const int32_t c = PSlot(style, 62);
+  const int32_t c = PSlot(style, pslot::kDrawChar);
   if (c <= 0 || c >= EventCount) return;
   const int32_t blend = CI(c, CR::dBlend.offset);
   const float zoom = ev::F32(c, CR::dZoom.offset);
@@ -484,7 +505,7 @@ void CharacterStyle(int32_t owner, int32_t index, int32_t style, bool spread) {
 void CharacterTrailStyle(int32_t owner, int32_t index, int32_t style, bool spread) {
   View v;
   if (!v.Load(owner, index, style) || v.age == 0) return;
-  const int32_t c = PSlot(style, 62);
+  const int32_t c = PSlot(style, pslot::kDrawChar);
   if (c <= 0 || c >= EventCount) return;
   const int32_t d = style;
   const int32_t blend = CI(c, CR::dBlend.offset);
@@ -493,9 +514,9 @@ void CharacterTrailStyle(int32_t owner, int32_t index, int32_t style, bool sprea
   const float w = ev::LoadF32(p, particle::kWidth), h = ev::LoadF32(p, particle::kHeight);
   const bool live = v.age > 0;
   const int32_t frame = AnimFrame(c, live ? v.age : v.life, v.life, spread);
-  const int32_t flags = PSlot(d, 89);
-  const double inc = PSlot(d, 125) * 0.01;
-  double runBlend = PSlot(d, 94), runZoom = PSlot(d, 122);
+  const int32_t flags = PSlot(d, pslot::kAngleFlags);
+  const double inc = PSlot(d, pslot::kAngleIncrement) * 0.01;
+  double runBlend = PSlot(d, pslot::kBlend2), runZoom = PSlot(d, pslot::kZoom2);
   Rgb colour = v.Colour2();
   const Rgb st = v.Step();
 
@@ -513,23 +534,23 @@ void CharacterTrailStyle(int32_t owner, int32_t index, int32_t style, bool sprea
     if (flags & 2) a += TruncToInt32((v.age - k - 1) * inc);
     ev::SetI32(c, CR::dAngle.offset, a);
     ev::SetI32(c, CR::PrevAngle.offset, a);
-    ev::SetI32(c, CR::dBlend.offset, PSlot(d, 92) ? TruncToInt32(runBlend) : blend);
-    if (PSlot(d, 120)) {
+    ev::SetI32(c, CR::dBlend.offset, PSlot(d, pslot::kBlendCurveOn) ? TruncToInt32(runBlend) : blend);
+    if (PSlot(d, pslot::kZoomCurveOn)) {
       ev::SetF32(c, CR::dZoom.offset, static_cast<float>(runZoom));
-      ev::SetF32(c, CR::PrevZoom.offset, static_cast<float>(runZoom - PSlot(d, 124)));
+      ev::SetF32(c, CR::PrevZoom.offset, static_cast<float>(runZoom - PSlot(d, pslot::kZoomLifeStep)));
     } else {
       ev::SetF32(c, CR::dZoom.offset, zoom);
       ev::SetF32(c, CR::PrevZoom.offset, zoom);
     }
-    ev::SetI32(c, CR::dMBdiv.offset, PSlot(owner, 130));
+    ev::SetI32(c, CR::dMBdiv.offset, PSlot(owner, pslot::kDrawCharMBdiv));
     ev::SetF32(c, CR::cXpos.offset, pf[0]);
     ev::SetF32(c, CR::cYpos.offset, pf[1]);
     ev::SetF32(c, CR::cXnpos.offset, pt[0]);
     ev::SetF32(c, CR::cYnpos.offset, pt[1]);
     FlatColour(c, owner, colour);
     TimedCharDraw(c);
-    runBlend += PSlot(d, 95);
-    runZoom += PSlot(d, 123);
+    runBlend += PSlot(d, pslot::kBlendTrailStep);
+    runZoom += PSlot(d, pslot::kZoomTrailStep);
     colour.r += st.r;
     colour.g += st.g;
     colour.b += st.b;
@@ -537,8 +558,9 @@ void CharacterTrailStyle(int32_t owner, int32_t index, int32_t style, bool sprea
 
   if (live) {
     for (int32_t k = std::min(v.age, v.last - 1); k >= 0; --k) element(k, k + 1, k);
-    CharacterAtParticle(v, c, frame, spread, colour, false, PSlot(d, 92) ? PSlot(d, 93) : INT32_MIN,
-                        PSlot(d, 120) ? PSlot(d, 121) : INT32_MIN);
+    CharacterAtParticle(v, c, frame, spread, colour, false,
+                        PSlot(d, pslot::kBlendCurveOn) ? PSlot(d, pslot::kBlend1) : INT32_MIN,
+                        PSlot(d, pslot::kZoomCurveOn) ? PSlot(d, pslot::kZoom1) : INT32_MIN);
   } else {
     for (int32_t k = v.last; k >= v.last + v.age + 1 && k >= 1; --k) element(k, k, k - 1);
   }
@@ -549,7 +571,9 @@ void CharacterTrailStyle(int32_t owner, int32_t index, int32_t style, bool sprea
 }  // namespace
 
 void ParticleDrawCharacter(int32_t owner, int32_t index, int32_t style) { CharacterStyle(owner, index, style, false); }
-void ParticleDrawCharacterAnim(int32_t owner, int32_t index, int32_t style) { CharacterStyle(owner, index, style, true); }
+void ParticleDrawCharacterAnim(int32_t owner, int32_t index, int32_t style) {
+  CharacterStyle(owner, index, style, true);
+}
 void ParticleDrawCharacterTrail(int32_t owner, int32_t index, int32_t style) {
   CharacterTrailStyle(owner, index, style, false);
 }

@@ -31,24 +31,22 @@ float Get(const uint8_t* p, int32_t off) { return ev::LoadF32(p, off); }
 void Put(uint8_t* p, int32_t off, double v) { ev::StoreF32(p, off, static_cast<float>(v)); }
 
 void Advance(int32_t e, uint8_t* p) {
-  Put(p, kX, Get(p, kX) + Get(p, kVx) * PSlotF(e, 56));
-  Put(p, kY, Get(p, kY) + Get(p, kVy) * PSlotF(e, 145));
+  Put(p, kX, Get(p, kX) + Get(p, kVx) * PSlotF(e, pslot::kDelta));
+  Put(p, kY, Get(p, kY) + Get(p, kVy) * PSlotF(e, pslot::kDeltaY));
 }
 
-void Turn(uint8_t* p) {
-  Put(p, kDirection, VectorToAngle(Get(p, kVx), Get(p, kVy), TruncToInt32(Get(p, kDirection))));
-}
+void Turn(uint8_t* p) { Put(p, kDirection, VectorToAngle(Get(p, kVx), Get(p, kVy), TruncToInt32(Get(p, kDirection)))); }
 
 void Gravity(int32_t e, uint8_t* p) {
-  Put(p, kVx, Get(p, kVx) + PSlot(e, 40) * 0.01);
-  Put(p, kVy, Get(p, kVy) + PSlot(e, 39) * 0.01);
+  Put(p, kVx, Get(p, kVx) + PSlot(e, pslot::kGravityH) * 0.01);
+  Put(p, kVy, Get(p, kVy) + PSlot(e, pslot::kGravityV) * 0.01);
 }
 
 void SpeedBounds(int32_t e, uint8_t* p) {
-  if (PSlot(e, 105) == 0 && PSlot(e, 106) == 0) return;
+  if (PSlot(e, pslot::kSpeedMax) == 0 && PSlot(e, pslot::kSpeedMin) == 0) return;
   double s = Get(p, kSpeed);
-  s = std::min(s, PSlot(e, 105) * 0.01);
-  s = std::max(s, PSlot(e, 106) * 0.01);
+  s = std::min(s, PSlot(e, pslot::kSpeedMax) * 0.01);
+  s = std::max(s, PSlot(e, pslot::kSpeedMin) * 0.01);
   Put(p, kSpeed, s);
 }
 
@@ -61,30 +59,34 @@ void VelocityFromDirection(uint8_t* p) {
 // True when the origin drawing event is a map layer, so the map-collision
 // methods collide; otherwise they move like their plain forms.
 bool HasMapOrigin(int32_t e) {
-  const int32_t o = PSlot(e, 73);
+  const int32_t o = PSlot(e, pslot::kOriginDrawEvent);
   return o > 0 && o < EventCount && ev::Kind(o) == ev::kMapLayer;
 }
 
 bool TargetActive(int32_t e, int32_t* t) {
-  *t = PSlot(e, 46);
+  *t = PSlot(e, pslot::kGatherTarget);
   return *t >= 0 && *t < EventCount && ev::Status(*t) == ev::kActive;
 }
 
 void PullX(int32_t e, uint8_t* p, int32_t t) {
   const double tx = ev::I32(t, CR::cCentX.offset) + double(ev::F32(t, CR::dXdwpos.offset));
-  const double f = PSlot(e, 18) * 0.01;
+  const double f = PSlot(e, pslot::kGather1) * 0.01;
   Put(p, kVx, Get(p, kX) > tx ? Get(p, kVx) - f : Get(p, kVx) + f);
 }
 
 void PullY(int32_t e, uint8_t* p, int32_t t) {
   const double ty = ev::I32(t, CR::cCentY.offset) + double(ev::F32(t, CR::dYdwpos.offset));
-  const double f = PSlot(e, 19) * 0.01;
+  const double f = PSlot(e, pslot::kGather2) * 0.01;
   Put(p, kVy, Get(p, kY) > ty ? Get(p, kVy) - f : Get(p, kVy) + f);
 }
 
 void NaturalStep(int32_t e, uint8_t* p) {
-  const double wx = (PSlot(e, 57) + double(TruncToInt32(Random() * PSlot(e, 30))) - PSlot(e, 31)) * 0.0001;
-  const double wy = (PSlot(e, 58) + double(TruncToInt32(Random() * PSlot(e, 32))) - PSlot(e, 33)) * 0.0001;
+  const double wx = (PSlot(e, pslot::kEventDriftX) + double(TruncToInt32(Random() * PSlot(e, pslot::kDriftXRange))) -
+                     PSlot(e, pslot::kDriftXLow)) *
+                    0.0001;
+  const double wy = (PSlot(e, pslot::kEventDriftY) + double(TruncToInt32(Random() * PSlot(e, pslot::kDriftYRange))) -
+                     PSlot(e, pslot::kDriftYLow)) *
+                    0.0001;
   Gravity(e, p);
   Put(p, kVx, Get(p, kVx) + wx);
   Put(p, kVy, Get(p, kVy) + wy);
@@ -102,11 +104,11 @@ void EmitOnHit(int32_t e, int32_t i, int32_t eventSlot) {
   const uint8_t* p = At(e, i);
   if (!p) return;
   const int32_t flags = PSlot(e, eventSlot + 2);
-  SetPSlot(t, 6, TruncToInt32(Get(p, kX)));
-  SetPSlot(t, 7, TruncToInt32(Get(p, kY)));
-  SetPSlot(t, 4, PSlot(e, eventSlot + 1));
-  if (flags & 1) SetPSlot(t, 12, Angle(Get(p, kVx), Get(p, kVy)));
-  if (flags & 2) SetPSlot(t, 15, TruncToInt32(Get(p, kSpeed) * 100.0));
+  SetPSlot(t, pslot::kEmitX, TruncToInt32(Get(p, kX)));
+  SetPSlot(t, pslot::kEmitY, TruncToInt32(Get(p, kY)));
+  SetPSlot(t, pslot::kPerStep, PSlot(e, eventSlot + 1));
+  if (flags & 1) SetPSlot(t, pslot::kDirection, Angle(Get(p, kVx), Get(p, kVy)));
+  if (flags & 2) SetPSlot(t, pslot::kSpeed, TruncToInt32(Get(p, kSpeed) * 100.0));
   StepParticleEmitter(t);
 }
 
@@ -115,9 +117,9 @@ int32_t TruncDiv(double v, int32_t u) { return TruncToInt32(v / u); }
 }  // namespace
 
 void InitParticleMoveFunc() {
-  ParticleMoveFunc = {&ParticleMoveNone,         &ParticleMoveAdd,         &ParticleMoveGravity,
-                      &ParticleMoveGravityMap,   &ParticleMoveVector,      &ParticleMoveNatural,
-                      &ParticleMoveNaturalMap,   &ParticleMoveGatherY,     &ParticleMoveGatherX,
+  ParticleMoveFunc = {&ParticleMoveNone,         &ParticleMoveAdd,          &ParticleMoveGravity,
+                      &ParticleMoveGravityMap,   &ParticleMoveVector,       &ParticleMoveNatural,
+                      &ParticleMoveNaturalMap,   &ParticleMoveGatherY,      &ParticleMoveGatherX,
                       &ParticleMoveGatherCentre, &ParticleMoveGatherVector, &ParticleMoveNone,
                       &ParticleMoveScript,       &ParticleMovePath};
 }
@@ -147,13 +149,13 @@ void ParticleMoveGravityMap(int32_t e, int32_t i) {
 void ParticleMoveVector(int32_t e, int32_t i) {
   uint8_t* p = At(e, i);
   if (!p) return;
-  Put(p, kDirection, Get(p, kDirection) + PSlot(e, 28) * 0.01);
-  Put(p, kSpeed, Get(p, kSpeed) + PSlot(e, 29) * 0.01);
+  Put(p, kDirection, Get(p, kDirection) + PSlot(e, pslot::kDirChange) * 0.01);
+  Put(p, kSpeed, Get(p, kSpeed) + PSlot(e, pslot::kSpeedChange) * 0.01);
   SpeedBounds(e, p);
   VelocityFromDirection(p);
-  if (PSlot(e, 148)) {
-    Put(p, kX, Get(p, kX0) + Get(p, kVx) * PSlotF(e, 56));
-    Put(p, kY, Get(p, kY0) + Get(p, kVy) * PSlotF(e, 145));
+  if (PSlot(e, pslot::kVectorAsOffset)) {
+    Put(p, kX, Get(p, kX0) + Get(p, kVx) * PSlotF(e, pslot::kDelta));
+    Put(p, kY, Get(p, kY0) + Get(p, kVy) * PSlotF(e, pslot::kDeltaY));
   } else {
     Advance(e, p);
   }
@@ -209,11 +211,11 @@ void ParticleMoveGatherVector(int32_t e, int32_t i) {
     const double dx = ev::I32(t, CR::cCentX.offset) + double(ev::F32(t, CR::cXnpos.offset)) - Get(p, kX);
     const double dy = ev::I32(t, CR::cCentY.offset) + double(ev::F32(t, CR::cYnpos.offset)) - Get(p, kY);
     const int32_t a = Angle(dx, dy);
-    const double turn = PSlot(e, 28) * 0.01;
+    const double turn = PSlot(e, pslot::kDirChange) * 0.01;
     const int32_t diff = (a - TruncToInt32(Get(p, kDirection))) & AngleMask;
     Put(p, kDirection, diff > AngleSteps / 2 ? Get(p, kDirection) - turn : Get(p, kDirection) + turn);
   }
-  Put(p, kSpeed, Get(p, kSpeed) + PSlot(e, 29) * 0.01);
+  Put(p, kSpeed, Get(p, kSpeed) + PSlot(e, pslot::kSpeedChange) * 0.01);
   SpeedBounds(e, p);
   VelocityFromDirection(p);
   Advance(e, p);
@@ -278,9 +280,11 @@ void ParticleMovePath(int32_t e, int32_t i) {
   MovePath(s, Get(p, kDirection) / double(AngleSteps) * 2.0 * 3.14159265358979323846, speed, speed);
   p = At(e, i);
   if (!p || !ev::Valid(s)) return;
-  const int32_t scroll = PSlot(e, 110);
-  if (scroll == 1 || scroll == 2) Put(p, kX0, Get(p, kX0) + (PSlotF(e, 118) - PSlotF(e, 54)));
-  if (scroll == 1 || scroll == 3) Put(p, kY0, Get(p, kY0) + (PSlotF(e, 119) - PSlotF(e, 55)));
+  const int32_t scroll = PSlot(e, pslot::kScrollCorrection);
+  if (scroll == 1 || scroll == 2)
+    Put(p, kX0, Get(p, kX0) + (PSlotF(e, pslot::kPrevOriginX) - PSlotF(e, pslot::kOriginX)));
+  if (scroll == 1 || scroll == 3)
+    Put(p, kY0, Get(p, kY0) + (PSlotF(e, pslot::kPrevOriginY) - PSlotF(e, pslot::kOriginY)));
   Put(p, kX, ev::F32(s, CR::cXnpos.offset));
   Put(p, kY, ev::F32(s, CR::cYnpos.offset));
   ev::StoreI16(p, kVx, ev::I16(s, CR::PathOriginX.offset));
@@ -311,16 +315,16 @@ void ClearScratchBlock() {
 void ParticleMapCollision(int32_t e, int32_t i, float xo, float yo) {
   uint8_t* p = At(e, i);
   if (!p) return;
-  const MapRecord* m = MapAt(ev::I32(PSlot(e, 73), CR::MapNumber.offset));
+  const MapRecord* m = MapAt(ev::I32(PSlot(e, pslot::kOriginDrawEvent), CR::MapNumber.offset));
   // A map without chips or cells cannot be collided with.
   if (!m || m->chipSize <= 0 || m->width <= 0 || m->height <= 0 ||
       m->cells.size() < static_cast<size_t>(m->width) * static_cast<size_t>(m->height))
     return;
   const int32_t u = m->chipSize, W = m->width, H = m->height;
   double l = -1, t = -1, r = 1, b = 1;
-  const int32_t style = PSlot(e, 44);
+  const int32_t style = PSlot(e, pslot::kDrawMethod);
   if (style >= 16 && style <= 19) {
-    const int32_t c = PSlot(e, 62);
+    const int32_t c = PSlot(e, pslot::kDrawChar);
     const int32_t cx = ev::I32(c, CR::cCentX.offset), cy = ev::I32(c, CR::cCentY.offset);
     l = ev::I32(c, CR::cHitX1.offset) - cx;
     t = ev::I32(c, CR::cHitY1.offset) - cy;
@@ -335,8 +339,9 @@ void ParticleMapCollision(int32_t e, int32_t i, float xo, float yo) {
   const int32_t oc0 = TruncDiv(xo + l, u), or0 = TruncDiv(yo + t, u);
   const int32_t oc1 = TruncDiv(xo + r, u), or1 = TruncDiv(yo + b, u);
 
-  const bool table = m->hitFlag == 1 && PSlot(e, 74) == 0 && PSlot(e, 75) == 0;
-  const int32_t lo = PSlot(e, 74), hi = std::max(PSlot(e, 74), PSlot(e, 75));
+  const bool table = m->hitFlag == 1 && PSlot(e, pslot::kHitChipFirst) == 0 && PSlot(e, pslot::kHitChipLast) == 0;
+  const int32_t lo = PSlot(e, pslot::kHitChipFirst),
+                hi = std::max(PSlot(e, pslot::kHitChipFirst), PSlot(e, pslot::kHitChipLast));
   auto chip = [&](int32_t c, int32_t w) { return int32_t{m->cells[static_cast<size_t>(w) * W + c]}; };
   auto inRange = [&](int32_t ch) { return ch >= lo && ch <= hi; };
   auto solid = [&](int32_t c, int32_t w) {
@@ -365,19 +370,38 @@ void ParticleMapCollision(int32_t e, int32_t i, float xo, float yo) {
     }
   if (bits == 0 && !floorFlag && !ceilFlag) return;
 
-  const double er = PSlot(e, 76) / 100.0;
-  const double fr = (100 - PSlot(e, 132)) / 100.0;
-  auto ceiling = [&](double f) { y = double(or0) * u - t; vy = -er * vy; vx = f * vx; };
-  auto floorHit = [&](double f) { y = (double(or1) + 1) * u - b - 0.5; vy = -er * vy; vx = f * vx; };
-  auto wallRight = [&](double f) { x = (double(oc1) + 1) * u - r - 0.5; vx = -er * vx; vy = f * vy; };
-  auto wallLeft = [&](double f) { x = double(oc0) * u - l; vx = -er * vx; vy = f * vy; };
+  const double er = PSlot(e, pslot::kReflectance) / 100.0;
+  const double fr = (100 - PSlot(e, pslot::kFriction)) / 100.0;
+  auto ceiling = [&](double f) {
+    y = double(or0) * u - t;
+    vy = -er * vy;
+    vx = f * vx;
+  };
+  auto floorHit = [&](double f) {
+    y = (double(or1) + 1) * u - b - 0.5;
+    vy = -er * vy;
+    vx = f * vx;
+  };
+  auto wallRight = [&](double f) {
+    x = (double(oc1) + 1) * u - r - 0.5;
+    vx = -er * vx;
+    vy = f * vy;
+  };
+  auto wallLeft = [&](double f) {
+    x = double(oc0) * u - l;
+    vx = -er * vx;
+    vy = f * vy;
+  };
   switch (bits) {
     case 0: break;
     case 1: ceiling(fr); break;
     case 4: floorHit(fr); break;
     case 2: wallRight(fr); break;
     case 8: wallLeft(fr); break;
-    case 3: case 6: case 9: case 12: {
+    case 3:
+    case 6:
+    case 9:
+    case 12: {
       const bool right = bits == 3 || bits == 6;
       const bool top = bits == 3 || bits == 9;
       const int32_t sideRow = top ? r0 : r1;
@@ -392,8 +416,10 @@ void ParticleMapCollision(int32_t e, int32_t i, float xo, float yo) {
       if (sideSolid) vertical();
       if (wallSolid) wall();
       if (!sideSolid && !wallSolid) {
-        if (std::abs(int64_t{TruncToInt32(100 * vx0)}) < std::abs(int64_t{TruncToInt32(100 * vy0)})) wall();
-        else vertical();
+        if (std::abs(int64_t{TruncToInt32(100 * vx0)}) < std::abs(int64_t{TruncToInt32(100 * vy0)}))
+          wall();
+        else
+          vertical();
       }
       break;
     }
@@ -415,7 +441,7 @@ void ParticleMapCollision(int32_t e, int32_t i, float xo, float yo) {
     float op[2], ov[2];
     if (!ReflectVector(pos, vel, 1.0f, 1.0f, n, op, ov)) return;
     vx = -ov[0] * fr;
-    vy = -ov[1] * (PSlot(e, 76) / 100.0);
+    vy = -ov[1] * (PSlot(e, pslot::kReflectance) / 100.0);
   };
   if (ceilFlag) {
     const int32_t w = TruncDiv(y + t, u);
@@ -449,15 +475,18 @@ void ParticleMapCollision(int32_t e, int32_t i, float xo, float yo) {
   Put(p, kVy, vy);
   if (static_cast<float>(vx) != 0.0f || static_cast<float>(vy) != 0.0f) Put(p, kDirection, Angle(vx, vy));
   if (bits == 0 && !floorFlag && !ceilFlag) return;
-  switch (PSlot(e, 77)) {
+  switch (PSlot(e, pslot::kAfterHit)) {
     case 1: EndParticle(p); break;
-    case 2: EmitOnHit(e, i, 114); break;
-    case 3: EmitOnHit(e, i, 126); break;
-    case 4: EmitOnHit(e, i, 126); break;
-    case 5: EmitOnHit(e, i, 114); EmitOnHit(e, i, 126); break;
+    case 2: EmitOnHit(e, i, pslot::kEmitEndEvent); break;
+    case 3: EmitOnHit(e, i, pslot::kEmitHitEvent); break;
+    case 4: EmitOnHit(e, i, pslot::kEmitHitEvent); break;
+    case 5:
+      EmitOnHit(e, i, pslot::kEmitEndEvent);
+      EmitOnHit(e, i, pslot::kEmitHitEvent);
+      break;
     default: break;
   }
-  const int32_t action = PSlot(e, 77);
+  const int32_t action = PSlot(e, pslot::kAfterHit);
   if (action == 2 || action == 4 || action == 5)
     if (uint8_t* q = At(e, i)) EndParticle(q);
 }

@@ -62,54 +62,61 @@ void ShiftTrail(ParticleArray& a, int32_t i) {
 }
 
 void FillDrawTable() {
-  if (FrameSkipFlag) InitParticleDrawFuncNone();
-  else if (Use32BitColor) InitParticleDrawFunc32();
-  else InitParticleDrawFunc16();
+  if (FrameSkipFlag)
+    InitParticleDrawFuncNone();
+  else if (Use32BitColor)
+    InitParticleDrawFunc32();
+  else
+    InitParticleDrawFunc16();
 }
 
 void CallDraw(int32_t owner, int32_t index, int32_t style) {
-  const int32_t m = PSlot(style, 44);
+  const int32_t m = PSlot(style, pslot::kDrawMethod);
   if (m < 0 || m >= kParticleDrawMethods || !ParticleDrawFunc[static_cast<size_t>(m)]) return;
   ParticleDrawFunc[static_cast<size_t>(m)](owner, index, style);
 }
 
 void CallMove(int32_t id, int32_t index) {
-  const int32_t m = PSlot(id, 43);
+  const int32_t m = PSlot(id, pslot::kMoveMethod);
   if (m < 0 || m >= kParticleMoveMethods || !ParticleMoveFunc[static_cast<size_t>(m)]) return;
   ParticleMoveFunc[static_cast<size_t>(m)](id, index);
 }
 
 // Origin of the frame (slots 54, 55), from the origin event when there is one.
 void ComputeOrigin(int32_t e) {
-  const int32_t o = PSlot(e, 45);
+  const int32_t o = PSlot(e, pslot::kOriginEvent);
   float x, y;
   if (o > 0 && ev::Valid(o)) {
-    if (PSlot(e, 73) != 0) {
-      x = static_cast<float>(PSlot(e, 136) + ScreenOffsetX) - F(o, CR::cXnpos.offset);
-      y = static_cast<float>(PSlot(e, 137) + ScreenOffsetY) - F(o, CR::cYnpos.offset);
+    if (PSlot(e, pslot::kOriginDrawEvent) != 0) {
+      x = static_cast<float>(PSlot(e, pslot::kDrawOffsetX) + ScreenOffsetX) - F(o, CR::cXnpos.offset);
+      y = static_cast<float>(PSlot(e, pslot::kDrawOffsetY) + ScreenOffsetY) - F(o, CR::cYnpos.offset);
     } else {
-      x = static_cast<float>(I(o, CR::cCentX.offset) + PSlot(e, 136) + ScreenOffsetX) + F(o, CR::dXdwpos.offset);
-      y = static_cast<float>(I(o, CR::cCentY.offset) + PSlot(e, 137) + ScreenOffsetY) + F(o, CR::dYdwpos.offset);
+      x = static_cast<float>(I(o, CR::cCentX.offset) + PSlot(e, pslot::kDrawOffsetX) + ScreenOffsetX) +
+          F(o, CR::dXdwpos.offset);
+      y = static_cast<float>(I(o, CR::cCentY.offset) + PSlot(e, pslot::kDrawOffsetY) + ScreenOffsetY) +
+          F(o, CR::dYdwpos.offset);
     }
   } else {
-    x = static_cast<float>(PSlot(e, 136) + ScreenOffsetX);
-    y = static_cast<float>(PSlot(e, 137) + ScreenOffsetY);
+    x = static_cast<float>(PSlot(e, pslot::kDrawOffsetX) + ScreenOffsetX);
+    y = static_cast<float>(PSlot(e, pslot::kDrawOffsetY) + ScreenOffsetY);
   }
-  SetPSlotF(e, 54, x);
-  SetPSlotF(e, 55, y);
+  SetPSlotF(e, pslot::kOriginX, x);
+  SetPSlotF(e, pslot::kOriginY, y);
 }
 
 bool DrawFrameSkipped(int32_t e) {
-  const int32_t frames = PSlot(e, 50);
+  const int32_t frames = PSlot(e, pslot::kDrawFrames);
   if (frames == 1) return HalfFrameFlag == 0;
   if (frames != 0) return HalfFrameFlag != 0;
   return false;
 }
 
 void ApplyClip(int32_t e) {
-  if (PSlot(e, 79) == 0) return;
-  SetClipRect(PSlot(e, 85) + PSlot(e, 136), PSlot(e, 86) + PSlot(e, 137), PSlot(e, 87) + PSlot(e, 136),
-              PSlot(e, 88) + PSlot(e, 137));
+  if (PSlot(e, pslot::kClipOn) == 0) return;
+  SetClipRect(PSlot(e, pslot::kClipCopyLeft) + PSlot(e, pslot::kDrawOffsetX),
+              PSlot(e, pslot::kClipCopyTop) + PSlot(e, pslot::kDrawOffsetY),
+              PSlot(e, pslot::kClipCopyRight) + PSlot(e, pslot::kDrawOffsetX),
+              PSlot(e, pslot::kClipCopyBottom) + PSlot(e, pslot::kDrawOffsetY));
 }
 
 bool LockTarget() { return (Use32BitColor ? kaDraw::LockScreen32() : kaDraw::LockScreen16()) != 0; }
@@ -140,9 +147,9 @@ struct WorkTarget {
 // Draws every particle of `owner` with age != 0 in index order, with the
 // settings of `style`; pixel styles inside one lock, optionally on the work object.
 void DrawAllOf(int32_t owner, int32_t style, bool useWorkObject) {
-  const int32_t method = PSlot(style, 44);
+  const int32_t method = PSlot(style, pslot::kDrawMethod);
   const bool character = IsCharacterStyle(method);
-  if (character && PSlot(style, 62) == 0) return;
+  if (character && PSlot(style, pslot::kDrawChar) == 0) return;
   WorkTarget work;
   if (useWorkObject && IsWorkObjectStyle(method)) work.Begin();
   const bool locked = !character && LockTarget();
@@ -160,7 +167,7 @@ void DrawAllOf(int32_t owner, int32_t style, bool useWorkObject) {
 }
 
 void AddDrawStat(int32_t e, int64_t start) {
-  const int32_t m = PSlot(e, 44);
+  const int32_t m = PSlot(e, pslot::kDrawMethod);
   if (m < 0 || m >= kParticleDrawMethods) return;
   DrawStat& s = ParticleDrawStats[static_cast<size_t>(m)];
   s.ticks += static_cast<uint64_t>(host::QueryPerformanceCounter() - start);
@@ -172,8 +179,8 @@ void PrepareScratch(int32_t e) {
   const int32_t s = EventCount;
   if (!ev::Valid(s)) return;
   ev::SetI32(s, CR::cActEvt.offset, e);
-  const int32_t c = PSlot(e, 62);
-  if (IsCharacterStyle(PSlot(e, 44))) {
+  const int32_t c = PSlot(e, pslot::kDrawChar);
+  if (IsCharacterStyle(PSlot(e, pslot::kDrawMethod))) {
     ev::SetI32(s, CR::cHitRan.offset, I(c, CR::cHitRan.offset));
     const int32_t cx = I(c, CR::cCentX.offset), cy = I(c, CR::cCentY.offset);
     ev::SetI32(s, CR::cHitX1.offset, I(c, CR::cHitX1.offset) - cx);
@@ -187,8 +194,8 @@ void PrepareScratch(int32_t e) {
     ev::SetI32(s, CR::cHitX2.offset, 1);
     ev::SetI32(s, CR::cHitY2.offset, 1);
   }
-  ev::SetI32(s, CR::ScriptEvent.offset, PSlot(e, 91));
-  ev::SetI32(s, CR::cParent.offset, PSlot(e, 45));
+  ev::SetI32(s, CR::ScriptEvent.offset, PSlot(e, pslot::kScriptOrPathEvent));
+  ev::SetI32(s, CR::cParent.offset, PSlot(e, pslot::kOriginEvent));
   uint8_t* b = ev::Block(s);
   std::fill(b + 328, b + 584, uint8_t{0});  // b0..b63
   std::fill(b + 232, b + 280, uint8_t{0});  // f0..f11
@@ -198,17 +205,17 @@ void PrepareScratch(int32_t e) {
 
 // One frame of the update loop over the event's own particles.
 void UpdateParticles(int32_t e) {
-  const int32_t method = PSlot(e, 43);
+  const int32_t method = PSlot(e, pslot::kMoveMethod);
   const bool scratch = method == 12 || method == 13;
-  const int32_t scroll = PSlot(e, 110);
-  const float cx = (scroll == 1 || scroll == 2) ? PSlotF(e, 118) - PSlotF(e, 54) : 0.0f;
-  const float cy = (scroll == 1 || scroll == 3) ? PSlotF(e, 119) - PSlotF(e, 55) : 0.0f;
-  const int32_t skipFirst = PSlot(e, 147);
-  const bool drawFirst = PSlot(e, 129) != 0;
+  const int32_t scroll = PSlot(e, pslot::kScrollCorrection);
+  const float cx = (scroll == 1 || scroll == 2) ? PSlotF(e, pslot::kPrevOriginX) - PSlotF(e, pslot::kOriginX) : 0.0f;
+  const float cy = (scroll == 1 || scroll == 3) ? PSlotF(e, pslot::kPrevOriginY) - PSlotF(e, pslot::kOriginY) : 0.0f;
+  const int32_t skipFirst = PSlot(e, pslot::kSkipFirstDraw);
+  const bool drawFirst = PSlot(e, pslot::kMoveAfterDraw) != 0;
   ParticleArray* a = ParticleArrayOf(e);
   if (!a || a->count <= 0) return;
   const int32_t n = a->count;
-  int32_t i = PSlot(e, 117);
+  int32_t i = PSlot(e, pslot::kNextIndex);
   if (i < 0 || i >= n) i = 0;
   for (int32_t visited = 0; visited < n; ++visited, i = (i + 1 == n) ? 0 : i + 1) {
     // A script run by a particle can free or rebuild the arrays: look again.
@@ -239,16 +246,17 @@ void UpdateParticles(int32_t e) {
       ev::StoreF32(p, particle::kY, ev::LoadF32(p, particle::kY) + cy);
     }
     bool inside = true;
-    if (PSlot(e, 103) == 1) {
-      const int64_t m = PSlot(e, 104);
-      const int64_t sx = TruncToInt32(ev::LoadF32(p, particle::kX) + PSlotF(e, 54));
-      const int64_t sy = TruncToInt32(ev::LoadF32(p, particle::kY) + PSlotF(e, 55));
+    if (PSlot(e, pslot::kKillOutsideClip) == 1) {
+      const int64_t m = PSlot(e, pslot::kKillMargin);
+      const int64_t sx = TruncToInt32(ev::LoadF32(p, particle::kX) + PSlotF(e, pslot::kOriginX));
+      const int64_t sy = TruncToInt32(ev::LoadF32(p, particle::kY) + PSlotF(e, pslot::kOriginY));
       inside = sx >= HitClip(0) - m && sx < HitClip(2) + m && sy >= HitClip(1) - m && sy < HitClip(3) + m;
     }
     if (inside) {
       if (!drawFirst && ev::LoadI32(p, particle::kAge) != skipFirst) CallDraw(e, i, e);
-      if (PSlot(e, 133) > 0) {
-        EmitAtParticle(e, i, PSlot(e, 133), PSlot(e, 134), PSlot(e, 135));
+      if (PSlot(e, pslot::kEmitFrameEvent) > 0) {
+        EmitAtParticle(e, i, PSlot(e, pslot::kEmitFrameEvent), PSlot(e, pslot::kEmitFrameCount),
+                       PSlot(e, pslot::kEmitFrameInherit));
         a = ParticleArrayOf(e);
         if (!a || a->count != n) return;
         p = a->Particle(i);
@@ -259,8 +267,9 @@ void UpdateParticles(int32_t e) {
     int32_t age = ev::LoadI32(p, particle::kAge) + 1;
     ev::StoreI32(p, particle::kAge, age);
     if (age > ev::LoadI32(p, particle::kLife)) {
-      if (PSlot(e, 114) > 0) {
-        EmitAtParticle(e, i, PSlot(e, 114), PSlot(e, 115), PSlot(e, 116));
+      if (PSlot(e, pslot::kEmitEndEvent) > 0) {
+        EmitAtParticle(e, i, PSlot(e, pslot::kEmitEndEvent), PSlot(e, pslot::kEmitEndCount),
+                       PSlot(e, pslot::kEmitEndInherit));
         a = ParticleArrayOf(e);
         if (!a || a->count != n) return;
         p = a->Particle(i);
@@ -268,7 +277,7 @@ void UpdateParticles(int32_t e) {
       age = -(a->history - 1);
       ev::StoreI32(p, particle::kAge, age);
     }
-    if (age == 0) SetPSlot(e, 49, PSlot(e, 49) - 1);
+    if (age == 0) SetPSlot(e, pslot::kLiveCount, PSlot(e, pslot::kLiveCount) - 1);
   }
 }
 
@@ -339,93 +348,105 @@ double Random() { return host::rand() / 32768.0; }
 // ---- Emitter ----
 
 void DeriveParticleValues(int32_t e) {
-  const int32_t len = PSlot(e, 2) + 1;
-  const double lifeSpan = double(PSlot(e, 3)) + PSlot(e, 143);
+  const int32_t len = PSlot(e, pslot::kHistoryMinus1) + 1;
+  const double lifeSpan = double(PSlot(e, pslot::kLife)) + PSlot(e, pslot::kLifeExtension);
   for (int c = 0; c < 3; ++c) {
-    const int32_t diff = PSlot(e, 20 + c) - PSlot(e, 25 + c);
-    SetPSlotF(e, 51 + c, static_cast<float>(DivOrZero(diff, len)));
-    SetPSlotF(e, 59 + c, FDivOrZero(diff, lifeSpan));
+    const int32_t diff = PSlot(e, pslot::kColor1R + c) - PSlot(e, pslot::kColor2R + c);
+    SetPSlotF(e, pslot::kTrailColourStepR + c, static_cast<float>(DivOrZero(diff, len)));
+    SetPSlotF(e, pslot::kLifeColourStepR + c, FDivOrZero(diff, lifeSpan));
   }
-  SetPSlot(e, 95, DivOrZero(PSlot(e, 93) - PSlot(e, 94), len));
-  SetPSlotF(e, 96, FDivOrZero(double(PSlot(e, 93)) - PSlot(e, 94), lifeSpan));
-  SetPSlot(e, 123, DivOrZero(PSlot(e, 121) - PSlot(e, 122), len));
-  SetPSlotF(e, 124, FDivOrZero(double(PSlot(e, 121)) - PSlot(e, 122), lifeSpan));
-  const float dt = static_cast<float>(PSlot(e, 38) * 0.01);
-  SetPSlotF(e, 56, dt);
-  SetPSlotF(e, 145, static_cast<float>(dt * (double(PSlot(e, 144)) + 100) * 0.01));
-  for (int k = 0; k < 4; ++k) SetPSlot(e, 85 + k, PSlot(e, 80 + k));
-  SetPSlot(e, 117, 0);
-  SetPSlot(e, 84, 1);
+  SetPSlot(e, pslot::kBlendTrailStep, DivOrZero(PSlot(e, pslot::kBlend1) - PSlot(e, pslot::kBlend2), len));
+  SetPSlotF(e, pslot::kBlendLifeStep,
+            FDivOrZero(double(PSlot(e, pslot::kBlend1)) - PSlot(e, pslot::kBlend2), lifeSpan));
+  SetPSlot(e, pslot::kZoomTrailStep, DivOrZero(PSlot(e, pslot::kZoom1) - PSlot(e, pslot::kZoom2), len));
+  SetPSlotF(e, pslot::kZoomLifeStep, FDivOrZero(double(PSlot(e, pslot::kZoom1)) - PSlot(e, pslot::kZoom2), lifeSpan));
+  const float dt = static_cast<float>(PSlot(e, pslot::kDeltaTime) * 0.01);
+  SetPSlotF(e, pslot::kDelta, dt);
+  SetPSlotF(e, pslot::kDeltaY, static_cast<float>(dt * (double(PSlot(e, pslot::kYDeltaFactor)) + 100) * 0.01));
+  for (int k = 0; k < 4; ++k) SetPSlot(e, pslot::kClipCopyLeft + k, PSlot(e, pslot::kClipLeft + k));
+  SetPSlot(e, pslot::kNextIndex, 0);
+  SetPSlot(e, pslot::kDerivedFlag, 1);
 }
 
 void DeriveReferenceValues(int32_t e) {
-  const int32_t r = PSlot(e, 78);
-  const int32_t len = PSlot(r, 2) + 1;
-  const double lifeSpan = double(PSlot(r, 3)) + PSlot(r, 143);
+  const int32_t r = PSlot(e, pslot::kRefParticleEvent);
+  const int32_t len = PSlot(r, pslot::kHistoryMinus1) + 1;
+  const double lifeSpan = double(PSlot(r, pslot::kLife)) + PSlot(r, pslot::kLifeExtension);
   for (int c = 0; c < 3; ++c) {
-    const int32_t diff = PSlot(e, 20 + c) - PSlot(e, 25 + c);
-    SetPSlotF(e, 51 + c, static_cast<float>(DivOrZero(diff, len)));
-    SetPSlotF(e, 59 + c, FDivOrZero(diff, lifeSpan));
+    const int32_t diff = PSlot(e, pslot::kColor1R + c) - PSlot(e, pslot::kColor2R + c);
+    SetPSlotF(e, pslot::kTrailColourStepR + c, static_cast<float>(DivOrZero(diff, len)));
+    SetPSlotF(e, pslot::kLifeColourStepR + c, FDivOrZero(diff, lifeSpan));
   }
-  SetPSlot(e, 95, DivOrZero(PSlot(e, 93) - PSlot(e, 94), len));
-  SetPSlotF(e, 96, FDivOrZero(double(PSlot(e, 93)) - PSlot(e, 94), lifeSpan));
-  for (int k = 0; k < 4; ++k) SetPSlot(e, 85 + k, PSlot(e, 80 + k));
-  SetPSlot(e, 84, 1);
+  SetPSlot(e, pslot::kBlendTrailStep, DivOrZero(PSlot(e, pslot::kBlend1) - PSlot(e, pslot::kBlend2), len));
+  SetPSlotF(e, pslot::kBlendLifeStep,
+            FDivOrZero(double(PSlot(e, pslot::kBlend1)) - PSlot(e, pslot::kBlend2), lifeSpan));
+  for (int k = 0; k < 4; ++k) SetPSlot(e, pslot::kClipCopyLeft + k, PSlot(e, pslot::kClipLeft + k));
+  SetPSlot(e, pslot::kDerivedFlag, 1);
 }
 
 void StepParticleEmitter(int32_t e) {
   if (e < 0 || e >= EventCount || emitterDepth >= kMaxEmitterDepth) return;
   DepthGuard guard;
-  if (PSlot(e, 84) == 0) DeriveParticleValues(e);
+  if (PSlot(e, pslot::kDerivedFlag) == 0) DeriveParticleValues(e);
 
   int32_t base;
-  const int32_t target = PSlot(e, 109);
+  const int32_t target = PSlot(e, pslot::kTargetChar);
   if (target > 0) {
-    const double dx = I(target, CR::cCentX.offset) + double(F(target, CR::cXnpos.offset)) - PSlot(e, 6);
-    const double dy = I(target, CR::cCentY.offset) + double(F(target, CR::cYnpos.offset)) - PSlot(e, 7);
+    const double dx = I(target, CR::cCentX.offset) + double(F(target, CR::cXnpos.offset)) - PSlot(e, pslot::kEmitX);
+    const double dy = I(target, CR::cCentY.offset) + double(F(target, CR::cYnpos.offset)) - PSlot(e, pslot::kEmitY);
     base = particle::Angle(dx, dy);
   } else {
-    base = PSlot(e, 12);
+    base = PSlot(e, pslot::kDirection);
   }
-  const int32_t perStep = PSlot(e, 4);
-  const bool dirPer = PSlot(e, 72) != 0, posPer = PSlot(e, 68) != 0;
+  const int32_t perStep = PSlot(e, pslot::kPerStep);
+  const bool dirPer = PSlot(e, pslot::kDirIncPerParticle) != 0, posPer = PSlot(e, pslot::kPosDirPerParticle) != 0;
   int32_t d = base;
-  if (dirPer && PSlot(e, 101)) d -= TruncToInt32(0.5 * (double(perStep) - 1) * PSlot(e, 71));
-  int32_t savedPos = PSlot(e, 66);
-  if (posPer && PSlot(e, 102)) SetPSlot(e, 66, PSlot(e, 66) - TruncToInt32(0.5 * (double(perStep) - 1) * PSlot(e, 67)));
-  const int32_t savedSpeed = PSlot(e, 15);
-  SetPSlot(e, 12, d + (PSlot(e, 108) && dirPer ? PSlot(e, 71) : 0));
+  if (dirPer && PSlot(e, pslot::kFanCorrection1))
+    d -= TruncToInt32(0.5 * (double(perStep) - 1) * PSlot(e, pslot::kDirIncrement));
+  int32_t savedPos = PSlot(e, pslot::kPosDirection);
+  if (posPer && PSlot(e, pslot::kFanCorrection2))
+    SetPSlot(
+        e, pslot::kPosDirection,
+        PSlot(e, pslot::kPosDirection) - TruncToInt32(0.5 * (double(perStep) - 1) * PSlot(e, pslot::kPosDirIncrement)));
+  const int32_t savedSpeed = PSlot(e, pslot::kSpeed);
+  SetPSlot(e, pslot::kDirection,
+           d + (PSlot(e, pslot::kFromFirstParticle) && dirPer ? PSlot(e, pslot::kDirIncrement) : 0));
 
   int32_t emitted = 0;
   ParticleArray* a = ParticleArrayOf(e);
-  const int32_t n = a ? std::min(a->count, PSlot(e, 1)) : 0;
+  const int32_t n = a ? std::min(a->count, PSlot(e, pslot::kCount)) : 0;
   if (n >= 1) {
-    int32_t idx = PSlot(e, 117);
+    int32_t idx = PSlot(e, pslot::kNextIndex);
     if (idx < 0 || idx >= n) idx = 0;
     for (int32_t examined = 0; examined < n && emitted < perStep; ++examined) {
       a = ParticleArrayOf(e);
       if (!a || a->count < n) break;
       if (ev::LoadI32(a->Particle(idx), particle::kAge) == 0) {
         EmitterGeometry(e, idx);
-        if (dirPer) SetPSlot(e, 12, PSlot(e, 12) + PSlot(e, 71));
-        if (posPer) SetPSlot(e, 66, PSlot(e, 66) + PSlot(e, 67));
-        SetPSlot(e, 15, PSlot(e, 15) + PSlot(e, 107));
-        SetPSlot(e, 49, PSlot(e, 49) + 1);
-        SetPSlot(e, 131, std::max(PSlot(e, 131), PSlot(e, 49)));
+        if (dirPer) SetPSlot(e, pslot::kDirection, PSlot(e, pslot::kDirection) + PSlot(e, pslot::kDirIncrement));
+        if (posPer)
+          SetPSlot(e, pslot::kPosDirection, PSlot(e, pslot::kPosDirection) + PSlot(e, pslot::kPosDirIncrement));
+        SetPSlot(e, pslot::kSpeed, PSlot(e, pslot::kSpeed) + PSlot(e, pslot::kSpeedIncPerParticle));
+        SetPSlot(e, pslot::kLiveCount, PSlot(e, pslot::kLiveCount) + 1);
+        SetPSlot(e, pslot::kMostLive, std::max(PSlot(e, pslot::kMostLive), PSlot(e, pslot::kLiveCount)));
         ++emitted;
       }
       idx = idx + 1 >= n ? 0 : idx + 1;
-      SetPSlot(e, 117, idx);
+      SetPSlot(e, pslot::kNextIndex, idx);
     }
   }
 
-  if (!dirPer) SetPSlot(e, 12, PSlot(e, 12) + PSlot(e, 71));
-  else if (PSlot(e, 101)) SetPSlot(e, 12, base);
-  if (!posPer) SetPSlot(e, 66, PSlot(e, 66) + PSlot(e, 67));
-  else if (PSlot(e, 102)) SetPSlot(e, 66, savedPos);
-  if (PSlot(e, 107) != 0) SetPSlot(e, 15, savedSpeed);
+  if (!dirPer)
+    SetPSlot(e, pslot::kDirection, PSlot(e, pslot::kDirection) + PSlot(e, pslot::kDirIncrement));
+  else if (PSlot(e, pslot::kFanCorrection1))
+    SetPSlot(e, pslot::kDirection, base);
+  if (!posPer)
+    SetPSlot(e, pslot::kPosDirection, PSlot(e, pslot::kPosDirection) + PSlot(e, pslot::kPosDirIncrement));
+  else if (PSlot(e, pslot::kFanCorrection2))
+    SetPSlot(e, pslot::kPosDirection, savedPos);
+  if (PSlot(e, pslot::kSpeedIncPerParticle) != 0) SetPSlot(e, pslot::kSpeed, savedSpeed);
 
-  const int32_t sound = PSlot(e, 142);
+  const int32_t sound = PSlot(e, pslot::kSoundRowPlus1);
   if (sound != 0 && emitted > 0 && Platform.soundAvailable && Platform.soundAvailable()) {
     if (sound < 1 || sound > static_cast<int32_t>(SoundTable.size())) {
       EventDefinitionError(e, kWhatEmission, kMsgSound);
@@ -433,33 +454,50 @@ void StepParticleEmitter(int32_t e) {
     }
     if (ParticlePlatform.playSound) ParticlePlatform.playSound(SoundTable[static_cast<size_t>(sound - 1)]);
   }
-  if (PSlot(e, 48)) ev::SetStatus(e, ev::kSleep);
+  if (PSlot(e, pslot::kEmitRepeat)) ev::SetStatus(e, ev::kSleep);
 }
 
 void EmitterGeometry(int32_t e, int32_t i) {
   using namespace particle;
   if (!ParticleArrayOf(e) || !ParticleArrayOf(e)->Particle(i)) return;
-  SetPSlot(e, 12, PSlot(e, 12) & AngleMask);
-  SetPSlot(e, 66, PSlot(e, 66) & AngleMask);
-  int32_t life = PSlot(e, 3);
-  if (PSlot(e, 143) > 0) life += host::rand() % (PSlot(e, 143) + 1);
+  SetPSlot(e, pslot::kDirection, PSlot(e, pslot::kDirection) & AngleMask);
+  SetPSlot(e, pslot::kPosDirection, PSlot(e, pslot::kPosDirection) & AngleMask);
+  int32_t life = PSlot(e, pslot::kLife);
+  if (PSlot(e, pslot::kLifeExtension) > 0) life += host::rand() % (PSlot(e, pslot::kLifeExtension) + 1);
 
-  const double dt = PSlotF(e, 56), dty = PSlotF(e, 145);
+  const double dt = PSlotF(e, pslot::kDelta), dty = PSlotF(e, pslot::kDeltaY);
   float x0, y0;
-  if (PSlot(e, 63)) {
-    const double rho = PSlot(e, 64) ? Random() * (double(PSlot(e, 64)) - PSlot(e, 65)) + PSlot(e, 65) : PSlot(e, 65);
-    const int32_t ang = PSlot(e, 69) ? TruncToInt32(Random() * PSlot(e, 69) - PSlot(e, 70) + PSlot(e, 66)) & AngleMask
-                                     : PSlot(e, 66);
-    x0 = static_cast<float>(Sin(ang) * rho * dt + PSlot(e, 6));
-    y0 = static_cast<float>(PSlot(e, 7) + NegCos(ang) * rho * dty);
+  if (PSlot(e, pslot::kCircularArea)) {
+    const double rho = PSlot(e, pslot::kOuterRadius)
+                           ? Random() * (double(PSlot(e, pslot::kOuterRadius)) - PSlot(e, pslot::kInnerRadius)) +
+                                 PSlot(e, pslot::kInnerRadius)
+                           : PSlot(e, pslot::kInnerRadius);
+    const int32_t ang = PSlot(e, pslot::kPosDirScatter2)
+                            ? TruncToInt32(Random() * PSlot(e, pslot::kPosDirScatter2) -
+                                           PSlot(e, pslot::kPosDirScatter) + PSlot(e, pslot::kPosDirection)) &
+                                  AngleMask
+                            : PSlot(e, pslot::kPosDirection);
+    x0 = static_cast<float>(Sin(ang) * rho * dt + PSlot(e, pslot::kEmitX));
+    y0 = static_cast<float>(PSlot(e, pslot::kEmitY) + NegCos(ang) * rho * dty);
   } else {
-    x0 = static_cast<float>(PSlot(e, 8) ? Random() * PSlot(e, 8) - PSlot(e, 9) + PSlot(e, 6) : PSlot(e, 6));
-    y0 = static_cast<float>(PSlot(e, 10) ? Random() * PSlot(e, 10) - PSlot(e, 11) + PSlot(e, 7) : PSlot(e, 7));
+    x0 = static_cast<float>(PSlot(e, pslot::kScatterX2) ? Random() * PSlot(e, pslot::kScatterX2) -
+                                                              PSlot(e, pslot::kScatterX) + PSlot(e, pslot::kEmitX)
+                                                        : PSlot(e, pslot::kEmitX));
+    y0 = static_cast<float>(PSlot(e, pslot::kScatterY2) ? Random() * PSlot(e, pslot::kScatterY2) -
+                                                              PSlot(e, pslot::kScatterY) + PSlot(e, pslot::kEmitY)
+                                                        : PSlot(e, pslot::kEmitY));
   }
-  int32_t dir = PSlot(e, 13) ? TruncToInt32(Random() * PSlot(e, 13) - PSlot(e, 14) + PSlot(e, 12)) & AngleMask
-                             : PSlot(e, 12);
-  if (PSlot(e, 90)) dir = (dir + Angle(double(PSlot(e, 6)) - x0, double(PSlot(e, 7)) - y0)) & AngleMask;
-  const double speed = (PSlot(e, 16) ? Random() * PSlot(e, 16) - PSlot(e, 17) + PSlot(e, 15) : PSlot(e, 15)) * 0.01;
+  int32_t dir = PSlot(e, pslot::kDirScatter2)
+                    ? TruncToInt32(Random() * PSlot(e, pslot::kDirScatter2) - PSlot(e, pslot::kDirScatter) +
+                                   PSlot(e, pslot::kDirection)) &
+                          AngleMask
+                    : PSlot(e, pslot::kDirection);
+  if (PSlot(e, pslot::kTowardsEmit))
+    dir = (dir + Angle(double(PSlot(e, pslot::kEmitX)) - x0, double(PSlot(e, pslot::kEmitY)) - y0)) & AngleMask;
+  const double speed = (PSlot(e, pslot::kSpeedScatter2) ? Random() * PSlot(e, pslot::kSpeedScatter2) -
+                                                              PSlot(e, pslot::kSpeedScatter) + PSlot(e, pslot::kSpeed)
+                                                        : PSlot(e, pslot::kSpeed)) *
+                       0.01;
 
   ParticleArray* a = ParticleArrayOf(e);
   uint8_t* p = a->Particle(i);
@@ -473,8 +511,8 @@ void EmitterGeometry(int32_t e, int32_t i) {
   ev::StoreF32(p, kVx, static_cast<float>(Sin(dir) * speed * dt));
   ev::StoreF32(p, kVy, static_cast<float>(NegCos(dir) * speed * dty));
   float w = 1.0f, h = 1.0f;
-  if (IsCharacterStyle(PSlot(e, 44))) {
-    const int32_t c = PSlot(e, 62);
+  if (IsCharacterStyle(PSlot(e, pslot::kDrawMethod))) {
+    const int32_t c = PSlot(e, pslot::kDrawChar);
     w = static_cast<float>(I(c, CR::CellWidth.offset));
     h = static_cast<float>(I(c, CR::CellHeight.offset));
   }
@@ -485,14 +523,14 @@ void EmitterGeometry(int32_t e, int32_t i) {
     t[0] = x0;
     t[1] = y0;
   }
-  const int32_t f = PSlot(e, 111);
+  const int32_t f = PSlot(e, pslot::kEmitEachEvent);
   if (f > 0 && IsParticleEvent(f)) {
     // Only particle events can emit; another kind named here is left alone.
-    SetPSlot(f, 6, TruncToInt32(x0));
-    SetPSlot(f, 7, TruncToInt32(y0));
-    SetPSlot(f, 4, PSlot(e, 112));
-    if (PSlot(e, 113) & 1) SetPSlot(f, 12, dir);
-    if (PSlot(e, 113) & 2) SetPSlot(f, 15, TruncToInt32(speed * 100));
+    SetPSlot(f, pslot::kEmitX, TruncToInt32(x0));
+    SetPSlot(f, pslot::kEmitY, TruncToInt32(y0));
+    SetPSlot(f, pslot::kPerStep, PSlot(e, pslot::kEmitEachCount));
+    if (PSlot(e, pslot::kEmitEachInherit) & 1) SetPSlot(f, pslot::kDirection, dir);
+    if (PSlot(e, pslot::kEmitEachInherit) & 2) SetPSlot(f, pslot::kSpeed, TruncToInt32(speed * 100));
     StepParticleEmitter(f);
   }
   a = ParticleArrayOf(e);
@@ -507,11 +545,14 @@ void EmitAtParticle(int32_t e, int32_t i, int32_t t, int32_t count, int32_t flag
   const float x = ev::LoadF32(p, particle::kX), y = ev::LoadF32(p, particle::kY);
   const float* t0 = a->Trail(i, 0);
   const double dx = double(x) - t0[0], dy = double(y) - t0[1];
-  SetPSlot(t, 6, TruncToInt32(x));
-  SetPSlot(t, 7, TruncToInt32(y));
-  SetPSlot(t, 4, count);
-  if (flags & 1) SetPSlot(t, 12, particle::Angle(dx, dy));
-  if (flags & 2) SetPSlot(t, 15, PSlot(e, 43) == 13 ? PSlot(e, 15) : TruncToInt32(std::sqrt(dx * dx + dy * dy) * 100));
+  SetPSlot(t, pslot::kEmitX, TruncToInt32(x));
+  SetPSlot(t, pslot::kEmitY, TruncToInt32(y));
+  SetPSlot(t, pslot::kPerStep, count);
+  if (flags & 1) SetPSlot(t, pslot::kDirection, particle::Angle(dx, dy));
+  if (flags & 2)
+    SetPSlot(t, pslot::kSpeed,
+             PSlot(e, pslot::kMoveMethod) == 13 ? PSlot(e, pslot::kSpeed)
+                                                : TruncToInt32(std::sqrt(dx * dx + dy * dy) * 100));
   StepParticleEmitter(t);
 }
 
@@ -519,50 +560,55 @@ void EmitAtParticle(int32_t e, int32_t i, int32_t t, int32_t count, int32_t flag
 
 void DrawParticleEvent(int32_t e) {
   if (e < 0 || e >= EventCount) return;
-  const int32_t method = PSlot(e, 43);
+  const int32_t method = PSlot(e, pslot::kMoveMethod);
   int32_t ref = e;
   if (method == 11) {
-    if (PSlot(e, 84) == 0) DeriveReferenceValues(e);
-    ref = PSlot(e, 78);
+    if (PSlot(e, pslot::kDerivedFlag) == 0) DeriveReferenceValues(e);
+    ref = PSlot(e, pslot::kRefParticleEvent);
   } else if (ev::Status(e) == ev::kActive) {
-    SetPSlot(e, 47, PSlot(e, 47) + 1);
-    if (PSlot(e, 47) > PSlot(e, 5)) {
-      SetPSlot(e, 47, 0);
+    SetPSlot(e, pslot::kSkipCounter, PSlot(e, pslot::kSkipCounter) + 1);
+    if (PSlot(e, pslot::kSkipCounter) > PSlot(e, pslot::kFrameSkip)) {
+      SetPSlot(e, pslot::kSkipCounter, 0);
       StepParticleEmitter(e);
     }
   }
   if (DrawFrameSkipped(e)) return;
-  SetPSlotF(e, 118, PSlotF(e, 54));
-  SetPSlotF(e, 119, PSlotF(e, 55));
+  SetPSlotF(e, pslot::kPrevOriginX, PSlotF(e, pslot::kOriginX));
+  SetPSlotF(e, pslot::kPrevOriginY, PSlotF(e, pslot::kOriginY));
   ComputeOrigin(e);
-  SetPSlot(e, 57, PSlot(e, 57) - TruncToInt32(PSlot(e, 35) - particle::Random() * PSlot(e, 34)));
-  SetPSlot(e, 58, PSlot(e, 58) - TruncToInt32(PSlot(e, 37) - particle::Random() * PSlot(e, 36)));
+  SetPSlot(e, pslot::kEventDriftX,
+           PSlot(e, pslot::kEventDriftX) - TruncToInt32(PSlot(e, pslot::kEventDriftXLow) -
+                                                        particle::Random() * PSlot(e, pslot::kEventDriftXRange)));
+  SetPSlot(e, pslot::kEventDriftY,
+           PSlot(e, pslot::kEventDriftY) - TruncToInt32(PSlot(e, pslot::kEventDriftYLow) -
+                                                        particle::Random() * PSlot(e, pslot::kEventDriftYRange)));
   for (int axis = 0; axis < 2; ++axis) {
-    const int32_t limit = PSlot(e, 97 + axis), range = PSlot(e, 34 + 2 * axis);
-    const int32_t v = PSlot(e, 57 + axis);
-    if (limit != 0 && std::abs(int64_t{v}) > limit) SetPSlot(e, 57 + axis, v >= 0 ? limit - range : range - limit);
+    const int32_t limit = PSlot(e, pslot::kDriftLimit1 + axis), range = PSlot(e, pslot::kEventDriftXRange + 2 * axis);
+    const int32_t v = PSlot(e, pslot::kEventDriftX + axis);
+    if (limit != 0 && std::abs(int64_t{v}) > limit)
+      SetPSlot(e, pslot::kEventDriftX + axis, v >= 0 ? limit - range : range - limit);
   }
-  if (!IsParticleEvent(ref) || PSlot(ref, 49) == 0) return;
+  if (!IsParticleEvent(ref) || PSlot(ref, pslot::kLiveCount) == 0) return;
 
   FillDrawTable();
   const int64_t start = host::QueryPerformanceCounter();
   ApplyClip(e);
   if (Use3D) {
-    MinFilterState = PSlot(e, 99) ? 2 : 1;
-    MagFilterState = PSlot(e, 100) ? 2 : 1;
+    MinFilterState = PSlot(e, pslot::kSmoothShrink) ? 2 : 1;
+    MagFilterState = PSlot(e, pslot::kSmoothEnlarge) ? 2 : 1;
     if (Platform.setTextureFilter) Platform.setTextureFilter(MinFilterState, MagFilterState);
   }
-  const int32_t style = PSlot(e, 44);
+  const int32_t style = PSlot(e, pslot::kDrawMethod);
   if (method == 11) {
     if (ev::Status(e) == ev::kActive) {
       if (IsCharacterStyle(style)) {
-        if (PSlot(e, 62) != 0) {
-          const int32_t s146 = PSlot(ref, 146), s130 = PSlot(ref, 130);
-          SetPSlot(ref, 146, PSlot(e, 146));
-          SetPSlot(ref, 130, PSlot(e, 130));
+        if (PSlot(e, pslot::kDrawChar) != 0) {
+          const int32_t s146 = PSlot(ref, pslot::kColor3D), s130 = PSlot(ref, pslot::kDrawCharMBdiv);
+          SetPSlot(ref, pslot::kColor3D, PSlot(e, pslot::kColor3D));
+          SetPSlot(ref, pslot::kDrawCharMBdiv, PSlot(e, pslot::kDrawCharMBdiv));
           DrawAllOf(ref, e, false);
-          SetPSlot(ref, 146, s146);
-          SetPSlot(ref, 130, s130);
+          SetPSlot(ref, pslot::kColor3D, s146);
+          SetPSlot(ref, pslot::kDrawCharMBdiv, s130);
         }
       } else {
         DrawAllOf(ref, e, true);
@@ -570,7 +616,7 @@ void DrawParticleEvent(int32_t e) {
     }
   } else {
     if (method == 12 || method == 13) {
-      const int32_t data = PSlot(e, 91);
+      const int32_t data = PSlot(e, pslot::kScriptOrPathEvent);
       const int32_t want = method == 12 ? ev::kScript : ev::kPath;
       if (data < 0 || data >= EventCount || ev::Kind(data) != want) {
         EventDefinitionError(e, kWhatEvent, method == 12 ? kMsgScript : kMsgPath);
@@ -583,7 +629,7 @@ void DrawParticleEvent(int32_t e) {
     if (IsWorkObjectStyle(style)) work.Begin();
     const bool character = IsCharacterStyle(style);
     bool locked = false;
-    if (character ? PSlot(e, 62) != 0 : (locked = LockTarget())) UpdateParticles(e);
+    if (character ? PSlot(e, pslot::kDrawChar) != 0 : (locked = LockTarget())) UpdateParticles(e);
     if (locked) kaDraw::UnlockScreen();
     work.Finish();
   }
@@ -593,13 +639,13 @@ void DrawParticleEvent(int32_t e) {
 
 void DrawParticleEventNoEmit(int32_t e) {
   if (e < 0 || e >= EventCount) return;
-  const int32_t method = PSlot(e, 43);
+  const int32_t method = PSlot(e, pslot::kMoveMethod);
   int32_t ref = e;
   if (method == 11) {
-    if (PSlot(e, 84) == 0) DeriveReferenceValues(e);
-    ref = PSlot(e, 78);
+    if (PSlot(e, pslot::kDerivedFlag) == 0) DeriveReferenceValues(e);
+    ref = PSlot(e, pslot::kRefParticleEvent);
   }
-  if (!IsParticleEvent(ref) || PSlot(ref, 49) == 0) return;
+  if (!IsParticleEvent(ref) || PSlot(ref, pslot::kLiveCount) == 0) return;
   if (DrawFrameSkipped(e)) return;
   ComputeOrigin(e);
   FillDrawTable();
@@ -649,19 +695,19 @@ double Wave(int32_t row, double k, const CurveInput& in) {
 }  // namespace
 
 void ParticleCurveInt(int32_t c, int32_t owner, int32_t index, int32_t d) {
-  const int32_t row = PSlot(d, 138);
+  const int32_t row = PSlot(d, pslot::kBlendWave);
   if (row < 0 || row > 6) return;
   const CurveInput in = AgeAndLife(owner, index);
-  const double v = PSlot(d, 93) - in.a * PSlotF(d, 96);
-  ev::SetI32(c, CR::dBlend.offset, TruncToInt32(Wave(row, PSlot(d, 139) * 0.01, in) * v));
+  const double v = PSlot(d, pslot::kBlend1) - in.a * PSlotF(d, pslot::kBlendLifeStep);
+  ev::SetI32(c, CR::dBlend.offset, TruncToInt32(Wave(row, PSlot(d, pslot::kBlendWaveSpeed) * 0.01, in) * v));
 }
 
 void ParticleCurveFloat(int32_t c, int32_t owner, int32_t index, int32_t d) {
-  const int32_t row = PSlot(d, 140);
+  const int32_t row = PSlot(d, pslot::kZoomWave);
   if (row < 0 || row > 14) return;
   const CurveInput in = AgeAndLife(owner, index);
-  const double k = PSlot(d, 141) * 0.01;
-  const double z = PSlot(d, 121) - in.a * PSlotF(d, 124);
+  const double k = PSlot(d, pslot::kZoomWaveSpeed) * 0.01;
+  const double z = PSlot(d, pslot::kZoom1) - in.a * PSlotF(d, pslot::kZoomLifeStep);
   const double w = I(c, CR::CellWidth.offset), h = I(c, CR::CellHeight.offset);
   if (row == 0) {
     ev::SetF32(c, CR::dZoom.offset, static_cast<float>(z));
@@ -685,8 +731,10 @@ void ParticleCurveFloat(int32_t c, int32_t owner, int32_t index, int32_t d) {
 void InstallParticles() {
   Motion.fillParticleTables = [](bool color32) {
     InitParticleMoveFunc();
-    if (color32) InitParticleDrawFunc32();
-    else InitParticleDrawFunc16();
+    if (color32)
+      InitParticleDrawFunc32();
+    else
+      InitParticleDrawFunc16();
   };
   Motion.drawParticleEvent = &DrawParticleEvent;
   Motion.drawParticleEventNoEmit = &DrawParticleEventNoEmit;

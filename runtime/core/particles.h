@@ -9,17 +9,19 @@
 // comes from a block is checked before use.
 
 #include <array>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <vector>
+
+#include "formats/blocks.h"
 
 inline constexpr int32_t kParticleSize = 56;
 inline constexpr int32_t kParticleTrailWord = 52;
 // Bounds on what a block may ask for; beyond them the event gets no particles.
-inline constexpr int32_t kMaxParticles = 1 << 20;        // slot-1 count
-inline constexpr int32_t kMaxParticleHistory = 1 << 16;  // slot-2 history
-inline constexpr int64_t kMaxTrailPoints = int64_t{1} << 22;  // count * history per event
+inline constexpr int32_t kMaxParticles = 1 << 20;                  // slot-1 count
+inline constexpr int32_t kMaxParticleHistory = 1 << 16;            // slot-2 history
+inline constexpr int64_t kMaxTrailPoints = int64_t{1} << 22;       // count * history per event
 inline constexpr int64_t kMaxTotalTrailPoints = int64_t{1} << 24;  // over all events
 // Emitters that name emitters (directly or through their particles) nest at
 // most this deep; a deeper step is dropped.
@@ -27,23 +29,25 @@ inline constexpr int32_t kMaxEmitterDepth = 16;
 
 // Fields of one 56-byte particle record.
 namespace particle {
-inline constexpr int32_t kAge = 0;         // int32: 0 free, > 0 frames lived, < 0 trail draining
-inline constexpr int32_t kX = 4, kY = 8;   // float32, relative to the event's origin
+inline constexpr int32_t kAge = 0;        // int32: 0 free, > 0 frames lived, < 0 trail draining
+inline constexpr int32_t kX = 4, kY = 8;  // float32, relative to the event's origin
 inline constexpr int32_t kWidth = 12, kHeight = 16;
 inline constexpr int32_t kVx = 20, kVy = 24;  // the path move keeps int16 words here
 inline constexpr int32_t kDirection = 28;
 inline constexpr int32_t kSpeed = 32;
 inline constexpr int32_t kX0 = 36, kY0 = 40;
 inline constexpr int32_t kPathSpeed = 44;
-inline constexpr int32_t kLife = 48;       // int32
+inline constexpr int32_t kLife = 48;  // int32
 }  // namespace particle
 
 struct ParticleArray {
   int32_t count = 0;
-  int32_t history = 0;                 // trail points per particle (slot 2 + 1)
-  std::vector<uint8_t> records;        // count * 56 bytes
+  int32_t history = 0;                     // trail points per particle (slot 2 + 1)
+  std::vector<uint8_t> records;            // count * 56 bytes
   std::vector<std::vector<float>> trails;  // per particle: history pairs of x, y
-  uint8_t* Particle(int32_t i) { return i >= 0 && i < count ? records.data() + static_cast<size_t>(i) * kParticleSize : nullptr; }
+  uint8_t* Particle(int32_t i) {
+    return i >= 0 && i < count ? records.data() + static_cast<size_t>(i) * kParticleSize : nullptr;
+  }
   // Trail point k (0 newest) of particle i; null outside the array.
   float* Trail(int32_t i, int32_t k) {
     if (i < 0 || i >= count || k < 0 || k >= history) return nullptr;
@@ -82,6 +86,30 @@ struct ParticlePlatformOps {
 inline ParticlePlatformOps ParticlePlatform;
 
 // ---- Block slots ----
+// Slot numbers of a particle block: the editor's settings, and the working
+// slots the runtime writes (0 on disk; they travel with the block in saves).
+namespace pslot {
+using namespace formats::ParticleDataBlock;
+inline constexpr int32_t kSkipCounter = 47;  // frames since the last emitter step
+inline constexpr int32_t kLiveCount = 49;    // particles with a non-zero age
+// Colour steps per trail point and per life frame, R, G, B (float32).
+inline constexpr int32_t kTrailColourStepR = 51, kTrailColourStepG = 52, kTrailColourStepB = 53;
+inline constexpr int32_t kOriginX = 54, kOriginY = 55;          // the frame's origin (float32)
+inline constexpr int32_t kDelta = 56;                           // delta time (float32)
+inline constexpr int32_t kEventDriftX = 57, kEventDriftY = 58;  // event-wide drift, x 100 units
+inline constexpr int32_t kLifeColourStepR = 59, kLifeColourStepG = 60, kLifeColourStepB = 61;
+// Copy of the clip rectangle of slots 80 to 83.
+inline constexpr int32_t kClipCopyLeft = 85, kClipCopyTop = 86, kClipCopyRight = 87, kClipCopyBottom = 88;
+inline constexpr int32_t kBlendTrailStep = 95;                    // int32
+inline constexpr int32_t kBlendLifeStep = 96;                     // float32
+inline constexpr int32_t kNextIndex = 117;                        // where the free-slot search and the update start
+inline constexpr int32_t kPrevOriginX = 118, kPrevOriginY = 119;  // float32
+inline constexpr int32_t kZoomTrailStep = 123;                    // int32
+inline constexpr int32_t kZoomLifeStep = 124;                     // float32
+inline constexpr int32_t kMostLive = 131;                         // highest live count reached
+inline constexpr int32_t kDeltaY = 145;                           // Y delta time (float32)
+}  // namespace pslot
+
 // Slot n of a particle event's block (0 for an ID outside the array).
 int32_t PSlot(int32_t id, int32_t n);
 float PSlotF(int32_t id, int32_t n);

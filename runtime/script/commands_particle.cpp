@@ -41,18 +41,18 @@ bool CheckParticleEvent(int32_t own, int32_t e, const char* name) {
 // ---- Emission ----
 
 void EmitAndAnswer(uint8_t* own, int32_t e) {
-  const int32_t before = PSlot(e, 49);
+  const int32_t before = PSlot(e, pslot::kLiveCount);
   StepParticleEmitter(e);
-  ops::Answer(own, PSlot(e, 49) - before);
+  ops::Answer(own, PSlot(e, pslot::kLiveCount) - before);
 }
 
 void CmdParticle(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
                  int32_t a4) {
   if (!CheckParticleEvent(own, a1, "particle")) return;
   uint8_t* o = BlockAt(base, own);
-  if (a3 != 0) SetPSlot(a1, 6, IntVar(g, o, a3));
-  if (a4 != 0) SetPSlot(a1, 7, IntVar(g, o, a4));
-  if (a2 != 0) SetPSlot(a1, 4, a2);
+  if (a3 != 0) SetPSlot(a1, pslot::kEmitX, IntVar(g, o, a3));
+  if (a4 != 0) SetPSlot(a1, pslot::kEmitY, IntVar(g, o, a4));
+  if (a2 != 0) SetPSlot(a1, pslot::kPerStep, a2);
   EmitAndAnswer(o, a1);
 }
 
@@ -61,25 +61,26 @@ void CmdParticleV(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own
   if (!CheckParticleEvent(own, a1, "particlev")) return;
   uint8_t* o = BlockAt(base, own);
   if (a3 != 0) {
-    SetPSlot(a1, 6, IntVar(g, o, a3));
-    SetPSlot(a1, 7, IntVar(g, o, a3 + 1));
+    SetPSlot(a1, pslot::kEmitX, IntVar(g, o, a3));
+    SetPSlot(a1, pslot::kEmitY, IntVar(g, o, a3 + 1));
   }
-  if (a2 != 0) SetPSlot(a1, 4, a2);
-  SetPSlot(a1, 12, IntVar(g, o, a4));
+  if (a2 != 0) SetPSlot(a1, pslot::kPerStep, a2);
+  SetPSlot(a1, pslot::kDirection, IntVar(g, o, a4));
   EmitAndAnswer(o, a1);
 }
 
-void CmdParticleV2(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int32_t a1, int32_t a2,
-                   int32_t a3, int32_t a4) {
+void CmdParticleV2(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+                   int32_t a4) {
   if (!CheckParticleEvent(own, a1, "particlev2")) return;
   uint8_t* o = BlockAt(base, own);
   const int32_t count = a2 != 0 ? a2 : IntVar(g, o, a4 + 6);
   if (a3 != 0) {
-    SetPSlot(a1, 6, IntVar(g, o, a3));
-    SetPSlot(a1, 7, IntVar(g, o, a3 + 1));
+    SetPSlot(a1, pslot::kEmitX, IntVar(g, o, a3));
+    SetPSlot(a1, pslot::kEmitY, IntVar(g, o, a3 + 1));
   }
-  SetPSlot(a1, 4, count);
-  const int32_t slots[6] = {12, 15, 71, 66, 65, 67};
+  SetPSlot(a1, pslot::kPerStep, count);
+  const int32_t slots[6] = {pslot::kDirection,    pslot::kSpeed,       pslot::kDirIncrement,
+                            pslot::kPosDirection, pslot::kInnerRadius, pslot::kPosDirIncrement};
   for (int k = 0; k < 6; ++k) SetPSlot(a1, slots[k], IntVar(g, o, a4 + k));
   EmitAndAnswer(o, a1);
 }
@@ -87,17 +88,17 @@ void CmdParticleV2(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t ow
 template <int Slot>
 void CmdTarget(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
                int32_t) {
-  if (!CheckParticleEvent(own, a1, Slot == 46 ? "part_gather" : "part_target")) return;
+  if (!CheckParticleEvent(own, a1, Slot == pslot::kGatherTarget ? "part_gather" : "part_target")) return;
   SetPSlot(a1, Slot, a2 != 0 ? IntVar(g, BlockAt(base, own), a2) : a3);
 }
 
-void CmdParticleInfo(uint8_t* base, VariableGetter*, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,
-                     int32_t a3, int32_t a4) {
+void CmdParticleInfo(uint8_t* base, VariableGetter*, VariableSetter* s, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+                     int32_t a4) {
   if (!CheckParticleEvent(own, a1, "get_particleinfo")) return;
   uint8_t* o = BlockAt(base, own);
-  ops::Set(s, o, a2, static_cast<float>(PSlot(a1, 49)));
-  ops::Set(s, o, a3, static_cast<float>(PSlot(a1, 1)));
-  ops::Set(s, o, a4, static_cast<float>(PSlot(a1, 131)));
+  ops::Set(s, o, a2, static_cast<float>(PSlot(a1, pslot::kLiveCount)));
+  ops::Set(s, o, a3, static_cast<float>(PSlot(a1, pslot::kCount)));
+  ops::Set(s, o, a4, static_cast<float>(PSlot(a1, pslot::kMostLive)));
 }
 
 // ---- Hit tests ----
@@ -117,7 +118,7 @@ Box OwnRect(int32_t own) {
 
 // The draw character of particle event e, or -1 when it has none.
 int32_t DrawCharacter(int32_t e) {
-  const int32_t d = PSlot(e, 62);
+  const int32_t d = PSlot(e, pslot::kDrawChar);
   return d >= 1 && ev::Valid(d) ? d : -1;
 }
 
@@ -142,11 +143,12 @@ void FireEmitter(const Hit& h, int32_t eventSlot) {
   const int32_t t = PSlot(h.e, eventSlot);
   if (!IsParticleEvent(t)) return;
   const int32_t flags = PSlot(h.e, eventSlot + 2);
-  SetPSlot(t, 6, TruncToInt32(h.X()));
-  SetPSlot(t, 7, TruncToInt32(h.Y()));
-  SetPSlot(t, 4, PSlot(h.e, eventSlot + 1));
-  if (flags & 1) SetPSlot(t, 12, AngleAtan2(ev::LoadF32(h.p, particle::kVx), ev::LoadF32(h.p, particle::kVy)));
-  if (flags & 2) SetPSlot(t, 15, TruncToInt32(ev::LoadF32(h.p, particle::kSpeed) * 100.0));
+  SetPSlot(t, pslot::kEmitX, TruncToInt32(h.X()));
+  SetPSlot(t, pslot::kEmitY, TruncToInt32(h.Y()));
+  SetPSlot(t, pslot::kPerStep, PSlot(h.e, eventSlot + 1));
+  if (flags & 1)
+    SetPSlot(t, pslot::kDirection, AngleAtan2(ev::LoadF32(h.p, particle::kVx), ev::LoadF32(h.p, particle::kVy)));
+  if (flags & 2) SetPSlot(t, pslot::kSpeed, TruncToInt32(ev::LoadF32(h.p, particle::kSpeed) * 100.0));
   StepParticleEmitter(t);
 }
 
@@ -157,7 +159,7 @@ void Kill(const Hit& h) {
 
 // After an action: a particle freed at once leaves the live count.
 void CountFreed(const Hit& h) {
-  if (h.Age() == 0) SetPSlot(h.e, 49, PSlot(h.e, 49) - 1);
+  if (h.Age() == 0) SetPSlot(h.e, pslot::kLiveCount, PSlot(h.e, pslot::kLiveCount) - 1);
 }
 
 // Bounce off the own rectangle, sides judged from the previous positions.
@@ -170,10 +172,22 @@ void BounceRect(const Hit& h, int32_t own, double m, double k) {
   const double right = ox + I(own, kHitX2), bottom = oy + I(own, kHitY2);
   int bits = 0;
   auto flip = [&](int off) { ev::StoreF32(h.p, off, static_cast<float>(-k * ev::LoadF32(h.p, off))); };
-  if (top > ty + m) { bits |= 1; flip(particle::kVy); }
-  if (tx - m > right) { bits |= 2; flip(particle::kVx); }
-  if (ty - m > bottom) { bits |= 4; flip(particle::kVy); }
-  if (left > tx + m) { bits |= 8; flip(particle::kVx); }
+  if (top > ty + m) {
+    bits |= 1;
+    flip(particle::kVy);
+  }
+  if (tx - m > right) {
+    bits |= 2;
+    flip(particle::kVx);
+  }
+  if (ty - m > bottom) {
+    bits |= 4;
+    flip(particle::kVy);
+  }
+  if (left > tx + m) {
+    bits |= 8;
+    flip(particle::kVx);
+  }
   const double n = AngleSteps;
   double g = -1;
   switch (bits) {
@@ -219,12 +233,27 @@ void BounceCircle(const Hit& h, const Circle& c, double k) {
 template <class Bounce>
 void SingleAction(const Hit& h, int32_t action, double k, Bounce bounce) {
   switch (action) {
-    case 0: if (k >= 0) bounce(); break;
+    case 0:
+      if (k >= 0) bounce();
+      break;
     case 1: Kill(h); break;
-    case 2: FireEmitter(h, 114); Kill(h); break;
-    case 3: FireEmitter(h, 126); if (k >= 0) bounce(); break;
-    case 4: FireEmitter(h, 126); Kill(h); break;
-    case 5: FireEmitter(h, 114); FireEmitter(h, 126); Kill(h); break;
+    case 2:
+      FireEmitter(h, pslot::kEmitEndEvent);
+      Kill(h);
+      break;
+    case 3:
+      FireEmitter(h, pslot::kEmitHitEvent);
+      if (k >= 0) bounce();
+      break;
+    case 4:
+      FireEmitter(h, pslot::kEmitHitEvent);
+      Kill(h);
+      break;
+    case 5:
+      FireEmitter(h, pslot::kEmitEndEvent);
+      FireEmitter(h, pslot::kEmitHitEvent);
+      Kill(h);
+      break;
     default: break;
   }
 }
@@ -233,10 +262,20 @@ void SingleAction(const Hit& h, int32_t action, double k, Bounce bounce) {
 void RangeAction(const Hit& h, int32_t action) {
   switch (action) {
     case 1: Kill(h); break;
-    case 2: FireEmitter(h, 114); Kill(h); break;
-    case 3: FireEmitter(h, 126); break;
-    case 4: FireEmitter(h, 126); Kill(h); break;
-    case 5: FireEmitter(h, 114); FireEmitter(h, 126); Kill(h); break;
+    case 2:
+      FireEmitter(h, pslot::kEmitEndEvent);
+      Kill(h);
+      break;
+    case 3: FireEmitter(h, pslot::kEmitHitEvent); break;
+    case 4:
+      FireEmitter(h, pslot::kEmitHitEvent);
+      Kill(h);
+      break;
+    case 5:
+      FireEmitter(h, pslot::kEmitEndEvent);
+      FireEmitter(h, pslot::kEmitHitEvent);
+      Kill(h);
+      break;
     default: break;
   }
 }
@@ -244,7 +283,7 @@ void RangeAction(const Hit& h, int32_t action) {
 // Visits every particle of event e that the head tests look at (age 2 or more).
 template <class F>
 void ForLiveParticles(int32_t e, F&& f) {
-  const int32_t n = std::min(PSlot(e, 1), ParticleArrayOf(e) ? ParticleArrayOf(e)->count : 0);
+  const int32_t n = std::min(PSlot(e, pslot::kCount), ParticleArrayOf(e) ? ParticleArrayOf(e)->count : 0);
   for (int32_t i = 0; i < n; ++i) {
     ParticleArray* a = ParticleArrayOf(e);
     if (!a || i >= a->count) return;
@@ -263,8 +302,8 @@ Circle OwnCircle(int32_t own, double r) {
   return {F(own, kXnpos) + I(own, kCentX), F(own, kYnpos) + I(own, kCentY), I(own, kHitRan) + r};
 }
 
-void CmdHitParticleRef(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2,
-                       int32_t a3, int32_t a4) {
+void CmdHitParticleRef(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+                       int32_t a4) {
   if (!CheckParticleEvent(own, a1, "hit_particle_ref")) return;
   uint8_t* o = BlockAt(base, own);
   ops::Answer(o, 0);
@@ -278,8 +317,8 @@ void CmdHitParticleRef(uint8_t* base, VariableGetter*, VariableSetter*, int32_t 
   });
 }
 
-void CmdHitPartCirRef(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2,
-                      int32_t a3, int32_t a4) {
+void CmdHitPartCirRef(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+                      int32_t a4) {
   if (!CheckParticleEvent(own, a1, "hit_part_cir_ref")) return;
   uint8_t* o = BlockAt(base, own);
   ops::Answer(o, 0);
@@ -293,8 +332,8 @@ void CmdHitPartCirRef(uint8_t* base, VariableGetter*, VariableSetter*, int32_t o
   });
 }
 
-void CmdHitParticleH(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int32_t a1, int32_t a2,
-                     int32_t a3, int32_t a4) {
+void CmdHitParticleH(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+                     int32_t a4) {
   if (!CheckParticleEvent(own, a1, "hit_particle_h")) return;
   uint8_t* o = BlockAt(base, own);
   ops::Answer(o, 0);
@@ -306,10 +345,19 @@ void CmdHitParticleH(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t 
       ops::Answer(o, RdI32(o, kRetVal) + 1);
       // Code 2 kills like 1 here; 5 and others only count.
       switch (a4) {
-        case 0: if (k >= 0) BounceRect(h, own, a2, k); break;
-        case 1: case 2: Kill(h); break;
-        case 3: FireEmitter(h, 126); if (k >= 0) BounceRect(h, own, a2, k); break;
-        case 4: FireEmitter(h, 126); Kill(h); break;
+        case 0:
+          if (k >= 0) BounceRect(h, own, a2, k);
+          break;
+        case 1:
+        case 2: Kill(h); break;
+        case 3:
+          FireEmitter(h, pslot::kEmitHitEvent);
+          if (k >= 0) BounceRect(h, own, a2, k);
+          break;
+        case 4:
+          FireEmitter(h, pslot::kEmitHitEvent);
+          Kill(h);
+          break;
         default: break;
       }
       CountFreed(h);
@@ -317,7 +365,7 @@ void CmdHitParticleH(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t 
     if (!(h.Age() < 0 || h.Age() >= 2)) return;
     ParticleArray* a = ParticleArrayOf(a1);
     if (!a) return;
-    const int32_t last = std::min(PSlot(a1, 2), a->history - 1);
+    const int32_t last = std::min(PSlot(a1, pslot::kHistoryMinus1), a->history - 1);
     for (int32_t j = 0; j <= last && j != n; ++j) {
       const float* t = a->Trail(h.i, j);
       if (!ParticleBox(a1, a2, t[0], t[1]).Touches(rect)) continue;
@@ -335,8 +383,8 @@ void ForRange(int32_t a1, int32_t a2, F&& f) {
     if (IsParticleEvent(e)) f(e);
 }
 
-void CmdHitParticleRng(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2,
-                       int32_t a3, int32_t a4) {
+void CmdHitParticleRng(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+                       int32_t a4) {
   uint8_t* o = BlockAt(base, own);
   ops::Answer(o, 0);
   const Box rect = OwnRect(own);
@@ -350,8 +398,8 @@ void CmdHitParticleRng(uint8_t* base, VariableGetter*, VariableSetter*, int32_t 
   });
 }
 
-void CmdHitPartCirRng(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2,
-                      int32_t a3, int32_t a4) {
+void CmdHitPartCirRng(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+                      int32_t a4) {
   uint8_t* o = BlockAt(base, own);
   ops::Answer(o, 0);
   ForRange(a1, a2, [&](int32_t e) {
@@ -422,8 +470,8 @@ double HalfW(int32_t e) { return (I(e, kDrawX2) - I(e, kDrawX1)) / 2.0; }
 double HalfH(int32_t e) { return (I(e, kDrawY2) - I(e, kDrawY1)) / 2.0; }
 double Ratio(double a, double b) { return b != 0 ? a / b : 0.0; }
 
-void CmdHitParticleZm(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2,
-                      int32_t a3, int32_t a4) {
+void CmdHitParticleZm(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+                      int32_t a4) {
   uint8_t* o = BlockAt(base, own);
   ops::Answer(o, 0);
   const double zoom = F(own, kZoom);
@@ -445,7 +493,7 @@ void CmdHitParticleZm(uint8_t* base, VariableGetter*, VariableSetter*, int32_t o
       } else {
         double zx, zy;
         if (F(d, kZoom) < 9999) {
-          zx = zy = (PSlot(e, 121) - h.Age() * double(PSlotF(e, 124))) * 0.01;
+          zx = zy = (PSlot(e, pslot::kZoom1) - h.Age() * double(PSlotF(e, pslot::kZoomLifeStep))) * 0.01;
         } else {
           zx = Ratio(ev::LoadF32(h.p, particle::kWidth), I(d, kWidth));
           zy = Ratio(ev::LoadF32(h.p, particle::kHeight), I(d, kHeight));
@@ -463,8 +511,8 @@ void CmdHitParticleZm(uint8_t* base, VariableGetter*, VariableSetter*, int32_t o
   });
 }
 
-void CmdHitPartCirZm(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2,
-                     int32_t a3, int32_t a4) {
+void CmdHitPartCirZm(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+                     int32_t a4) {
   uint8_t* o = BlockAt(base, own);
   ops::Answer(o, 0);
   const double z = F(own, kZoom) * 0.01;
@@ -476,8 +524,10 @@ void CmdHitPartCirZm(uint8_t* base, VariableGetter*, VariableSetter*, int32_t ow
     ForLiveParticles(e, [&](const Hit& h) {
       if (h.Age() < 2) return;
       double r = I(own, kHitRan) * z;
-      if (d < 0) r += a3;
-      else r += I(d, kHitRan) * (PSlot(e, 121) - h.Age() * double(PSlotF(e, 124))) * 0.01;
+      if (d < 0)
+        r += a3;
+      else
+        r += I(d, kHitRan) * (PSlot(e, pslot::kZoom1) - h.Age() * double(PSlotF(e, pslot::kZoomLifeStep))) * 0.01;
       if (!Circle{cx, cy, r}.Holds(h.X(), h.Y())) return;
       ops::Answer(o, RdI32(o, kRetVal) + 1);
       RangeAction(h, a4);
@@ -492,11 +542,11 @@ void script::RegisterParticleCommands(ScriptCommandHandler* table) {
   table[118] = &CmdParticle;
   table[119] = &CmdParticleV;
   table[188] = &CmdHitParticleRef;
-  table[189] = &CmdTarget<46>;
+  table[189] = &CmdTarget<pslot::kGatherTarget>;
   table[190] = &CmdParticleV2;
   table[191] = &CmdHitPartCirRef;
   table[203] = &CmdHitParticleH;
-  table[240] = &CmdTarget<109>;
+  table[240] = &CmdTarget<pslot::kTargetChar>;
   table[243] = &CmdHitParticleRng;
   table[244] = &CmdHitPartCirRng;
   table[253] = &CmdHitGroup<false>;
