@@ -169,13 +169,32 @@ void EndTextDraw() { CloseBracket(); }
 
 host::TextContext* TextContext() { return g_context.get(); }
 
+namespace {
+
+// One channel of a pixel format: where it sits and its largest value.
+struct Channel {
+  uint32_t mask = 0, shift = 0, max = 0;
+  explicit Channel(uint32_t m) : mask(m) {
+    if (!m) return;
+    while (!((m >> shift) & 1)) ++shift;
+    max = m >> shift;
+  }
+  uint32_t Get(uint32_t p) const { return (p & mask) >> shift; }
+  uint32_t Put(uint32_t v) const { return (std::min(v, max) << shift) & mask; }
+  // An 8-bit value at this channel's scale: c x (max + 1) / 256.
+  uint32_t From8(uint32_t c) const { return c * (max + 1) / 256; }
+};
+
+}  // namespace
+
 int32_t DrawGlyphText(int32_t object, int32_t x, int32_t y, std::string_view text) {
   if (!g_font) return 0;
   const int32_t ascent = host::GetTextMetrics(*g_font).ascent;
   host::Surface* s = ObjectSurface(object);
-  // Glyphs are blended as 32-bit pixels; a surface of another depth would be
-  // written past its rows.
-  if (!s || host::BytesPerPixel(s->Format()) != 4) return 0;
+  if (!s) return 0;
+  const host::PixelFormatDesc fmt = host::Describe(s->Format());
+  const int bytes = host::BytesPerPixel(s->Format());
+  if (bytes != 2 && bytes != 4) return 0;
   void* bits = nullptr;
   int32_t pitch = 0;
   if (s->Lock(&bits, &pitch) != host::DD_OK) return 0;
@@ -187,8 +206,12 @@ int32_t DrawGlyphText(int32_t object, int32_t x, int32_t y, std::string_view tex
   std::vector<uint8_t> glyph(size == host::GDI_ERROR ? 0 : size, 0);
   if (!glyph.empty()) host::GetGlyphOutlineGray8(*g_font, code, &gm, size, glyph.data());
 
-  // The texture layout: alpha in the top byte, then red, green, blue.
-  const uint32_t sr = TextColor & 0xFF, sg = (TextColor >> 8) & 0xFF, sb = (TextColor >> 16) & 0xFF;
+  // The channels of the object's format; a 32-bit format without alpha
+  // keeps the coverage in its top byte, as a texture would.
+  const Channel red(fmt.redMask), green(fmt.greenMask), blue(fmt.blueMask);
+  const Channel alpha(fmt.alphaMask ? fmt.alphaMask : bytes == 4 ? 0xFF000000u : 0u);
+  const uint32_t sr = red.From8(TextColor & 0xFF), sg = green.From8((TextColor >> 8) & 0xFF),
+                 sb = blue.From8((TextColor >> 16) & 0xFF);
   const uint32_t rowBytes = (gm.blackBoxX + 3u) & ~3u;
   const int64_t left = int64_t(x) + gm.originX, top = int64_t(y) + ascent - gm.originY;
   for (uint32_t r = 0; !glyph.empty() && r < gm.blackBoxY; ++r) {
@@ -200,22 +223,20 @@ int32_t DrawGlyphText(int32_t object, int32_t x, int32_t y, std::string_view tex
       if (px < 0 || px >= s->Width()) continue;
       const uint32_t a = uint32_t(glyph[r * rowBytes + c]) * 255 / 64;
       if (a == 0) continue;
-      uint8_t* p = row + static_cast<size_t>(px) * 4;
-      uint32_t d;
-      std::memcpy(&d, p, 4);
+      uint8_t* p = row + static_cast<size_t>(px) * static_cast<size_t>(bytes);
+      uint32_t d = 0;
+      std::memcpy(&d, p, static_cast<size_t>(bytes));
       uint32_t out;
       if (a == 255) {
-        out = 0xFF000000u | (sr << 16) | (sg << 8) | sb;
+        out = red.Put(sr) | green.Put(sg) | blue.Put(sb) | alpha.Put(alpha.max);
       } else {
         const double t = a / 255.0, u = 1.0 - t;
-        auto mix = [&](uint32_t dc, uint32_t sc) {
-          return std::min<uint32_t>(static_cast<uint32_t>(dc * u + sc * t), 255);
+        auto mix = [&](const Channel& ch, uint32_t sc) {
+          return ch.Put(static_cast<uint32_t>(ch.Get(d) * u + sc * t));
         };
-        const uint32_t da = d >> 24;
-        out = (std::min<uint32_t>(da + a, 255) << 24) | (mix((d >> 16) & 0xFF, sr) << 16) |
-              (mix((d >> 8) & 0xFF, sg) << 8) | mix(d & 0xFF, sb);
+        out = mix(red, sr) | mix(green, sg) | mix(blue, sb) | alpha.Put(alpha.Get(d) + alpha.From8(a));
       }
-      std::memcpy(p, &out, 4);
+      std::memcpy(p, &out, static_cast<size_t>(bytes));
     }
   }
   s->Unlock();

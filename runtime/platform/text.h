@@ -45,10 +45,10 @@ void EndTextDraw();
 // The open bracket's context (font selected), or null outside a bracket.
 host::TextContext* TextContext();
 
-// Blends the first character of the text into a 32-bit image object at
-// (x, y), the top of the font's cell. Result: the character's advance, or 0
-// when the object cannot be locked (or no bracket is open, or the object is
-// not 32-bit).
+// Blends the first character of the text into an image object at (x, y),
+// the top of the font's cell, the coverage going into the alpha channel.
+// Result: the character's advance, or 0 when the object cannot be locked
+// (or no bracket is open).
 int32_t DrawGlyphText(int32_t object, int32_t x, int32_t y, std::string_view textSjis);
 
 void SetTextColors(uint32_t textColor, uint32_t backgroundColor, int32_t transparent);

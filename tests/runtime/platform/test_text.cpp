@@ -193,6 +193,37 @@ TEST_F(TextRenderer, GlyphOverOpaquePixelsAddsAlphaAndClamps) {
   kaDraw::EndTextDraw();
 }
 
+TEST_F(TextRenderer, GlyphIntoA16BitTextureFormatUsesItsChannels) {
+  kaDraw::BeginTextDraw("IPAGothic", 32, 0, 0, 0, 0);
+  kaDraw::SetTextColors(0x00FF80, 0, 1);  // red 0x80, green 0xFF, blue 0
+  const int32_t obj = Object(40, 40, 0);
+  kaDraw::DrawObjectTable[obj].surface =
+      std::make_unique<host::Surface>(40, 40, host::PixelFormat::A4R4G4B4, host::MemoryKind::System);
+  const int32_t adv = kaDraw::DrawGlyphText(obj, 0, 0, "W");
+  const Glyph g = GlyphOf("W", 32);
+  EXPECT_EQ(adv, g.gm.cellIncX);
+  const host::Surface& s = Obj(obj);
+  int full = 0, partial = 0;
+  for (uint32_t r = 0; r < g.gm.blackBoxY; ++r)
+    for (uint32_t c = 0; c < g.gm.blackBoxX; ++c) {
+      const uint32_t a = uint32_t(g.Level(c, r)) * 255 / 64;
+      const uint32_t p = s.GetRaw(g.gm.originX + int32_t(c), ascent - g.gm.originY + int32_t(r));
+      if (a == 255) {
+        EXPECT_EQ(p, 0xF8F0u);
+        ++full;
+      } else if (a > 0) {
+        EXPECT_EQ(p >> 12, a * 16 / 256);
+        EXPECT_EQ((p >> 4) & 0xF, uint32_t(15 * (a / 255.0)));
+        ++partial;
+      } else {
+        EXPECT_EQ(p, 0u);
+      }
+    }
+  EXPECT_GT(full, 0);
+  EXPECT_GT(partial, 0);
+  kaDraw::EndTextDraw();
+}
+
 TEST_F(TextRenderer, AdvanceOfSingleAndDoubleByteCharacters) {
   kaDraw::BeginTextDraw(Sjis("ＭＳ ゴシック"), 16, 0, 0, 0, 0);
   const int32_t obj = Object(32, 32, 0);
