@@ -28,6 +28,7 @@ struct Mixer {
   bool open = false;
   bool noDevice = false;
   bool manual = false;
+  bool focused = true;
 };
 
 Mixer& M() {
@@ -66,8 +67,8 @@ bool FormatOk(const WaveFormat& f) {
 
 }  // namespace
 
-SoundBuffer::SoundBuffer(const WaveFormat& format, std::shared_ptr<SoundData> data)
-    : format_(format), data_(std::move(data)), frequency_(format.samplesPerSec) {
+SoundBuffer::SoundBuffer(const WaveFormat& format, std::shared_ptr<SoundData> data, bool globalFocus)
+    : format_(format), globalFocus_(globalFocus), data_(std::move(data)), frequency_(format.samplesPerSec) {
   std::lock_guard<std::recursive_mutex> g(M().lock);
   M().buffers.push_back(this);
 }
@@ -196,7 +197,8 @@ float SoundBuffer::SampleAt(uint64_t frame, int channel) const {
 void SoundBuffer::MixInto(int32_t* out, uint32_t frames) {
   const uint64_t total = Size() / format_.blockAlign;
   if (!playing_ || total == 0) return;
-  const float gain = Gain(volume_);
+  // Out of focus the buffer plays on without being heard.
+  const float gain = globalFocus_ || M().focused ? Gain(volume_) : 0.0f;
   const float left = gain * (pan_ > 0 ? Gain(-pan_) : 1.0f);
   const float right = gain * (pan_ < 0 ? Gain(pan_) : 1.0f);
   const double step = static_cast<double>(frequency_) / kMixRate;
@@ -323,7 +325,7 @@ int32_t PlayFileAndWait(const std::string& hostPath) {
   return r;
 }
 
-int32_t CreateSoundBuffer(const WaveFormat& format, uint32_t bytes, SoundBuffer** out) {
+int32_t CreateSoundBuffer(const WaveFormat& format, uint32_t bytes, SoundBuffer** out, uint32_t flags) {
   if (!out) return DSERR_INVALIDPARAM;
   *out = nullptr;
   if (!AudioIsOpen()) return DSERR_UNINITIALIZED;
@@ -335,17 +337,22 @@ int32_t CreateSoundBuffer(const WaveFormat& format, uint32_t bytes, SoundBuffer*
   } catch (const std::bad_alloc&) {
     return DSERR_OUTOFMEMORY;
   }
-  *out = new SoundBuffer(format, std::move(data));
+  *out = new SoundBuffer(format, std::move(data), (flags & DSBCAPS_GLOBALFOCUS) != 0);
   return DS_OK;
 }
 
 int32_t DuplicateSoundBuffer(SoundBuffer* source, SoundBuffer** out) {
   if (!source || !out) return DSERR_INVALIDPARAM;
-  *out = new SoundBuffer(source->format_, source->data_);
+  *out = new SoundBuffer(source->format_, source->data_, source->globalFocus_);
   return DS_OK;
 }
 
 void ReleaseSoundBuffer(SoundBuffer* buffer) { delete buffer; }
+
+void SetAudioFocus(bool focused) {
+  std::lock_guard<std::recursive_mutex> g(M().lock);
+  M().focused = focused;
+}
 
 namespace test {
 void SetNoSoundDevice(bool none) {

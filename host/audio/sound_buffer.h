@@ -32,6 +32,8 @@ constexpr uint32_t DSBFREQUENCY_ORIGINAL = 0;
 constexpr uint32_t DSBFREQUENCY_MIN = 100;
 constexpr uint32_t DSBFREQUENCY_MAX = 100000;
 constexpr uint32_t DSBPLAY_LOOPING = 1;
+// Creation flag: the buffer stays audible while the program is not in focus.
+constexpr uint32_t DSBCAPS_GLOBALFOCUS = 0x8000;
 constexpr uint32_t DSBSTATUS_PLAYING = 1;
 constexpr uint32_t DSBSTATUS_LOOPING = 4;
 
@@ -43,7 +45,7 @@ struct SoundData;
 
 class SoundBuffer {
  public:
-  SoundBuffer(const WaveFormat& format, std::shared_ptr<SoundData> data);
+  SoundBuffer(const WaveFormat& format, std::shared_ptr<SoundData> data, bool globalFocus);
   ~SoundBuffer();
   SoundBuffer(const SoundBuffer&) = delete;
   SoundBuffer& operator=(const SoundBuffer&) = delete;
@@ -83,6 +85,7 @@ class SoundBuffer {
   float SampleAt(uint64_t frame, int channel) const;
 
   const WaveFormat format_;
+  const bool globalFocus_;
   std::shared_ptr<SoundData> data_;
   bool playing_ = false;
   bool looping_ = false;
@@ -113,9 +116,12 @@ int32_t PlayFileAndWait(const std::string& hostPath);
 // channels, 8 or 16 bits, 100..100000 Hz, a block align of channels x bytes per
 // sample. DSERR_UNINITIALIZED without an open device, DSERR_BADFORMAT or
 // DSERR_INVALIDPARAM for a format or size it cannot take.
-int32_t CreateSoundBuffer(const WaveFormat& format, uint32_t bytes, SoundBuffer** out);
+int32_t CreateSoundBuffer(const WaveFormat& format, uint32_t bytes, SoundBuffer** out, uint32_t flags = 0);
 // A second buffer over the same bytes with its own cursor, volume, pan and frequency.
 int32_t DuplicateSoundBuffer(SoundBuffer* source, SoundBuffer** out);
+// Whether the program has the focus: without it, buffers made without
+// DSBCAPS_GLOBALFOCUS play on silently. In focus at start.
+void SetAudioFocus(bool focused);
 // Stops and destroys the buffer; null is ignored.
 void ReleaseSoundBuffer(SoundBuffer* buffer);
 

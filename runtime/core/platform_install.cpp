@@ -3,13 +3,16 @@
 #include "runtime/core/engine.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/platform_ops.h"
+#include "runtime/core/scene_loader.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/state.h"
 #include "runtime/core/window_proc.h"
 #include "host/window/window.h"
 #include "runtime/core/sysfont.h"
 #include "runtime/platform/blits.h"
+#include "host/audio/sound_buffer.h"
 #include "runtime/platform/image_objects.h"
+#include "runtime/platform/input.h"
 #include "runtime/platform/music_ogg.h"
 #include "runtime/platform/music_slots.h"
 #include "runtime/platform/present.h"
@@ -22,6 +25,7 @@ namespace {
 // Sound objects, Ogg Vorbis music and music slots.
 void InstallRuntimeSound() {
   kaSound::EffectVolume = &SoundVolume;
+  kaSound::GlobalFocus = &NoStop;
   kaSound::MusicVolumeFactor = &MusicVolume;
   kaDraw::Hooks.initSound = [] {
     const int32_t r = kaSound::InitSound();
@@ -49,6 +53,11 @@ void InstallRuntimeSound() {
     if (MainWindow) host::PostMessage(MainWindow, host::MM_MCINOTIFY, code, 0);
   };
   WindowServices.mciNotifySuccessful = [] { kaSound::HandleMciNotify(host::MCI_NOTIFY_SUCCESSFUL); };
+  // Activation: effects out of focus go quiet unless "-nostop", and the music slots pause or resume.
+  kaSystem::detail::inputHooks.activationMusic = [](int32_t active) {
+    host::SetAudioFocus(active != 0);
+    TogglePauseSceneMusic();
+  };
   ParticlePlatform.playSound = [](int32_t object) {
     kaSound::ApplyMasterVolume(object, -2);
     kaSound::Play(object, -1);

@@ -30,6 +30,10 @@ const float kDefaultVolume = 0.9f;
 constexpr uint64_t kMaxSoundBytes = 256u << 20;
 }  // namespace
 const float* EffectVolume = &kDefaultVolume;
+namespace {
+const int32_t kNoGlobalFocus = 0;
+}
+const int32_t* GlobalFocus = &kNoGlobalFocus;
 
 namespace detail {
 
@@ -63,7 +67,7 @@ int32_t CreateDuplicate(int32_t object, int32_t d, const uint8_t* format, const 
   std::memcpy(&f.blockAlign, format + 12, 2);
   std::memcpy(&f.bitsPerSample, format + 14, 2);
   host::SoundBuffer* b = nullptr;
-  const int32_t r = host::CreateSoundBuffer(f, size, &b);
+  const int32_t r = host::CreateSoundBuffer(f, size, &b, *GlobalFocus ? host::DSBCAPS_GLOBALFOCUS : 0);
   if (r != host::DS_OK) return r;
   ReportCreated(object, size);
   void* p1 = nullptr;
@@ -544,7 +548,8 @@ void Rebuild(const std::vector<host::WaveFormat>& musicFormats, const std::vecto
       // A music object gets its one-second buffer back; the next play refills it.
       const host::WaveFormat& f = musicFormats[static_cast<size_t>(i)];
       host::SoundBuffer* b = nullptr;
-      if (host::CreateSoundBuffer(f, musicSizes[static_cast<size_t>(i)], &b) == host::DS_OK) {
+      if (host::CreateSoundBuffer(f, musicSizes[static_cast<size_t>(i)], &b,
+                                  *GlobalFocus ? host::DSBCAPS_GLOBALFOCUS : 0) == host::DS_OK) {
         o.dup[0].buffer = b;
         b->SetVolume(o.dup[0].volume);
         b->SetFrequency(static_cast<uint32_t>(o.dup[0].frequency));

@@ -56,6 +56,9 @@ struct SoundObject {
 extern SoundObject SoundObjectTable[kObjectCount];
 // 1 while a sound device is open.
 extern int32_t SoundAvailable;
+// Non-zero: buffers stay audible while the window is not active (the runtime
+// points it at its "-nostop" flag).
+extern const int32_t* GlobalFocus;
 // 1 while every object is being loaded again into its own slot; the slot.
 extern int32_t RebuildMode;
 extern int32_t ObjectBeingLoaded;

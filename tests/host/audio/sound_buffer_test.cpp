@@ -185,6 +185,32 @@ TEST_F(SoundMixer, MixesSeveralBuffersAndClipsTheSum) {
   EXPECT_EQ(out[1], 2560);
 }
 
+TEST_F(SoundMixer, OutOfFocusOnlyGlobalFocusBuffersAreHeard) {
+  SoundBuffer* local = Constant(1, 44100, 100, 1000);
+  SoundBuffer* global = nullptr;
+  ASSERT_EQ(host::CreateSoundBuffer(Pcm(1, 44100, 16), 200, &global, host::DSBCAPS_GLOBALFOCUS), host::DS_OK);
+  made_.push_back(global);
+  SoundBuffer* dup = nullptr;
+  ASSERT_EQ(host::DuplicateSoundBuffer(global, &dup), host::DS_OK);  // a duplicate keeps the flag
+  made_.push_back(dup);
+  void* p1;
+  uint32_t n1;
+  ASSERT_EQ(global->Lock(0, 200, &p1, &n1, nullptr, nullptr), host::DS_OK);
+  for (int i = 0; i < 100; ++i) static_cast<int16_t*>(p1)[i] = 7;
+  global->Unlock(p1, n1, nullptr, 0);
+  local->Play(host::DSBPLAY_LOOPING);
+  host::SetAudioFocus(false);
+  auto out = host::test::Mix(10);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(Cursor(local), 20u);  // it plays on unheard
+  dup->Play(0);
+  out = host::test::Mix(1);
+  EXPECT_EQ(out[0], 7);
+  host::SetAudioFocus(true);
+  out = host::test::Mix(1);
+  EXPECT_EQ(out[0], 1007);
+}
+
 TEST_F(SoundMixer, LockWrapsAtTheEndAndDuplicatesShareTheBytes) {
   SoundBuffer* b = Constant(1, 44100, 8, 7);
   void* p1;
