@@ -310,7 +310,12 @@ int32_t DecodeOgg(const std::string& path, WaveData* out) {
 
 int32_t ReadWaveFile(const std::string& hostPath, WaveData* out) {
   std::vector<uint8_t> f;
-  if (!out || !ReadFile(hostPath, &f) || f.size() < 12) return 1;
+  if (!out || !ReadFile(hostPath, &f)) return 1;
+  return ParseWave(f, out);
+}
+
+int32_t ParseWave(const std::vector<uint8_t>& f, WaveData* out) {
+  if (!out || f.size() < 12) return 1;
   if (std::memcmp(&f[0], "RIFF", 4) != 0) return 1;
   if (std::memcmp(&f[8], "WAVE", 4) != 0 && std::memcmp(&f[8], "QAVE", 4) != 0) return 1;
   // The RIFF chunk's own size bounds its chunks; the file may be shorter.

@@ -113,6 +113,8 @@ struct WaveData {
 };
 // 0 with the blocks filled, 1 on any failure (nothing kept).
 int32_t ReadWaveFile(const std::string& hostPath, WaveData* out);
+// The same for a file's bytes in memory.
+int32_t ParseWave(const std::vector<uint8_t>& file, WaveData* out);
 
 // The device's mixing format (rate codes 8, 11, 22 and 44 are kHz), then every object rebuilt.
 void SelectFormat(int32_t channels, int32_t rate, int32_t bits);

@@ -93,6 +93,21 @@ TEST_F(SoundObjects, ReadWaveFileKeepsTheExtraFormatBytesAndFindsLaterChunks) {
   EXPECT_EQ(SoundObjectTable[0].inUse, 0);
 }
 
+TEST_F(SoundObjects, ParseWaveSurvivesEveryCutAndOddChunkSizes) {
+  const Bytes wav = MakeWav(8000, 1, std::vector<int16_t>(20, 5));
+  kaSound::WaveData w;
+  for (size_t n = 0; n < wav.size(); ++n)
+    EXPECT_EQ(kaSound::ParseWave(Bytes(wav.begin(), wav.begin() + static_cast<std::ptrdiff_t>(n)), &w), 1) << n;
+  EXPECT_EQ(kaSound::ParseWave(wav, &w), 0);
+  // Chunk sizes near 2^32 must not wrap the walk around.
+  Bytes huge = wav;
+  huge[16] = huge[17] = huge[18] = huge[19] = 0xFF;  // "fmt " size
+  EXPECT_EQ(kaSound::ParseWave(huge, &w), 1);
+  huge = wav;
+  huge[40] = huge[41] = huge[42] = huge[43] = 0xFF;  // "data" size
+  EXPECT_EQ(kaSound::ParseWave(huge, &w), 1);
+}
+
 TEST_F(SoundObjects, OggEffectsKeepEverySample) {
   // Decoded lengths above, at and below the 4096-byte read size.
   for (int frames : {5000, 2048, 1000, 700}) {
