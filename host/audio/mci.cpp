@@ -188,7 +188,8 @@ int32_t mciSendString(std::string_view command, std::string* reply, MciNotify no
   if (reply) reply->clear();
   const std::vector<std::string> w = Words(command);
   if (w.size() < 2) return MCIERR_UNRECOGNIZED_COMMAND;
-  auto lock = detail::LockMixer();
+  // Only the caller's thread opens and closes sequences; loading the sound font
+  // happens outside the mixer's lock so the device never waits for it.
   if (w[0] == "open") {
     if (Lower(w[1]) == "cdaudio") return MCIERR_DEVICE_NOT_READY;
     const auto alias = std::find(w.begin(), w.end(), "alias");
@@ -204,15 +205,21 @@ int32_t mciSendString(std::string_view command, std::string* reply, MciNotify no
   auto it = Aliases().find(w[1]);
   if (it == Aliases().end()) return MCIERR_INVALID_DEVICE_NAME;
   Sequence& s = *it->second;
+  if (w[0] == "close") {
+    {
+      auto lock = detail::LockMixer();
+      s.Stop();
+    }
+    Aliases().erase(it);
+    return 0;
+  }
+  auto lock = detail::LockMixer();
   if (w[0] == "play") {
     s.Play(Has(w, "notify") ? notify : nullptr);
   } else if (w[0] == "stop") {
     s.Stop();
   } else if (w[0] == "seek") {
     s.Rewind();
-  } else if (w[0] == "close") {
-    s.Stop();
-    Aliases().erase(it);
   } else if (w[0] == "status" && Has(w, "mode")) {
     if (reply) *reply = s.Playing() ? "playing" : "stopped";
   } else {
