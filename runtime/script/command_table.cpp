@@ -67,6 +67,7 @@ constexpr void (*kFamilies[])(ScriptCommandHandler*) = {
     &RegisterDrawCommands,
     &RegisterReplayCommands,
     &RegisterMessageCommands,
+    &RegisterChoiceCommands,
 };
 
 ScriptCommandHandler OwnHandler(int32_t command) {
