@@ -1,7 +1,8 @@
 #pragma once
 // kaSound: the runtime's sound objects. 70 objects of 1 to 10 identical
 // buffers (duplicates) holding a whole sound each, loaded from WAV files
-// ("WAVE" or the release form "QAVE") or Ogg Vorbis files decoded at load.
+// ("WAVE" or the release form "QAVE"), Ogg Vorbis files decoded at load, or
+// sound packs (whole, or streamed through a refilled buffer).
 // Plays rotate through an object's duplicates so a sound can overlap itself.
 // Everything does nothing while no sound device is open.
 #include <cstdint>
@@ -128,7 +129,8 @@ void Beep();
 // (NUL-terminated), uint32 format bytes, the format block and the samples.
 void SetPackFile(const std::string& nameSjis);
 int32_t LoadPack(const std::string& nameSjis, int32_t mix);
-// A long entry streamed through a four-second looping buffer (shorter ones load whole).
+// A long entry streamed through a four-second looping buffer (entries under five
+// seconds load whole); `length` bytes of it, or all of it for 0 or more than it holds.
 int32_t LoadStream(const std::string& nameSjis, int32_t length);
 void ResetStream(int32_t object);
 // Refills the half each playing stream's cursor has left.
