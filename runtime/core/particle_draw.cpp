@@ -18,6 +18,7 @@
 #include "runtime/core/scene_tables.h"
 #include "runtime/core/state.h"
 #include "runtime/platform/primitives.h"
+#include "runtime/platform/screen.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/script_types.h"
 
@@ -58,6 +59,15 @@ struct Rgb {
   int32_t Packed() const { return Pack(TruncToInt32(r), TruncToInt32(g), TruncToInt32(b)); }
 };
 
+// A screen coordinate, truncated; points far off any screen (or not numbers)
+// are held at +-2^30 so the small offsets the styles add cannot overflow.
+int32_t ScreenCoord(double v) {
+  constexpr double kFar = 1 << 30;
+  if (!(v > -kFar)) return -(1 << 30);
+  if (v > kFar) return 1 << 30;
+  return TruncToInt32(v);
+}
+
 // What one particle's drawing needs, read once.
 struct View {
   ParticleArray* a = nullptr;
@@ -83,8 +93,8 @@ struct View {
     oy = PSlotF(style, pslot::kOriginY);
     return true;
   }
-  int32_t Sx(float v) const { return TruncToInt32(v + ox); }
-  int32_t Sy(float v) const { return TruncToInt32(v + oy); }
+  int32_t Sx(float v) const { return ScreenCoord(double(v) + ox); }
+  int32_t Sy(float v) const { return ScreenCoord(double(v) + oy); }
   int32_t Px() const { return Sx(x); }
   int32_t Py() const { return Sy(y); }
   int32_t Tx(int32_t k) const { return Sx(a->Trail(i, k)[0]); }
@@ -122,8 +132,42 @@ void Dot(Pen pen, int32_t x, int32_t y, int32_t c) {
     P::Pixel(x, y, c);
 }
 
+// The line primitive walks every point of a line, visible or not. A segment
+// reaching far past the clip (a particle far from its emission point, a huge
+// circle) is first cut to a box around the clip; nearer segments are drawn
+// untouched, so their pixels stay exactly those of the primitive.
+bool CutFarSegment(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+  constexpr int64_t kNear = 1 << 14;
+  const int32_t* c = kaDraw::State.clipRect;
+  const double l = double(c[0]) - kNear, t = double(c[1]) - kNear, r = double(c[2]) + kNear, b = double(c[3]) + kNear;
+  auto near = [&](int32_t x, int32_t y) { return x >= l && x <= r && y >= t && y <= b; };
+  if (near(x1, y1) && near(x2, y2)) return true;
+  // Liang-Barsky against the box.
+  const double dx = double(x2) - x1, dy = double(y2) - y1;
+  double u0 = 0, u1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 - l, r - x1, y1 - t, b - y1};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    const double u = q[k] / p[k];
+    if (p[k] < 0) u0 = std::max(u0, u);
+    else u1 = std::min(u1, u);
+    if (u0 > u1) return false;
+  }
+  const double ox = x1, oy = y1;
+  x1 = static_cast<int32_t>(std::lround(ox + u0 * dx));
+  y1 = static_cast<int32_t>(std::lround(oy + u0 * dy));
+  x2 = static_cast<int32_t>(std::lround(ox + u1 * dx));
+  y2 = static_cast<int32_t>(std::lround(oy + u1 * dy));
+  return true;
+}
+
 template <class P>
 void Seg(bool add, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c) {
+  if (!CutFarSegment(x1, y1, x2, y2)) return;
   if (add)
     P::LineAdd(x1, y1, x2, y2, c & 0x00FFFFFF);
   else
@@ -256,15 +300,15 @@ void Circle(const View& v, bool add) {
   const int32_t c = v.LifeColour(v.age);
   const double ex = PSlot(v.owner, pslot::kEmitX), ey = PSlot(v.owner, pslot::kEmitY);
   const double rho = std::sqrt((v.x - ex) * (v.x - ex) + (v.y - ey) * (v.y - ey));
-  const int32_t cx = TruncToInt32(v.ox) + PSlot(v.owner, pslot::kEmitX),
-                cy = TruncToInt32(v.oy) + PSlot(v.owner, pslot::kEmitY);
+  const double cx = double(TruncToInt32(v.ox)) + PSlot(v.owner, pslot::kEmitX),
+               cy = double(TruncToInt32(v.oy)) + PSlot(v.owner, pslot::kEmitY);
   int32_t a = TruncToInt32(v.dir);
-  auto vx = [&](int32_t ang) { return cx + TruncToInt32(particle::Sin(ang) * rho); };
-  auto vy = [&](int32_t ang) { return cy + TruncToInt32(particle::NegCos(ang) * rho); };
+  auto vx = [&](int32_t ang) { return ScreenCoord(cx + std::trunc(particle::Sin(ang) * rho)); };
+  auto vy = [&](int32_t ang) { return ScreenCoord(cy + std::trunc(particle::NegCos(ang) * rho)); };
   int32_t px = vx(a), py = vy(a);
   const int32_t step = PSlot(v.d, pslot::kCircleStep);
   for (int32_t k = 0; k < n; ++k) {
-    a += step;
+    a = particle::Wrap32(int64_t{a} + step);
     const int32_t nx = vx(a), ny = vy(a);
     Seg<P>(add, px, py, nx, ny, c);
     px = nx;
@@ -377,12 +421,12 @@ int32_t AnimFrame(int32_t c, int32_t at, int32_t life, bool spread) {
   const int32_t n = int32_t{ev::I16(anim, 8)} + 1;  // frames of the first pattern
   if (n <= 0) return -1;
   if (spread) {
-    const int64_t f = life + 1 != 0 ? int64_t{at} * n / (int64_t{life} + 1) : 0;
-    return static_cast<int32_t>(f);
+    const int64_t f = int64_t{life} + 1 != 0 ? int64_t{at} * n / (int64_t{life} + 1) : 0;
+    return particle::Wrap32(f);
   }
-  const int32_t speed = CI(c, CR::cAnimSp.offset) + 1;
-  const int32_t f = speed != 0 ? at / speed : 0;
-  return ((f % n) + n) % n;
+  const int64_t speed = int64_t{CI(c, CR::cAnimSp.offset)} + 1;
+  const int64_t f = speed != 0 ? at / speed : 0;
+  return static_cast<int32_t>(((f % n) + n) % n);
 }
 
 // Source rectangle for frame f (or the character's own without animation).
@@ -394,14 +438,15 @@ void SourceRect(int32_t c, int32_t f) {
     ev::SetI32(c, CR::dDrawY2.offset, CI(c, CR::PicBottom.offset));
     return;
   }
-  const int32_t per = CI(c, CR::CellsPerRow.offset);
-  const int32_t w = CI(c, CR::CellWidth.offset), h = CI(c, CR::CellHeight.offset);
-  const int32_t col = per != 0 ? f % per : 0, row = per != 0 ? f / per : 0;
-  const int32_t left = col * w, top = CI(c, CR::cAnimY.offset) + row * h;
-  ev::SetI32(c, CR::dDrawX1.offset, left);
-  ev::SetI32(c, CR::dDrawY1.offset, top);
-  ev::SetI32(c, CR::dDrawX2.offset, left + w);
-  ev::SetI32(c, CR::dDrawY2.offset, top + h);
+  // Wide arithmetic: the cell sizes come from data.
+  const int64_t per = CI(c, CR::CellsPerRow.offset);
+  const int64_t w = CI(c, CR::CellWidth.offset), h = CI(c, CR::CellHeight.offset);
+  const int64_t col = per != 0 ? f % per : 0, row = per != 0 ? f / per : 0;
+  const int64_t left = col * w, top = CI(c, CR::cAnimY.offset) + row * h;
+  ev::SetI32(c, CR::dDrawX1.offset, particle::Wrap32(left));
+  ev::SetI32(c, CR::dDrawY1.offset, particle::Wrap32(top));
+  ev::SetI32(c, CR::dDrawX2.offset, particle::Wrap32(left + w));
+  ev::SetI32(c, CR::dDrawY2.offset, particle::Wrap32(top + h));
 }
 
 float DrawnPos(double v) { return static_cast<float>(v < 0 ? v - 0.999 : v); }
@@ -456,7 +501,7 @@ void CharacterAtParticle(const View& v, int32_t c, int32_t frame, bool storeFram
   ev::SetI32(c, CR::PrevAngle.offset, a);
   if (flags & 2) {
     const double inc = PSlot(v.d, pslot::kAngleIncrement) * 0.01;
-    const int32_t angle = a + TruncToInt32(v.age * inc);
+    const int32_t angle = particle::Wrap32(int64_t{a} + TruncToInt32(v.age * inc));
     ev::SetI32(c, CR::dAngle.offset, angle);
     ev::SetI32(c, CR::PrevAngle.offset, TruncToInt32(angle - inc));
   }
@@ -531,7 +576,7 @@ void CharacterTrailStyle(int32_t owner, int32_t index, int32_t style, bool sprea
     Place(c, v, pk[0], pk[1], w, h);
     int32_t a = 0;
     if (flags & 1) a = VectorToAngle(pt[0] - pf[0], pt[1] - pf[1], CI(c, CR::dAngle.offset));
-    if (flags & 2) a += TruncToInt32((v.age - k - 1) * inc);
+    if (flags & 2) a = particle::Wrap32(int64_t{a} + TruncToInt32((double(v.age) - k - 1) * inc));
     ev::SetI32(c, CR::dAngle.offset, a);
     ev::SetI32(c, CR::PrevAngle.offset, a);
     ev::SetI32(c, CR::dBlend.offset, PSlot(d, pslot::kBlendCurveOn) ? TruncToInt32(runBlend) : blend);

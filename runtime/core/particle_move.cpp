@@ -212,7 +212,7 @@ void ParticleMoveGatherVector(int32_t e, int32_t i) {
     const double dy = ev::I32(t, CR::cCentY.offset) + double(ev::F32(t, CR::cYnpos.offset)) - Get(p, kY);
     const int32_t a = Angle(dx, dy);
     const double turn = PSlot(e, pslot::kDirChange) * 0.01;
-    const int32_t diff = (a - TruncToInt32(Get(p, kDirection))) & AngleMask;
+    const int32_t diff = Wrap32(int64_t{a} - TruncToInt32(Get(p, kDirection))) & AngleMask;
     Put(p, kDirection, diff > AngleSteps / 2 ? Get(p, kDirection) - turn : Get(p, kDirection) + turn);
   }
   Put(p, kSpeed, Get(p, kSpeed) + PSlot(e, pslot::kSpeedChange) * 0.01);
@@ -371,7 +371,7 @@ void ParticleMapCollision(int32_t e, int32_t i, float xo, float yo) {
   if (bits == 0 && !floorFlag && !ceilFlag) return;
 
   const double er = PSlot(e, pslot::kReflectance) / 100.0;
-  const double fr = (100 - PSlot(e, pslot::kFriction)) / 100.0;
+  const double fr = (100.0 - PSlot(e, pslot::kFriction)) / 100.0;
   auto ceiling = [&](double f) {
     y = double(or0) * u - t;
     vy = -er * vy;

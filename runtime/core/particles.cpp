@@ -1,6 +1,7 @@
 #include "runtime/core/particles.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "formats/char_record.h"
@@ -40,7 +41,7 @@ int32_t I(int32_t id, int32_t off) { return ev::I32(id, off); }
 float F(int32_t id, int32_t off) { return ev::F32(id, off); }
 
 // Integer division that gives 0 for a zero divisor (a trail of no points).
-int32_t DivOrZero(int32_t a, int32_t b) { return b == 0 ? 0 : static_cast<int32_t>(int64_t{a} / b); }
+int32_t DivOrZero(int64_t a, int64_t b) { return b == 0 ? 0 : particle::Wrap32(a / b); }
 float FDivOrZero(double a, double b) { return b == 0.0 ? 0.0f : static_cast<float>(a / b); }
 
 bool IsCharacterStyle(int32_t style) { return style >= 16 && style <= 19; }
@@ -88,17 +89,17 @@ void ComputeOrigin(int32_t e) {
   float x, y;
   if (o > 0 && ev::Valid(o)) {
     if (PSlot(e, pslot::kOriginDrawEvent) != 0) {
-      x = static_cast<float>(PSlot(e, pslot::kDrawOffsetX) + ScreenOffsetX) - F(o, CR::cXnpos.offset);
-      y = static_cast<float>(PSlot(e, pslot::kDrawOffsetY) + ScreenOffsetY) - F(o, CR::cYnpos.offset);
+      x = static_cast<float>(double(PSlot(e, pslot::kDrawOffsetX)) + ScreenOffsetX) - F(o, CR::cXnpos.offset);
+      y = static_cast<float>(double(PSlot(e, pslot::kDrawOffsetY)) + ScreenOffsetY) - F(o, CR::cYnpos.offset);
     } else {
-      x = static_cast<float>(I(o, CR::cCentX.offset) + PSlot(e, pslot::kDrawOffsetX) + ScreenOffsetX) +
+      x = static_cast<float>(double(I(o, CR::cCentX.offset)) + PSlot(e, pslot::kDrawOffsetX) + ScreenOffsetX) +
           F(o, CR::dXdwpos.offset);
-      y = static_cast<float>(I(o, CR::cCentY.offset) + PSlot(e, pslot::kDrawOffsetY) + ScreenOffsetY) +
+      y = static_cast<float>(double(I(o, CR::cCentY.offset)) + PSlot(e, pslot::kDrawOffsetY) + ScreenOffsetY) +
           F(o, CR::dYdwpos.offset);
     }
   } else {
-    x = static_cast<float>(PSlot(e, pslot::kDrawOffsetX) + ScreenOffsetX);
-    y = static_cast<float>(PSlot(e, pslot::kDrawOffsetY) + ScreenOffsetY);
+    x = static_cast<float>(double(PSlot(e, pslot::kDrawOffsetX)) + ScreenOffsetX);
+    y = static_cast<float>(double(PSlot(e, pslot::kDrawOffsetY)) + ScreenOffsetY);
   }
   SetPSlotF(e, pslot::kOriginX, x);
   SetPSlotF(e, pslot::kOriginY, y);
@@ -113,10 +114,12 @@ bool DrawFrameSkipped(int32_t e) {
 
 void ApplyClip(int32_t e) {
   if (PSlot(e, pslot::kClipOn) == 0) return;
-  SetClipRect(PSlot(e, pslot::kClipCopyLeft) + PSlot(e, pslot::kDrawOffsetX),
-              PSlot(e, pslot::kClipCopyTop) + PSlot(e, pslot::kDrawOffsetY),
-              PSlot(e, pslot::kClipCopyRight) + PSlot(e, pslot::kDrawOffsetX),
-              PSlot(e, pslot::kClipCopyBottom) + PSlot(e, pslot::kDrawOffsetY));
+  // Far outside any screen is as good as the exact sum, and cannot overflow.
+  auto edge = [&](int32_t slot, int32_t offsetSlot) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{PSlot(e, slot)} + PSlot(e, offsetSlot), -(1 << 30), 1 << 30));
+  };
+  SetClipRect(edge(pslot::kClipCopyLeft, pslot::kDrawOffsetX), edge(pslot::kClipCopyTop, pslot::kDrawOffsetY),
+              edge(pslot::kClipCopyRight, pslot::kDrawOffsetX), edge(pslot::kClipCopyBottom, pslot::kDrawOffsetY));
 }
 
 bool LockTarget() { return (Use32BitColor ? kaDraw::LockScreen32() : kaDraw::LockScreen16()) != 0; }
@@ -264,7 +267,9 @@ void UpdateParticles(int32_t e) {
     } else if (ev::LoadI32(p, particle::kAge) > 0) {
       ev::StoreI32(p, particle::kAge, -1);
     }
-    int32_t age = ev::LoadI32(p, particle::kAge) + 1;
+    // Saturates: an age read from a save file may be anything.
+    int32_t age = ev::LoadI32(p, particle::kAge);
+    if (age != INT32_MAX) ++age;
     ev::StoreI32(p, particle::kAge, age);
     if (age > ev::LoadI32(p, particle::kLife)) {
       if (PSlot(e, pslot::kEmitEndEvent) > 0) {
@@ -277,7 +282,7 @@ void UpdateParticles(int32_t e) {
       age = -(a->history - 1);
       ev::StoreI32(p, particle::kAge, age);
     }
-    if (age == 0) SetPSlot(e, pslot::kLiveCount, PSlot(e, pslot::kLiveCount) - 1);
+    if (age == 0) AddPSlot(e, pslot::kLiveCount, -int64_t{1});
   }
 }
 
@@ -328,6 +333,8 @@ ParticleArray* ParticleArrayOf(int32_t id) {
 
 // ---- Slots and angles ----
 
+void AddPSlot(int32_t id, int32_t n, int64_t delta) { SetPSlot(id, n, particle::Wrap32(int64_t{PSlot(id, n)} + delta)); }
+
 int32_t PSlot(int32_t id, int32_t n) { return n >= 0 && n < 256 ? ev::I32(id, 4 * n) : 0; }
 float PSlotF(int32_t id, int32_t n) { return n >= 0 && n < 256 ? ev::F32(id, 4 * n) : 0.0f; }
 void SetPSlot(int32_t id, int32_t n, int32_t v) {
@@ -348,17 +355,17 @@ double Random() { return host::rand() / 32768.0; }
 // ---- Emitter ----
 
 void DeriveParticleValues(int32_t e) {
-  const int32_t len = PSlot(e, pslot::kHistoryMinus1) + 1;
+  const int64_t len = int64_t{PSlot(e, pslot::kHistoryMinus1)} + 1;
   const double lifeSpan = double(PSlot(e, pslot::kLife)) + PSlot(e, pslot::kLifeExtension);
   for (int c = 0; c < 3; ++c) {
-    const int32_t diff = PSlot(e, pslot::kColor1R + c) - PSlot(e, pslot::kColor2R + c);
+    const int64_t diff = int64_t{PSlot(e, pslot::kColor1R + c)} - PSlot(e, pslot::kColor2R + c);
     SetPSlotF(e, pslot::kTrailColourStepR + c, static_cast<float>(DivOrZero(diff, len)));
-    SetPSlotF(e, pslot::kLifeColourStepR + c, FDivOrZero(diff, lifeSpan));
+    SetPSlotF(e, pslot::kLifeColourStepR + c, FDivOrZero(double(diff), lifeSpan));
   }
-  SetPSlot(e, pslot::kBlendTrailStep, DivOrZero(PSlot(e, pslot::kBlend1) - PSlot(e, pslot::kBlend2), len));
+  SetPSlot(e, pslot::kBlendTrailStep, DivOrZero(int64_t{PSlot(e, pslot::kBlend1)} - PSlot(e, pslot::kBlend2), len));
   SetPSlotF(e, pslot::kBlendLifeStep,
             FDivOrZero(double(PSlot(e, pslot::kBlend1)) - PSlot(e, pslot::kBlend2), lifeSpan));
-  SetPSlot(e, pslot::kZoomTrailStep, DivOrZero(PSlot(e, pslot::kZoom1) - PSlot(e, pslot::kZoom2), len));
+  SetPSlot(e, pslot::kZoomTrailStep, DivOrZero(int64_t{PSlot(e, pslot::kZoom1)} - PSlot(e, pslot::kZoom2), len));
   SetPSlotF(e, pslot::kZoomLifeStep, FDivOrZero(double(PSlot(e, pslot::kZoom1)) - PSlot(e, pslot::kZoom2), lifeSpan));
   const float dt = static_cast<float>(PSlot(e, pslot::kDeltaTime) * 0.01);
   SetPSlotF(e, pslot::kDelta, dt);
@@ -370,14 +377,14 @@ void DeriveParticleValues(int32_t e) {
 
 void DeriveReferenceValues(int32_t e) {
   const int32_t r = PSlot(e, pslot::kRefParticleEvent);
-  const int32_t len = PSlot(r, pslot::kHistoryMinus1) + 1;
+  const int64_t len = int64_t{PSlot(r, pslot::kHistoryMinus1)} + 1;
   const double lifeSpan = double(PSlot(r, pslot::kLife)) + PSlot(r, pslot::kLifeExtension);
   for (int c = 0; c < 3; ++c) {
-    const int32_t diff = PSlot(e, pslot::kColor1R + c) - PSlot(e, pslot::kColor2R + c);
+    const int64_t diff = int64_t{PSlot(e, pslot::kColor1R + c)} - PSlot(e, pslot::kColor2R + c);
     SetPSlotF(e, pslot::kTrailColourStepR + c, static_cast<float>(DivOrZero(diff, len)));
-    SetPSlotF(e, pslot::kLifeColourStepR + c, FDivOrZero(diff, lifeSpan));
+    SetPSlotF(e, pslot::kLifeColourStepR + c, FDivOrZero(double(diff), lifeSpan));
   }
-  SetPSlot(e, pslot::kBlendTrailStep, DivOrZero(PSlot(e, pslot::kBlend1) - PSlot(e, pslot::kBlend2), len));
+  SetPSlot(e, pslot::kBlendTrailStep, DivOrZero(int64_t{PSlot(e, pslot::kBlend1)} - PSlot(e, pslot::kBlend2), len));
   SetPSlotF(e, pslot::kBlendLifeStep,
             FDivOrZero(double(PSlot(e, pslot::kBlend1)) - PSlot(e, pslot::kBlend2), lifeSpan));
   for (int k = 0; k < 4; ++k) SetPSlot(e, pslot::kClipCopyLeft + k, PSlot(e, pslot::kClipLeft + k));
@@ -402,15 +409,14 @@ void StepParticleEmitter(int32_t e) {
   const bool dirPer = PSlot(e, pslot::kDirIncPerParticle) != 0, posPer = PSlot(e, pslot::kPosDirPerParticle) != 0;
   int32_t d = base;
   if (dirPer && PSlot(e, pslot::kFanCorrection1))
-    d -= TruncToInt32(0.5 * (double(perStep) - 1) * PSlot(e, pslot::kDirIncrement));
+    d = particle::Wrap32(int64_t{d} - TruncToInt32(0.5 * (double(perStep) - 1) * PSlot(e, pslot::kDirIncrement)));
   int32_t savedPos = PSlot(e, pslot::kPosDirection);
   if (posPer && PSlot(e, pslot::kFanCorrection2))
-    SetPSlot(
-        e, pslot::kPosDirection,
-        PSlot(e, pslot::kPosDirection) - TruncToInt32(0.5 * (double(perStep) - 1) * PSlot(e, pslot::kPosDirIncrement)));
+    AddPSlot(e, pslot::kPosDirection,
+             -int64_t{TruncToInt32(0.5 * (double(perStep) - 1) * PSlot(e, pslot::kPosDirIncrement))});
   const int32_t savedSpeed = PSlot(e, pslot::kSpeed);
   SetPSlot(e, pslot::kDirection,
-           d + (PSlot(e, pslot::kFromFirstParticle) && dirPer ? PSlot(e, pslot::kDirIncrement) : 0));
+           particle::Wrap32(int64_t{d} + (PSlot(e, pslot::kFromFirstParticle) && dirPer ? PSlot(e, pslot::kDirIncrement) : 0)));
 
   int32_t emitted = 0;
   ParticleArray* a = ParticleArrayOf(e);
@@ -423,11 +429,11 @@ void StepParticleEmitter(int32_t e) {
       if (!a || a->count < n) break;
       if (ev::LoadI32(a->Particle(idx), particle::kAge) == 0) {
         EmitterGeometry(e, idx);
-        if (dirPer) SetPSlot(e, pslot::kDirection, PSlot(e, pslot::kDirection) + PSlot(e, pslot::kDirIncrement));
+        if (dirPer) AddPSlot(e, pslot::kDirection, PSlot(e, pslot::kDirIncrement));
         if (posPer)
-          SetPSlot(e, pslot::kPosDirection, PSlot(e, pslot::kPosDirection) + PSlot(e, pslot::kPosDirIncrement));
-        SetPSlot(e, pslot::kSpeed, PSlot(e, pslot::kSpeed) + PSlot(e, pslot::kSpeedIncPerParticle));
-        SetPSlot(e, pslot::kLiveCount, PSlot(e, pslot::kLiveCount) + 1);
+          AddPSlot(e, pslot::kPosDirection, PSlot(e, pslot::kPosDirIncrement));
+        AddPSlot(e, pslot::kSpeed, PSlot(e, pslot::kSpeedIncPerParticle));
+        AddPSlot(e, pslot::kLiveCount, 1);
         SetPSlot(e, pslot::kMostLive, std::max(PSlot(e, pslot::kMostLive), PSlot(e, pslot::kLiveCount)));
         ++emitted;
       }
@@ -437,11 +443,11 @@ void StepParticleEmitter(int32_t e) {
   }
 
   if (!dirPer)
-    SetPSlot(e, pslot::kDirection, PSlot(e, pslot::kDirection) + PSlot(e, pslot::kDirIncrement));
+    AddPSlot(e, pslot::kDirection, PSlot(e, pslot::kDirIncrement));
   else if (PSlot(e, pslot::kFanCorrection1))
     SetPSlot(e, pslot::kDirection, base);
   if (!posPer)
-    SetPSlot(e, pslot::kPosDirection, PSlot(e, pslot::kPosDirection) + PSlot(e, pslot::kPosDirIncrement));
+    AddPSlot(e, pslot::kPosDirection, PSlot(e, pslot::kPosDirIncrement));
   else if (PSlot(e, pslot::kFanCorrection2))
     SetPSlot(e, pslot::kPosDirection, savedPos);
   if (PSlot(e, pslot::kSpeedIncPerParticle) != 0) SetPSlot(e, pslot::kSpeed, savedSpeed);
@@ -463,7 +469,8 @@ void EmitterGeometry(int32_t e, int32_t i) {
   SetPSlot(e, pslot::kDirection, PSlot(e, pslot::kDirection) & AngleMask);
   SetPSlot(e, pslot::kPosDirection, PSlot(e, pslot::kPosDirection) & AngleMask);
   int32_t life = PSlot(e, pslot::kLife);
-  if (PSlot(e, pslot::kLifeExtension) > 0) life += host::rand() % (PSlot(e, pslot::kLifeExtension) + 1);
+  if (PSlot(e, pslot::kLifeExtension) > 0)
+    life = particle::Wrap32(int64_t{life} + host::rand() % (int64_t{PSlot(e, pslot::kLifeExtension)} + 1));
 
   const double dt = PSlotF(e, pslot::kDelta), dty = PSlotF(e, pslot::kDeltaY);
   float x0, y0;
@@ -566,7 +573,7 @@ void DrawParticleEvent(int32_t e) {
     if (PSlot(e, pslot::kDerivedFlag) == 0) DeriveReferenceValues(e);
     ref = PSlot(e, pslot::kRefParticleEvent);
   } else if (ev::Status(e) == ev::kActive) {
-    SetPSlot(e, pslot::kSkipCounter, PSlot(e, pslot::kSkipCounter) + 1);
+    AddPSlot(e, pslot::kSkipCounter, 1);
     if (PSlot(e, pslot::kSkipCounter) > PSlot(e, pslot::kFrameSkip)) {
       SetPSlot(e, pslot::kSkipCounter, 0);
       StepParticleEmitter(e);
@@ -576,17 +583,16 @@ void DrawParticleEvent(int32_t e) {
   SetPSlotF(e, pslot::kPrevOriginX, PSlotF(e, pslot::kOriginX));
   SetPSlotF(e, pslot::kPrevOriginY, PSlotF(e, pslot::kOriginY));
   ComputeOrigin(e);
-  SetPSlot(e, pslot::kEventDriftX,
-           PSlot(e, pslot::kEventDriftX) - TruncToInt32(PSlot(e, pslot::kEventDriftXLow) -
-                                                        particle::Random() * PSlot(e, pslot::kEventDriftXRange)));
-  SetPSlot(e, pslot::kEventDriftY,
-           PSlot(e, pslot::kEventDriftY) - TruncToInt32(PSlot(e, pslot::kEventDriftYLow) -
-                                                        particle::Random() * PSlot(e, pslot::kEventDriftYRange)));
+  AddPSlot(e, pslot::kEventDriftX, -static_cast<int64_t>(TruncToInt32(PSlot(e, pslot::kEventDriftXLow) -
+                                                        particle::Random() * PSlot(e, pslot::kEventDriftXRange))));
+  AddPSlot(e, pslot::kEventDriftY, -static_cast<int64_t>(TruncToInt32(PSlot(e, pslot::kEventDriftYLow) -
+                                                        particle::Random() * PSlot(e, pslot::kEventDriftYRange))));
   for (int axis = 0; axis < 2; ++axis) {
     const int32_t limit = PSlot(e, pslot::kDriftLimit1 + axis), range = PSlot(e, pslot::kEventDriftXRange + 2 * axis);
     const int32_t v = PSlot(e, pslot::kEventDriftX + axis);
     if (limit != 0 && std::abs(int64_t{v}) > limit)
-      SetPSlot(e, pslot::kEventDriftX + axis, v >= 0 ? limit - range : range - limit);
+      SetPSlot(e, pslot::kEventDriftX + axis,
+               particle::Wrap32(v >= 0 ? int64_t{limit} - range : int64_t{range} - limit));
   }
   if (!IsParticleEvent(ref) || PSlot(ref, pslot::kLiveCount) == 0) return;
 

@@ -115,6 +115,8 @@ int32_t PSlot(int32_t id, int32_t n);
 float PSlotF(int32_t id, int32_t n);
 void SetPSlot(int32_t id, int32_t n, int32_t v);
 void SetPSlotF(int32_t id, int32_t n, float v);
+// Slot n += delta, wrapping at 32 bits as the stored int32 does.
+void AddPSlot(int32_t id, int32_t n, int64_t delta);
 bool IsParticleEvent(int32_t id);
 
 // ---- Emitter ----
@@ -136,6 +138,8 @@ void ParticleCurveFloat(int32_t character, int32_t owner, int32_t index, int32_t
 
 // Angle helpers shared by the particle files.
 namespace particle {
+// The low 32 bits of v as int32 (sums of slots from data wrap, never overflow).
+inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 // sin and -cos of an angle in steps (truncated and masked), from the sine table.
 double Sin(double angle);
 double NegCos(double angle);

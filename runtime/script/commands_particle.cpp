@@ -43,7 +43,7 @@ bool CheckParticleEvent(int32_t own, int32_t e, const char* name) {
 void EmitAndAnswer(uint8_t* own, int32_t e) {
   const int32_t before = PSlot(e, pslot::kLiveCount);
   StepParticleEmitter(e);
-  ops::Answer(own, PSlot(e, pslot::kLiveCount) - before);
+  ops::Answer(own, particle::Wrap32(int64_t{PSlot(e, pslot::kLiveCount)} - before));
 }
 
 void CmdParticle(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
@@ -159,7 +159,7 @@ void Kill(const Hit& h) {
 
 // After an action: a particle freed at once leaves the live count.
 void CountFreed(const Hit& h) {
-  if (h.Age() == 0) SetPSlot(h.e, pslot::kLiveCount, PSlot(h.e, pslot::kLiveCount) - 1);
+  if (h.Age() == 0) AddPSlot(h.e, pslot::kLiveCount, -1);
 }
 
 // Bounce off the own rectangle, sides judged from the previous positions.
@@ -311,7 +311,7 @@ void CmdHitParticleRef(uint8_t* base, VariableGetter*, VariableSetter*, int32_t 
   const double k = a3 * 0.01;
   ForLiveParticles(a1, [&](const Hit& h) {
     if (h.Age() < 2 || !ParticleBox(a1, a2, h.X(), h.Y()).Touches(rect)) return;
-    ops::Answer(o, RdI32(o, kRetVal) + 1);
+    ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
     SingleAction(h, a4, k, [&] { BounceRect(h, own, a2, k); });
     CountFreed(h);
   });
@@ -326,7 +326,7 @@ void CmdHitPartCirRef(uint8_t* base, VariableGetter*, VariableSetter*, int32_t o
   const double k = a3 * 0.01;
   ForLiveParticles(a1, [&](const Hit& h) {
     if (h.Age() < 2 || !c.Holds(h.X(), h.Y())) return;
-    ops::Answer(o, RdI32(o, kRetVal) + 1);
+    ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
     SingleAction(h, a4, k, [&] { BounceCircle(h, c, k); });
     CountFreed(h);
   });
@@ -342,7 +342,7 @@ void CmdHitParticleH(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t 
   const Box rect = OwnRect(own);
   ForLiveParticles(a1, [&](const Hit& h) {
     if (h.Age() >= 2 && ParticleBox(a1, a2, h.X(), h.Y()).Touches(rect)) {
-      ops::Answer(o, RdI32(o, kRetVal) + 1);
+      ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
       // Code 2 kills like 1 here; 5 and others only count.
       switch (a4) {
         case 0:
@@ -369,7 +369,7 @@ void CmdHitParticleH(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t 
     for (int32_t j = 0; j <= last && j != n; ++j) {
       const float* t = a->Trail(h.i, j);
       if (!ParticleBox(a1, a2, t[0], t[1]).Touches(rect)) continue;
-      ops::Answer(o, RdI32(o, kRetVal) + 1);
+      ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
       if (a4 == 2) ev::StoreI32(h.p, particle::kAge, -1);
     }
   });
@@ -391,7 +391,7 @@ void CmdHitParticleRng(uint8_t* base, VariableGetter*, VariableSetter*, int32_t 
   ForRange(a1, a2, [&](int32_t e) {
     ForLiveParticles(e, [&](const Hit& h) {
       if (h.Age() < 2 || !ParticleBox(e, a3, h.X(), h.Y()).Touches(rect)) return;
-      ops::Answer(o, RdI32(o, kRetVal) + 1);
+      ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
       RangeAction(h, a4);
       CountFreed(h);
     });
@@ -406,7 +406,7 @@ void CmdHitPartCirRng(uint8_t* base, VariableGetter*, VariableSetter*, int32_t o
     const Circle c = OwnCircle(own, ParticleRadius(e, a3));
     ForLiveParticles(e, [&](const Hit& h) {
       if (h.Age() < 2 || !c.Holds(h.X(), h.Y())) return;
-      ops::Answer(o, RdI32(o, kRetVal) + 1);
+      ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
       RangeAction(h, a4);
       CountFreed(h);
     });
@@ -459,7 +459,7 @@ void CmdHitGroup(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, i
         any = true;
         RangeAction(h, a4);
       }
-      if (any) ops::Answer(o, RdI32(o, kRetVal) + 1);
+      if (any) ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
       CountFreed(h);
     });
   });
@@ -504,7 +504,7 @@ void CmdHitParticleZm(uint8_t* base, VariableGetter*, VariableSetter*, int32_t o
         box.b = box.t + (I(d, kHitY2) - I(d, kHitY1)) * zy;
       }
       if (!box.Touches(rect)) return;
-      ops::Answer(o, RdI32(o, kRetVal) + 1);
+      ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
       RangeAction(h, a4);
       CountFreed(h);
     });
@@ -529,7 +529,7 @@ void CmdHitPartCirZm(uint8_t* base, VariableGetter*, VariableSetter*, int32_t ow
       else
         r += I(d, kHitRan) * (PSlot(e, pslot::kZoom1) - h.Age() * double(PSlotF(e, pslot::kZoomLifeStep))) * 0.01;
       if (!Circle{cx, cy, r}.Holds(h.X(), h.Y())) return;
-      ops::Answer(o, RdI32(o, kRetVal) + 1);
+      ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
       RangeAction(h, a4);
       CountFreed(h);
     });

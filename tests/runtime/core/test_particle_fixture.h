@@ -93,7 +93,7 @@ class ParticleScene : public velk_test::ScreenFixture {
   // A live particle placed by hand: age, position, velocity, trail points all at (x, y).
   void Place(int32_t id, int32_t i, int32_t age, float x, float y, float vx = 0, float vy = 0, int32_t life = 100) {
     uint8_t* p = P(id, i);
-    if (ev::LoadI32(p, particle::kAge) == 0 && age != 0) SetPSlot(id, 49, PSlot(id, 49) + 1);
+    if (ev::LoadI32(p, particle::kAge) == 0 && age != 0) AddPSlot(id, 49, 1);
     ev::StoreI32(p, particle::kAge, age);
     ev::StoreI32(p, particle::kLife, life);
     ev::StoreF32(p, particle::kX, x);

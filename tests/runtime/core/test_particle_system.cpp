@@ -425,6 +425,60 @@ TEST_F(ParticleSystem, EventPassRunsParticleEventsThroughTheInstalledTables) {
   EXPECT_EQ(PathParticleStep, &StepParticleEmitter);
 }
 
+TEST_F(ParticleSystem, HostileBlocksNeitherCrashNorOverflow) {
+  // Every setting at an extreme, the named events out of range or a character
+  // full of the same bytes; every move and draw method, and particles whose
+  // own fields are extreme too. The sanitizers fail this test on any overflow.
+  for (int32_t fill : {INT32_MAX, INT32_MIN, -1}) {
+    for (bool namesEvent1 : {false, true}) {
+      StartScene(2);
+      DrawWorkObject = kaDraw::CreateObject(kW, kW, 1);
+      Emitter(0, 4, 3, 100);
+      for (int32_t n = 3; n <= 148; ++n)
+        if (n != 43 && n != 44) SetPSlot(0, n, fill);
+      ev::SetKind(1, ev::kCharacter);
+      ev::SetStatus(1, ev::kActive);
+      for (int32_t off = 0; off < kEventBlockSize; off += 4) ev::SetI32(1, off, fill);
+      if (namesEvent1)
+        for (int32_t n : {45, 46, 62, 73, 78, 91, 109, 111, 114, 126, 133}) SetPSlot(0, n, 1);
+      Alloc();
+      for (int32_t move = 0; move < kParticleMoveMethods; ++move)
+        for (int32_t style = 0; style < kParticleDrawMethods; ++style) {
+          SetPSlot(0, 43, move);
+          SetPSlot(0, 44, style);
+          ev::SetStatus(0, ev::kActive);
+          QuitFlag = 0;
+          Place(0, 0, 5, 10, 10, 1, 1);
+          Place(0, 1, INT32_MAX, std::nanf(""), 1e30f, -1e30f, 0);
+          Place(0, 2, INT32_MIN + 1, -1e30f, 1e30f, 0, 0);
+          ev::StoreI32(P(0, 2), particle::kLife, INT32_MIN);
+          ParticleArrayOf(0)->Trail(0, 1)[0] = 3e9f;
+          StepParticleEmitter(0);
+          DrawParticleEvent(0);
+          DrawParticleEventNoEmit(0);
+          EmitAtParticle(0, 0, 0, fill, fill);
+          ParticleCurveInt(1, 0, 0, 0);
+          ParticleCurveFloat(1, 0, 0, 0);
+        }
+      TakeBoxes();
+    }
+  }
+}
+
+TEST_F(ParticleSystem, LineToAFarPointDrawsItsVisiblePart) {
+  StartScene(1);
+  Emitter(0, 1, 2, 100, 0, 3);
+  for (int32_t n : {25, 26, 27}) SetPSlot(0, n, 255);  // the trail in white too
+  ev::SetStatus(0, ev::kSleep);
+  Alloc();
+  Place(0, 0, 5, 10, 10);
+  // Where it was last frame, a billion pixels away (the update shifts it to point 1).
+  ParticleArrayOf(0)->Trail(0, 0)[0] = 1.0e9f;
+  DrawParticleEvent(0);
+  for (int x = 10; x < kW; ++x) EXPECT_NE(At(x, 10), 0u) << x;
+  EXPECT_EQ(At(9, 10), 0u);
+}
+
 // ---- Value curves ----
 
 TEST_F(ParticleSystem, BlendCurves) {
