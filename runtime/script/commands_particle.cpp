@@ -32,6 +32,13 @@ constexpr int kDrawX1 = 992, kDrawY1 = 996, kDrawX2 = 1000, kDrawY2 = 1004;
 float Var(VariableGetter* g, uint8_t* own, int32_t slot) { return ops::Get(g, own, slot); }
 int32_t IntVar(VariableGetter* g, uint8_t* own, int32_t slot) { return TruncToInt32(Var(g, own, slot)); }
 
+// Variable `slot` + k of a block of consecutive variables; past the table
+// (or past int32) it is no variable and reads 0.
+int32_t Next(int32_t slot, int32_t k) {
+  const int64_t n = int64_t{slot} + k;
+  return n < kVariableCount ? static_cast<int32_t>(n) : -1;
+}
+
 bool CheckParticleEvent(int32_t own, int32_t e, const char* name) {
   if (IsParticleEvent(e)) return true;
   ReportScriptError(own, name, kNotParticle);
@@ -62,7 +69,7 @@ void CmdParticleV(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own
   uint8_t* o = BlockAt(base, own);
   if (a3 != 0) {
     SetPSlot(a1, pslot::kEmitX, IntVar(g, o, a3));
-    SetPSlot(a1, pslot::kEmitY, IntVar(g, o, a3 + 1));
+    SetPSlot(a1, pslot::kEmitY, IntVar(g, o, Next(a3, 1)));
   }
   if (a2 != 0) SetPSlot(a1, pslot::kPerStep, a2);
   SetPSlot(a1, pslot::kDirection, IntVar(g, o, a4));
@@ -73,15 +80,15 @@ void CmdParticleV2(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t ow
                    int32_t a4) {
   if (!CheckParticleEvent(own, a1, "particlev2")) return;
   uint8_t* o = BlockAt(base, own);
-  const int32_t count = a2 != 0 ? a2 : IntVar(g, o, a4 + 6);
+  const int32_t count = a2 != 0 ? a2 : IntVar(g, o, Next(a4, 6));
   if (a3 != 0) {
     SetPSlot(a1, pslot::kEmitX, IntVar(g, o, a3));
-    SetPSlot(a1, pslot::kEmitY, IntVar(g, o, a3 + 1));
+    SetPSlot(a1, pslot::kEmitY, IntVar(g, o, Next(a3, 1)));
   }
   SetPSlot(a1, pslot::kPerStep, count);
   const int32_t slots[6] = {pslot::kDirection,    pslot::kSpeed,       pslot::kDirIncrement,
                             pslot::kPosDirection, pslot::kInnerRadius, pslot::kPosDirIncrement};
-  for (int k = 0; k < 6; ++k) SetPSlot(a1, slots[k], IntVar(g, o, a4 + k));
+  for (int k = 0; k < 6; ++k) SetPSlot(a1, slots[k], IntVar(g, o, Next(a4, k)));
   EmitAndAnswer(o, a1);
 }
 
@@ -338,7 +345,7 @@ void CmdHitParticleH(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t 
   uint8_t* o = BlockAt(base, own);
   ops::Answer(o, 0);
   const double k = a3 != 0 ? Var(g, o, a3) * 0.01 : 0.0;
-  const int32_t n = a3 != 0 ? IntVar(g, o, a3 + 1) : 0;
+  const int32_t n = a3 != 0 ? IntVar(g, o, Next(a3, 1)) : 0;
   const Box rect = OwnRect(own);
   ForLiveParticles(a1, [&](const Hit& h) {
     if (h.Age() >= 2 && ParticleBox(a1, a2, h.X(), h.Y()).Touches(rect)) {

@@ -148,6 +148,14 @@ TEST_F(ParticleCommands, ParticleV2TakesSevenSettings) {
   EXPECT_EQ(RetVal(), 0);
 }
 
+TEST_F(ParticleCommands, VariableBlocksPastTheTableReadZero) {
+  SetPSlot(kPart, 12, 50);
+  RunLine({190, kPart, 1, 2147483647, 2147483647});
+  EXPECT_EQ(PSlot(kPart, 6), 0);
+  EXPECT_EQ(PSlot(kPart, 15), 0);
+  EXPECT_EQ(RetVal(), 1);
+}
+
 TEST_F(ParticleCommands, GatherAndAimTargets) {
   RunLine({189, kPart, 0, 12, 0});
   EXPECT_EQ(PSlot(kPart, 46), 12);
