@@ -1,7 +1,6 @@
 #include "runtime/core/platform_install.h"
 
 #include "runtime/core/engine.h"
-#include "runtime/core/particles.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_loader.h"
 #include "runtime/core/startup.h"
@@ -57,10 +56,6 @@ void InstallRuntimeSound() {
   kaSystem::detail::inputHooks.activationMusic = [](int32_t active) {
     host::SetAudioFocus(active != 0);
     TogglePauseSceneMusic();
-  };
-  ParticlePlatform.playSound = [](int32_t object) {
-    kaSound::ApplyMasterVolume(object, -2);
-    kaSound::Play(object, -1);
   };
 }
 
