@@ -108,6 +108,33 @@ TEST_F(ParticleSystem, DirectionIncrementPerStepOrPerParticleWithFan) {
   EXPECT_EQ(PSlot(0, 12), 100);  // the fan is centred and the direction restored
 }
 
+TEST_F(ParticleSystem, FirstParticleIncrementAndPositionFan) {
+  StartScene(1, 0);
+  Emitter(0, 8, 1, 100);
+  SetPSlot(0, 4, 2);
+  SetPSlot(0, 12, 100);
+  SetPSlot(0, 71, 10);
+  SetPSlot(0, 72, 1);
+  SetPSlot(0, 108, 1);  // the first particle already turned
+  // Circular area: position direction fanned around 64 per particle.
+  SetPSlot(0, 63, 1);
+  SetPSlot(0, 65, 10);
+  SetPSlot(0, 66, 64);
+  SetPSlot(0, 67, 64);
+  SetPSlot(0, 68, 1);
+  SetPSlot(0, 102, 1);
+  Alloc();
+  StepParticleEmitter(0);
+  EXPECT_EQ(Fld(0, 0, particle::kDirection), 110.0f);
+  EXPECT_EQ(Fld(0, 1, particle::kDirection), 120.0f);
+  // Positions at directions 32 and 96: both right of the point, above and below.
+  EXPECT_GT(Fld(0, 0, particle::kX), 0.0f);
+  EXPECT_LT(Fld(0, 0, particle::kY), 0.0f);
+  EXPECT_GT(Fld(0, 1, particle::kX), 0.0f);
+  EXPECT_GT(Fld(0, 1, particle::kY), 0.0f);
+  EXPECT_EQ(PSlot(0, 66), 64);  // restored after the step
+}
+
 TEST_F(ParticleSystem, LifeExtensionZeroGivesExactLife) {
   StartScene(1, 0);
   Emitter(0, 16, 1, 37);
@@ -293,6 +320,57 @@ TEST_F(ParticleSystem, CharacterStyleWithoutDrawCharacterNeitherMovesNorAges) {
   for (int f = 0; f < 5; ++f) DrawParticleEvent(0);
   EXPECT_EQ(Ages(0), (std::vector<int32_t>{1, 1, 1}));  // the emitter filled the array
   EXPECT_FLOAT_EQ(Fld(0, 0, particle::kX), 0.0f);
+}
+
+TEST_F(ParticleSystem, SkippedFrameMovesButDrawsNothing) {
+  StartScene(1);
+  Emitter(0, 1, 1, 100);
+  ev::SetStatus(0, ev::kSleep);
+  Alloc();
+  Place(0, 0, 2, 5, 5, 1, 0);
+  FrameSkipFlag = 1;
+  DrawParticleEvent(0);
+  EXPECT_EQ(CountLit(), 0);
+  EXPECT_FLOAT_EQ(Fld(0, 0, particle::kX), 6.0f);
+  FrameSkipFlag = 0;
+  DrawParticleEvent(0);
+  EXPECT_EQ(At(7, 5), Raw(255, 255, 255));
+}
+
+TEST_F(ParticleSystem, DrawBeforeMoveAndSkippedFirstFrame) {
+  struct Case {
+    int32_t before, skipFirst, age;
+    int litX;  // -1: nothing drawn
+  };
+  for (const Case& c : {Case{0, 0, 2, 6}, Case{1, 0, 2, 5}, Case{0, 1, 1, -1}, Case{0, 1, 2, 6}}) {
+    StartScene(1);
+    Emitter(0, 1, 1, 100);
+    ev::SetStatus(0, ev::kSleep);
+    SetPSlot(0, 129, c.before);
+    SetPSlot(0, 147, c.skipFirst);
+    Alloc();
+    Place(0, 0, c.age, 5, 5, 1, 0);
+    DrawParticleEvent(0);
+    EXPECT_EQ(CountLit(), c.litX < 0 ? 0 : 1) << c.before << c.skipFirst << c.age;
+    if (c.litX >= 0) EXPECT_NE(At(c.litX, 5), 0u);
+  }
+}
+
+TEST_F(ParticleSystem, ScrollCorrectionKeepsParticlesWhereTheyWereOnScreen) {
+  StartScene(2);
+  Emitter(0, 1, 1, 100, 0);
+  ev::SetStatus(0, ev::kSleep);
+  ev::SetKind(1, ev::kCharacter);
+  SetPSlot(0, 45, 1);
+  SetPSlot(0, 110, 1);
+  Alloc();
+  Place(0, 0, 2, 5, 5);
+  DrawParticleEvent(0);
+  for (float moved : {3.0f, 7.0f}) {
+    ev::SetF32(1, CR::dXdwpos.offset, moved);  // the origin event moves right
+    DrawParticleEvent(0);
+    EXPECT_FLOAT_EQ(Fld(0, 0, particle::kX) + PSlotF(0, 54), 5.0f) << moved;
+  }
 }
 
 TEST_F(ParticleSystem, DrawingFramesFollowTheHalfFrameFlag) {
