@@ -3,6 +3,7 @@
 // fonts, waits, flags and variables, embedded event pictures, choice items and jumps) and the
 // choice wait that moves a cursor between the items by mouse, keys or joystick.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,45 @@ int32_t EnsurePicture(int64_t entry, int32_t pictureId, bool workingCopy) {
   return *slot;
 }
 
+PictureTexture* TextureEntry(int64_t index) {
+  if (index < 0 || index >= static_cast<int64_t>(PictureTextureTable.size())) return nullptr;
+  return &PictureTextureTable[static_cast<size_t>(index)];
+}
+
+// The texture of a picture entry, loaded from the picture's file when the entry has none.
+int32_t EnsureTexture(int64_t entry, int32_t pictureId) {
+  PictureTexture* t = TextureEntry(entry);
+  if (!t) return 0;
+  if (t->slot == 0 && Platform.loadTexture) {
+    const PictureTexture* own = TextureEntry(pictureId);
+    const int32_t row = own ? own->row : -1;
+    if (row >= 0 && static_cast<size_t>(row) < SceneRows.size()) {
+      int32_t alpha = 0;
+      t->slot = Platform.loadTexture(SceneRows[static_cast<size_t>(row)].Text(), &alpha);
+      t->alpha = alpha;
+      t->row = row;
+    }
+  }
+  return t->slot;
+}
+
+// Moves the rectangle (x1, y1 + step) - (right, bottom) of an image up to (x1, y1), in place.
+void ScrollUp(int32_t slot, int32_t x1, int32_t y1, int32_t right, int32_t bottom, int32_t step) {
+  host::Surface* s = msg::ObjectSurface(slot);
+  if (!s || step <= 0) return;
+  const int64_t l = std::max<int64_t>(x1, 0), r = std::min<int64_t>(right, s->Width());
+  const int64_t t = std::max<int64_t>(y1, 0), b = std::min<int64_t>(bottom, s->Height());
+  if (r <= l) return;
+  void* bits = nullptr;
+  int32_t pitch = 0;
+  if (s->Lock(&bits, &pitch) != host::DD_OK) return;
+  const int64_t bpp = host::BytesPerPixel(s->Format());
+  auto* base = static_cast<uint8_t*>(bits);
+  for (int64_t y = t; y + step < b; ++y)
+    std::memmove(base + y * pitch + l * bpp, base + (y + step) * pitch + l * bpp, static_cast<size_t>((r - l) * bpp));
+  s->Unlock();
+}
+
 // One call of the command on one event.
 class ChoiceCall {
  public:
@@ -140,7 +180,8 @@ class ChoiceCall {
   std::string copy_;
   int64_t i_ = 0, limit_ = 0;
   bool waitMet_ = false;
-  bool canDraw_ = false;  // the working copy and the work object exist
+  bool canDraw_ = false;  // the working copy (and in 2D the work object) exist
+  bool d3d_ = false;      // the images are textures; characters are blended glyphs
 };
 
 void ChoiceCall::ReadSettings() {
@@ -217,15 +258,19 @@ void ChoiceCall::Run(int32_t number) {
   }
   ReadSettings();
 
-  img_.visible = EnsurePicture(pictureId_, pictureId_, false);
-  img_.working = EnsurePicture(int64_t(pictureCount) + pictureId_, pictureId_, true);
-  if (bg_ != 0 && pictureId_ + 1 < pictureCount) img_.background = EnsurePicture(pictureId_ + 1, pictureId_ + 1, false);
-  if (Use3D != 0) {
-    // Only the 2D composition exists; under Direct3D the text state advances without drawing.
-    img_ = Images{};
+  d3d_ = Use3D != 0;
+  const bool withBackground = bg_ != 0 && pictureId_ + 1 < pictureCount;
+  if (d3d_) {
+    img_.visible = EnsureTexture(pictureId_, pictureId_);
+    img_.working = EnsureTexture(int64_t(pictureCount) + pictureId_, pictureId_);
+    if (withBackground) img_.background = EnsureTexture(pictureId_ + 1, pictureId_ + 1);
+    canDraw_ = img_.working != 0 && msg::ObjectSurface(img_.working) != nullptr;
+  } else {
+    img_.visible = EnsurePicture(pictureId_, pictureId_, false);
+    img_.working = EnsurePicture(int64_t(pictureCount) + pictureId_, pictureId_, true);
+    if (withBackground) img_.background = EnsurePicture(pictureId_ + 1, pictureId_ + 1, false);
+    canDraw_ = img_.working != 0 && msg::ObjectSurface(DrawWorkObject) != nullptr;
   }
-
-  canDraw_ = img_.working != 0 && msg::ObjectSurface(DrawWorkObject) != nullptr;
   if (pos_ == pageStart_) PageStart();
   msg::ClipWholeScreen();
   if (Overflow()) {
@@ -259,12 +304,8 @@ bool ChoiceCall::Overflow() {
     blk_.Set(kState, kPageWait);
     return false;
   }
-  // The text scrolls up by one step through the work object (source and destination overlap).
-  if (canDraw_) {
-    kaDraw::BltObjectToObject(DrawWorkObject, 0, 0, img_.working, 0, 0, cw_, ch_);
-    kaDraw::BltObjectToObject(img_.working, hx1_, hy1_, DrawWorkObject, hx1_,
-                              static_cast<int32_t>(std::min<int64_t>(int64_t(hy1_) + step_, INT32_MAX)), cw_, ch_);
-  }
+  // The text scrolls up by one step.
+  if (canDraw_) ScrollUp(img_.working, hx1_, hy1_, cw_, ch_, step_);
   Compose(true);
   y_ -= step_;
   for (int32_t n = 0; n < kItems; ++n) {
@@ -283,8 +324,9 @@ void ChoiceCall::Type() {
   i_ = pos_ - pageStart_;
   limit_ = i_ + speed_;
   {
-    msg::DrawTargetScope onWork(DrawWorkObject);
-    if (canDraw_) kaDraw::BltObjectToObject(DrawWorkObject, 0, 0, img_.working, 0, 0, cw_, ch_);
+    // In 2D the characters are drawn on the work object, which holds the working copy meanwhile.
+    msg::DrawTargetScope onWork(d3d_ ? 0 : DrawWorkObject);
+    if (canDraw_ && !d3d_) kaDraw::BltObjectToObject(DrawWorkObject, 0, 0, img_.working, 0, 0, cw_, ch_);
     while (i_ < limit_) {
       const size_t at = static_cast<size_t>(i_);
       const char c = copy_[at];
@@ -353,16 +395,19 @@ void ChoiceCall::DrawChar(const std::string& ch, int32_t w) {
   const Effect& e = kEffects[effect_];
   const uint32_t main = Rgb(red_, green_, blue_), edge = Rgb(edgeR_, edgeG_, edgeB_),
                  dark = Rgb(edgeR_ - 64, edgeG_ - 64, edgeB_ - 64);
+  // In 2D the cursor steps by the font height whatever the character's width; blended glyphs
+  // step by their own advance.
+  int64_t advance = h;
   if (canDraw_) {
     msg::BeginFont(font_, h, 0, bold_, italic_, underline_);
     for (const EffectDraw& d : e.draws) {
       kaDraw::SetTextColors(d.colour == 0 ? main : d.colour == 1 ? edge : dark, 0, 1);
-      kaDraw::DrawTextLine(x_ + d.dx, top + d.dy, ch, 0);
+      if (d3d_) advance = kaDraw::DrawGlyphText(img_.working, x_ + d.dx, top + d.dy, ch);
+      else kaDraw::DrawTextLine(x_ + d.dx, top + d.dy, ch, 0);
     }
     kaDraw::EndTextDraw();
   }
-  // The cursor steps by the font height whatever the character's width.
-  x_ = static_cast<int32_t>(std::clamp<int64_t>(int64_t(x_) + h + e.extra, INT32_MIN, INT32_MAX));
+  x_ = static_cast<int32_t>(std::clamp<int64_t>(int64_t(x_) + advance + e.extra, INT32_MIN, INT32_MAX));
 }
 
 void ChoiceCall::Jump(int64_t target) {
@@ -515,10 +560,16 @@ bool ChoiceCall::Code() {
       }
       consumed(k);
       const int32_t pic = ev::I32(id, kBmpId);
-      const int32_t* slot = pic >= 0 && pic < pictureCount ? PictureSlot(pic) : nullptr;
-      if (canDraw_ && slot && *slot != 0)
-        kaDraw::BltObjectKeyed(x_, y_, *slot, ev::I32(id, kDrawX1), ev::I32(id, kDrawY1), ev::I32(id, kDrawX2),
-                               ev::I32(id, kDrawY2));
+      const int32_t l = ev::I32(id, kDrawX1), t = ev::I32(id, kDrawY1), r = ev::I32(id, kDrawX2),
+                    bt = ev::I32(id, kDrawY2);
+      if (canDraw_ && pic >= 0 && pic < pictureCount) {
+        if (d3d_) {
+          const PictureTexture* tex = TextureEntry(pic);
+          if (tex && tex->slot != 0) kaDraw::BltObjectToObjectKeyed(img_.working, x_, y_, tex->slot, l, t, r, bt);
+        } else if (const int32_t* slot = PictureSlot(pic); slot && *slot != 0) {
+          kaDraw::BltObjectKeyed(x_, y_, *slot, l, t, r, bt);
+        }
+      }
       x_ = static_cast<int32_t>(std::clamp<int64_t>(int64_t(x_) + w, INT32_MIN, INT32_MAX));
       return true;
     }
@@ -573,6 +624,16 @@ bool ChoiceCall::Code() {
 
 void ChoiceCall::Compose(bool scrolling) {
   if (!img_.visible || !canDraw_) return;
+  if (d3d_) {
+    if (img_.background) {
+      kaDraw::BltObjectToObject(img_.visible, 0, 0, img_.background, 0, 0, cw_, ch_);
+      if (kaDraw::State.colorDepth == 32) kaDraw::MergeObjectAlpha32(img_.visible, 0, 0, img_.working, 0, 0, cw_, ch_);
+      else kaDraw::MergeObjectAlpha16(img_.visible, 0, 0, img_.working, 0, 0, cw_, ch_);
+    } else {
+      kaDraw::BltObjectToObject(img_.visible, 0, 0, img_.working, 0, 0, cw_, ch_);
+    }
+    return;
+  }
   if (!scrolling)
     kaDraw::BltObjectToObject(img_.working, 0, 0, DrawWorkObject, 0, 0, cw_, ch_);
   if (img_.background) kaDraw::BltObjectToObject(img_.visible, 0, 0, img_.background, 0, 0, cw_, ch_);

@@ -2,6 +2,7 @@
 // real text renderer: typing and wrapping, the codes of the text, waits, jumps, overflow, and
 // the choice wait by keys and mouse. Shown text is compared with the picture another message
 // leaves, so what a code types is checked against plain text.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "runtime/script/commands_choice.h"
 #include "runtime/script/runtime_link.h"
 #include "tests/runtime/platform/screen_fixture.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ struct Screen : velk_test::ScreenFixture {
   using velk_test::ScreenFixture::SetUp;
   using velk_test::ScreenFixture::Start;
   using velk_test::ScreenFixture::TearDown;
+  using velk_test::ScreenFixture::dir_;
 };
 
 class ChoiceMsg : public CommandScene {
@@ -406,6 +409,106 @@ TEST_F(ChoiceMsg, OutOfRangeNumbersAndBlocksDoNothing) {
   Call(0);
   EXPECT_EQ(Blk(kState), 3);
   EXPECT_EQ(Blk(kPos), 3);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cmdtest;
+
+TEST_F(ChoiceMsg, TextEffectsDrawTheEdgeAndAdvance) {
+  const auto& f = kaDraw::ScreenPixelFormat;
+  const uint32_t white = f.colorMask;
+  // Glyph edges are smoothed: an edge pixel is one that is mostly red.
+  auto reddish = [&](uint32_t p) {
+    return ((p >> f.redShift) & f.redMax) > f.redMax / 2 && ((p >> f.greenShift) & f.greenMax) < f.greenMax / 4;
+  };
+  Blk(17, 1);  // edge one pixel right and down, then the main colour
+  Blk(23, 255);
+  MessageTable = {"W"};
+  Call();
+  bool sawRed = false, sawWhite = false;
+  for (uint32_t p : Picture()) {
+    sawRed |= reddish(p);
+    sawWhite |= p == white;
+  }
+  EXPECT_TRUE(sawRed);
+  EXPECT_TRUE(sawWhite);
+  EXPECT_EQ(Blk(kCurX), 24 + 1);
+  Blk(17, 0);
+  Blk(kState, -1);
+  Call();
+  for (uint32_t p : Picture()) ASSERT_FALSE(reddish(p));
+  // An unknown effect draws nothing and steps by the character's cell width.
+  Blk(17, 12);
+  Blk(kState, -1);
+  Call();
+  EXPECT_TRUE(Blank());
+  EXPECT_EQ(Blk(kCurX), 12);
+}
+
+TEST_F(ChoiceMsg, BackgroundPictureLiesUnderTheText) {
+  const int32_t bg = kaDraw::CreateObject(kCellW, kCellH, 1);
+  host::Surface& s = *kaDraw::DrawObjectTable[bg].surface;
+  for (int32_t y = 0; y < kCellH; ++y)
+    for (int32_t x = 0; x < kCellW; ++x) s.PutRaw(x, y, 0x123456);
+  PictureObjectTable[1] = bg;
+  MessageTable = {"W"};
+  Call();
+  EXPECT_EQ(Picture().back(), 0u);
+  Blk(22, 1);
+  Blk(kState, -1);
+  Call();
+  const auto shown = Picture();
+  EXPECT_EQ(shown.back(), 0x123456u);
+  EXPECT_NE(std::count(shown.begin(), shown.end(), kaDraw::ScreenPixelFormat.colorMask), 0);
+}
+
+TEST_F(ChoiceMsg, UnderDirect3DGlyphsAreBlendedIntoTheTextures) {
+  const int32_t visible = kaDraw::CreateObject(kCellW, kCellH, 1);
+  const int32_t working = kaDraw::CreateObject(kCellW, kCellH, 1);
+  PictureTextureTable[0].slot = visible;
+  PictureTextureTable[2].slot = working;
+  Use3D = 1;
+  MessageTable = {"ab"};
+  Call();
+  Use3D = 0;
+  EXPECT_TRUE(Blank());  // the 2D picture is left alone
+  host::Surface& v = *kaDraw::DrawObjectTable[visible].surface;
+  int lit = 0;
+  for (int32_t y = 0; y < kCellH; ++y)
+    for (int32_t x = 0; x < kCellW; ++x) lit += v.GetRaw(x, y) != 0;
+  EXPECT_GT(lit, 0);
+  // The cursor moved by the glyphs' own advances, not by the font height.
+  EXPECT_GT(Blk(kCurX), 0);
+  EXPECT_LT(Blk(kCurX), 48);
+  EXPECT_EQ(Blk(kState), 3);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cmdtest;
+
+TEST_F(ChoiceMsg, TheWorkingCopyIsLoadedFromThePicturesFileOnFirstUse) {
+  const std::vector<uint32_t> green(kCellW * kCellH, 0xFF00FF00);
+  velk_test::WriteBytes(screen_.dir_ + "/pic.bmp", velk_test::MakeBmp24(kCellW, kCellH, green));
+  SceneRows.assign(1, SceneRow{});
+  const std::string path = ".\\pic.bmp";
+  std::copy(path.begin(), path.end(), SceneRows[0].text.begin());
+  PictureTextureTable[0].row = 0;
+  PictureObjectTable[2] = 0;
+  MessageTable = {"W"};
+  Call();
+  const int32_t loaded = PictureObjectTable[2];
+  ASSERT_NE(loaded, 0);
+  EXPECT_EQ(kaDraw::DrawObjectTable[loaded].colorKey, 0);
+  EXPECT_FALSE(Blank());
+  Call();
+  EXPECT_EQ(PictureObjectTable[2], loaded);  // loaded once
+  SceneRows.clear();
 }
 
 }  // namespace
