@@ -492,8 +492,12 @@ bool ChoiceCall::Code() {
       if (!flag && copy_[k] == '#') {
         size_t e = k;
         while (copy_[e] == '#') ++e;
+        if (n >= count) {  // no such variable: the whole code goes without effect
+          consumed(e);
+          return true;
+        }
         const int64_t w = static_cast<int64_t>(e - k);
-        const int32_t value = n < count ? TruncToInt32(Get(g_, b_, first + static_cast<int32_t>(n))) : 0;
+        const int32_t value = TruncToInt32(Get(g_, b_, first + static_cast<int32_t>(n)));
         std::string digits = std::to_string(value);
         if (static_cast<int64_t>(digits.size()) < w) digits.insert(0, static_cast<size_t>(w) - digits.size(), ' ');
         copy_.replace(k, static_cast<size_t>(w), digits.substr(0, static_cast<size_t>(w)));

@@ -147,7 +147,6 @@ void FillRect(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, in
   uint8_t* b = BlockAt(base, own);
   const Ends e = ReadEnds(b, g, a1, a2, a3, a4);
   PrimitiveClip clip(b);
-  kaDraw::PrimitiveColorRef = &DrawColour;
   kaDraw::FillRectColor(e.x1, e.y1, e.x2, e.y2);
 }
 
@@ -318,6 +317,7 @@ void PrintBits(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t, int32
 }  // namespace
 
 void RegisterDrawCommands(ScriptCommandHandler* table) {
+  kaDraw::PrimitiveColorRef = &DrawColour;
   table[kCls] = &Cls;
   table[kPrintVar] = &PrintVar;
   table[kFillScreen] = &FillScreenCmd;

@@ -205,6 +205,7 @@ TEST_F(ChoiceMsg, VariableDisplayTypesTheValueInTheHashes) {
   EXPECT_EQ(Typed("%g3###"), Typed("  7"));
   GlobalVariableBlock[3] = 12345;
   EXPECT_EQ(Typed("%g3###"), Typed("123"));
+  EXPECT_EQ(Typed("%g100###x"), Typed("x"));  // no such variable
   // The raised limit covers the whole number even at speed 1.
   Blk(kSpeed, 1);
   GlobalVariableBlock[3] = 42;

@@ -276,3 +276,51 @@ TEST_F(DrawCmd, DebugPrintOfAnEventOutsideTheSceneDrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cmdtest;
+
+// The same commands on a 16-bit screen: five-bit channels, green one bit higher, and the
+// 16-bit line routine.
+class DrawCmd16 : public CommandScene {
+ protected:
+  void SetUp() override {
+    CommandScene::SetUp();
+    screen_.SetUp();
+    ASSERT_EQ(screen_.Start(kW, kH, 16), 1);
+    GameWidth = kW;
+    GameHeight = kH;
+    SceneViewport = {0, 0, kW, kH};
+    Platform.setClipRect = &kaDraw::SetClip;
+    kaDraw::SetClip(0, 0, kW, kH);
+    kaDraw::FillScreen();
+    ev::SetF32(kOwn, 80, 0.0f);
+    ev::SetF32(kOwn, 84, 0.0f);
+  }
+  void TearDown() override {
+    Platform = PlatformOps{};
+    screen_.TearDown();
+    CommandScene::TearDown();
+  }
+  Screen screen_;
+};
+
+TEST_F(DrawCmd16, FillScreenAndLines) {
+  const auto& f = kaDraw::ScreenPixelFormat;
+  ASSERT_EQ(kaDraw::BackBuffer()->BitCount(), 16u);
+  RunLine({kFillScreen, 255, 255, 255});
+  EXPECT_EQ(kaDraw::BackBuffer()->GetRaw(3, 3), (31u << f.red5Shift) | (31u << f.green5Shift) | (31u << f.blue5Shift));
+  RunLine({kCls});
+  SetVar(I(0), 255);
+  RunLine({kSetColor, I(0), I(0), I(0)});
+  SetVar(F(0), 2);
+  SetVar(F(1), 7);
+  SetVar(F(2), 20);
+  SetVar(F(3), 7);
+  RunLine({kDrawLine, F(0), F(1), F(2), F(3)});
+  EXPECT_EQ(kaDraw::BackBuffer()->GetRaw(10, 7), f.colorMask);
+  EXPECT_EQ(kaDraw::BackBuffer()->GetRaw(10, 8), 0u);
+}
+
+}  // namespace
