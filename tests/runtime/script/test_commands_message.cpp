@@ -291,3 +291,35 @@ TEST_F(MsgText, WithoutAPictureTheTextGoesToTheBackBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cmdtest;
+
+TEST_F(MsgText, UnderDirect3DThePictureIsCopiedIntoItsTexture) {
+  const int32_t tex = kaDraw::CreateObject(kCellW, kCellH, 1);
+  host::Surface& t = *kaDraw::DrawObjectTable[tex].surface;
+  for (int32_t y = 0; y < kCellH; ++y)
+    for (int32_t x = 0; x < kCellW; ++x) t.PutRaw(x, y, 0x00123456);
+  PictureTextureTable[0].slot = tex;
+  Messages({"Hi"});
+  SetBlock(4, 10);
+  Use3D = 1;
+  Call();
+  Use3D = 0;
+  // Text pixels arrive opaque; the rest of the texture is cleared.
+  const auto pic = Pixels(pic_);
+  const auto texture = Pixels(tex);
+  int lit = 0;
+  for (size_t k = 0; k < pic.size(); ++k) {
+    if (pic[k] == 0) {
+      EXPECT_EQ(texture[k], 0u);
+    } else {
+      EXPECT_EQ(texture[k] & 0x00FFFFFFu, pic[k] & 0x00FFFFFFu);
+      ++lit;
+    }
+  }
+  EXPECT_GT(lit, 0);
+}
+
+}  // namespace
