@@ -80,54 +80,85 @@ int32_t PixelAddInPlaceT(int32_t x, int32_t y, int32_t color) {
   return 1;
 }
 
-// The Bresenham walk of the lines; `plot` gets every point.
+// Floor and ceiling of n / d for d > 0.
+__int128 FloorDiv(__int128 n, __int128 d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+__int128 CeilDiv(__int128 n, __int128 d) { return -FloorDiv(-n, d); }
+
+// The Bresenham walk of the lines; `plot` gets every point that lies in the
+// visible window (clipRect within the locked surface). The walk starts at the
+// first visible step with the error term it would have there, so the points
+// are exactly those of the full walk, however far the endpoints lie.
 template <typename Plot>
 void Walk(int64_t x1, int64_t y1, int64_t x2, int64_t y2, Plot plot) {
+  const int32_t* c = State.clipRect;
+  const int64_t wl = std::max<int64_t>(c[0], 0), wt = std::max<int64_t>(c[1], 0);
+  const int64_t wr = std::min<int64_t>(c[2], g_lock.width), wb = std::min<int64_t>(c[3], g_lock.height);
+  if (!g_lock.bits || wl >= wr || wt >= wb) return;
+
   const int64_t dx = std::llabs(x2 - x1), dy = std::llabs(y2 - y1);
-  if (dx > dy) {
-    int64_t sx = x1, sy = y1, ex = x2, ey = y2;
-    if (x2 < x1) {
-      sx = x2; sy = y2; ex = x1; ey = y1;
-    }
-    const int64_t step = ey > sy ? 1 : -1;
-    plot(sx, sy);
-    int64_t e = dx >> 1, y = sy;
-    for (int64_t x = sx + 1; x <= ex; ++x) {
-      e -= dy;
-      if (e < 0) {
-        e += dx;
-        y += step;
-      }
-      plot(x, y);
-    }
+  const bool flat = dx > dy;
+  // Flat lines start at the smaller x, the others at the smaller y (the
+  // first endpoint when both y are equal).
+  const bool swap = flat ? x2 < x1 : y2 < y1;
+  const int64_t sx = swap ? x2 : x1, sy = swap ? y2 : y1, ex = swap ? x1 : x2, ey = swap ? y1 : y2;
+  // Major axis a (one step per point), minor axis b (steps of `step`).
+  const int64_t a0 = flat ? sx : sy, b0 = flat ? sy : sx;
+  const int64_t major = flat ? dx : dy, minor = flat ? dy : dx;
+  const int64_t step = flat ? (ey > sy ? 1 : -1) : (ex > sx ? 1 : -1);
+  // A flat line has dx + 1 points; the others leave out the end with the
+  // larger y, but a single point is drawn.
+  const int64_t last = flat ? dx : std::max<int64_t>(dy - 1, 0);
+  const int64_t aLo = flat ? wl : wt, aHi = flat ? wr : wb;  // [aLo, aHi)
+  const int64_t bLo = flat ? wt : wl, bHi = flat ? wb : wr;  // [bLo, bHi)
+  const int64_t e0 = major >> 1;
+
+  // Point k lies at a0 + k, b0 + step * m(k), where m(k), the minor steps
+  // taken so far, is ceil((k * minor - e0) / major): the error term stays in
+  // [0, major) and loses `minor` per point.
+  int64_t kLo = std::max<int64_t>(0, aLo - a0), kHi = std::min<int64_t>(last, aHi - 1 - a0);
+  if (kLo > kHi) return;
+  if (minor == 0) {
+    if (b0 < bLo || b0 >= bHi) return;
   } else {
-    int64_t sx = x1, sy = y1, ex = x2, ey = y2;
-    if (y2 < y1) {
-      sx = x2; sy = y2; ex = x1; ey = y1;
+    int64_t mLo = step > 0 ? bLo - b0 : b0 - (bHi - 1);
+    const int64_t mHi = step > 0 ? bHi - 1 - b0 : b0 - bLo;
+    if (mHi < 0) return;
+    mLo = std::max<int64_t>(mLo, 0);
+    // First k with m(k) >= mLo, last k with m(k) <= mHi.
+    if (mLo > 0) {
+      const __int128 k = FloorDiv(__int128(mLo - 1) * major + e0, minor) + 1;
+      if (k > kHi) return;
+      kLo = std::max<int64_t>(kLo, int64_t(k));
     }
-    const int64_t step = ex > sx ? 1 : -1;
-    plot(sx, sy);
-    int64_t e = dy >> 1, x = sx;
-    for (int64_t y = sy + 1; y < ey; ++y) {
-      e -= dx;
-      if (e < 0) {
-        e += dy;
-        x += step;
-      }
-      plot(x, y);
+    const __int128 k = FloorDiv(__int128(mHi) * major + e0, minor);
+    if (k < kLo) return;
+    kHi = std::min<int64_t>(kHi, int64_t(k));
+  }
+
+  const int64_t m = major ? int64_t(CeilDiv(__int128(kLo) * minor - e0, major)) : 0;
+  int64_t e = int64_t(__int128(e0) - __int128(kLo) * minor + __int128(m) * major);
+  int64_t a = a0 + kLo, b = b0 + step * m;
+  for (int64_t k = kLo;; ++k) {
+    if (flat)
+      plot(a, b);
+    else
+      plot(b, a);
+    if (k == kHi) break;
+    ++a;
+    e -= minor;
+    if (e < 0) {
+      e += major;
+      b += step;
     }
   }
 }
 
 template <typename Pixel>
 int32_t LineT(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t color, int32_t clip) {
+  // Unclipped lines are refused unless both ends are inside; every point then
+  // lies in the box of its ends, so the walk skips none.
+  if (!clip && (!Inside(x1, y1) || !Inside(x2, y2))) return 0;
   const Pixel value = Pixel(ScaleColor(color));
-  if (!clip) {
-    if (!Inside(x1, y1) || !Inside(x2, y2)) return 0;
-    // Every point of the walk lies in the box of its endpoints, so inside.
-    Walk(x1, y1, x2, y2, [&](int64_t x, int64_t y) { *At<Pixel>(x, y) = value; });
-    return 1;
-  }
   Walk(x1, y1, x2, y2, [&](int64_t x, int64_t y) {
     if (Inside(x, y)) *At<Pixel>(x, y) = value;
   });

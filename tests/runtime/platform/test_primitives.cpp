@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -116,6 +118,122 @@ TEST_P(Primitives, UnclippedLinesAreRefusedAtTheEdgeClippedOnesCut) {
   EXPECT_EQ(m.line(0, 3, 3999, 3, 0xFFFFFF, 1), 1);
   EXPECT_EQ(m.line(0, 4, 3999, 4, 0xFFFFFF, 0), 0);
   EXPECT_EQ(Drawn().size(), 16u);
+}
+
+namespace {
+
+// The line walk stepped through every point, each tested against the window
+// cl <= x < cr, ct <= y < cb; what the clipped walk must reproduce.
+std::set<std::pair<int, int>> ReferenceLine(int x1, int y1, int x2, int y2, const int (&w)[4]) {
+  std::set<std::pair<int, int>> out;
+  auto plot = [&](int x, int y) {
+    if (x >= w[0] && x < w[2] && y >= w[1] && y < w[3]) out.insert({x, y});
+  };
+  const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  if (dx > dy) {
+    if (x2 < x1) std::swap(x1, x2), std::swap(y1, y2);
+    const int s = y2 > y1 ? 1 : -1;
+    plot(x1, y1);
+    for (int x = x1 + 1, y = y1, e = dx >> 1; x <= x2; ++x) {
+      if ((e -= dy) < 0) e += dx, y += s;
+      plot(x, y);
+    }
+  } else {
+    if (y2 < y1) std::swap(x1, x2), std::swap(y1, y2);
+    const int s = x2 > x1 ? 1 : -1;
+    plot(x1, y1);
+    for (int y = y1 + 1, x = x1, e = dy >> 1; y < y2; ++y) {
+      if ((e -= dx) < 0) e += dy, x += s;
+      plot(x, y);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Lines are cut to the clip before the walk; the points drawn must be those
+// of the full walk, for lines inside, crossing and missing the clip, with
+// the clip inside the target or reaching past it.
+TEST_P(Primitives, ClippedLinesDrawTheFullWalksPoints) {
+  struct Window {
+    int clip[4];
+    int visible[4];
+  } windows[] = {
+      {{3, 2, 13, 9}, {3, 2, 13, 9}},
+      {{0, 0, 16, 12}, {0, 0, 16, 12}},
+      {{5, 4, 6, 5}, {5, 4, 6, 5}},        // a single pixel
+      {{2, 3, 4000, 3000}, {2, 3, 16, 12}},  // the target cuts the clip
+  };
+  std::mt19937 rng(20261217);
+  std::uniform_int_distribution<int> near(-30, 45);
+  host::Surface& b = *kaDraw::BackBuffer();
+  const uint32_t plain = kaDraw::ScaleColor(0xFFFFFF), added = kaDraw::ScaleColor(0x081008);
+  for (const Window& w : windows) {
+    std::copy(std::begin(w.clip), std::end(w.clip), kaDraw::State.clipRect);
+    for (int i = 0; i < 3000; ++i) {
+      int x1 = near(rng), y1 = near(rng), x2 = near(rng), y2 = near(rng);
+      if (i % 4 == 0) y2 = y1 + (x2 - x1);  // diagonals
+      if (i % 7 == 0) x2 = x1 + int(rng() % 5) - 2;  // nearly upright
+      const auto want = ReferenceLine(x1, y1, x2, y2, w.visible);
+      const bool add = i % 2;
+      Clear();
+      EXPECT_EQ(add ? m.lineAdd(x1, y1, x2, y2, 0x081008) : m.line(x1, y1, x2, y2, 0xFFFFFF, 1), 1);
+      std::set<std::pair<int, int>> got;
+      bool once = true;
+      for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+          if (const uint32_t v = b.GetRaw(x, y)) {
+            got.insert({x, y});
+            once = once && v == (add ? added : plain);  // no point added twice
+          }
+      ASSERT_EQ(got, want) << (add ? "additive " : "") << x1 << "," << y1 << " - " << x2 << "," << y2
+                           << " in clip " << w.clip[0] << "," << w.clip[1] << "," << w.clip[2] << "," << w.clip[3];
+      ASSERT_TRUE(once);
+    }
+  }
+}
+
+// Endpoints from game data may lie anywhere; the walk is as long as the
+// visible part. Slopes of 1/2 draw the same visible points at any length
+// whose run is a multiple of 4, so a short line gives the expected points.
+TEST_P(Primitives, LinesWithFarEndpointsFinishAndKeepTheirPoints) {
+  constexpr int kFar = 1 << 30;
+  struct Case {
+    int x1, y1, x2, y2;  // far line
+    int sx1, sy1, sx2, sy2;  // the same line, short
+  } cases[] = {
+      {-kFar, -kFar / 2, kFar, kFar / 2, -16, -8, 16, 8},
+      {kFar, kFar / 2, -kFar, -kFar / 2, 16, 8, -16, -8},
+      {-kFar / 2, -kFar, kFar / 2, kFar, -8, -16, 8, 16},
+      {kFar / 2 + 8, -kFar, -kFar / 2 + 8, kFar, 16, -16, 0, 16},
+      {-kFar, kFar / 2 + 8, kFar, -kFar / 2 + 8, -16, 16, 16, 0},
+      {-kFar, -kFar, kFar, kFar, -16, -16, 16, 16},
+      {-kFar, 5, kFar, 5, -16, 5, 16, 5},
+      {7, kFar, 7, -kFar, 7, 16, 7, -16},
+  };
+  kaDraw::SetClip(1, 1, 15, 11);
+  for (const Case& c : cases) {
+    for (bool add : {false, true}) {
+      Clear();
+      if (add)
+        m.lineAdd(c.sx1, c.sy1, c.sx2, c.sy2, 0xFFFFFF);
+      else
+        m.line(c.sx1, c.sy1, c.sx2, c.sy2, 0xFFFFFF, 1);
+      const auto want = Drawn();
+      ASSERT_FALSE(want.empty()) << c.sx1 << "," << c.sy1 << " - " << c.sx2 << "," << c.sy2;
+      Clear();
+      EXPECT_EQ(add ? m.lineAdd(c.x1, c.y1, c.x2, c.y2, 0xFFFFFF) : m.line(c.x1, c.y1, c.x2, c.y2, 0xFFFFFF, 1), 1);
+      EXPECT_EQ(Drawn(), want) << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
+    }
+  }
+  // The far ends of the coordinate range, and lines passing the clip by.
+  EXPECT_EQ(m.line(INT_MIN, INT_MIN + 5, INT_MAX, INT_MAX - 3, 0xFFFFFF, 1), 1);
+  EXPECT_EQ(m.lineAdd(INT_MAX, INT_MIN, INT_MIN, INT_MAX, 0x010101), 1);
+  Clear();
+  EXPECT_EQ(m.line(-kFar, -kFar, kFar, -kFar + 3, 0xFFFFFF, 1), 1);
+  EXPECT_EQ(m.line(INT_MIN, 0, INT_MAX, INT_MIN, 0xFFFFFF, 1), 1);
+  EXPECT_TRUE(Drawn().empty());
 }
 
 TEST_P(Primitives, AdditiveLineWithColourZeroChangesNothingButTheSpareBits) {
