@@ -218,33 +218,13 @@ struct DebugPrims {
   int32_t (*ellipse)(int32_t, int32_t, int32_t, int32_t, int32_t);
 };
 
-// The outline's lines are all level or upright. Their sizes come from game
-// data, so each is cut to the clip rectangle before the per-pixel walk (a
-// frame billions of pixels long would otherwise stall the frame); the pixels
-// drawn are the same.
-void LevelLine(const DebugPrims& p, int64_t x1, int64_t x2, int64_t y, int32_t color) {
-  const int32_t* c = kaDraw::State.clipRect;
-  if (y < c[1] || y >= c[3]) return;
-  int64_t l = std::min(x1, x2), r = std::max(x1, x2);
-  l = std::max<int64_t>(l, c[0]);
-  r = std::min<int64_t>(r, int64_t(c[2]) - 1);
-  if (l > r) return;
-  p.line(int32_t(l), int32_t(y), int32_t(r), int32_t(y), color, 1);
-}
+// The outline's corners are 64-bit sums of game data. Its lines are all level
+// or upright, so holding the ends to the 32-bit range keeps every point that
+// can be visible; the line walk itself skips what lies past the clip.
+int32_t Held(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// An upright line leaves out its lower end, as the line walk does.
-void UprightLine(const DebugPrims& p, int64_t x, int64_t y1, int64_t y2, int32_t color) {
-  const int32_t* c = kaDraw::State.clipRect;
-  if (x < c[0] || x >= c[2]) return;
-  int64_t t = std::min(y1, y2), b = std::max(y1, y2);  // b itself is not drawn unless t == b
-  if (t == b) {
-    if (t >= c[1] && t < c[3]) p.line(int32_t(x), int32_t(t), int32_t(x), int32_t(t), color, 1);
-    return;
-  }
-  t = std::max<int64_t>(t, c[1]);
-  b = std::min<int64_t>(b, c[3]);
-  if (t >= b) return;
-  p.line(int32_t(x), int32_t(t), int32_t(x), int32_t(b), color, 1);
+void OutlineLine(const DebugPrims& p, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int32_t color) {
+  p.line(Held(x1), Held(y1), Held(x2), Held(y2), color, 1);
 }
 
 // Hit circles larger than this are not outlined: the walk is as long as the
@@ -260,23 +240,23 @@ void DebugDraw(int32_t id, const DebugPrims& p) {
     const int64_t right = int64_t(TruncI32(static_cast<double>(fx + ev::LoadF32(b, kSXsize)))) - 1;
     const int64_t bottom = int64_t(TruncI32(static_cast<double>(fy + ev::LoadF32(b, kSYsize)))) - 1;
     constexpr int32_t kWhite = 0xFFFFFF, kRed = 0x0000FF, kCyan = 0xFFFF00;
-    LevelLine(p, X, right, Y, kWhite);
-    LevelLine(p, X, right, bottom, kWhite);
-    UprightLine(p, X, Y, bottom, kWhite);
-    UprightLine(p, right, Y, bottom, kWhite);
+    OutlineLine(p, X, Y, right, Y, kWhite);
+    OutlineLine(p, X, bottom, right, bottom, kWhite);
+    OutlineLine(p, X, Y, X, bottom, kWhite);
+    OutlineLine(p, right, Y, right, bottom, kWhite);
     const int64_t hx1 = int64_t(X) + ev::LoadI32(b, kHitX1), hy1 = int64_t(Y) + ev::LoadI32(b, kHitY1);
     const int64_t hx2 = int64_t(X) + ev::LoadI32(b, kHitX2), hy2 = int64_t(Y) + ev::LoadI32(b, kHitY2);
-    LevelLine(p, hx1, hx2, hy1, kRed);
-    LevelLine(p, hx1, hx2, hy2, kRed);
-    UprightLine(p, hx1, hy1, hy2, kRed);
-    UprightLine(p, hx2, hy1, hy2, kRed);
+    OutlineLine(p, hx1, hy1, hx2, hy1, kRed);
+    OutlineLine(p, hx1, hy2, hx2, hy2, kRed);
+    OutlineLine(p, hx1, hy1, hx1, hy2, kRed);
+    OutlineLine(p, hx2, hy1, hx2, hy2, kRed);
     const int64_t ox = int64_t(X) + ev::LoadI32(b, cr::kCentX), oy = int64_t(Y) + ev::LoadI32(b, cr::kCentY);
     const int64_t r = ev::LoadI32(b, kHitRan);
     if (r != 0 && std::llabs(r) <= kMaxDebugRadius && std::llabs(ox) < INT32_MAX / 2 &&
         std::llabs(oy) < INT32_MAX / 2)
       p.ellipse(int32_t(ox - r), int32_t(oy - r), int32_t(ox + r), int32_t(oy + r), kRed);
-    UprightLine(p, ox, Y, bottom, kCyan);
-    LevelLine(p, X, right, oy, kCyan);
+    OutlineLine(p, ox, Y, ox, bottom, kCyan);
+    OutlineLine(p, X, oy, right, oy, kCyan);
     kaDraw::UnlockScreen();
   }
   if (b[kText] != 0) {

@@ -132,42 +132,8 @@ void Dot(Pen pen, int32_t x, int32_t y, int32_t c) {
     P::Pixel(x, y, c);
 }
 
-// The line primitive walks every point of a line, visible or not. A segment
-// reaching far past the clip (a particle far from its emission point, a huge
-// circle) is first cut to a box around the clip; nearer segments are drawn
-// untouched, so their pixels stay exactly those of the primitive.
-bool CutFarSegment(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
-  constexpr int64_t kNear = 1 << 14;
-  const int32_t* c = kaDraw::State.clipRect;
-  const double l = double(c[0]) - kNear, t = double(c[1]) - kNear, r = double(c[2]) + kNear, b = double(c[3]) + kNear;
-  auto near = [&](int32_t x, int32_t y) { return x >= l && x <= r && y >= t && y <= b; };
-  if (near(x1, y1) && near(x2, y2)) return true;
-  // Liang-Barsky against the box.
-  const double dx = double(x2) - x1, dy = double(y2) - y1;
-  double u0 = 0, u1 = 1;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x1 - l, r - x1, y1 - t, b - y1};
-  for (int k = 0; k < 4; ++k) {
-    if (p[k] == 0) {
-      if (q[k] < 0) return false;
-      continue;
-    }
-    const double u = q[k] / p[k];
-    if (p[k] < 0) u0 = std::max(u0, u);
-    else u1 = std::min(u1, u);
-    if (u0 > u1) return false;
-  }
-  const double ox = x1, oy = y1;
-  x1 = static_cast<int32_t>(std::lround(ox + u0 * dx));
-  y1 = static_cast<int32_t>(std::lround(oy + u0 * dy));
-  x2 = static_cast<int32_t>(std::lround(ox + u1 * dx));
-  y2 = static_cast<int32_t>(std::lround(oy + u1 * dy));
-  return true;
-}
-
 template <class P>
 void Seg(bool add, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c) {
-  if (!CutFarSegment(x1, y1, x2, y2)) return;
   if (add)
     P::LineAdd(x1, y1, x2, y2, c & 0x00FFFFFF);
   else
