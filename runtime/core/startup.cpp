@@ -12,6 +12,8 @@
 #include "host/core/random.h"
 #include "host/window/window.h"
 #include "runtime/core/char_draw.h"
+#include "runtime/core/char_draw_effects.h"
+#include "runtime/core/char_draw_rotate.h"
 #include "runtime/core/char_draw_text.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/frame_step.h"
@@ -525,6 +527,8 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   InstallPathAndAnimation();
   InstallCharDraw();
   InstallCharDrawText();
+  InstallCharDrawRotate();
+  InstallCharDrawEffects();
   kaDraw::InstallTextRenderer();
   InstallParticles();
   InstallRuntimePlatform();
