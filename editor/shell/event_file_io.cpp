@@ -1,0 +1,309 @@
+#include "editor/shell/event_file_io.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "editor/shell/editor_state.h"
+#include "editor/shell/editor_ui.h"
+#include "editor/shell/event_list_file.h"
+#include "editor/shell/file_access.h"
+#include "editor/shell/file_util.h"
+#include "formats/char_record.h"
+#include "host/core/msgbox.h"
+#include "host/core/paths.h"
+
+namespace editor {
+
+namespace {
+
+using formats::EventRecord;
+
+void Warn(const char* utf8) { ShowMessage(Sjis(utf8), host::MB_ICONEXCLAMATION); }
+
+formats::EventRecord RecordAt(const std::vector<uint8_t>& bytes, size_t offset) {
+  EventRecord r;
+  std::memcpy(r.data(), bytes.data() + offset, EventRecord::kSize);
+  return r;
+}
+
+std::string Trim(std::string_view s) {
+  const size_t b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return std::string();
+  const size_t e = s.find_last_not_of(" \t");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+}  // namespace
+
+void ParseEventRecord(int32_t i, int32_t kind, const EventRecord& record) {
+  auto& s = State();
+  s.CheckEvent(i);
+  switch (kind) {
+    case 1: case 11: case 12: case 13: case 14: case 3: case 4: case 9: case 10: case 15: case 5: {
+      const int32_t index = s.AppendBlock(kind);
+      s.gEventIndex[size_t(i)] = index;
+      s.gEventStatus[size_t(i)] = record.status();
+      switch (KindSlotOf(kind)) {
+        case kSlotChar: s.gCharRecords[size_t(index)] = CharToMemory(record.block); break;
+        case kSlotPath: s.gPathBlocks[size_t(index)] = record.block; break;
+        case kSlotArray: s.gArrayBlocks[size_t(index)] = record.block; break;
+        case kSlotInclude:
+          s.gIncludeRecords[size_t(index)] = IncludeToMemory(record.block);
+          s.gEventInclude[size_t(i)] = index;
+          break;
+        case kSlotAnim: s.gAnimBlocks[size_t(index)] = record.block; break;
+        case kSlotScript: s.gScriptBlocks[size_t(index)] = record.block; break;
+        case kSlotParticle: s.gParticleBlocks[size_t(index)] = record.block; break;
+      }
+      break;
+    }
+    case 0: case 2: case 6: case 7: case 8:
+      s.gEventStatus[size_t(i)] = formats::velkIS_DEAD;
+      break;
+    default:
+      break;  // unknown kinds keep only their kind
+  }
+}
+
+bool LoadEventFile(const std::string& path) {
+  auto& s = State();
+  SetCaption(Sjis("イベントファイルをロード中(0%)"));
+  s.gCharRecords.clear();
+  s.gPathBlocks.clear();
+  s.gArrayBlocks.clear();
+  s.gIncludeRecords.clear();
+  s.gAnimBlocks.clear();
+  s.gScriptBlocks.clear();
+  s.gParticleBlocks.clear();
+  ResetKindCounters();
+
+  std::vector<uint8_t> bytes;
+  const bool opened = ReadFileBytes(path, bytes, formats::kMaxEventFileSize);
+  const auto fail = [] {
+    Warn("イベントファイルの読み込みに失敗しました。");
+    return false;
+  };
+  if (!opened || bytes.size() < formats::EventFileHeader::kSize) return fail();
+  const auto header = formats::EventFileHeader::Load(bytes.data());
+  // A count outside 1..32767 cannot size the tables; the open file stays.
+  if (header.total < 1 || header.total > formats::kMaxEvents) return fail();
+  s.gEventHeader = header;
+  const int32_t n = header.total;
+  s.gEventKind.assign(size_t(n), 0);
+  s.gEventIndex.assign(size_t(n), 0);
+  s.gEventStatus.assign(size_t(n), 0);
+  s.gEventInclude.assign(size_t(n), -1);
+  s.gListLines.assign(size_t(n), std::string());
+
+  int lastShown = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const size_t at = formats::EventFileHeader::kSize + size_t(i) * EventRecord::kSize;
+    if (bytes.size() < at + EventRecord::kSize) return fail();
+    const EventRecord record = RecordAt(bytes, at);
+    s.gEventKind[size_t(i)] = record.kind();
+    s.gEventInclude[size_t(i)] = -1;
+    ParseEventRecord(i, record.kind(), record);
+    const int p = int(int64_t(i) * 100 / n);
+    if (p > lastShown) {
+      lastShown = p;
+      SetCaption(Sjis("イベントファイルをロード中(") + std::to_string(p) + "%)");
+      PumpMessages();
+    }
+  }
+
+  const size_t trailerAt = formats::EventFileSize(size_t(n)) - formats::EventFileTrailer::kSize;
+  if (bytes.size() >= trailerAt + formats::EventFileTrailer::kSize) {
+    s.gEventTrailer = formats::EventFileTrailer::Load(bytes.data() + trailerAt);
+  } else {
+    s.gEventTrailer = formats::EventFileTrailer{0, 0, s.gScreenWidth, s.gScreenHeight, 0, 0, 0, 0};
+  }
+  // The template always takes the game's screen; its colour key stays.
+  if (path.size() >= 12 && path.compare(path.size() - 12, 12, "template.evt") == 0) {
+    s.gEventTrailer.left = 0;
+    s.gEventTrailer.top = 0;
+    s.gEventTrailer.right = s.gScreenWidth;
+    s.gEventTrailer.bottom = s.gScreenHeight;
+  }
+  return true;
+}
+
+std::string IncludeSourcePath(const std::string& storedPath) {
+  std::string rest = Trim(storedPath);
+  if (rest.empty()) return std::string();
+  rest.erase(0, 1);
+  const size_t dot = rest.rfind('.');
+  if (dot == std::string::npos) return std::string();
+  rest = Trim(rest.substr(0, dot + 1) + "evt");
+  return host::ResolvePath(State().gWorkFolder, "." + rest);
+}
+
+bool LoadIncludeFile(const std::string& storedPath, int32_t startId, int32_t firstId, int32_t count,
+                     bool copyIn) {
+  auto& s = State();
+  const auto fail = [] {
+    Warn("インクルードファイルの読み込みに失敗しました。");
+    return false;
+  };
+  const std::string source = IncludeSourcePath(storedPath);
+  std::vector<uint8_t> bytes;
+  if (source.empty() || !ReadFileBytes(source, bytes, formats::kMaxEventFileSize) ||
+      bytes.size() < formats::EventFileHeader::kSize)
+    return fail();
+  const int32_t m = formats::LoadI32(bytes.data());
+  if (m < 0 || m > formats::kMaxEvents || startId < 0) return fail();
+  int32_t row = startId;
+  for (int32_t j = 0; j < m; ++j) {
+    if (j < firstId || int64_t(j) >= int64_t(firstId) + count) continue;
+    const size_t at = formats::EventFileHeader::kSize + size_t(j) * EventRecord::kSize;
+    if (bytes.size() < at + EventRecord::kSize || row >= s.EventCount()) return fail();
+    const EventRecord record = RecordAt(bytes, at);
+    s.gEventKind[size_t(row)] = record.kind();
+    if (row > startId && !copyIn) s.gEventInclude[size_t(row)] = -2;
+    ParseEventRecord(row, record.kind(), record);
+    ++row;
+  }
+  LoadEventListRange(source, startId, firstId, count, m);
+  return true;
+}
+
+bool LoadIncludeEvents() {
+  auto& s = State();
+  SetCaption(Sjis("インクルードイベントをロード中..."));
+  for (int32_t i = 0; i < s.EventCount(); ++i) {
+    const int32_t n = s.gEventInclude[size_t(i)];
+    if (n < 0) continue;
+    bool ok = size_t(n) < s.gIncludeRecords.size();
+    if (ok) {
+      const IncludeMemRecord& inc = s.gIncludeRecords[size_t(n)];
+      ok = LoadIncludeFile(inc.Path(), i, inc.FirstSourceId(), inc.Count(), false);
+    }
+    if (!ok) {
+      Warn("インクルードイベントのロードに失敗しました。");
+      return false;
+    }
+    PumpMessages();
+  }
+  return true;
+}
+
+namespace {
+
+// A copy of a source character takes everything but its own place, pattern
+// and active link from the source at save time.
+void RecopyFromSource(EditorState& s, int32_t i, int32_t src, int32_t& statusOut) {
+  namespace CR = formats::CharRecord;
+  CharMemRecord& mem = s.gCharRecords.at(size_t(s.gEventIndex[size_t(i)]));
+  const int32_t x = mem.Field(CR::cInitX), y = mem.Field(CR::cInitY);
+  const int16_t pattern = mem.Field(CR::StartPattern);
+  const int32_t active = mem.Field(CR::cActEvt);
+  mem = s.gCharRecords.at(size_t(s.gEventIndex[size_t(src)]));
+  mem.SetField(CR::cInitX, x);
+  mem.SetField(CR::cInitY, y);
+  mem.SetField(CR::cXpos, float(x));
+  mem.SetField(CR::cXnpos, float(x));
+  mem.SetField(CR::cYpos, float(y));
+  mem.SetField(CR::cYnpos, float(y));
+  mem.SetField(CR::StartPattern, pattern);
+  mem.SetField(CR::CopyLink, src);
+  mem.SetField(CR::cActEvt, active);
+  statusOut = s.gEventStatus[size_t(src)];
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildEventFile() {
+  auto& s = State();
+  const int32_t n = s.EventCount();
+  std::vector<uint8_t> out(formats::EventFileSize(size_t(n)), 0);
+  s.gEventHeader.Store(out.data());
+  for (int32_t i = 0; i < n; ++i) {
+    EventRecord r;
+    const int32_t kind = s.gEventKind[size_t(i)];
+    const int32_t marker = s.gEventInclude[size_t(i)];
+    int32_t status = s.gEventStatus[size_t(i)];
+    if (marker == -2) {
+      r.setStatus(formats::velkIS_DEAD);
+      r.setKind(0);
+    } else if (marker >= 0) {
+      r.setStatus(status);
+      r.block = IncludeToFile(s.gIncludeRecords.at(size_t(marker)));
+      r.setKind(formats::kKindInclude);
+    } else if (kind == 6) {
+      r.setStatus(status);
+      r.setKind(6);
+    } else if (KindSlotOf(kind) >= 0 && kind != formats::kKindInclude) {
+      if (kind == formats::kKindCharacter) {
+        const auto& mem = s.gCharRecords.at(size_t(s.gEventIndex[size_t(i)]));
+        const int32_t src = mem.Field(formats::CharRecord::CopyLink);
+        // Only a link to a character row can be followed; another link
+        // writes the row as it stands.
+        if (src >= 1 && src < n && formats::IsCharKind(s.gEventKind[size_t(src)]) &&
+            s.gEventIndex[size_t(src)] >= 0 &&
+            size_t(s.gEventIndex[size_t(src)]) < s.gCharRecords.size())
+          RecopyFromSource(s, i, src, status);
+      }
+      r.setStatus(status);
+      r.block = s.FileBlockOf(i);
+      r.setKind(kind);
+    } else {
+      // Empty rows, kinds without an editor and unknown kinds.
+      r.setStatus(formats::velkIS_DEAD);
+      r.setKind(kind);
+    }
+    std::memcpy(out.data() + formats::EventFileHeader::kSize + size_t(i) * EventRecord::kSize,
+                r.data(), EventRecord::kSize);
+  }
+  s.gEventTrailer.Store(out.data() + out.size() - formats::EventFileTrailer::kSize);
+  return out;
+}
+
+bool WriteEventFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = BuildEventFile();
+  } catch (const std::out_of_range&) {
+    Warn("イベントファイルの保存に失敗しました。");
+    return false;
+  }
+  if (!WriteFileAtomic(path, bytes)) {
+    Warn("イベントファイルの保存に失敗しました。");
+    return false;
+  }
+  return true;
+}
+
+void ConvertEventFile(const std::string& path) {
+  if (path.size() < 4) return;
+  fileaccess::ConvData(path, path.substr(0, path.size() - 4) + ".evd");
+}
+
+bool SaveEventFileWithBackup(const std::string& path) {
+  if (IsRegularFile(path) && !CopyFileReplace(path, path + ".bak")) {
+    Warn("イベントファイルの保存に失敗しました。");
+    return false;
+  }
+  const std::string list = path + "$_";
+  if (IsRegularFile(list) && !CopyFileReplace(list, list + ".bak")) {
+    Warn("イベントファイルの保存に失敗しました。");
+    return false;
+  }
+  if (!WriteEventFile(path)) return false;
+  ConvertEventFile(path);
+  SaveEventListFile(path);
+  return true;
+}
+
+bool OpenEventFile(const std::string& path) {
+  if (!LoadEventFile(path)) return false;
+  LoadEventListFile(path);
+  return LoadIncludeEvents();
+}
+
+bool OpenBackupEventFile(const std::string& path) {
+  if (!LoadEventFile(path + ".bak")) return false;
+  LoadBackupEventListFile(path);
+  return LoadIncludeEvents();
+}
+
+}  // namespace editor

@@ -1,0 +1,41 @@
+// Event files (".evt"): reading into the editor's tables, include events,
+// writing, the packed copy and the save sequence with its ".bak" copies.
+// Paths are host paths.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "formats/event_record.h"
+
+namespace editor {
+
+// Replaces the event tables, header and trailer with the file's contents.
+bool LoadEventFile(const std::string& path);
+// Stores one record into row eventID (gEventKind is set by the caller).
+void ParseEventRecord(int32_t eventId, int32_t kind, const formats::EventRecord& record);
+// Loads every include row of the open file.
+bool LoadIncludeEvents();
+// Copies events firstId..firstId+count-1 of the event file of the stored
+// packed path (relative to the work folder) into rows startId onwards.
+bool LoadIncludeFile(const std::string& storedPath, int32_t startId, int32_t firstId, int32_t count,
+                     bool copyIn);
+// The host path of the event file an include names; empty when the stored
+// path holds no extension.
+std::string IncludeSourcePath(const std::string& storedPath);
+
+// The bytes WriteEventFile writes (copy sources are re-copied in memory).
+std::vector<uint8_t> BuildEventFile();
+bool WriteEventFile(const std::string& path);
+// The packed copy (path with its last four characters replaced by ".evd").
+void ConvertEventFile(const std::string& path);
+
+// The event file window's save: ".bak" copies of the file and its list
+// file, then the file, the packed copy and the list file.
+bool SaveEventFileWithBackup(const std::string& path);
+// The event file window's open: file, list file, includes.
+bool OpenEventFile(const std::string& path);
+// Opening the backup: path + ".bak", the backup list file, includes.
+bool OpenBackupEventFile(const std::string& path);
+
+}  // namespace editor
