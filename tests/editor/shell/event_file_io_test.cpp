@@ -1,0 +1,232 @@
+#include "editor/shell/event_file_io.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/shell/event_list_file.h"
+#include "formats/char_record.h"
+#include "shell_test_support.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using namespace editor;
+using velktest::Bytes;
+namespace CR = formats::CharRecord;
+
+class EventFileTest : public edtest::ShellTest {
+ protected:
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    const std::string p = dir / name;
+    velktest::WriteFile(p, bytes);
+    return p;
+  }
+  velktest::TempDir dir;
+};
+
+TEST_F(EventFileTest, SaveAndReadBackRenumbersBlocksDensely) {
+  velktest::EventFileBuilder ev(2, 3, 5);
+  ev.Set(2, velktest::ScriptEvent({{8, {1, 2, 3, 4}}}));
+  ev.Set(3, velktest::ArrayEvent({1.5f, 2.5f}, true));
+  ev.Set(6, velktest::CharacterEvent({.x = 10, .y = 20, .scriptEvent = 2, .text = "hero"}));
+  ev.Trailer().colorKeyMode = 2;
+  ev.Trailer().g = 77;
+  const std::string path = Write("a.evt", ev.Evt());
+  ASSERT_TRUE(LoadEventFile(path));
+  EXPECT_EQ(S().EventCount(), 10);
+  EXPECT_EQ(S().gEventTrailer, ev.File().trailer);
+
+  // Re-commit the script: the first block goes unreferenced.
+  S().CommitEvent(2, 10, 200, velktest::ScriptEvent({{9, {}}}).block);
+  ASSERT_EQ(S().gScriptBlocks.size(), 2u);
+  const std::string out = dir / "b.evt";
+  ASSERT_TRUE(WriteEventFile(out));
+  const Bytes written = velktest::ReadFile(out);
+  EXPECT_EQ(written.size(), formats::EventFileSize(10));
+
+  ASSERT_TRUE(LoadEventFile(out));
+  EXPECT_EQ(S().gScriptBlocks.size(), 1u);
+  EXPECT_EQ(S().gEventIndex[2], 0);
+  EXPECT_EQ(formats::ScriptDataBlock::GetLine(S().gScriptBlocks[0], 0).command, 9);
+  EXPECT_EQ(S().gEventStatus[3], formats::velkIS_DATA_CARRY);
+  EXPECT_EQ(S().gCharRecords.at(size_t(S().gEventIndex[6])).Text(), "hero");
+  // Unchanged records come back byte for byte.
+  EXPECT_TRUE(std::equal(written.begin() + 24 + 6 * 1032, written.begin() + 24 + 7 * 1032,
+                         ev.Evt().begin() + 24 + 6 * 1032));
+}
+
+TEST_F(EventFileTest, MissingTrailerTakesTheScreenAndTemplateAlwaysDoes) {
+  S().gScreenWidth = 800;
+  S().gScreenHeight = 600;
+  velktest::EventFileBuilder ev(1, 1, 1);
+  Bytes cut = ev.Evt();
+  cut.resize(cut.size() - 20);
+  ASSERT_TRUE(LoadEventFile(Write("cut.evt", cut)));
+  EXPECT_EQ(S().gEventTrailer, (formats::EventFileTrailer{0, 0, 800, 600, 0, 0, 0, 0}));
+
+  ev.Trailer() = {5, 6, 7, 8, 2, 1, 2, 3};
+  ASSERT_TRUE(LoadEventFile(Write("template.evt", ev.Evt())));
+  EXPECT_EQ(S().gEventTrailer, (formats::EventFileTrailer{0, 0, 800, 600, 2, 1, 2, 3}));
+  EXPECT_TRUE(edtest::ShellTest::boxes.empty());
+}
+
+TEST_F(EventFileTest, KindsWithoutEditorReadAsDeadAndWriteByTheirRules) {
+  velktest::EventFileBuilder ev(0, 4, 0);
+  for (int id = 0; id < 4; ++id) {
+    formats::EventRecord r;
+    r.setStatus(400);
+    r.block.SetI32(0, 99);
+    r.setKind(id == 0 ? 7 : id == 1 ? 6 : id == 2 ? 16 : -3);
+    ev.Set(id, r);
+  }
+  ASSERT_TRUE(LoadEventFile(Write("k.evt", ev.Evt())));
+  EXPECT_EQ(S().gEventStatus[0], 100);
+  EXPECT_EQ(S().gEventStatus[1], 100);
+  S().gEventStatus[1] = 300;  // kind 6 is written with its row's status
+  const std::string out = dir / "k2.evt";
+  ASSERT_TRUE(WriteEventFile(out));
+  formats::EventFile f;
+  ASSERT_EQ(formats::ParseEventFile(velktest::ReadFile(out), f), formats::EventFileError::kNone);
+  const struct { int32_t status, kind; } want[] = {{100, 7}, {300, 6}, {100, 16}, {100, -3}};
+  for (int id = 0; id < 4; ++id) {
+    EXPECT_EQ(f.records[id].status(), want[id].status) << id;
+    EXPECT_EQ(f.records[id].kind(), want[id].kind) << id;
+    EXPECT_EQ(f.records[id].block, formats::EventDataBlock{}) << id;
+  }
+}
+
+TEST_F(EventFileTest, BadFilesFailWithTheMessage) {
+  velktest::EventFileBuilder ev(1, 1, 1);
+  Bytes zero = ev.Evt();
+  formats::StoreI32(zero.data(), 0);
+  Bytes huge = ev.Evt();
+  formats::StoreI32(huge.data(), 40000);
+  Bytes cut = ev.Evt();
+  cut.resize(24 + 1032 + 100);
+  const std::pair<std::string, Bytes> cases[] = {
+      {"zero.evt", zero}, {"huge.evt", huge}, {"cut.evt", cut}, {"short.evt", Bytes{1, 2}}};
+  for (const auto& [name, bytes] : cases) {
+    EXPECT_FALSE(LoadEventFile(Write(name, bytes))) << name;
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"イベントファイルの読み込みに失敗しました。"}) << name;
+  }
+  EXPECT_FALSE(LoadEventFile(dir / "missing.evt"));
+  // A refused count leaves the table the windows show in one piece.
+  EXPECT_EQ(S().EventCount(), S().gEventHeader.total);
+}
+
+TEST_F(EventFileTest, IncludeFillsItsRowAndCoversTheNext) {
+  S().gWorkFolder = dir.path();
+  velktest::EventFileBuilder src(0, 15, 0);
+  for (int j = 10; j <= 12; ++j) {
+    auto r = velktest::ScriptEvent({{j, {}}});
+    r.setStatus(j == 10 ? 201 : 200);
+    src.Set(j, r);
+  }
+  Write("sub/Lib.evt", src.Evt());
+  Bytes srcList;
+  std::string text;
+  for (int j = 0; j < 15; ++j) text += "line" + std::to_string(j) + "\r\n";
+  text += "0\r\n11\r\n0\r\nmemo of 11\r\n";
+  velktest::WriteFile(dir / "sub/Lib.evt$_", text);
+
+  velktest::EventFileBuilder ev(0, 6, 0);
+  ev.Set(1, velktest::IncludeEvent(10, 3, ".\\SUB\\LIB.EVD"));
+  const std::string path = Write("main.evt", ev.Evt());
+  ASSERT_TRUE(OpenEventFile(path));  // no list file: one empty line per event
+  ASSERT_EQ(TakeBoxes().size(), 1u);
+  EXPECT_EQ(S().gEventInclude[1], 0);
+  EXPECT_EQ(S().gEventInclude[2], -2);
+  EXPECT_EQ(S().gEventInclude[3], -2);
+  EXPECT_EQ(S().gEventKind[2], 10);
+  EXPECT_EQ(S().gListLines[1], "line10");
+  EXPECT_EQ(S().gListLines[3], "line12");
+  ASSERT_GE(S().FindMemo(2), 0);
+  EXPECT_EQ(S().gMemos[size_t(S().FindMemo(2))].text, "memo of 11");
+
+  const std::string out = dir / "saved.evt";
+  ASSERT_TRUE(WriteEventFile(out));
+  formats::EventFile f;
+  ASSERT_EQ(formats::ParseEventFile(velktest::ReadFile(out), f), formats::EventFileError::kNone);
+  EXPECT_EQ(f.records[1].kind(), 5);
+  EXPECT_EQ(f.records[1].status(), 201);  // the status of source event 10
+  EXPECT_EQ(f.records[1].block, ev.File().records[1].block);
+  for (int id : {2, 3}) {
+    EXPECT_EQ(f.records[id].kind(), 0);
+    EXPECT_EQ(f.records[id].status(), 100);
+  }
+}
+
+TEST_F(EventFileTest, IncludeFailures) {
+  S().gWorkFolder = dir.path();
+  velktest::EventFileBuilder src(0, 5, 0);
+  Write("lib.evt", src.Evt());
+  velktest::WriteFile(dir / "lib.evt$_", std::string("a\r\nb\r\nc\r\nd\r\ne\r\n"));
+  struct Case {
+    const char* path;
+    int32_t first, count;
+    bool ok;
+  } cases[] = {
+      {".\\none.evd", 0, 1, false},  // no source
+      {"noext", 0, 1, false},        // no extension to replace
+      {".\\lib.evd", 0, 5, false},   // runs past the open file's last row
+      {".\\lib.evd", 3, 9, true},    // a short source fills fewer rows
+  };
+  for (const auto& c : cases) {
+    S().ResizeEvents(3);
+    const bool ok = LoadIncludeFile(c.path, 1, c.first, c.count, false);
+    EXPECT_EQ(ok, c.ok) << c.path;
+    EXPECT_EQ(TakeBoxes().size(), c.ok ? 0u : 1u) << c.path;
+  }
+}
+
+TEST_F(EventFileTest, CopyOfSourceCharacterTakesTheSourceAtSave) {
+  velktest::EventFileBuilder ev(0, 0, 3);
+  auto source = velktest::CharacterEvent({.x = 1, .y = 2, .picture = 7, .drawMethod = 5, .scriptEvent = 9});
+  source.block.Set(CR::CopyLink, -1);
+  source.setStatus(300);
+  auto copy = velktest::CharacterEvent({.x = 50, .y = 60, .picture = 1});
+  copy.block.Set(CR::StartPattern, int16_t(4));
+  copy.block.Set(CR::cActEvt, 33);
+  copy.block.Set(CR::CopyLink, 1);
+  ev.Set(1, source);
+  ev.Set(2, copy);
+  ASSERT_TRUE(LoadEventFile(Write("c.evt", ev.Evt())));
+  const std::string out = dir / "c2.evt";
+  ASSERT_TRUE(WriteEventFile(out));
+  formats::EventFile f;
+  ASSERT_EQ(formats::ParseEventFile(velktest::ReadFile(out), f), formats::EventFileError::kNone);
+  const auto& b = f.records[2].block;
+  EXPECT_EQ(f.records[2].status(), 300);
+  EXPECT_EQ(b.Get(CR::cInitX), 50);
+  EXPECT_EQ(b.Get(CR::cInitY), 60);
+  EXPECT_EQ(b.Get(CR::cXpos), 50.0f);
+  EXPECT_EQ(b.Get(CR::cYnpos), 60.0f);
+  EXPECT_EQ(b.Get(CR::StartPattern), 4);
+  EXPECT_EQ(b.Get(CR::cActEvt), 33);
+  EXPECT_EQ(b.Get(CR::CopyLink), 1);
+  EXPECT_EQ(b.Get(CR::dBMPID), 7);
+  EXPECT_EQ(b.Get(CR::ScriptEvent), 9);
+  EXPECT_EQ(S().gEventStatus[2], copy.status());  // the row's own status stays
+
+  // A link to a row that is not a character writes the row as it stands.
+  ASSERT_TRUE(LoadEventFile(dir / "c.evt"));
+  S().gEventKind[1] = 4;
+  S().gEventIndex[1] = S().AppendBlock(4);
+  ASSERT_TRUE(WriteEventFile(out));
+  ASSERT_EQ(formats::ParseEventFile(velktest::ReadFile(out), f), formats::EventFileError::kNone);
+  EXPECT_EQ(f.records[2].block.Get(CR::dBMPID), 1);
+  EXPECT_EQ(f.records[2].status(), copy.status());
+}
+
+TEST_F(EventFileTest, SaveKeepsBackupsAndWritesListFile) {
+  const std::string path = dir / "s.evt";
+  velktest::WriteFile(path, std::string("old"));
+  velktest::WriteFile(path + "$_", std::string("old list"));
+  S().gListLines[0] = "x";
+  ASSERT_TRUE(SaveEventFileWithBackup(path));
+  EXPECT_EQ(velktest::ReadFile(path + ".bak"), Bytes({'o', 'l', 'd'}));
+  EXPECT_EQ(velktest::ReadFile(path + "$_.bak").size(), 8u);
+  EXPECT_EQ(velktest::ReadFile(path).size(), formats::EventFileSize(100));
+  EXPECT_TRUE(velktest::FileExists(path + "$_"));
+}
+
+}  // namespace
