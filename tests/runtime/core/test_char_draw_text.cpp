@@ -325,6 +325,41 @@ TEST_F(TextDraw, DebugMethodOutlinesAndLabels) {
   EXPECT_EQ(circleRed(), 0);
 }
 
+// Hit rectangles are offsets from data added to the position: their sides may
+// lie past the 32-bit range and still cross the screen.
+TEST_F(TextDraw, DebugOutlineReachingPastThe32BitRangeKeepsItsVisibleSides) {
+  const uint32_t red = 0xFF0000;
+  struct Case {
+    bool level;  // the hit rectangle spans the screen's width, else its height
+  } cases[] = {{true}, {false}};
+  for (const Case& c : cases) {
+    Character(2, 4);
+    kaDraw::FillScreen();
+    // The frame and labels far away; the hit rectangle from -2^31 to 2^31 - 1 past it.
+    ev::SetF32(2, cr::kXdwpos, c.level ? 1.0e9f : 4.0f);
+    ev::SetF32(2, cr::kYdwpos, c.level ? 4.0f : 1.0e9f);
+    ev::SetF32(2, kSXsize, 8.0f);
+    ev::SetF32(2, kSYsize, 8.0f);
+    ev::SetI32(2, c.level ? 304 : 308, INT32_MIN);
+    ev::SetI32(2, c.level ? 312 : 316, INT32_MAX);
+    ev::SetI32(2, c.level ? 308 : 304, 10);
+    ev::SetI32(2, c.level ? 316 : 312, 20);
+    ev::SetI32(2, kHitRan, 0);
+    chardraw::Debug32(2);
+    if (c.level) {
+      for (int32_t x = 0; x < Back().Width(); ++x) {
+        ASSERT_EQ(Back().GetRaw(x, 14), red) << x;
+        ASSERT_EQ(Back().GetRaw(x, 24), red) << x;
+      }
+    } else {
+      for (int32_t y = 0; y < Back().Height(); ++y) {
+        ASSERT_EQ(Back().GetRaw(14, y), red) << y;
+        ASSERT_EQ(Back().GetRaw(24, y), red) << y;
+      }
+    }
+  }
+}
+
 TEST_F(TextDraw, TableHoldsTheMethodsByDepthAndDirect3D) {
   Use3D = 0;
   Direct3DSetting = 0;
