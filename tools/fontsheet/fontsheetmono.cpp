@@ -151,12 +151,13 @@ void fontsheetmono::BuildControls() {
   Combo2 = Place(SizeList(QStringLiteral("Combo2"), Frame2), "Combo2", 48, 40, 89, 20);
 
   Frame4 = Place(new QGroupBox(QStringLiteral("位置調整"), this), "Frame4", 8, 108, 97, 41);
-  Label6 = Place(new QLabel(QStringLiteral("　　　　　，"), Frame4), "Label6", 8, 18, 81, 17);
+  Label6 = Place(new PlacedCaption(QStringLiteral("　　　　　，"), Frame4), "Label6", 8, 18, 81, 17);
+  Label6->setWordEnds({56 - 8 - 1});  // the comma between the two boxes
   Text3[0] = Place(NumberBox("Text3(0)", Frame4), "Text3(0)", 8, 16, 33, 18);
   Text3[1] = Place(NumberBox("Text3(1)", Frame4), "Text3(1)", 56, 16, 33, 18);
 
   Frame3 = Place(new QGroupBox(QStringLiteral("色設定"), this), "Frame3", 112, 108, 425, 41);
-  Label3 = Place(new QLabel(QStringLiteral("文字色：　　　　　　 　背景色：　 　R：　　　　G： 　　　　B："),
+  Label3 = Place(new PlacedCaption(QStringLiteral("文字色：　　　　　　 　背景色：　 　R：　　　　G： 　　　　B："),
                             Frame3),
                  "Label3", 8, 18, 329, 17);
   {
@@ -165,6 +166,8 @@ void fontsheetmono::BuildControls() {
     f.setBold(true);
     Label3->setFont(f);
   }
+  // Each word ends just before the control it names (in Label3's coordinates).
+  Label3->setWordEnds({56 - 8 - 3, 168 - 8 - 3, 208 - 8 - 2, 264 - 8 - 2, 320 - 8 - 2});
   Shape2 = Place(new ColourBox(true, Frame3), "Shape2", 56, 16, 17, 17);
   Shape2->setFillColour(Qt::black);
   Command3 = Place(new QPushButton(QStringLiteral("<->"), Frame3), "Command3", 80, 16, 33, 17);

@@ -20,6 +20,7 @@ namespace fontsheet {
 
 class ColourBox;
 class GlyphTextBox;
+class PlacedCaption;
 class SheetBox;
 
 class fontsheetmono : public QDialog {
@@ -45,10 +46,10 @@ class fontsheetmono : public QDialog {
   QGroupBox* Frame4 = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
-  QLabel* Label3 = nullptr;
+  PlacedCaption* Label3 = nullptr;
   QLabel* Label4 = nullptr;
   QLabel* Label5 = nullptr;
-  QLabel* Label6 = nullptr;
+  PlacedCaption* Label6 = nullptr;
   QLabel* charwidth = nullptr;
   QLabel* charheight = nullptr;
   QScrollBar* HScroll1 = nullptr;

@@ -1,7 +1,10 @@
 #include "tools/fontsheet/widgets.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
+#include <QRegularExpression>
+#include <algorithm>
 
 namespace fontsheet {
 
@@ -60,6 +63,31 @@ void GlyphTextBox::paintEvent(QPaintEvent*) {
 void GlyphTextBox::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange) update();
   QWidget::changeEvent(e);
+}
+
+void PlacedCaption::setWordEnds(std::vector<int> ends) {
+  ends_ = std::move(ends);
+  update();
+}
+
+void PlacedCaption::paintEvent(QPaintEvent* e) {
+  if (ends_.empty()) {
+    QLabel::paintEvent(e);
+    return;
+  }
+  QPainter p(this);
+  p.setFont(font());
+  p.setPen(palette().color(QPalette::WindowText));
+  const QStringList words =
+      text().split(QRegularExpression(QStringLiteral("[ \\x{3000}]+")), Qt::SkipEmptyParts);
+  QFontMetrics fm(font());
+  int x = 0;
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    int w = fm.horizontalAdvance(words[i]);
+    if (i < static_cast<qsizetype>(ends_.size())) x = std::max(x, ends_[static_cast<size_t>(i)] - w);
+    p.drawText(QRect(x, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, words[i]);
+    x += w;
+  }
 }
 
 SheetBox::SheetBox(QWidget* parent) : QWidget(parent) {

@@ -2,8 +2,10 @@
 // The small drawing controls of the font sheet window.
 #include <QColor>
 #include <QImage>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 #include "tools/fontsheet/glyph_sheet.h"
 
@@ -51,6 +53,22 @@ class GlyphTextBox : public QWidget {
   QColor textColour_ = Qt::black;
   QColor background_ = Qt::white;
   double dpi_ = 96;
+};
+
+// A label whose words, separated by blanks in its caption, each end at a
+// given x. The caption places its words by counting spaces, which only works
+// in the face it was written for; here the words are put where they belong.
+class PlacedCaption : public QLabel {
+  Q_OBJECT
+ public:
+  PlacedCaption(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+  void setWordEnds(std::vector<int> ends);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  std::vector<int> ends_;
 };
 
 // The sheet box: shows the last sheet at full size over its background.
