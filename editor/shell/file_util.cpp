@@ -42,7 +42,18 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, size_t li
   return true;
 }
 
+namespace {
+bool WriteAtomicMode(const std::string& path, std::span<const uint8_t> bytes, std::string* error,
+                     int mode);
+}  // namespace
+
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+  return WriteAtomicMode(path, bytes, error, -1);
+}
+
+namespace {
+bool WriteAtomicMode(const std::string& path, std::span<const uint8_t> bytes, std::string* error,
+                     int mode) {
   std::string tmp = path + ".tmp~XXXXXX";
   const int fd = mkstemp(tmp.data());
   if (fd < 0) {
@@ -65,7 +76,7 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, st
   // Keep the mode a plain file of this user would get.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  ::fchmod(fd, mode >= 0 ? mode_t(mode) : 0666 & ~mask);
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
@@ -80,6 +91,7 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, st
   }
   return true;
 }
+}  // namespace
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
   return WriteFileAtomic(
@@ -89,8 +101,18 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 
 bool CopyFileReplace(const std::string& from, const std::string& to, std::string* error) {
   std::vector<uint8_t> bytes;
+  struct stat st;
+  if (::stat(from.c_str(), &st) != 0) {
+    SetError(error, errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetError(error, EISDIR);
+    return false;
+  }
   if (!ReadFileBytes(from, bytes, SIZE_MAX, error)) return false;
-  return WriteFileAtomic(to, bytes, error);
+  // The copy keeps the source's permissions (a runtime stays executable).
+  return WriteAtomicMode(to, bytes, error, int(st.st_mode & 0777));
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -115,4 +137,11 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
+}  // namespace editor
+
+namespace editor {
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 }  // namespace editor

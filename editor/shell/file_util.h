@@ -24,6 +24,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 bool CopyFileReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
 
 bool IsRegularFile(const std::string& path);
+bool IsDirectory(const std::string& path);
 
 // Text lines of a CR LF file: split on CR LF (a lone LF also ends a line);
 // a last line without a line end still counts. Bytes stay as stored.

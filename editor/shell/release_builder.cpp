@@ -1,0 +1,246 @@
+#include "editor/shell/release_builder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "editor/shell/editor_state.h"
+#include "editor/shell/editor_ui.h"
+#include "editor/shell/file_access.h"
+#include "editor/shell/file_util.h"
+#include "editor/shell/scene_store.h"
+#include "host/core/msgbox.h"
+#include "host/core/paths.h"
+#include "host/core/sjis.h"
+
+namespace editor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LowerAscii(std::string s) {
+  for (size_t k = 0; k < s.size(); ++k) {
+    const uint8_t c = uint8_t(s[k]);
+    if (host::IsDBCSLeadByte(c))
+      ++k;
+    else if (c >= 'A' && c <= 'Z')
+      s[k] = char(c - 'A' + 'a');
+  }
+  return s;
+}
+
+std::string CutAtNul(const std::string& s) {
+  const size_t z = s.find('\0');
+  return z == std::string::npos ? s : s.substr(0, z);
+}
+
+std::string TrimSlash(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+// A row value the release may touch: ".\" followed by a path that stays
+// inside the folder (no "..", no drive, no root).
+bool IsReleasablePath(const std::string& value) {
+  if (value.size() < 2 || value[0] != '.' || value[1] != '\\') return false;
+  for (const std::string& part : host::SplitStoredPath(value))
+    if (part == ".." || part.find(':') != std::string::npos) return false;
+  return true;
+}
+
+struct ReleaseFailure {
+  std::string error;
+};
+
+class Releaser {
+ public:
+  Releaser(std::string out, bool transform)
+      : work_(State().gWorkFolder), out_(TrimSlash(std::move(out))), transform_(transform) {}
+
+  void Run() {
+    auto& rows = State().gSceneRows;
+    // 1. Every folder along every row's path.
+    for (const SceneRow& row : rows) {
+      const std::string value = CutAtNul(row.value);
+      if (!IsReleasablePath(value)) continue;
+      auto parts = host::SplitStoredPath(value);
+      std::string stored = ".";
+      for (size_t k = 0; k + 1 < parts.size(); ++k) {
+        stored += "\\" + parts[k];
+        const std::string dir = host::ResolvePath(out_, stored);
+        if (!IsDirectory(dir) && ::mkdir(dir.c_str(), 0777) != 0) Fail(errno);
+      }
+    }
+    // 2. The files of every row.
+    for (const SceneRow& row : rows) {
+      const std::string value = CutAtNul(row.value);
+      if (value.size() < 2 || value[0] != '.' || value[1] != '\\') continue;
+      if (!IsReleasablePath(value)) Fail(EINVAL, host::Utf8ToSjis(work_) + value.substr(1));
+      CopyRow(row.code, value);
+    }
+    // 3. MIDI files of the work folder's top level.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(work_, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (!entry.is_regular_file() || name.size() < 4) continue;
+      if (LowerAscii(name.substr(name.size() - 4)) != ".mid") continue;
+      Plain(entry.path().string(), out_ + "/" + name);
+    }
+    if (ec) Fail(ec.value());
+    // 4. The release runtime.
+    Plain(host::ResolvePath(work_, kReleaseRuntime), out_ + "/" + kReleaseRuntime);
+  }
+
+  const std::string& LastSource() const { return lastSource_; }
+
+ private:
+  [[noreturn]] void Fail(int err, std::optional<std::string> source = std::nullopt) {
+    if (source) lastSource_ = *source;
+    throw ReleaseFailure{std::strerror(err)};
+  }
+
+  std::string Source(const std::string& stored) { return host::ResolvePath(work_, stored); }
+  std::string Target(const std::string& stored) { return host::ResolvePath(out_, stored); }
+
+  void Begin(const std::string& source) {
+    lastSource_ = host::Utf8ToSjis(source);
+    if (!IsRegularFile(source)) Fail(ENOENT);
+  }
+
+  void Plain(const std::string& source, const std::string& target) {
+    Begin(source);
+    std::string error;
+    if (!CopyFileReplace(source, target, &error)) throw ReleaseFailure{error};
+  }
+
+  // A picture in release form, else a plain copy.
+  void Picture(bool png, const std::string& source, const std::string& target) {
+    Begin(source);
+    const int32_t made = png ? fileaccess::PNGCopy(source, target) : fileaccess::BMPCopy(source, target);
+    if (made == 0) Plain(source, target);
+  }
+
+  void CopyRow(int32_t code, const std::string& value) {
+    const std::string lower = LowerAscii(value);
+    const std::string source = Source(value), target = Target(value);
+    const bool png = lower.find(".png") != std::string::npos;
+    const std::string maskSource = Source(value + "a.png");
+    const bool hasMask = png && IsRegularFile(maskSource);
+    if (transform_) {
+      if (png) {
+        Picture(true, source, target);
+        if (hasMask) Picture(true, maskSource, Target(value + "a.png"));
+      } else if (lower.find(".bmp") != std::string::npos) {
+        Picture(false, source, target);
+      } else if (lower.find(".txt") != std::string::npos) {
+        Begin(source);
+        fileaccess::TXTCopy(source, target);
+      } else if (code == kCodeSound && lower.find(".wav") != std::string::npos) {
+        Begin(source);
+        fileaccess::WAVCopy(source, target);
+      } else {
+        Plain(source, target);
+      }
+    } else {
+      Plain(source, target);
+      if (hasMask) Plain(maskSource, Target(value + "a.png"));
+    }
+  }
+
+  std::string work_, out_;
+  bool transform_;
+  std::string lastSource_;
+};
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::error_code ec1, ec2;
+  if (fs::equivalent(a, b, ec1) && !ec1) return true;
+  return LowerAscii(host::Utf8ToSjis(TrimSlash(a))) == LowerAscii(host::Utf8ToSjis(TrimSlash(b)));
+}
+
+bool IsValidFolderName(const std::string& nameSjis) {
+  if (nameSjis.empty() || nameSjis == "." || nameSjis == "..") return false;
+  for (size_t k = 0; k < nameSjis.size(); ++k) {
+    const uint8_t c = uint8_t(nameSjis[k]);
+    if (host::IsDBCSLeadByte(c)) {
+      ++k;
+      continue;
+    }
+    if (c < 0x20 || std::strchr("\\/:*?\"<>|", c)) return false;
+  }
+  return true;
+}
+
+std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+}  // namespace
+
+bool IsUsableReleaseFolder(const std::string& outputFolder) {
+  if (SameFolder(outputFolder, State().gWorkFolder)) return false;
+  return !host::StoredPathExists(outputFolder, "VelkEditor");
+}
+
+bool CanCreateReleaseSubfolder(const std::string& outputFolder, const std::string& nameSjis) {
+  const std::string name = Trim(nameSjis);
+  if (name == Sjis("ここに作成するフォルダを入力します")) return false;
+  if (!IsValidFolderName(name)) return false;
+  return !host::StoredPathExists(outputFolder, ".\\" + name);
+}
+
+std::string CreateReleaseSubfolder(const std::string& outputFolder, const std::string& nameSjis) {
+  const std::string name = Trim(nameSjis);
+  if (!CanCreateReleaseSubfolder(outputFolder, name)) return std::string();
+  const std::string dir = TrimSlash(outputFolder) + "/" + host::SjisToUtf8(name);
+  if (::mkdir(dir.c_str(), 0777) != 0) return std::string();
+  return dir;
+}
+
+bool BuildRelease(const std::string& outputFolder, bool transform) {
+  auto& s = State();
+  Releaser r(outputFolder, transform);
+  try {
+    r.Run();
+    // The release's scene file carries the released-game row; the rows in
+    // memory go back to the work folder's.
+    AddSceneEntry(0, kCodeReleased, "1");
+    SaveSceneDefinition(TrimSlash(outputFolder) + "/scene.scn");
+    LoadSceneDefinition(host::ResolvePath(s.gWorkFolder, "scene.scn"));
+  } catch (const ReleaseFailure& f) {
+    ShowMessage(Sjis("リリースに失敗しました。") + "\r" + host::Utf8ToSjis(f.error) + "\r" + r.LastSource(),
+                host::MB_ICONERROR);
+    return false;
+  }
+  ShowMessage(Sjis("リリースに成功しました。"), host::MB_ICONINFORMATION);
+  return true;
+}
+
+bool DeleteRelease(const std::string& outputFolder) {
+  if (ShowMessage(Sjis("フォルダの内容を削除します。よろしいですか？"),
+                  host::MB_YESNO | host::MB_ICONQUESTION) != host::IDYES)
+    return false;
+  const std::string out = TrimSlash(outputFolder);
+  for (const SceneRow& row : State().gSceneRows) {
+    const std::string value = CutAtNul(row.value);
+    if (!IsReleasablePath(value)) continue;
+    const std::string target = host::ResolvePath(out, value);
+    if (IsRegularFile(target)) ::unlink(target.c_str());
+    if (LowerAscii(value).find(".png") != std::string::npos) {
+      const std::string mask = host::ResolvePath(out, value + "a.png");
+      if (IsRegularFile(mask)) ::unlink(mask.c_str());
+    }
+  }
+  ::unlink((out + "/scene.scn").c_str());
+  ::unlink((out + "/" + kReleaseRuntime).c_str());
+  return true;
+}
+
+}  // namespace editor

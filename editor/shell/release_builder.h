@@ -1,0 +1,31 @@
+// The release builder's work: copying what the release runtime needs into
+// an output folder (optionally in release form), marking its scene file as
+// a released game, and deleting an earlier release. Folders are host paths.
+#pragma once
+
+#include <string>
+
+namespace editor {
+
+// "Release" and "削除" are offered only for a folder that is not the work
+// folder (compared without regard to case) and not the editor's own folder.
+bool IsUsableReleaseFolder(const std::string& outputFolder);
+
+// "作成" is offered for a name that is not the placeholder, is a valid
+// folder name and does not exist yet in the output folder. Name: Shift-JIS.
+bool CanCreateReleaseSubfolder(const std::string& outputFolder, const std::string& nameSjis);
+// Creates it; the new folder's path, empty on failure.
+std::string CreateReleaseSubfolder(const std::string& outputFolder, const std::string& nameSjis);
+
+// Builds the release; on failure shows the critical box and returns false.
+// `transform` is the "暗号化" box.
+bool BuildRelease(const std::string& outputFolder, bool transform);
+
+// Asks, then deletes the files a release holds (rows' files, masks,
+// "scene.scn" and the runtime). False when the author said No.
+bool DeleteRelease(const std::string& outputFolder);
+
+// The release runtime's file name here.
+inline constexpr char kReleaseRuntime[] = "velk";
+
+}  // namespace editor
