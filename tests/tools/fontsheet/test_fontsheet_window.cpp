@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFontComboBox>
@@ -320,7 +321,14 @@ TEST_F(FontSheetWindow, FontDialogAppliesTheChoice) {
 TEST_F(FontSheetWindow, KeysOfTheWindow) {
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.activateWindow();
+  if (QTest::qWaitForWindowActive(&w)) {
+    EXPECT_EQ(QApplication::focusWidget(), w.Command1);
+    QTest::keyClick(w.Command1, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.Command2);
+  }
   // Enter in a box presses the default button.
+  w.Text2[0]->setFocus();
   QTest::keyClick(w.Text2[0], Qt::Key_Return);
   EXPECT_EQ(services->clipboardPuts, 1);
   // Enter on another command button presses that one.
