@@ -78,6 +78,7 @@ QImage GenerateSheet(const SheetRequest& r) {
   QImage sheet(l.width, l.height, QImage::Format_RGB32);
   sheet.fill(r.style.background);
   QPainter p(&sheet);
+  p.setCompositionMode(QPainter::CompositionMode_Source);  // a plain pixel copy
   for (int c = kFirstCode; c <= kLastCode; ++c) {
     int i = c - kFirstCode;
     QPoint at = l.CellOrigin(i);
