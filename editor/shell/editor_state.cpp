@@ -333,6 +333,34 @@ bool FillEmptyListComment(int32_t eventId) {
   return true;
 }
 
+EventEditorChoice EventEditorFor(int32_t kind) {
+  switch (kind) {
+    case 1: return {"Character", true, 0};
+    case 3: return {"EventPathData", false, 0};
+    case 4: return {"EventArrayData", true, 0};
+    case 5: return {"EventInclude", true, 0};
+    case 9: return {"EventAnimData", true, 0};
+    case 10: return {"EventScriptData", true, 0};
+    case 11: case 13: case 14: return {"CharPaint", true, kind};
+    case 12: return {"MapChipPaint", true, 0};
+    case 15: return {"EventParticle", true, 0};
+    default: return {};
+  }
+}
+
+EventWindowHooks& EventHooks() {
+  static EventWindowHooks hooks;
+  return hooks;
+}
+
+void UpdateEventListLine(int32_t eventId) {
+  FillEmptyListComment(eventId);
+  auto& h = EventHooks();
+  if (h.reDrawEventListIndex) h.reDrawEventListIndex(eventId);
+  if (h.refreshObjects) h.refreshObjects();
+  if (h.eventSelect) h.eventSelect();
+}
+
 int32_t CountCrLf(std::string_view text) {
   int32_t n = 0;
   for (size_t k = 0; k + 1 < text.size(); ++k)

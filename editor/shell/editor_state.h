@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -206,6 +207,25 @@ int32_t getMenuEventFuncID(int32_t kind);
 // comment after its first ")" becomes the kind's menu name. Returns true
 // when the line changed. (The windows then redraw.)
 bool FillEmptyListComment(int32_t eventId);
+
+// The editor OpenEventEditor shows for a kind (form nullptr: none); the
+// character drawing editor is told the kind it edits.
+struct EventEditorChoice {
+  const char* form = nullptr;
+  bool modal = true;
+  int32_t charPaintFuncId = 0;
+};
+EventEditorChoice EventEditorFor(int32_t kind);
+
+// The windows UpdateEventListLine refreshes; unset hooks do nothing.
+struct EventWindowHooks {
+  std::function<void(int32_t)> reDrawEventListIndex;  // EventList.ReDrawEventListIndex
+  std::function<void()> refreshObjects;               // Form8.RefreshObjects
+  std::function<void()> eventSelect;                  // EventList.EventSelect
+};
+EventWindowHooks& EventHooks();
+// Gives an unnamed line its kind's name, then refreshes the windows.
+void UpdateEventListLine(int32_t eventId);
 
 // CR LF pairs in a memo text.
 int32_t CountCrLf(std::string_view text);

@@ -214,7 +214,11 @@ void RecopyFromSource(EditorState& s, int32_t i, int32_t src, int32_t& statusOut
 
 std::vector<uint8_t> BuildEventFile() {
   auto& s = State();
-  const int32_t n = s.EventCount();
+  // The header's count decides how many rows are written; a table shorter
+  // than that cannot make a whole file.
+  const int32_t n = s.gEventHeader.total;
+  if (n < 1 || n > formats::kMaxEvents || n > s.EventCount())
+    throw std::out_of_range("event count does not match the event table");
   std::vector<uint8_t> out(formats::EventFileSize(size_t(n)), 0);
   s.gEventHeader.Store(out.data());
   for (int32_t i = 0; i < n; ++i) {

@@ -25,6 +25,8 @@ bool LoadIncludeFile(const std::string& storedPath, int32_t startId, int32_t fir
 std::string IncludeSourcePath(const std::string& storedPath);
 
 // The bytes WriteEventFile writes (copy sources are re-copied in memory).
+// Throws std::out_of_range when the header's count exceeds the table or a
+// row points outside its block array.
 std::vector<uint8_t> BuildEventFile();
 bool WriteEventFile(const std::string& path);
 // The packed copy (path with its last four characters replaced by ".evd").

@@ -136,7 +136,10 @@ bool SaveEventListFile(const std::string& eventPath) {
   auto& s = State();
   const std::string file = eventPath + "$_";
   std::string out;
-  for (int32_t i = 0; i < s.EventCount(); ++i) out += s.gListLines[size_t(i)] + "\r\n";
+  // One line per event the event file holds.
+  int32_t n = s.gEventHeader.total;
+  if (n < 0 || n > s.EventCount()) n = s.EventCount();
+  for (int32_t i = 0; i < n; ++i) out += s.gListLines[size_t(i)] + "\r\n";
   std::vector<const ScriptMemo*> kept;
   for (int32_t k = 0; k <= s.gMemoLast && size_t(k) < s.gMemos.size(); ++k)
     if (s.gMemos[size_t(k)].eventId >= 0) kept.push_back(&s.gMemos[size_t(k)]);

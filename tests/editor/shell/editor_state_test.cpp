@@ -114,6 +114,14 @@ TEST_F(EditorStateTest, EmptyListCommentBecomesTheKindName) {
   EXPECT_FALSE(FillEmptyListComment(10));
 }
 
+TEST_F(EditorStateTest, EditorChoiceByKind) {
+  EXPECT_STREQ(EventEditorFor(13).form, "CharPaint");
+  EXPECT_EQ(EventEditorFor(13).charPaintFuncId, 13);
+  EXPECT_STREQ(EventEditorFor(3).form, "EventPathData");
+  EXPECT_FALSE(EventEditorFor(3).modal);
+  for (int32_t k : {0, 2, 6, 7, 8, 16}) EXPECT_EQ(EventEditorFor(k).form, nullptr) << k;
+}
+
 TEST_F(EditorStateTest, LaterMemoOfTheSameEventWins) {
   S().AppendMemo(5, "old");
   S().AppendMemo(5, "new");

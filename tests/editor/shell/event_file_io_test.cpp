@@ -217,6 +217,18 @@ TEST_F(EventFileTest, CopyOfSourceCharacterTakesTheSourceAtSave) {
   EXPECT_EQ(f.records[2].status(), copy.status());
 }
 
+TEST_F(EventFileTest, HeaderCountBeyondTheTableIsNotWritten) {
+  const std::string path = dir / "h.evt";
+  velktest::WriteFile(path, std::string("keep"));
+  S().gEventHeader.total = 150;
+  EXPECT_FALSE(WriteEventFile(path));
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"イベントファイルの保存に失敗しました。"});
+  EXPECT_EQ(velktest::ReadFile(path).size(), 4u);
+  S().gEventHeader.total = 50;  // fewer: the first 50 rows make the file
+  ASSERT_TRUE(WriteEventFile(path));
+  EXPECT_EQ(velktest::ReadFile(path).size(), formats::EventFileSize(50));
+}
+
 TEST_F(EventFileTest, SaveKeepsBackupsAndWritesListFile) {
   const std::string path = dir / "s.evt";
   velktest::WriteFile(path, std::string("old"));
