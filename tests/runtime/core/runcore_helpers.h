@@ -78,6 +78,12 @@ inline void ResetRuntime() {
   NoAlpha = BorderlessOption = WindowModeOption = ColorOption = RefreshModeGiven = 0;
   VsyncWaitMs = 4;
   FullScreenRequest = FullScreenActive = Borderless = 0;
+  // A minimised or deactivated window left by one test would make the main
+  // loop of the next one wait for messages forever.
+  WindowActive = WindowVisible = CursorShown = 1;
+  ReleasedGame = PendingSave = 0;
+  sRefrsh = 1;
+  DesktopDepth = 32;
   WidthOption = HeightOption = 0;
   ReloadPending = ReloadOption = 0;
   CommandLine.clear();
