@@ -1,0 +1,93 @@
+#include "editor/shell/editor_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "editor/shell/number_rules.h"
+#include "shell_test_support.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using namespace editor;
+
+TEST(NumberRules, ValTakesTheLeadingNumber) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"7185", 7185}, {"  12abc", 12}, {"abc", 0}, {"", 0}, {"1 2 3", 123}, {"-4.5e1x", -45},
+      {"3.25.5", 3.25}, {"&H10", 16}, {"&HFFFF", -1}, {"&o17", 15}, {"+.5", 0.5}, {"1e", 1},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.value) << c.text;
+}
+
+TEST(NumberRules, CIntRoundsHalfToEvenAndRefusesOverflow) {
+  const struct {
+    double v;
+    std::optional<int16_t> r;
+  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-2.5, -2}, {2.51, 3}, {32767.4, 32767},
+               {32767.5, std::nullopt}, {-32768.5, -32768}, {NAN, std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(CInt(c.v), c.r) << c.v;
+  EXPECT_EQ(CLng(2147483648.0), std::nullopt);
+  EXPECT_EQ(Int(-1.5), -2);
+}
+
+class EditorSettingsTest : public edtest::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    S().gAppFolder = dir.path();
+  }
+  velktest::TempDir dir;
+};
+
+TEST_F(EditorSettingsTest, WorkFolderFromSettingsOrInitDat) {
+  velktest::WriteFile(dir / "init.dat", std::string("/games/one\r\nignored\r\n"));
+  const struct {
+    const char* ini;  // nullptr: no file
+    const char* folder;
+  } cases[] = {
+      {nullptr, "/games/one"},
+      {"[BOOT]\r\nWORKFOLDERPATH=NULL\r\n", "/games/one"},
+      {"[BOOT]\r\nWORKFOLDERPATH=\r\n", ""},
+      {"[BOOT]\r\nWORKFOLDERPATH=/games/two\r\n", "/games/two"},
+  };
+  for (const auto& c : cases) {
+    std::remove((dir / "velkeditor.ini").c_str());
+    if (c.ini) velktest::WriteFile(dir / "velkeditor.ini", std::string(c.ini));
+    S().gWorkFolder = "x";
+    LoadWorkFolderSetting();
+    EXPECT_EQ(S().gWorkFolder, c.folder) << (c.ini ? c.ini : "no file");
+  }
+  std::remove((dir / "init.dat").c_str());
+  std::remove((dir / "velkeditor.ini").c_str());
+  LoadWorkFolderSetting();
+  EXPECT_EQ(S().gWorkFolder, "");
+}
+
+TEST_F(EditorSettingsTest, NumbersWithDefaultsAndWriteBack) {
+  velktest::WriteFile(dir / "velkeditor.ini", std::string("[EVENTLIST]\r\nHEIGHT=abc\r\n[MAPEDIT]\r\nLEFT=99999\r\n"));
+  LoadEditorSettings(555);
+  EXPECT_EQ(S().gEventListHeight, 0);
+  EXPECT_EQ(MapEditWindow().left, 0);  // beyond 16 bits: the default
+  EXPECT_EQ(MapEditWindow().top, 555);
+
+  std::remove((dir / "velkeditor.ini").c_str());
+  LoadEditorSettings(0);
+  EXPECT_EQ(S().gEventListHeight, 7185);
+
+  S().gWorkFolder = "/games/ゲーム";
+  S().gEventListHeight = 4000;
+  MapEditWindow() = {15, 30};
+  SaveEditorSettings();
+  InitModuleGlobals();
+  S().gAppFolder = dir.path();
+  LoadEditorSettings(0);
+  EXPECT_EQ(S().gWorkFolder, "/games/ゲーム");
+  EXPECT_EQ(S().gEventListHeight, 4000);
+  EXPECT_EQ(MapEditWindow().top, 30);
+}
+
+}  // namespace
