@@ -232,11 +232,13 @@ struct Block {
 };
 
 Block BuildBlock(int32_t pic, const Source& s, const TileGrid& g, int32_t bx, int32_t by) {
-  const int32_t i = (32 + g.w - 1) / g.w, j = (32 + g.h - 1) / g.h;
-  for (int32_t y = 0; y < j; ++y)
-    for (int32_t x = 0; x < i; ++x)
-      kaDraw::BltObjectToObject(DrawWorkObject, bx + x * g.w, by + y * g.h, pic, s.l, s.t, s.r, s.b);
-  return Block{i * g.w, j * g.h};
+  // Only one side may be small: the other then takes a single tile.
+  const int64_t i = (int64_t(31) + g.w) / g.w, j = (int64_t(31) + g.h) / g.h;
+  for (int64_t y = 0; y < j; ++y)
+    for (int64_t x = 0; x < i; ++x)
+      kaDraw::BltObjectToObject(DrawWorkObject, ClampI32(bx + x * g.w), ClampI32(by + y * g.h), pic, s.l, s.t, s.r,
+                                s.b);
+  return Block{ClampI32(i * g.w), ClampI32(j * g.h)};
 }
 
 void TileDirect(int32_t id) {
@@ -381,12 +383,14 @@ void WaterFallWith(int32_t id, const LineOut& out) {
         i = k + 1;
         continue;
       }
-      for (; i <= k; ++i) {
+      // Destination lines past the walk limit lie off every surface.
+      for (const int64_t last = std::min(k, kWalkLimit); i <= last; ++i) {
         if (across)
           out.Put(int64_t(s.x) + i, s.y, c, s.t, c + 1, s.b);
         else
           out.Put(s.x, int64_t(s.y) + i, s.l, c, s.r, c + 1);
       }
+      i = k + 1;
     }
   }
   double next = p;

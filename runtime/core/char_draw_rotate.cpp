@@ -1,5 +1,6 @@
 #include "runtime/core/char_draw_rotate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -22,6 +23,7 @@ constexpr int32_t kAngle = 132;
 constexpr int32_t kTexRev = 168, kLineIv = 172;
 constexpr int32_t kBlend = 180;
 constexpr int32_t kCellWidth = 200, kCellHeight = 204;
+constexpr int64_t kMaxAfterimages = 4096;
 
 int32_t TruncI32(double d) {
   if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
@@ -261,7 +263,8 @@ void DrawAfterimages(int32_t id, int32_t flat, Blend3D kind, int32_t n) {
     PlainDraw(id, flat, kind);
   }
   ev::SetI32(id, kBlend, TruncI32(static_cast<double>(blend) / dn + 0.999));
-  for (int32_t k = n - 1; k >= 0; --k) {
+  // A count from data is held to a number of copies that can be drawn.
+  for (int64_t k = std::min<int64_t>(int64_t(n) - 1, kMaxAfterimages - 1); k >= 0; --k) {
     stepBack(k);
     PlainDraw(id, flat, kind);
   }

@@ -2,6 +2,8 @@
 // pixel for pixel; their Direct3D forms against recording flat ops.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 
 #include "host/core/random.h"
@@ -439,4 +441,35 @@ TEST_P(EffectDraw, Direct3DFormsWithoutAFlatDrawNothingButStillAdvance) {
   EXPECT_FLOAT_EQ(ev::F32(0, 52), -1.0f);
   for (int32_t method : {10, 11, 12, 13, 24, 27, 28}) Draw(method);
   EXPECT_TRUE(Calls().empty());
+}
+
+TEST_P(EffectDraw, AbsurdFieldsNeitherCrashNorRunAway) {
+  // Values only a script writing the block can set; every method must stay
+  // inside its surfaces and end.
+  const int32_t methods[] = {6, 7, 8, 9, 10, 11, 12, 13, 24, 25, 26, 27, 28, 29, 30, 35, 36, 41, 44, 45, 48};
+  const int32_t ints[] = {INT32_MIN, -1, INT32_MAX};
+  const float floats[] = {NAN, -1e30f, 1e30f};
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) Use3DDrawing();
+    QuadFlatDraw = QuadFlatOps{};
+    for (int v = 0; v < 3; ++v) {
+      const int32_t i = ints[v];
+      for (int32_t off : {kAngle, kDwType, kFallSp, kWord0, kWord1, kWord2, kWord3, kGapSz, kBlend, 44})
+        ev::SetI32(0, off, i);
+      ev::SetI32(0, kCellW, i);
+      ev::SetI32(0, kCellH, i);
+      Source(0, v == 1 ? 0 : INT32_MIN, v == 1 ? 0 : INT32_MIN, INT32_MAX, v == 1 ? 5 : INT32_MAX);
+      for (int32_t off : {kSXsize, kSYsize, cr::kZoom, cr::kXdwpos, cr::kYdwpos, 48, 52, 56, cr::kXpos, cr::kXnpos})
+        ev::SetF32(0, off, floats[v]);
+      FrameDelta = v == 2 ? 1e30f : 0.016f;
+      // Small words on the second pass, so the line walks really run.
+      if (v == 1) {
+        ev::SetI32(0, kWord3, -2000000000);
+        ev::SetI32(0, kWord2, 1);
+        ev::SetI32(0, kGapSz, 7);
+      }
+      for (int32_t m : methods) Draw(m);
+    }
+  }
+  SUCCEED();
 }
