@@ -249,7 +249,17 @@ EditorState& State() {
   return state;
 }
 
-void InitModuleGlobals() { State() = EditorState{}; }
+void InitModuleGlobals(int32_t desktopWidthTwips, int32_t desktopHeightTwips) {
+  auto& s = State();
+  // The character editor's flag and the current event outlive a reset.
+  const bool charEditOpen = s.gbCharEditOpen;
+  const int32_t nowEvent = s.gNowEventID;
+  s = EditorState{};
+  s.gbCharEditOpen = charEditOpen;
+  s.gNowEventID = nowEvent;
+  s.gDesktopWidth = desktopWidthTwips;
+  s.gDesktopHeight = desktopHeightTwips;
+}
 
 void SetProjectDefaults() {
   auto& s = State();

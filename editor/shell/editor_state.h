@@ -187,8 +187,9 @@ struct EditorState {
 // The one project state of the editor process.
 EditorState& State();
 
-// Sets every variable to its reset value.
-void InitModuleGlobals();
+// Sets every variable to its reset value; the desktop size (twips) comes
+// from the window system, which the caller asks.
+void InitModuleGlobals(int32_t desktopWidthTwips = 0, int32_t desktopHeightTwips = 0);
 // The start-up defaults set right after the reset (an empty project).
 void SetProjectDefaults();
 // All seven KindLastIndex values and gMemoLast to -1.

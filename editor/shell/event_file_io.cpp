@@ -69,15 +69,6 @@ void ParseEventRecord(int32_t i, int32_t kind, const EventRecord& record) {
 bool LoadEventFile(const std::string& path) {
   auto& s = State();
   SetCaption(Sjis("イベントファイルをロード中(0%)"));
-  s.gCharRecords.clear();
-  s.gPathBlocks.clear();
-  s.gArrayBlocks.clear();
-  s.gIncludeRecords.clear();
-  s.gAnimBlocks.clear();
-  s.gScriptBlocks.clear();
-  s.gParticleBlocks.clear();
-  ResetKindCounters();
-
   std::vector<uint8_t> bytes;
   const bool opened = ReadFileBytes(path, bytes, formats::kMaxEventFileSize);
   const auto fail = [] {
@@ -86,8 +77,17 @@ bool LoadEventFile(const std::string& path) {
   };
   if (!opened || bytes.size() < formats::EventFileHeader::kSize) return fail();
   const auto header = formats::EventFileHeader::Load(bytes.data());
-  // A count outside 1..32767 cannot size the tables; the open file stays.
+  // A file that cannot be opened or whose count cannot size the tables
+  // leaves the open file as it was.
   if (header.total < 1 || header.total > formats::kMaxEvents) return fail();
+  s.gCharRecords.clear();
+  s.gPathBlocks.clear();
+  s.gArrayBlocks.clear();
+  s.gIncludeRecords.clear();
+  s.gAnimBlocks.clear();
+  s.gScriptBlocks.clear();
+  s.gParticleBlocks.clear();
+  ResetKindCounters();
   s.gEventHeader = header;
   const int32_t n = header.total;
   s.gEventKind.assign(size_t(n), 0);

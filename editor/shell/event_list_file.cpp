@@ -19,6 +19,8 @@ namespace {
 // List files hold at most a line per event and the memos; a file far beyond
 // that is not one.
 constexpr size_t kMaxListFileSize = 256u * 1024 * 1024;
+// What a list file that ends early or holds a bad number reports.
+constexpr char kBadListFile[] = "unexpected end of file or bad number line";
 
 void ReportFileError(const char* messageUtf8, const std::string& file, const std::string& error) {
   ShowMessage(Sjis(messageUtf8) + "\r\n" + Sjis("「") + host::Utf8ToSjis(file) + Sjis("」") +
@@ -102,24 +104,24 @@ bool ReadListFile(const std::string& file, bool keepEveryMemo, const char* failM
     std::string line;
     if (!in.Line(line)) {
       for (int32_t k = i; k < n; ++k) s.gListLines[size_t(k)].clear();
-      return fail(std::strerror(EIO));
+      return fail(kBadListFile);
     }
     s.gListLines[size_t(i)] = std::move(line);
   }
   s.gMemoLast = -1;
   if (!in.More()) return true;
   int32_t last = -1;
-  if (!in.Number(last)) return fail(std::strerror(EIO));
+  if (!in.Number(last)) return fail(kBadListFile);
   if (last < 0) return true;
   // Each block takes at least three lines.
-  if (size_t(last) + 1 > (lines->size() - in.pos) / 3) return fail(std::strerror(EIO));
+  if (size_t(last) + 1 > (lines->size() - in.pos) / 3) return fail(kBadListFile);
   s.gMemos.assign(size_t(last) + 1, ScriptMemo{});
   for (int32_t k = 0; k <= last; ++k) {
     ScriptMemo memo;
     if (!in.Memo(memo.eventId, memo.text)) {
       s.gMemos.resize(size_t(k) ? size_t(k) : 1);
       s.gMemoLast = k - 1;
-      return fail(std::strerror(EIO));
+      return fail(kBadListFile);
     }
     if (!keepEveryMemo &&
         (memo.eventId >= n || memo.eventId < 0 || s.gEventKind[size_t(memo.eventId)] != formats::kKindScriptData))
@@ -181,7 +183,7 @@ bool LoadEventListRange(const std::string& sourceEventPath, int32_t startId, int
   for (int32_t j = 0; j < sourceCount; ++j) {
     std::string line;
     if (!in.Line(line)) {
-      ReportFileError(message, file, std::strerror(EIO));
+      ReportFileError(message, file, kBadListFile);
       return false;
     }
     const int64_t row = int64_t(startId) + (j - int64_t(firstId));
@@ -191,13 +193,13 @@ bool LoadEventListRange(const std::string& sourceEventPath, int32_t startId, int
   if (in.More()) {
     int32_t last = -1;
     if (!in.Number(last)) {
-      ReportFileError(message, file, std::strerror(EIO));
+      ReportFileError(message, file, kBadListFile);
       return false;
     }
     for (int32_t k = 0; k <= last; ++k) {
       ScriptMemo memo;
       if (!in.Memo(memo.eventId, memo.text)) {
-        ReportFileError(message, file, std::strerror(EIO));
+        ReportFileError(message, file, kBadListFile);
         return false;
       }
       if (inRange(memo.eventId)) found.push_back(std::move(memo));
@@ -219,12 +221,12 @@ int32_t LoadIncludeSourceNames(const std::string& eventPath, std::vector<std::st
   };
   if (!ReadFileBytes(eventPath, header, formats::EventFileHeader::kSize, &error))
     return fail(error, eventPath);
-  if (header.size() < formats::EventFileHeader::kSize) return fail(std::strerror(EIO), eventPath);
+  if (header.size() < formats::EventFileHeader::kSize) return fail(kBadListFile, eventPath);
   const int32_t m = formats::LoadI32(header.data());
-  if (m < 1 || m > formats::kMaxEvents) return fail(std::strerror(EIO), eventPath);
+  if (m < 1 || m > formats::kMaxEvents) return fail(kBadListFile, eventPath);
   auto lines = ReadLines(file, &error);
   if (!lines) return fail(error, file);
-  if (lines->size() < size_t(m)) return fail(std::strerror(EIO), file);
+  if (lines->size() < size_t(m)) return fail(kBadListFile, file);
   names.assign(lines->begin(), lines->begin() + m);
   return m - 1;
 }

@@ -102,15 +102,24 @@ TEST_F(EventFileTest, BadFilesFailWithTheMessage) {
   formats::StoreI32(huge.data(), 40000);
   Bytes cut = ev.Evt();
   cut.resize(24 + 1032 + 100);
-  const std::pair<std::string, Bytes> cases[] = {
-      {"zero.evt", zero}, {"huge.evt", huge}, {"cut.evt", cut}, {"short.evt", Bytes{1, 2}}};
-  for (const auto& [name, bytes] : cases) {
+  // A file refused at its header leaves the open file whole.
+  const auto script = velktest::ScriptEvent({{3, {}}});
+  S().CommitEvent(3, 10, 200, script.block);
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, Bytes>>{
+           {"zero.evt", zero}, {"huge.evt", huge}, {"short.evt", Bytes{1, 2}}}) {
     EXPECT_FALSE(LoadEventFile(Write(name, bytes))) << name;
     EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"イベントファイルの読み込みに失敗しました。"}) << name;
   }
   EXPECT_FALSE(LoadEventFile(dir / "missing.evt"));
-  // A refused count leaves the table the windows show in one piece.
-  EXPECT_EQ(S().EventCount(), S().gEventHeader.total);
+  EXPECT_EQ(TakeBoxes().size(), 1u);
+  EXPECT_EQ(S().EventCount(), 100);
+  EXPECT_EQ(S().FileBlockOf(3), script.block);
+
+  // Records cut short: the header and the rows read so far are in.
+  EXPECT_FALSE(LoadEventFile(Write("cut.evt", cut)));
+  EXPECT_EQ(TakeBoxes().size(), 1u);
+  EXPECT_EQ(S().EventCount(), 3);
+  EXPECT_EQ(S().gEventHeader.total, 3);
 }
 
 TEST_F(EventFileTest, IncludeFillsItsRowAndCoversTheNext) {

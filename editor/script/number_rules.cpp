@@ -1,0 +1,139 @@
+#include "editor/script/number_rules.h"
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace editor {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string WithoutBlanks(std::string_view text) {
+  std::string s;
+  s.reserve(text.size());
+  for (char c : text)
+    if (!IsBlank(c)) s.push_back(c);
+  return s;
+}
+
+// Length of the number at the start of s (blanks already removed) in a form
+// strtod reads: "D" exponents become "E". 0 when there is none.
+size_t ScanNumber(std::string& s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+    size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    size_t expDigits = 0;
+    while (j < s.size() && IsDigit(s[j])) ++j, ++expDigits;
+    if (expDigits > 0) {
+      s[i] = 'E';
+      i = j;
+    }
+  }
+  return i;
+}
+
+double ReadPrefix(std::string s, size_t len) {
+  s.resize(len);
+  errno = 0;
+  double v = std::strtod(s.c_str(), nullptr);
+  if (std::isinf(v)) v = v > 0 ? DBL_MAX : -DBL_MAX;
+  return v;
+}
+
+}  // namespace
+
+double ValOf(std::string_view text) {
+  std::string s = WithoutBlanks(text);
+  const size_t len = ScanNumber(s);
+  return len == 0 ? 0.0 : ReadPrefix(s, len);
+}
+
+bool IsNumericText(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && IsBlank(text[b])) ++b;
+  while (e > b && IsBlank(text[e - 1])) --e;
+  std::string s(text.substr(b, e - b));
+  if (s.empty()) return false;
+  for (char c : s)
+    if (IsBlank(c)) return false;
+  return ScanNumber(s) == s.size();
+}
+
+int64_t RoundHalfEven64(double v) {
+  if (std::isnan(v)) return 0;
+  const double r = std::nearbyint(v);  // default mode: to nearest, ties to even
+  if (r >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+  if (r <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return int64_t(r);
+}
+
+int32_t RoundHalfEven32(double v) {
+  const int64_t r = RoundHalfEven64(v);
+  if (r > INT32_MAX) return INT32_MAX;
+  if (r < INT32_MIN) return INT32_MIN;
+  return int32_t(r);
+}
+
+int16_t RoundHalfEven16(double v) {
+  const int64_t r = RoundHalfEven64(v);
+  if (r > INT16_MAX) return INT16_MAX;
+  if (r < INT16_MIN) return INT16_MIN;
+  return int16_t(r);
+}
+
+int32_t IntFloor32(double v) {
+  if (std::isnan(v)) return 0;
+  const double f = std::floor(v);
+  if (f >= 2147483647.0) return INT32_MAX;
+  if (f <= -2147483648.0) return INT32_MIN;
+  return int32_t(f);
+}
+
+std::string FormatNumber(double v) {
+  if (std::isnan(v) || v == 0) return "0";
+  if (std::isinf(v)) v = v > 0 ? DBL_MAX : -DBL_MAX;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde±XX
+  std::string s(buf);
+  const bool neg = s[0] == '-';
+  if (neg) s.erase(0, 1);
+  const size_t ePos = s.find('e');
+  const int exp = std::atoi(s.c_str() + ePos + 1);
+  std::string digits = s.substr(0, 1) + s.substr(2, ePos - 2);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out;
+  const int pointAt = exp + 1;  // digits before the point
+  if (pointAt <= 0) {
+    out = "0." + std::string(size_t(-pointAt), '0') + digits;
+  } else if (size_t(pointAt) >= digits.size()) {
+    out = digits + std::string(size_t(pointAt) - digits.size(), '0');
+  } else {
+    out = digits.substr(0, size_t(pointAt)) + "." + digits.substr(size_t(pointAt));
+  }
+  return neg ? "-" + out : out;
+}
+
+std::string FormatOneDecimal(double v) {
+  if (std::isnan(v)) v = 0;
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  std::string s(buf);
+  if (s == "-0.0") s = "0.0";
+  return s;
+}
+
+}  // namespace editor

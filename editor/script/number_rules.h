@@ -1,0 +1,38 @@
+// The forms toolkit's number rules, which every editor window follows: the
+// leading-number reading of a text box, rounding halves to the even
+// neighbour, Int as floor and the plain decimal text of a value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace editor {
+
+// The number a text begins with: blanks anywhere are ignored; an optional
+// sign, digits with at most one point, an optional exponent ("E" or "D",
+// optional sign, digits); 0 when the text begins with no number. Overflow
+// gives the largest finite value of its sign.
+double ValOf(std::string_view text);
+
+// True when the whole text, blanks around it allowed, is one number.
+bool IsNumericText(std::string_view text);
+
+// Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4). NaN
+// gives 0; values past the type's range give its nearest limit.
+int64_t RoundHalfEven64(double v);
+int32_t RoundHalfEven32(double v);
+int16_t RoundHalfEven16(double v);
+
+// Int: the largest integer not above v (Int(-0.5) = -1), limited to int32.
+int32_t IntFloor32(double v);
+
+// Plain decimal text of a value rounded to 15 significant digits: a leading
+// zero before the point, no trailing zeros or point, no exponent
+// (1.5, 0.07, -0.5, -3, 0).
+std::string FormatNumber(double v);
+
+// The "#0.0" format: at least one digit before the point, exactly one after.
+std::string FormatOneDecimal(double v);
+
+}  // namespace editor
