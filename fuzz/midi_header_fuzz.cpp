@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -18,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::test::SetSoundFont(std::string(tmpl) + "/none.sf2");
     host::test::SetManualMixer(true);
     if (host::AudioOpen() != 0) std::abort();
+    static std::string folder = tmpl;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    });
     return std::string(tmpl) + "/m.mid";
   }();
   {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "runtime/platform/report.h"
@@ -28,9 +29,16 @@ class InScratchFolder {
       if (!mkdtemp(tmpl)) std::abort();
       return std::string(tmpl) + "/";
     }();
+    // Registered after the name exists, so it runs before the name goes.
+    static const bool removed = (std::atexit(Remove), true);
+    (void)removed;
     return f;
   }
 
  private:
+  static void Remove() {
+    std::error_code ec;
+    std::filesystem::remove_all(Folder(), ec);
+  }
   char back_[4096];
 };
