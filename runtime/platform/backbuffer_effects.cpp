@@ -200,28 +200,61 @@ struct Painter {
   uint32_t Pixel(uint32_t colorRef) const { return host::ColorRefToPixel(s->Format(), colorRef); }
 };
 
-// A pen of width w (0 counts as 1) laid down as a round stamp.
+// A pen of width w (0 counts as 1) laid down as a round stamp; wider pens
+// than any drawing needs are held to 256 pixels.
 void Stamp(const Painter& p, int64_t x, int64_t y, int32_t width, uint32_t pixel) {
   if (width <= 1) {
     p.Put(x, y, pixel);
     return;
   }
-  const int32_t w = std::min(width, 4096);
+  const int32_t w = std::min(width, 256);
   const int64_t r2 = int64_t(w) * w;  // (2 * radius)^2 with radius w / 2
-  const int32_t lo = -(w / 2), hi = lo + w;
-  for (int32_t dy = lo; dy < hi; ++dy)
-    for (int32_t dx = lo; dx < hi; ++dx) {
+  const int64_t lo = -(w / 2), hi = lo + w;
+  const int64_t y0 = std::max(lo, p.clip.t - y), y1 = std::min(hi, p.clip.b - y);
+  const int64_t x0 = std::max(lo, p.clip.l - x), x1 = std::min(hi, p.clip.r - x);
+  for (int64_t dy = y0; dy < y1; ++dy)
+    for (int64_t dx = x0; dx < x1; ++dx) {
       const int64_t ex = 2 * dx + 1 - (w & 1), ey = 2 * dy + 1 - (w & 1);
       if (ex * ex + ey * ey <= r2) p.Put(x + dx, y + dy, pixel);
     }
 }
 
+// Cuts a long line to the clip (grown by the pen) so that it is not walked
+// far outside; false when nothing of it is left.
+bool CutToClip(const Painter& p, int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2, int32_t width) {
+  const double grow = double(std::min(std::max(width, 1), 256)) + 2.0;
+  const double lo[2] = {p.clip.l - grow, p.clip.t - grow}, hi[2] = {p.clip.r + grow, p.clip.b + grow};
+  const double a[2] = {double(x1), double(y1)}, d[2] = {double(x2 - x1), double(y2 - y1)};
+  double t0 = 0.0, t1 = 1.0;
+  for (int k = 0; k < 2; ++k) {
+    if (d[k] == 0.0) {
+      if (a[k] < lo[k] || a[k] > hi[k]) return false;
+      continue;
+    }
+    double ta = (lo[k] - a[k]) / d[k], tb = (hi[k] - a[k]) / d[k];
+    if (ta > tb) std::swap(ta, tb);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tb);
+  }
+  if (t0 > t1) return false;
+  const bool keepEnd = t1 >= 1.0;
+  x1 = std::llround(a[0] + t0 * d[0]);
+  y1 = std::llround(a[1] + t0 * d[1]);
+  if (!keepEnd) {
+    x2 = std::llround(a[0] + t1 * d[0]);
+    y2 = std::llround(a[1] + t1 * d[1]);
+  }
+  return true;
+}
+
 // Bresenham; the last point is left out for a thin pen, as LineTo does.
 void Segment(const Painter& p, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int32_t width, uint32_t pixel) {
+  constexpr int64_t kLong = int64_t(1) << 14;
+  if (std::llabs(x2 - x1) > kLong || std::llabs(y2 - y1) > kLong) {
+    if (!CutToClip(p, x1, y1, x2, y2, width)) return;
+  }
   const int64_t dx = std::llabs(x2 - x1), dy = -std::llabs(y2 - y1);
   const int64_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-  // Far outside every surface a line draws nothing visible; don't walk it.
-  if (dx > (int64_t(1) << 20) || -dy > (int64_t(1) << 20)) return;
   int64_t err = dx + dy, x = x1, y = y1;
   for (;;) {
     const bool last = x == x2 && y == y2;

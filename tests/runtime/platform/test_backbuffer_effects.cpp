@@ -3,6 +3,7 @@
 // and the clip-rectangle wipe.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 
 #include "host/core/random.h"
@@ -221,6 +222,19 @@ TEST_P(BackbufferFx, WidePensAndTheClip) {
         ASSERT_EQ(At(x, y), 0u) << x << "," << y;
       }
   EXPECT_NE(At(5, 2), 0u);
+  // Shapes far larger than the screen still draw their visible part, and a
+  // huge pen ends.
+  kaDraw::State.clipRect[0] = 0;
+  kaDraw::State.clipRect[2] = 32;
+  FillBack(0);
+  kaDraw::GdiRectangle(-100000000, 2, 100000000, 6, 0x0000FF, 0x00FF00, 1);
+  for (int x = 0; x < 32; ++x) {
+    EXPECT_EQ(At(x, 2), Px(0x00FF00)) << x;
+    EXPECT_EQ(At(x, 3), Px(0x0000FF)) << x;
+    EXPECT_EQ(At(x, 5), Px(0x00FF00)) << x;
+  }
+  kaDraw::GdiLine(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0xFFFFFF, INT32_MAX);
+  kaDraw::GdiBezier({{INT32_MIN, 0}, {0, INT32_MAX}, {INT32_MAX, 0}, {0, INT32_MIN}}, 0xFFFFFF, 3);
 }
 
 TEST_P(BackbufferFx, PolygonHatchOverBackgroundOrWhatIsThere) {
