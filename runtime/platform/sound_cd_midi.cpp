@@ -132,9 +132,12 @@ void StopCd() {
 }
 
 void PlayMidi(const std::string& nameSjis, int32_t loop) {
-  const std::string open = "open \"" + kaDraw::ExePathOf(nameSjis) + "\" type sequencer alias midi";
+  const std::string path = kaDraw::ExePathOf(nameSjis);
   if (Midi.open) StopMidi();
-  Send(open);
+  // No file name holds a double quote; one from game data would end the quoted
+  // name and turn the rest into command words. Such a name opens nothing, as
+  // a missing file does.
+  if (path.find('"') == std::string::npos) Send("open \"" + path + "\" type sequencer alias midi");
   Send("seek midi to start");
   Send("play midi notify", true);
   Midi.loop = loop;

@@ -158,4 +158,13 @@ TEST_F(SoundCdMidi, MidiReplacesTheOpenFileAndLoopsOrClosesAtItsEnd) {
   EXPECT_EQ(Take(), (std::vector<std::string>{"status midi mode", "seek midi to start", "play midi notify [cb]"}));
 }
 
+// A name from game data cannot close the quoted file name and add words of its own.
+TEST_F(SoundCdMidi, AMidiNameWithAQuoteOpensNothing) {
+  kaSound::PlayMidi("a.mid\" type sequencer alias cd x\"", 0);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"seek midi to start", "play midi notify [cb]"}));
+  EXPECT_EQ(kaSound::Midi.open, 1);
+  kaSound::StopMidi();
+  EXPECT_EQ(Take(), (std::vector<std::string>{"stop midi", "close midi"}));
+}
+
 }  // namespace
