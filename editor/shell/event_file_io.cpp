@@ -34,6 +34,11 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
+std::string TrimSlashEnd(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
 }  // namespace
 
 void ParseEventRecord(int32_t i, int32_t kind, const EventRecord& record) {
@@ -302,6 +307,10 @@ bool OpenEventFile(const std::string& path) {
   if (!LoadEventFile(path)) return false;
   LoadEventListFile(path);
   return LoadIncludeEvents();
+}
+
+bool OpenTemplateEventFile() {
+  return OpenEventFile(TrimSlashEnd(State().gAppFolder) + "/template.evt");
 }
 
 bool OpenBackupEventFile(const std::string& path) {

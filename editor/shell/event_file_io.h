@@ -37,6 +37,9 @@ void ConvertEventFile(const std::string& path);
 bool SaveEventFileWithBackup(const std::string& path);
 // The event file window's open: file, list file, includes.
 bool OpenEventFile(const std::string& path);
+// A new scene's event file: the editor folder's "template.evt", opened the
+// same way (its screen rectangle becomes the game's screen).
+bool OpenTemplateEventFile();
 // Opening the backup: path + ".bak", the backup list file, includes.
 bool OpenBackupEventFile(const std::string& path);
 

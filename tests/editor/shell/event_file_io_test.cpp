@@ -62,11 +62,14 @@ TEST_F(EventFileTest, MissingTrailerTakesTheScreenAndTemplateAlwaysDoes) {
   cut.resize(cut.size() - 20);
   ASSERT_TRUE(LoadEventFile(Write("cut.evt", cut)));
   EXPECT_EQ(S().gEventTrailer, (formats::EventFileTrailer{0, 0, 800, 600, 0, 0, 0, 0}));
+  EXPECT_TRUE(boxes.empty());  // a missing trailer is no failure
 
   ev.Trailer() = {5, 6, 7, 8, 2, 1, 2, 3};
-  ASSERT_TRUE(LoadEventFile(Write("template.evt", ev.Evt())));
+  Write("template.evt", ev.Evt());
+  S().gAppFolder = dir.path() + "/";
+  ASSERT_TRUE(OpenTemplateEventFile());
   EXPECT_EQ(S().gEventTrailer, (formats::EventFileTrailer{0, 0, 800, 600, 2, 1, 2, 3}));
-  EXPECT_TRUE(edtest::ShellTest::boxes.empty());
+  TakeBoxes();  // the template has no list file
 }
 
 TEST_F(EventFileTest, KindsWithoutEditorReadAsDeadAndWriteByTheirRules) {
