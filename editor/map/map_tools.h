@@ -1,0 +1,135 @@
+// The map editor window's logic without its widgets: the canvas tools
+// (point, line, filled rectangle, eraser, reverse mask, copy source, chip
+// picker, scrolling while dragging), the automatic edges they call, the
+// fills, the undo history, and choosing a map or a reference scene. The
+// window forwards its events here and shows the state this class keeps.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/map/futidori.h"
+#include "editor/map/map_undo.h"
+#include "editor/shell/editor_state.h"
+
+namespace editor::map {
+
+// The pen the chip palette holds for the map tools.
+struct MapPen {
+  int32_t firstChip = 0;     // lblID: top-left chip of the selection
+  int32_t selW = 1, selH = 1;  // gnSelIDW, gnSelIDH
+  int32_t maskId = 0;        // gnMaskID
+  int32_t futidoriId = 0;    // gnFutidoriID
+  int32_t futidoriProc = 0;  // gnFutidoriProc
+};
+
+enum class MapTool { kPoint = 0, kLine = 1, kRect = 2 };  // Option1(0..2)
+
+// Mouse buttons as the canvas events carry them.
+constexpr int16_t kButtonLeft = 1, kButtonRight = 2, kButtonMiddle = 4;
+
+struct MapToolHooks {
+  std::function<void()> refreshAllMap;         // redraw the canvas
+  std::function<void()> focusCanvas;           // the window, then the canvas
+  std::function<void(int32_t chip)> palettePickChip;  // frames onto the chip, "(1×1)"
+  std::function<void(bool shown)> paletteSelectionFrame;  // Shape2 visible
+  // Map choice and scene change.
+  std::function<bool(const std::string& hostPath)> fileExists;  // default: a regular file
+  std::function<bool(const std::string& hostPath)> readMapFile; // default: editor::ReadMapFile
+  std::function<void()> paletteResetDetails;   // Form5.bMapDetails = False
+  std::function<void()> reshowPalette;         // close and show the palette again
+  std::function<void()> refreshHeader;         // DrawMapchipInfo, RefreshForm
+  std::function<void()> hideMapList;
+};
+
+class MapEditTools {
+ public:
+  explicit MapEditTools(EditorState& state) : s_(state) {}
+
+  // Canvas events: X, Y in canvas pixels.
+  void MouseDown(int16_t button, int16_t shift, double x, double y);
+  void MouseMove(int16_t button, int16_t shift, double x, double y);
+  void MouseUp(int16_t button, int16_t shift, double x, double y);
+
+  // Fill buttons: the whole map (Command4) and the cells 100 % zoom shows
+  // at the scroll position (Command8). Both redraw and push a snapshot.
+  void FillWholeMap();
+  void FillScreen();
+
+  // Undo and redo buttons, with the redraw.
+  void Undo();
+  void Redo();
+  void CopyUndo() { undo.CopyUndo(s_); }
+
+  // The map list's items for a scene: "MAP(n):" + value per map row, then
+  // "[新規]" (Shift-JIS).
+  std::vector<std::string> MapListItems(int32_t scene) const;
+  // A click on an item of the map list (Shift-JIS text).
+  void ChooseMap(const std::string& itemSjis);
+  // The reference scene scroll bar moved to `scene`.
+  void ChangeReferenceScene(int32_t scene);
+  // A new map of the default size for the game screen; counters reset.
+  void StartNewMap();
+
+  // Displayed chip size for a zoom in percent (the zoom list).
+  void SetZoomPercent(double percent);
+
+  // ---- window state the tools read and write
+  MapPen pen;
+  MapTool tool = MapTool::kPoint;
+  bool reverseMask = false;       // Check5 "逆ﾏｽｸ"
+  bool futidori = false;          // Check4 "ﾌﾁﾄﾞﾘ"
+  bool futidoriEnabled = true;    // Check4.Enabled
+  int32_t hScroll = 0, hScrollMax = 0, vScroll = 0, vScrollMax = 0;
+  int32_t canvasWidth = 0, canvasHeight = 0;  // pixels
+
+  bool gbCopySrcUse = false;
+  bool bCopySrcDrag = false;
+  int32_t nCopySrcX = 0, nCopySrcY = 0, nCopySrcW = 0, nCopySrcH = 0;
+  bool bStrokeStarted = false;
+  int32_t nStrokeStartX = 0, nStrokeStartY = 0, nStrokeNowX = 0, nStrokeNowY = 0;
+  int32_t nTileOffsetX = 0, nTileOffsetY = 0;
+  bool bLinePreview = false, bRectPreview = false;
+  int32_t nZoomChipSize = 0;
+
+  // Status labels and captions (Shift-JIS).
+  std::string labelX, labelY, labelId;
+  std::string fileLabel, caption, sceneLabel;
+  std::string strMapFilePath;  // host path of the edited map, empty for a new one
+
+  MapUndoHistory undo;
+  MapToolHooks hooks;
+
+ private:
+  // Cursor to cell and the status labels; false when the cell lies outside.
+  bool Locate(double x, double y, int32_t& cx, int32_t& cy);
+  void Focus();
+  void Refresh();
+  int32_t StampW() const;
+  int32_t StampH() const;
+  bool OneChipPalette() const { return !gbCopySrcUse && pen.selW < 2 && pen.selH < 2; }
+  // Chip of stamp cell (j, i); -1 when there is none to write.
+  int64_t StampChip(int32_t j, int32_t i, bool erase) const;
+  // Chip of the pattern at offset (j, i) from its anchor, for line, rectangle and fills.
+  int64_t PatternChip(int32_t j, int32_t i, bool erase) const;
+  // Writes a chip under the reverse mask; skips cells outside and chips
+  // outside 0-255.
+  void Write(int32_t x, int32_t y, int64_t chip);
+  void Futidori(int32_t x, int32_t y);
+  void BeginStroke(int32_t cx, int32_t cy);
+  void PutStamp(int32_t left, int32_t top, bool erase, bool withEdges);
+  void PointDrag(int32_t cx, int32_t cy, bool erase);
+  void DrawLine(int32_t bx, int32_t by, bool erase);
+  void DrawRect(int32_t bx, int32_t by, bool erase);
+  void Scroll(double x, double y);
+  void PickChip(int32_t cx, int32_t cy);
+  void RightDrag(int32_t cx, int32_t cy);
+  void FillRange(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+  void ClearCopySource();
+
+  EditorState& s_;
+};
+
+}  // namespace editor::map
