@@ -227,10 +227,6 @@ void OutlineLine(const DebugPrims& p, int64_t x1, int64_t y1, int64_t x2, int64_
   p.line(Held(x1), Held(y1), Held(x2), Held(y2), color, 1);
 }
 
-// Hit circles larger than this are not outlined: the walk is as long as the
-// radius.
-constexpr int64_t kMaxDebugRadius = 1 << 16;
-
 void DebugDraw(int32_t id, const DebugPrims& p) {
   uint8_t* b = ev::Block(id);
   if (!b) return;
@@ -252,8 +248,9 @@ void DebugDraw(int32_t id, const DebugPrims& p) {
     OutlineLine(p, hx2, hy1, hx2, hy2, kRed);
     const int64_t ox = int64_t(X) + ev::LoadI32(b, cr::kCentX), oy = int64_t(Y) + ev::LoadI32(b, cr::kCentY);
     const int64_t r = ev::LoadI32(b, kHitRan);
-    if (r != 0 && std::llabs(r) <= kMaxDebugRadius && std::llabs(ox) < INT32_MAX / 2 &&
-        std::llabs(oy) < INT32_MAX / 2)
+    // A circle whose box reaches past the 32-bit range is not outlined.
+    auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+    if (r != 0 && fits(ox - r) && fits(ox + r) && fits(oy - r) && fits(oy + r))
       p.ellipse(int32_t(ox - r), int32_t(oy - r), int32_t(ox + r), int32_t(oy + r), kRed);
     OutlineLine(p, ox, Y, ox, bottom, kCyan);
     OutlineLine(p, X, oy, right, oy, kCyan);

@@ -1,6 +1,8 @@
 #include "runtime/platform/primitives.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 
 #include "runtime/platform/screen.h"
@@ -173,6 +175,58 @@ int32_t LineAddT(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t color) 
   return 1;
 }
 
+// The ellipse walk below runs v up from 0 and i down from R, keeping its
+// error term, R² - i² + i + 2v - v², at 0 or more with i as large as allowed
+// (i ≤ R). So i follows from v alone, and the walk can begin at any step.
+int64_t EllipseI(int64_t R, int64_t v) {
+  const __int128 k = __int128(R) * R + 2 * __int128(v) - __int128(v) * v;
+  if (k < 0) return -1;
+  int64_t i = int64_t(std::sqrt(double(k))) + 1;
+  while (i > 0 && __int128(i) * i - i > k) --i;
+  while (__int128(i + 1) * (i + 1) - (i + 1) <= k) ++i;
+  return std::min(R, i);
+}
+
+int64_t EllipseError(int64_t R, int64_t i, int64_t v) {
+  return int64_t(__int128(R) * R - __int128(i) * i + i + 2 * __int128(v) - __int128(v) * v);
+}
+
+struct Span {
+  int64_t lo, hi;  // inclusive; empty when lo > hi
+};
+
+// Distances t >= 0 from c with c + t, or c - t, in [lo, hi).
+std::array<Span, 2> Distances(int64_t c, int64_t lo, int64_t hi) {
+  return {Span{std::max<int64_t>(lo - c, 0), hi - 1 - c}, Span{std::max<int64_t>(c - (hi - 1), 0), c - lo}};
+}
+
+// Steps v in [0, last] whose i lies in [lo, hi]; i falls as v grows.
+Span StepsWithI(int64_t R, int64_t last, int64_t lo, int64_t hi) {
+  if (lo > hi) return {1, 0};
+  auto firstWith = [&](auto pred) {  // first v in [0, last + 1) with pred, else last + 1
+    int64_t a = 0, b = last + 1;
+    while (a < b) {
+      const int64_t m = a + (b - a) / 2;
+      if (pred(m)) b = m;
+      else a = m + 1;
+    }
+    return a;
+  };
+  const int64_t from = firstWith([&](int64_t v) { return EllipseI(R, v) <= hi; });
+  const int64_t to = firstWith([&](int64_t v) { return EllipseI(R, v) < lo; }) - 1;
+  return {from, to};
+}
+
+// Values n >= 0 with floor(n * r / R) in [lo, hi] (lo >= 0).
+Span ScaledFrom(int64_t r, int64_t R, int64_t lo, int64_t hi) {
+  if (lo > hi) return {1, 0};
+  const __int128 from = (__int128(lo) * R + r - 1) / r, to = ((__int128(hi) + 1) * R - 1) / r;
+  constexpr int64_t kBig = int64_t(1) << 62;
+  return {int64_t(std::min<__int128>(from, kBig)), int64_t(std::min<__int128>(to, kBig))};
+}
+
+Span Meet(Span a, Span b) { return {std::max(a.lo, b.lo), std::min(a.hi, b.hi)}; }
+
 template <typename Pixel>
 int32_t EllipseT(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t color) {
   const int64_t cx = (int64_t(x1) + x2) / 2, cy = (int64_t(y1) + y2) / 2;
@@ -181,28 +235,63 @@ int32_t EllipseT(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t color) 
   if (rx <= 0) return 0;
   if (cy + ry >= State.clipRect[3]) --ry;
   if (ry <= 0) return 0;
+  const int32_t* c = State.clipRect;
+  const int64_t wl = std::max<int64_t>(c[0], 0), wt = std::max<int64_t>(c[1], 0);
+  const int64_t wr = std::min<int64_t>(c[2], g_lock.width), wb = std::min<int64_t>(c[3], g_lock.height);
+  if (!g_lock.bits || wl >= wr || wt >= wb) return 1;
+
   const Pixel value = Pixel(ScaleColor(color));
   auto plot = [&](int64_t x, int64_t y) {
     if (Inside(x, y)) *At<Pixel>(x, y) = value;
   };
   const bool alongX = rx > ry;
   const int64_t R = alongX ? rx : ry, r = alongX ? ry : rx;
-  int64_t i = R, v = 0, e = R;
-  while (i >= v) {
-    const int64_t a = i * r / R, b = v * r / R;
-    if (alongX) {
-      plot(cx + i, cy + b); plot(cx - i, cy + b); plot(cx + i, cy - b); plot(cx - i, cy - b);
-      plot(cx + v, cy + a); plot(cx - v, cy + a); plot(cx + v, cy - a); plot(cx - v, cy - a);
-    } else {
-      plot(cx + a, cy + v); plot(cx - a, cy + v); plot(cx + a, cy - v); plot(cx - a, cy - v);
-      plot(cx + b, cy + i); plot(cx - b, cy + i); plot(cx + b, cy - i); plot(cx - b, cy - i);
+  // The walk ends once i < v.
+  int64_t last = 0;
+  for (int64_t hi = R; last < hi;) {
+    const int64_t m = last + (hi - last + 1) / 2;
+    if (EllipseI(R, m) >= m) last = m;
+    else hi = m - 1;
+  }
+  // Every step draws the points (±i, ±b) and (±v, ±a) about the centre, the
+  // first offset along R's axis; only steps with one of them in the visible
+  // window are walked, so a huge ellipse costs no more than its visible arcs.
+  const auto major = alongX ? Distances(cx, wl, wr) : Distances(cy, wt, wb);
+  const auto minor = alongX ? Distances(cy, wt, wb) : Distances(cx, wl, wr);
+  std::array<Span, 8> steps;
+  size_t n = 0;
+  for (const Span& along : major)
+    for (const Span& across : minor) {
+      // (±i, ±b): i in `along`, b = v·r/R in `across`.
+      const Span scaled = ScaledFrom(r, R, across.lo, across.hi);
+      steps[n++] = Meet(StepsWithI(R, last, along.lo, along.hi), scaled);
+      // (±v, ±a): v in `along`, a = i·r/R in `across`.
+      steps[n++] = Meet(along, StepsWithI(R, last, scaled.lo, std::min(scaled.hi, R)));
     }
-    e += 1 - 2 * v;
-    ++v;
-    if (e < 0) {
-      e += 2 * i - 2;
-      --i;
+  std::sort(steps.begin(), steps.end(), [](const Span& p, const Span& q) { return p.lo < q.lo; });
+  int64_t done = -1;  // steps up to here are drawn
+  for (Span s : steps) {
+    s.lo = std::max(s.lo, done + 1);
+    s.hi = std::min(s.hi, last);
+    if (s.lo > s.hi) continue;
+    int64_t v = s.lo, i = EllipseI(R, v), e = EllipseError(R, i, v);
+    for (; v <= s.hi && i >= v;) {
+      const int64_t a = i * r / R, b = v * r / R;
+      if (alongX) {
+        plot(cx + i, cy + b); plot(cx - i, cy + b); plot(cx + i, cy - b); plot(cx - i, cy - b);
+        plot(cx + v, cy + a); plot(cx - v, cy + a); plot(cx + v, cy - a); plot(cx - v, cy - a);
+      } else {
+        plot(cx + a, cy + v); plot(cx - a, cy + v); plot(cx + a, cy - v); plot(cx - a, cy - v);
+        plot(cx + b, cy + i); plot(cx - b, cy + i); plot(cx + b, cy - i); plot(cx - b, cy - i);
+      }
+      e += 1 - 2 * v;
+      ++v;
+      if (e < 0) {
+        e += 2 * i - 2;
+        --i;
+      }
     }
+    done = s.hi;
   }
   return 1;
 }

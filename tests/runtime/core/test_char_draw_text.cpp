@@ -360,6 +360,22 @@ TEST_F(TextDraw, DebugOutlineReachingPastThe32BitRangeKeepsItsVisibleSides) {
   }
 }
 
+// A hit circle of any size is outlined; only its arcs across the screen cost time.
+TEST_F(TextDraw, DebugLargeHitCircleDrawsItsVisibleArc) {
+  Character(2, 4);
+  kaDraw::FillScreen();
+  ev::SetF32(2, cr::kXdwpos, 10.0f);
+  ev::SetF32(2, cr::kYdwpos, 4.0f);
+  ev::SetF32(2, kSXsize, 4.0f);
+  ev::SetF32(2, kSYsize, 4.0f);
+  ev::SetI32(2, cr::kCentX, 0);
+  ev::SetI32(2, cr::kCentY, 20 - 1000000);  // the circle's lowest row is y = 24
+  ev::SetI32(2, kHitRan, 1000000);
+  chardraw::Debug32(2);
+  for (int32_t x = 0; x < Back().Width(); ++x) ASSERT_EQ(Back().GetRaw(x, 24), 0xFF0000u) << x;
+  for (int32_t x = 0; x < Back().Width(); ++x) ASSERT_EQ(Back().GetRaw(x, 25), 0u) << x;
+}
+
 TEST_F(TextDraw, TableHoldsTheMethodsByDepthAndDirect3D) {
   Use3D = 0;
   Direct3DSetting = 0;

@@ -268,5 +268,86 @@ TEST_P(Primitives, Ellipses) {
   EXPECT_EQ(maxX, 15);
 }
 
+namespace {
+
+// The ellipse walk over every step, each point tested against the window.
+std::set<std::pair<int, int>> ReferenceEllipse(int x1, int y1, int x2, int y2, const int (&clip)[4],
+                                               const int (&w)[4]) {
+  std::set<std::pair<int, int>> out;
+  auto plot = [&](long long x, long long y) {
+    if (x >= w[0] && x < w[2] && y >= w[1] && y < w[3]) out.insert({int(x), int(y)});
+  };
+  const long long cx = (0LL + x1 + x2) / 2, cy = (0LL + y1 + y2) / 2;
+  long long rx = std::llabs(0LL + x2 - x1) / 2, ry = std::llabs(0LL + y2 - y1) / 2;
+  if (cx + rx >= clip[2]) --rx;
+  if (cy + ry >= clip[3]) --ry;
+  if (rx <= 0 || ry <= 0) return out;
+  const bool alongX = rx > ry;
+  const long long R = alongX ? rx : ry, r = alongX ? ry : rx;
+  for (long long i = R, v = 0, e = R; i >= v;) {
+    const long long a = i * r / R, b = v * r / R;
+    for (long long sx : {-1, 1})
+      for (long long sy : {-1, 1}) {
+        if (alongX) {
+          plot(cx + sx * i, cy + sy * b);
+          plot(cx + sx * v, cy + sy * a);
+        } else {
+          plot(cx + sx * a, cy + sy * v);
+          plot(cx + sx * b, cy + sy * i);
+        }
+      }
+    e += 1 - 2 * v;
+    ++v;
+    if (e < 0) e += 2 * i - 2, --i;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Ellipses too walk only the steps that can reach the window; the points
+// drawn must be those of the full walk.
+TEST_P(Primitives, ClippedEllipsesDrawTheFullWalksPoints) {
+  struct Window {
+    int clip[4];
+    int visible[4];
+  } windows[] = {
+      {{3, 2, 13, 9}, {3, 2, 13, 9}},
+      {{0, 0, 16, 12}, {0, 0, 16, 12}},
+      {{7, 5, 8, 6}, {7, 5, 8, 6}},
+      {{2, 3, 4000, 3000}, {2, 3, 16, 12}},
+  };
+  std::mt19937 rng(1217);
+  std::uniform_int_distribution<int> near(-60, 75), big(-400, 400);
+  for (const Window& w : windows) {
+    std::copy(std::begin(w.clip), std::end(w.clip), kaDraw::State.clipRect);
+    for (int i = 0; i < 3000; ++i) {
+      auto pick = [&] { return i % 3 == 0 ? big(rng) : near(rng); };
+      int x1 = pick(), y1 = pick(), x2 = pick(), y2 = pick();
+      if (i % 5 == 0) y2 = y1 + (x2 - x1);  // circles
+      Clear();
+      const int drawn = m.ellipse(x1, y1, x2, y2, 0xFFFFFF);
+      ASSERT_EQ(Drawn(), ReferenceEllipse(x1, y1, x2, y2, w.clip, w.visible))
+          << x1 << "," << y1 << " - " << x2 << "," << y2 << " in clip " << w.clip[0] << "," << w.clip[1] << ","
+          << w.clip[2] << "," << w.clip[3] << " returned " << drawn;
+    }
+  }
+}
+
+// A circle of radius 2^30 is flat where it crosses the screen: its lowest
+// step stays on one row for about 2^15 pixels either side of the centre.
+TEST_P(Primitives, EllipsesWithFarCornersFinish) {
+  constexpr int kFar = 1 << 30;
+  kaDraw::SetClip(1, 1, 15, 11);
+  EXPECT_EQ(m.ellipse(8 - kFar, 5 - 2 * kFar, 8 + kFar, 5, 0xFFFFFF), 1);  // lowest point (8, 5)
+  std::set<std::pair<int, int>> row;
+  for (int x = 1; x < 15; ++x) row.insert({x, 5});
+  EXPECT_EQ(Drawn(), row);
+  Clear();
+  EXPECT_EQ(m.ellipse(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFFFFFF), 1);
+  EXPECT_EQ(m.ellipse(-kFar, 3, kFar, 9, 0xFFFFFF), 1);  // a flat one through the window
+  EXPECT_EQ(m.ellipse(INT_MIN, 0, INT_MAX, 1, 0xFFFFFF), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, Primitives, ::testing::Values(k32, k16),
                          [](const auto& info) { return info.param.depth == 32 ? "ThirtyTwo" : "Sixteen"; });
