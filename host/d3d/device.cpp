@@ -1,0 +1,524 @@
+#include "host/d3d/device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "host/core/results.h"
+
+namespace host {
+
+namespace {
+
+D3DProfile& ProfileSlot() {
+  static D3DProfile p = DefaultD3DProfile();
+  return p;
+}
+
+// One channel of a pixel format: mask, shift and largest value.
+struct Channel {
+  uint32_t mask = 0, shift = 0, max = 0;
+};
+Channel MakeChannel(uint32_t mask) {
+  Channel c;
+  c.mask = mask;
+  if (mask == 0) return c;
+  while (!((mask >> c.shift) & 1u)) ++c.shift;
+  c.max = mask >> c.shift;
+  return c;
+}
+
+struct Layout {
+  Channel r, g, b, a;
+  bool is16 = false;
+};
+Layout LayoutOf(PixelFormat f) {
+  const PixelFormatDesc d = Describe(f);
+  return {MakeChannel(d.redMask), MakeChannel(d.greenMask), MakeChannel(d.blueMask), MakeChannel(d.alphaMask),
+          d.bitCount == 16};
+}
+
+struct Rgba {
+  float r, g, b, a;
+};
+
+inline float Unit(uint32_t pixel, const Channel& c) {
+  return float((pixel & c.mask) >> c.shift) / float(c.max);
+}
+inline Rgba Decode(uint32_t p, const Layout& l) {
+  return {Unit(p, l.r), Unit(p, l.g), Unit(p, l.b), l.a.mask ? Unit(p, l.a) : 1.0f};
+}
+inline uint32_t Quantise(float v, const Channel& c) {
+  if (c.mask == 0) return 0;
+  v = std::clamp(v, 0.0f, 1.0f);
+  return (uint32_t(v * float(c.max) + 0.5f) << c.shift) & c.mask;
+}
+inline uint32_t Encode(const Rgba& c, const Layout& l) {
+  return Quantise(c.r, l.r) | Quantise(c.g, l.g) | Quantise(c.b, l.b) | Quantise(c.a, l.a);
+}
+inline Rgba FromArgb(uint32_t v) {
+  return {float((v >> 16) & 255) / 255.0f, float((v >> 8) & 255) / 255.0f, float(v & 255) / 255.0f,
+          float(v >> 24) / 255.0f};
+}
+
+inline uint32_t ReadPixel(const uint8_t* row, int32_t x, bool is16) {
+  if (is16) {
+    uint16_t v;
+    std::memcpy(&v, row + size_t(x) * 2, 2);
+    return v;
+  }
+  uint32_t v;
+  std::memcpy(&v, row + size_t(x) * 4, 4);
+  return v;
+}
+inline void WritePixel(uint8_t* row, int32_t x, bool is16, uint32_t v) {
+  if (is16) {
+    const uint16_t w = uint16_t(v);
+    std::memcpy(row + size_t(x) * 2, &w, 2);
+  } else {
+    std::memcpy(row + size_t(x) * 4, &v, 4);
+  }
+}
+
+inline int32_t Wrap(int32_t i, int32_t n) {
+  const int32_t m = i % n;
+  return m < 0 ? m + n : m;
+}
+
+// Texture lookup with wrapping addresses, as the device's default address mode.
+Rgba Sample(const Surface& tex, const Layout& l, float u, float v, bool linear) {
+  const int32_t w = tex.Width(), h = tex.Height();
+  if (!std::isfinite(u) || !std::isfinite(v)) return {0, 0, 0, 0};
+  // Keep huge coordinates inside int range before wrapping.
+  u = u - std::floor(u);
+  v = v - std::floor(v);
+  if (!linear) {
+    const int32_t x = Wrap(int32_t(std::floor(u * float(w))), w);
+    const int32_t y = Wrap(int32_t(std::floor(v * float(h))), h);
+    return Decode(ReadPixel(tex.Row(y), x, l.is16), l);
+  }
+  const float fx = u * float(w) - 0.5f, fy = v * float(h) - 0.5f;
+  const float x0f = std::floor(fx), y0f = std::floor(fy);
+  const float ax = fx - x0f, ay = fy - y0f;
+  const int32_t x0 = Wrap(int32_t(x0f), w), x1 = Wrap(int32_t(x0f) + 1, w);
+  const int32_t y0 = Wrap(int32_t(y0f), h), y1 = Wrap(int32_t(y0f) + 1, h);
+  const Rgba c00 = Decode(ReadPixel(tex.Row(y0), x0, l.is16), l), c10 = Decode(ReadPixel(tex.Row(y0), x1, l.is16), l);
+  const Rgba c01 = Decode(ReadPixel(tex.Row(y1), x0, l.is16), l), c11 = Decode(ReadPixel(tex.Row(y1), x1, l.is16), l);
+  auto mix = [&](float a, float b, float c, float d) {
+    return (a * (1 - ax) + b * ax) * (1 - ay) + (c * (1 - ax) + d * ax) * ay;
+  };
+  return {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b),
+          mix(c00.a, c10.a, c01.a, c11.a)};
+}
+
+float Factor(uint32_t f, const Rgba& s, const Rgba& d, int channel) {
+  const float sc = channel == 0 ? s.r : channel == 1 ? s.g : channel == 2 ? s.b : s.a;
+  const float dc = channel == 0 ? d.r : channel == 1 ? d.g : channel == 2 ? d.b : d.a;
+  switch (f) {
+    case d3d::BLEND_ZERO: return 0.0f;
+    case d3d::BLEND_ONE: return 1.0f;
+    case d3d::BLEND_SRCCOLOR: return sc;
+    case d3d::BLEND_INVSRCCOLOR: return 1.0f - sc;
+    case d3d::BLEND_SRCALPHA: return s.a;
+    case d3d::BLEND_INVSRCALPHA: return 1.0f - s.a;
+    case d3d::BLEND_DESTALPHA: return d.a;
+    case d3d::BLEND_INVDESTALPHA: return 1.0f - d.a;
+    case d3d::BLEND_DESTCOLOR: return dc;
+    case d3d::BLEND_INVDESTCOLOR: return 1.0f - dc;
+    default: return 1.0f;
+  }
+}
+
+bool Compare(uint32_t func, float a, float b) {
+  switch (func) {
+    case d3d::CMP_NEVER: return false;
+    case d3d::CMP_LESS: return a < b;
+    case d3d::CMP_EQUAL: return a == b;
+    case d3d::CMP_LESSEQUAL: return a <= b;
+    case d3d::CMP_GREATER: return a > b;
+    case d3d::CMP_NOTEQUAL: return a != b;
+    case d3d::CMP_GREATEREQUAL: return a >= b;
+    default: return true;
+  }
+}
+
+float Arg(uint32_t arg, const Rgba& tex, const Rgba& diffuse, int channel) {
+  const Rgba& c = (arg & 0xF) == d3d::TA_TEXTURE ? tex : diffuse;
+  return channel == 0 ? c.r : channel == 1 ? c.g : channel == 2 ? c.b : c.a;
+}
+
+float Combine(uint32_t op, uint32_t arg1, uint32_t arg2, const Rgba& tex, const Rgba& diffuse, int channel) {
+  switch (op) {
+    case d3d::TOP_SELECTARG1: return Arg(arg1, tex, diffuse, channel);
+    case d3d::TOP_SELECTARG2: return Arg(arg2, tex, diffuse, channel);
+    case d3d::TOP_MODULATE: return Arg(arg1, tex, diffuse, channel) * Arg(arg2, tex, diffuse, channel);
+    default: return Arg(d3d::TA_DIFFUSE, tex, diffuse, channel);
+  }
+}
+
+}  // namespace
+
+// ---- Formats and profiles ----
+
+D3DPixelFormat FormatOf(PixelFormat f) {
+  const PixelFormatDesc d = Describe(f);
+  D3DPixelFormat p;
+  p.flags = d3d::DDPF_RGB | (d.alphaMask ? d3d::DDPF_ALPHAPIXELS : 0);
+  p.bitCount = d.bitCount;
+  p.redMask = d.redMask;
+  p.greenMask = d.greenMask;
+  p.blueMask = d.blueMask;
+  p.alphaMask = d.alphaMask;
+  return p;
+}
+
+bool SurfaceFormatOf(const D3DPixelFormat& f, PixelFormat* out) {
+  for (PixelFormat c : {PixelFormat::R5G6B5, PixelFormat::X8R8G8B8, PixelFormat::A1R5G5B5, PixelFormat::A4R4G4B4,
+                        PixelFormat::A8R8G8B8}) {
+    const PixelFormatDesc d = Describe(c);
+    if (d.bitCount == f.bitCount && d.redMask == f.redMask && d.greenMask == f.greenMask &&
+        d.blueMask == f.blueMask && d.alphaMask == f.alphaMask) {
+      *out = c;
+      return true;
+    }
+  }
+  return false;
+}
+
+D3DProfile DefaultD3DProfile() {
+  D3DProfile p;
+  D3DDeviceProfile d;
+  D3DPixelFormat z16, z32;
+  z16.flags = z32.flags = d3d::DDPF_ZBUFFER;
+  z16.bitCount = 16;
+  z32.bitCount = 32;
+  d.zFormats = {z16, z32};
+  d.textureFormats = {FormatOf(PixelFormat::R5G6B5), FormatOf(PixelFormat::A1R5G5B5),
+                      FormatOf(PixelFormat::A4R4G4B4), FormatOf(PixelFormat::X8R8G8B8),
+                      FormatOf(PixelFormat::A8R8G8B8)};
+  p.devices.push_back(d);
+  return p;
+}
+
+const D3DProfile& CurrentD3DProfile() { return ProfileSlot(); }
+
+namespace test {
+void SetD3DProfile(const D3DProfile& profile) { ProfileSlot() = profile; }
+void ResetD3DProfile() { ProfileSlot() = DefaultD3DProfile(); }
+}  // namespace test
+
+// ---- Z buffer and vertex buffers ----
+
+ZBuffer::ZBuffer(int32_t width, int32_t height, uint32_t depthBits)
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), depthBits_(depthBits) {
+  depths_.assign(size_t(width_) * size_t(height_), 1.0f);
+}
+
+int32_t ZBuffer::Restore() {
+  lost_ = false;
+  return DD_OK;
+}
+
+D3DVertexBuffer::D3DVertexBuffer(uint32_t format, uint32_t count, bool systemMemory)
+    : format_(format), count_(count), systemMemory_(systemMemory) {
+  data_.assign(size_t(count) * 32u, 0);
+}
+
+int32_t D3DVertexBuffer::Lock(void** data) {
+  if (locked_) return DDERR_SURFACEBUSY;
+  locked_ = true;
+  *data = data_.data();
+  return D3D_OK;
+}
+
+int32_t D3DVertexBuffer::Unlock() {
+  if (!locked_) return DDERR_NOTLOCKED;
+  locked_ = false;
+  return D3D_OK;
+}
+
+// ---- Device ----
+
+D3DDevice::D3DDevice(Surface* target, ZBuffer* zbuffer) : target_(target), zbuffer_(zbuffer) {
+  // The device's defaults.
+  rs_[d3d::RS_TEXTUREPERSPECTIVE] = 1;
+  rs_[d3d::RS_ZENABLE] = zbuffer ? d3d::ZB_TRUE : d3d::ZB_FALSE;
+  rs_[d3d::RS_FILLMODE] = d3d::FILL_SOLID;
+  rs_[d3d::RS_SHADEMODE] = d3d::SHADE_GOURAUD;
+  rs_[d3d::RS_ZWRITEENABLE] = 1;
+  rs_[d3d::RS_SRCBLEND] = d3d::BLEND_ONE;
+  rs_[d3d::RS_DESTBLEND] = d3d::BLEND_ZERO;
+  rs_[d3d::RS_CULLMODE] = d3d::CULL_CCW;
+  rs_[d3d::RS_ZFUNC] = d3d::CMP_LESSEQUAL;
+  rs_[d3d::RS_ALPHAFUNC] = d3d::CMP_ALWAYS;
+  tss_[d3d::TSS_COLOROP] = d3d::TOP_MODULATE;
+  tss_[d3d::TSS_COLORARG1] = d3d::TA_TEXTURE;
+  tss_[d3d::TSS_COLORARG2] = d3d::TA_CURRENT;
+  tss_[d3d::TSS_ALPHAOP] = d3d::TOP_SELECTARG1;
+  tss_[d3d::TSS_ALPHAARG1] = d3d::TA_TEXTURE;
+  tss_[d3d::TSS_ALPHAARG2] = d3d::TA_CURRENT;
+  tss_[d3d::TSS_MAGFILTER] = d3d::TFG_POINT;
+  tss_[d3d::TSS_MINFILTER] = d3d::TFN_POINT;
+  if (target) viewport_ = {0, 0, target->Width(), target->Height(), 0.0f, 1.0f};
+}
+
+int32_t D3DDevice::BeginScene() {
+  if (!target_) return DDERR_GENERIC;
+  if (target_->IsLost() || (zbuffer_ && zbuffer_->IsLost())) return DDERR_SURFACELOST;
+  if (inScene_) return D3DERR_SCENE_IN_SCENE;
+  inScene_ = true;
+  return D3D_OK;
+}
+
+int32_t D3DDevice::EndScene() {
+  if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
+  inScene_ = false;
+  return D3D_OK;
+}
+
+int32_t D3DDevice::Clear(uint32_t count, const D3DClearRect* rects, uint32_t flags, uint32_t argb, float z,
+                         uint32_t) {
+  if (!target_) return DDERR_GENERIC;
+  if (target_->IsLost()) return DDERR_SURFACELOST;
+  const Layout l = LayoutOf(target_->Format());
+  const uint32_t pixel = Encode(FromArgb(argb), l);
+  auto clearRect = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    x0 = std::max({x0, viewport_.x, 0});
+    y0 = std::max({y0, viewport_.y, 0});
+    x1 = std::min({x1, viewport_.x + viewport_.width, target_->Width()});
+    y1 = std::min({y1, viewport_.y + viewport_.height, target_->Height()});
+    for (int32_t y = y0; y < y1; ++y) {
+      if (flags & d3d::CLEAR_TARGET) {
+        uint8_t* row = target_->Row(y);
+        for (int32_t x = x0; x < x1; ++x) WritePixel(row, x, l.is16, pixel);
+      }
+      if ((flags & d3d::CLEAR_ZBUFFER) && zbuffer_ && y < zbuffer_->Height()) {
+        float* zr = zbuffer_->Row(y);
+        for (int32_t x = x0; x < std::min(x1, zbuffer_->Width()); ++x) zr[x] = z;
+      }
+    }
+  };
+  if (count == 0 || !rects) {
+    clearRect(viewport_.x, viewport_.y, viewport_.x + viewport_.width, viewport_.y + viewport_.height);
+  } else {
+    for (uint32_t i = 0; i < count; ++i) clearRect(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
+  }
+  return D3D_OK;
+}
+
+int32_t D3DDevice::SetRenderState(uint32_t state, uint32_t value) {
+  if (state >= rs_.size()) return DDERR_INVALIDPARAMS;
+  rs_[state] = value;
+  return D3D_OK;
+}
+
+uint32_t D3DDevice::GetRenderState(uint32_t state) const { return state < rs_.size() ? rs_[state] : 0; }
+
+int32_t D3DDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+  if (stage != 0 || type >= tss_.size()) return DDERR_INVALIDPARAMS;
+  tss_[type] = value;
+  return D3D_OK;
+}
+
+uint32_t D3DDevice::GetTextureStageState(uint32_t stage, uint32_t type) const {
+  return stage == 0 && type < tss_.size() ? tss_[type] : 0;
+}
+
+int32_t D3DDevice::SetTexture(uint32_t stage, const Surface* texture) {
+  if (stage != 0) return DDERR_INVALIDPARAMS;
+  texture_ = texture;
+  ++textureSets;
+  return D3D_OK;
+}
+
+int32_t D3DDevice::SetViewport(const D3DViewport& vp) {
+  if (vp.width < 0 || vp.height < 0) return DDERR_INVALIDPARAMS;
+  viewport_ = vp;
+  return D3D_OK;
+}
+
+int32_t D3DDevice::SetTransform(uint32_t state, const D3DMatrix& m) {
+  switch (state) {
+    case d3d::TS_WORLD: world_ = m; return D3D_OK;
+    case d3d::TS_VIEW: view_ = m; return D3D_OK;
+    case d3d::TS_PROJECTION: projection_ = m; return D3D_OK;
+    default: return DDERR_INVALIDPARAMS;
+  }
+}
+
+int32_t D3DDevice::GetTransform(uint32_t state, D3DMatrix* m) const {
+  switch (state) {
+    case d3d::TS_WORLD: *m = world_; return D3D_OK;
+    case d3d::TS_VIEW: *m = view_; return D3D_OK;
+    case d3d::TS_PROJECTION: *m = projection_; return D3D_OK;
+    default: return DDERR_INVALIDPARAMS;
+  }
+}
+
+int32_t D3DDevice::DrawIndexedPrimitiveVB(const D3DVertexBuffer& vb, uint32_t startVertex, uint32_t vertexCount,
+                                          const uint16_t* indices, uint32_t indexCount) {
+  if (vb.IsLocked()) return D3DERR_VERTEXBUFFERLOCKED;
+  if (startVertex > vb.Count() || vertexCount > vb.Count() - startVertex) return DDERR_INVALIDPARAMS;
+  if (vb.Format() != d3d::FVF_TLVERTEX) {
+    ++drawCalls;
+    return D3D_OK;
+  }
+  const TLVertex* v = reinterpret_cast<const TLVertex*>(vb.Data()) + startVertex;
+  return DrawIndexedTL(v, vertexCount, indices, indexCount);
+}
+
+int32_t D3DDevice::DrawIndexedTL(const TLVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                                 uint32_t indexCount) {
+  if (!target_) return DDERR_GENERIC;
+  if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
+  if (target_->IsLost()) return DDERR_SURFACELOST;
+  if (!indices && indexCount) return DDERR_INVALIDPARAMS;
+  ++drawCalls;
+  for (uint32_t i = 0; i + 2 < indexCount; i += 3) {
+    const uint16_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+    // Indices that name no vertex draw nothing rather than read past the buffer.
+    if (a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+    DrawTriangle(vertices[a], vertices[b], vertices[c]);
+  }
+  return D3D_OK;
+}
+
+void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVertex& v2) {
+  if (rs_[d3d::RS_FILLMODE] != d3d::FILL_SOLID && rs_[d3d::RS_FILLMODE] != 0) {
+    // Point and wire-frame fills are not drawn by this device.
+    return;
+  }
+  for (const TLVertex* v : {&v0, &v1, &v2})
+    if (!std::isfinite(v->sx) || !std::isfinite(v->sy) || !std::isfinite(v->rhw)) return;
+  // Twice the signed area; positive for a triangle that turns clockwise on the screen.
+  const double area = double(v1.sx - v0.sx) * double(v2.sy - v0.sy) - double(v1.sy - v0.sy) * double(v2.sx - v0.sx);
+  if (area == 0.0) return;
+  const uint32_t cull = rs_[d3d::RS_CULLMODE];
+  if ((cull == d3d::CULL_CCW && area < 0) || (cull == d3d::CULL_CW && area > 0)) return;
+  const TLVertex* p[3] = {&v0, &v1, &v2};
+  if (area < 0) std::swap(p[1], p[2]);
+  const double A = std::fabs(area);
+
+  // Scissor: viewport within the target.
+  const int32_t clipL = std::max(viewport_.x, 0), clipT = std::max(viewport_.y, 0);
+  const int32_t clipR = std::min<int64_t>(int64_t(viewport_.x) + viewport_.width, target_->Width());
+  const int32_t clipB = std::min<int64_t>(int64_t(viewport_.y) + viewport_.height, target_->Height());
+  const double minX = std::min({p[0]->sx, p[1]->sx, p[2]->sx}), maxX = std::max({p[0]->sx, p[1]->sx, p[2]->sx});
+  const double minY = std::min({p[0]->sy, p[1]->sy, p[2]->sy}), maxY = std::max({p[0]->sy, p[1]->sy, p[2]->sy});
+  // Clamped as doubles first, so far-off vertices never overflow an int.
+  const double x0d = std::max<double>(clipL, std::ceil(minX)), x1d = std::min<double>(clipR - 1, std::floor(maxX));
+  const double y0d = std::max<double>(clipT, std::ceil(minY)), y1d = std::min<double>(clipB - 1, std::floor(maxY));
+  if (!(x0d <= x1d) || !(y0d <= y1d)) return;
+  const int32_t x0 = int32_t(x0d), x1 = int32_t(x1d), y0 = int32_t(y0d), y1 = int32_t(y1d);
+
+  // Edge k is opposite vertex k: from p[k+1] to p[k+2].
+  struct Edge {
+    double ax, ay, dx, dy;
+    bool topLeft;
+  } e[3];
+  for (int k = 0; k < 3; ++k) {
+    const TLVertex* a = p[(k + 1) % 3];
+    const TLVertex* b = p[(k + 2) % 3];
+    e[k] = {a->sx, a->sy, double(b->sx) - a->sx, double(b->sy) - a->sy, false};
+    // Clockwise on the screen: a top edge runs right, a left edge runs up.
+    e[k].topLeft = (e[k].dy == 0 && e[k].dx > 0) || e[k].dy < 0;
+  }
+
+  const bool perspective = rs_[d3d::RS_TEXTUREPERSPECTIVE] != 0;
+  const bool flat = rs_[d3d::RS_SHADEMODE] == d3d::SHADE_FLAT;
+  const bool blend = rs_[d3d::RS_ALPHABLENDENABLE] != 0;
+  const uint32_t srcBlend = rs_[d3d::RS_SRCBLEND], destBlend = rs_[d3d::RS_DESTBLEND];
+  const bool alphaTest = rs_[d3d::RS_ALPHATESTENABLE] != 0;
+  const uint32_t alphaFunc = rs_[d3d::RS_ALPHAFUNC];
+  const float alphaRef = float(rs_[d3d::RS_ALPHAREF] & 0xFF);
+  const bool zTest = zbuffer_ && rs_[d3d::RS_ZENABLE] != d3d::ZB_FALSE && !zbuffer_->IsLost();
+  const bool zWrite = zTest && rs_[d3d::RS_ZWRITEENABLE] != 0;
+  const uint32_t zFunc = rs_[d3d::RS_ZFUNC];
+  const bool specular = rs_[d3d::RS_SPECULARENABLE] != 0;
+  const uint32_t colorOp = tss_[d3d::TSS_COLOROP], alphaOp = tss_[d3d::TSS_ALPHAOP];
+  const Layout tl = texture_ ? LayoutOf(texture_->Format()) : Layout{};
+  const Layout dl = LayoutOf(target_->Format());
+
+  Rgba col[3], spec[3];
+  for (int k = 0; k < 3; ++k) {
+    col[k] = FromArgb(p[k]->diffuse);
+    spec[k] = FromArgb(p[k]->specular);
+  }
+  if (flat) {
+    // Flat shading takes the colours of the first vertex given.
+    const Rgba c0 = FromArgb(v0.diffuse), s0 = FromArgb(v0.specular);
+    for (int k = 0; k < 3; ++k) {
+      col[k] = c0;
+      spec[k] = s0;
+    }
+  }
+
+  for (int32_t y = y0; y <= y1; ++y) {
+    uint8_t* row = target_->Row(y);
+    float* zrow = zTest && y < zbuffer_->Height() ? zbuffer_->Row(y) : nullptr;
+    for (int32_t x = x0; x <= x1; ++x) {
+      double w[3];
+      bool inside = true;
+      for (int k = 0; k < 3; ++k) {
+        w[k] = e[k].dx * (double(y) - e[k].ay) - e[k].dy * (double(x) - e[k].ax);
+        if (w[k] < 0 || (w[k] == 0 && !e[k].topLeft)) {
+          inside = false;
+          break;
+        }
+      }
+      if (!inside) continue;
+      const double l0 = w[0] / A, l1 = w[1] / A, l2 = w[2] / A;
+      const float z = float(l0 * p[0]->sz + l1 * p[1]->sz + l2 * p[2]->sz);
+      if (zrow && x < zbuffer_->Width() && !Compare(zFunc, z, zrow[x])) continue;
+      Rgba diffuse{float(l0 * col[0].r + l1 * col[1].r + l2 * col[2].r),
+                   float(l0 * col[0].g + l1 * col[1].g + l2 * col[2].g),
+                   float(l0 * col[0].b + l1 * col[1].b + l2 * col[2].b),
+                   float(l0 * col[0].a + l1 * col[1].a + l2 * col[2].a)};
+      Rgba tex{1, 1, 1, 1};
+      if (texture_) {
+        double u, v;
+        if (perspective) {
+          const double q = l0 * p[0]->rhw + l1 * p[1]->rhw + l2 * p[2]->rhw;
+          if (q == 0) continue;
+          u = (l0 * p[0]->tu * p[0]->rhw + l1 * p[1]->tu * p[1]->rhw + l2 * p[2]->tu * p[2]->rhw) / q;
+          v = (l0 * p[0]->tv * p[0]->rhw + l1 * p[1]->tv * p[1]->rhw + l2 * p[2]->tv * p[2]->rhw) / q;
+        } else {
+          u = l0 * p[0]->tu + l1 * p[1]->tu + l2 * p[2]->tu;
+          v = l0 * p[0]->tv + l1 * p[1]->tv + l2 * p[2]->tv;
+        }
+        // One filter for the whole triangle: magnification unless the
+        // texture is drawn smaller than it is, judged from the texel step.
+        bool linear = tss_[d3d::TSS_MAGFILTER] == d3d::TFG_LINEAR;
+        if (tss_[d3d::TSS_MINFILTER] != tss_[d3d::TSS_MAGFILTER]) {
+          const double du = std::fabs(double(p[1]->tu) - p[0]->tu) * texture_->Width();
+          const double dx = std::fabs(double(p[1]->sx) - p[0]->sx) + std::fabs(double(p[1]->sy) - p[0]->sy);
+          if (du > dx) linear = tss_[d3d::TSS_MINFILTER] == d3d::TFN_LINEAR;
+        }
+        tex = Sample(*texture_, tl, float(u), float(v), linear);
+      }
+      Rgba src;
+      src.r = Combine(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2], tex, diffuse, 0);
+      src.g = Combine(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2], tex, diffuse, 1);
+      src.b = Combine(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2], tex, diffuse, 2);
+      src.a = Combine(alphaOp, tss_[d3d::TSS_ALPHAARG1], tss_[d3d::TSS_ALPHAARG2], tex, diffuse, 3);
+      if (specular) {
+        src.r = std::min(1.0f, src.r + float(l0 * spec[0].r + l1 * spec[1].r + l2 * spec[2].r));
+        src.g = std::min(1.0f, src.g + float(l0 * spec[0].g + l1 * spec[1].g + l2 * spec[2].g));
+        src.b = std::min(1.0f, src.b + float(l0 * spec[0].b + l1 * spec[1].b + l2 * spec[2].b));
+      }
+      if (alphaTest && !Compare(alphaFunc, std::floor(src.a * 255.0f + 0.5f), alphaRef)) continue;
+      Rgba out = src;
+      if (blend) {
+        const Rgba dst = Decode(ReadPixel(row, x, dl.is16), dl);
+        out.r = src.r * Factor(srcBlend, src, dst, 0) + dst.r * Factor(destBlend, src, dst, 0);
+        out.g = src.g * Factor(srcBlend, src, dst, 1) + dst.g * Factor(destBlend, src, dst, 1);
+        out.b = src.b * Factor(srcBlend, src, dst, 2) + dst.b * Factor(destBlend, src, dst, 2);
+        out.a = src.a * Factor(srcBlend, src, dst, 3) + dst.a * Factor(destBlend, src, dst, 3);
+      }
+      WritePixel(row, x, dl.is16, Encode(out, dl));
+      if (zWrite && zrow && x < zbuffer_->Width()) zrow[x] = z;
+    }
+  }
+}
+
+}  // namespace host
