@@ -1,0 +1,82 @@
+// ka4D's 3D object records: a fixed table of 8192 records, each a vertex
+// buffer of one format, an index array, a texture, a material and a world
+// matrix. Record 0 is the camera. The runtime draws only flats (textured
+// screen-space quads) through them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/d3d/device.h"
+
+namespace ka4D {
+
+constexpr int32_t kPrimitiveCount = 8192;
+constexpr uint32_t kCameraFormat = 65536;
+
+struct Material {
+  float diffuse[4] = {1, 1, 1, 1};
+  float ambient[4] = {0.5f, 0.5f, 0.5f, 0};
+  float specular[4] = {1, 1, 1, 0};
+  float emissive[4] = {0, 0, 0, 0};
+  float power = 0.5f;
+};
+
+struct PrimitiveRecord {
+  uint32_t vertexFormat = 0;                    // 0 free
+  std::unique_ptr<host::D3DVertexBuffer> vertexBuffer;
+  void* vertices = nullptr;                     // while mapped
+  std::vector<uint16_t> indices;
+  int32_t vertexCount = 0, indexCount = 0;
+  host::D3DMatrix world, worldCopy;
+  float position[3] = {0, 0, 0};
+  float rotation[3] = {0, 0, 0};
+  float scale[3] = {1, 1, 1};
+  int32_t texture = -1;
+  Material material;
+  int32_t mapCounter = -1;
+  // Flat fields.
+  float x = 0, y = 0, width = 0, height = 0;
+  float red[4] = {0, 0, 0, 0}, green[4] = {0, 0, 0, 0}, blue[4] = {0, 0, 0, 0}, alpha[4] = {0, 0, 0, 0};
+  float u[4] = {0, 0, 0, 0}, v[4] = {0, 0, 0, 0};
+
+  host::TLVertex* TL() { return static_cast<host::TLVertex*>(vertices); }
+};
+extern std::array<PrimitiveRecord, kPrimitiveCount> PrimitiveTable;
+
+// The record at `index`, null outside the table.
+PrimitiveRecord* Record(int32_t index);
+
+// Clears every record and reserves record 0 as the camera.
+void ResetObjects3D();
+int32_t LockPrimitive(int32_t record);
+void UnlockPrimitive(int32_t record);
+int32_t CreateVertexBuffer(int32_t record);
+void ReleasePrimitive(int32_t record);
+void ReleaseAllObjects3D();
+// Surface restore: every live record keeps or gets its vertex buffer.
+void RecreateVertexBuffers();
+void ResetPrimitiveMatrix(int32_t record);
+// Draws the record's triangles; the index count, 0 when nothing was drawn.
+int32_t DrawPrimitive(int32_t record);
+// Draws `flat` (the full-screen flat) with blend mode mode − 1 for modes 1..7,
+// the blend state unchanged otherwise; then blending off.
+void DrawPrimitiveBlended(int32_t flat, int32_t mode);
+// The first free record from 1 up, 0 when the table is full.
+int32_t FirstFreeRecord();
+
+void SetCameraPosition(float x, float y, float z);
+void ApplyCameraScale();
+void ApplyViewTransform();
+
+// D3DX-style row-vector product a × b.
+host::D3DMatrix Multiply(const host::D3DMatrix& a, const host::D3DMatrix& b);
+
+namespace test {
+// Makes vertex-buffer creation fail while set.
+void SetVertexBufferCreationFails(bool fail);
+}  // namespace test
+
+}  // namespace ka4D
