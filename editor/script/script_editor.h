@@ -1,0 +1,140 @@
+// The script data window's logic without widgets: the 50 lines of boxes,
+// the lists, the memo panel, loading an event's block, the commit, the line
+// operations, the clipboard text, memos, line notes and aliases. The form
+// mirrors this state into its controls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/script/script_codec.h"
+#include "editor/shell/editor_state.h"
+
+namespace editor {
+
+inline constexpr int kScriptLines = 50;
+
+// One line of the grid: function box Text3(n), argument boxes
+// Text1(4n)..Text1(4n+3), the label Label1(n).
+struct ScriptGridLine {
+  std::string func;
+  Rgb funcColor = kFuncColorKnown;
+  std::array<ArgBox, 4> args;
+  bool labelBold = false;
+  std::string tip;  // tool tip of the function box and the label
+};
+
+// What the window's keys reach outside it; unset hooks count as windows
+// that are not loaded.
+struct ScriptEditorHooks {
+  std::function<bool()> eventSave;                  // Form8.EventSave; unset: Form8 not loaded
+  std::function<void()> formRedraw;                 // Form8.FormRedraw
+  std::function<void()> notifyPreviewReload;        // NotifyPreviewReload(Form1, gNowScene)
+  std::function<void()> sendEventToPreview;         // SendEventToPreview(Form1, gNowScene); unset: Form1 not loaded
+  std::function<bool(const std::string&)> startManual;  // runs a command line
+  std::function<void(const std::string&)> setClipboard;
+  std::function<std::optional<std::string>()> getClipboard;
+};
+
+class ScriptEditor {
+ public:
+  explicit ScriptEditor(EditorState& state);
+
+  // ---- the form's Load handler (logic steps)
+  void Load();
+
+  // ---- state the form mirrors
+  std::array<ScriptGridLine, kScriptLines> lines;
+  std::vector<std::string> funcList;     // Combo1
+  std::vector<std::string> varList;      // Combo2
+  std::vector<std::string> eventPicker;  // Combo3
+  std::vector<int32_t> nEventPickerIndex;
+  std::string memo;                      // Text5
+  bool memoShown = false;                // Text5 / Text6 visible, grid locked
+  size_t memoSelStart = 0, memoSelLength = 0;  // selection asked of Text5
+  bool okEnabled = true;
+  bool textButtonEnabled = false;
+  int16_t gFocusText = 0;
+  int16_t nCopySrcLine = 0;
+  std::string copySourceLabel;           // Label2
+  bool bArgFocus = false;
+  int16_t nFocusArg = -1;
+  bool bUpdating = false;
+  std::string helpText;                  // Text2
+  std::array<std::string, 4> argTips;    // tool tips of the focused line's argument boxes
+
+  // ---- boxes set by code (their change handling runs)
+  void SetFunctionText(int line, std::string_view text);
+  // The function box change handling of a line (Part of the box rules).
+  void FunctionBoxChanged(int line);
+  // Row of the function box text, -1 when it names none.
+  int16_t LineFunctionRow(int line) const;
+  // The type letter of an argument box (as stored), empty when its line
+  // names no function.
+  std::string ArgLetter(int line, int k) const;
+  // Combo1 click: the current line takes entry `row`; its help shows.
+  void ChooseFunction(int16_t row);
+  void showFunctionHelp(int16_t row);
+  ScriptArgContext ArgContext() const;
+
+  // ---- commit
+  bool saveScriptData();
+
+  // ---- line operations
+  void InsertLine();   // Command3
+  void DeleteLine();   // Command6
+  void ClearLine();    // Command11 and Delete
+  // Label1 MouseDown: button 1 left, 2 right, 4 middle; shift mask 1/2/4.
+  void LabelMouseDown(int index, int button, int shift);
+  std::string ClipboardText() const;   // ScriptClipboardText
+  void CopyToClipboard();              // Command8
+  void PasteText(std::string_view text);
+  void PasteFromClipboard();           // Command10
+  void renumberNotesForInsert(int16_t line);
+  void renumberNotesForDelete(int16_t line);
+
+  // ---- keys: KeyCode, shift mask 1 Shift, 2 Ctrl, 4 Alt
+  void KeyDown(int keyCode, int shift);
+  void PressManual();                  // Command2
+
+  // ---- memo, notes and aliases
+  void saveScriptMemo();
+  void loadScriptMemo();
+  void getMemoAlias(std::string_view name, int16_t listIndex);
+  std::string getMemoDescription(std::string_view name) const;
+  void applyLineNoteTips();
+  void ToggleMemo();                   // Command7
+  void RebuildVariableList();
+  void PrepareMemoKey();               // the F2 preparation
+  size_t memoCaret = 0;
+
+  ScriptEditorHooks hooks;
+
+ private:
+  // The comma / double-quote test of the memo; false (with the message and
+  // the selection) when it holds either.
+  bool CheckMemoCharacters();
+  void SetArgText(int line, int k, std::string_view text);
+  EditorState& s_;
+};
+
+// One script line as text: number, U+3000, function, then per argument
+// U+3000 and the box text (a hidden box gives U+3000), CR LF.
+std::string ScriptListingLine(int n, const ScriptGridLine& line);
+
+// The value after the first occurrence of `key` up to the next CR LF (or
+// the end); nullopt when the key is absent.
+std::optional<std::string> MemoValueAfter(std::string_view text, std::string_view key);
+
+// Line-note keys of the memo after a line insert or delete at `line`.
+std::string RenumberNotesForInsert(std::string_view memo, int line);
+std::string RenumberNotesForDelete(std::string_view memo, int line);
+
+inline constexpr char kMemoMarker[] = "-- system added --";
+
+}  // namespace editor
