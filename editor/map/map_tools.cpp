@@ -7,23 +7,15 @@
 #include <cstdlib>
 
 #include "editor/map/map_cells.h"
+#include "editor/map/scene_paths.h"
+#include "editor/shell/scene_store.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/map_file_io.h"
-#include "host/core/paths.h"
 #include "host/core/sjis.h"
 
 namespace editor::map {
 
 namespace {
-
-constexpr int32_t kMapRowCode = 500;
-
-std::string TrimBlanks(std::string_view t) {
-  size_t b = 0, e = t.size();
-  while (b < e && t[b] == ' ') ++b;
-  while (e > b && t[e - 1] == ' ') --e;
-  return std::string(t.substr(b, e - b));
-}
 
 // Position of the last '\' that is not the trail byte of a double-byte
 // character; npos when there is none.
@@ -352,7 +344,7 @@ std::vector<std::string> MapEditTools::MapListItems(int32_t scene) const {
   std::vector<std::string> items;
   int n = 0;
   for (const auto& row : s_.gSceneRows) {
-    if (row.scene != scene || row.code != kMapRowCode) continue;
+    if (row.scene != scene || row.code != kCodeMap) continue;
     items.push_back("MAP(" + std::to_string(n++) + "):" + TrimBlanks(row.value));
   }
   items.push_back(Sjis("[新規]"));
@@ -375,11 +367,7 @@ void MapEditTools::ChooseMap(const std::string& item) {
   const size_t colon = item.find(':');
   if (item != Sjis("[新規]") && colon != std::string::npos) {
     stored = TrimBlanks(std::string_view(item).substr(colon + 1));
-    // The value is work-folder relative (".\map\a.map"); it stays inside the
-    // work folder even when it starts with a separator.
-    std::string rel = stored.empty() ? std::string() : stored.substr(1);
-    while (!rel.empty() && (rel.front() == '\\' || rel.front() == '/')) rel.erase(0, 1);
-    if (!rel.empty()) path = host::ResolvePath(s_.gWorkFolder, rel);
+    path = WorkFileHostPath(s_.gWorkFolder, stored);
   }
   if (path == strMapFilePath) return;
   ClearCopySource();
