@@ -1,0 +1,204 @@
+#include "editor/pathanim/path_editor.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/shell/editor_ui.h"
+#include "host/core/sjis.h"
+
+namespace {
+
+namespace PDB = formats::PathDataBlock;
+using editor::PathEditor;
+using formats::PathPoint;
+
+class PathEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    editor::InitModuleGlobals();
+    auto& s = editor::State();
+    s.ResizeEvents(20);
+    s.gEventInclude.assign(20, -1);
+    s.gEventHeader.total = 20;
+    editor::ResetKindCounters();
+    for (int i = 0; i < 20; ++i) s.gListLines[size_t(i)] = "\x81\xA0" + std::to_string(i) + ")";
+  }
+  // Event 4 holds a path with base (bx, by) and the points given.
+  void GivePath(int32_t bx, int32_t by, const std::vector<PathPoint>& points) {
+    formats::EventDataBlock b{};
+    b.Set(PDB::InitialSpeed, 1.0f);
+    b.SetI32(8, bx);
+    b.SetI32(12, by);
+    for (size_t i = 0; i < points.size(); ++i) PDB::SetPoint(b, int(i), points[i]);
+    editor::State().CommitEvent(4, 3, 200, b);
+    ed.setEditEventID(4);
+  }
+  const formats::EventDataBlock& Block() {
+    auto& s = editor::State();
+    return s.gPathBlocks[size_t(s.gEventIndex[4])];
+  }
+  PathEditor ed{editor::State()};
+};
+
+TEST_F(PathEditorTest, DeletingPointZeroMovesTheBase) {
+  GivePath(100, 100, {{1, 0, 0, 0}, {1, 0, 10, 5}, {1, 0, 20, 0}});
+  ASSERT_EQ(ed.sNowPathId, 0);
+  ed.DeletePoint();
+  const auto& b = Block();
+  EXPECT_EQ(b.I32(8), 110);
+  EXPECT_EQ(b.I32(12), 105);
+  EXPECT_EQ(PDB::GetPoint(b, 0), (PathPoint{1, 0, 0, 0}));
+  EXPECT_EQ(PDB::GetPoint(b, 1), (PathPoint{1, 0, 10, -5}));
+  EXPECT_EQ(PDB::GetPoint(b, 2), PathPoint{});
+  EXPECT_EQ(ed.sNowPathId, 0);
+  EXPECT_EQ(editor::State().gPathBlocks.size(), 1u);  // rewritten in place
+}
+
+TEST_F(PathEditorTest, DeletingTheOnlyPointLeavesMove) {
+  GivePath(5, 6, {{5, 30, 0, 0}});
+  ed.DeletePoint();
+  EXPECT_EQ(PDB::GetPoint(Block(), 0), (PathPoint{1, 1, 0, 0}));
+  EXPECT_EQ(Block().I32(8), 5);
+}
+
+TEST_F(PathEditorTest, DeletingRenumbersWarpAndRepeat) {
+  GivePath(0, 0, {{1, 0, 0, 0}, {1, 0, 1, 1}, {1, 0, 2, 2}, {1, 0, 3, 3}, {7, 3, 4, 4}, {6, 1, 5, 5}, {6, 2, 6, 6}});
+  ed.SelectPoint(2);
+  ed.DeletePoint();
+  EXPECT_EQ(PDB::GetPoint(Block(), 3), (PathPoint{7, 2, 4, 4}));
+  EXPECT_EQ(PDB::GetPoint(Block(), 4), (PathPoint{6, 1, 5, 5}));
+  EXPECT_EQ(PDB::GetPoint(Block(), 5), (PathPoint{6, 1, 6, 6}));  // named the deleted point
+  EXPECT_EQ(ed.sNowPathId, 1);
+}
+
+TEST_F(PathEditorTest, FlipsAndQuarterTurnLeavePointZero) {
+  std::vector<PathPoint> pts(120, PathPoint{1, 0, 10, -5});
+  pts[0] = {1, 0, 0, 0};
+  GivePath(7, 7, pts);
+  struct Case {
+    void (PathEditor::*op)();
+    int16_t dx, dy;
+  } cases[] = {{&PathEditor::FlipHorizontal, -10, -5},
+               {&PathEditor::FlipHorizontal, 10, -5},
+               {&PathEditor::FlipVertical, 10, 5},
+               {&PathEditor::FlipVertical, 10, -5},
+               {&PathEditor::QuarterTurn, 5, 10}};
+  for (const auto& c : cases) {
+    (ed.*c.op)();
+    EXPECT_EQ(PDB::GetPoint(Block(), 119), (PathPoint{1, 0, c.dx, c.dy}));
+  }
+  for (int i = 0; i < 3; ++i) ed.QuarterTurn();
+  EXPECT_EQ(PDB::GetPoint(Block(), 1), (PathPoint{1, 0, 10, -5}));
+  EXPECT_EQ(PDB::GetPoint(Block(), 0), (PathPoint{1, 0, 0, 0}));
+  EXPECT_EQ(Block().I32(8), 7);
+}
+
+TEST_F(PathEditorTest, ValueTextNormalisedAndEncoded) {
+  struct Case {
+    int action;
+    const char* typed;
+    const char* shown;
+    int16_t stored;
+  } cases[] = {{2, "1.", "1", 100},      {2, "1.5", "1.5", 150}, {2, "0.125", "0.125", 12},
+               {2, "0.375", "0.375", 38}, {5, "-3", "0", 0},     {5, "abc", "0", 0},
+               {5, "12ab", "12", 12},     {13, "-3", "-", -1},   {13, "-", "-", -1},
+               {13, "7", "7", 7},         {1, "9", "9", 0},      {5, "40000", "40000", 32767},
+               {4, "400", "400", 32767}};
+  GivePath(0, 0, {{1, 0, 0, 0}});
+  for (const auto& c : cases) {
+    ed.ChooseAction(c.action);
+    ed.SetValueText(c.typed);
+    EXPECT_EQ(ed.valueText, c.shown) << c.action << " " << c.typed;
+    EXPECT_EQ(ed.getPathActionRealVal(), c.stored) << c.action << " " << c.typed;
+    if (c.action != 1) EXPECT_EQ(PDB::GetPoint(Block(), 0).value, c.stored);
+  }
+}
+
+TEST_F(PathEditorTest, ActionChangeCarriesValueInNewUnit) {
+  GivePath(0, 0, {{5, 30, 0, 0}});
+  EXPECT_EQ(ed.valueText, "30");
+  ed.ChooseAction(2);
+  EXPECT_EQ(ed.valueText, "0.3");
+  EXPECT_EQ(PDB::GetPoint(Block(), 0), (PathPoint{2, 30, 0, 0}));
+  ed.ChooseAction(1);
+  EXPECT_EQ(ed.valueStyle, editor::PathValueStyle::Hidden);
+  EXPECT_EQ(PDB::GetPoint(Block(), 0), (PathPoint{1, 30, 0, 0}));
+  ed.ChooseAction(0);  // "----" is MOVE
+  EXPECT_EQ(ed.actionIndex, 1);
+  ed.ChooseAction(13);
+  EXPECT_EQ(ed.valueText, "30");
+  PathPoint p = PDB::GetPoint(Block(), 0);
+  p.value = 0;
+  PDB::SetPoint(editor::PathWorkRecord(), 0, p);
+  ed.ChooseAction(13);
+  EXPECT_EQ(ed.valueText, "60");
+  EXPECT_EQ(PDB::GetPoint(Block(), 0).value, 60);
+}
+
+TEST_F(PathEditorTest, FirstPointTurnsEventIntoPath) {
+  ed.setEditEventID(6);
+  EXPECT_EQ(ed.pathidText, "-");
+  ed.SetSpeedText(PathEditor::kInitial, "3");  // lost: no point yet
+  EXPECT_EQ(editor::State().gEventKind[6], 0);
+  ed.ChooseAction(5);
+  ed.SetValueText("12");
+  ed.AddPointAt(200, 150, 0, 0);
+  auto& s = editor::State();
+  ASSERT_EQ(s.gEventKind[6], 3);
+  EXPECT_EQ(s.gEventStatus[6], 200);
+  const auto& b = s.gPathBlocks[size_t(s.gEventIndex[6])];
+  EXPECT_EQ(b.I32(8), 200);
+  EXPECT_EQ(b.I32(12), 150);
+  EXPECT_EQ(PDB::GetPoint(b, 0), (PathPoint{5, 12, 0, 0}));
+  EXPECT_FLOAT_EQ(b.Get(PDB::InitialSpeed), 1.0f);
+  EXPECT_EQ(ed.speedText[0], "1");
+  const size_t blocks = s.gPathBlocks.size();
+  ed.AddPointAt(210, 160, 200, 150);
+  EXPECT_EQ(s.gPathBlocks.size(), blocks);
+  EXPECT_EQ(PDB::GetPoint(s.gPathBlocks[size_t(s.gEventIndex[6])], 1).dx, 10);
+}
+
+TEST_F(PathEditorTest, AddingBetweenPointsRenumbersJumps) {
+  GivePath(0, 0, {{1, 0, 0, 0}, {1, 0, 1, 0}, {6, 1, 2, 0}, {7, 2, 3, 0}});
+  ed.SelectPoint(1);
+  ed.ChooseAction(1);
+  ed.AddPointAt(50, 60, 0, 0);
+  EXPECT_EQ(ed.sNowPathId, 2);
+  EXPECT_EQ(PDB::GetPoint(Block(), 2), (PathPoint{1, 0, 50, 60}));
+  EXPECT_EQ(PDB::GetPoint(Block(), 3), (PathPoint{6, 1, 2, 0}));
+  EXPECT_EQ(PDB::GetPoint(Block(), 4), (PathPoint{7, 3, 3, 0}));
+}
+
+TEST_F(PathEditorTest, ScrollBarNeverPassesTheEndAndReadOnlyStoresNothing) {
+  GivePath(0, 0, {{1, 0, 0, 0}, {1, 0, 4, 4}});
+  ed.SelectPoint(1);
+  ed.SelectPoint(5);
+  EXPECT_EQ(ed.sNowPathId, 1);
+  EXPECT_EQ(ed.scrollMax, 1);
+  editor::State().gEventInclude[4] = -2;
+  ed.setEditEventID(4);
+  EXPECT_TRUE(ed.readOnly);
+  ed.FlipHorizontal();
+  EXPECT_EQ(PDB::GetPoint(Block(), 1).dx, 4);
+  EXPECT_EQ(PDB::GetPoint(editor::PathWorkRecord(), 1).dx, -4);
+}
+
+TEST_F(PathEditorTest, PickersListQualifyingEvents) {
+  auto& s = editor::State();
+  s.gEventStatus[3] = 300;
+  s.gEventStatus[8] = 400;
+  s.gEventKind[9] = 15;
+  s.gEventKind[10] = 10;
+  GivePath(0, 0, {{9, 8, 0, 0}});
+  EXPECT_EQ(ed.stateTargets.items.size(), 3u);
+  EXPECT_EQ(host::SjisToUtf8(ed.stateTargets.items[0]), "□0)指定無し※自身");
+  EXPECT_EQ(ed.particles.positions[9], 1);
+  EXPECT_EQ(ed.scripts.positions[10], 1);
+  ed.ShowPickerForAction();
+  EXPECT_TRUE(ed.stateTargets.shown);
+  EXPECT_EQ(ed.stateTargets.selected, 2);
+  ed.ChoosePickerItem(ed.stateTargets, 1);
+  EXPECT_EQ(ed.valueText, "3");
+  EXPECT_EQ(PDB::GetPoint(Block(), 0).value, 3);
+}
+
+}  // namespace
