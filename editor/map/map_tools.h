@@ -44,6 +44,9 @@ struct MapToolHooks {
   std::function<void()> hideMapList;
 };
 
+// The window owns one and wires the shell's MapHooks().mapEditorLoaded to
+// undo.Reset plus its own header and canvas refresh, so a map read by the
+// shell resets the history as any other size change does.
 class MapEditTools {
  public:
   explicit MapEditTools(EditorState& state) : s_(state) {}
@@ -95,7 +98,7 @@ class MapEditTools {
   int32_t nZoomChipSize = 0;
 
   // Status labels and captions (Shift-JIS).
-  std::string labelX, labelY, labelId;
+  std::string labelX = "X: 0", labelY = "Y: 0", labelId = "ID: 0";
   std::string fileLabel, caption, sceneLabel;
   std::string strMapFilePath;  // host path of the edited map, empty for a new one
 
