@@ -2,9 +2,9 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -49,9 +49,11 @@ intptr_t RecordingProc(Window* w, uint32_t m, uintptr_t wp, intptr_t lp) {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() / ("velk-window-test-" + std::to_string(getpid()));
-    fs::create_directories(base_);
-    chmod(base_.c_str(), 0700);
+    // A fresh folder each time: a pid-named one may survive a killed run and
+    // hold registrations that look like ours.
+    std::string pattern = (fs::temp_directory_path() / "velk-window-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    base_ = pattern;
     setenv("XDG_RUNTIME_DIR", base_.c_str(), 1);
     gSeen.clear();
     gCopyBytes.clear();
