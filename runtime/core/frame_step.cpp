@@ -7,6 +7,7 @@
 #include "host/window/window.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/event_runtime.h"
+#include "runtime/core/flat_scene.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_loader.h"
@@ -83,6 +84,7 @@ void ApplyColorKeys() {
   };
   for (int32_t slot : PictureObjectTable) key(slot, pictureKey);
   key(DrawWorkObject, workKey);
+  if (Use3D == 1) ApplySceneTextureKeys(mode, SceneViewport.r, SceneViewport.g, SceneViewport.b);
 }
 
 // Steps A and B.
@@ -103,9 +105,8 @@ void SceneLoadStep() {
     EndRun();
     return;
   }
-  // B.1: the table of 3D flats starts empty; flats are made by the 3D layer,
-  // which this build does not have, so every event draws without one.
-  if (Use3D == 1) EventFlatTable.assign(static_cast<size_t>(std::max(EventCount, 0)), 0);
+  // B.1
+  BuildSceneFlats();
   // B.2
   RestoreCarryOver();
   // B.3
@@ -371,7 +372,8 @@ void StepFrame() {
   // D. Drawing.
   if (Paused == 0 && TempStateWritten == 0) {
     if (Platform.fillScreen) Platform.fillScreen(0);
-    RunEventPass();
+    if (Use3D) RunPassIn3DScene(&RunEventPass);
+    else RunEventPass();
     sMse_LC = sMse_RC = sMse_LP = sMse_RP = sMse_LD = sMse_RD = 0;
     if (Motion.resetScriptFrameState) Motion.resetScriptFrameState();
     if (PendingSave) {

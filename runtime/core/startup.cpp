@@ -16,6 +16,7 @@
 #include "runtime/core/char_draw_rotate.h"
 #include "runtime/core/char_draw_text.h"
 #include "runtime/core/engine.h"
+#include "runtime/core/flat_scene.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/core/main_loop.h"
 #include "runtime/core/particles.h"
@@ -532,6 +533,7 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   kaDraw::InstallTextRenderer();
   InstallParticles();
   InstallRuntimePlatform();
+  InstallDirect3D();
   InstallRuntimeLinks();
   // 14.
   kaDraw::State.configuredWidth = GameWidth;
