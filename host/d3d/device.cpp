@@ -439,6 +439,16 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
   const Layout tl = texture_ ? LayoutOf(texture_->Format()) : Layout{};
   const Layout dl = LayoutOf(target_->Format());
 
+  // One filter for the whole triangle: minification when it covers more
+  // texels than pixels, else magnification.
+  bool linear = tss_[d3d::TSS_MAGFILTER] == d3d::TFG_LINEAR;
+  if (texture_) {
+    const double du1 = double(p[1]->tu) - p[0]->tu, dv1 = double(p[1]->tv) - p[0]->tv;
+    const double du2 = double(p[2]->tu) - p[0]->tu, dv2 = double(p[2]->tv) - p[0]->tv;
+    const double texels = std::fabs(du1 * dv2 - dv1 * du2) * texture_->Width() * texture_->Height();
+    if (texels > A) linear = tss_[d3d::TSS_MINFILTER] == d3d::TFN_LINEAR;
+  }
+
   Rgba col[3], spec[3];
   for (int k = 0; k < 3; ++k) {
     col[k] = FromArgb(p[k]->diffuse);
@@ -485,14 +495,6 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
         } else {
           u = l0 * p[0]->tu + l1 * p[1]->tu + l2 * p[2]->tu;
           v = l0 * p[0]->tv + l1 * p[1]->tv + l2 * p[2]->tv;
-        }
-        // One filter for the whole triangle: magnification unless the
-        // texture is drawn smaller than it is, judged from the texel step.
-        bool linear = tss_[d3d::TSS_MAGFILTER] == d3d::TFG_LINEAR;
-        if (tss_[d3d::TSS_MINFILTER] != tss_[d3d::TSS_MAGFILTER]) {
-          const double du = std::fabs(double(p[1]->tu) - p[0]->tu) * texture_->Width();
-          const double dx = std::fabs(double(p[1]->sx) - p[0]->sx) + std::fabs(double(p[1]->sy) - p[0]->sy);
-          if (du > dx) linear = tss_[d3d::TSS_MINFILTER] == d3d::TFN_LINEAR;
         }
         tex = Sample(*texture_, tl, float(u), float(v), linear);
       }

@@ -179,6 +179,35 @@ TEST_F(DeviceFixture, PerspectiveCorrectTexturingFollowsRhw) {
   EXPECT_EQ(target.GetRaw(3, 0), 0xFFu);
 }
 
+TEST_F(DeviceFixture, FilterFollowsMagnificationOrMinification) {
+  Surface tex(2, 1, PixelFormat::A8R8G8B8, host::MemoryKind::System);
+  tex.PutRaw(0, 0, 0xFF000000u);
+  tex.PutRaw(1, 0, 0xFFFFFFFFu);
+  dev.SetTexture(0, &tex);
+  dev.SetTextureStageState(0, d3d::TSS_MAGFILTER, d3d::TFG_POINT);
+  dev.SetTextureStageState(0, d3d::TSS_MINFILTER, d3d::TFN_LINEAR);
+  TLVertex v[4];
+  // Enlarged four times: point sampling keeps the hard edge.
+  Quad(v, 0, 0, 8, 1, 0xFFFFFFFFu);
+  Draw(v);
+  EXPECT_EQ(target.GetRaw(3, 0), 0u);
+  EXPECT_EQ(target.GetRaw(4, 0), 0xFFFFFFu);
+  // Both texels on one pixel: the linear minification filter mixes them.
+  Quad(v, 20, 0, 21, 1, 0xFFFFFFFFu);
+  Draw(v);
+  const uint32_t mixed = target.GetRaw(20, 0) & 0xFF;
+  EXPECT_GT(mixed, 0x40u);
+  EXPECT_LT(mixed, 0xC0u);
+  // Linear magnification blends between texel centres.
+  dev.SetTextureStageState(0, d3d::TSS_MAGFILTER, d3d::TFG_LINEAR);
+  Quad(v, 0, 2, 8, 3, 0xFFFFFFFFu);
+  Draw(v);
+  auto grey = [&](int x) { return target.GetRaw(x, 2) & 0xFF; };
+  EXPECT_LT(grey(2), grey(4));
+  EXPECT_LT(grey(4), grey(6));
+  EXPECT_GT(grey(4), 0u);
+}
+
 TEST_F(DeviceFixture, SixteenBitTargetsAndTexturesConvertChannels) {
   Surface t16(8, 8, PixelFormat::R5G6B5, host::MemoryKind::System);
   host::D3DDevice d16(&t16, nullptr);
