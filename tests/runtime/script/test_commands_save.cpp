@@ -24,6 +24,9 @@ class SaveCommands : public ScriptScene {
  protected:
   void SetUp() override {
     ScriptScene::SetUp();
+    // Tests call SetUp again to start over: the old guard goes back first,
+    // or the new one would remember the game folder as the place to return to.
+    cd_.reset();
     cd_ = std::make_unique<velktest::ScopedChdir>(dir_.path());
     SaveNameRows.clear();
     SceneRows.clear();
