@@ -1,0 +1,373 @@
+#include "editor/app/form1.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "editor/app/form2.h"
+#include "editor/app/form3.h"
+#include "editor/app/hotkeys.h"
+#include "editor/app/services.h"
+#include "editor/shell/editor_settings.h"
+#include "editor/shell/editor_state.h"
+#include "editor/shell/editor_ui.h"
+#include "editor/shell/file_util.h"
+#include "editor/shell/number_rules.h"
+#include "editor/shell/preview_link.h"
+#include "editor/shell/script_tables.h"
+#include "host/core/msgbox.h"
+#include "host/core/paths.h"
+
+namespace editor::app {
+
+std::map<QString, WindowOpener>& WindowOpeners() {
+  static std::map<QString, WindowOpener> openers;
+  return openers;
+}
+
+namespace {
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& tip) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setToolTip(tip);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The windows a change of scene or work folder closes, in this order.
+const char* const kEditWindows[] = {"EventPathData", "EventPut", "Form4", "Form5", "Form8", "EventList"};
+
+}  // namespace
+
+Form1::Form1(const QString& appFolder, const QString& commandLine)
+    : VbForm(QStringLiteral("Form1")), appFolder_(appFolder), commandLine_(commandLine) {
+  setWindowTitle(QStringLiteral("VelkE"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setKeyPreview(true);
+
+  Command1 = Button(this, "Command1", QStringLiteral("シーン選択"), QStringLiteral("シーン選択に戻ります。"));
+  Command5 = Button(this, "Command5", QStringLiteral("イベント編集"), QStringLiteral("イベント編集エディタを開きます。"));
+  Command3 = Button(this, "Command3", QStringLiteral("キャラ配置"), QStringLiteral("キャラクターのコピー配置画面を開きます。"));
+  Command2 = Button(this, "Command2", QStringLiteral("マップ"), QStringLiteral("マップエディタを開きます。"));
+  Command6 = Button(this, "Command6", QStringLiteral("実行"), QStringLiteral("ゲームを実行します。"));
+  Command10 = Button(this, "Command10", QStringLiteral("D"),
+                     QStringLiteral("デバッグモードで実行します。[F11]プレビューモード切り替え・[F12]負荷グラフ表示・[Home]シーン#1へ・[Back Space]シーンリロード・[Pause]一時停止・[Scroll Lock]ノーウェイト)"));
+  Command11 = Button(this, "Command11", QStringLiteral("P"),
+                     QStringLiteral("プレビューモードで編集中のシーンから実行します。[F11]プレビューモード切り替え・[F12]負荷グラフ表示・[Home]このシーンへ・[Back Space]シーンリロード・[Pause]一時停止・[Scroll Lock]ノーウェイト)"));
+  Command7 = Button(this, "Command7", QStringLiteral("Release"), QStringLiteral("公開用のデータを作成します。"));
+  Command8 = Button(this, "Command8", QStringLiteral("?"), QStringLiteral("マニュアルを開きます。"));
+  Command9 = Button(this, "Command9", QString(), QStringLiteral("作業フォルダを開きます。"));
+  Command9->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+  Command4 = Button(this, "Command4", QString(), QStringLiteral("作業フォルダを再指定します。"));
+  Command4->setIcon(style()->standardIcon(QStyle::SP_FileDialogStart));
+  Text1 = new VbTextBox(this);
+  Text1->setObjectName("Text1");
+  Text1->setReadOnly(true);
+  Label1 = new QLabel(QStringLiteral("作業フォルダ："), this);
+  Label1->setObjectName("Label1");
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(100);
+
+  Command1->setEnabled(false);
+  Command3->setEnabled(false);
+  Command2->setEnabled(false);
+  Command5->setDefault(true);
+
+  auto* top = new QHBoxLayout;
+  for (QPushButton* b : {Command1, Command5, Command3, Command2, Command6, Command10, Command11, Command7,
+                         Command8, Command9})
+    top->addWidget(b);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(Label1);
+  bottom->addWidget(Command4);
+  bottom->addWidget(Text1, 1);
+  auto* all = new QVBoxLayout(this);
+  all->setContentsMargins(4, 4, 4, 4);
+  all->setSpacing(2);
+  all->addLayout(top);
+  all->addLayout(bottom);
+  all->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(Text1, &QLineEdit::textChanged, this, &Form1::onText1Changed);
+  connect(Command1, &QPushButton::clicked, this, &Form1::onSceneSelect);
+  connect(Command5, &QPushButton::clicked, this, &Form1::onEventEdit);
+  connect(Command3, &QPushButton::clicked, this, &Form1::onPlacement);
+  connect(Command2, &QPushButton::clicked, this, &Form1::onMap);
+  connect(Command6, &QPushButton::clicked, this, [this] { runTest(TestRun::Release); });
+  connect(Command10, &QPushButton::clicked, this, [this] { runTest(TestRun::Debug); });
+  connect(Command11, &QPushButton::clicked, this, [this] { runTest(TestRun::Preview); });
+  connect(Command7, &QPushButton::clicked, this, &Form1::onRelease);
+  connect(Command8, &QPushButton::clicked, this, &Form1::onManual);
+  connect(Command9, &QPushButton::clicked, this, &Form1::onOpenFolder);
+  connect(Command4, &QPushButton::clicked, this, &Form1::onChangeWorkFolder);
+  connect(Timer1, &QTimer::timeout, this, &Form1::dockTick);
+
+  // Long loads show their progress in this caption.
+  editor::Ui().setCaption = [this](std::string_view c) { setWindowTitle(FromSjis(std::string(c))); };
+  move(0, 0);
+}
+
+Form1::~Form1() {
+  editor::Ui().setCaption = [](std::string_view) {};
+  delete form2_.data();
+  delete form3_.data();
+}
+
+bool Form1::load() {
+  auto& s = State();
+  // 1. The project state, with the desktop size in twips.
+  QSize desktop;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) desktop = screen->geometry().size();
+  InitModuleGlobals(desktop.width() * kTwipsPerPixel, desktop.height() * kTwipsPerPixel);
+  // 2. An empty work-folder box.
+  Text1->setText(QString());
+  onText1Changed(QString());
+  // 3. The editor's folder, in its long (canonical) form when there is one.
+  QString folder = appFolder_;
+  if (folder.isEmpty()) folder = Q(host::ExeFolder());
+  while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  if (!canonical.isEmpty() && canonical != folder) folder = canonical;
+  s.gAppFolder = folder.toStdString();
+  // 4.-5. An empty project.
+  s.gWorkFolder.clear();
+  SetProjectDefaults();
+  ResetKindCounters();
+  // 6. The script tables; without them the editor cannot work.
+  if (!LoadScriptTables()) {
+    Services().endProgram();
+    return false;
+  }
+  // 7. The work-folder chooser.
+  Timer1->start();
+  showFolderChooser();
+  return true;
+}
+
+Form2* Form1::sceneChooser() const { return form2_.data(); }
+Form3* Form1::folderChooser() const { return form3_.data(); }
+
+void Form1::CommandBack() {
+  Command1->setEnabled(true);
+  Command5->setEnabled(true);
+}
+
+void Form1::setWorkFolderText(const QString& folder) { Text1->setText(folder); }
+
+void Form1::onText1Changed(const QString& text) {
+  // The folder keeps its case: this file system tells names apart by case.
+  Text1->setToolTip(text);
+  State().gWorkFolder = text.toStdString();
+  const bool any = !text.trimmed().isEmpty();
+  Command1->setEnabled(any);
+  Command2->setEnabled(any);
+}
+
+void Form1::showSceneChooser() {
+  delete form2_.data();
+  form2_ = new Form2(this);
+  form2_->open();
+}
+
+void Form1::showFolderChooser() {
+  delete form3_.data();
+  form3_ = new Form3(this, commandLine_);
+  form3_->open();
+}
+
+void Form1::runTest(TestRun run) {
+  auto& s = State();
+  const std::string path = RuntimePath(s.gWorkFolder, TestRunRuntime(run));
+  if (s.gWorkFolder.empty() || !IsRegularFile(path)) {
+    const QString first = run == TestRun::Release
+                              ? QStringLiteral("Velkファイルが作業フォルダにないため実行できません。")
+                              : QStringLiteral("VELKDEBUGファイルが作業フォルダにないため実行できません。");
+    Message(first + u'\r' + QStringLiteral("シーン選択画面に戻るとファイルがコピーされます。"),
+            host::MB_ICONINFORMATION);
+    return;
+  }
+  s.gbRunStarted = true;
+  const QString work = Q(s.gWorkFolder);
+  if (!QDir::setCurrent(work)) return;
+  QStringList args;
+  for (const auto& a : TestRunArguments(run, s.gNowScene)) args << Q(a);
+  Services().startProgram(Q(path), args, work);  // a failure ends the click silently
+}
+
+VbForm* Form1::openWindow(const QString& name, const QString& what) {
+  if (VbForm* f = FindForm(name)) {
+    f->show();
+    return f;
+  }
+  auto it = WindowOpeners().find(name);
+  if (it == WindowOpeners().end() || !it->second) {
+    Message(QStringLiteral("%1のウィンドウは、このバージョンのエディタにはまだありません。").arg(what),
+            host::MB_ICONINFORMATION);
+    return nullptr;
+  }
+  VbForm* f = it->second(this);
+  if (f) f->show();
+  return f;
+}
+
+void Form1::closeEditWindows() {
+  for (const char* name : kEditWindows)
+    if (VbForm* f = FindForm(name)) f->discard();
+}
+
+void Form1::onSceneSelect() {
+  if (IsFormLoaded("Form4") || IsFormLoaded("Form8")) {
+    const int answer = Message(QStringLiteral("シーンを再選択する為、作業中のウィンドウは全て閉じられます。\r"
+                                              "作業を保存する場合は、キャンセルを選んでください。"),
+                               host::MB_OKCANCEL | host::MB_ICONINFORMATION);
+    if (answer != host::IDOK) return;
+    closeEditWindows();
+  }
+  Command3->setEnabled(false);
+  showSceneChooser();
+}
+
+void Form1::onEventEdit() {
+  VbForm* events = openWindow("Form8", QStringLiteral("イベント編集"));
+  if (!events) return;
+  const QRect tb = frameGeometry();
+  events->move(tb.right() + 1, tb.top());
+  if (VbForm* list = openWindow("EventList", QStringLiteral("イベントリスト"))) list->move(tb.left(), tb.bottom() + 1);
+  Command3->setEnabled(true);
+}
+
+void Form1::onPlacement() {
+  State().gbEventPutOpen = true;
+  VbForm* put = openWindow("EventPut", QStringLiteral("キャラ配置"));
+  if (!put) {
+    State().gbEventPutOpen = false;
+    return;
+  }
+  if (put->isMinimized() || put->isMaximized()) put->showNormal();
+  const QRect tb = frameGeometry();
+  put->move(tb.right() + 1, tb.bottom() + 1);
+}
+
+void Form1::onMap() {
+  VbForm* map = openWindow("Form4", QStringLiteral("マップエディタ"));
+  if (!map) return;
+  for (const char* name : {"Form4", "Form5"})
+    if (VbForm* f = FindForm(name); f && (f->isMinimized() || f->isMaximized())) f->showNormal();
+}
+
+void Form1::onRelease() {
+  auto it = WindowOpeners().find("ReleaseFrm");
+  if (it == WindowOpeners().end() || !it->second) {
+    openWindow("ReleaseFrm", QStringLiteral("公開用データ作成"));
+    return;
+  }
+  if (VbForm* f = it->second(this)) {
+    f->setWindowModality(Qt::ApplicationModal);
+    f->show();
+  }
+}
+
+void Form1::onManual() {
+  if (!Services().openHelp(Q(State().gAppFolder) + QStringLiteral("/velkeman.chm")))
+    Message(QStringLiteral("マニュアルは開けませんでした｡ "), host::MB_ICONWARNING);
+}
+
+void Form1::onOpenFolder() {
+  if (!Services().openFolder(Q(State().gWorkFolder)))
+    Message(QStringLiteral("フォルダを参照できません。"), host::MB_ICONWARNING);
+}
+
+void Form1::onChangeWorkFolder() {
+  const int answer = Message(QStringLiteral("作業フォルダを再指定する為、作業中のウィンドウは全て閉じられます。\r"
+                                            "作業を保存する場合は、キャンセルを選んでください。"),
+                             host::MB_OKCANCEL | host::MB_ICONINFORMATION);
+  if (answer != host::IDOK) return;
+  ClosePreview();
+  closeEditWindows();
+  Command3->setEnabled(false);
+  SaveEditorSettings();
+  load();
+}
+
+bool Form1::formKeyDown(int keyCode, int shift) {
+  if (HandleEditorHotKey(keyCode, shift)) return true;
+  if (keyCode == kKeyF1) {
+    Services().openHelp(Q(State().gAppFolder) + QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_3.html#i4-3"));
+    return true;
+  }
+  return false;
+}
+
+bool Form1::queryUnload(bool) {
+  if (!Command1->isEnabled()) {
+    Message(QStringLiteral("現在、実行中の処理があるため終了できません。"), host::MB_ICONINFORMATION);
+    return false;
+  }
+  ClosePreview();
+  if (form2_) form2_->discard();
+  if (form3_) form3_->discard();
+  for (const char* name : {"Form4", "Form5", "Form6", "Form7", "Form8", "EventList", "EventPathData", "EventPut"})
+    if (VbForm* f = FindForm(name)) f->discard();
+  SaveEditorSettings();
+  return true;
+}
+
+void Form1::unloaded(bool) {
+  Timer1->stop();
+  // The editor ends with its tool bar.
+  QCoreApplication::quit();
+}
+
+void Form1::applyMinimiseRule(bool minimised) {
+  const auto& s = State();
+  auto apply = [&](const char* name, bool flag) {
+    if (!flag) return;
+    if (VbForm* f = FindForm(name)) f->setVisible(!minimised);
+  };
+  apply("Form8", s.gbEventEditOpen);
+  apply("EventList", s.gbEventEditOpen);
+  apply("EventPut", s.gbEventPutOpen);
+  apply("Form4", s.gbMapEditOpen);
+  apply("Form5", s.gbMapEditOpen);
+}
+
+void Form1::changeEvent(QEvent* e) {
+  VbForm::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange || !isLoaded()) return;
+  if (isMinimized())
+    applyMinimiseRule(true);
+  else if (windowState() == Qt::WindowNoState)
+    applyMinimiseRule(false);
+}
+
+void Form1::dockTick() {
+  if (isMinimized()) applyMinimiseRule(true);
+  const QRect tb = frameGeometry();
+  const int top = tb.top() * kTwipsPerPixel, left = tb.left() * kTwipsPerPixel;
+  if ((top != lastTop_ || left != lastLeft_) && Command3->isEnabled()) {
+    const auto& s = State();
+    VbForm* events = FindForm("Form8");
+    if (events && events->isVisible() && s.gbEventEditOpen) events->move(tb.right() + 1, tb.top());
+    VbForm* list = FindForm("EventList");
+    if (list && list->isVisible() && s.gbEventEditOpen) list->move(tb.left(), tb.bottom() + 1);
+    VbForm* put = FindForm("EventPut");
+    if (put && put->isVisible() && put->windowState() == Qt::WindowNoState && s.gbEventPutOpen)
+      put->move(tb.right() + 1, tb.bottom() + 1);
+  }
+  lastTop_ = top;
+  lastLeft_ = left;
+}
+
+}  // namespace editor::app

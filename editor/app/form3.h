@@ -1,0 +1,62 @@
+// The work-folder chooser: proposes the last work folder, lets the author
+// pick, create or drop a folder, and on OK makes it the work folder and goes
+// on to the scene chooser.
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include "editor/app/forms_kit.h"
+
+namespace editor::app {
+
+class Form1;
+
+class Form3 : public VbForm {
+  Q_OBJECT
+ public:
+  Form3(Form1* toolBar, const QString& commandLine);
+
+  // The load: hides the tool bar, reads the settings, selects the proposed
+  // folder, applies the command line; then shows the window.
+  void open();
+  // The drop rule (a dropped name or the command line).
+  void applyDroppedName(QString name);
+  // The folder the list shows (without a trailing separator).
+  QString selectedFolder() const { return selected_; }
+
+  QComboBox* Drive1;
+  DirListBox* Dir1;
+  QPushButton* Command1;  // ＯＫ
+  VbTextBox* Text1;       // name of a folder to create
+  QPushButton* Command2;  // 作成
+  QLabel* Label1;         // banner
+  QLabel* Picture1;
+
+ protected:
+  bool formKeyDown(int keyCode, int shift) override;
+  bool queryUnload(bool byUser) override;
+  void unloaded(bool byUser) override;
+
+ private:
+  void onDirChanged();
+  void onDriveChanged();
+  void onNewFolderRule();
+  void onCreate();
+  void onOk();
+  bool selectFolder(const QString& folder);
+
+  QPointer<Form1> toolBar_;
+  QString commandLine_;
+  QString selected_;
+};
+
+// The placeholder of the new-folder box.
+QString NewFolderPlaceholder();
+// Whether a typed folder name can be created here (not blank, no character
+// that paths or stored Windows paths cannot hold).
+bool IsValidFolderName(const QString& name);
+
+}  // namespace editor::app

@@ -1,0 +1,141 @@
+#include "editor/app/form_helpers.h"
+
+#include <algorithm>
+
+#include "editor/app/services.h"
+#include "editor/shell/editor_state.h"
+#include "editor/shell/number_rules.h"
+#include "host/core/sjis.h"
+
+namespace editor::app {
+
+int32_t KeepInside(int32_t pos, int32_t extent, int32_t desktop) {
+  if (pos + extent > desktop) {
+    pos = desktop - extent;
+    if (pos < 0) pos = 0;
+  }
+  return pos;
+}
+
+void KeepFormOnScreen(QWidget* form) {
+  if (!form) return;
+  const auto& s = State();
+  const QRect g = form->frameGeometry();
+  const int32_t top = KeepInside(g.top() * kTwipsPerPixel, g.height() * kTwipsPerPixel, s.gDesktopHeight);
+  const int32_t left = KeepInside(g.left() * kTwipsPerPixel, g.width() * kTwipsPerPixel, s.gDesktopWidth);
+  form->move(left / kTwipsPerPixel, top / kTwipsPerPixel);
+}
+
+void SetControlArrayText(std::span<QLineEdit* const> controls, const QString& text) {
+  for (QLineEdit* c : controls)
+    if (c) c->setText(text);
+}
+
+void SetControlArrayTextByColor(std::span<QLineEdit* const> controls, const QString& text1,
+                                const QString& text2) {
+  for (QLineEdit* c : controls) {
+    if (!c) continue;
+    const QColor fore = c->palette().color(QPalette::Text);
+    c->setText(fore == QColor(0, 192, 192) ? text2 : text1);
+  }
+}
+
+std::string CutAtNul(std::string_view text) {
+  const size_t nul = text.find('\0');
+  return std::string(nul == std::string_view::npos ? text : text.substr(0, nul));
+}
+
+QString CutAtNul(const QString& text) {
+  const qsizetype nul = text.indexOf(QChar(u'\0'));
+  return nul < 0 ? text : text.left(nul);
+}
+
+void FocusAndSelectAll(QLineEdit* box) {
+  if (!box) return;
+  box->setFocus();
+  box->setSelection(0, int(box->text().size()));
+}
+
+void SelectAllText(QLineEdit* box) {
+  if (box) box->setSelection(0, int(box->text().size()));
+}
+
+void StringToByteArray(const QString& text, std::span<uint8_t> bytes, uint8_t fill) {
+  std::fill(bytes.begin(), bytes.end(), fill);
+  const std::string sjis = ToSjis(text);
+  std::copy_n(sjis.begin(), std::min(bytes.size(), sjis.size()), bytes.begin());
+}
+
+int32_t AnsiByteLength(const QString& text) { return int32_t(ToSjis(text).size()); }
+
+QString LeftAnsiBytes(const QString& text, int32_t n) {
+  const std::string sjis = ToSjis(text);
+  if (n <= 0) return QString();
+  size_t end = 0;
+  while (end < sjis.size()) {
+    const size_t len = host::IsDBCSLeadByte(uint8_t(sjis[end])) && end + 1 < sjis.size() ? 2 : 1;
+    if (end + len > size_t(n)) break;
+    end += len;
+  }
+  return FromSjis(sjis.substr(0, end));
+}
+
+const std::vector<const char*>& ActionMethodCaptions() {
+  static const std::vector<const char*> v = {
+      "初期化のみ", "スクリプト実行", "マウスカーソル", "スクリプト実行(計算なし)",
+      "アニメーション後スリープ", "アニメーションループ", "親が参照AFのときアクティブ"};
+  return v;
+}
+
+const std::vector<const char*>& DrawMethodCaptions() {
+  static const std::vector<const char*> v = {
+      "Layer", "Direct", "Stretch", "DrStretch", "SpBlend", "50%Blend", "Rotate", "ZoomRot",
+      "Wave", "Tile", "Mosaic", "Line", "Random", "WaterFall", "Half-A", "Half-B",
+      "予約(使用不可)", "50%BlendStretch", "StretchHalf-A", "StretchHalf-B", "SpAddBlend",
+      "AddBlend", "Number", "AddBlendStretch", "Wipe", "Tile+Wave", "Tile+Random",
+      "Tile+SpBlend(B)", "Tile+SpAddBlend(B)", "ZoomRot+SpBlend", "ZoomRot+SpAddBlend",
+      "Number+SpBlend", "Number+SpAddBlend", "SpBlendStretch", "SpAddBlendStretch",
+      "3D)NormalBlend(通常)", "3D)AddBlend(加算)", "Debug(BMP使用しない)", "String+Number",
+      "予約(使用不可)", "描画しない", "3D)BrightBlend(明度)", "3D)Number+NorBlend",
+      "3D)Number+AddBlend", "3D)VertexNorBlend", "3D)VertexAddBlend", "3D)Str+Num+NorBlend",
+      "3D)Str+Num+AddBlend", "3D)Flush"};
+  return v;
+}
+
+namespace {
+void Fill(QComboBox* combo, const std::vector<const char*>& captions, size_t count) {
+  if (!combo) return;
+  for (size_t i = 0; i < count && i < captions.size(); ++i) combo->addItem(QString::fromUtf8(captions[i]));
+  combo->setCurrentIndex(0);
+}
+}  // namespace
+
+void FillActionMethodCombo(QComboBox* combo) { Fill(combo, ActionMethodCaptions(), 7); }
+void FillPaintActionMethodCombo(QComboBox* combo) { Fill(combo, ActionMethodCaptions(), 4); }
+void FillDrawMethodCombo(QComboBox* combo) { Fill(combo, DrawMethodCaptions(), 49); }
+
+int32_t ActionIndexToCode(int32_t index) {
+  switch (index) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 3;
+    case 4: return 6;
+    case 5: return 8;
+    case 6: return 10;
+    default: return 0;
+  }
+}
+
+int32_t ActionCodeToIndex(int32_t code) {
+  switch (code) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 3;
+    case 6: return 4;
+    case 8: return 5;
+    case 10: return 6;
+    default: return 0;
+  }
+}
+
+}  // namespace editor::app

@@ -1,0 +1,59 @@
+// Small helpers every editor window uses, and the option lists of the
+// drawing-event editors (list positions are the codes the runtime's function
+// tables use, so they fix what CharRecord stores).
+#pragma once
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QWidget>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace editor::app {
+
+// Moves a window back inside the desktop (gDesktopWidth/Height, twips): a
+// window beyond the right or bottom edge is pulled in, never past the top
+// left corner; one above or left of the screen stays where it is.
+void KeepFormOnScreen(QWidget* form);
+// The rule in twips: the new top/left for a window of that extent.
+int32_t KeepInside(int32_t pos, int32_t extent, int32_t desktop);
+
+void SetControlArrayText(std::span<QLineEdit* const> controls, const QString& text);
+// text2 for members whose text colour is RGB(0, 192, 192), text1 for others.
+void SetControlArrayTextByColor(std::span<QLineEdit* const> controls, const QString& text1,
+                                const QString& text2);
+
+// The part before the first NUL; the whole text when it has none.
+std::string CutAtNul(std::string_view text);
+QString CutAtNul(const QString& text);
+
+// Focus, then select the whole text; nothing happens for a missing box.
+void FocusAndSelectAll(QLineEdit* box);
+void SelectAllText(QLineEdit* box);
+
+// Fills `bytes` with `fill`, then copies the text's Shift-JIS bytes (as many
+// as fit; a double-byte character may be cut). No NUL is added.
+void StringToByteArray(const QString& text, std::span<uint8_t> bytes, uint8_t fill);
+int32_t AnsiByteLength(const QString& text);
+// The first n Shift-JIS bytes of the text as text. A double-byte character
+// whose second byte falls beyond n is dropped whole rather than left as a
+// stray lead byte.
+QString LeftAnsiBytes(const QString& text, int32_t n);
+
+// Action methods: seven captions (the character editor) or the first four
+// (the drawing editors); index 0 selected.
+void FillActionMethodCombo(QComboBox* combo);
+void FillPaintActionMethodCombo(QComboBox* combo);
+int32_t ActionIndexToCode(int32_t index);
+int32_t ActionCodeToIndex(int32_t code);
+// The 49 draw methods, list index = code; index 0 selected.
+void FillDrawMethodCombo(QComboBox* combo);
+
+// The captions (UTF-8) in list order.
+const std::vector<const char*>& ActionMethodCaptions();
+const std::vector<const char*>& DrawMethodCaptions();
+
+}  // namespace editor::app

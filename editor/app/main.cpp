@@ -1,0 +1,20 @@
+// VelkEditor: the tool bar's load runs the start-up; the editor ends with its
+// tool bar or when a start-up step ends it.
+#include <QApplication>
+
+#include "editor/app/form1.h"
+#include "editor/app/services.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // Windows come and go during the start-up (the tool bar stays hidden until
+  // the scene chooser's OK): only the tool bar's close ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+  editor::app::SetServices(nullptr);
+  QStringList args = QApplication::arguments();
+  args.removeFirst();
+  editor::app::Form1 toolBar(QString(), args.join(u' '));
+  if (!toolBar.load() || editor::app::EndRequested()) return 0;
+  const int rc = QApplication::exec();
+  return rc;
+}

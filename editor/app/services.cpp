@@ -1,0 +1,167 @@
+#include "editor/app/services.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+#include <QWidget>
+#include <cstdio>
+
+#include "editor/shell/editor_ui.h"
+#include "host/core/msgbox.h"
+#include "host/core/sjis.h"
+
+namespace editor::app {
+
+namespace {
+
+EditorServices* g_current = nullptr;
+bool g_endRequested = false;
+
+DesktopServices& Desktop() {
+  static DesktopServices d;
+  return d;
+}
+
+void RouteShellUi() {
+  auto& ui = editor::Ui();
+  ui.messageBox = [](std::string_view text, std::string_view caption, uint32_t type) {
+    return Services().messageBox(FromSjis(std::string(text)), FromSjis(std::string(caption)), type);
+  };
+  ui.pumpMessages = [] { QCoreApplication::processEvents(); };
+}
+
+}  // namespace
+
+EditorServices& Services() { return g_current ? *g_current : Desktop(); }
+
+void SetServices(EditorServices* s) {
+  g_current = s;
+  RouteShellUi();
+}
+
+bool EndRequested() { return g_endRequested; }
+void SetEndRequested(bool on) { g_endRequested = on; }
+
+int Message(const QString& text, uint32_t type) {
+  return Services().messageBox(text, QString::fromLatin1(editor::kAppTitle), type);
+}
+
+QString FromSjis(const std::string& sjis) { return QString::fromStdString(host::SjisToUtf8(sjis)); }
+std::string ToSjis(const QString& text) { return host::Utf8ToSjis(text.toStdString()); }
+
+QStringList QtNameFilters(const QString& vbFilter) {
+  QStringList parts = vbFilter.split(u'|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString desc = parts[i].trimmed();
+    QString patterns = parts[i + 1];
+    if (desc.isEmpty() && patterns.isEmpty()) continue;
+    // The description carries its patterns in parentheses with ";"; Qt reads
+    // the patterns from the last parenthesised part, separated by blanks.
+    const int open = desc.lastIndexOf(u'(');
+    if (open > 0 && desc.endsWith(u')')) desc = desc.left(open).trimmed();
+    patterns.replace(u';', u' ');
+    out << QStringLiteral("%1 (%2)").arg(desc, patterns);
+  }
+  return out;
+}
+
+// ---- the desktop
+
+int DesktopServices::messageBox(const QString& text, const QString& caption, uint32_t type) {
+  QMessageBox box;
+  box.setWindowTitle(caption);
+  box.setText(text);
+  switch (type & host::MB_ICONMASK) {
+    case host::MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case host::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case host::MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case host::MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  struct B {
+    QMessageBox::StandardButton button;
+    int id;
+  };
+  std::vector<B> buttons;
+  switch (type & host::MB_TYPEMASK) {
+    case host::MB_OKCANCEL: buttons = {{QMessageBox::Ok, host::IDOK}, {QMessageBox::Cancel, host::IDCANCEL}}; break;
+    case host::MB_YESNOCANCEL:
+      buttons = {{QMessageBox::Yes, host::IDYES}, {QMessageBox::No, host::IDNO}, {QMessageBox::Cancel, host::IDCANCEL}};
+      break;
+    case host::MB_YESNO: buttons = {{QMessageBox::Yes, host::IDYES}, {QMessageBox::No, host::IDNO}}; break;
+    case host::MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, host::IDRETRY}, {QMessageBox::Cancel, host::IDCANCEL}}; break;
+    case host::MB_ABORTRETRYIGNORE:
+      buttons = {{QMessageBox::Abort, host::IDABORT}, {QMessageBox::Retry, host::IDRETRY}, {QMessageBox::Ignore, host::IDIGNORE}};
+      break;
+    default: buttons = {{QMessageBox::Ok, host::IDOK}}; break;
+  }
+  QMessageBox::StandardButtons set;
+  for (const auto& b : buttons) set |= b.button;
+  box.setStandardButtons(set);
+  const size_t def = (type & host::MB_DEFMASK) >> 8;
+  if (def < buttons.size()) box.setDefaultButton(buttons[def].button);
+  const int chosen = box.exec();
+  for (const auto& b : buttons)
+    if (b.button == chosen) return b.id;
+  // Closed without a button: Cancel where there is one, else the default.
+  return host::DefaultMessageBoxAnswer(type);
+}
+
+std::optional<QString> DesktopServices::openFile(const FileDialogRequest& request, QWidget* parent) {
+  QFileDialog dialog(parent, request.title);
+  dialog.setFileMode(QFileDialog::AnyFile);  // a name still to be created may be typed
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  const QStringList filters = QtNameFilters(request.filter);
+  dialog.setNameFilters(filters);
+  if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+    dialog.selectNameFilter(filters[request.filterIndex - 1]);
+  const QFileInfo initial(request.fileName);
+  if (!request.fileName.isEmpty()) {
+    dialog.setDirectory(initial.absolutePath());
+    if (!initial.fileName().contains(u'*')) dialog.selectFile(initial.fileName());
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front();
+}
+
+std::optional<QString> DesktopServices::chooseFont(QWidget* parent) {
+  bool ok = false;
+  const QFont font = QFontDialog::getFont(&ok, QApplication::font(), parent);
+  if (!ok) return std::nullopt;
+  return font.family();
+}
+
+bool DesktopServices::openHelp(const QString& page) {
+  std::fprintf(stderr, "VelkEditor: no viewer for the compiled manual here; cannot open %s\n",
+               page.toLocal8Bit().constData());
+  return false;
+}
+
+bool DesktopServices::startProgram(const QString& program, const QStringList& args,
+                                   const QString& workFolder) {
+  return QProcess::startDetached(program, args, workFolder);
+}
+
+bool DesktopServices::openFolder(const QString& path) {
+  if (!QFileInfo(path).isDir()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void DesktopServices::setClipboardText(const QString& text) { QApplication::clipboard()->setText(text); }
+QString DesktopServices::clipboardText() { return QApplication::clipboard()->text(); }
+
+void DesktopServices::endProgram() {
+  SetEndRequested(true);
+  for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+  QCoreApplication::exit(0);
+}
+
+}  // namespace editor::app
