@@ -1,0 +1,109 @@
+// The line, tile and wipe methods' Direct3D forms through the real
+// (software) 3D device: settings that leave the picture whole must put down
+// the same pixels as the flat form of "Layer", line quads and all.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runcore_helpers.h"
+#include "runtime/core/char_draw.h"
+#include "runtime/core/char_draw_effects.h"
+#include "runtime/core/char_draw_text.h"
+#include "tests/runtime/platform/test_d3d_fixture.h"
+
+namespace {
+
+constexpr int32_t kDwType = 136, kWord0 = 160, kWord1 = 164, kWord2 = 168, kWord3 = 172, kGapSz = 176;
+
+class EffectDevice : public velk_test::D3dFixture {
+ protected:
+  void SetUp() override {
+    D3dFixture::SetUp();
+    runcore::ResetRuntime();
+    ASSERT_EQ(Start(64, 48, 32), 1);
+    texture_ = kaDraw::CreateObject(8, 8, 3);
+    ASSERT_GT(texture_, 0);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        Obj(texture_).PutRaw(x, y, 0xFF000000u | uint32_t(x * 30 + 1) << 8 | uint32_t(y * 30 + 5));
+    kaDraw::PictureWidth[size_t(texture_)] = 8;
+    kaDraw::PictureHeight[size_t(texture_)] = 8;
+    flat_ = ka4D::Flat::Load(texture_);
+    ASSERT_GT(flat_, 0);
+    FlatDraw.setBlendMode = &ka4D::SetBlendMode;
+    FlatDraw.setFlatAlpha = &ka4D::SetFlatAlpha;
+    FlatDraw.drawFlat = &ka4D::DrawFlat;
+    FlatDraw.drawFlatSized = &ka4D::DrawFlatSized;
+    NumberFlatDraw.drawFlatRotated = &ka4D::DrawFlatRotated;
+    ev::Allocate(1);
+    ev::SetKind(0, ev::kCharacter);
+    ev::SetStatus(0, ev::kActive);
+    ev::SetF32(0, cr::kXdwpos, 20.0f);
+    ev::SetF32(0, cr::kYdwpos, 10.0f);
+    ev::SetI32(0, cr::kDrawX2, 8);
+    ev::SetI32(0, cr::kDrawY2, 8);
+    ev::SetI32(0, 200, 8);
+    ev::SetI32(0, 204, 8);
+    EventFlatTable = {flat_};
+  }
+  void TearDown() override {
+    runcore::ResetRuntime();
+    FlatDraw = FlatDrawOps{};
+    NumberFlatDraw = NumberFlatOps{};
+    D3dFixture::TearDown();
+  }
+  static host::Surface& Obj(int32_t slot) { return *kaDraw::DrawObjectTable[size_t(slot)].surface; }
+  template <typename Draw>
+  std::vector<uint32_t> Frame(Draw draw) {
+    kaDraw::BackBuffer()->Blt(nullptr, nullptr, nullptr, host::kBltColorFill, 0);
+    EXPECT_TRUE(ka4D::BeginScene());
+    ka4D::SetTextureFilter(1, 1);
+    draw();
+    ka4D::EndScene();
+    std::vector<uint32_t> v;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) v.push_back(Back(x, y) & 0xFFFFFFu);
+    return v;
+  }
+  int32_t texture_ = 0, flat_ = 0;
+};
+
+}  // namespace
+
+TEST_F(EffectDevice, WholePictureSettingsDrawAsTheFlatLayer) {
+  const auto layer = Frame([] { chardraw::Layer3D(0); });
+  ASSERT_EQ(Back(27, 17) & 0xFFFFFFu, 0x00D3D7u);
+  struct Case {
+    const char* what;
+    void (*draw)(int32_t);
+    int32_t word, value;
+  };
+  const Case cases[] = {
+      {"wave of amplitude 0", &chardraw::Wave3D, kWord0, 0},
+      {"mosaic of 1", &chardraw::Mosaic3D, kWord2, 1},
+      {"random of 0", &chardraw::Random3D, kGapSz, 0},
+      {"wipe closed in from both sides", &chardraw::Wipe3D, kDwType, 6},
+  };
+  for (const Case& c : cases) {
+    ev::SetI32(0, kWord0, 0);
+    ev::SetI32(0, kWord2, 4);
+    ev::SetI32(0, kWord3, 0);
+    ev::SetI32(0, kGapSz, 0);
+    ev::SetI32(0, kDwType, 0);
+    ev::SetI32(0, c.word, c.value);
+    EXPECT_EQ(Frame([&] { c.draw(0); }), layer) << c.what;
+  }
+}
+
+TEST_F(EffectDevice, TilesCoverTheScreen) {
+  ev::SetI32(0, kWord0, 0);
+  ev::SetI32(0, kWord1, 0);
+  ev::SetI32(0, kWord2, 0);  // no mirroring
+  Frame([] { chardraw::Tile3D(0); });
+  // The pattern starts at (20 % 8 - 8, 10 % 8 - 8) = (-4, -6).
+  for (int y = 0; y < 48; y += 5)
+    for (int x = 0; x < 64; x += 3) {
+      const uint32_t tx = uint32_t((x + 4) % 8), ty = uint32_t((y + 6) % 8);
+      ASSERT_EQ(Back(x, y) & 0xFFFFFFu, (tx * 30 + 1) << 8 | (ty * 30 + 5)) << x << "," << y;
+    }
+}
