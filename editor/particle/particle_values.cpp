@@ -113,22 +113,13 @@ std::optional<std::string> ParticleArrowKey(int box, std::string_view text, bool
 
 void ParticleDrag::Press(int box, double x, std::string_view text) {
   box_ = box;
-  anchor_ = RoundHalfEven32(x);
-  dragging_ = false;
-  startText_ = std::string(text);
+  drag_.Press(x, text);
 }
 
 std::optional<std::string> ParticleDrag::Move(double x) {
   if (box_ < 0 || box_ == 70) return std::nullopt;
-  if (!dragging_) {
-    if (std::fabs(double(anchor_) - x) <= 600) return std::nullopt;
-    anchor_ = RoundHalfEven32(x);
-    dragging_ = true;
-  }
-  const double start = ValOf(startText_);
-  std::string t = IsRealParticleBox(box_)
-                      ? FormatOneDecimal((x - anchor_) / 450.0 + start)
-                      : FormatNumber(double(RoundHalfEven64(start + (x - anchor_) / 45.0)));
+  const std::string t = drag_.Move(x, IsRealParticleBox(box_));
+  if (!drag_.Dragging()) return std::nullopt;
   return ParticleChangeRule(box_, t);
 }
 

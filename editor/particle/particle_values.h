@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/script/number_rules.h"
+
 namespace editor {
 
 inline constexpr int kParticleBoxes = 73;  // Text1(0) .. Text1(72)
@@ -56,9 +58,7 @@ class ParticleDrag {
 
  private:
   int box_ = -1;
-  int32_t anchor_ = 0;
-  bool dragging_ = false;
-  std::string startText_;
+  DragAdjust drag_;
 };
 
 // Tool tip of Text1(52) (script or path event ID) for its text.

@@ -137,3 +137,24 @@ std::string FormatOneDecimal(double v) {
 }
 
 }  // namespace editor
+
+namespace editor {
+
+void DragAdjust::Press(double x, std::string_view text) {
+  anchor_ = RoundHalfEven32(x);
+  dragging_ = false;
+  startText_ = std::string(text);
+}
+
+std::string DragAdjust::Move(double x, bool real) {
+  if (!dragging_) {
+    if (std::fabs(double(anchor_) - x) <= 600) return std::string();
+    anchor_ = RoundHalfEven32(x);
+    dragging_ = true;
+  }
+  const double start = ValOf(startText_);
+  if (real) return FormatOneDecimal((x - anchor_) / 450.0 + start);
+  return FormatNumber(double(RoundHalfEven64(start + (x - anchor_) / 45.0)));
+}
+
+}  // namespace editor

@@ -36,3 +36,24 @@ std::string FormatNumber(double v);
 std::string FormatOneDecimal(double v);
 
 }  // namespace editor
+
+namespace editor {
+
+// DragAdjust of a number box: nothing until the pointer is more than 600
+// units from where the button went down; from where it left that zone the
+// box shows its press-time value plus 1 per 45 units (rounded, halves to
+// even), or in a real-valued box plus 1.0 per 450 units as "#0.0".
+class DragAdjust {
+ public:
+  void Press(double x, std::string_view text);
+  // The box's new text; empty while the pointer is inside the dead zone.
+  std::string Move(double x, bool real);
+  bool Dragging() const { return dragging_; }
+
+ private:
+  int32_t anchor_ = 0;
+  bool dragging_ = false;
+  std::string startText_;
+};
+
+}  // namespace editor

@@ -324,6 +324,35 @@ void ScriptEditor::PrepareMemoKey() {
   memoCaret = SjisFind(memo, key) + key.size();
 }
 
+std::optional<std::string> PickCandidate(std::string& list, size_t caret) {
+  static constexpr char kSep[] = " / ";
+  if (caret == 0) return std::nullopt;
+  size_t cut = std::string::npos;
+  for (size_t at = SjisFind(list, kSep); at != std::string::npos && at + 3 <= caret;
+       at = SjisFind(list, kSep, at + 3))
+    cut = at + 3;
+  if (cut != std::string::npos) list.erase(0, cut);
+  const size_t first = SjisFind(list, kSep);
+  if (first == std::string::npos) return std::nullopt;
+  return list.substr(0, first);
+}
+
+void ScriptEditor::ClickFunctionCandidates(size_t caret) {
+  if (auto name = PickCandidate(helpText, caret)) SetFunctionText(gFocusText, *name);
+}
+
+void ScriptEditor::ClickVariableCandidates(size_t caret) {
+  if (caret == 0 || nVarBox < 0 || nVarBox >= kScriptLines * 4) return;
+  auto& box = lines[size_t(nVarBox / 4)].args[size_t(nVarBox % 4)];
+  if (auto name = PickCandidate(argInfoText, caret)) box.text = *name;
+  const int16_t v = findListIndex(varList, box.text, &s_.gValTable);
+  if (v > 0 && size_t(v) < varList.size()) {
+    // The list's click puts its entry into the box.
+    combo2Index = v;
+    box.text = varList[size_t(v)];
+  }
+}
+
 // ---------------------------------------------------------------- notes
 
 std::string RenumberNotesForInsert(std::string_view memo, int line) {

@@ -111,6 +111,13 @@ class ScriptEditor {
   void ToggleMemo();                   // Command7
   void RebuildVariableList();
   void PrepareMemoKey();               // the F2 preparation
+  // Clicks on the candidate lists: Text2 (functions) and Text4
+  // (variables, for the box nVarBox), with the caret's byte position.
+  void ClickFunctionCandidates(size_t caret);
+  void ClickVariableCandidates(size_t caret);
+  std::string argInfoText;             // Text4
+  int16_t nVarBox = -1;
+  int16_t combo2Index = 0;
   size_t memoCaret = 0;
 
   ScriptEditorHooks hooks;
@@ -130,6 +137,12 @@ std::string ScriptListingLine(int n, const ScriptGridLine& line);
 // The value after the first occurrence of `key` up to the next CR LF (or
 // the end); nullopt when the key is absent.
 std::optional<std::string> MemoValueAfter(std::string_view text, std::string_view key);
+
+// A candidate list clicked at `caret`: everything up to the last " / "
+// that ends at or before the caret is cut, so the list begins with the
+// clicked candidate. Returns that candidate (the text before the first
+// " / "), or nullopt when the text holds no candidate list.
+std::optional<std::string> PickCandidate(std::string& list, size_t caret);
 
 // Line-note keys of the memo after a line insert or delete at `line`.
 std::string RenumberNotesForInsert(std::string_view memo, int line);

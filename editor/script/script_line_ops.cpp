@@ -17,6 +17,7 @@ constexpr int kLastLine = kScriptLines - 1;
 }  // namespace
 
 void ScriptEditor::InsertLine() {
+  if (memoShown) return;  // the line buttons are disabled while the memo is shown
   const int c = std::clamp<int>(gFocusText, 0, kLastLine);
   if (!lines[kLastLine].func.empty() &&
       ShowMessage(Sjis("49行目が削除されます。よろしいですか？"),
@@ -50,6 +51,7 @@ void ScriptEditor::InsertLine() {
 }
 
 void ScriptEditor::DeleteLine() {
+  if (memoShown) return;
   const int c = std::clamp<int>(gFocusText, 0, kLastLine);
   const bool was = bUpdating;
   bUpdating = true;

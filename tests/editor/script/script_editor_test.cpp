@@ -393,3 +393,57 @@ TEST_F(ScriptLineOps, ManualFailureWarns) {
 
 }  // namespace
 }  // namespace edscript
+
+namespace edscript {
+namespace {
+
+TEST(ScriptCandidates, ClickCutsListToClickedCandidate) {
+  struct Case {
+    const char* list;
+    size_t caret;
+    const char* after;
+    const char* picked;  // nullptr: none
+  } cases[] = {
+      {"aa / bb / cc / ", 6, "bb / cc / ", "bb"},
+      {"aa / bb / cc / ", 1, "aa / bb / cc / ", "aa"},
+      {"aa / bb / cc / ", 0, "aa / bb / cc / ", nullptr},
+      {"aa / bb / ", 10, "", nullptr},
+      {"help text", 3, "help text", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string list = c.list;
+    const auto got = editor::PickCandidate(list, c.caret);
+    EXPECT_EQ(list, c.after) << c.list << " @" << c.caret;
+    if (c.picked) {
+      ASSERT_TRUE(got) << c.list;
+      EXPECT_EQ(*got, c.picked);
+    } else {
+      EXPECT_FALSE(got) << c.list;
+    }
+  }
+}
+
+TEST_F(ScriptLineOps, CandidateClicksFillBoxes) {
+  ed.gFocusText = 2;
+  ed.helpText = "jump / calc / ";
+  ed.ClickFunctionCandidates(8);
+  EXPECT_EQ(ed.lines[2].func, "calc");
+  EXPECT_EQ(U(ed.helpText), "【t_calc】　①A1　③A3");  // the chosen function's help follows
+  ed.nVarBox = 2 * 4 + 3;
+  ed.argInfoText = "i0 / cretval / ";
+  ed.ClickVariableCandidates(6);
+  EXPECT_EQ(ed.lines[2].args[3].text, "cRetVal");
+  EXPECT_EQ(ed.combo2Index, 2);
+}
+
+TEST_F(ScriptLineOps, LineButtonsDoNothingWhileMemoShown) {
+  Line(ed, 0, "jump", {"1", "2"});
+  ed.memoShown = true;
+  ed.InsertLine();
+  ed.DeleteLine();
+  ed.ClearLine();
+  EXPECT_EQ(ed.lines[0].func, "jump");
+}
+
+}  // namespace
+}  // namespace edscript
