@@ -290,9 +290,10 @@ TEST_F(SoundCommands, TuneEntriesGoThroughTheOutsideLibrary) {
   RunLine({kPlayAudio, 0, 0, 1});
   EXPECT_EQ(ErrorText(), "");
 
-  FakeTune::streaming = 0;
-  FakeTune::loads = 0;
-  FakeTune::loadResult = 0;
+  FakeTune::streaming = FakeTune::loads = FakeTune::loadResult = FakeTune::starts = FakeTune::stops = 0;
+  FakeTune::loop = FakeTune::startPos = -1;
+  FakeTune::volume = -1;
+  FakeTune::lastPath.clear();
   Platform.tuneLibraryLoaded = [] { return true; };
   script::Tune.isStreaming = [] { return FakeTune::streaming; };
   script::Tune.release = [] { return 1; };
