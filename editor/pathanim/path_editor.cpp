@@ -169,6 +169,9 @@ void PathEditor::reDrawInfo() {
     loop = w.Get(PDB::Loop) != 0;
   }
   stateTargets.shown = particles.shown = scripts.shown = false;
+  // The bar follows the caption of pathid ("-" reads as 0), then takes the
+  // path's last point as its maximum.
+  scrollValue = std::max(0, sNowPathId);
   scrollMax = 0;
   for (int i = kLastPathPoint; i >= 0; --i)
     if (PDB::GetPoint(w, i).action > 0) {

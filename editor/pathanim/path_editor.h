@@ -102,7 +102,7 @@ class PathEditor {
   std::array<std::string, 3> speedText;  // inispeed, addspeed, decspeed
   bool loop = false;
   std::string caption, pathidText, xposText, yposText, baseText, description;
-  int32_t scrollMax = 0;
+  int32_t scrollMax = 0, scrollValue = 0;  // HScroll1
   PathPicker stateTargets, particles, scripts;  // Combo3, Combo2, Combo4
   int applyCount = 0;  // Apply presses that reached the event table
 

@@ -173,6 +173,7 @@ TEST_F(PathEditorTest, ScrollBarNeverPassesTheEndAndReadOnlyStoresNothing) {
   ed.SelectPoint(1);
   ed.SelectPoint(5);
   EXPECT_EQ(ed.sNowPathId, 1);
+  EXPECT_EQ(ed.scrollValue, 1);
   EXPECT_EQ(ed.scrollMax, 1);
   editor::State().gEventInclude[4] = -2;
   ed.setEditEventID(4);
