@@ -251,6 +251,7 @@ D3DDevice::D3DDevice(Surface* target, ZBuffer* zbuffer) : target_(target), zbuff
   rs_[d3d::RS_CULLMODE] = d3d::CULL_CCW;
   rs_[d3d::RS_ZFUNC] = d3d::CMP_LESSEQUAL;
   rs_[d3d::RS_ALPHAFUNC] = d3d::CMP_ALWAYS;
+  rs_[d3d::RS_LIGHTING] = 1;
   tss_[d3d::TSS_COLOROP] = d3d::TOP_MODULATE;
   tss_[d3d::TSS_COLORARG1] = d3d::TA_TEXTURE;
   tss_[d3d::TSS_COLORARG2] = d3d::TA_CURRENT;
@@ -359,12 +360,152 @@ int32_t D3DDevice::DrawIndexedPrimitiveVB(const D3DVertexBuffer& vb, uint32_t st
                                           const uint16_t* indices, uint32_t indexCount) {
   if (vb.IsLocked()) return D3DERR_VERTEXBUFFERLOCKED;
   if (startVertex > vb.Count() || vertexCount > vb.Count() - startVertex) return DDERR_INVALIDPARAMS;
-  if (vb.Format() != d3d::FVF_TLVERTEX) {
-    ++drawCalls;
-    return D3D_OK;
+  if (vb.Format() == d3d::FVF_VERTEX || vb.Format() == d3d::FVF_LVERTEX) {
+    std::vector<TLVertex> tl(vertexCount);
+    std::vector<uint8_t> behind(vertexCount, 0);
+    TransformVertices(vb.Data() + size_t(startVertex) * 32u, vb.Format(), vertexCount, tl.data(), behind.data());
+    std::vector<uint16_t> kept;
+    kept.reserve(indexCount);
+    for (uint32_t i = 0; indices && i + 2 < indexCount; i += 3) {
+      const uint16_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+      if (a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+      if (behind[a] || behind[b] || behind[c]) continue;
+      kept.insert(kept.end(), {a, b, c});
+    }
+    return DrawIndexedTL(tl.data(), vertexCount, kept.data(), uint32_t(kept.size()));
   }
+  if (vb.Format() != d3d::FVF_TLVERTEX) return DDERR_INVALIDPARAMS;
   const TLVertex* v = reinterpret_cast<const TLVertex*>(vb.Data()) + startVertex;
   return DrawIndexedTL(v, vertexCount, indices, indexCount);
+}
+
+int32_t D3DDevice::SetMaterial(const D3DMaterial& m) {
+  material_ = m;
+  return D3D_OK;
+}
+
+int32_t D3DDevice::SetLight(uint32_t index, const D3DLight& light) {
+  if (index >= d3d::kMaxLights) return DDERR_INVALIDPARAMS;
+  if (lights_.size() <= index) {
+    lights_.resize(index + 1);
+    lightOn_.resize(index + 1, 0);
+  }
+  lights_[index] = light;
+  return D3D_OK;
+}
+
+int32_t D3DDevice::GetLight(uint32_t index, D3DLight* light) const {
+  if (index >= lights_.size()) return DDERR_INVALIDPARAMS;
+  *light = lights_[index];
+  return D3D_OK;
+}
+
+int32_t D3DDevice::LightEnable(uint32_t index, bool enable) {
+  if (index >= d3d::kMaxLights) return DDERR_INVALIDPARAMS;
+  if (lights_.size() <= index) {
+    lights_.resize(index + 1);
+    lightOn_.resize(index + 1, 0);
+  }
+  lightOn_[index] = enable ? 1 : 0;
+  return D3D_OK;
+}
+
+bool D3DDevice::LightEnabled(uint32_t index) const { return index < lightOn_.size() && lightOn_[index]; }
+
+void D3DDevice::TransformVertices(const uint8_t* data, uint32_t format, uint32_t count, TLVertex* out,
+                                  uint8_t* behind) const {
+  // p × world × view × projection, then the viewport.
+  D3DMatrix wvp;
+  auto mul = [](const D3DMatrix& a, const D3DMatrix& b) {
+    D3DMatrix m;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        float v = 0;
+        for (int k = 0; k < 4; ++k) v += a.m[i][k] * b.m[k][j];
+        m.m[i][j] = v;
+      }
+    return m;
+  };
+  wvp = mul(mul(world_, view_), projection_);
+  const bool lit = format == d3d::FVF_VERTEX && rs_[d3d::RS_LIGHTING] != 0;
+  const uint32_t ambient = rs_[d3d::RS_AMBIENT];
+  const float ar = float((ambient >> 16) & 255) / 255.0f, ag = float((ambient >> 8) & 255) / 255.0f,
+              ab = float(ambient & 255) / 255.0f;
+  for (uint32_t i = 0; i < count; ++i) {
+    float f[8];
+    std::memcpy(f, data + size_t(i) * 32u, 32);
+    const float x = f[0], y = f[1], z = f[2];
+    const float cx = x * wvp.m[0][0] + y * wvp.m[1][0] + z * wvp.m[2][0] + wvp.m[3][0];
+    const float cy = x * wvp.m[0][1] + y * wvp.m[1][1] + z * wvp.m[2][1] + wvp.m[3][1];
+    const float cz = x * wvp.m[0][2] + y * wvp.m[1][2] + z * wvp.m[2][2] + wvp.m[3][2];
+    const float cw = x * wvp.m[0][3] + y * wvp.m[1][3] + z * wvp.m[2][3] + wvp.m[3][3];
+    TLVertex& o = out[i];
+    behind[i] = !(cw > 0.0f);
+    const float rhw = behind[i] ? 0.0f : 1.0f / cw;
+    o.sx = float(viewport_.x) + (cx * rhw + 1.0f) * float(viewport_.width) * 0.5f;
+    o.sy = float(viewport_.y) + (1.0f - cy * rhw) * float(viewport_.height) * 0.5f;
+    o.sz = viewport_.minZ + cz * rhw * (viewport_.maxZ - viewport_.minZ);
+    o.rhw = rhw;
+    o.tu = f[6];
+    o.tv = f[7];
+    if (format == d3d::FVF_LVERTEX) {
+      std::memcpy(&o.diffuse, data + size_t(i) * 32u + 16, 4);
+      std::memcpy(&o.specular, data + size_t(i) * 32u + 20, 4);
+      continue;
+    }
+    o.specular = 0xFF000000u;
+    if (!lit) {
+      o.diffuse = 0xFFFFFFFFu;
+      continue;
+    }
+    // Lighting in world space.
+    const float wx = x * world_.m[0][0] + y * world_.m[1][0] + z * world_.m[2][0] + world_.m[3][0];
+    const float wy = x * world_.m[0][1] + y * world_.m[1][1] + z * world_.m[2][1] + world_.m[3][1];
+    const float wz = x * world_.m[0][2] + y * world_.m[1][2] + z * world_.m[2][2] + world_.m[3][2];
+    float nx = f[3] * world_.m[0][0] + f[4] * world_.m[1][0] + f[5] * world_.m[2][0];
+    float ny = f[3] * world_.m[0][1] + f[4] * world_.m[1][1] + f[5] * world_.m[2][1];
+    float nz = f[3] * world_.m[0][2] + f[4] * world_.m[1][2] + f[5] * world_.m[2][2];
+    const float nl = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (nl > 0) nx /= nl, ny /= nl, nz /= nl;
+    const D3DMaterial& m = material_;
+    float r = m.emissive.r + ar * m.ambient.r, g = m.emissive.g + ag * m.ambient.g,
+          b = m.emissive.b + ab * m.ambient.b;
+    for (size_t k = 0; k < lights_.size(); ++k) {
+      if (!lightOn_[k]) continue;
+      const D3DLight& L = lights_[k];
+      float lx, ly, lz, att = 1.0f;
+      if (L.type == d3d::LIGHT_DIRECTIONAL) {
+        lx = -L.direction[0], ly = -L.direction[1], lz = -L.direction[2];
+      } else if (L.type == d3d::LIGHT_POINT || L.type == d3d::LIGHT_SPOT) {
+        lx = L.position[0] - wx, ly = L.position[1] - wy, lz = L.position[2] - wz;
+        const float d = std::sqrt(lx * lx + ly * ly + lz * lz);
+        if (d > L.range) continue;
+        const float den = L.attenuation0 + L.attenuation1 * d + L.attenuation2 * d * d;
+        att = den > 0 ? 1.0f / den : 1.0f;
+        if (L.type == d3d::LIGHT_SPOT) {
+          const float dl = std::sqrt(L.direction[0] * L.direction[0] + L.direction[1] * L.direction[1] +
+                                     L.direction[2] * L.direction[2]);
+          if (d == 0 || dl == 0) continue;
+          const float rho = -(lx * L.direction[0] + ly * L.direction[1] + lz * L.direction[2]) / (d * dl);
+          const float cosPhi = std::cos(L.phi / 2), cosTheta = std::cos(L.theta / 2);
+          if (rho <= cosPhi) continue;
+          if (rho < cosTheta && cosTheta > cosPhi)
+            att *= std::pow((rho - cosPhi) / (cosTheta - cosPhi), L.falloff);
+        }
+      } else {
+        continue;
+      }
+      const float ll = std::sqrt(lx * lx + ly * ly + lz * lz);
+      if (ll == 0) continue;
+      const float dot = (nx * lx + ny * ly + nz * lz) / ll;
+      if (dot <= 0) continue;
+      r += att * dot * L.diffuse.r * m.diffuse.r;
+      g += att * dot * L.diffuse.g * m.diffuse.g;
+      b += att * dot * L.diffuse.b * m.diffuse.b;
+    }
+    auto ch = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    o.diffuse = ch(m.diffuse.a) << 24 | ch(r) << 16 | ch(g) << 8 | ch(b);
+  }
 }
 
 int32_t D3DDevice::DrawIndexedTL(const TLVertex* vertices, uint32_t vertexCount, const uint16_t* indices,

@@ -24,7 +24,7 @@ constexpr uint32_t RS_ANTIALIAS = 2, RS_TEXTUREPERSPECTIVE = 4, RS_ZENABLE = 7, 
                    RS_SHADEMODE = 9, RS_ZWRITEENABLE = 14, RS_ALPHATESTENABLE = 15, RS_SRCBLEND = 19,
                    RS_DESTBLEND = 20, RS_CULLMODE = 22, RS_ZFUNC = 23, RS_ALPHAREF = 24, RS_ALPHAFUNC = 25,
                    RS_DITHERENABLE = 26, RS_ALPHABLENDENABLE = 27, RS_FOGENABLE = 28, RS_SPECULARENABLE = 29,
-                   RS_COLORKEYENABLE = 41, RS_AMBIENT = 139, RS_FOGVERTEXMODE = 140;
+                   RS_COLORKEYENABLE = 41, RS_LIGHTING = 137, RS_AMBIENT = 139, RS_FOGVERTEXMODE = 140;
 constexpr uint32_t kRenderStateCount = 256;
 // Texture-stage states (stage 0 only).
 constexpr uint32_t TSS_COLOROP = 1, TSS_COLORARG1 = 2, TSS_COLORARG2 = 3, TSS_ALPHAOP = 4, TSS_ALPHAARG1 = 5,
@@ -172,6 +172,30 @@ struct D3DMatrix {
   float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 };
 
+struct D3DColorValue {
+  float r = 0, g = 0, b = 0, a = 0;
+};
+
+struct D3DMaterial {
+  D3DColorValue diffuse, ambient, specular, emissive;
+  float power = 0;
+};
+
+namespace d3d {
+constexpr uint32_t LIGHT_POINT = 1, LIGHT_SPOT = 2, LIGHT_DIRECTIONAL = 3;
+constexpr uint32_t kMaxLights = 1024;
+}  // namespace d3d
+
+struct D3DLight {
+  uint32_t type = 0;
+  D3DColorValue diffuse, specular, ambient;
+  float position[3] = {0, 0, 0};
+  float direction[3] = {0, 0, 0};
+  float range = 0, falloff = 0;
+  float attenuation0 = 0, attenuation1 = 0, attenuation2 = 0;
+  float theta = 0, phi = 0;
+};
+
 struct D3DClearRect {
   int32_t left, top, right, bottom;
 };
@@ -196,8 +220,17 @@ class D3DDevice {
   const D3DViewport& Viewport() const { return viewport_; }
   int32_t SetTransform(uint32_t state, const D3DMatrix& m);
   int32_t GetTransform(uint32_t state, D3DMatrix* m) const;
-  // Triangle lists only. Only TL vertices are rasterized; buffers of the
-  // untransformed formats are accepted and draw nothing.
+  int32_t SetMaterial(const D3DMaterial& m);
+  const D3DMaterial& Material() const { return material_; }
+  int32_t SetLight(uint32_t index, const D3DLight& light);
+  int32_t GetLight(uint32_t index, D3DLight* light) const;
+  int32_t LightEnable(uint32_t index, bool enable);
+  bool LightEnabled(uint32_t index) const;
+  // Triangle lists only. TL vertices are drawn as given; the untransformed
+  // formats go through world, view and projection and the viewport, and
+  // plain vertices are lit (ambient and the diffuse term of the enabled
+  // lights; no specular highlights). A triangle with a vertex behind the
+  // eye (w <= 0) is dropped rather than clipped.
   int32_t DrawIndexedPrimitiveVB(const D3DVertexBuffer& vb, uint32_t startVertex, uint32_t vertexCount,
                                  const uint16_t* indices, uint32_t indexCount);
   int32_t DrawIndexedTL(const TLVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
@@ -210,6 +243,8 @@ class D3DDevice {
 
  private:
   void DrawTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c);
+  void TransformVertices(const uint8_t* data, uint32_t format, uint32_t count, TLVertex* out,
+                         uint8_t* behind) const;
 
   Surface* target_;
   ZBuffer* zbuffer_;
@@ -219,6 +254,9 @@ class D3DDevice {
   const Surface* texture_ = nullptr;
   D3DViewport viewport_;
   D3DMatrix world_, view_, projection_;
+  D3DMaterial material_;
+  std::vector<D3DLight> lights_;
+  std::vector<uint8_t> lightOn_;
 };
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/core/results.h"
+#include "runtime/platform/d3d_meshes.h"
 #include "runtime/platform/d3d_objects.h"
 #include "runtime/platform/draw_log.h"
 #include "runtime/platform/flat.h"
@@ -262,6 +263,7 @@ int32_t Init() {
   ReportAlphaFormat();
   // 11.
   ResetObjects3D();
+  ResetLights();
   // 12, 13.
   SetViewport(0, 0, kaDraw::State.screenWidth, kaDraw::State.screenHeight);
   const float w = float(D3D.viewport[2] - D3D.viewport[0]), h = float(D3D.viewport[3] - D3D.viewport[1]);
@@ -453,6 +455,7 @@ void Reset() {
   D3D.zbuffer.reset();
   D3D = Direct3DState{};
   ResetObjects3D();
+  ResetLights();
   ka4D::test::ResetFlatReport();
   TextureKeyPixel = 0;
   kaDraw::Textures = kaDraw::TextureRules{};
