@@ -99,23 +99,24 @@ void VbForm::closeEvent(QCloseEvent* e) {
 }
 
 bool VbForm::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::KeyRelease) lastKey_ = nullptr;
+  if (e->type() == QEvent::KeyRelease) lastKey_ = {};
   if (e->type() != QEvent::KeyPress || !keyPreview_ || !loaded_) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   // Only keys meant for a control of this form, and once: a key a control
   // ignores travels up to its parents, which must not see it again.
   if (!w || w == this || w->window() != this) return false;
-  if (e == lastKey_ && lastTarget_ && (w == lastTarget_ || w->isAncestorOf(lastTarget_))) return false;
-  lastKey_ = e;
-  lastTarget_ = w;
   auto* k = static_cast<QKeyEvent*>(e);
+  const KeySeen seen{e, k->key(), int(k->modifiers()), k->timestamp(), k->isAutoRepeat()};
+  if (seen == lastKey_ && lastTarget_ && (w == lastTarget_ || w->isAncestorOf(lastTarget_))) return false;
+  lastKey_ = seen;
+  lastTarget_ = w;
   return formKeyDown(VbKeyCode(*k), VbShiftMask(k->modifiers()));
 }
 
 void VbForm::keyPressEvent(QKeyEvent* e) {
   // Keys that reach the form itself (a control's key seen by the preview
   // already is not handled twice); Esc is not a close request here.
-  const bool seen = keyPreview_ && e == lastKey_;
+  const bool seen = keyPreview_ && e == lastKey_.event && e->key() == lastKey_.key;
   if (loaded_ && !seen && formKeyDown(VbKeyCode(*e), VbShiftMask(e->modifiers()))) return;
   if (e->key() == Qt::Key_Escape) return;
   QWidget::keyPressEvent(e);

@@ -67,7 +67,16 @@ class VbForm : public QWidget {
   bool loaded_ = true;
   bool keyPreview_ = false;
   bool closingByCode_ = false;
-  QEvent* lastKey_ = nullptr;
+  // The key press last handed to formKeyDown: a key a control ignores
+  // travels on to its parents as the same event.
+  struct KeySeen {
+    QEvent* event = nullptr;
+    int key = 0, modifiers = 0;
+    quint64 timestamp = 0;
+    bool repeat = false;
+    bool operator==(const KeySeen&) const = default;
+  };
+  KeySeen lastKey_;
   QPointer<QWidget> lastTarget_;
 };
 

@@ -1,0 +1,127 @@
+// Shared set-up of the editor window tests: a fresh project state, an editor
+// folder with the script tables, a work folder, and a service that records
+// boxes, answers dialogs from queues and records started programs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/app/services.h"
+#include "editor/shell/editor_state.h"
+#include "editor/shell/editor_ui.h"
+#include "host/core/msgbox.h"
+#include "tests/support/fixtures.h"
+
+namespace apptest {
+
+struct Box {
+  QString text;
+  uint32_t type = 0;
+};
+
+struct Started {
+  QString program;
+  QStringList args;
+  QString workFolder;
+};
+
+class FakeServices : public editor::app::EditorServices {
+ public:
+  int messageBox(const QString& text, const QString&, uint32_t type) override {
+    boxes.push_back({text, type});
+    if (!answers.empty()) {
+      const int a = answers.front();
+      answers.pop_front();
+      return a;
+    }
+    return host::DefaultMessageBoxAnswer(type);
+  }
+  std::optional<QString> openFile(const editor::app::FileDialogRequest& r, QWidget*) override {
+    fileRequests.push_back(r);
+    if (files.empty()) return std::nullopt;
+    auto f = files.front();
+    files.pop_front();
+    return f;
+  }
+  std::optional<QString> chooseFont(QWidget*) override {
+    if (fonts.empty()) return std::nullopt;
+    auto f = fonts.front();
+    fonts.pop_front();
+    return f;
+  }
+  bool openHelp(const QString& page) override {
+    helpPages << page;
+    return false;
+  }
+  bool startProgram(const QString& program, const QStringList& args, const QString& work) override {
+    started.push_back({program, args, work});
+    return true;
+  }
+  bool openFolder(const QString& path) override {
+    folders << path;
+    return true;
+  }
+  void setClipboardText(const QString& t) override { clipboard = t; }
+  QString clipboardText() override { return clipboard; }
+  void endProgram() override { ++ends; }
+
+  // Texts of the boxes shown so far, cleared.
+  QStringList takeBoxes() {
+    QStringList t;
+    for (const auto& b : boxes) t << b.text;
+    boxes.clear();
+    return t;
+  }
+
+  std::vector<Box> boxes;
+  std::deque<int> answers;
+  std::deque<std::optional<QString>> files;
+  std::vector<editor::app::FileDialogRequest> fileRequests;
+  std::deque<std::optional<QString>> fonts;
+  QStringList helpPages, folders;
+  std::vector<Started> started;
+  QString clipboard;
+  int ends = 0;
+};
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    editor::InitModuleGlobals(1024 * 15, 768 * 15);
+    editor::SetProjectDefaults();
+    editor::ResetKindCounters();
+    editor::app::SetServices(&services);
+    appFolder = app.path();
+    work = workDir.path();
+    auto& s = editor::State();
+    s.gAppFolder = appFolder;
+    s.gWorkFolder = work;
+  }
+  void TearDown() override {
+    editor::app::SetServices(nullptr);
+    editor::ResetUi();
+  }
+
+  // The shipped script tables in the editor folder.
+  void CopyTables() {
+    for (const char* f : {"func.csv", "val.csv"}) {
+      const auto bytes = velktest::ReadFile(std::string(VELK_DATA_DIR) + "/" + f);
+      velktest::WriteFile(appFolder + "/" + f, bytes);
+    }
+  }
+
+  editor::EditorState& S() { return editor::State(); }
+
+  FakeServices services;
+  velktest::TempDir app, workDir;
+  std::string appFolder, work;
+};
+
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace apptest

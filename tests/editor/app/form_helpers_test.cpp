@@ -1,0 +1,111 @@
+#include "editor/app/form_helpers.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <array>
+
+#include "tests/editor/app/app_test_support.h"
+
+namespace {
+
+using namespace editor::app;
+using apptest::AppTest;
+
+TEST(KeepFormOnScreen, PullsInOnlyPastTheFarEdges) {
+  struct Case {
+    int32_t pos, extent, desktop, want;
+  };
+  const Case cases[] = {
+      {10000 - 1000, 3000, 10000, 7000},  // bottom edge beyond the desktop
+      {500, 12000, 10000, 0},             // taller than the desktop
+      {-300, 1000, 10000, -300},          // above the screen: left alone
+      {2000, 1000, 10000, 2000},          // inside
+      {9000, 1000, 10000, 9000},          // touching the edge
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeepInside(c.pos, c.extent, c.desktop), c.want) << c.pos;
+}
+
+TEST_F(AppTest, KeepFormOnScreenMovesAWindowBackInside) {
+  S().gDesktopWidth = 800 * 15;
+  S().gDesktopHeight = 600 * 15;
+  QWidget w;
+  w.setGeometry(700, 550, 200, 100);
+  KeepFormOnScreen(&w);
+  EXPECT_EQ(w.frameGeometry().right() + 1, 800);
+  EXPECT_EQ(w.frameGeometry().bottom() + 1, 600);
+}
+
+TEST(FormText, CutAtNulAndAnsiLengths) {
+  EXPECT_EQ(CutAtNul(std::string_view("abc")), "abc");
+  EXPECT_EQ(CutAtNul(std::string_view("\0abc", 4)), "");
+  EXPECT_EQ(CutAtNul(std::string_view("ab\0c", 4)), "ab");
+  EXPECT_EQ(CutAtNul(QString::fromUtf8("ab\0c", 4)), QString("ab"));
+  EXPECT_EQ(AnsiByteLength(QStringLiteral("あいうえおかきくけこ")), 20);
+  EXPECT_EQ(AnsiByteLength(QStringLiteral("abc")), 3);
+}
+
+TEST(FormText, LeftAnsiBytesNeverLeavesHalfACharacter) {
+  EXPECT_EQ(LeftAnsiBytes(QStringLiteral("aあい"), 3), QStringLiteral("aあ"));
+  EXPECT_EQ(LeftAnsiBytes(QStringLiteral("aあい"), 4), QStringLiteral("aあ"));
+  EXPECT_EQ(LeftAnsiBytes(QStringLiteral("abc"), 0), QString());
+  EXPECT_EQ(LeftAnsiBytes(QStringLiteral("abc"), 10), QStringLiteral("abc"));
+}
+
+TEST(FormText, StringToByteArrayFillsThenCopiesWhatFits) {
+  std::array<uint8_t, 12> bytes{};
+  StringToByteArray(QStringLiteral("あいうえおかきくけこ"), bytes, 0);  // 20 bytes
+  const std::string sjis = ToSjis(QStringLiteral("あいうえおか"));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), sjis);
+  StringToByteArray(QStringLiteral("abc"), bytes, 0);
+  EXPECT_EQ(bytes[0], 'a');
+  EXPECT_EQ(bytes[2], 'c');
+  for (size_t i = 3; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], 0) << i;
+  StringToByteArray(QString(), bytes, 0x20);
+  for (uint8_t b : bytes) EXPECT_EQ(b, 0x20);
+}
+
+TEST(OptionLists, ActionCodesAndIndices) {
+  const std::pair<int, int> pairs[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 6}, {5, 8}, {6, 10}};
+  for (auto [index, code] : pairs) {
+    EXPECT_EQ(ActionIndexToCode(index), code);
+    EXPECT_EQ(ActionCodeToIndex(code), index);
+  }
+  EXPECT_EQ(ActionIndexToCode(7), 0);
+  EXPECT_EQ(ActionIndexToCode(-1), 0);
+  EXPECT_EQ(ActionCodeToIndex(4), 0);  // not offered
+  EXPECT_EQ(ActionCodeToIndex(11), 0);
+}
+
+TEST(OptionLists, CombosHoldTheirCaptionsInCodeOrder) {
+  QComboBox draw, action, paint;
+  FillDrawMethodCombo(&draw);
+  ASSERT_EQ(draw.count(), 49);
+  EXPECT_EQ(draw.currentIndex(), 0);
+  EXPECT_EQ(draw.itemText(0), "Layer");
+  EXPECT_EQ(draw.itemText(16), QStringLiteral("予約(使用不可)"));
+  EXPECT_EQ(draw.itemText(39), QStringLiteral("予約(使用不可)"));
+  EXPECT_EQ(draw.itemText(40), QStringLiteral("描画しない"));
+  EXPECT_EQ(draw.itemText(48), "3D)Flush");
+  FillActionMethodCombo(&action);
+  ASSERT_EQ(action.count(), 7);
+  EXPECT_EQ(action.itemText(4), QStringLiteral("アニメーション後スリープ"));
+  FillPaintActionMethodCombo(&paint);
+  ASSERT_EQ(paint.count(), 4);
+  EXPECT_EQ(paint.itemText(3), QStringLiteral("スクリプト実行(計算なし)"));
+}
+
+TEST(FormText, ControlArrayTexts) {
+  QLineEdit a, b, c;
+  QPalette blue = b.palette();
+  blue.setColor(QPalette::Text, QColor(0, 192, 192));
+  b.setPalette(blue);
+  std::array<QLineEdit*, 3> boxes{&a, &b, &c};
+  SetControlArrayText(boxes, "x");
+  EXPECT_EQ(c.text(), "x");
+  SetControlArrayTextByColor(boxes, "plain", "marked");
+  EXPECT_EQ(a.text(), "plain");
+  EXPECT_EQ(b.text(), "marked");
+  EXPECT_EQ(c.text(), "plain");
+}
+
+}  // namespace

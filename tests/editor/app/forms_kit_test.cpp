@@ -1,0 +1,126 @@
+#include "editor/app/forms_kit.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "tests/editor/app/app_test_support.h"
+
+namespace {
+
+using namespace editor::app;
+
+class ProbeForm : public VbForm {
+ public:
+  ProbeForm() : VbForm("Probe") {
+    box = new VbTextBox(this);
+    new QVBoxLayout(this);
+    layout()->addWidget(box);
+  }
+  VbTextBox* box;
+  std::vector<std::pair<int, int>> keys;
+  std::vector<bool> unloads;
+  bool refuse = false;
+  bool handleKeys = false;
+
+ protected:
+  bool formKeyDown(int key, int shift) override {
+    keys.push_back({key, shift});
+    return handleKeys;
+  }
+  bool queryUnload(bool) override { return !refuse; }
+  void unloaded(bool byUser) override { unloads.push_back(byUser); }
+};
+
+TEST(TextBox, LimitHoldsForTypingNotForCode) {
+  VbTextBox box;
+  box.setTypingLimit(4);
+  box.setText("123456");
+  EXPECT_EQ(box.text(), "123456");
+  box.setText("12");
+  box.setCursorPosition(2);
+  QTest::keyClicks(&box, "3456");
+  EXPECT_EQ(box.text(), "1234");
+}
+
+TEST(Forms, CloseKnowsWhoClosedAndCanBeRefused) {
+  ProbeForm f;
+  f.show();
+  EXPECT_TRUE(IsFormLoaded("Probe"));
+  f.refuse = true;
+  EXPECT_FALSE(f.close());
+  EXPECT_TRUE(f.isLoaded());
+  f.refuse = false;
+  EXPECT_TRUE(f.closeByCode());
+  ASSERT_EQ(f.unloads.size(), 1u);
+  EXPECT_FALSE(f.unloads[0]);
+  EXPECT_FALSE(IsFormLoaded("Probe"));
+
+  ProbeForm g;
+  g.show();
+  g.close();
+  ASSERT_EQ(g.unloads.size(), 1u);
+  EXPECT_TRUE(g.unloads[0]);
+
+  ProbeForm h;
+  h.show();
+  h.discard();  // no handler runs
+  EXPECT_TRUE(h.unloads.empty());
+  EXPECT_FALSE(IsFormLoaded("Probe"));
+}
+
+TEST(Forms, EscapeClosesNothing) {
+  ProbeForm f;
+  f.show();
+  QTest::keyClick(&f, Qt::Key_Escape);
+  QTest::keyClick(f.box, Qt::Key_Escape);
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(f.isLoaded());
+}
+
+TEST(Forms, KeyPreviewSeesEachKeyOnceBeforeTheControl) {
+  ProbeForm f;
+  f.setKeyPreview(true);
+  f.show();
+  QTest::keyClick(f.box, Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
+  // The modifier keys arrive as keys of their own first; F5 comes once.
+  ASSERT_FALSE(f.keys.empty());
+  EXPECT_EQ(std::count(f.keys.begin(), f.keys.end(), std::make_pair(kKeyF5, kShiftMask | kCtrlMask)), 1);
+  // A key the form handles never reaches the control.
+  f.handleKeys = true;
+  QTest::keyClicks(f.box, "a");
+  EXPECT_EQ(f.box->text(), "");
+  f.handleKeys = false;
+  QTest::keyClicks(f.box, "s");
+  EXPECT_EQ(f.box->text(), "s");
+  EXPECT_EQ(f.keys.back().first, kKeyS);
+}
+
+TEST(Forms, KeyCodes) {
+  const std::pair<Qt::Key, int> keys[] = {{Qt::Key_F1, 0x70}, {Qt::Key_F11, 0x7A}, {Qt::Key_S, 0x53},
+                                          {Qt::Key_7, 0x37}, {Qt::Key_Return, 0x0D}, {Qt::Key_Escape, 0x1B}};
+  for (auto [k, code] : keys) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    EXPECT_EQ(VbKeyCode(e), code) << k;
+  }
+}
+
+TEST(FolderList, ShowsChainAndSubFoldersAndRefusesFiles) {
+  velktest::TempDir dir;
+  velktest::WriteFile(dir / "sub/a.txt", "x");
+  velktest::WriteFile(dir / "b.txt", "x");
+  DirListBox list;
+  QSignalSpy spy(&list, &DirListBox::changed);
+  ASSERT_TRUE(list.setPath(QString::fromStdString(dir.path())));
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(list.path(), QString::fromStdString(dir.path()));
+  EXPECT_FALSE(list.setPath(QString::fromStdString(dir / "b.txt")));
+  EXPECT_EQ(list.path(), QString::fromStdString(dir.path()));
+  // The last line is the sub-folder; a double click enters it.
+  auto* last = list.item(list.count() - 1);
+  EXPECT_EQ(last->text().trimmed(), "sub");
+  emit list.itemDoubleClicked(last);
+  EXPECT_EQ(list.path(), QString::fromStdString(dir / "sub"));
+}
+
+}  // namespace
