@@ -446,7 +446,13 @@ void InstallScreenHooks() {
   kaDraw::Hooks.direct3DName = &DeviceName;
   kaDraw::Hooks.restoreZBuffer = &RestoreZBuffer;
   kaDraw::Hooks.recreateVertexBuffers = &RecreateVertexBuffers;
-  kaDraw::Hooks.releaseAllObjects3D = &ReleaseAllObjects3D;
+  // At the screen's end the records go, and so does the device: its back
+  // buffer is about to be freed and must not be drawn on afterwards.
+  kaDraw::Hooks.releaseAllObjects3D = [] {
+    ReleaseAllObjects3D();
+    D3D.device.reset();
+    D3D.zbuffer.reset();
+  };
 }
 
 namespace test {

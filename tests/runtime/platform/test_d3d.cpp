@@ -213,4 +213,15 @@ TEST_F(D3dStates, BeginSceneRestoresALostBackBufferOnce) {
   EXPECT_FALSE(ka4D::BeginScene());
 }
 
+TEST_F(D3dStates, ScreenEndReleasesRecordsAndTheDevice) {
+  ASSERT_EQ(Start(32, 32, 32), 1);
+  const int32_t flat = ka4D::Flat::Create();
+  ASSERT_GT(flat, 0);
+  kaDraw::End();
+  EXPECT_EQ(ka4D::PrimitiveTable[size_t(flat)].vertexFormat, 0u);
+  EXPECT_EQ(ka4D::PrimitiveTable[0].vertexFormat, ka4D::kCameraFormat);
+  EXPECT_EQ(ka4D::Device(), nullptr);
+  EXPECT_FALSE(ka4D::BeginScene());
+}
+
 }  // namespace
