@@ -18,6 +18,7 @@ D3DProfile& ProfileSlot() {
 // One channel of a pixel format: mask, shift and largest value.
 struct Channel {
   uint32_t mask = 0, shift = 0, max = 0;
+  float inv = 0, scale = 0;  // 1 / max and max
 };
 Channel MakeChannel(uint32_t mask) {
   Channel c;
@@ -25,6 +26,8 @@ Channel MakeChannel(uint32_t mask) {
   if (mask == 0) return c;
   while (!((mask >> c.shift) & 1u)) ++c.shift;
   c.max = mask >> c.shift;
+  c.inv = 1.0f / float(c.max);
+  c.scale = float(c.max);
   return c;
 }
 
@@ -42,16 +45,14 @@ struct Rgba {
   float r, g, b, a;
 };
 
-inline float Unit(uint32_t pixel, const Channel& c) {
-  return float((pixel & c.mask) >> c.shift) / float(c.max);
-}
+inline float Unit(uint32_t pixel, const Channel& c) { return float((pixel & c.mask) >> c.shift) * c.inv; }
 inline Rgba Decode(uint32_t p, const Layout& l) {
   return {Unit(p, l.r), Unit(p, l.g), Unit(p, l.b), l.a.mask ? Unit(p, l.a) : 1.0f};
 }
 inline uint32_t Quantise(float v, const Channel& c) {
   if (c.mask == 0) return 0;
   v = std::clamp(v, 0.0f, 1.0f);
-  return (uint32_t(v * float(c.max) + 0.5f) << c.shift) & c.mask;
+  return (uint32_t(v * c.scale + 0.5f) << c.shift) & c.mask;
 }
 inline uint32_t Encode(const Rgba& c, const Layout& l) {
   return Quantise(c.r, l.r) | Quantise(c.g, l.g) | Quantise(c.b, l.b) | Quantise(c.a, l.a);
@@ -90,11 +91,12 @@ Rgba Sample(const Surface& tex, const Layout& l, float u, float v, bool linear) 
   const int32_t w = tex.Width(), h = tex.Height();
   if (!std::isfinite(u) || !std::isfinite(v)) return {0, 0, 0, 0};
   // Keep huge coordinates inside int range before wrapping.
-  u = u - std::floor(u);
-  v = v - std::floor(v);
+  if (u < 0.0f || u >= 1.0f) u = u - std::floor(u);
+  if (v < 0.0f || v >= 1.0f) v = v - std::floor(v);
   if (!linear) {
-    const int32_t x = Wrap(int32_t(std::floor(u * float(w))), w);
-    const int32_t y = Wrap(int32_t(std::floor(v * float(h))), h);
+    int32_t x = int32_t(u * float(w)), y = int32_t(v * float(h));
+    if (x >= w) x = w - 1;
+    if (y >= h) y = h - 1;
     return Decode(ReadPixel(tex.Row(y), x, l.is16), l);
   }
   const float fx = u * float(w) - 0.5f, fy = v * float(h) - 0.5f;
@@ -604,47 +606,66 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
     }
   }
 
+  // Per-triangle shortcuts for the common cases: one colour for the whole
+  // triangle, no specular colour, texture × diffuse in both stages.
+  const bool oneColour = col[0].r == col[1].r && col[1].r == col[2].r && col[0].g == col[1].g &&
+                         col[1].g == col[2].g && col[0].b == col[1].b && col[1].b == col[2].b &&
+                         col[0].a == col[1].a && col[1].a == col[2].a;
+  bool addSpecular = false;
+  for (int k = 0; k < 3; ++k) addSpecular = addSpecular || spec[k].r != 0 || spec[k].g != 0 || spec[k].b != 0;
+  addSpecular = addSpecular && specular;
+  auto isModulate = [](uint32_t op, uint32_t a1, uint32_t a2) {
+    return op == d3d::TOP_MODULATE && (((a1 & 0xF) == d3d::TA_TEXTURE && (a2 & 0xF) != d3d::TA_TEXTURE) ||
+                                       ((a2 & 0xF) == d3d::TA_TEXTURE && (a1 & 0xF) != d3d::TA_TEXTURE));
+  };
+  const bool modulate = isModulate(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2]) &&
+                        isModulate(alphaOp, tss_[d3d::TSS_ALPHAARG1], tss_[d3d::TSS_ALPHAARG2]);
+  const double invA = 1.0 / A;
+  double uq[3], vq[3], rq[3];
+  for (int k = 0; k < 3; ++k) {
+    rq[k] = perspective ? double(p[k]->rhw) : 1.0;
+    uq[k] = double(p[k]->tu) * rq[k];
+    vq[k] = double(p[k]->tv) * rq[k];
+  }
+
   for (int32_t y = y0; y <= y1; ++y) {
     uint8_t* row = target_->Row(y);
     float* zrow = zTest && y < zbuffer_->Height() ? zbuffer_->Row(y) : nullptr;
-    for (int32_t x = x0; x <= x1; ++x) {
-      double w[3];
+    double w[3];
+    for (int k = 0; k < 3; ++k) w[k] = e[k].dx * (double(y) - e[k].ay) - e[k].dy * (double(x0) - e[k].ax);
+    for (int32_t x = x0; x <= x1; ++x, w[0] -= e[0].dy, w[1] -= e[1].dy, w[2] -= e[2].dy) {
       bool inside = true;
-      for (int k = 0; k < 3; ++k) {
-        w[k] = e[k].dx * (double(y) - e[k].ay) - e[k].dy * (double(x) - e[k].ax);
-        if (w[k] < 0 || (w[k] == 0 && !e[k].topLeft)) {
-          inside = false;
-          break;
-        }
-      }
+      for (int k = 0; k < 3; ++k)
+        if (w[k] < 0 || (w[k] == 0 && !e[k].topLeft)) inside = false;
       if (!inside) continue;
-      const double l0 = w[0] / A, l1 = w[1] / A, l2 = w[2] / A;
+      const double l0 = w[0] * invA, l1 = w[1] * invA, l2 = w[2] * invA;
       const float z = float(l0 * p[0]->sz + l1 * p[1]->sz + l2 * p[2]->sz);
       if (zrow && x < zbuffer_->Width() && !Compare(zFunc, z, zrow[x])) continue;
-      Rgba diffuse{float(l0 * col[0].r + l1 * col[1].r + l2 * col[2].r),
+      Rgba diffuse = col[0];
+      if (!oneColour)
+        diffuse = {float(l0 * col[0].r + l1 * col[1].r + l2 * col[2].r),
                    float(l0 * col[0].g + l1 * col[1].g + l2 * col[2].g),
                    float(l0 * col[0].b + l1 * col[1].b + l2 * col[2].b),
                    float(l0 * col[0].a + l1 * col[1].a + l2 * col[2].a)};
       Rgba tex{1, 1, 1, 1};
       if (texture_) {
-        double u, v;
-        if (perspective) {
-          const double q = l0 * p[0]->rhw + l1 * p[1]->rhw + l2 * p[2]->rhw;
-          if (q == 0) continue;
-          u = (l0 * p[0]->tu * p[0]->rhw + l1 * p[1]->tu * p[1]->rhw + l2 * p[2]->tu * p[2]->rhw) / q;
-          v = (l0 * p[0]->tv * p[0]->rhw + l1 * p[1]->tv * p[1]->rhw + l2 * p[2]->tv * p[2]->rhw) / q;
-        } else {
-          u = l0 * p[0]->tu + l1 * p[1]->tu + l2 * p[2]->tu;
-          v = l0 * p[0]->tv + l1 * p[1]->tv + l2 * p[2]->tv;
-        }
+        const double q = l0 * rq[0] + l1 * rq[1] + l2 * rq[2];
+        if (q == 0) continue;
+        const double iq = 1.0 / q;
+        const double u = (l0 * uq[0] + l1 * uq[1] + l2 * uq[2]) * iq;
+        const double v = (l0 * vq[0] + l1 * vq[1] + l2 * vq[2]) * iq;
         tex = Sample(*texture_, tl, float(u), float(v), linear);
       }
       Rgba src;
-      src.r = Combine(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2], tex, diffuse, 0);
-      src.g = Combine(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2], tex, diffuse, 1);
-      src.b = Combine(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2], tex, diffuse, 2);
-      src.a = Combine(alphaOp, tss_[d3d::TSS_ALPHAARG1], tss_[d3d::TSS_ALPHAARG2], tex, diffuse, 3);
-      if (specular) {
+      if (modulate) {
+        src = {tex.r * diffuse.r, tex.g * diffuse.g, tex.b * diffuse.b, tex.a * diffuse.a};
+      } else {
+        src.r = Combine(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2], tex, diffuse, 0);
+        src.g = Combine(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2], tex, diffuse, 1);
+        src.b = Combine(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2], tex, diffuse, 2);
+        src.a = Combine(alphaOp, tss_[d3d::TSS_ALPHAARG1], tss_[d3d::TSS_ALPHAARG2], tex, diffuse, 3);
+      }
+      if (addSpecular) {
         src.r = std::min(1.0f, src.r + float(l0 * spec[0].r + l1 * spec[1].r + l2 * spec[2].r));
         src.g = std::min(1.0f, src.g + float(l0 * spec[0].g + l1 * spec[1].g + l2 * spec[2].g));
         src.b = std::min(1.0f, src.b + float(l0 * spec[0].b + l1 * spec[1].b + l2 * spec[2].b));
