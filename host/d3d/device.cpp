@@ -633,7 +633,18 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
     float* zrow = zTest && y < zbuffer_->Height() ? zbuffer_->Row(y) : nullptr;
     double w[3];
     for (int k = 0; k < 3; ++k) w[k] = e[k].dx * (double(y) - e[k].ay) - e[k].dy * (double(x0) - e[k].ax);
-    for (int32_t x = x0; x <= x1; ++x, w[0] -= e[0].dy, w[1] -= e[1].dy, w[2] -= e[2].dy) {
+    // The row's span from the edges, widened by a pixel; the exact test below decides.
+    double lo = x0, hi = x1;
+    for (int k = 0; k < 3; ++k) {
+      const double t = w[k] / e[k].dy;
+      if (e[k].dy > 0) hi = std::min(hi, double(x0) + std::floor(t) + 1.0);
+      else if (e[k].dy < 0) lo = std::max(lo, double(x0) + std::ceil(t) - 1.0);
+      else if (w[k] < 0) hi = lo - 1;
+    }
+    if (!(lo <= hi)) continue;
+    const int32_t xs = int32_t(lo), xe = int32_t(hi);
+    for (int k = 0; k < 3; ++k) w[k] -= e[k].dy * double(xs - x0);
+    for (int32_t x = xs; x <= xe; ++x, w[0] -= e[0].dy, w[1] -= e[1].dy, w[2] -= e[2].dy) {
       bool inside = true;
       for (int k = 0; k < 3; ++k)
         if (w[k] < 0 || (w[k] == 0 && !e[k].topLeft)) inside = false;

@@ -67,6 +67,39 @@ TEST_F(DeviceFixture, QuadCoversItsPixelsOnceWithTheTopLeftRule) {
   EXPECT_EQ(target.GetRaw(9, 20), 0u);
 }
 
+TEST_F(DeviceFixture, TurnedQuadsLeaveNoGapsAndNoDoubleCover) {
+  dev.SetRenderState(d3d::RS_ALPHABLENDENABLE, 1);
+  dev.SetRenderState(d3d::RS_SRCBLEND, d3d::BLEND_ONE);
+  dev.SetRenderState(d3d::RS_DESTBLEND, d3d::BLEND_ONE);
+  for (int turn = 0; turn < 24; ++turn) {
+    Fill(0);
+    const double a = turn * 0.27, c = std::cos(a), s = std::sin(a);
+    const double cx = 31.3, cy = 23.7, hw = 14.2, hh = 9.6;
+    auto corner = [&](double ox, double oy, TLVertex* v) {
+      *v = {float(cx + ox * c - oy * s), float(cy + ox * s + oy * c), 0, 1, 0xFF010101u, 0xFF000000u, 0, 0};
+    };
+    TLVertex v[4];
+    corner(-hw, hh, &v[0]);
+    corner(-hw, -hh, &v[1]);
+    corner(hw, hh, &v[2]);
+    corner(hw, -hh, &v[3]);
+    Draw(v);
+    int covered = 0;
+    for (int y = 0; y < target.Height(); ++y)
+      for (int x = 0; x < target.Width(); ++x) {
+        const uint32_t px = target.GetRaw(x, y);
+        ASSERT_LE(px, 0x010101u) << "turn " << turn << " at " << x << "," << y;
+        // Pixels well inside the quad are all drawn.
+        const double dx = x - cx, dy = y - cy;
+        const double u = dx * c + dy * s, w = -dx * s + dy * c;
+        if (std::fabs(u) < hw - 1 && std::fabs(w) < hh - 1) ASSERT_EQ(px, 0x010101u) << turn << " " << x << "," << y;
+        covered += px != 0;
+      }
+    // The covered count is the area give or take the rim.
+    EXPECT_NEAR(covered, 4 * hw * hh, 2 * (hw + hh) + 4) << "turn " << turn;
+  }
+}
+
 TEST_F(DeviceFixture, PointSamplingMapsTexelsOneToOneAndModulatesByDiffuse) {
   Surface tex(4, 2, PixelFormat::A8R8G8B8, host::MemoryKind::System);
   for (int y = 0; y < 2; ++y)
