@@ -1,8 +1,5 @@
 #include "editor/map/map_cells.h"
 
-#include <cmath>
-#include <limits>
-
 namespace editor::map {
 
 namespace {
@@ -28,18 +25,6 @@ uint8_t CellAt(const EditorState& s, int32_t x, int32_t y) {
 void SetCell(EditorState& s, int32_t x, int32_t y, uint8_t chip) {
   if (!InMap(s, x, y)) return;
   s.gMapData[size_t(y) * size_t(s.gMapHeader.width) + size_t(x)] = chip;
-}
-
-int32_t RoundEven(double v) {
-  if (!std::isfinite(v) || v >= 2147483647.5 || v < -2147483648.5)
-    return std::numeric_limits<int32_t>::min();
-  return int32_t(std::nearbyint(v));  // the default rounding mode is to nearest, ties even
-}
-
-int32_t IntFloor(double v) {
-  if (!std::isfinite(v) || v >= 2147483648.0 || v < -2147483648.0)
-    return std::numeric_limits<int32_t>::min();
-  return int32_t(std::floor(v));
 }
 
 bool SetMapSize(EditorState& s, int32_t width, int32_t height) {

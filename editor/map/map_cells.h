@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "editor/shell/editor_state.h"
+#include "editor/shell/number_rules.h"
 
 namespace editor::map {
 
@@ -17,10 +18,11 @@ uint8_t CellAt(const EditorState& s, int32_t x, int32_t y);
 // Sets a cell; does nothing outside the map.
 void SetCell(EditorState& s, int32_t x, int32_t y, uint8_t chip);
 
-// Nearest whole number, halves to the even neighbour.
-int32_t RoundEven(double v);
-// Int(): towards minus infinity.
-int32_t IntFloor(double v);
+// Nearest whole number, halves to the even neighbour; Int(): towards minus
+// infinity. A result past int32 (or NaN) gives INT32_MIN, a position far off
+// every canvas and map, so nothing is drawn or hit there.
+inline int32_t RoundEven(double v) { return CLng(v).value_or(INT32_MIN); }
+inline int32_t IntFloor(double v) { return CLng(Int(v)).value_or(INT32_MIN); }
 // The forms toolkit's Mod: remainder with the dividend's sign.
 inline int32_t VbMod(int32_t a, int32_t b) { return b == 0 ? 0 : a % b; }
 

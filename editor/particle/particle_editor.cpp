@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editor/script/number_rules.h"
+#include "editor/shell/number_rules.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
 #include "formats/blocks.h"
@@ -168,7 +168,7 @@ void ParticleControls::SetText(int box, std::string_view text) {
   }
   text1[size_t(box)] = t;
   const ParticleScroll sc = ParticleScrollOfBox(box);
-  if (sc.index > 0) hscroll[size_t(sc.index)] = std::clamp(IntFloor32(ValOf(t)), sc.min, sc.max);
+  if (sc.index > 0) hscroll[size_t(sc.index)] = std::clamp(IntFloor32(Val(t)), sc.min, sc.max);
 }
 
 void ParticleControls::SetScroll(int scroll, int32_t value) {
@@ -249,7 +249,7 @@ void DecodeParticleBlock(const formats::EventDataBlock& b, int32_t status, const
 formats::EventDataBlock EncodeParticleBlock(const ParticleControls& c, const ParticlePickers& pk) {
   formats::EventDataBlock b{};
   auto set = [&](int n, int32_t v) { P::SetSlot(b, n, v); };
-  auto val = [&](int box) { return ValOf(c.text1[size_t(box)]); };
+  auto val = [&](int box) { return Val(c.text1[size_t(box)]); };
   const double count = val(0);
   set(1, Round(count == 0 ? 1 : count));
   const double trail = val(1);
@@ -294,7 +294,7 @@ formats::EventDataBlock EncodeParticleBlock(const ParticleControls& c, const Par
   for (int n : {47, 49, 117, 118, 119}) set(n, 0);
   set(142, TrimBlanks(c.text1[70]) == "-" ? 0 : Round(val(70) + 1));
   set(144, Round(val(72) * 100 - 100));
-  for (int w = 2; w <= 5; ++w) set(78 + w, Round(ValOf(c.rect[size_t(w)])));
+  for (int w = 2; w <= 5; ++w) set(78 + w, Round(Val(c.rect[size_t(w)])));
   return b;
 }
 

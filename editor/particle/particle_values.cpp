@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/script/number_rules.h"
+#include "editor/shell/number_rules.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
 
@@ -13,12 +13,12 @@ namespace {
 bool In(int box, std::initializer_list<int> list) { return std::find(list.begin(), list.end(), box) != list.end(); }
 
 std::string NonNegative(std::string_view text) {
-  const double v = ValOf(text);
+  const double v = Val(text);
   return v < 0 ? "0" : FormatNumber(v);
 }
 
 std::string ClampText(const std::string& t, double lo, double hi) {
-  const double v = ValOf(t);
+  const double v = Val(t);
   if (v < lo) return FormatNumber(lo);
   if (v > hi) return FormatNumber(hi);
   return t;
@@ -53,18 +53,18 @@ int ParticleBoxMaxLength(int b) {
 std::string ParticleChangeRule(int box, std::string_view text) {
   if (In(box, {0, 1, 2, 3, 4, 33, 35, 40, 62, 63, 65, 52})) return NonNegative(text);
   if (In(box, {16, 17, 18, 21, 22, 23})) return ClampText(NonNegative(text), 0, 255);
-  if (box == 53 || box == 54) return ClampText(FormatNumber(ValOf(text)), -100, 100);
+  if (box == 53 || box == 54) return ClampText(FormatNumber(Val(text)), -100, 100);
   if (box == 60 || box == 61) return ClampText(NonNegative(text), 0, 400);
   if (box == 45 || box == 46) {
     const std::string t = NonNegative(text);
-    const double v = ValOf(t);
+    const double v = Val(t);
     return v < 0 || v > 255 ? "0" : t;
   }
   if (box == 70) {
     const std::string trimmed = TrimBlanks(text);
     if (trimmed.empty()) return "-";
     if (text == "-") return "-";
-    const double v = ValOf(text);
+    const double v = Val(text);
     return v < 0 ? "-" : FormatNumber(v);
   }
   return std::string(text);
@@ -93,22 +93,22 @@ std::string ParticleLostFocusRule(int box, std::string_view text) {
     const std::string trimmed = TrimBlanks(text);
     if (trimmed.empty()) return "-";
     if (trimmed == "-") return std::string(text);
-    return FormatNumber(ValOf(text));
+    return FormatNumber(Val(text));
   }
-  const std::string t = FormatNumber(ValOf(text));
-  if ((box == 0 || box == 1) && ValOf(t) <= 0) return "1";
+  const std::string t = FormatNumber(Val(text));
+  if ((box == 0 || box == 1) && Val(t) <= 0) return "1";
   return t;
 }
 
 std::string DrawRangeLostFocusRule(int which, std::string_view text) {
-  const double v = ValOf(text);
+  const double v = Val(text);
   if ((which == 2 || which == 3) && v < 0) return "0";
   return FormatNumber(v);
 }
 
 std::optional<std::string> ParticleArrowKey(int box, std::string_view text, bool up) {
   if (box == 33 || box == 52) return std::nullopt;
-  return ParticleChangeRule(box, FormatNumber(ValOf(text) + (up ? -1 : 1)));
+  return ParticleChangeRule(box, FormatNumber(Val(text) + (up ? -1 : 1)));
 }
 
 void ParticleDrag::Press(int box, double x, std::string_view text) {
@@ -124,7 +124,7 @@ std::optional<std::string> ParticleDrag::Move(double x) {
 }
 
 std::string ScriptOrPathIdTip(std::string_view text, const std::vector<std::string>& listLines) {
-  const double v = ValOf(text);
+  const double v = Val(text);
   const double n = double(listLines.size());
   if (v > 0 && v < n) {
     const int64_t id = RoundHalfEven64(v);
@@ -136,7 +136,7 @@ std::string ScriptOrPathIdTip(std::string_view text, const std::vector<std::stri
 
 int32_t SoundPickPreselect(std::string_view text) {
   if (TrimBlanks(text) == "-") return 0;
-  return RoundHalfEven32(ValOf(text) + 1);
+  return RoundHalfEven32(Val(text) + 1);
 }
 
 std::string SoundPickResult(std::string_view text, int32_t chosen) {

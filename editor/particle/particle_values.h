@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/script/number_rules.h"
+#include "editor/shell/number_rules.h"
 
 namespace editor {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editor/script/number_rules.h"
+#include "editor/shell/number_rules.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
 #include "formats/blocks.h"
@@ -46,7 +46,7 @@ CellPos FrameCell(int32_t f, int32_t columns, int32_t cw, int32_t ch, int32_t yO
 
 AnimEditor::AnimEditor(EditorState& state) : s_(state) {}
 
-void AnimEditor::UpdateColumns() { nSheetColumns = int16_t(std::min(32767, SheetColumns(sheetWidth, ValOf(widthText)))); }
+void AnimEditor::UpdateColumns() { nSheetColumns = int16_t(std::min(32767, SheetColumns(sheetWidth, Val(widthText)))); }
 
 void AnimEditor::ListSceneBitmaps(int32_t scene) {
   pictures.clear();
@@ -80,25 +80,25 @@ void AnimEditor::ChoosePicture(int32_t position) {
 }
 
 void AnimEditor::SetCellWidthText(std::string_view text) {
-  widthText = FormatNumber(ValOf(text));
-  if (!(ValOf(widthText) > 0)) widthText = "1";
-  const double w = ValOf(widthText);
+  widthText = FormatNumber(Val(text));
+  if (!(Val(widthText) > 0)) widthText = "1";
+  const double w = Val(widthText);
   if (w > 0 && w == double(int64_t(w)) && int64_t(w) % 8 == 0) widthSpin = int32_t(int64_t(w) / 8);
   UpdateColumns();
 }
 
 void AnimEditor::SetCellHeightText(std::string_view text) {
-  heightText = FormatNumber(ValOf(text));
-  if (!(ValOf(heightText) > 0)) heightText = "1";
-  const double h = ValOf(heightText);
+  heightText = FormatNumber(Val(text));
+  if (!(Val(heightText) > 0)) heightText = "1";
+  const double h = Val(heightText);
   if (h > 0 && h == double(int64_t(h)) && int64_t(h) % 8 == 0) heightSpin = int32_t(int64_t(h) / 8);
 }
 
 void AnimEditor::SetYOriginText(std::string_view text) {
-  double v = ValOf(text);
+  double v = Val(text);
   yOriginText = v < 0 ? "0" : FormatNumber(v);
   originLabel = yOriginText;
-  v = ValOf(yOriginText);
+  v = Val(yOriginText);
   if (v > 0 && v == double(int64_t(v)) && int64_t(v) % 8 == 0) yOriginSpin = int32_t(int64_t(v) / 8);
 }
 
@@ -231,9 +231,9 @@ void AnimEditor::Commit() {
   }
   formats::EventDataBlock b{};
   for (size_t p = 0; p < count; ++p) ADB::SetWord(b, 4 + int(p), patterns[p]);
-  ADB::SetWord(b, 1, RoundHalfEven32(ValOf(widthText)));
-  ADB::SetWord(b, 2, RoundHalfEven32(ValOf(heightText)));
-  ADB::SetWord(b, 255, RoundHalfEven32(ValOf(originLabel)));
+  ADB::SetWord(b, 1, RoundHalfEven32(Val(widthText)));
+  ADB::SetWord(b, 2, RoundHalfEven32(Val(heightText)));
+  ADB::SetWord(b, 255, RoundHalfEven32(Val(originLabel)));
   ADB::SetWord(b, 0, picture);
   ADB::SetWord(b, 3, int32_t(count) - 1);
   s_.CommitEvent(id, formats::kKindAnimData, formats::velkIS_DATA, b);

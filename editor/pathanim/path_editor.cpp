@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "editor/script/number_rules.h"
+#include "editor/shell/number_rules.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
 
@@ -82,7 +82,7 @@ PathValueStyle PathValueStyleOf(int code) {
 
 std::string NormalisePathValueText(int code, std::string_view text) {
   if (PathValueStyleOf(code) == PathValueStyle::Hidden) return std::string(text);
-  const double v = ValOf(text);
+  const double v = Val(text);
   if (code == kPathSpline) {
     if (text == "-") return "-";
     return v < 0 ? "-" : FormatNumber(v);
@@ -184,7 +184,7 @@ int16_t PathEditor::getPathActionRealVal() const {
   const int code = actionIndex;
   if (PathValueStyleOf(code) == PathValueStyle::Hidden) return 0;
   if (code == kPathSpline && valueText == "-") return -1;
-  const double v = ValOf(valueText);
+  const double v = Val(valueText);
   return RoundHalfEven16(PathValueStyleOf(code) == PathValueStyle::Real ? v * 100.0 : v);
 }
 
@@ -217,7 +217,7 @@ void PathEditor::SetSpeedText(Speed which, std::string_view text) {
   speedText[size_t(which)] = std::string(text);
   if (sNowPathId < 0) return;
   static constexpr formats::Field<float> kFields[3] = {PDB::InitialSpeed, PDB::AddSpeed, PDB::DecSpeed};
-  PathWorkRecord().Set(kFields[which], ToFloat(ValOf(text)));
+  PathWorkRecord().Set(kFields[which], ToFloat(Val(text)));
   Apply();
 }
 
@@ -357,7 +357,7 @@ void PathEditor::ShowPickerForAction() {
   else if (actionIndex == kPathScript) p = &scripts;
   if (p == nullptr) return;
   p->shown = true;
-  const double v = ValOf(valueText);
+  const double v = Val(valueText);
   if (v >= 0 && v <= double(p->positions.size()) - 1) p->selected = p->positions[size_t(RoundHalfEven32(v))];
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/script/number_rules.h"
+#include "editor/shell/number_rules.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/file_util.h"
@@ -188,7 +188,7 @@ size_t MessageTextEditor::InsertCode(size_t selStart, size_t selLength) {
 
 void MessageTextEditor::IdBoxChanged(std::string_view t) {
   if (!IsNumericText(t)) return;
-  const double v = ValOf(t);
+  const double v = Val(t);
   if (v < 0 || v > maximum) return;
   const int32_t id = RoundHalfEven32(v);
   if (id != current) Navigate(id);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editor/script/number_rules.h"
+#include "editor/shell/number_rules.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
 
@@ -35,7 +35,7 @@ int32_t scriptArgFromText(std::string_view text, std::string_view letterIn,
     const int16_t i = findListIndex(*ctx.varList, text, ctx.valTable);
     return i < 0 ? 0 : i;
   }
-  const double v = ValOf(text);
+  const double v = Val(text);
   if (letter == "f") return RoundHalfEven32(Clamp(v, -kArgLimit, kArgLimit) * 100.0);
   if (letter == "s") return RoundHalfEven32(Clamp(v, 0, kLastScriptLine));
   if (letter == "e") {
@@ -72,12 +72,12 @@ ArgBoxStyle ArgStyleOf(std::string_view letter) {
 bool applyArgType(std::string_view letter, ArgBox& box) {
   if (letter == "i" || letter == "s" || letter == "e") {
     box.color = ArgStyleOf(letter).color;
-    box.text = FormatNumber(ValOf(box.text));
+    box.text = FormatNumber(Val(box.text));
     return true;
   }
   if (letter == "f") {
     box.color = kArgColorReal;
-    box.text = FormatNumber(ValOf(box.text));
+    box.text = FormatNumber(Val(box.text));
     if (box.text == "0") box.text = "0.0";
     return true;
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editor/script/number_rules.h"
+#include "editor/shell/number_rules.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
 #include "formats/blocks.h"

@@ -2,7 +2,7 @@
 // line copy by the line numbers, the clipboard text, paste and the keys.
 #include <algorithm>
 
-#include "editor/script/number_rules.h"
+#include "editor/shell/number_rules.h"
 #include "editor/script/script_editor.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
@@ -36,7 +36,7 @@ void ScriptEditor::InsertLine() {
       if (ArgLetter(n, k) != "s")
         continue;
       auto& box = lines[size_t(n)].args[size_t(k)];
-      const double v = ValOf(box.text);
+      const double v = Val(box.text);
       if (v > c && v < kLastLine) box.text = FormatNumber(v + 1);
     }
   SetFunctionText(c, "");
@@ -65,7 +65,7 @@ void ScriptEditor::DeleteLine() {
       if (ArgLetter(n, k) != "s")
         continue;
       auto& box = lines[size_t(n)].args[size_t(k)];
-      const double v = ValOf(box.text);
+      const double v = Val(box.text);
       if (v > c) box.text = FormatNumber(v - 1);
     }
   SetFunctionText(kLastLine, "");
@@ -107,7 +107,7 @@ void ScriptEditor::LabelMouseDown(int t, int button, int shift) {
     for (int k = 0; k < 4; ++k)
       if (ArgLetter(t, k) == "s") {
         auto& box = lines[size_t(t)].args[size_t(k)];
-        box.text = FormatNumber(ValOf(box.text) + (t - s));
+        box.text = FormatNumber(Val(box.text) + (t - s));
       }
 }
 
@@ -138,7 +138,7 @@ void ScriptEditor::PasteText(std::string_view text) {
       }
       const auto fields = SjisSplit(piece, kWideSpace);
       if (fields.size() < 2 || !IsNumericText(fields[0])) continue;
-      const int32_t n = IntFloor32(ValOf(fields[0]));
+      const int32_t n = IntFloor32(Val(fields[0]));
       if (n < 0 || n > kLastLine) continue;
       lines[size_t(n)].func = fields[1];
       FunctionBoxChanged(n);

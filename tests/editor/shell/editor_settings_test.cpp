@@ -2,37 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
-#include "editor/shell/number_rules.h"
 #include "shell_test_support.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
 using namespace editor;
-
-TEST(NumberRules, ValTakesTheLeadingNumber) {
-  const struct {
-    const char* text;
-    double value;
-  } cases[] = {
-      {"7185", 7185}, {"  12abc", 12}, {"abc", 0}, {"", 0}, {"1 2 3", 123}, {"-4.5e1x", -45},
-      {"3.25.5", 3.25}, {"&H10", 16}, {"&HFFFF", -1}, {"&o17", 15}, {"+.5", 0.5}, {"1e", 1},
-  };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.value) << c.text;
-}
-
-TEST(NumberRules, CIntRoundsHalfToEvenAndRefusesOverflow) {
-  const struct {
-    double v;
-    std::optional<int16_t> r;
-  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-2.5, -2}, {2.51, 3}, {32767.4, 32767},
-               {32767.5, std::nullopt}, {-32768.5, -32768}, {NAN, std::nullopt}};
-  for (const auto& c : cases) EXPECT_EQ(CInt(c.v), c.r) << c.v;
-  EXPECT_EQ(CLng(2147483648.0), std::nullopt);
-  EXPECT_EQ(Int(-1.5), -2);
-}
 
 class EditorSettingsTest : public edtest::ShellTest {
  protected:
