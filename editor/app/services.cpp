@@ -77,7 +77,10 @@ QStringList QtNameFilters(const QString& vbFilter) {
 int DesktopServices::messageBox(const QString& text, const QString& caption, uint32_t type) {
   QMessageBox box;
   box.setWindowTitle(caption);
-  box.setText(text);
+  // The forms break lines with a carriage return alone.
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  box.setText(shown);
   switch (type & host::MB_ICONMASK) {
     case host::MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
     case host::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

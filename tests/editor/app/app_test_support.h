@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QString>
 #include <deque>
 #include <optional>
@@ -96,6 +97,7 @@ class AppTest : public ::testing::Test {
     editor::SetProjectDefaults();
     editor::ResetKindCounters();
     editor::app::SetServices(&services);
+    cwd = QDir::currentPath();
     appFolder = app.path();
     work = workDir.path();
     auto& s = editor::State();
@@ -103,6 +105,8 @@ class AppTest : public ::testing::Test {
     s.gWorkFolder = work;
   }
   void TearDown() override {
+    // OK in the chooser and the test runs enter the work folder.
+    QDir::setCurrent(cwd);
     editor::app::SetServices(nullptr);
     editor::ResetUi();
   }
@@ -120,6 +124,7 @@ class AppTest : public ::testing::Test {
   FakeServices services;
   velktest::TempDir app, workDir;
   std::string appFolder, work;
+  QString cwd;
 };
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }

@@ -1,0 +1,21 @@
+// The event file a new scene starts from, as shipped in data/.
+#include "editor/shell/event_file_io.h"
+#include "tests/editor/app/app_test_support.h"
+
+namespace {
+
+using apptest::AppTest;
+
+TEST_F(AppTest, ShippedTemplateIsTheEmptyProjectsEventFile) {
+  const auto shipped = velktest::ReadFile(std::string(VELK_DATA_DIR) + "/template.evt");
+  ASSERT_FALSE(shipped.empty());
+  EXPECT_EQ(shipped, editor::BuildEventFile()) << "regenerate with the velk_template_evt target";
+  // It opens as a new scene's event file: 100 free events.
+  velktest::WriteFile(appFolder + "/template.evt", shipped);
+  S().ResizeEvents(3);
+  ASSERT_TRUE(editor::LoadEventFile(appFolder + "/template.evt"));
+  EXPECT_EQ(S().EventCount(), 100);
+  for (int32_t kind : S().gEventKind) EXPECT_EQ(kind, 0);
+}
+
+}  // namespace
