@@ -280,3 +280,34 @@ TEST_F(SceneChooserTest, ClosingWithChangesCanBeCancelledAndTheCloseBoxEndsTheEd
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneChooserTest, AFailedSaveIsReportedAndKeepsTheChangeMark) {
+  WriteGame({Row(1, 600, ".\\e.evd"), Row(0, 10000, "T")});
+  Form2& f = Open(1);
+  f.Text1->setText("New title");
+  // The scene file's place is taken by a folder: nothing can be written there.
+  ASSERT_EQ(std::remove(sceneFile.c_str()), 0);
+  velktest::WriteFile(sceneFile + "/blocker", "x");
+  EXPECT_FALSE(f.save());
+  EXPECT_EQ(services.takeBoxes(), QStringList({QStringLiteral("シーンファイルの保存に失敗しました。")}));
+  EXPECT_TRUE(f.bFlgChange);
+}
+
+TEST_F(SceneChooserTest, ChoosingANameFromTheListKeepsTheNameTypedForTheSceneLeft) {
+  WriteGame({Row(1, 600, ".\\e.evd"), Row(0, 10000, "T")}, {"One", "Two", "Three"});
+  Form2& f = Open(1);
+  f.Combo1->lineEdit()->selectAll();
+  QTest::keyClicks(f.Combo1->lineEdit(), "Start");
+  EXPECT_TRUE(f.bFlgChange) << "a key typed into the name box";
+  f.Combo1->setCurrentIndex(2);
+  emit f.Combo1->activated(2);
+  EXPECT_EQ(f.HScroll1->value(), 3);
+  EXPECT_EQ(S().gNowScene, 3);
+  EXPECT_EQ(f.Combo1->itemText(0), "Start");
+  EXPECT_EQ(f.Combo1->currentText(), "Three");
+  EXPECT_EQ(f.strPrevComment, "Three");
+}
+
+}  // namespace
