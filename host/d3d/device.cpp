@@ -34,11 +34,15 @@ Channel MakeChannel(uint32_t mask) {
 struct Layout {
   Channel r, g, b, a;
   bool is16 = false;
+  bool is8888 = false;  // 8-bit channels at 16, 8, 0 (and alpha at 24 when present)
 };
 Layout LayoutOf(PixelFormat f) {
   const PixelFormatDesc d = Describe(f);
-  return {MakeChannel(d.redMask), MakeChannel(d.greenMask), MakeChannel(d.blueMask), MakeChannel(d.alphaMask),
-          d.bitCount == 16};
+  Layout l{MakeChannel(d.redMask), MakeChannel(d.greenMask), MakeChannel(d.blueMask), MakeChannel(d.alphaMask),
+           d.bitCount == 16, false};
+  l.is8888 = d.bitCount == 32 && d.redMask == 0xFF0000u && d.greenMask == 0xFF00u && d.blueMask == 0xFFu &&
+             (d.alphaMask == 0 || d.alphaMask == 0xFF000000u);
+  return l;
 }
 
 struct Rgba {
@@ -47,6 +51,11 @@ struct Rgba {
 
 inline float Unit(uint32_t pixel, const Channel& c) { return float((pixel & c.mask) >> c.shift) * c.inv; }
 inline Rgba Decode(uint32_t p, const Layout& l) {
+  if (l.is8888) {
+    constexpr float k = 1.0f / 255.0f;
+    return {float((p >> 16) & 255) * k, float((p >> 8) & 255) * k, float(p & 255) * k,
+            l.a.mask ? float(p >> 24) * k : 1.0f};
+  }
   return {Unit(p, l.r), Unit(p, l.g), Unit(p, l.b), l.a.mask ? Unit(p, l.a) : 1.0f};
 }
 inline uint32_t Quantise(float v, const Channel& c) {
@@ -54,7 +63,10 @@ inline uint32_t Quantise(float v, const Channel& c) {
   v = std::clamp(v, 0.0f, 1.0f);
   return (uint32_t(v * c.scale + 0.5f) << c.shift) & c.mask;
 }
+inline uint32_t Byte255(float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 inline uint32_t Encode(const Rgba& c, const Layout& l) {
+  if (l.is8888)
+    return Byte255(c.r) << 16 | Byte255(c.g) << 8 | Byte255(c.b) | (l.a.mask ? Byte255(c.a) << 24 : 0u);
   return Quantise(c.r, l.r) | Quantise(c.g, l.g) | Quantise(c.b, l.b) | Quantise(c.a, l.a);
 }
 inline Rgba FromArgb(uint32_t v) {
