@@ -5,6 +5,7 @@
 #include "editor/app/form2.h"
 #include "editor/app/form3.h"
 #include "editor/app/hotkeys.h"
+#include "editor/shell/editor_settings.h"
 #include "tests/editor/app/app_test_support.h"
 
 namespace {
@@ -280,6 +281,25 @@ TEST_F(ToolBarTest, StartUpResetsTheProjectAndOpensTheFolderChooser) {
   ASSERT_NE(form->folderChooser(), nullptr);
   EXPECT_TRUE(form->folderChooser()->isVisible());
   EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(ToolBarTest, StartUpChainEndsWithTheToolBarShowingTheChosenScene) {
+  CopyTables();
+  editor::SaveEditorSettings();  // remembers the work folder
+  ASSERT_TRUE(form->load());
+  ASSERT_NE(form->folderChooser(), nullptr);
+  services.answers = {host::IDOK, host::IDYES};  // a new game; save it on OK
+  form->folderChooser()->Command1->click();
+  ASSERT_NE(form->sceneChooser(), nullptr);
+  form->sceneChooser()->Command3->click();
+  EXPECT_EQ(services.boxes.size(), 2u);
+  EXPECT_EQ(services.ends, 0);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->windowTitle(), " #1 - VelkE");
+  EXPECT_EQ(form->Text1->text(), Q(work));
+  EXPECT_TRUE(form->Command1->isEnabled());
+  EXPECT_EQ(S().gNowScene, 1);
+  EXPECT_EQ(S().gSceneRows.size(), 7u) << "the saved game-wide rows, reloaded";
 }
 
 TEST_F(ToolBarTest, ChangingTheWorkFolderAsksSavesSettingsAndStartsOver) {
