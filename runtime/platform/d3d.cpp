@@ -76,7 +76,11 @@ void ChooseAlphaFormat() {
   }
   AlphaFormat& a = D3D.AlphaTextureFormat;
   a = AlphaFormat{};
-  if (D3D.chosenFormat < 0) return;
+  if (D3D.chosenFormat < 0) {
+    // Without an alpha format textures stay in the screen's own format.
+    kaDraw::Textures.alphaFormat = kaDraw::ScreenFormat();
+    return;
+  }
   const host::D3DPixelFormat& f = D3D.TextureFormatTable[size_t(D3D.chosenFormat)];
   a.bitCount = f.bitCount;
   a.alphaMask = f.alphaMask;

@@ -66,6 +66,7 @@ TEST_F(D3dInit, AlphaTextureFormatPrefersTheScreenDepthAndOneBitAlpha) {
       EXPECT_EQ(ka4D::D3D.chosenFormat, -1);
       EXPECT_EQ(ka4D::D3D.AlphaTextureFormat.bitCount, 0u);
       EXPECT_NE(Report().find("アルファ付きテクスチャー = 使用不可\n"), std::string::npos);
+      EXPECT_EQ(kaDraw::Textures.alphaFormat, kaDraw::ScreenFormat());
     } else {
       EXPECT_EQ(host::Describe(kaDraw::Textures.alphaFormat).alphaMask, c.alphaMask);
     }
