@@ -176,6 +176,7 @@ int32_t DrawPrimitiveLit(int32_t record) {
 int32_t DrawPrimitiveUntextured(int32_t record) {
   PrimitiveRecord* r = Record(record);
   if (!r || !r->vertexBuffer) return 0;
+  SyncBoundTexture();
   if (host::D3DDevice* d = Device())
     d->DrawIndexedPrimitiveVB(*r->vertexBuffer, 0, uint32_t(r->vertexCount), r->indices.data(),
                               uint32_t(r->indexCount));

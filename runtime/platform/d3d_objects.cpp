@@ -117,18 +117,31 @@ void ResetPrimitiveMatrix(int32_t record) {
   if (PrimitiveRecord* r = Record(record)) r->world = host::D3DMatrix{};
 }
 
+namespace {
+const host::Surface* SlotSurface(int32_t slot) {
+  if (slot < 0 || slot >= kaDraw::kObjectCount) return nullptr;
+  return kaDraw::DrawObjectTable[size_t(slot)].surface.get();
+}
+}  // namespace
+
+void SyncBoundTexture() {
+  host::D3DDevice* d = Device();
+  if (!d) return;
+  // A slot whose picture was swapped or freed since it was bound has another
+  // surface (or none) now: the device must never sample the old one.
+  const host::Surface* s = SlotSurface(D3D.LastTexture);
+  if (d->Texture() != s) d->SetTexture(0, s);
+}
+
 int32_t DrawPrimitive(int32_t record) {
   PrimitiveRecord* r = Record(record);
   if (!r || !r->vertexBuffer || !Drawable(r->vertexFormat)) return 0;
   host::D3DDevice* d = Device();
   if (r->texture != D3D.LastTexture) {
     D3D.LastTexture = r->texture;
-    if (d) {
-      const host::Surface* s = nullptr;
-      if (r->texture >= 0 && r->texture < kaDraw::kObjectCount)
-        s = kaDraw::DrawObjectTable[size_t(r->texture)].surface.get();
-      d->SetTexture(0, s);
-    }
+    if (d) d->SetTexture(0, SlotSurface(r->texture));
+  } else {
+    SyncBoundTexture();
   }
   if (d)
     d->DrawIndexedPrimitiveVB(*r->vertexBuffer, 0, uint32_t(r->vertexCount), r->indices.data(),

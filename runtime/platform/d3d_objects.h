@@ -64,6 +64,9 @@ int32_t DrawPrimitive(int32_t record);
 // Draws `flat` (the full-screen flat) with blend mode mode − 1 for modes 1..7,
 // the blend state unchanged otherwise; then blending off.
 void DrawPrimitiveBlended(int32_t flat, int32_t mode);
+// Rebinds texture stage 0 when the surface of the slot last given to it has
+// changed (a picture swapped or freed meanwhile).
+void SyncBoundTexture();
 // The first free record from 1 up, 0 when the table is full.
 int32_t FirstFreeRecord();
 

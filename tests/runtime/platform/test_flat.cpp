@@ -208,6 +208,23 @@ TEST_F(FlatDraw, TextureIsSetOnlyWhenItChanges) {
   EXPECT_EQ(ka4D::DrawPrimitive(0), 0);
 }
 
+TEST_F(FlatDraw, ASwappedPictureIsDrawnFromItsNewSurface) {
+  const int32_t tex = StartWithTexture(4, 4);
+  const int32_t flat = ka4D::Flat::Load(tex);
+  ka4D::SetTextureFilter(1, 1);
+  ASSERT_TRUE(ka4D::BeginScene());
+  ka4D::DrawFlat(flat, 0, 0, 0, 0, 4, 4);
+  // Mid-frame the slot gets another picture: the old surface is gone.
+  auto& slot = kaDraw::DrawObjectTable[size_t(tex)].surface;
+  slot.reset(new host::Surface(4, 4, PixelFormat::A8R8G8B8, host::MemoryKind::System));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) slot->PutRaw(x, y, 0xFF00FF00u);
+  ka4D::DrawFlat(flat, 8, 0, 0, 0, 4, 4);
+  ka4D::EndScene();
+  EXPECT_EQ(Back(1, 1), 0x010101u);
+  EXPECT_EQ(Back(9, 1), 0x00FF00u);
+}
+
 TEST_F(FlatDraw, BlendedFullScreenFlatAddsThenLeavesBlendingOff) {
   StartWithTexture(4, 4);
   const int32_t full = ka4D::Flat::Create();
