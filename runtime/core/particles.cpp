@@ -354,9 +354,14 @@ double Random() { return host::rand() / 32768.0; }
 
 // ---- Emitter ----
 
-void DeriveParticleValues(int32_t e) {
-  const int64_t len = int64_t{PSlot(e, pslot::kHistoryMinus1)} + 1;
-  const double lifeSpan = double(PSlot(e, pslot::kLife)) + PSlot(e, pslot::kLifeExtension);
+namespace {
+
+// Colour and blend steps of e along its trail and its life; the trail length
+// and life span come from `source` (e itself, or the emitter a reference
+// event borrows them from).
+void DeriveColourAndBlendSteps(int32_t e, int32_t source) {
+  const int64_t len = int64_t{PSlot(source, pslot::kHistoryMinus1)} + 1;
+  const double lifeSpan = double(PSlot(source, pslot::kLife)) + PSlot(source, pslot::kLifeExtension);
   for (int c = 0; c < 3; ++c) {
     const int64_t diff = int64_t{PSlot(e, pslot::kColor1R + c)} - PSlot(e, pslot::kColor2R + c);
     SetPSlotF(e, pslot::kTrailColourStepR + c, static_cast<float>(DivOrZero(diff, len)));
@@ -365,6 +370,14 @@ void DeriveParticleValues(int32_t e) {
   SetPSlot(e, pslot::kBlendTrailStep, DivOrZero(int64_t{PSlot(e, pslot::kBlend1)} - PSlot(e, pslot::kBlend2), len));
   SetPSlotF(e, pslot::kBlendLifeStep,
             FDivOrZero(double(PSlot(e, pslot::kBlend1)) - PSlot(e, pslot::kBlend2), lifeSpan));
+}
+
+}  // namespace
+
+void DeriveParticleValues(int32_t e) {
+  DeriveColourAndBlendSteps(e, e);
+  const int64_t len = int64_t{PSlot(e, pslot::kHistoryMinus1)} + 1;
+  const double lifeSpan = double(PSlot(e, pslot::kLife)) + PSlot(e, pslot::kLifeExtension);
   SetPSlot(e, pslot::kZoomTrailStep, DivOrZero(int64_t{PSlot(e, pslot::kZoom1)} - PSlot(e, pslot::kZoom2), len));
   SetPSlotF(e, pslot::kZoomLifeStep, FDivOrZero(double(PSlot(e, pslot::kZoom1)) - PSlot(e, pslot::kZoom2), lifeSpan));
   const float dt = static_cast<float>(PSlot(e, pslot::kDeltaTime) * 0.01);
@@ -376,17 +389,7 @@ void DeriveParticleValues(int32_t e) {
 }
 
 void DeriveReferenceValues(int32_t e) {
-  const int32_t r = PSlot(e, pslot::kRefParticleEvent);
-  const int64_t len = int64_t{PSlot(r, pslot::kHistoryMinus1)} + 1;
-  const double lifeSpan = double(PSlot(r, pslot::kLife)) + PSlot(r, pslot::kLifeExtension);
-  for (int c = 0; c < 3; ++c) {
-    const int64_t diff = int64_t{PSlot(e, pslot::kColor1R + c)} - PSlot(e, pslot::kColor2R + c);
-    SetPSlotF(e, pslot::kTrailColourStepR + c, static_cast<float>(DivOrZero(diff, len)));
-    SetPSlotF(e, pslot::kLifeColourStepR + c, FDivOrZero(double(diff), lifeSpan));
-  }
-  SetPSlot(e, pslot::kBlendTrailStep, DivOrZero(int64_t{PSlot(e, pslot::kBlend1)} - PSlot(e, pslot::kBlend2), len));
-  SetPSlotF(e, pslot::kBlendLifeStep,
-            FDivOrZero(double(PSlot(e, pslot::kBlend1)) - PSlot(e, pslot::kBlend2), lifeSpan));
+  DeriveColourAndBlendSteps(e, PSlot(e, pslot::kRefParticleEvent));
   for (int k = 0; k < 4; ++k) SetPSlot(e, pslot::kClipCopyLeft + k, PSlot(e, pslot::kClipLeft + k));
   SetPSlot(e, pslot::kDerivedFlag, 1);
 }
