@@ -383,6 +383,13 @@ void CmdHitParticleH(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t 
 }
 
 // The particle events a1..a2 of the scene, other kinds skipped.
+// A particle that hit counts in the answer, then takes the range action.
+void CountHit(uint8_t* o, const Hit& h, int32_t action) {
+  ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
+  RangeAction(h, action);
+  CountFreed(h);
+}
+
 template <class F>
 void ForRange(int32_t a1, int32_t a2, F&& f) {
   const int32_t first = std::max(a1, 0), last = std::min(a2, EventCount - 1);
@@ -398,9 +405,7 @@ void CmdHitParticleRng(uint8_t* base, VariableGetter*, VariableSetter*, int32_t 
   ForRange(a1, a2, [&](int32_t e) {
     ForLiveParticles(e, [&](const Hit& h) {
       if (h.Age() < 2 || !ParticleBox(e, a3, h.X(), h.Y()).Touches(rect)) return;
-      ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
-      RangeAction(h, a4);
-      CountFreed(h);
+      CountHit(o, h, a4);
     });
   });
 }
@@ -413,9 +418,7 @@ void CmdHitPartCirRng(uint8_t* base, VariableGetter*, VariableSetter*, int32_t o
     const Circle c = OwnCircle(own, ParticleRadius(e, a3));
     ForLiveParticles(e, [&](const Hit& h) {
       if (h.Age() < 2 || !c.Holds(h.X(), h.Y())) return;
-      ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
-      RangeAction(h, a4);
-      CountFreed(h);
+      CountHit(o, h, a4);
     });
   });
 }
@@ -511,9 +514,7 @@ void CmdHitParticleZm(uint8_t* base, VariableGetter*, VariableSetter*, int32_t o
         box.b = box.t + (I(d, kHitY2) - I(d, kHitY1)) * zy;
       }
       if (!box.Touches(rect)) return;
-      ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
-      RangeAction(h, a4);
-      CountFreed(h);
+      CountHit(o, h, a4);
     });
   });
 }
@@ -536,9 +537,7 @@ void CmdHitPartCirZm(uint8_t* base, VariableGetter*, VariableSetter*, int32_t ow
       else
         r += I(d, kHitRan) * (PSlot(e, pslot::kZoom1) - h.Age() * double(PSlotF(e, pslot::kZoomLifeStep))) * 0.01;
       if (!Circle{cx, cy, r}.Holds(h.X(), h.Y())) return;
-      ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
-      RangeAction(h, a4);
-      CountFreed(h);
+      CountHit(o, h, a4);
     });
   });
 }
