@@ -286,6 +286,16 @@ void ScriptEditor::RebuildVariableList() {
   }
 }
 
+void ScriptEditor::ShowVariableBoxesFromList() {
+  for (int n = 0; n < kScriptLines; ++n)
+    for (int k = 0; k < 4; ++k) {
+      if (ArgLetter(n, k) != "v") continue;
+      auto& box = lines[size_t(n)].args[size_t(k)];
+      const int16_t v = findListIndex(varList, box.text, &s_.gValTable);
+      box.text = v >= 0 && size_t(v) < varList.size() ? varList[size_t(v)] : std::string();
+    }
+}
+
 void ScriptEditor::ToggleMemo() {
   if (!memoShown) {
     memoShown = true;
@@ -302,13 +312,7 @@ void ScriptEditor::ToggleMemo() {
       if (v >= 0 && size_t(v) < s_.gValTable.size()) box.text = s_.gValTable[size_t(v)].name;
     }
   RebuildVariableList();
-  for (int n = 0; n < kScriptLines; ++n)
-    for (int k = 0; k < 4; ++k) {
-      if (ArgLetter(n, k) != "v") continue;
-      auto& box = lines[size_t(n)].args[size_t(k)];
-      const int16_t v = findListIndex(varList, box.text, &s_.gValTable);
-      box.text = v >= 0 && size_t(v) < varList.size() ? varList[size_t(v)] : std::string();
-    }
+  ShowVariableBoxesFromList();
 }
 
 void ScriptEditor::PrepareMemoKey() {

@@ -110,6 +110,9 @@ class ScriptEditor {
   void applyLineNoteTips();
   void ToggleMemo();                   // Command7
   void RebuildVariableList();
+  // Each variable box shows its variable as the rebuilt list names it (an
+  // alias or the plain name); an unknown variable empties the box.
+  void ShowVariableBoxesFromList();
   void PrepareMemoKey();               // the F2 preparation
   // Clicks on the candidate lists: Text2 (functions) and Text4
   // (variables, for the box nVarBox), with the caret's byte position.

@@ -158,13 +158,7 @@ void ScriptEditor::PasteText(std::string_view text) {
     }
   if (anyMemo) memo = memo + kCrLf + "----" + kCrLf + collected;
   RebuildVariableList();
-  for (int n = 0; n < kScriptLines; ++n)
-    for (int k = 0; k < 4; ++k) {
-      if (ArgLetter(n, k) != "v") continue;
-      auto& box = lines[size_t(n)].args[size_t(k)];
-      const int16_t v = findListIndex(varList, box.text, &s_.gValTable);
-      box.text = v >= 0 && size_t(v) < varList.size() ? varList[size_t(v)] : std::string();
-    }
+  ShowVariableBoxesFromList();
 }
 
 void ScriptEditor::PasteFromClipboard() {
