@@ -175,7 +175,9 @@ void VbComboBox::showPopup() {
 // ---- folder list
 
 DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
+  // Drops arrive at the list's viewport.
   setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
   setDropIndicatorShown(false);
   connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
     setPath(item->data(Qt::UserRole).toString());

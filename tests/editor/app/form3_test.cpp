@@ -1,6 +1,9 @@
 #include "editor/app/form3.h"
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QTest>
 
 #include "editor/app/form1.h"
@@ -118,6 +121,19 @@ TEST_F(FolderChooserTest, CloseBoxEndsTheEditorWithoutWritingSettings) {
   EXPECT_EQ(services.ends, 1);
   EXPECT_FALSE(velktest::FileExists(appFolder + "/velkeditor.ini"));
   EXPECT_EQ(toolBar->sceneChooser(), nullptr);
+}
+
+TEST_F(FolderChooserTest, ADroppedFileSelectsItsFolder) {
+  velktest::WriteFile(work + "/dropped/game.evt", "x");
+  Form3& f = Open(Q(appFolder));
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(Q(work + "/dropped/game.evt")), QUrl::fromLocalFile(Q(appFolder))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(f.Dir1->viewport(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(f.Dir1->viewport(), &drop);
+  EXPECT_EQ(f.selectedFolder(), Q(work + "/dropped")) << "only the first entry counts";
 }
 
 TEST_F(FolderChooserTest, F1AsksForTheChoosersManualPage) {
