@@ -7,29 +7,31 @@
 #include <string>
 #include <vector>
 
+#include "formats/stage_info.h"
+
 namespace editor {
 
-// Row codes of the scene file.
-enum StageInfoCode : int32_t {
-  kCodeFree = 0,
-  kCodeBmp = 100,
-  kCode3dt = 110,
-  kCodeSound = 200,
-  kCodeMusic = 300,
-  kCodeMap = 500,
-  kCodePackedEvents = 600,
-  kCodeMessageText = 700,
-  kCodeSaveName = 800,
-  kCodeFont = 900,
-  kCodeGameTitle = 10000,
-  kCodeScreenWidth = 10100,
-  kCodeScreenHeight = 10110,
-  kCodeStartMode = 10200,
-  kCodeFullColour = 10300,
-  kCode3dOnly = 10400,
-  kCodeAngleSteps = 11000,
-  kCodeReleased = 30000,
-};
+// Row codes of the scene file, as the file format names them; the editor
+// knows three of them by the name of the box that edits them.
+using formats::StageInfoCode;
+using formats::kCodeFree;
+using formats::kCodeBmp;
+using formats::kCode3dt;
+using formats::kCodeSound;
+using formats::kCodeMusic;
+using formats::kCodeMap;
+using formats::kCodePackedEvents;
+using formats::kCodeMessageText;
+using formats::kCodeSaveName;
+using formats::kCodeGameTitle;
+using formats::kCodeScreenWidth;
+using formats::kCodeScreenHeight;
+using formats::kCodeStartMode;
+using formats::kCodeAngleSteps;
+using formats::kCodeReleased;
+inline constexpr StageInfoCode kCodeFont = formats::kCodeFontName;
+inline constexpr StageInfoCode kCodeFullColour = formats::kCodeFullScreen32;
+inline constexpr StageInfoCode kCode3dOnly = formats::kCodeDirect3D;
 
 // Paths are host paths of the scene file.
 void LoadSceneDefinition(const std::string& path);
