@@ -496,4 +496,8 @@ void SetJoystickRate(int id, float rate) {
   if (id >= 0 && id < kWinmmJoysticks) gJoysticks[id].rate = rate;
 }
 
+void test::ResetWinmmJoysticks() {
+  for (WinmmJoystick& j : gJoysticks) j = WinmmJoystick{};
+}
+
 }  // namespace kaSystem

@@ -154,4 +154,10 @@ void ReadJoystickAnalog(int id, float* x, float* y);
 // Units per second for the ramps and analog values (initially 100).
 void SetJoystickRate(int id, float rate);
 
+namespace test {
+// Test hook: every WinMM-style joystick back to its start (no rest position,
+// no buttons seen, ramps and analog values 0, rate 100).
+void ResetWinmmJoysticks();
+}  // namespace test
+
 }  // namespace kaSystem

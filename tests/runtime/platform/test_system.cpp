@@ -314,6 +314,7 @@ FakeJoystick gJoy;
 
 TEST_F(SystemServices, WinmmJoysticks) {
   gJoy = {};
+  kaSystem::test::ResetWinmmJoysticks();
   kaSystem::detail::hooks.joyGetPos = [](int id, uint32_t* x, uint32_t* y, uint32_t* b) {
     if (id != 2 || !gJoy.ok) return false;
     *x = gJoy.x, *y = gJoy.y, *b = gJoy.buttons;
