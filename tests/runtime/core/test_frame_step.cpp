@@ -53,6 +53,10 @@ class FrameStepTest : public ::testing::Test {
   static QueuedInput Joy(int32_t code, int32_t data, uint8_t joystick = 1) {
     return {code, data, host::timeGetTime(), joystick};
   }
+
+  // The log the frame step may write lands in a scratch folder, not the build folder.
+  velktest::TempDir scratch_;
+  velktest::ScopedChdir inScratch_{scratch_.path()};
 };
 
 TEST_F(FrameStepTest, FrameSlots) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/screen.h"
+#include "tests/support/fixtures.h"
 
 namespace velk_test {
 
@@ -29,12 +31,10 @@ inline std::string& AssetRoot() {
 class ScreenFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    char tmpl[] = "/tmp/velk-screen-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    oldCwd_ = fs::current_path();
-    fs::current_path(dir_);
+    folder_.emplace();
+    dir_ = folder_->path();
+    ASSERT_TRUE(std::filesystem::is_directory(dir_)) << dir_;
+    cwd_.emplace(dir_);
     AssetRoot() = dir_ + "/";
     kaDraw::test::ResetScreen();
     host::test::ResetDisplay();
@@ -53,8 +53,8 @@ class ScreenFixture : public ::testing::Test {
     host::test::SetMemoryFigures(0, 0);
     host::test::TakeMessageBoxCalls();
     host::test::CaptureMessageBoxes(false);
-    std::filesystem::current_path(oldCwd_);
-    std::filesystem::remove_all(dir_);
+    cwd_.reset();
+    folder_.reset();
   }
 
   // Starts a screen of w × h; `depth` is the desktop's (window) or the
@@ -97,7 +97,12 @@ class ScreenFixture : public ::testing::Test {
   static host::Surface& Obj(int32_t slot) { return *kaDraw::DrawObjectTable[slot].surface; }
 
   std::string dir_;
-  std::filesystem::path oldCwd_;
+
+ private:
+  // Members, so the folder is left and removed even when SetUp or TearDown
+  // stops early; the current folder is restored before the removal.
+  std::optional<velktest::TempDir> folder_;
+  std::optional<velktest::ScopedChdir> cwd_;
 };
 
 }  // namespace velk_test

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 
 #include "runtime/platform/png_loader.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/pictures.h"
 
 using velk_test::MakePng;
@@ -15,19 +15,14 @@ namespace {
 class PngLoader : public ::testing::Test {
  protected:
   std::string Put(const std::vector<uint8_t>& bytes, bool marked = false) {
-    char name[] = "/tmp/velk-png-XXXXXX";
-    const int fd = mkstemp(name);
-    close(fd);
+    const std::string name = dir_ / ("p" + std::to_string(++count_) + ".png");
     std::vector<uint8_t> b = bytes;
     if (marked) b.insert(b.begin(), 'Q');
     velk_test::WriteBytes(name, b);
-    files_.push_back(name);
     return name;
   }
-  void TearDown() override {
-    for (const auto& f : files_) std::remove(f.c_str());
-  }
-  std::vector<std::string> files_;
+  velktest::TempDir dir_;
+  int count_ = 0;
 };
 
 PngSpec Rgb3x2() {
@@ -158,5 +153,5 @@ TEST_F(PngLoader, DamagedFilesGiveNothing) {
   huge[16] = 0x7F;  // width 2^30-ish
   bad.push_back(huge);
   for (size_t i = 0; i < bad.size(); ++i) EXPECT_FALSE(LoadPngBitmap(Put(bad[i]))) << i;
-  EXPECT_FALSE(LoadPngBitmap("/tmp/velk-no-such-file.png"));
+  EXPECT_FALSE(LoadPngBitmap(dir_ / "no-such-file.png"));
 }

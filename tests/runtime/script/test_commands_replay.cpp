@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "runtime/platform/input.h"
 #include "runtime/script/commands_choice.h"
 #include "runtime/script/runtime_link.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -27,11 +29,10 @@ class ReplayCmd : public CommandScene {
  protected:
   void SetUp() override {
     CommandScene::SetUp();
-    char tmpl[] = "/tmp/velk-replay-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    oldCwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    folder_.emplace();
+    dir_ = folder_->path();
+    ASSERT_TRUE(std::filesystem::is_directory(dir_)) << dir_;
+    cwd_.emplace(dir_);
     for (auto& k : keys_) k = 0;
     for (auto& h : holds_) h = 0;
     script::Link = script::RuntimeLink{};
@@ -49,8 +50,8 @@ class ReplayCmd : public CommandScene {
     for (auto& r : ReplayedInput) r = 0;
     script::ReplayLog = script::ReplayLogState{};
     RandomSeed = 1;
-    std::filesystem::current_path(oldCwd_);
-    std::filesystem::remove_all(dir_);
+    cwd_.reset();
+    folder_.reset();
     CommandScene::TearDown();
   }
 
@@ -81,7 +82,9 @@ class ReplayCmd : public CommandScene {
   int32_t keys_[9] = {};
   int32_t holds_[9] = {};
   std::string dir_;
-  std::filesystem::path oldCwd_;
+  // Members, so the folder is left and removed even when SetUp or TearDown stops early.
+  std::optional<velktest::TempDir> folder_;
+  std::optional<velktest::ScopedChdir> cwd_;
 };
 
 TEST_F(ReplayCmd, RecordingSavingLoadingAndPlayingBack) {

@@ -93,7 +93,7 @@ class SoundCommands : public CommandScene {
     return AudioTable.back();
   }
 
-  velktest::TempFolder dir_;
+  velktest::TempFolder dir_{true};  // also the current folder, for the log
 };
 
 TEST_F(SoundCommands, IdsOutOfRangeAreScriptErrorsOnlyWhereMarked) {
