@@ -56,10 +56,11 @@ void Run(int32_t id) {
   RunScript(id);
 }
 
-// (a) A script whose last line jumps back to line 1: 1,048,575 lines, then the guard.
-void BM_StepGuardFrame(benchmark::State& state) {
+// Frames of a script whose first 49 lines are `body` and whose last line jumps
+// back to line 1: 1,048,575 lines, then the guard.
+void RunGuardFrames(benchmark::State& state, const formats::ScriptLine& body) {
   Setup(4);
-  std::vector<formats::ScriptLine> lines(50, Line(kAdd, kB0, 0, 100, 0));
+  std::vector<formats::ScriptLine> lines(50, body);
   lines[49] = Line(kJump, 1);
   Put(1, velktest::ScriptEvent(lines));
   PutChar(2, 1);
@@ -71,23 +72,13 @@ void BM_StepGuardFrame(benchmark::State& state) {
   state.counters["lines/s"] = benchmark::Counter(double(script::kStepLimit - 1) * state.iterations(),
                                                  benchmark::Counter::kIsRate);
 }
+
+// (a) add lines.
+void BM_StepGuardFrame(benchmark::State& state) { RunGuardFrames(state, Line(kAdd, kB0, 0, 100, 0)); }
 BENCHMARK(BM_StepGuardFrame)->Unit(benchmark::kMillisecond);
 
 // The loop's own cost: the same frame with empty lines.
-void BM_StepGuardFrameEmptyLines(benchmark::State& state) {
-  Setup(4);
-  std::vector<formats::ScriptLine> lines(50, Line(0));
-  lines[49] = Line(kJump, 1);
-  Put(1, velktest::ScriptEvent(lines));
-  PutChar(2, 1);
-  for (auto _ : state) {
-    QuitFlag = 0;
-    Run(2);
-    host::test::TakeMessageBoxCalls();
-  }
-  state.counters["lines/s"] = benchmark::Counter(double(script::kStepLimit - 1) * state.iterations(),
-                                                 benchmark::Counter::kIsRate);
-}
+void BM_StepGuardFrameEmptyLines(benchmark::State& state) { RunGuardFrames(state, Line(0)); }
 BENCHMARK(BM_StepGuardFrameEmptyLines)->Unit(benchmark::kMillisecond);
 
 // (b) add b0 += 1.00; loop b1 up to kLoopCount back to line 0; end.
