@@ -1,5 +1,6 @@
 #include "runtime/core/engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -105,8 +106,10 @@ void InitEngine() {
   if (Motion.initScriptTables) Motion.initScriptTables();
   if (Motion.initAngleTables) Motion.initAngleTables();
 
-  DrawWorkSide = GameWidth;
-  DrawWorkObject = Platform.createObject ? Platform.createObject(GameWidth, GameWidth, 1) : 0;
+  // Square, as large as the game's longer side: the draw methods put areas of
+  // up to GameHeight rows into it, which a portrait game needs.
+  DrawWorkSide = std::max(GameWidth, GameHeight);
+  DrawWorkObject = Platform.createObject ? Platform.createObject(DrawWorkSide, DrawWorkSide, 1) : 0;
   SysFontObject = Platform.loadObject ? Platform.loadObject("SYSFONT", 2) : 0;
   if (QuitFlag) return;
 

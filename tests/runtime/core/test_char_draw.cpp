@@ -7,6 +7,7 @@
 
 #include "runcore_helpers.h"
 #include "runtime/core/char_draw.h"
+#include "runtime/core/engine.h"
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/platform/soft_blit.h"
@@ -512,3 +513,70 @@ TEST_P(CharDraw, TwoLayersDrawInIdZAndYOrderThroughTheFrameStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, CharDraw, ::testing::Values(16, 32));
+
+namespace {
+// A portrait game (taller than wide) started through InitEngine.
+class PortraitGame : public ScreenFixture, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    ScreenFixture::SetUp();
+    ResetRuntime();
+    ASSERT_EQ(Start(16, 32, GetParam()), 1);
+    GameWidth = 16;
+    GameHeight = 32;
+    Platform.createObject = [](int32_t w, int32_t h, int32_t kind) { return kaDraw::CreateObject(w, h, kind); };
+    InstallCharDraw();
+    InitEngine();
+    ASSERT_GT(DrawWorkObject, 0);
+  }
+  void TearDown() override {
+    ResetRuntime();
+    kaDraw::DrawWorkObjectSlot = 0;
+    ScreenFixture::TearDown();
+  }
+};
+}  // namespace
+
+TEST_P(PortraitGame, FullHeightStretchesAndBlendsDrawWhole) {
+  host::Surface& work = Obj(DrawWorkObject);
+  EXPECT_GE(work.Width(), 16);
+  EXPECT_GE(work.Height(), 32);
+  EXPECT_EQ(CharDrawFunc[4], GetParam() == 32 ? &chardraw::SpBlend32 : &chardraw::SpBlend16);
+  const int32_t sys = kaDraw::CreateObject(8, 8, 1);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) Obj(sys).PutRaw(x, y, 0x1234);
+  pictureCount = 1;
+  PictureObjectTable = {sys, sys};
+  ev::Allocate(1);
+  SceneEventHeader = SceneHeader{1, 0, 0, 1, 0, 1};
+  ev::SetKind(0, ev::kCharacter);
+  ev::SetStatus(0, ev::kActive);
+  ev::SetF32(0, cr::kXdwpos, 4.0f);
+  ev::SetF32(0, cr::kYdwpos, 14.0f);
+  ev::SetI32(0, cr::kDrawX2, 4);
+  ev::SetI32(0, cr::kDrawY2, 4);
+  ev::SetI32(0, kCellW, 4);
+  ev::SetI32(0, kCellH, 4);
+  ev::SetF32(0, kSXsize, 8.0f);
+  ev::SetF32(0, kSYsize, 32.0f);  // the game's full height
+  host::Surface& back = *kaDraw::BackBuffer();
+  for (int32_t m : {3, 23}) {
+    back.Blt(nullptr, nullptr, nullptr, host::kBltColorFill, 0);
+    CallCharDraw(m, 0);
+    for (int y = 0; y < 32; ++y) {
+      EXPECT_EQ(back.GetRaw(1, y), 0u) << "method " << m << " row " << y;
+      EXPECT_EQ(back.GetRaw(2, y), 0x1234u) << "method " << m << " row " << y;
+      EXPECT_EQ(back.GetRaw(9, y), 0x1234u) << "method " << m << " row " << y;
+    }
+  }
+  // A tall in-place blend cell reaching the bottom of the screen.
+  ev::SetI32(0, cr::kDrawY2, 8);
+  ev::SetI32(0, kCellH, 20);
+  ev::SetF32(0, cr::kYdwpos, 24.0f);
+  back.Blt(nullptr, nullptr, nullptr, host::kBltColorFill, 0);
+  CallCharDraw(21, 0);
+  EXPECT_EQ(back.GetRaw(4, 31), 0x1234u);
+  EXPECT_EQ(back.GetRaw(4, 23), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PortraitGame, ::testing::Values(16, 32));
