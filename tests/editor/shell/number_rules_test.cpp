@@ -71,4 +71,26 @@ TEST(NumberRules, PlainDecimalText) {
   EXPECT_EQ(FormatOneDecimal(-0.01), "0.0");
 }
 
+TEST(NumberRules, DragAdjustWaitsPastTheDeadZoneThenStepsFromWhereItLeftIt) {
+  DragAdjust d;
+  d.Press(1000, "10");
+  EXPECT_EQ(d.Move(1600, false), "");  // exactly 600 away is still inside
+  EXPECT_FALSE(d.Dragging());
+  EXPECT_EQ(d.Move(1601, false), "10");  // the anchor moves here: no jump
+  EXPECT_TRUE(d.Dragging());
+  EXPECT_EQ(d.Move(1601 + 22.5, false), "10");  // 10.5: halves go to the even neighbour
+  EXPECT_EQ(d.Move(1601 + 67.5, false), "12");  // 11.5
+  EXPECT_EQ(d.Move(1601 - 45 * 3, false), "7");
+
+  d.Press(0, "1.5");  // a new press starts a new drag
+  EXPECT_FALSE(d.Dragging());
+  EXPECT_EQ(d.Move(-601, true), "1.5");
+  EXPECT_EQ(d.Move(-601 + 450, true), "2.5");
+  EXPECT_EQ(d.Move(-601 - 900, true), "-0.5");
+
+  d.Press(0, "abc");  // a text without a number starts from 0
+  EXPECT_EQ(d.Move(700, false), "0");
+  EXPECT_EQ(d.Move(700 + 90, false), "2");
+}
+
 }  // namespace
