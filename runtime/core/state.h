@@ -67,7 +67,7 @@ extern int32_t WindowActive;
 extern int32_t WindowVisible;
 extern int32_t CursorShown;
 
-extern int32_t DrawWorkObject;     // GameWidth x GameWidth work object ("WorkObject")
+extern int32_t DrawWorkObject;     // square work object, the game's longer side ("WorkObject")
 extern int32_t DrawWorkSide;
 extern int32_t SysFontObject;
 extern int32_t FullScreenFlat;
