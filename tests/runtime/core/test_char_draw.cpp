@@ -366,9 +366,14 @@ TEST_P(CharDraw, Direct3DFormsSetBlendModeAndOpacity) {
   EventFlatTable = {7, 0};
   ev::SetF32(0, cr::kXdwpos, 4.7f);
   Size(0, 8.5f, 6.0f);
+  struct Want {
+    int32_t mode;
+    float alpha;
+    bool sized;
+  };
   struct Case {
     int32_t method, blend;
-    FlatCall want;
+    Want want;
   };
   const Case cases[] = {
       {0, 0, {1, 1.0f, false}},   {39, 0, {1, 1.0f, false}},   {1, 0, {0, 1.0f, false}},
