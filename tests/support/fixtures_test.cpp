@@ -5,13 +5,34 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "formats/packed_event.h"
 #include "formats/release_copy.h"
 
 namespace velktest {
 namespace {
+
+// Scratch folders follow $TMPDIR, take nested files, and leave nothing behind.
+TEST(TempDirFixture, LivesUnderTmpdirAndIsRemovedWithItsContents) {
+  TempDir base;
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", base.path().c_str(), 1);
+  std::string made;
+  {
+    TempDir dir;
+    made = dir.path();
+    WriteFile(dir / ".\\sub\\deep\\f.bin", "x");
+    EXPECT_EQ(made.rfind(base.path() + "/", 0), 0u) << made;
+    EXPECT_TRUE(FileExists(made + "/sub/deep/f.bin"));
+  }
+  if (old) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_FALSE(std::filesystem::exists(made));
+}
 
 TEST(GameFolderFixture, WritesAGameTheReadersAccept) {
   GameFolder game;
