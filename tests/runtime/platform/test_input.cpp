@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "host/core/clock.h"
 #include "host/window/window.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
+#include "tests/support/fixtures.h"
 
 namespace fs = std::filesystem;
 namespace t = host::test;
@@ -28,11 +30,9 @@ std::vector<int32_t> gMusicCalls;
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velk-input-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-    fs::remove("REPORT.TXT");
+    folder_.emplace();
+    ASSERT_TRUE(fs::is_directory(folder_->path())) << folder_->path();
+    cwd_.emplace(folder_->path());
     gWindowActive = 1;
     gTickTime = 1000;
     gWindowed = false;
@@ -64,8 +64,8 @@ class InputTest : public ::testing::Test {
     detail::inputHooks = {};
     kaDraw::Hooks.initSystem = nullptr;
     kaDraw::Hooks.releaseInput = nullptr;
-    fs::current_path(old_);
-    fs::remove_all(dir_);
+    cwd_.reset();
+    folder_.reset();
   }
 
   void StartAndActivate() {
@@ -88,7 +88,9 @@ class InputTest : public ::testing::Test {
     return ss.str();
   }
 
-  fs::path dir_, old_;
+  // Members, so the log's folder is left and removed even when SetUp or TearDown stops early.
+  std::optional<velktest::TempDir> folder_;
+  std::optional<velktest::ScopedChdir> cwd_;
 };
 
 TEST_F(InputTest, InitLogsDevicesAndSetsTheMask) {
