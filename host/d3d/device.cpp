@@ -170,6 +170,126 @@ float Combine(uint32_t op, uint32_t arg1, uint32_t arg2, const Rgba& tex, const 
   }
 }
 
+// A triangle edge as an edge function: w = dx (y - ay) - dy (x - ax).
+struct Edge {
+  double ax, ay, dx, dy;
+  bool topLeft;
+};
+
+// The common case of the runtime's chips: point-sampled texture times one
+// diffuse colour, no Z, no alpha test, no specular, and no blend, alpha blend
+// or additive blend. It does the very arithmetic of the general loop in
+// DrawTriangle, in the same order, so every pixel comes out the same; what it
+// saves is the per-pixel choosing among states that cannot apply.
+struct FastTriangle {
+  Surface* target;
+  const Surface* texture;
+  Layout tl, dl;
+  int32_t x0, x1, y0, y1;
+  const Edge* e;
+  double invA;
+  const double *uq, *vq, *rq;
+  Rgba diffuse;
+};
+
+enum FastBlend { kOpaque, kAlphaBlend, kAdditive };
+
+template <bool k8888>
+inline Rgba DecodeAs(uint32_t p, const Layout& l) {
+  if constexpr (k8888) {
+    constexpr float k = 1.0f / 255.0f;
+    return {float((p >> 16) & 255) * k, float((p >> 8) & 255) * k, float(p & 255) * k,
+            l.a.mask ? float(p >> 24) * k : 1.0f};
+  } else {
+    return {Unit(p, l.r), Unit(p, l.g), Unit(p, l.b), l.a.mask ? Unit(p, l.a) : 1.0f};
+  }
+}
+
+template <bool k8888>
+inline uint32_t EncodeAs(const Rgba& c, const Layout& l) {
+  if constexpr (k8888)
+    return Byte255(c.r) << 16 | Byte255(c.g) << 8 | Byte255(c.b) | (l.a.mask ? Byte255(c.a) << 24 : 0u);
+  else
+    return Quantise(c.r, l.r) | Quantise(c.g, l.g) | Quantise(c.b, l.b) | Quantise(c.a, l.a);
+}
+
+template <FastBlend kBlend, bool kDst8888, bool kTex8888>
+void DrawFastTriangle(const FastTriangle& t) {
+  const Edge* e = t.e;
+  const int32_t tw = t.texture->Width(), th = t.texture->Height();
+  const float ftw = float(tw), fth = float(th);
+  const uint8_t* texBits = t.texture->Row(0);
+  const size_t texPitch = size_t(t.texture->Pitch());
+  const bool texIs16 = t.tl.is16, dstIs16 = t.dl.is16;
+  const Rgba diffuse = t.diffuse;
+  const double invA = t.invA;
+  const double rq0 = t.rq[0], rq1 = t.rq[1], rq2 = t.rq[2];
+  const double uq0 = t.uq[0], uq1 = t.uq[1], uq2 = t.uq[2];
+  const double vq0 = t.vq[0], vq1 = t.vq[1], vq2 = t.vq[2];
+  const int32_t x0 = t.x0, x1 = t.x1;
+  for (int32_t y = t.y0; y <= t.y1; ++y) {
+    uint8_t* row = t.target->Row(y);
+    double w[3];
+    for (int k = 0; k < 3; ++k) w[k] = e[k].dx * (double(y) - e[k].ay) - e[k].dy * (double(x0) - e[k].ax);
+    double lo = x0, hi = x1;
+    for (int k = 0; k < 3; ++k) {
+      const double q = w[k] / e[k].dy;
+      if (e[k].dy > 0) hi = std::min(hi, double(x0) + std::floor(q) + 1.0);
+      else if (e[k].dy < 0) lo = std::max(lo, double(x0) + std::ceil(q) - 1.0);
+      else if (w[k] < 0) hi = lo - 1;
+    }
+    if (!(lo <= hi)) continue;
+    const int32_t xs = int32_t(lo), xe = int32_t(hi);
+    for (int k = 0; k < 3; ++k) w[k] -= e[k].dy * double(xs - x0);
+    double w0 = w[0], w1 = w[1], w2 = w[2];
+    for (int32_t x = xs; x <= xe; ++x, w0 -= e[0].dy, w1 -= e[1].dy, w2 -= e[2].dy) {
+      if (w0 < 0 || (w0 == 0 && !e[0].topLeft) || w1 < 0 || (w1 == 0 && !e[1].topLeft) || w2 < 0 ||
+          (w2 == 0 && !e[2].topLeft))
+        continue;
+      const double l0 = w0 * invA, l1 = w1 * invA, l2 = w2 * invA;
+      const double q = l0 * rq0 + l1 * rq1 + l2 * rq2;
+      if (q == 0) continue;
+      const double iq = 1.0 / q;
+      float u = float((l0 * uq0 + l1 * uq1 + l2 * uq2) * iq);
+      float v = float((l0 * vq0 + l1 * vq1 + l2 * vq2) * iq);
+      Rgba tex{0, 0, 0, 0};
+      if (std::isfinite(u) && std::isfinite(v)) {
+        if (u < 0.0f || u >= 1.0f) u = u - std::floor(u);
+        if (v < 0.0f || v >= 1.0f) v = v - std::floor(v);
+        int32_t tx = int32_t(u * ftw), ty = int32_t(v * fth);
+        if (tx >= tw) tx = tw - 1;
+        if (ty >= th) ty = th - 1;
+        const uint8_t* texRow = texBits + size_t(ty) * texPitch;
+        tex = DecodeAs<kTex8888>(kTex8888 ? ReadPixel(texRow, tx, false) : ReadPixel(texRow, tx, texIs16), t.tl);
+      }
+      Rgba out = {tex.r * diffuse.r, tex.g * diffuse.g, tex.b * diffuse.b, tex.a * diffuse.a};
+      if constexpr (kBlend != kOpaque) {
+        const Rgba s = out;
+        const Rgba d = DecodeAs<kDst8888>(kDst8888 ? ReadPixel(row, x, false) : ReadPixel(row, x, dstIs16), t.dl);
+        const float keep = kBlend == kAlphaBlend ? 1.0f - s.a : 1.0f;
+        out.r = s.r * s.a + d.r * keep;
+        out.g = s.g * s.a + d.g * keep;
+        out.b = s.b * s.a + d.b * keep;
+        out.a = s.a * s.a + d.a * keep;
+      }
+      const uint32_t pixel = EncodeAs<kDst8888>(out, t.dl);
+      if constexpr (kDst8888) WritePixel(row, x, false, pixel);
+      else WritePixel(row, x, dstIs16, pixel);
+    }
+  }
+}
+
+template <FastBlend kBlend>
+void DrawFastTriangleFor(const FastTriangle& t) {
+  if (t.dl.is8888) {
+    if (t.tl.is8888) DrawFastTriangle<kBlend, true, true>(t);
+    else DrawFastTriangle<kBlend, true, false>(t);
+  } else {
+    if (t.tl.is8888) DrawFastTriangle<kBlend, false, true>(t);
+    else DrawFastTriangle<kBlend, false, false>(t);
+  }
+}
+
 }  // namespace
 
 // ---- Formats and profiles ----
@@ -567,10 +687,7 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
   const int32_t x0 = int32_t(x0d), x1 = int32_t(x1d), y0 = int32_t(y0d), y1 = int32_t(y1d);
 
   // Edge k is opposite vertex k: from p[k+1] to p[k+2].
-  struct Edge {
-    double ax, ay, dx, dy;
-    bool topLeft;
-  } e[3];
+  Edge e[3];
   for (int k = 0; k < 3; ++k) {
     const TLVertex* a = p[(k + 1) % 3];
     const TLVertex* b = p[(k + 2) % 3];
@@ -638,6 +755,18 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
     rq[k] = perspective ? double(p[k]->rhw) : 1.0;
     uq[k] = double(p[k]->tu) * rq[k];
     vq[k] = double(p[k]->tv) * rq[k];
+  }
+
+  const bool fastBlend = !blend || (srcBlend == d3d::BLEND_SRCALPHA &&
+                                     (destBlend == d3d::BLEND_INVSRCALPHA || destBlend == d3d::BLEND_ONE));
+  if (fastSpans && texture_ && !linear && modulate && oneColour && !addSpecular && !alphaTest && !zTest &&
+      fastBlend) {
+    ++fastTriangles;
+    const FastTriangle t{target_, texture_, tl, dl, x0, x1, y0, y1, e, invA, uq, vq, rq, col[0]};
+    if (!blend) DrawFastTriangleFor<kOpaque>(t);
+    else if (destBlend == d3d::BLEND_ONE) DrawFastTriangleFor<kAdditive>(t);
+    else DrawFastTriangleFor<kAlphaBlend>(t);
+    return;
   }
 
   for (int32_t y = y0; y <= y1; ++y) {

@@ -240,6 +240,11 @@ class D3DDevice {
   // Statistics for tests: how many texture changes and draws it saw.
   uint32_t textureSets = 0;
   uint32_t drawCalls = 0;
+  // The chips' common case (point-sampled texture x one diffuse colour, no
+  // Z, opaque, alpha or additive blend) goes through a leaner loop with the
+  // same results; off sends every triangle through the general one.
+  bool fastSpans = true;
+  uint32_t fastTriangles = 0;  // triangles the leaner loop drew
 
  private:
   void DrawTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c);

@@ -1,0 +1,165 @@
+// The software 3D device drawing a full 640 x 480 screen of 16 x 16 textured
+// quads (1200 quads, 2400 triangles, one draw call) the way the runtime draws
+// chips: texture x diffuse, point sampling, no Z, blend modes 0 (opaque),
+// 1 (alpha) and 2 (additive), on 32 and 16-bit targets. The peer is pixman
+// compositing the same texture over the same coverage (OVER, one composite a
+// chip); the ratio says how far the device is from a plain 2D blitter.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/core/results.h"
+#include "host/d3d/device.h"
+#include "host/video/surface.h"
+
+namespace {
+
+namespace d3d = host::d3d;
+constexpr int kW = 640, kH = 480, kChip = 16;
+constexpr int kCols = kW / kChip, kRows = kH / kChip;
+
+struct Scene {
+  std::unique_ptr<host::Surface> target, texture;
+  std::unique_ptr<host::D3DDevice> device;
+  std::vector<host::TLVertex> vertices;
+  std::vector<uint16_t> indices;
+  pixman_image_t* pixTarget = nullptr;
+  pixman_image_t* pixTexture = nullptr;
+
+  explicit Scene(bool is16) {
+    target = std::make_unique<host::Surface>(kW, kH, is16 ? host::PixelFormat::R5G6B5 : host::PixelFormat::X8R8G8B8,
+                                             host::MemoryKind::System);
+    texture = std::make_unique<host::Surface>(kChip, kChip,
+                                              is16 ? host::PixelFormat::A4R4G4B4 : host::PixelFormat::A8R8G8B8,
+                                              host::MemoryKind::System);
+    uint32_t seed = 4242;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int y = 0; y < kChip; ++y)
+      for (int x = 0; x < kChip; ++x) {
+        const uint32_t argb = next();
+        texture->PutRaw(x, y, is16 ? (argb >> 16) : argb);
+      }
+    device = std::make_unique<host::D3DDevice>(target.get(), nullptr);
+    host::D3DDevice& d = *device;
+    d.SetTextureStageState(0, d3d::TSS_COLOROP, d3d::TOP_MODULATE);
+    d.SetTextureStageState(0, d3d::TSS_COLORARG1, d3d::TA_TEXTURE);
+    d.SetTextureStageState(0, d3d::TSS_COLORARG2, d3d::TA_DIFFUSE);
+    d.SetTextureStageState(0, d3d::TSS_ALPHAOP, d3d::TOP_MODULATE);
+    d.SetTextureStageState(0, d3d::TSS_ALPHAARG1, d3d::TA_TEXTURE);
+    d.SetTextureStageState(0, d3d::TSS_ALPHAARG2, d3d::TA_DIFFUSE);
+    d.SetTextureStageState(0, d3d::TSS_MINFILTER, d3d::TFN_POINT);
+    d.SetTextureStageState(0, d3d::TSS_MAGFILTER, d3d::TFG_POINT);
+    d.SetRenderState(d3d::RS_TEXTUREPERSPECTIVE, 1);
+    d.SetRenderState(d3d::RS_SPECULARENABLE, 1);
+    d.SetRenderState(d3d::RS_ZENABLE, d3d::ZB_FALSE);
+    d.SetTexture(0, texture.get());
+    host::D3DViewport vp;
+    vp.width = kW;
+    vp.height = kH;
+    d.SetViewport(vp);
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c) {
+        const float x0 = float(c * kChip), y0 = float(r * kChip), x1 = x0 + kChip, y1 = y0 + kChip;
+        const uint32_t diffuse = 0xC0FFE0D0u;
+        const auto base = uint16_t(vertices.size());
+        vertices.push_back({x0, y1, 0, 1, diffuse, 0xFF000000u, 0, 1});
+        vertices.push_back({x0, y0, 0, 1, diffuse, 0xFF000000u, 0, 0});
+        vertices.push_back({x1, y1, 0, 1, diffuse, 0xFF000000u, 1, 1});
+        vertices.push_back({x1, y0, 0, 1, diffuse, 0xFF000000u, 1, 0});
+        for (int k : {0, 1, 2, 1, 3, 2}) indices.push_back(uint16_t(base + k));
+      }
+    const auto tf = is16 ? PIXMAN_r5g6b5 : PIXMAN_x8r8g8b8;
+    pixTarget = pixman_image_create_bits(tf, kW, kH, reinterpret_cast<uint32_t*>(target->Row(0)), target->Pitch());
+    pixTexture = pixman_image_create_bits(is16 ? PIXMAN_a4r4g4b4 : PIXMAN_a8r8g8b8, kChip, kChip,
+                                          reinterpret_cast<uint32_t*>(texture->Row(0)), texture->Pitch());
+  }
+  ~Scene() {
+    pixman_image_unref(pixTarget);
+    pixman_image_unref(pixTexture);
+  }
+  void Background() {
+    uint32_t seed = 777;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) target->PutRaw(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+  }
+};
+
+Scene& S(bool is16) {
+  static Scene s32(false), s16(true);
+  return is16 ? s16 : s32;
+}
+
+void SetBlend(host::D3DDevice& d, int mode) {
+  d.SetRenderState(d3d::RS_ALPHABLENDENABLE, mode != 0);
+  d.SetRenderState(d3d::RS_SRCBLEND, d3d::BLEND_SRCALPHA);
+  d.SetRenderState(d3d::RS_DESTBLEND, mode == 2 ? d3d::BLEND_ONE : d3d::BLEND_INVSRCALPHA);
+}
+
+void BM_Device(benchmark::State& state) {
+  const bool is16 = state.range(0) != 0;
+  const int mode = int(state.range(1));
+  Scene& s = S(is16);
+  s.Background();
+  SetBlend(*s.device, mode);
+  s.device->BeginScene();
+  for (auto _ : state) {
+    if (s.device->DrawIndexedTL(s.vertices.data(), uint32_t(s.vertices.size()), s.indices.data(),
+                                uint32_t(s.indices.size())) != host::D3D_OK)
+      state.SkipWithError("draw failed");
+    benchmark::ClobberMemory();
+  }
+  s.device->EndScene();
+  state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+}
+
+void BM_Pixman(benchmark::State& state) {
+  Scene& s = S(state.range(0) != 0);
+  s.Background();
+  for (auto _ : state) {
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c)
+        pixman_image_composite32(PIXMAN_OP_OVER, s.pixTexture, nullptr, s.pixTarget, 0, 0, 0, 0, c * kChip,
+                                 r * kChip, kChip, kChip);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+}
+
+BENCHMARK(BM_Device)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pixman)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs)
+      if (r.iterations > 0) seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::printf("\nfull 640 x 480 screen of 16 x 16 chips (one 60 fps frame is 16.7 ms)\n");
+  for (int is16 : {0, 1}) {
+    const double peer = reporter.seconds["BM_Pixman/" + std::to_string(is16)];
+    for (int mode : {0, 1, 2}) {
+      const double ours = reporter.seconds["BM_Device/" + std::to_string(is16) + "/" + std::to_string(mode)];
+      if (ours <= 0 || peer <= 0) continue;
+      std::printf("%2d bit, blend %d: device %7.3f ms  pixman OVER %7.3f ms  device/pixman %5.2f\n", is16 ? 16 : 32,
+                  mode, ours * 1e3, peer * 1e3, ours / peer);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,192 @@
+// The device draws the chips' common case through a leaner loop. It must give
+// exactly the pixels of the general loop: these scenes are drawn twice, once
+// with the leaner loop allowed and once without, and compared pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "host/core/results.h"
+#include "host/d3d/device.h"
+
+namespace {
+
+using host::PixelFormat;
+using host::Surface;
+using host::TLVertex;
+namespace d3d = host::d3d;
+
+constexpr int kW = 96, kH = 72;
+
+struct Settings {
+  PixelFormat target, texture;
+  int texW, texH;
+  uint32_t minFilter, magFilter;
+  bool blend;
+  uint32_t src, dest;
+  bool perspective;
+};
+
+// One random scene: quads of every size and turn, partly off the target,
+// some on whole pixels with whole texels (every sample on a texel edge),
+// texture coordinates inside, across and far outside 0..1.
+struct Scene {
+  std::vector<TLVertex> vertices;
+  std::vector<uint16_t> indices;
+  std::vector<uint32_t> texels;
+  std::vector<uint32_t> background;
+};
+
+Scene MakeScene(uint32_t seed, const Settings& s) {
+  std::mt19937 rng(seed);
+  auto uni = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+  Scene sc;
+  for (int i = 0; i < s.texW * s.texH; ++i) {
+    uint32_t t = rng();
+    if (pick(4) == 0) t &= 0x00FFFFFFu;  // fully transparent texels
+    if (pick(4) == 0) t |= 0xFF000000u;  // opaque ones
+    sc.texels.push_back(t);
+  }
+  for (int i = 0; i < kW * kH; ++i) sc.background.push_back(rng());
+  for (int q = 0; q < 40; ++q) {
+    const int kind = pick(4);
+    float cx, cy, hw, hh, angle = 0;
+    if (kind == 0) {
+      // On whole pixels, one texel a pixel or a whole multiple.
+      const int w = s.texW * (1 + pick(2)), h = s.texH * (1 + pick(2));
+      cx = float(pick(kW + 20) - 10) + w / 2.0f;
+      cy = float(pick(kH + 20) - 10) + h / 2.0f;
+      hw = w / 2.0f, hh = h / 2.0f;
+    } else {
+      cx = uni(-15, kW + 15), cy = uni(-15, kH + 15);
+      hw = uni(0.3f, 30), hh = uni(0.3f, 30);
+      if (kind >= 2) angle = uni(0, 6.2832f);
+    }
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    if (pick(3) == 0) u0 = uni(-3, 3), v0 = uni(-3, 3), u1 = uni(-3, 3), v1 = uni(-3, 3);
+    if (pick(10) == 0) u0 = uni(-5000, 5000), u1 = u0 + uni(-2, 2);
+    uint32_t diffuse[4];
+    diffuse[0] = pick(4) == 0 ? 0xFFFFFFFFu : rng();
+    for (int k = 1; k < 4; ++k) diffuse[k] = pick(5) == 0 ? rng() : diffuse[0];
+    const float c = std::cos(angle), sn = std::sin(angle);
+    const float corner[4][2] = {{-hw, hh}, {-hw, -hh}, {hw, hh}, {hw, -hh}};
+    const float uv[4][2] = {{u0, v1}, {u0, v0}, {u1, v1}, {u1, v0}};
+    // One depth for the whole quad (texels still land on pixel edges) or
+    // one a corner.
+    const float quadRhw = s.perspective && pick(2) ? uni(0.2f, 2.0f) : 1.0f;
+    const bool rhwPerCorner = s.perspective && pick(2);
+    const auto base = uint16_t(sc.vertices.size());
+    for (int k = 0; k < 4; ++k) {
+      const float x = cx + corner[k][0] * c - corner[k][1] * sn, y = cy + corner[k][0] * sn + corner[k][1] * c;
+      const float rhw = rhwPerCorner ? uni(0.2f, 2.0f) : quadRhw;
+      const uint32_t specular = pick(8) == 0 ? 0xFF000000u | (rng() & 0x3F3F3Fu) : 0xFF000000u;
+      sc.vertices.push_back({x, y, uni(0, 1), rhw, diffuse[k], specular, uv[k][0], uv[k][1]});
+    }
+    // Both windings, so culling is off in the draw.
+    for (int k : {0, 1, 2, 1, 3, 2}) sc.indices.push_back(uint16_t(base + k));
+  }
+  return sc;
+}
+
+struct Drawn {
+  std::vector<uint32_t> pixels;
+  uint32_t fastTriangles;
+};
+
+Drawn Render(const Scene& sc, const Settings& s, bool fast, bool specular) {
+  Surface target(kW, kH, s.target, host::MemoryKind::System);
+  Surface tex(s.texW, s.texH, s.texture, host::MemoryKind::System);
+  const uint32_t targetMask = target.BitCount() == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+  const uint32_t texMask = tex.BitCount() == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) target.PutRaw(x, y, sc.background[size_t(y * kW + x)] & targetMask);
+  for (int y = 0; y < s.texH; ++y)
+    for (int x = 0; x < s.texW; ++x) tex.PutRaw(x, y, sc.texels[size_t(y * s.texW + x)] & texMask);
+  host::D3DDevice d(&target, nullptr);
+  d.fastSpans = fast;
+  d.SetTextureStageState(0, d3d::TSS_COLOROP, d3d::TOP_MODULATE);
+  d.SetTextureStageState(0, d3d::TSS_COLORARG1, d3d::TA_TEXTURE);
+  d.SetTextureStageState(0, d3d::TSS_COLORARG2, d3d::TA_DIFFUSE);
+  d.SetTextureStageState(0, d3d::TSS_ALPHAOP, d3d::TOP_MODULATE);
+  d.SetTextureStageState(0, d3d::TSS_ALPHAARG1, d3d::TA_TEXTURE);
+  d.SetTextureStageState(0, d3d::TSS_ALPHAARG2, d3d::TA_DIFFUSE);
+  d.SetTextureStageState(0, d3d::TSS_MINFILTER, s.minFilter);
+  d.SetTextureStageState(0, d3d::TSS_MAGFILTER, s.magFilter);
+  d.SetRenderState(d3d::RS_CULLMODE, d3d::CULL_NONE);
+  d.SetRenderState(d3d::RS_TEXTUREPERSPECTIVE, s.perspective);
+  d.SetRenderState(d3d::RS_SPECULARENABLE, specular);
+  d.SetRenderState(d3d::RS_ALPHABLENDENABLE, s.blend);
+  d.SetRenderState(d3d::RS_SRCBLEND, s.src);
+  d.SetRenderState(d3d::RS_DESTBLEND, s.dest);
+  d.SetTexture(0, &tex);
+  host::D3DViewport vp;
+  vp.x = 3, vp.y = 2, vp.width = kW - 7, vp.height = kH - 5;
+  d.SetViewport(vp);
+  EXPECT_EQ(d.BeginScene(), host::D3D_OK);
+  EXPECT_EQ(d.DrawIndexedTL(sc.vertices.data(), uint32_t(sc.vertices.size()), sc.indices.data(),
+                            uint32_t(sc.indices.size())),
+            host::D3D_OK);
+  d.EndScene();
+  Drawn out{{}, d.fastTriangles};
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) out.pixels.push_back(target.GetRaw(x, y));
+  return out;
+}
+
+TEST(D3dFastSpans, LeanerLoopGivesTheGeneralLoopsPixels) {
+  const PixelFormat targets[] = {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5};
+  const PixelFormat textures[] = {PixelFormat::A8R8G8B8, PixelFormat::X8R8G8B8, PixelFormat::A4R4G4B4,
+                                  PixelFormat::A1R5G5B5, PixelFormat::R5G6B5};
+  struct Blend {
+    bool on;
+    uint32_t src, dest;
+  } blends[] = {{false, d3d::BLEND_SRCALPHA, d3d::BLEND_INVSRCALPHA},
+                {true, d3d::BLEND_SRCALPHA, d3d::BLEND_INVSRCALPHA},
+                {true, d3d::BLEND_SRCALPHA, d3d::BLEND_ONE},
+                {true, d3d::BLEND_ZERO, d3d::BLEND_INVSRCALPHA}};  // not for the leaner loop
+  const uint32_t filters[][2] = {{d3d::TFN_POINT, d3d::TFG_POINT},
+                                 {d3d::TFN_LINEAR, d3d::TFG_LINEAR},
+                                 {d3d::TFN_POINT, d3d::TFG_LINEAR},
+                                 {d3d::TFN_LINEAR, d3d::TFG_POINT}};
+  uint32_t seed = 1;
+  uint32_t fastSeen = 0;
+  for (PixelFormat target : targets)
+    for (PixelFormat texture : textures)
+      for (const Blend& b : blends)
+        for (const auto& f : filters)
+          {
+              // Perspective and the specular switch alternate with the seed.
+              const bool perspective = seed % 2 == 0, specular = seed % 4 < 2;
+              const int sizes[][2] = {{16, 16}, {5, 3}, {1, 1}};
+              const auto& size = sizes[seed % 3];
+              const Settings s{target, texture, size[0], size[1], f[0], f[1], b.on, b.src, b.dest, perspective};
+              const Scene sc = MakeScene(seed++, s);
+              const Drawn general = Render(sc, s, false, specular);
+              const Drawn fast = Render(sc, s, true, specular);
+              EXPECT_EQ(general.fastTriangles, 0u);
+              fastSeen += fast.fastTriangles;
+              int differ = 0, first = -1;
+              for (size_t i = 0; i < general.pixels.size(); ++i)
+                if (general.pixels[i] != fast.pixels[i]) {
+                  if (first < 0) first = int(i);
+                  ++differ;
+                }
+              if (differ) {
+                ADD_FAILURE() << differ << " pixels differ, first at (" << first % kW << ", " << first / kW
+                              << "): general " << std::hex << general.pixels[size_t(first)] << " leaner "
+                              << fast.pixels[size_t(first)] << std::dec << "; seed " << seed - 1 << " target "
+                              << int(target) << " texture " << int(texture) << " blend " << b.src << "/" << b.dest
+                              << (b.on ? "" : " off") << " filters " << f[0] << "/" << f[1]
+                              << (perspective ? " perspective" : "") << (specular ? " specular" : "");
+                return;
+              }
+            }
+  // The comparison means something only if the leaner loop drew a good share.
+  EXPECT_GT(fastSeen, 1000u);
+}
+
+}  // namespace
