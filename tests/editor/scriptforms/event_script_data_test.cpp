@@ -1,0 +1,288 @@
+#include "editor/script/forms/event_script_data.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include "editor/app/form1.h"
+#include "formats/blocks.h"
+#include "tests/editor/app/app_test_support.h"
+
+namespace {
+
+using editor::scriptforms::EventScriptData;
+
+QString U(const std::string& sjis) { return editor::app::FromSjis(sjis); }
+
+class ScriptWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    editor::InitModuleGlobals(1024 * 15, 768 * 15);
+    editor::app::SetServices(&services);
+    auto& s = editor::State();
+    auto fn = [](const char* name, const char* a, const char* b, const char* c, const char* d) {
+      editor::ScriptFunctionDef f;
+      f.name = name;
+      f.title = std::string("t_") + name;
+      f.argType = {a, b, c, d};
+      return f;
+    };
+    s.gFuncTable = {editor::ScriptFunctionDef{}, fn("jump", "s", "n", "n", "n"),
+                    fn("calc", "i", "f", "e", "v"), fn("cabs", "v", "f", "n", "n")};
+    auto var = [](const char* name, const char* type) {
+      return editor::ScriptVariableDef{name, "", type, std::string("d_") + name};
+    };
+    s.gValTable = {editor::ScriptVariableDef{}, var("i0", "i"), var("Ix", "i"), var("g1", "f")};
+    s.ResizeEvents(20);
+    s.gEventHeader.total = 20;
+    s.gEventInclude.assign(20, -1);
+    for (int i = 0; i < 20; ++i) {
+      s.gListLines[size_t(i)] = editor::Sjis("□") + std::to_string(i) + ")ev" + std::to_string(i);
+      s.gEventKind[size_t(i)] = i == 0 ? 0 : 10;
+    }
+    editor::ResetKindCounters();
+    s.gMemos.clear();
+    s.gNowEventID = 5;
+    w = std::make_unique<EventScriptData>();
+    w->show();
+    w->load();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  }
+  void TearDown() override {
+    w.reset();
+    editor::app::SetServices(nullptr);
+  }
+
+  // Focus on a box as the author's click or Tab gives it.
+  void Focus(QWidget* box) {
+    box->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+  }
+  std::string Arg(int i) { return w->editor().lines[size_t(i / 4)].args[size_t(i % 4)].text; }
+  QString Info() { return w->Text4->toPlainText(); }
+
+  apptest::FakeServices services;
+  std::unique_ptr<EventScriptData> w;
+};
+
+TEST_F(ScriptWindow, TypingAFunctionNameSetsUpTheLine) {
+  Focus(w->Text3[3]);
+  QTest::keyClicks(w->Text3[3], "cal");
+  auto& line = w->editor().lines[3];
+  EXPECT_EQ(line.funcColor, editor::kFuncColorUnknown);
+  EXPECT_EQ(line.args[0].color, editor::kArgColorGrey);
+  EXPECT_TRUE(w->Text2->toPlainText().contains("calc / "));
+  EXPECT_TRUE(w->Combo1->isHidden());
+
+  QTest::keyClicks(w->Text3[3], "C");  // capitals become the table's form
+  EXPECT_EQ(w->Text3[3]->text(), "calc");
+  EXPECT_EQ(line.funcColor, editor::kFuncColorKnown);
+  EXPECT_FALSE(w->Combo1->isHidden());
+  EXPECT_EQ(w->Combo1->currentIndex(), 2);
+  EXPECT_EQ(w->Combo1->pos(), w->Text3[3]->pos());
+  // Colours by type; a real box holding 0 shows 0.0, a variable box empty.
+  EXPECT_EQ(line.args[0].color, editor::kArgColorInt);
+  EXPECT_EQ(line.args[1].color, editor::kArgColorReal);
+  EXPECT_EQ(line.args[2].color, editor::kArgColorEvent);
+  EXPECT_EQ(w->Text1[13]->text(), "0.0");
+  EXPECT_EQ(w->Text1[15]->text(), "");
+  EXPECT_TRUE(w->Label1[3]->font().bold());
+
+  Focus(w->Text1[13]);
+  Focus(w->Text1[12]);
+  EXPECT_EQ(w->Text1[13]->text(), "0");
+
+  // Emptying the function hides the arguments and resets them to 0.
+  w->Text3[3]->clear();
+  for (int k = 12; k < 16; ++k) {
+    EXPECT_TRUE(w->Text1[size_t(k)]->isHidden());
+    EXPECT_EQ(Arg(k), "0");
+  }
+}
+
+TEST_F(ScriptWindow, FunctionCandidatesByKeys) {
+  Focus(w->Text3[0]);
+  QTest::keyClicks(w->Text3[0], "ca");
+  EXPECT_EQ(w->Text2->toPlainText(), "calc / cabs / ");
+  QTest::keyClick(w->Text3[0], Qt::Key_Down);
+  EXPECT_EQ(w->Text2->toPlainText(), "cabs / ");
+  QTest::keyClick(w->Text3[0], Qt::Key_Return);
+  EXPECT_EQ(w->Text3[0]->text(), "cabs");
+  // Up lists case-sensitively from the box text.
+  w->Text3[0]->setText("CA");
+  QTest::keyClick(w->Text3[0], Qt::Key_Up);
+  EXPECT_EQ(w->Text2->toPlainText(), "");
+  w->Text3[0]->setText("c");
+  QTest::keyClick(w->Text3[0], Qt::Key_Up);
+  EXPECT_EQ(w->Text2->toPlainText(), "calc / cabs / ");
+}
+
+TEST_F(ScriptWindow, ClickOnEmptyFunctionBoxOffersTheList) {
+  w->Text3[30]->setFocus();
+  QTest::mouseClick(w->Text3[30], Qt::LeftButton);
+  EXPECT_EQ(w->editor().gFocusText, 30);
+  EXPECT_FALSE(w->Combo1->isHidden());
+  EXPECT_EQ(w->Combo1->currentIndex(), 0);
+  EXPECT_EQ(w->Text3[30]->text(), "");
+  w->Combo1->setCurrentIndex(1);
+  EXPECT_EQ(w->Text3[30]->text(), "jump");
+  EXPECT_TRUE(w->Text2->toPlainText().startsWith(QStringLiteral("【t_jump】")));
+}
+
+TEST_F(ScriptWindow, VariableBoxKeysAndCandidates) {
+  w->setFunctionText(1, "calc");
+  Focus(w->Text1[7]);
+  EXPECT_FALSE(w->Combo2->isHidden());
+  // Shift held keeps the text; a plain letter empties the box first.
+  w->setArgText(7, "g1");
+  QTest::keyClick(w->Text1[7], Qt::Key_Shift, Qt::ShiftModifier);
+  EXPECT_EQ(Arg(7), "g1");
+  Focus(w->Text1[4]);
+  Focus(w->Text1[7]);
+  QTest::keyClicks(w->Text1[7], "i");
+  EXPECT_EQ(Arg(7), "i");
+  EXPECT_EQ(Info(), "i0 / Ix / ");
+  QTest::keyClick(w->Text1[7], Qt::Key_Up);
+  EXPECT_EQ(Info(), "i0 / Ix / ");
+  QTest::keyClick(w->Text1[7], Qt::Key_Down);
+  EXPECT_EQ(Info(), "Ix / ");
+  QTest::keyClick(w->Text1[7], Qt::Key_Return);
+  EXPECT_EQ(Arg(7), "Ix");
+  // Leaving keeps a known variable and empties an unknown one.
+  Focus(w->Text1[4]);
+  EXPECT_EQ(Arg(7), "Ix");
+  w->setArgText(7, "nope");
+  Focus(w->Text1[7]);
+  Focus(w->Text1[4]);
+  EXPECT_EQ(Arg(7), "");
+}
+
+TEST_F(ScriptWindow, PickingAVariableShowsItsHelp) {
+  w->setFunctionText(1, "calc");
+  Focus(w->Text1[7]);
+  w->Combo2->setCurrentIndex(3);
+  EXPECT_EQ(Arg(7), "g1");
+  EXPECT_TRUE(Info().startsWith(QStringLiteral("【g1】(f)d_g1")));
+}
+
+TEST_F(ScriptWindow, LineArgumentMarksItsTarget) {
+  w->setFunctionText(2, "jump");
+  Focus(w->Text1[8]);
+  w->Text1[8]->setText("12");
+  EXPECT_TRUE(w->labelMarked(12));
+  EXPECT_EQ(w->nMarkedLine, 12);
+  w->Text1[8]->setText("60");
+  EXPECT_FALSE(w->labelMarked(12));
+  EXPECT_EQ(w->nMarkedLine, 0);
+  w->Text1[8]->setText("7");
+  Focus(w->Text3[0]);  // the mark stays after leaving
+  EXPECT_TRUE(w->labelMarked(7));
+}
+
+TEST_F(ScriptWindow, EventArgumentLineAndPicker) {
+  w->setFunctionText(0, "calc");
+  Focus(w->Text1[2]);
+  const struct {
+    const char* text;
+    QString info;
+  } cases[] = {
+      {"0", QStringLiteral("□0) (イベント未指定)")},
+      {"4", QStringLiteral("□4)ev4")},
+      {"20", QStringLiteral("範囲外のイベントを参照しています！")},
+      {"-1", QStringLiteral("範囲外のイベントを参照しています！")},
+  };
+  for (const auto& c : cases) {
+    w->Text1[2]->setText(c.text);
+    EXPECT_EQ(Info(), c.info) << c.text;
+  }
+  // A left press in the focused event box opens the picker at the line's
+  // first argument column; a choice writes the ID.
+  w->Text1[2]->setText("4");
+  QTest::mouseClick(w->Text1[2], Qt::LeftButton);
+  ASSERT_FALSE(w->Combo3->isHidden());
+  EXPECT_EQ(w->Combo3->x(), 2640 / 15);
+  EXPECT_EQ(w->Combo3->currentText(), QStringLiteral("□4)ev4"));
+  w->Combo3->setCurrentIndex(9);
+  EXPECT_EQ(Arg(2), "9");
+  EXPECT_TRUE(w->Combo3->isHidden());
+}
+
+TEST_F(ScriptWindow, DragAdjustsNumbers) {
+  w->setFunctionText(0, "calc");
+  w->setFunctionText(1, "jump");
+  w->setArgText(0, "10");
+  w->setArgText(1, "1.5");
+  w->setArgText(4, "3");
+  // Inside the dead zone nothing changes; the count starts where it was left.
+  w->Text1_MouseDown(0, EventScriptData::kLeft, 0);
+  w->Text1_MouseMove(0, EventScriptData::kLeft, 600);
+  EXPECT_EQ(Arg(0), "10");
+  w->Text1_MouseMove(0, EventScriptData::kLeft, 601);
+  EXPECT_EQ(Arg(0), "10");
+  w->Text1_MouseMove(0, EventScriptData::kLeft, 601 + 90);
+  EXPECT_EQ(Arg(0), "12");
+  w->Text1_MouseMove(0, EventScriptData::kLeft, 601 - 45 * 5);
+  EXPECT_EQ(Arg(0), "5");
+  // Reals step by 0.1 per 45 twips; line numbers stay within 0..49.
+  w->Text1_MouseDown(1, EventScriptData::kLeft, 0);
+  w->Text1_MouseMove(1, EventScriptData::kLeft, -700);
+  w->Text1_MouseMove(1, EventScriptData::kLeft, -700 - 450);
+  EXPECT_EQ(Arg(1), "0.5");
+  w->Text1_MouseDown(4, EventScriptData::kLeft, 0);
+  w->Text1_MouseMove(4, EventScriptData::kLeft, 700);
+  w->Text1_MouseMove(4, EventScriptData::kLeft, 700 + 45 * 100);
+  EXPECT_EQ(Arg(4), "49");
+  w->Text1_MouseMove(4, EventScriptData::kLeft, 700 - 45 * 100);
+  EXPECT_EQ(Arg(4), "0");
+  // Without the left button nothing moves.
+  w->Text1_MouseMove(4, 0, 5000);
+  EXPECT_EQ(Arg(4), "0");
+}
+
+TEST_F(ScriptWindow, OkCommitsAndCloses) {
+  w->setFunctionText(0, "calc");
+  w->setArgText(0, "7");
+  w->setArgText(2, "3");
+  QTest::mouseClick(w->Command1, Qt::LeftButton);
+  auto& s = editor::State();
+  EXPECT_EQ(s.gEventKind[5], 10);
+  ASSERT_FALSE(s.gScriptBlocks.empty());
+  const auto line = formats::ScriptDataBlock::GetLine(s.gScriptBlocks[size_t(s.gEventIndex[5])], 0);
+  EXPECT_EQ(line.command, 2);
+  EXPECT_EQ(line.arg[0], 7);
+  EXPECT_EQ(line.arg[2], 3);
+  EXPECT_FALSE(w->isLoaded());
+}
+
+TEST_F(ScriptWindow, IncludedEventIsReadOnlyAndReloads) {
+  auto& s = editor::State();
+  w->setFunctionText(4, "jump");
+  w->setArgText(16, "9");
+  QTest::mouseClick(w->Command1, Qt::LeftButton);
+  s.gEventInclude[5] = -2;
+  w = std::make_unique<EventScriptData>();
+  w->load();
+  EXPECT_FALSE(w->Command1->isEnabled());
+  EXPECT_EQ(w->Text3[4]->text(), "jump");
+  EXPECT_EQ(w->Text1[16]->text(), "9");
+  EXPECT_FALSE(w->Label1[4]->font().bold());
+}
+
+TEST_F(ScriptWindow, ManualGoesThroughTheHelpService) {
+  QTest::mouseClick(w->Command2, Qt::LeftButton);
+  ASSERT_EQ(services.helpPages.size(), 1);
+  EXPECT_TRUE(services.helpPages[0].endsWith("velkeman.chm::/_RESOURCE/manual_4_10.html#i4-10"));
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("ヘルプファイルが開けませんでした｡ ")});
+}
+
+TEST_F(ScriptWindow, OpenerIsRegistered) {
+  auto it = editor::app::WindowOpeners().find("EventScriptData");
+  ASSERT_NE(it, editor::app::WindowOpeners().end());
+  editor::app::VbForm* f = it->second(nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->objectName(), "EventScriptData");
+  EXPECT_TRUE(f->isModal());
+  f->discard();
+}
+
+}  // namespace
