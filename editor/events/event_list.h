@@ -1,0 +1,87 @@
+// The event list: one line per event (mark, ID, ")", comment), the comment
+// store, the second way to choose the current event, and the group
+// operations (copy, cut, paste, delete, placement of copies of a source
+// character, related events, searches) run through the event file window's
+// buttons one event at a time.
+#pragma once
+
+#include <QFrame>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <vector>
+
+#include "editor/app/forms_kit.h"
+
+namespace editor::events {
+
+class Form8;
+
+class EventList : public editor::app::VbForm {
+  Q_OBJECT
+ public:
+  explicit EventList(QWidget* parent = nullptr);
+  ~EventList() override;
+
+  void RefreshEventList();
+  void ReDrawEventList();
+  void ReDrawEventListFromList(const std::vector<int32_t>& ids);
+  void ReDrawEventListEventID(int32_t id);
+  void ReDrawEventListIndex(int32_t index);
+  void EventSelect();
+
+  // Selected lines, top to bottom.
+  std::vector<int32_t> selectedRows() const;
+  // The current line: deselects the old one, selects the new one.
+  void setCurrentLine(int32_t row, bool select = true);
+  // Makes `row` the top line.
+  void setTopIndex(int32_t row);
+
+  // Key handlers of the list and of the text box (as the controls see them).
+  void listKeyDown(int keyCode, int shift);
+  void textKeyDown(int keyCode, int shift);
+  void Command1_Click();
+  // A press at (x, y) twips on the form (the area column).
+  void formMouseDown(int xTwips, int yTwips);
+  // The colour strip's alignment (Timer1).
+  void Timer1_Timer();
+
+  bool gbSearching = false;
+  bool gbLockListSelect = false;
+  bool gbGroupProc = false;
+  bool gbForceCopy = false;
+  bool gbCopyIsMove = false;
+  // Events picked by Ctrl+C / Ctrl+X, in list order.
+  std::vector<int32_t> gPickedEventIDs;
+
+  editor::app::VbTextBox* Text1;
+  QPushButton* Command1;
+  QListWidget* List1;
+  QFrame* Picture1;
+  QFrame *Shape1, *Shape2, *Shape3, *Shape5, *Shape6, *Shape7, *Shape8;
+  QTimer* Timer1;
+
+ protected:
+  bool formKeyDown(int keyCode, int shift) override;
+  bool queryUnload(bool byUser) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+
+ private:
+  Form8* form8() const;
+  void groupDelete(bool keepComments);
+  void paste();
+  void placeCopies();
+  void selectRelated();
+  void search(bool byMemo, bool down);
+  void stepToUsed(bool down);
+  void stepToSelected(bool down);
+  void beginGroup();
+  void endGroup(const std::vector<int32_t>& touched);
+  void layOut();
+  void syncCount();
+
+  int32_t nLastTopIndex = -1;
+};
+
+}  // namespace editor::events

@@ -1,0 +1,655 @@
+#include "editor/events/form8.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QShowEvent>
+
+#include "editor/app/form1.h"
+#include "editor/app/hotkeys.h"
+#include "editor/app/services.h"
+#include "editor/events/event_list.h"
+#include "editor/events/list_lines.h"
+#include "editor/shell/editor_state.h"
+#include "editor/shell/event_file_io.h"
+#include "editor/shell/event_list_file.h"
+#include "editor/shell/event_table_ops.h"
+#include "editor/shell/file_util.h"
+#include "editor/shell/preview_link.h"
+#include "editor/shell/single_event.h"
+#include "host/core/msgbox.h"
+
+namespace editor::events {
+
+using editor::app::FromSjis;
+using editor::app::Message;
+using editor::app::Services;
+using editor::app::ToSjis;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string U(const QString& s) { return s.toStdString(); }
+
+constexpr int kKeyC = 0x43, kKeyV = 0x56, kKeyO = 0x4F, kKeyDelete = 0x2E;
+constexpr int kKeyLeft = 0x25, kKeyUp = 0x26, kKeyRight = 0x27, kKeyDown = 0x28;
+
+const QString kEvtFilter = QStringLiteral("イベントファイル (*.evt)|*.evt|");
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
+                    int h) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setGeometry(Px(x), Px(y), Px(w), Px(h));
+  return b;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h) {
+  auto* l = new QLabel(caption, parent);
+  l->setObjectName(name);
+  l->setGeometry(Px(x), Px(y), Px(w), Px(h));
+  return l;
+}
+
+QFrame* Bar(QWidget* parent, const char* name, const QColor& fill) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(name);
+  f->setAutoFillBackground(true);
+  QPalette p = f->palette();
+  p.setColor(QPalette::Window, fill);
+  f->setPalette(p);
+  return f;
+}
+
+bool EndsWithEvt(const QString& name) { return name.right(4) == QStringLiteral(".evt"); }
+
+editor::app::Form1* ToolBar() { return dynamic_cast<editor::app::Form1*>(editor::app::FindForm("Form1")); }
+
+void WarnText(const QString& t) { Message(t, host::MB_ICONWARNING); }
+
+}  // namespace
+
+Form8::Form8(QWidget* toolBar) : VbForm(QStringLiteral("Form8")), toolBar_(toolBar) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("イベント編集"));
+  setFixedSize(Px(11175), Px(1440));
+  setKeyPreview(true);
+
+  Command1 = Button(this, "Command1", QStringLiteral("ファイルを開く"), 60, 60, 1335, 315);
+  Command1->setToolTip(QStringLiteral("イベントファイルを開く"));
+  Command11 = Button(this, "Command11", QStringLiteral("-"), 1395, 60, 255, 315);
+  Command11->setToolTip(QStringLiteral("イベントファイルのバックアップを開く"));
+  Command2 = Button(this, "Command2", QStringLiteral("保存"), 1680, 60, 1000, 315);
+  Command2->setToolTip(QStringLiteral("イベントファイルを保存する"));
+  Label2 = Label(this, "Label2", QStringLiteral("参照シーン："), 2760, 90, 1100, 255);
+  Label3 = Label(this, "Label3", QString(), 3860, 90, 600, 255);
+  Label4 = Label(this, "Label4", QStringLiteral("File："), 4500, 90, 600, 255);
+  Label5 = Label(this, "Label5", QString(), 5100, 90, 2900, 255);
+  Command5 = Button(this, "Command5", QStringLiteral("Export"), 8100, 60, 900, 315);
+  Command5->setEnabled(false);
+  Command12 = Button(this, "Command12", QStringLiteral("Export"), 8100, 60, 900, 315);
+  Command12->hide();
+  Command14 = Button(this, "Command14", QStringLiteral("Export"), 8100, 60, 900, 315);
+  Command14->hide();
+  Command6 = Button(this, "Command6", QStringLiteral("Inport"), 9000, 60, 900, 315);
+  Command6->setEnabled(false);
+  Command7 = Button(this, "Command7", QStringLiteral("コピー"), 60, 420, 1335, 315);
+  Command8 = Button(this, "Command8", QStringLiteral("貼付け"), 1395, 420, 1300, 315);
+  Command9 = Button(this, "Command9", QStringLiteral("削除"), 60, 780, 870, 315);
+  Command15 = Button(this, "Command15", QStringLiteral("挿入"), 930, 780, 870, 315);
+  Command10 = Button(this, "Command10", QStringLiteral("行削除"), 1800, 780, 900, 315);
+  Command3 = Button(this, "Command3", QStringLiteral("イベント情報の編集"), 9900, 60, 1215, 315);
+  Label1 = Label(this, "Label1", QStringLiteral("ID:"), 2760, 900, 300, 315);
+  lblEventID = Label(this, "lblEventID", QStringLiteral("0"), 3060, 900, 900, 315);
+  QFont bold = lblEventID->font();
+  bold.setPointSize(12);
+  bold.setBold(true);
+  lblEventID->setFont(bold);
+  Label81 = Label(this, "Label81", QString(), 3960, 900, 900, 315);
+  Label81->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  HScroll1 = new QScrollBar(Qt::Horizontal, this);
+  HScroll1->setObjectName("HScroll1");
+  HScroll1->setGeometry(Px(2760), Px(390), Px(8295), Px(210));
+  HScroll1->setTracking(false);  // the event changes when the thumb is released
+
+  Shape8 = new QFrame(this);
+  Shape8->setObjectName("Shape8");
+  Shape8->setFrameShape(QFrame::Box);
+  Shape8->setGeometry(Px(3000), Px(600), Px(7815), Px(255));
+  Shape5 = Bar(this, "Shape5", QColor(192, 255, 192));
+  Shape6 = Bar(this, "Shape6", QColor(192, 192, 255));
+  Shape7 = Bar(this, "Shape7", QColor(255, 192, 255));
+
+  Combo1 = new editor::app::VbComboBox(this);
+  Combo1->setObjectName("Combo1");
+  Combo1->setEditable(false);
+  Combo1->setGeometry(Px(5000), Px(900), Px(3500), Px(400));
+  Combo1->setFont(bold);
+  Command4 = Button(this, "Command4", QStringLiteral("▼　編　集"), 8600, 900, 2400, 400);
+  Command4->setFont(bold);
+  Command4->setDefault(true);
+
+  connect(HScroll1, &QScrollBar::valueChanged, this, [this] { showCurrentEvent(); });
+  const std::pair<QPushButton*, void (Form8::*)()> clicks[] = {
+      {Command1, &Form8::Command1_Click},   {Command11, &Form8::Command11_Click},
+      {Command2, &Form8::Command2_Click},   {Command3, &Form8::Command3_Click},
+      {Command4, &Form8::Command4_Click},   {Command5, &Form8::Command5_Click},
+      {Command12, &Form8::Command12_Click}, {Command14, &Form8::Command14_Click},
+      {Command6, &Form8::Command6_Click},   {Command7, &Form8::Command7_Click},
+      {Command8, &Form8::Command8_Click},   {Command9, &Form8::Command9_Click},
+      {Command15, &Form8::Command15_Click}, {Command10, &Form8::Command10_Click}};
+  for (const auto& [button, click] : clicks) connect(button, &QPushButton::clicked, this, click);
+
+  // Form_Load: a fresh empty table.
+  auto& s = State();
+  s.gEventHeader = formats::EventFileHeader{100, 20, 20, 60, 40, 60};
+  s.gEventHeader.total = s.gEventHeader.firstCharId + s.gEventHeader.charCount;
+  s.gEventTrailer = formats::EventFileTrailer{};
+  s.gEventTrailer.right = s.gScreenWidth;
+  s.gEventTrailer.bottom = s.gScreenHeight;
+  const auto n = size_t(s.gEventHeader.total);
+  s.gEventKind.assign(n, 0);
+  s.gEventIndex.assign(n, 0);
+  s.gEventStatus.assign(n, 0);
+  s.gEventInclude.assign(n, -1);
+  s.gListLines.assign(n, std::string());
+  s.gMemos.assign(1, ScriptMemo{});
+  s.gCharRecords.clear();
+  s.gPathBlocks.clear();
+  s.gArrayBlocks.clear();
+  s.gAnimBlocks.clear();
+  s.gScriptBlocks.clear();
+  s.gParticleBlocks.clear();
+  s.gIncludeRecords.clear();
+
+  s.gbListRedraw = true;
+  s.gbEventEditOpen = true;
+  gbNoEventMemoDelete = false;
+  sEventFilePath.clear();
+
+  ResetKindCounters();
+  for (const auto& name : EventKindMenuNames()) Combo1->addItem(FromSjis(name));
+  FormRedraw();
+  HScroll1->setValue(0);
+  Label3->setText(QString::number(s.gNowScene));
+
+  // The event list loads with this window, docked below the tool bar.
+  auto* list = new EventList();
+  if (toolBar_) {
+    const QRect tb = toolBar_->frameGeometry();
+    list->move(tb.left(), tb.bottom() + 1);
+  }
+
+  auto& hooks = EventHooks();
+  hooks.refreshObjects = [this] { RefreshObjects(); };
+  auto& save = editor::app::SaveCalls();
+  save.eventSave = [this] { return EventSave(); };
+  save.formRedraw = [this] { FormRedraw(); };
+
+  openSceneEventFile();
+  if (auto* tb = ToolBar()) tb->Command5->setFocus();
+}
+
+Form8::~Form8() {
+  auto& save = editor::app::SaveCalls();
+  save.eventSave = nullptr;
+  save.formRedraw = nullptr;
+  EventHooks().refreshObjects = nullptr;
+}
+
+std::map<QString, KindEditorOpener>& EditorWindows() {
+  static std::map<QString, KindEditorOpener> openers;
+  return openers;
+}
+
+EventList* Form8::eventList() const {
+  return dynamic_cast<EventList*>(editor::app::FindForm(QStringLiteral("EventList")));
+}
+
+int32_t Form8::getRealEventFuncID(int32_t menuIndex) { return editor::getRealEventFuncID(menuIndex); }
+int32_t Form8::getMenuEventFuncID(int32_t kind) { return editor::getMenuEventFuncID(kind); }
+
+QString Form8::workFolderText() const {
+  if (auto* tb = ToolBar()) return tb->Text1->text();
+  return Q(State().gWorkFolder);
+}
+
+void Form8::showCurrentEvent() {
+  auto& s = State();
+  const int32_t id = HScroll1->value();
+  if (id < 0 || id >= s.EventCount()) return;
+  s.gNowEventID = id;
+  lblEventID->setText(QString::number(id));
+  Label81->setText(FromSjis(AreaName(id)));
+  const int32_t kind = s.gEventKind[size_t(id)];
+  const int32_t marker = s.gEventInclude[size_t(id)];
+  Combo1->setCurrentIndex(getMenuEventFuncID(kind));
+  Combo1->setEnabled(marker == -1);
+  Command5->setVisible(true);
+  Command5->setEnabled(false);
+  Command12->setVisible(false);
+  Command14->setVisible(false);
+  if (kind == formats::kKindPathData) {
+    Command12->setVisible(true);
+    Command5->setVisible(false);
+  } else if (kind == formats::kKindScriptData) {
+    Command5->setEnabled(true);
+  } else if (kind == formats::kKindParticleDraw) {
+    Command14->setVisible(true);
+    Command5->setVisible(false);
+  }
+  Command6->setEnabled(marker == -1 && kind == 0);
+  if (EventList* list = eventList()) {
+    list->gbLockListSelect = true;
+    list->setCurrentLine(id);
+    list->gbLockListSelect = false;
+  }
+}
+
+void Form8::RefreshObjects() { showCurrentEvent(); }
+
+void Form8::FormRedraw() {
+  auto& s = State();
+  HScroll1->setMaximum(std::max(0, s.gEventHeader.total - 1));
+  const QRect frame = Shape8->geometry();
+  const AreaBars bars = LayOutAreaBars(3000, 7815);
+  QFrame* shapes[3] = {Shape5, Shape6, Shape7};
+  for (int i = 0; i < 3; ++i) {
+    shapes[i]->setGeometry(Px(bars.left[i]), frame.top(), std::max(0, Px(bars.width[i])), frame.height());
+    shapes[i]->lower();
+  }
+  Shape8->raise();
+  showCurrentEvent();
+  if (sEventFilePath.find('/') == std::string::npos && sEventFilePath.find('\\') == std::string::npos) {
+    Label5->setText(QStringLiteral("[新規]"));
+    setWindowTitle(QStringLiteral("[新規] - イベント編集"));
+  } else {
+    const QString name = Q(FileNameOf(sEventFilePath));
+    Label5->setText(name);
+    setWindowTitle(name + QStringLiteral("(evd) - イベント編集"));
+  }
+}
+
+void Form8::commonLoad(const std::string& path, bool backup, bool templateFile) {
+  auto* tb = ToolBar();
+  const QString caption = tb ? tb->windowTitle() : QString();
+  if (tb) {
+    tb->Command1->setEnabled(false);
+    tb->Command5->setEnabled(false);
+  }
+  if (templateFile)
+    OpenTemplateEventFile();
+  else if (backup)
+    OpenBackupEventFile(path);
+  else
+    OpenEventFile(path);
+  FormRedraw();
+  if (EventList* list = eventList()) list->ReDrawEventList();
+  if (tb) {
+    tb->setWindowTitle(caption);
+    tb->CommandBack();
+  }
+}
+
+void Form8::openSceneEventFile() {
+  const std::string path = SceneEventFilePath();
+  if (path.empty()) return;
+  sEventFilePath = path;
+  if (IsRegularFile(path)) {
+    commonLoad(path, false, false);
+    return;
+  }
+  if (!IsRegularFile(State().gAppFolder + "/template.evt")) return;
+  const int answer = Message(QStringLiteral("シーンイベントを新規に作成します。\nテンプレートを使用しますか？"),
+                             host::MB_YESNO);
+  if (answer == host::IDYES) commonLoad(std::string(), false, true);
+}
+
+void Form8::Command1_Click() {
+  editor::app::FileDialogRequest r;
+  r.filter = kEvtFilter;
+  r.fileName = workFolderText() + QStringLiteral("/*.evt");
+  const auto name = Services().openFile(r, this);
+  if (!name) return;
+  if (!EndsWithEvt(*name)) {
+    WarnText(QStringLiteral("イベントファイル(.evt)を指定してください。"));
+    return;
+  }
+  if (!IsRegularFile(U(*name))) {
+    WarnText(QStringLiteral("指定したファイルは存在しません。"));
+    return;
+  }
+  sEventFilePath = U(*name);
+  commonLoad(sEventFilePath, false, false);
+}
+
+void Form8::Command11_Click() {
+  editor::app::FileDialogRequest r;
+  r.filter = QStringLiteral("バックアップイベントファイル (*.evt)|*.evt|");
+  r.fileName = workFolderText() + QStringLiteral("/*.evt");
+  const auto name = Services().openFile(r, this);
+  if (!name) return;
+  if (!EndsWithEvt(*name)) {
+    WarnText(QStringLiteral("イベントファイル(.evt)を指定してください。"));
+    return;
+  }
+  if (!IsRegularFile(U(*name) + ".bak")) {
+    WarnText(QStringLiteral("バックアップは存在しません。"));
+    return;
+  }
+  sEventFilePath = U(*name);
+  commonLoad(sEventFilePath, true, false);
+}
+
+QString Form8::defaultSaveName() const {
+  const std::string scene = SceneEventFilePath();
+  if (!scene.empty()) return Q(scene);
+  const QString shown = Label5->text();
+  if (!shown.isEmpty() && shown != QStringLiteral("[新規]")) return workFolderText() + u'/' + shown;
+  return workFolderText() + QStringLiteral("/*.evt");
+}
+
+std::optional<QString> Form8::saveDialog(const QString& fileName, const QString& filter) {
+  editor::app::FileDialogRequest r;
+  r.filter = filter;
+  r.fileName = fileName;
+  r.title = QStringLiteral("名前を付けて保存");
+  return Services().openFile(r, this);
+}
+
+bool Form8::writeSteps(const std::string& target) { return SaveEventFileWithBackup(target); }
+
+bool Form8::EventSave() {
+  bIsUpdate = false;
+  std::string target = sEventFilePath;
+  if (target.empty()) {
+    const auto name = saveDialog(defaultSaveName(), kEvtFilter);
+    if (!name) return false;
+    target = U(*name);
+    sEventFilePath = target;
+  }
+  bIsUpdate = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool ok = writeSteps(target);
+  QApplication::restoreOverrideCursor();
+  return ok;
+}
+
+void Form8::Command2_Click() {
+  const auto name = saveDialog(defaultSaveName(), kEvtFilter);
+  if (!name) return;
+  sEventFilePath = U(*name);
+  FormRedraw();
+  if (!writeSteps(sEventFilePath)) return;
+  NotifyPreviewReload(State().gNowScene);
+}
+
+void Form8::Command3_Click() {
+  // The event file information dialog is not part of this editor yet.
+  Message(QStringLiteral("イベント情報の編集のウィンドウは、このバージョンのエディタにはまだありません。"),
+          host::MB_ICONINFORMATION);
+  FormRedraw();
+}
+
+void Form8::Command4_Click() {
+  auto& s = State();
+  const int32_t id = s.gNowEventID;
+  if (id < 0 || id >= s.EventCount()) return;
+  const int32_t marker = s.gEventInclude[size_t(id)];
+  const int32_t index = marker < 0 ? Combo1->currentIndex() : 11;
+  const int32_t kind = getRealEventFuncID(index);
+  const int32_t current = s.gEventKind[size_t(id)];
+  if (marker == -1 && current > 0 && kind != current) {
+    if (Message(QStringLiteral("このイベントを上書きしてもよろしいですか？"),
+                host::MB_OKCANCEL | host::MB_ICONQUESTION) != host::IDOK)
+      return;
+    s.gEventKind[size_t(id)] = 0;
+    s.gEventIndex[size_t(id)] = 0;
+    s.gEventStatus[size_t(id)] = 0;
+  }
+  const EventEditorChoice choice = EventEditorFor(kind);
+  if (choice.form) {
+    auto& openers = EditorWindows();
+    auto it = openers.find(QString::fromLatin1(choice.form));
+    if (it != openers.end() && it->second) {
+      it->second(kind, id);
+    } else {
+      Message(QStringLiteral("この種類のイベントの編集ウィンドウは、このバージョンのエディタにはまだありません。"),
+              host::MB_ICONINFORMATION);
+    }
+  }
+  UpdateEventListLine(id);
+}
+
+void Form8::Command7_Click() {
+  gCopyID = HScroll1->value();
+  Command7->setText(QStringLiteral("コピー(%1)").arg(gCopyID));
+  Command8->setFocus();
+}
+
+void Form8::Command8_Click() {
+  auto& s = State();
+  const int32_t target = s.gNowEventID;
+  if (target < 0 || target >= s.EventCount()) return;
+  if (gCopyID < 0 || gCopyID >= s.EventCount()) return;
+  if (target == gCopyID || s.gEventInclude[size_t(target)] < -1) return;
+  EventList* list = eventList();
+  const auto clearTarget = [&] {
+    s.gEventKind[size_t(target)] = 0;
+    s.gEventIndex[size_t(target)] = 0;
+    s.gEventStatus[size_t(target)] = 0;
+    DeleteEventMemo(target);
+  };
+  if (s.gEventKind[size_t(target)] != 0) {
+    const QString line = FromSjis(s.gListLines[size_t(target)]);
+    if (list && list->gbForceCopy) {
+      clearTarget();
+    } else if (!(list && list->gbGroupProc)) {
+      if (Message(QStringLiteral("イベント：「") + line + QStringLiteral("」は上書きされます。続けますか？"),
+                  host::MB_OKCANCEL | host::MB_ICONQUESTION) != host::IDOK)
+        return;
+      clearTarget();
+    } else {
+      const int answer = Message(QStringLiteral("イベント：「") + line +
+                                     QStringLiteral("」は上書きされます。\r残りのイベントも全て上書き処理しますか？"),
+                                 host::MB_YESNOCANCEL | host::MB_ICONQUESTION | host::MB_DEFBUTTON2);
+      if (answer == host::IDYES) {
+        clearTarget();
+        list->gbForceCopy = true;
+      } else if (answer == host::IDNO) {
+        clearTarget();
+      } else {
+        return;
+      }
+    }
+  }
+  s.gListLines[size_t(target)] = s.gListLines[size_t(gCopyID)];
+  CopyEvent(gCopyID, target);
+  CopyEventMemo(gCopyID, target);
+  if (list) list->ReDrawEventListEventID(target);
+  FormRedraw();
+}
+
+void Form8::Command9_Click() {
+  auto& s = State();
+  const int32_t id = s.gNowEventID;
+  if (id < 0 || id >= s.EventCount()) return;
+  const int32_t marker = s.gEventInclude[size_t(id)];
+  if (marker < -1) return;
+  if (marker == -1) {
+    s.gEventKind[size_t(id)] = 0;
+    s.gEventIndex[size_t(id)] = 0;
+    s.gEventStatus[size_t(id)] = 0;
+    if (!gbNoEventMemoDelete) s.gListLines[size_t(id)] = EmptyLine(id);
+    DeleteEventMemo(id);
+  } else {
+    int32_t count = 0;
+    if (marker < int32_t(s.gIncludeRecords.size())) count = s.gIncludeRecords[size_t(marker)].Count();
+    EventList* list = eventList();
+    const bool wasVisible = list && list->isVisible();
+    const bool redraw = s.gbListRedraw;
+    if (list) list->hide();
+    s.gbListRedraw = false;
+    // The record's count comes from a file: only rows of the table are cleared.
+    const int32_t last = std::min<int64_t>(int64_t(id) + std::max(count, 1) - 1, s.EventCount() - 1);
+    for (int32_t i = id; i <= last; ++i) {
+      s.gEventKind[size_t(i)] = 0;
+      s.gEventIndex[size_t(i)] = 0;
+      s.gEventStatus[size_t(i)] = 0;
+      s.gEventInclude[size_t(i)] = -1;
+      s.gListLines[size_t(i)] = EmptyLine(i);
+      DeleteEventMemo(i);
+      if (list) list->ReDrawEventListIndex(i);
+    }
+    s.gbListRedraw = redraw;
+    if (list && wasVisible) list->show();
+  }
+  FormRedraw();
+}
+
+void Form8::rowOperation(bool insert) {
+  auto& s = State();
+  const int32_t id = s.gNowEventID;
+  if (id < 0 || id >= s.EventCount() || s.gEventInclude[size_t(id)] < -1) return;
+  if (auto* path = editor::app::FindForm(QStringLiteral("EventPathData"))) path->closeByCode();
+  EventList* list = eventList();
+  if (!list) return;
+  const auto rows = list->selectedRows();
+  if (rows.empty()) return;
+  const int32_t first = rows.front();
+  const auto count = int32_t(rows.size());
+  const int32_t n = s.EventCount();
+  if (insert) {
+    bool used = false;
+    for (int32_t i = std::max(0, n - count); i < n; ++i) used |= s.gEventKind[size_t(i)] != 0;
+    if (used && Message(QStringLiteral("このまま挿入すると最後のイベントが消えます。よろしいですか？"),
+                        host::MB_OKCANCEL) != host::IDOK)
+      return;
+    ShiftEventReferences(first, count);
+  } else {
+    DeleteEventRows(first, std::min(count, n - first));
+  }
+  list->ReDrawEventList();
+}
+
+void Form8::Command15_Click() { rowOperation(true); }
+void Form8::Command10_Click() { rowOperation(false); }
+
+void Form8::exportEvent(const QString& pattern, const QString& filter, int32_t kind) {
+  const auto name = saveDialog(workFolderText() + QStringLiteral("/") + pattern, filter);
+  if (!name) return;
+  ExportEvent(U(*name), State().gNowEventID, kind);
+}
+
+void Form8::Command5_Click() {
+  exportEvent(QStringLiteral("*.sre"), QStringLiteral("スクリプトエクスポートファイル (*.sre)|*.sre|"),
+              formats::kKindScriptData);
+}
+void Form8::Command12_Click() {
+  exportEvent(QStringLiteral("*.tre"), QStringLiteral("パスデータエクスポートファイル (*.tre) |*.tre"),
+              formats::kKindPathData);
+}
+void Form8::Command14_Click() {
+  exportEvent(QStringLiteral("*.pre"), QStringLiteral("パーティクルエクスポートファイル (*.pre) |*.pre"),
+              formats::kKindParticleDraw);
+}
+
+void Form8::Command6_Click() {
+  editor::app::FileDialogRequest r;
+  r.filter = QStringLiteral(
+      "エクスポートファイル (*.sre;*.pre;*.tre) |*.sre;*.pre;*.tre|"
+      "スクリプトエクスポートファイル (*.sre) |*.sre|"
+      "パーティクルエクスポートファイル (*.pre) |*.pre|"
+      "パスデータエクスポートファイル (*.tre) |*.tre");
+  r.filterIndex = 1;
+  r.fileName = workFolderText() + QStringLiteral("/*.?re");
+  const auto name = Services().openFile(r, this);
+  if (!name) return;
+  ImportEvent(U(*name), State().gNowEventID);
+  if (EventList* list = eventList()) list->ReDrawEventList();
+}
+
+void Form8::formMouseDown(int x, int y) {
+  const QRect s7 = Shape7->geometry(), s6 = Shape6->geometry(), s5 = Shape5->geometry();
+  const int px = Px(x), py = Px(y);
+  if (px > s7.left() + s7.width()) return;
+  const auto inside = [&](const QRect& r) { return px > r.left() && py > r.top() && py < r.top() + r.height(); };
+  const auto& h = State().gEventHeader;
+  int32_t value = -1;
+  if (inside(s7))
+    value = h.drawAreaSize + h.dataAreaSize;
+  else if (inside(s6))
+    value = h.drawAreaSize;
+  else if (inside(s5))
+    value = 0;
+  if (value < 0) return;
+  HScroll1->setValue(value);
+  if (EventList* list = eventList()) list->setTopIndex(value);
+}
+
+void Form8::mousePressEvent(QMouseEvent* e) {
+  formMouseDown(int(e->position().x()) * 15, int(e->position().y()) * 15);
+  VbForm::mousePressEvent(e);
+}
+
+bool Form8::formKeyDown(int keyCode, int shift) {
+  if (editor::app::HandleEditorHotKey(keyCode, shift)) return true;
+  if (shift & editor::app::kCtrlMask) {
+    if (keyCode == kKeyC) {
+      Command7->click();
+      return true;
+    }
+    if (keyCode == kKeyV) {
+      Command8->click();
+      return true;
+    }
+    if (keyCode == kKeyO) {
+      Command1->click();
+      return true;
+    }
+  }
+  switch (keyCode) {
+    case kKeyDelete:
+      Command9->click();
+      return true;
+    case kKeyUp:
+    case kKeyDown:
+      Combo1->setFocus();
+      return false;
+    case kKeyLeft:
+    case kKeyRight:
+      HScroll1->setFocus();
+      return false;
+    case editor::app::kKeyF1:
+      Services().openHelp(Q(State().gAppFolder) +
+                          QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_4.html#i4-4"));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Form8::showEvent(QShowEvent* e) {
+  VbForm::showEvent(e);
+  if (EventList* list = eventList(); list && !list->isVisible()) list->show();
+}
+
+bool Form8::queryUnload(bool) {
+  for (const char* name : {"EventPathData", "EventPut"})
+    if (auto* f = editor::app::FindForm(QString::fromLatin1(name))) f->closeByCode();
+  if (EventList* list = eventList()) list->closeByCode();
+  if (auto* tb = ToolBar()) tb->Command3->setEnabled(false);
+  return true;
+}
+
+void Form8::discarded() {
+  if (EventList* list = eventList()) list->discard();
+  unloaded(false);
+}
+
+void Form8::unloaded(bool) {
+  State().gNowEventID = 0;
+  State().gbEventEditOpen = false;
+}
+
+}  // namespace editor::events

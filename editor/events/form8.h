@@ -1,0 +1,101 @@
+// The event file window: owns the current event (its scroll bar), opens,
+// saves and backs up the scene's event file, sets kinds and opens the kind
+// editors, copies, pastes and deletes events, inserts and deletes rows, and
+// exports and imports single events.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QString>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "editor/app/forms_kit.h"
+
+namespace editor::events {
+
+class EventList;
+
+// The kind editors by form name (Character, EventScriptData, ...): each
+// opens its window on the event. A kind without one gets a message.
+using KindEditorOpener = std::function<void(int32_t kind, int32_t eventId)>;
+std::map<QString, KindEditorOpener>& EditorWindows();
+
+class Form8 : public editor::app::VbForm {
+  Q_OBJECT
+ public:
+  // The load: a fresh table, the event list (loaded hidden), the scene's
+  // event file.
+  explicit Form8(QWidget* toolBar = nullptr);
+  ~Form8() override;
+
+  // Saves the open file (asking for a name when it has none); true when the
+  // writing steps ran.
+  bool EventSave();
+  void FormRedraw();
+  void RefreshObjects();
+  static int32_t getRealEventFuncID(int32_t menuIndex);
+  static int32_t getMenuEventFuncID(int32_t kind);
+
+  const std::string& eventFilePath() const { return sEventFilePath; }
+  EventList* eventList() const;
+
+  int32_t gCopyID = 0;
+  bool bIsUpdate = false;
+  bool gbNoEventMemoDelete = false;
+
+  QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command7,
+      *Command8, *Command9, *Command10, *Command11, *Command12, *Command14, *Command15;
+  QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label81, *lblEventID;
+  QScrollBar* HScroll1;
+  QFrame *Shape5, *Shape6, *Shape7, *Shape8;
+  editor::app::VbComboBox* Combo1;
+
+  // Clicks of the buttons, as code presses them.
+  void Command1_Click();   // open
+  void Command11_Click();  // open backup
+  void Command2_Click();   // save as
+  void Command3_Click();   // event file information
+  void Command4_Click();   // edit
+  void Command5_Click();   // export script
+  void Command12_Click();  // export path
+  void Command14_Click();  // export particle
+  void Command6_Click();   // import
+  void Command7_Click();   // copy
+  void Command8_Click();   // paste
+  void Command9_Click();   // delete
+  void Command15_Click();  // insert rows
+  void Command10_Click();  // delete rows
+  // A press on the form at (x, y) twips (the area bars).
+  void formMouseDown(int xTwips, int yTwips);
+
+ protected:
+  bool formKeyDown(int keyCode, int shift) override;
+  bool queryUnload(bool byUser) override;
+  void unloaded(bool byUser) override;
+  void discarded() override;
+  void showEvent(QShowEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+
+ private:
+  void showCurrentEvent();
+  void openSceneEventFile();
+  void commonLoad(const std::string& path, bool backup, bool templateFile);
+  QString defaultSaveName() const;
+  std::optional<QString> saveDialog(const QString& fileName, const QString& filter);
+  bool writeSteps(const std::string& target);
+  void exportEvent(const QString& pattern, const QString& filter, int32_t kind);
+  void rowOperation(bool insert);
+  QString workFolderText() const;
+
+  std::string sEventFilePath;
+  QWidget* toolBar_ = nullptr;
+};
+
+// Twips to pixels and back (15 per pixel).
+inline int Px(double twips) { return int(twips / 15.0); }
+
+}  // namespace editor::events
