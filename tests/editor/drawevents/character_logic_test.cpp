@@ -1,0 +1,369 @@
+#include "editor/drawevents/character_logic.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "drawevents_fixture.h"
+#include "editor/drawevents/char_codes.h"
+
+namespace {
+
+using namespace drawtest;
+
+class CharacterTest : public DrawEventsTest {
+ protected:
+  void SetUp() override {
+    DrawEventsTest::SetUp();
+    folder = std::filesystem::temp_directory_path() / ("velk-drawevents-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "pic");
+    for (const char* f : {"a.png", "t.png"}) std::ofstream(folder / "pic" / f) << "x";
+    auto& s = editor::State();
+    s.gWorkFolder = folder.string();
+    s.gNowScene = 1;
+    s.gSceneRows = {{1, 100, ".\\pic\\a.png", 0}, {1, 110, ".\\pic\\t.png", 0}, {1, 100, ".\\pic\\gone.png", 0}};
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder);
+    DrawEventsTest::TearDown();
+  }
+  editor::CharacterModel Open() {
+    editor::CharacterModel m(editor::State(), [](const std::string&) {
+      return std::optional<editor::PictureSize>(editor::PictureSize{240, 160});
+    });
+    m.Open();
+    return m;
+  }
+  std::filesystem::path folder;
+};
+
+TEST_F(CharacterTest, NewCharacterDefaultsAndStoredBlock) {
+  auto m = Open();
+  EXPECT_EQ(m.text1[0], "0");
+  EXPECT_EQ(m.text1[2], "-");
+  EXPECT_EQ(m.text1[4], "-");
+  EXPECT_EQ(m.text4, "100");
+  EXPECT_EQ(m.combo8, "8");
+  EXPECT_EQ(m.option1, 3);
+  EXPECT_EQ(m.combo6, 0);
+  EXPECT_FALSE(m.check2);
+  ASSERT_TRUE(m.Commit());
+  auto& s = editor::State();
+  EXPECT_EQ(s.gEventKind[25], 1);
+  EXPECT_EQ(s.gEventStatus[25], 400);
+  const auto b = Block(25);
+  EXPECT_EQ(b.Get(CR::dDrawFn), 37);
+  EXPECT_EQ(b.Get(CR::dLayer), -1);
+  EXPECT_EQ(b.Get(CR::dBMPID), -1);
+  EXPECT_EQ(b.Get(CR::dBlend), 100);
+  EXPECT_EQ(b.Get(CR::dZoom), 100.0f);
+  EXPECT_EQ(b.Get(CR::CellWidth), 8);
+  EXPECT_EQ(b.Get(CR::dSYsize), 8.0f);
+  EXPECT_EQ(b.Get(CR::CopyLink), 0);
+  EXPECT_EQ(b.bytes[972], 0);
+  for (int k = 973; k < 984; ++k) EXPECT_EQ(b.bytes[k], 0x20) << k;
+  EXPECT_EQ(b.Get(CR::cNowFrm), 0);
+  EXPECT_EQ(b.Get(CR::cMAngle), 0);
+}
+
+TEST_F(CharacterTest, DataAreaEventIsACopySource) {
+  editor::State().gNowEventID = 12;
+  auto m = Open();
+  EXPECT_TRUE(m.check2);
+  ASSERT_TRUE(m.Commit());
+  EXPECT_EQ(Block(12).Get(CR::CopyLink), -1);
+}
+
+TEST_F(CharacterTest, StoredCharacterRoundTripsItsFields) {
+  auto m = Open();
+  m.ChooseBitmap(0);
+  EXPECT_EQ(m.text1[4], "0");
+  EXPECT_EQ(m.combo8, "240");
+  m.SetText1(13, "16");
+  m.SetText1(14, "8");
+  m.SetSize(false, "32");
+  m.SetSize(true, "48");
+  EXPECT_EQ(m.text1[15], "7");
+  m.MaxHit();
+  m.CentreCalc();
+  m.SetText1(18, "5");
+  m.SetText1(12, "1");
+  EXPECT_EQ(U(m.label20), "= 秒間 30.00 フレーム");
+  m.text4 = "50";
+  m.text5 = "0.1";
+  m.SetText7("HELLO WORLD");
+  m.check1 = true;
+  m.option1 = 2;
+  m.combo2 = 6;
+  m.ChooseScript(2);
+  m.work().SetField(CR::i(5), 77);
+  ASSERT_TRUE(m.Commit());
+  const auto b = Block(25);
+  EXPECT_EQ(b.Get(CR::PicLeft), 16);
+  EXPECT_EQ(b.Get(CR::PicRight), 48);
+  EXPECT_EQ(b.Get(CR::PicBottom), 56);
+  EXPECT_EQ(b.Get(CR::cHitX2), 31);
+  EXPECT_EQ(b.Get(CR::cHitY2), 47);
+  EXPECT_EQ(b.Get(CR::cCentX), 16);
+  EXPECT_EQ(b.Get(CR::CellsPerRow), 7);
+  EXPECT_EQ(b.Get(CR::Action), 10);
+  EXPECT_EQ(b.Get(CR::ScriptEvent), 7);
+  EXPECT_EQ(b.Get(CR::i(5)), 77);
+  EXPECT_EQ(b.Get(CR::dZoom), 0.1f);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.bytes + 972), 12), std::string("HELLO WORLD\0", 12));
+  EXPECT_EQ(editor::State().gEventStatus[25], 300);
+
+  auto again = Open();
+  EXPECT_EQ(again.text1[13], "16");
+  EXPECT_EQ(again.combo9, "48");
+  EXPECT_EQ(again.combo2, 6);
+  EXPECT_EQ(again.combo3, 2);
+  EXPECT_EQ(again.text1[7], "7");
+  EXPECT_EQ(again.text5, "0.1");
+  EXPECT_EQ(again.text7, "HELLO WORLD");
+  EXPECT_EQ(again.option1, 2);
+  EXPECT_TRUE(again.check1);
+  EXPECT_EQ(again.work().Field(CR::i(5)), 77);
+  EXPECT_EQ(again.combo4, 0);
+}
+
+TEST_F(CharacterTest, CopyShowsSourceWithOwnPlacementAndAsksBeforeCommit) {
+  auto& s = editor::State();
+  formats::EventDataBlock src{};
+  src.Set(CR::cInitX, 1), src.Set(CR::cHitRan, 9), src.Set(CR::CopyLink, -1), src.Set(CR::dBMPID, -1);
+  Store(15, 1, 300, src);
+  formats::EventDataBlock copy{};
+  copy.Set(CR::cInitX, 100), copy.Set(CR::cInitY, 50), copy.Set(CR::cParent, -2), copy.Set(CR::CopyLink, 15);
+  copy.Set(CR::dBMPID, -1);
+  Store(25, 1, 400, copy);
+  auto m = Open();
+  EXPECT_EQ(U(m.caption), "キャラクターイベント(ソース:15)");
+  EXPECT_EQ(m.text1[0], "100");
+  EXPECT_EQ(m.text1[1], "50");
+  EXPECT_EQ(m.text1[18], "9");
+  EXPECT_EQ(m.text1[19], "-2");
+  EXPECT_EQ(m.option1, 2);
+  EXPECT_FALSE(m.check2);
+  const size_t before = s.gCharRecords.size();
+  answer = host::IDNO;
+  EXPECT_FALSE(m.Commit());
+  EXPECT_EQ(s.gCharRecords.size(), before);
+  answer = host::IDYES;
+  ASSERT_TRUE(m.Commit());
+  EXPECT_EQ(Block(25).Get(CR::CopyLink), 0);
+  EXPECT_EQ(Block(25).Get(CR::cInitX), 100);
+}
+
+TEST_F(CharacterTest, CommitRefusalsAndCorrections) {
+  // A 3D method without a texture is refused.
+  auto m = Open();
+  m.ChooseBitmap(0);
+  m.ChooseDrawMethod(35);
+  EXPECT_FALSE(m.Commit());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "3D描画を指定している時は、ビットマップにテクスチャー(3DT)を指定してください。");
+  EXPECT_TRUE(editor::State().gCharRecords.empty());
+
+  // Width beyond the picture is cut to what is left of it.
+  boxes.clear();
+  m.ChooseDrawMethod(0);
+  m.SetText1(13, "200");
+  m.SetSize(false, "64");
+  m.SetSize(true, "16");
+  m.SetText1(15, "3");
+  ASSERT_TRUE(m.Commit());
+  const auto b = Block(25);
+  EXPECT_EQ(b.Get(CR::CellWidth), 40);
+  EXPECT_EQ(b.Get(CR::dSXsize), 40.0f);
+  EXPECT_EQ(b.Get(CR::PicRight), 264);  // the rectangle keeps the boxes' values
+  EXPECT_EQ(b.Get(CR::CellsPerRow), 3);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "サイズがビットマップファイルのサイズを超える指定は出来ません。\rビットマップのサイズの幅指定を修正します。");
+
+  // Too many cells across are cut too.
+  boxes.clear();
+  m.SetText1(13, "0");
+  m.SetSize(false, "100");
+  m.SetText1(15, "3");
+  ASSERT_TRUE(m.Commit());
+  EXPECT_EQ(Block(25).Get(CR::CellsPerRow), 2);
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(CharacterTest, LayerInDrawingAreaInformsButCommits) {
+  editor::State().gNowEventID = 3;
+  auto m = Open();
+  m.SetText1(2, "4");
+  ASSERT_TRUE(m.Commit());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(types[0] & host::MB_ICONMASK, host::MB_ICONINFORMATION);
+  EXPECT_EQ(Block(3).Get(CR::dLayer), 4);
+}
+
+TEST_F(CharacterTest, BitmapListAndMissingFile) {
+  auto m = Open();
+  ASSERT_EQ(m.bitmapItems.size(), 4u);
+  EXPECT_EQ(m.bitmapItems[1], "3DT( 1 ): .\\pic\\t.png");
+  EXPECT_EQ(U(m.bitmapItems[3]), "指定無し");
+  m.ChooseBitmap(1);  // a texture chosen while none was set selects the 3D method
+  EXPECT_EQ(m.combo6, 35);
+  m.ChooseDrawMethod(0);
+  m.ChooseBitmap(1);
+  EXPECT_EQ(m.combo6, 0);
+  m.ChooseBitmap(2);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("ファイルが見つかりません。ビットマップファイルを開けませんでした。\r", 0), 0u);
+  EXPECT_EQ(m.picture.width, editor::kNoPictureSize);
+  m.ChooseBitmap(3);
+  EXPECT_EQ(m.text1[4], "-");
+  EXPECT_EQ(m.combo8, "8");
+}
+
+TEST_F(CharacterTest, StoredPictureBeyondTheSceneWarnsUnlessNoPictureIsNeeded) {
+  for (int method : {0, 37}) {
+    formats::EventDataBlock b{};
+    b.Set(CR::dBMPID, 5);
+    b.Set(CR::dDrawFn, method);
+    Store(25, 1, 400, b);
+    boxes.clear();
+    auto m = Open();
+    EXPECT_EQ(boxes.size(), method == 0 ? 1u : 0u);
+    EXPECT_EQ(m.combo4, 3);
+  }
+}
+
+TEST_F(CharacterTest, Text1RulesAndSizeRule) {
+  struct Case {
+    int index;
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {{2, "-5", "-"}, {2, "-", "-"}, {4, "-1", "-"}, {3, "-5", "0"}, {8, "12abc", "12"},
+                        {8, "-3", "-3"}, {12, "007", "7"}, {0, "12abc", "12abc"}};
+  for (const Case& c : cases) EXPECT_EQ(editor::CharText1ChangeRule(c.index, c.in), c.out) << c.index << c.in;
+  EXPECT_EQ(editor::CharText1LostFocus(2, "-"), "-");
+  EXPECT_EQ(editor::CharText1LostFocus(0, "abc"), "0");
+  for (auto [in, out] : {std::pair{"-5", "0"}, {"12345", "9999"}, {"abc", "0"}, {"12.5", "12.5"}})
+    EXPECT_EQ(editor::CharSizeRule(in), out) << in;
+  EXPECT_EQ(editor::DisplayTextRule("ABCDEFGHIJKLM"), "ABCDEFGHIJK");
+  EXPECT_EQ(editor::DisplayTextRule("AB" + S("あ")), "");
+}
+
+TEST_F(CharacterTest, PickersParentAndLayer) {
+  Mark(20, 1, "parent");
+  formats::EventDataBlock layer{};
+  layer.Set(CR::dLayer, 3);
+  Store(4, 11, 400, layer);
+  auto m = Open();
+  ASSERT_EQ(m.layerItems.size(), 2u);
+  EXPECT_EQ(U(m.layerItems[0]), "3■4)");
+  m.ChooseLayer(0);
+  EXPECT_EQ(m.text1[2], "3");
+  m.ChooseParent(m.parent.PositionOf(20));
+  EXPECT_EQ(m.text1[19], "-5");
+  EXPECT_TRUE(m.relativeEnabled);
+  m.ChooseParent(0);
+  EXPECT_EQ(m.text1[19], "0");
+  EXPECT_FALSE(m.relativeEnabled);
+  m.ParentStep(+1);
+  EXPECT_EQ(m.text1[19], "1");
+  m.ChooseActive(m.active.PositionOf(20));
+  EXPECT_EQ(m.text1[23], "20");
+}
+
+TEST_F(CharacterTest, AnimationPickerAndReferenceFrame) {
+  auto& s = editor::State();
+  formats::EventDataBlock a{};
+  a.SetI32(0, 0);      // image
+  a.SetI32(4, 32);     // cell width
+  a.SetI32(8, 48);     // cell height
+  a.SetI32(12, 2);     // three patterns
+  a.SetI32(16, 3), a.SetI32(20, 7), a.SetI32(24, 11);
+  a.SetI32(4 * 255, 96);
+  s.CommitEvent(8, 9, 400, a);
+  s.gListLines[8] = S("■8)anim");
+  auto m = Open();
+  m.ChooseAnimation(m.anim.PositionOf(8));
+  EXPECT_EQ(m.text1[3], "8");
+  EXPECT_EQ(m.patterns, (std::vector<std::string>{"(0)", "(1)", "(2)"}));
+  EXPECT_EQ(m.hscroll9Max, 11);
+  EXPECT_TRUE(m.positionLocked);
+  EXPECT_EQ(m.text1[14], "96");
+  EXPECT_EQ(U(m.label16), "左ドラッグ：当たり判定");
+  m.ChoosePattern(2);
+  EXPECT_EQ(m.hscroll9, 8);
+  m.SetText1(15, "4");
+  m.ReferenceFrame(5);
+  EXPECT_EQ(m.text1[13], "32");
+  EXPECT_EQ(m.text1[14], "144");
+  ASSERT_TRUE(m.Commit());
+  const auto b = Block(25);
+  EXPECT_EQ(b.Get(CR::PicLeft), 0);
+  EXPECT_EQ(b.Get(CR::cAnimY), 96);
+  EXPECT_EQ(b.Get(CR::PicBottom), 144);
+  EXPECT_EQ(b.Get(CR::StartPattern), 2);
+  EXPECT_EQ(b.Get(CR::StartFrame), 5);
+  EXPECT_EQ(b.Get(CR::AnimEvent), 8);
+}
+
+TEST_F(CharacterTest, CalculatorsAndMouseRules) {
+  auto m = Open();
+  m.SetSize(false, "33");
+  m.SetSize(true, "33");
+  m.CalcX();
+  EXPECT_EQ(m.text1[0], "0");  // no reference, offset 0
+  m.combo5 = 0;
+  m.CalcX();
+  EXPECT_EQ(m.text1[0], "303.5");
+  m.combo5 = 2;
+  m.text2 = "-4";
+  m.SetText1(1, "100");
+  m.CalcY();
+  EXPECT_EQ(m.text1[1], "96");
+  m.CentreCalc();
+  EXPECT_EQ(m.text1[16], "16");
+
+  for (auto [v, want] : {std::pair{5.0, 0}, {6.0, 8}, {13.0, 8}, {14.0, 16}}) EXPECT_EQ(editor::SnapToGrid(v), want);
+  m.ChooseBitmap(0);
+  int32_t r[4];
+  m.PictureDown(5, 5);
+  EXPECT_TRUE(m.PictureMove(30, 21, r));
+  m.PictureUp(30, 21);
+  EXPECT_EQ(m.text1[13], "0");
+  EXPECT_EQ(m.combo8, "32");
+  EXPECT_EQ(m.combo9, "16");
+  m.PictureDown(40, 40);
+  EXPECT_FALSE(m.PictureMove(40, 60, r));
+  m.PictureUp(40, 60);
+  EXPECT_EQ(m.combo8, "32");
+  m.PictureUp(0, 0);
+  EXPECT_EQ(m.combo8, "240");
+
+  m.SetText1(13, "0");
+  m.SetText1(14, "0");
+  for (int k : {8, 9}) m.SetText1(k, "5");
+  for (int k : {10, 11}) m.SetText1(k, "10");
+  m.HitDown(12, 7);
+  EXPECT_EQ(m.text1[8], "0");
+  EXPECT_EQ(m.text1[10], "0");
+  EXPECT_EQ(m.text1[9], "7");
+  EXPECT_EQ(m.text1[11], "10");
+  m.HitMove(20, 9);
+  EXPECT_EQ(m.text1[10], "20");
+  m.HitMove(3, 3);
+  EXPECT_EQ(m.text1[8], "3");
+  EXPECT_EQ(m.text1[10], "20");
+}
+
+TEST_F(CharacterTest, CodeTablesAndHelp) {
+  EXPECT_EQ(editor::CharDrawMethodNames().size(), 49u);
+  EXPECT_EQ(editor::MapDrawMethodNames().size(), 10u);
+  for (int m = 0; m < 49; ++m) EXPECT_FALSE(editor::DrawMethodHelp(m).empty()) << m;
+  EXPECT_EQ(U(editor::DrawMethodHelp(1)), "透過処理をしない描画方法です。\r\nLayerより高速です。");
+  for (int p = 0; p < 7; ++p) EXPECT_EQ(editor::ActionCodeToIndex(editor::ActionIndexToCode(p)), p);
+  EXPECT_EQ(editor::ActionCodeToIndex(7), 0);
+  EXPECT_TRUE(editor::DrawMethodInputsOf(48).zoom);
+  EXPECT_TRUE(editor::DrawMethodInputsOf(46).text);
+  EXPECT_FALSE(editor::DrawMethodInputsOf(37).blend);
+}
+
+}  // namespace
