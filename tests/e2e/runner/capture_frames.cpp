@@ -1,0 +1,81 @@
+// The runtime with a frame recorder, for end-to-end tests: it runs like
+// VelkDebug (scene file beside the program, same command line) and writes
+// the presented picture after the presents listed in VELK_CAPTURE_AT
+// ("20,40") into VELK_CAPTURE_DIR as frame<N>.bin (int32 width, int32
+// height, then X8R8G8B8 pixels row by row) with frame<N>.txt holding
+// "Use3D Direct3DSetting". After the last one it closes the window.
+// VELK_CAPTURE_3D=fail makes device creation fail, so the first-tick
+// Direct3D probe fails.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/d3d/device.h"
+#include "host/video/display.h"
+#include "host/window/window.h"
+#include "runtime/core/frame_step.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/state.h"
+
+namespace {
+
+std::set<int32_t> g_at;
+std::string g_dir;
+int32_t g_presents = 0;
+uint32_t (*g_present)() = nullptr;
+
+void Save(int32_t n) {
+  const std::string stem = g_dir + "/frame" + std::to_string(n);
+  if (FILE* f = std::fopen((stem + ".bin").c_str(), "wb")) {
+    const int32_t size[2] = {host::test::CapturedWidth(), host::test::CapturedHeight()};
+    const auto& px = host::test::CapturedFrame();
+    std::fwrite(size, sizeof size, 1, f);
+    std::fwrite(px.data(), sizeof(uint32_t), px.size(), f);
+    std::fclose(f);
+  }
+  if (FILE* f = std::fopen((stem + ".txt").c_str(), "w")) {
+    std::fprintf(f, "%d %d\n", static_cast<int>(Use3D), static_cast<int>(Direct3DSetting));
+    std::fclose(f);
+  }
+}
+
+uint32_t RecordingPresent() {
+  const uint32_t stamp = g_present();
+  ++g_presents;
+  if (g_at.count(g_presents)) {
+    Save(g_presents);
+    if (g_presents == *g_at.rbegin() && MainWindow) host::PostMessage(MainWindow, host::WM_CLOSE, 0, 0);
+  }
+  return stamp;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* at = std::getenv("VELK_CAPTURE_AT");
+  const char* dir = std::getenv("VELK_CAPTURE_DIR");
+  if (!at || !dir) {
+    std::fprintf(stderr, "VELK_CAPTURE_AT and VELK_CAPTURE_DIR are needed\n");
+    return 2;
+  }
+  std::stringstream list(at);
+  for (std::string item; std::getline(list, item, ',');) {
+    const int n = std::atoi(item.c_str());
+    if (n > 0) g_at.insert(n);
+  }
+  if (g_at.empty()) return 2;
+  g_dir = dir;
+  if (const char* d3d = std::getenv("VELK_CAPTURE_3D"); d3d && std::string(d3d) == "fail") {
+    host::D3DProfile profile = host::DefaultD3DProfile();
+    profile.deviceCreationFails = true;
+    host::test::SetD3DProfile(profile);
+  }
+  g_present = FramePresent;
+  FramePresent = &RecordingPresent;
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return RuntimeMain(argc > 0 ? argv[0] : "", args);
+}
