@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/core/results.h"
 
@@ -227,6 +230,15 @@ void DrawFastTriangle(const FastTriangle& t) {
   const double uq0 = t.uq[0], uq1 = t.uq[1], uq2 = t.uq[2];
   const double vq0 = t.vq[0], vq1 = t.vq[1], vq2 = t.vq[2];
   const int32_t x0 = t.x0, x1 = t.x1;
+#if defined(__SSE2__)
+  const __m128 k255 = _mm_set1_ps(1.0f / 255.0f), c255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f),
+               ones = _mm_set1_ps(1.0f);
+  const __m128 colourLanes = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128 oneAlpha = _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f);
+  const __m128 diffuseV = _mm_set_ps(diffuse.a, diffuse.r, diffuse.g, diffuse.b);
+  const bool texAlpha = t.tl.a.mask != 0, dstAlpha = t.dl.a.mask != 0;
+  const uint32_t dstKeep = dstAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+#endif
   for (int32_t y = t.y0; y <= t.y1; ++y) {
     uint8_t* row = t.target->Row(y);
     double w[3];
@@ -252,16 +264,50 @@ void DrawFastTriangle(const FastTriangle& t) {
       const double iq = 1.0 / q;
       float u = float((l0 * uq0 + l1 * uq1 + l2 * uq2) * iq);
       float v = float((l0 * vq0 + l1 * vq1 + l2 * vq2) * iq);
-      Rgba tex{0, 0, 0, 0};
+      const uint8_t* texRow = nullptr;
+      int32_t tx = 0;
       if (std::isfinite(u) && std::isfinite(v)) {
         if (u < 0.0f || u >= 1.0f) u = u - std::floor(u);
         if (v < 0.0f || v >= 1.0f) v = v - std::floor(v);
-        int32_t tx = int32_t(u * ftw), ty = int32_t(v * fth);
+        tx = int32_t(u * ftw);
+        int32_t ty = int32_t(v * fth);
         if (tx >= tw) tx = tw - 1;
         if (ty >= th) ty = th - 1;
-        const uint8_t* texRow = texBits + size_t(ty) * texPitch;
-        tex = DecodeAs<kTex8888>(kTex8888 ? ReadPixel(texRow, tx, false) : ReadPixel(texRow, tx, texIs16), t.tl);
+        texRow = texBits + size_t(ty) * texPitch;
       }
+#if defined(__SSE2__)
+      if constexpr (kDst8888 && kTex8888) {
+        // The same single-precision operations, one channel a lane
+        // (b, g, r, a as the bytes lie in memory).
+        const __m128i zero = _mm_setzero_si128();
+        __m128 src = _mm_setzero_ps();
+        if (texRow) {
+          const __m128i b = _mm_cvtsi32_si128(int(ReadPixel(texRow, tx, false)));
+          src = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, zero), zero)), k255);
+          if (!texAlpha) src = _mm_or_ps(_mm_and_ps(src, colourLanes), oneAlpha);
+        }
+        src = _mm_mul_ps(src, diffuseV);
+        __m128 out = src;
+        if constexpr (kBlend != kOpaque) {
+          const __m128i b = _mm_cvtsi32_si128(int(ReadPixel(row, x, false)));
+          __m128 d = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, zero), zero)), k255);
+          if (!dstAlpha) d = _mm_or_ps(_mm_and_ps(d, colourLanes), oneAlpha);
+          const __m128 sa = _mm_shuffle_ps(src, src, _MM_SHUFFLE(3, 3, 3, 3));
+          if constexpr (kBlend == kAlphaBlend)
+            out = _mm_add_ps(_mm_mul_ps(src, sa), _mm_mul_ps(d, _mm_sub_ps(ones, sa)));
+          else
+            out = _mm_add_ps(_mm_mul_ps(src, sa), d);
+        }
+        out = _mm_min_ps(_mm_max_ps(out, _mm_setzero_ps()), ones);
+        const __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(out, c255), half));
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(i, zero), zero);
+        WritePixel(row, x, false, uint32_t(_mm_cvtsi128_si32(packed)) & dstKeep);
+        continue;
+      }
+#endif
+      Rgba tex{0, 0, 0, 0};
+      if (texRow)
+        tex = DecodeAs<kTex8888>(kTex8888 ? ReadPixel(texRow, tx, false) : ReadPixel(texRow, tx, texIs16), t.tl);
       Rgba out = {tex.r * diffuse.r, tex.g * diffuse.g, tex.b * diffuse.b, tex.a * diffuse.a};
       if constexpr (kBlend != kOpaque) {
         const Rgba s = out;
