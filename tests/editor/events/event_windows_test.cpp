@@ -1,0 +1,463 @@
+// The event file window and the event list, offscreen, with the dialogs
+// answered by the test service.
+#include <QTest>
+
+#include "editor/events/event_list.h"
+#include "editor/events/form8.h"
+#include "editor/events/list_lines.h"
+#include "editor/shell/event_file_io.h"
+#include "formats/char_record.h"
+#include "tests/editor/app/app_test_support.h"
+
+namespace editor::events {
+namespace {
+
+using apptest::Q;
+
+class EventWindowsTest : public apptest::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    S().gScreenWidth = 640;
+    S().gScreenHeight = 480;
+    S().gNowScene = 1;
+  }
+  void TearDown() override {
+    if (form) {
+      form->closeByCode();
+      delete form.data();
+    }
+    if (list) delete list.data();
+    AppTest::TearDown();
+  }
+
+  // stage1.evt in the work folder with 5 drawing, 5 data and 10 character
+  // events; `lines` overrides list lines.
+  std::string WriteStage(velktest::EventFileBuilder& b, const std::map<int, std::string>& lines = {}) {
+    const std::string path = work + "/stage1.evt";
+    velktest::WriteFile(path, b.Evt());
+    std::string text;
+    const int n = int(b.File().records.size());
+    for (int i = 0; i < n; ++i) {
+      auto it = lines.find(i);
+      const std::string mark = b.File().records[size_t(i)].kind() ? "■" : "□";
+      text += Sjis(it != lines.end() ? it->second : mark + std::to_string(i) + ")") + "\r\n";
+    }
+    text += "-1\r\n";
+    velktest::WriteFile(path + "$_", text);
+    S().gSceneRows = {SceneRow{1, 600, ".\\stage1.evd"}};
+    return path;
+  }
+
+  void Open() {
+    form = new Form8();
+    list = form->eventList();
+    ASSERT_TRUE(list);
+  }
+
+  void Select(std::initializer_list<int> rows) {
+    list->List1->clearSelection();
+    for (int r : rows) list->List1->item(r)->setSelected(true);
+  }
+
+  QString Line(int id) { return FromSjis(S().gListLines[size_t(id)]); }
+  static QString FromSjis(const std::string& s) { return editor::app::FromSjis(s); }
+
+  void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(w, key, mods);
+  }
+
+  QPointer<Form8> form;
+  QPointer<EventList> list;
+};
+
+TEST_F(EventWindowsTest, SceneWithoutEventFileStartsEmptyAndSaveAsksForAName) {
+  Open();
+  EXPECT_EQ(S().EventCount(), 100);
+  EXPECT_EQ(S().gEventHeader.firstCharId, 40);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("[新規] - イベント編集"));
+  EXPECT_EQ(list->List1->count(), 100);
+  EXPECT_EQ(list->List1->item(42)->text(), QStringLiteral("□42)"));
+  EXPECT_TRUE(S().gbEventEditOpen);
+
+  services.files.push_back(std::nullopt);
+  EXPECT_FALSE(form->EventSave());
+  ASSERT_EQ(services.fileRequests.size(), 1u);
+  EXPECT_EQ(services.fileRequests[0].fileName, Q(work) + QStringLiteral("/*.evt"));
+
+  form->closeByCode();
+  EXPECT_FALSE(S().gbEventEditOpen);
+  EXPECT_EQ(S().gNowEventID, 0);
+  EXPECT_FALSE(list && list->isLoaded());  // the list closes with the window
+}
+
+TEST_F(EventWindowsTest, MissingSceneFileIsWrittenByTheFirstSaveWithoutADialog) {
+  S().gSceneRows = {SceneRow{1, 600, ".\\stage1.evd"}};
+  Open();
+  EXPECT_TRUE(services.boxes.empty());  // no template: no question
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("[新規] - イベント編集"));
+  ASSERT_TRUE(form->EventSave());
+  EXPECT_TRUE(services.fileRequests.empty());
+  for (const char* f : {"/stage1.evt", "/stage1.evd", "/stage1.evt$_"})
+    EXPECT_TRUE(velktest::FileExists(work + f)) << f;
+  EXPECT_FALSE(velktest::FileExists(work + "/stage1.evt.bak"));  // first save: no backup
+  form->FormRedraw();
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("stage1.evt(evd) - イベント編集"));
+  // The second save keeps the first as ".bak".
+  ASSERT_TRUE(form->EventSave());
+  EXPECT_TRUE(velktest::FileExists(work + "/stage1.evt.bak"));
+  EXPECT_TRUE(velktest::FileExists(work + "/stage1.evt$_.bak"));
+}
+
+TEST_F(EventWindowsTest, TemplateIsOfferedForANewSceneFile) {
+  S().gSceneRows = {SceneRow{1, 600, ".\\stage1.evd"}};
+  velktest::EventFileBuilder tpl(2, 2, 4);
+  tpl.Set(1, velktest::ScriptEvent({}));
+  velktest::WriteFile(appFolder + "/template.evt", tpl.Evt());
+  std::string lines;
+  for (int i = 0; i < 8; ++i) lines += Sjis(i == 1 ? "■1)初期化" : "□" + std::to_string(i) + ")") + "\r\n";
+  velktest::WriteFile(appFolder + "/template.evt$_", lines + "-1\r\n");
+  services.answers.push_back(host::IDYES);
+  Open();
+  ASSERT_EQ(services.boxes.size(), 1u);
+  EXPECT_EQ(services.boxes[0].text, QStringLiteral("シーンイベントを新規に作成します。\nテンプレートを使用しますか？"));
+  EXPECT_EQ(S().EventCount(), 8);
+  EXPECT_EQ(Line(1), QStringLiteral("■1)初期化"));
+  // The path stays the scene's: the first save writes it.
+  EXPECT_EQ(form->eventFilePath(), work + "/stage1.evt");
+}
+
+TEST_F(EventWindowsTest, SceneFileLoadsAndTheCurrentEventDrivesTheControls) {
+  velktest::EventFileBuilder b(5, 5, 10);
+  b.Set(3, velktest::ScriptEvent({}));
+  b.Set(4, velktest::PathEvent(1.0f, {}));
+  b.Set(6, velktest::ParticleEvent({}));
+  b.Set(12, velktest::CharacterEvent({}));
+  WriteStage(b, {{3, "■3)メイン"}});
+  Open();
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("stage1.evt(evd) - イベント編集"));
+  EXPECT_EQ(form->Label5->text(), QStringLiteral("stage1.evt"));
+  EXPECT_EQ(form->HScroll1->maximum(), 19);
+  EXPECT_EQ(list->List1->item(3)->text(), QStringLiteral("■3)メイン"));
+
+  struct Case {
+    int id;
+    int menu;
+    const char* area;
+    bool scriptExport, pathExport, particleExport, import;
+  } cases[] = {
+      {3, 3, "描画", true, false, false, false},   {4, 9, "描画", false, true, false, false},
+      {6, 8, "データ", false, false, true, false}, {12, 1, "キャラクタ", false, false, false, false},
+      {13, 0, "キャラクタ", false, false, false, true},
+  };
+  form->show();
+  for (const auto& c : cases) {
+    form->HScroll1->setValue(c.id);
+    EXPECT_EQ(S().gNowEventID, c.id);
+    EXPECT_EQ(form->lblEventID->text(), QString::number(c.id));
+    EXPECT_EQ(form->Label81->text(), QString::fromUtf8(c.area));
+    EXPECT_EQ(form->Combo1->currentIndex(), c.menu) << c.id;
+    EXPECT_EQ(form->Command5->isVisible() && form->Command5->isEnabled(), c.scriptExport) << c.id;
+    EXPECT_EQ(form->Command12->isVisible(), c.pathExport) << c.id;
+    EXPECT_EQ(form->Command14->isVisible(), c.particleExport) << c.id;
+    EXPECT_EQ(form->Command6->isEnabled(), c.import) << c.id;
+    // The list follows, under its lock.
+    EXPECT_EQ(list->List1->currentRow(), c.id);
+    EXPECT_TRUE(list->List1->item(c.id)->isSelected());
+  }
+  // A line chosen in the list makes its event current and fills the comment box.
+  list->List1->setCurrentRow(3);
+  EXPECT_EQ(form->HScroll1->value(), 3);
+  EXPECT_EQ(list->Text1->text(), QStringLiteral("メイン"));
+}
+
+TEST_F(EventWindowsTest, OpenChecksTheNameAndTheBackup) {
+  velktest::EventFileBuilder b(2, 2, 4);
+  const std::string path = WriteStage(b);
+  S().gSceneRows.clear();
+  Open();
+  services.files = {Q(work + "/STAGE.EVT"), Q(work + "/none.evt")};
+  form->Command1_Click();
+  form->Command1_Click();
+  EXPECT_EQ(services.takeBoxes(), (QStringList{QStringLiteral("イベントファイル(.evt)を指定してください。"),
+                                               QStringLiteral("指定したファイルは存在しません。")}));
+  EXPECT_EQ(S().EventCount(), 100);
+  services.files = {Q(path)};
+  form->Command11_Click();
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("バックアップは存在しません。")});
+  services.files = {Q(path)};
+  form->Command1_Click();
+  EXPECT_TRUE(services.takeBoxes().isEmpty());
+  EXPECT_EQ(S().EventCount(), 8);
+  EXPECT_EQ(form->eventFilePath(), path);
+}
+
+TEST_F(EventWindowsTest, PasteAsksOnlyOverUsedTargets) {
+  velktest::EventFileBuilder b(5, 5, 10);
+  b.Set(3, velktest::ScriptEvent({}));
+  b.Set(7, velktest::PathEvent(1.0f, {}));
+  WriteStage(b, {{3, "■3)源"}});
+  Open();
+  form->HScroll1->setValue(3);
+  form->Command7_Click();
+  EXPECT_EQ(form->Command7->text(), QStringLiteral("コピー(3)"));
+  form->Command8_Click();  // onto itself: nothing
+  EXPECT_TRUE(services.boxes.empty());
+
+  form->HScroll1->setValue(5);
+  form->Command8_Click();
+  EXPECT_TRUE(services.boxes.empty());
+  EXPECT_EQ(S().gEventKind[5], 10);
+  EXPECT_NE(S().gEventIndex[5], S().gEventIndex[3]);
+  EXPECT_EQ(Line(5), QStringLiteral("■5)源"));
+
+  form->HScroll1->setValue(7);
+  services.answers.push_back(host::IDCANCEL);
+  form->Command8_Click();
+  ASSERT_EQ(services.boxes.size(), 1u);
+  EXPECT_EQ(services.boxes[0].text, QStringLiteral("イベント：「■7)」は上書きされます。続けますか？"));
+  EXPECT_EQ(S().gEventKind[7], 3);
+}
+
+TEST_F(EventWindowsTest, EditAsksBeforeChangingTheKindOfAUsedEvent) {
+  velktest::EventFileBuilder b(5, 5, 10);
+  b.Set(3, velktest::ScriptEvent({}));
+  WriteStage(b);
+  Open();
+  int opened = 0;
+  EditorWindows()["EventScriptData"] = [&](int32_t kind, int32_t id) {
+    EXPECT_EQ(kind, 10);
+    EXPECT_EQ(id, 3);
+    ++opened;
+  };
+  form->HScroll1->setValue(3);
+  form->Command4_Click();  // same kind: no question
+  EXPECT_TRUE(services.boxes.empty());
+  EXPECT_EQ(opened, 1);
+
+  form->Combo1->setCurrentIndex(10);  // array data
+  services.answers.push_back(host::IDCANCEL);
+  form->Command4_Click();
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("このイベントを上書きしてもよろしいですか？")});
+  EXPECT_EQ(S().gEventKind[3], 10);
+  EditorWindows().erase("EventScriptData");
+}
+
+TEST_F(EventWindowsTest, DeleteClearsOwnEventsAndWholeIncludes) {
+  velktest::EventFileBuilder b(5, 5, 10);
+  b.Set(3, velktest::ScriptEvent({}));
+  WriteStage(b, {{3, "■3)消す"}});
+  Open();
+  form->HScroll1->setValue(3);
+  form->Command9_Click();
+  EXPECT_EQ(S().gEventKind[3], 0);
+  EXPECT_EQ(Line(3), QStringLiteral("□3)"));
+
+  // An include at 10 covering 10..12.
+  auto& s = S();
+  const int32_t inc = s.AppendBlock(5);
+  s.gIncludeRecords[size_t(inc)].SetI32(4, 3);
+  s.gEventKind[10] = 5;
+  s.gEventIndex[10] = inc;
+  s.gEventInclude[10] = inc;
+  s.gEventKind[11] = 10;
+  s.gEventInclude[11] = s.gEventInclude[12] = -2;
+  s.gListLines[11] = Sjis("◆11)借り物");
+  // A covered event refuses.
+  form->HScroll1->setValue(11);
+  form->Command9_Click();
+  EXPECT_EQ(s.gEventKind[11], 10);
+  form->HScroll1->setValue(10);
+  form->Command9_Click();
+  for (int i = 10; i <= 12; ++i) {
+    EXPECT_EQ(s.gEventKind[size_t(i)], 0) << i;
+    EXPECT_EQ(s.gEventInclude[size_t(i)], -1) << i;
+    EXPECT_EQ(Line(i), QStringLiteral("□%1)").arg(i));
+  }
+  EXPECT_EQ(s.gEventInclude[13], -1);
+  EXPECT_TRUE(s.gbListRedraw);
+}
+
+TEST_F(EventWindowsTest, RowsAreInsertedAndDeletedFromTheSelectedLines) {
+  velktest::EventFileBuilder b(5, 5, 10);
+  b.Set(8, velktest::ScriptEvent({}));
+  WriteStage(b, {{8, "■8)動く"}});
+  Open();
+  form->HScroll1->setValue(2);
+  Select({3, 7});
+  form->Command10_Click();  // removes rows 3 and 4
+  EXPECT_EQ(S().gEventKind[6], 10);
+  EXPECT_EQ(Line(6), QStringLiteral("■6)動く"));
+  EXPECT_TRUE(services.boxes.empty());
+
+  // Insertion asks only when the pushed-off events are used.
+  Select({10, 11, 12});
+  form->Command15_Click();
+  EXPECT_TRUE(services.boxes.empty());
+  EXPECT_EQ(S().gEventKind[6], 10);
+  S().gEventKind[18] = 10;  // not pushed off by one row
+  S().gEventKind[19] = 10;
+  Select({2});
+  services.answers.push_back(host::IDCANCEL);
+  form->Command15_Click();
+  EXPECT_EQ(services.takeBoxes(),
+            QStringList{QStringLiteral("このまま挿入すると最後のイベントが消えます。よろしいですか？")});
+  EXPECT_EQ(S().gEventKind[6], 10);
+}
+
+TEST_F(EventWindowsTest, AreaBarClickJumpsToTheAreaStart) {
+  velktest::EventFileBuilder b(5, 5, 10);
+  WriteStage(b);
+  Open();
+  const QRect pink = form->Shape7->geometry();
+  form->formMouseDown((pink.left() + 3) * 15, (pink.top() + 3) * 15);
+  EXPECT_EQ(S().gNowEventID, 10);
+  const QRect blue = form->Shape6->geometry();
+  form->formMouseDown((blue.left() + 3) * 15, (blue.top() + 3) * 15);
+  EXPECT_EQ(S().gNowEventID, 5);
+  form->formMouseDown((pink.right() + 20) * 15, (pink.top() + 3) * 15);  // right of the bars
+  EXPECT_EQ(S().gNowEventID, 5);
+}
+
+TEST_F(EventWindowsTest, CommentsAreStoredOnOwnLinesOnly) {
+  velktest::EventFileBuilder b(5, 5, 10);
+  WriteStage(b);
+  Open();
+  S().gEventInclude[2] = -2;
+  list->ReDrawEventList();
+  Select({1, 2, 4});
+  list->Text1->setText(QStringLiteral("  x)敵\r\n出現 "));
+  list->Command1_Click();
+  EXPECT_EQ(list->List1->item(1)->text(), QStringLiteral("□1)敵 出現"));
+  EXPECT_EQ(list->List1->item(2)->text(), QStringLiteral("◇2)"));
+  EXPECT_EQ(list->List1->item(4)->text(), QStringLiteral("□4)敵 出現"));
+}
+
+TEST_F(EventWindowsTest, GroupDeleteKeepsOrDropsComments) {
+  velktest::EventFileBuilder b(5, 5, 10);
+  for (int i : {1, 2, 3}) b.Set(i, velktest::ScriptEvent({}));
+  WriteStage(b, {{1, "■1)a"}, {2, "■2)b"}, {3, "■3)c"}});
+  Open();
+  Select({1, 2});
+  list->listKeyDown(0x2E, editor::app::kShiftMask);
+  EXPECT_EQ(list->List1->item(1)->text(), QStringLiteral("□1)a"));
+  EXPECT_EQ(list->List1->item(2)->text(), QStringLiteral("□2)b"));
+  Select({3});
+  list->listKeyDown(0x2E, 0);
+  EXPECT_EQ(list->List1->item(3)->text(), QStringLiteral("□3)"));
+  EXPECT_EQ(S().gEventKind[3], 0);
+  EXPECT_TRUE(services.boxes.empty());
+  EXPECT_TRUE(S().gbListRedraw);
+  EXPECT_TRUE(list->List1->isVisible() || !list->isVisible());
+}
+
+TEST_F(EventWindowsTest, CutAndPasteMovesEventsOnce) {
+  velktest::EventFileBuilder b(5, 5, 10);
+  b.Set(5, velktest::ScriptEvent({}));
+  b.Set(6, velktest::PathEvent(1.0f, {}));
+  WriteStage(b, {{5, "■5)一"}, {6, "■6)二"}});
+  Open();
+  form->HScroll1->setValue(5);
+  Select({5, 6});
+  list->listKeyDown(0x58, editor::app::kCtrlMask);  // Ctrl+X
+  form->HScroll1->setValue(12);
+  list->listKeyDown(0x56, editor::app::kCtrlMask);  // Ctrl+V
+  EXPECT_EQ(S().gEventKind[12], 10);
+  EXPECT_EQ(S().gEventKind[13], 3);
+  EXPECT_EQ(list->List1->item(12)->text(), QStringLiteral("■12)一"));
+  EXPECT_EQ(list->List1->item(13)->text(), QStringLiteral("■13)二"));
+  EXPECT_EQ(list->List1->item(5)->text(), QStringLiteral("□5)"));
+  EXPECT_EQ(list->List1->item(6)->text(), QStringLiteral("□6)"));
+  EXPECT_EQ(S().gEventKind[5], 0);
+  EXPECT_EQ(list->selectedRows(), (std::vector<int32_t>{12, 13}));
+  EXPECT_TRUE(list->gPickedEventIDs.empty());
+  EXPECT_FALSE(list->gbCopyIsMove);
+  EXPECT_TRUE(list->Text1->isEnabled());
+
+  // A further paste is an ordinary one and deletes nothing.
+  Select({15});
+  form->HScroll1->setValue(15);
+  list->List1->item(15)->setSelected(true);
+  list->listKeyDown(0x56, editor::app::kCtrlMask);
+  EXPECT_EQ(S().gEventKind[12], 10);
+}
+
+TEST_F(EventWindowsTest, PlacingCopiesOfASourceCharacter) {
+  velktest::EventFileBuilder b(2, 2, 16);
+  b.Set(4, velktest::CharacterEvent({}));
+  b.Set(5, velktest::CharacterEvent({}));
+  b.Set(9, velktest::ScriptEvent({}));
+  WriteStage(b, {{4, "■4)敵 #8-11"}, {5, "■5)ただのキャラ"}});
+  Open();
+  auto& s = S();
+  s.gCharRecords[size_t(s.gEventIndex[4])].SetField(formats::CharRecord::CopyLink, -1);
+
+  // Not a source.
+  form->HScroll1->setValue(5);
+  list->listKeyDown(0x50, editor::app::kCtrlMask);
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("このイベントはソースイベントではないため配置できません。")});
+
+  form->HScroll1->setValue(4);
+  // OK to place; the used target 9 asks three ways: Cancel skips it.
+  services.answers = {host::IDOK, host::IDCANCEL};
+  list->listKeyDown(0x50, editor::app::kCtrlMask);
+  ASSERT_EQ(services.boxes.size(), 2u);
+  EXPECT_EQ(services.boxes[0].text,
+            QStringLiteral("ソースイベント「■4)敵 #8-11」を\r\nイベントID: 8 - 11 の範囲に配置します。\r\n続ける場合はOKを押してください。"));
+  EXPECT_EQ(services.boxes[1].type & host::MB_TYPEMASK, host::MB_YESNOCANCEL);
+  EXPECT_EQ(s.gEventKind[9], 10);
+  for (int i : {8, 10, 11}) {
+    ASSERT_EQ(s.gEventKind[size_t(i)], 1) << i;
+    EXPECT_EQ(s.gCharRecords[size_t(s.gEventIndex[size_t(i)])].Field(formats::CharRecord::CopyLink), 4) << i;
+    EXPECT_EQ(list->List1->item(i)->text(), QStringLiteral("■%1)敵 #8-11").arg(i));
+  }
+  EXPECT_FALSE(list->gbGroupProc);
+  EXPECT_TRUE(list->List1->isVisibleTo(list));
+  EXPECT_TRUE(list->Command1->isEnabled());
+
+  // A line without a range.
+  s.gCharRecords[size_t(s.gEventIndex[5])].SetField(formats::CharRecord::CopyLink, -1);
+  services.boxes.clear();
+  form->HScroll1->setValue(5);
+  list->listKeyDown(0x50, editor::app::kCtrlMask);
+  EXPECT_EQ(services.takeBoxes(),
+            QStringList{QStringLiteral("コメント内に「#n1-n2」(ex.「■30)敵キャラ1 #120-200」)の記載がないため配置できません。")});
+}
+
+TEST_F(EventWindowsTest, SearchAndRelatedSelection) {
+  velktest::EventFileBuilder b(5, 5, 10);
+  b.Set(3, velktest::ScriptEvent({}));
+  velktest::CharSpec c;
+  c.scriptEvent = 3;
+  b.Set(12, velktest::CharacterEvent(c));
+  b.Set(14, velktest::CharacterEvent({}));
+  WriteStage(b, {{3, "■3)ボス行動"}, {12, "■12)ボス"}});
+  Open();
+  form->HScroll1->setValue(3);
+  list->Text1->setText(QStringLiteral("ボス"));
+  list->textKeyDown(0x72, 0);  // F3
+  EXPECT_EQ(S().gNowEventID, 12);
+  EXPECT_EQ(list->Text1->text(), QStringLiteral("ボス"));  // the search text stays
+  list->textKeyDown(0x72, editor::app::kShiftMask);
+  EXPECT_EQ(S().gNowEventID, 3);
+
+  list->listKeyDown(0x52, 0);  // R
+  EXPECT_EQ(list->selectedRows(), (std::vector<int32_t>{3, 12}));
+  EXPECT_EQ(S().gNowEventID, 3);
+
+  // The right arrow goes to the next used line.
+  list->listKeyDown(0x27, 0);
+  EXPECT_EQ(list->List1->currentRow(), 12);
+  EXPECT_EQ(S().gNowEventID, 12);
+}
+
+TEST_F(EventWindowsTest, TheListRefusesAUserClose) {
+  Open();
+  list->show();
+  list->close();
+  EXPECT_TRUE(list->isLoaded());
+  EXPECT_TRUE(list->closeByCode());
+}
+
+}  // namespace
+}  // namespace editor::events
