@@ -4,6 +4,9 @@
 
 #include "editor/app/form1.h"
 #include "editor/app/services.h"
+#ifdef VELK_MAP_FORMS
+#include "editor/map/forms/register.h"
+#endif
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -11,6 +14,9 @@ int main(int argc, char** argv) {
   // the scene chooser's OK): only the tool bar's close ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
   editor::app::SetServices(nullptr);
+#ifdef VELK_MAP_FORMS
+  editor::map::RegisterMapWindows();
+#endif
   QStringList args = QApplication::arguments();
   args.removeFirst();
   editor::app::Form1 toolBar(QString(), args.join(u' '));

@@ -1,0 +1,803 @@
+#include "editor/map/forms/form4.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QImage>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QWindowStateChangeEvent>
+
+#include "editor/app/form_helpers.h"
+#include "editor/app/hotkeys.h"
+#include "editor/app/services.h"
+#include "editor/map/forms/form5.h"
+#include "editor/map/forms/form6.h"
+#include "editor/map/forms/sheet_loader.h"
+#include "editor/map/map_cells.h"
+#include "editor/map/scene_paths.h"
+#include "editor/shell/editor_settings.h"
+#include "editor/shell/map_file_io.h"
+#include "editor/shell/number_rules.h"
+#include "editor/shell/preview_link.h"
+#include "host/core/msgbox.h"
+
+namespace editor::map {
+
+using editor::app::FromSjis;
+using editor::app::Message;
+using editor::app::Services;
+using editor::app::ToSjis;
+
+namespace {
+constexpr int kTw = 15;  // twips per pixel
+const char kMapFilter[] = "マップファイル (*.map)|*.map|";
+constexpr int kKeyLeft = 0x25, kKeyUp = 0x26, kKeyRight = 0x27, kKeyDown = 0x28;
+constexpr int kKeyO = 0x4F, kKeyY = 0x59, kKeyZ = 0x5A;
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QString& tip,
+                    QRect px) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  if (!tip.isEmpty()) b->setToolTip(tip);
+  b->setGeometry(px);
+  return b;
+}
+
+QCheckBox* Check(QWidget* parent, const char* name, const QString& text, const QString& tip) {
+  auto* c = new QCheckBox(text, parent);
+  c->setObjectName(name);
+  if (!tip.isEmpty()) c->setToolTip(tip);
+  return c;
+}
+
+QRect Tw(int x, int y, int w, int h) { return QRect(x / kTw, y / kTw, w / kTw, h / kTw); }
+
+// Twips of a window position, rounded to a 16-bit value; nullopt when it
+// does not fit (a position on a far monitor is then not stored).
+std::optional<int16_t> Twips16(int px) {
+  const int64_t t = int64_t(px) * kTw;
+  if (t < 0 || t > 32767) return std::nullopt;
+  return int16_t(t);
+}
+}  // namespace
+
+Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
+  setWindowTitle(QStringLiteral("マップ編集"));
+  setKeyPreview(true);
+  resize(10065 / kTw, 9465 / kTw);
+
+  Command1 = Button(this, "Command1", QStringLiteral("ファイルを開く"), QStringLiteral("編集するマップを開きます。"),
+                    Tw(0, 0, 1335, 375));
+  Command2 = Button(this, "Command2", QStringLiteral("保存"), QStringLiteral("編集したマップを保存します。"),
+                    Tw(1440, 0, 1215, 375));
+  for (int i = 0; i < 23; ++i) {
+    Label[i] = new QLabel(this);
+    Label[i]->setObjectName(QStringLiteral("Label%1").arg(i));
+  }
+  QFont bold = font();
+  bold.setBold(true);
+  Label[9]->setText(QStringLiteral("参照シーン："));
+  Label[9]->setToolTip(QStringLiteral("ここで参照シーンを変更することができます。"));
+  Label[9]->setFont(bold);
+  Label[9]->setGeometry(Tw(0, 420, 1500, 240));
+  HScroll2 = new QScrollBar(Qt::Horizontal, this);
+  HScroll2->setObjectName("HScroll2");
+  HScroll2->setRange(1, 32767);
+  HScroll2->setValue(1);
+  HScroll2->setGeometry(Tw(1500, 420, 1755, 240));
+  Label[22]->setText(QStringLiteral("File："));
+  Label[22]->setFont(bold);
+  Label[22]->setGeometry(Tw(0, 660, 600, 255));
+  Label[20]->setFrameShape(QFrame::Box);
+  Label[20]->setToolTip(QStringLiteral("ｸﾘｯｸで編集対象ﾏｯﾌﾟを変更"));
+  Label[20]->setGeometry(Tw(600, 660, 2655, 255));
+  Label[20]->installEventFilter(this);
+  Combo2 = new QComboBox(this);
+  Combo2->setObjectName("Combo2");
+  Combo2->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 8));
+  Combo2->setGeometry(Tw(600, 660, 2655, 300));
+  Combo2->hide();
+  Combo2->installEventFilter(this);
+
+  const char* tools[3] = {"点", "線", "矩形"};
+  for (int i = 0; i < 3; ++i) {
+    Option1[i] = new QRadioButton(QString::fromUtf8(tools[i]), this);
+    Option1[i]->setObjectName(QStringLiteral("Option1_%1").arg(i));
+    Option1[i]->setGeometry(Tw(i * 600, 960, 600, 240));
+  }
+  Option1[0]->setChecked(true);
+  Command7 = Button(this, "Command7", QStringLiteral("↶"), QStringLiteral("Undo(Ctrl+Z)"), Tw(1860, 930, 330, 270));
+  Command9 = Button(this, "Command9", QStringLiteral("↷"), QStringLiteral("Redo(Ctrl+Y)"), Tw(2220, 930, 330, 270));
+  Command7->setEnabled(false);
+  Command9->setEnabled(false);
+  Label[10]->setText("X: 0");
+  Label[11]->setText("Y: 0");
+  Label[12]->setText("ID: 0");
+  Label[10]->setGeometry(Tw(2580, 900, 780, 150));
+  Label[11]->setGeometry(Tw(2580, 1035, 780, 150));
+  Label[12]->setGeometry(Tw(2580, 1035, 780, 150));
+  Label[12]->move(Label[12]->x(), Label[11]->y() + 10);
+
+  Frame1 = new QGroupBox(QStringLiteral("マップ情報"), this);
+  Frame1->setObjectName("Frame1");
+  Frame1->setGeometry(Tw(3360, 0, 6615, 1095));
+  const char* heads[8] = {"ビットマップID： ", "チップ横総数：", "チップ縦総数：", "チップサイズ：",
+                          "表示チップ横：", "表示チップ縦：", "範囲外描画チップ：", "BMP内チップ横総数："};
+  for (int i = 1; i <= 8; ++i) {
+    Label[i]->setParent(Frame1);
+    Label[i]->setText(QString::fromUtf8(heads[i - 1]));
+    Label[i]->setGeometry(Tw(120 + ((i - 1) / 4) * 2400, 240 + ((i - 1) % 4) * 195, 2400, 195));
+  }
+  chipSizeCaption_ = Label[4]->text();
+  Command3 = Button(Frame1, "Command3", QStringLiteral("マップ情報変更"),
+                    QStringLiteral("マップの広さなどを変更するためのマップ情報変更画面を開きます。"),
+                    Tw(4920, 300, 1575, 600));
+
+  Picture2 = new QFrame(this);
+  Picture2->setObjectName("Picture2");
+  Picture2->setGeometry(Tw(120, 1200, 9600, 7200));
+  Picture1 = new PixelView(Picture2);
+  Picture1->setObjectName("Picture1");
+  Picture1->setGeometry(0, 0, 9600 / kTw, 7200 / kTw);
+  VScroll1 = new QScrollBar(Qt::Vertical, this);
+  VScroll1->setObjectName("VScroll1");
+  VScroll1->setGeometry(Tw(9720, 1200, 255, 7215));
+  HScroll1 = new QScrollBar(Qt::Horizontal, this);
+  HScroll1->setObjectName("HScroll1");
+  HScroll1->setGeometry(Tw(120, 8400, 9615, 255));
+  for (auto* sb : {HScroll1, VScroll1}) {
+    sb->setRange(0, 0);
+    sb->setPageStep(2);
+    sb->setSingleStep(1);
+    sb->installEventFilter(this);
+  }
+
+  Frame2 = new QFrame(this);
+  Frame2->setObjectName("Frame2");
+  Frame2->setGeometry(Tw(120, 8760, 9975, 735));
+  auto at = [](QWidget* w, int x, int y, int wd, int h) { w->setGeometry(Tw(x, y, wd, h)); };
+  for (int i : {13, 14, 15, 16, 17, 18, 19, 21}) Label[i]->setParent(Frame2);
+  Label[19]->setText(QStringLiteral("実座標(画面左上)："));
+  Label[17]->setText("X: 0");
+  Label[18]->setText("Y: 0");
+  at(Label[19], 0, 0, 1800, 195);
+  at(Label[17], 0, 240, 900, 195);
+  at(Label[18], 900, 240, 900, 195);
+  QFont small = font();
+  small.setPointSizeF(6.75);
+  Command4 = Button(Frame2, "Command4", QStringLiteral("MAP全体塗りつぶし"),
+                    QStringLiteral("現在指定されているマップチップでマップ全体を塗りつぶします。"),
+                    Tw(1860, 0, 1200, 330));
+  Command8 = Button(Frame2, "Command8", QStringLiteral("画面塗りつぶし"),
+                    QStringLiteral("現在指定されているマップチップで表示されている画面内を塗りつぶします。"),
+                    Tw(1860, 360, 1200, 330));
+  Command4->setFont(small);
+  Command8->setFont(small);
+  Check5 = Check(Frame2, "Check5", QStringLiteral("逆ﾏｽｸ"),
+                 QStringLiteral("赤枠で指定しているチップのみが編集対象になります（マップチップ選択ウィンドウで右クリックで選択）"));
+  Check4 = Check(Frame2, "Check4", QStringLiteral("ﾌﾁﾄﾞﾘ"),
+                 QStringLiteral("チップの配置形状にあわせて周囲に装飾用チップ(黄枠)を自動配置します。（マップチップ選択ウィンドウで右クリックで指定、2回クリックで詳細モードに切替）"));
+  Check3 = Check(Frame2, "Check3", QStringLiteral("描画面ｶﾞｲﾄﾞ"), {});
+  Check2 = Check(Frame2, "Check2", QStringLiteral("画面ｸﾞﾘｯﾄﾞ"), QStringLiteral("画面ｸﾞﾘｯﾄﾞの表示／非表示切り替え"));
+  Check2->setChecked(true);
+  at(Check5, 3120, 0, 1100, 330);
+  at(Check4, 3120, 360, 1100, 330);
+  at(Check3, 4260, 0, 1400, 330);
+  at(Check2, 4260, 360, 1400, 330);
+  Combo1 = new QComboBox(Frame2);
+  Combo1->setObjectName("Combo1");
+  at(Combo1, 5700, 0, 900, 330);
+  Label[21]->setText(" %");
+  at(Label[21], 6600, 60, 300, 240);
+  Command5 = Button(Frame2, "Command5", QStringLiteral("背景マップ"), QStringLiteral("参照用に背景に別のマップを開きます。"),
+                    Tw(5700, 360, 900, 330));
+  Command6 = Button(Frame2, "Command6", QStringLiteral("x"), QStringLiteral("背景マップの表示をやめます。"),
+                    Tw(6630, 360, 270, 330));
+  Check1 = Check(Frame2, "Check1", QStringLiteral("半透明"), QStringLiteral("編集中のマップを半透明表示にします。"));
+  at(Check1, 6930, 360, 900, 330);
+  Label[13]->setText(QStringLiteral("X:＋"));
+  Label[14]->setText(QStringLiteral("Y:＋"));
+  Label[15]->setText(QStringLiteral("ｽｸﾛｰﾙｽﾋﾟｰﾄﾞ X:          %"));
+  Label[16]->setText(QStringLiteral("ｽｸﾛｰﾙｽﾋﾟｰﾄﾞ Y:          %"));
+  for (int i : {15, 16}) Label[i]->setToolTip(QStringLiteral("背景のマップのスクロールスピードを変更します。"));
+  at(Label[13], 7860, 0, 360, 240);
+  at(Label[14], 7860, 360, 360, 240);
+  at(Label[15], 8940, 0, 1035, 240);
+  at(Label[16], 8940, 360, 1035, 240);
+  const char* uraTips[4] = {
+      "背景マップをこのとおりにスクロールさせたいときは、この値をcXnposに加算してください。",
+      "背景マップをこのとおりにスクロールさせたいときは、この値をcYnposに加算してください。",
+      "背景マップをこのとおりにスクロールさせたいときは、この値を*0.01してcXnposに乗算してください。",
+      "背景マップをこのとおりにスクロールさせたいときは、この値を*0.01してcYnposに乗算してください。"};
+  const QRect uraAt[4] = {Tw(8220, 0, 690, 270), Tw(8220, 360, 690, 270), Tw(9450, 0, 450, 270),
+                          Tw(9450, 360, 450, 270)};
+  for (int i = 0; i < 4; ++i) {
+    txtUra[i] = new editor::app::VbTextBox(Frame2);
+    txtUra[i]->setObjectName(QStringLiteral("txtUra_%1").arg(i));
+    txtUra[i]->setTypingLimit(i < 2 ? 9 : 5);
+    txtUra[i]->setText(i < 2 ? "0" : "100");
+    txtUra[i]->setToolTip(QString::fromUtf8(uraTips[i]));
+    txtUra[i]->setGeometry(uraAt[i]);
+    connect(txtUra[i], &QLineEdit::textChanged, this, [this, i] { onTxtUra(i); });
+    connect(txtUra[i], &editor::app::VbTextBox::gotFocus, this,
+            [this, i] { editor::app::FocusAndSelectAll(txtUra[i]); });
+  }
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(100);
+  connect(Timer1, &QTimer::timeout, this, &Form4::dockTick);
+
+  // Handlers.
+  connect(Command1, &QPushButton::clicked, this, &Form4::onOpen);
+  connect(Command2, &QPushButton::clicked, this, &Form4::onSave);
+  connect(Command3, &QPushButton::clicked, this, &Form4::onMapInfo);
+  connect(Command5, &QPushButton::clicked, this, &Form4::onBackMap);
+  connect(Command6, &QPushButton::clicked, this, &Form4::onBackMapOff);
+  connect(Command4, &QPushButton::clicked, this, [this] {
+    tools_.FillWholeMap();
+    afterUndo();
+  });
+  connect(Command8, &QPushButton::clicked, this, [this] {
+    tools_.FillScreen();
+    afterUndo();
+  });
+  connect(Command7, &QPushButton::clicked, this, [this] {
+    tools_.Undo();
+    afterUndo();
+  });
+  connect(Command9, &QPushButton::clicked, this, [this] {
+    tools_.Redo();
+    afterUndo();
+  });
+  for (int i = 0; i < 3; ++i)
+    connect(Option1[i], &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) tools_.tool = MapTool(i);
+    });
+  connect(Check1, &QCheckBox::toggled, this, [this] { RefreshAllMap(); });
+  connect(Check3, &QCheckBox::toggled, this, [this] { RefreshAllMap(); });
+  connect(Check2, &QCheckBox::toggled, this, [this](bool on) {
+    bScreenGrid = on;
+    RefreshAllMap();
+  });
+  connect(Check4, &QCheckBox::toggled, this, &Form4::onFutidoriCheck);
+  connect(Check5, &QCheckBox::toggled, this, &Form4::onMaskCheck);
+  connect(Combo1, &QComboBox::currentIndexChanged, this, &Form4::onZoom);
+  connect(Combo2, &QComboBox::activated, this, [this](int index) {
+    if (index < 0) return;
+    tools_.ChooseMap(ToSjis(Combo2->itemText(index)));
+    showCaption();
+    afterUndo();
+  });
+  connect(HScroll2, &QScrollBar::valueChanged, this, [this](int scene) {
+    Label[9]->setText(QStringLiteral("参照シーン：%1").arg(scene));
+    ListSceneMaps(scene);
+    tools_.ChangeReferenceScene(scene);
+    showCaption();
+    afterUndo();
+  });
+  connect(HScroll1, &QScrollBar::valueChanged, this, [this](int v) {
+    tools_.hScroll = v;
+    RefreshAllMap();
+  });
+  connect(VScroll1, &QScrollBar::valueChanged, this, [this](int v) {
+    tools_.vScroll = v;
+    RefreshAllMap();
+  });
+
+  auto sync = [this] {
+    if (palette_) {
+      tools_.pen = palette_->model.pen;
+      tools_.futidoriEnabled = Check4->isEnabled();
+    }
+    tools_.futidori = Check4->isChecked();
+    tools_.reverseMask = Check5->isChecked();
+  };
+  auto after = [this] {
+    if (HScroll1->value() != tools_.hScroll) HScroll1->setValue(tools_.hScroll);
+    if (VScroll1->value() != tools_.vScroll) VScroll1->setValue(tools_.vScroll);
+    Label[10]->setText(FromSjis(tools_.labelX));
+    Label[11]->setText(FromSjis(tools_.labelY));
+    Label[12]->setText(FromSjis(tools_.labelId));
+    Command7->setEnabled(tools_.undo.undoEnabled);
+    Command9->setEnabled(tools_.undo.redoEnabled);
+  };
+  connect(Picture1, &PixelView::mouseDown, this, [this, sync, after](int b, int sh, double x, double y) {
+    sync();
+    tools_.MouseDown(int16_t(b), int16_t(sh), x, y);
+    after();
+  });
+  connect(Picture1, &PixelView::mouseMove, this, [this, sync, after](int b, int sh, double x, double y) {
+    sync();
+    tools_.MouseMove(int16_t(b), int16_t(sh), x, y);
+    after();
+  });
+  connect(Picture1, &PixelView::mouseUp, this, [this, sync, after](int b, int sh, double x, double y) {
+    sync();
+    tools_.MouseUp(int16_t(b), int16_t(sh), x, y);
+    after();
+  });
+
+  // The tools' calls into the window and the palette.
+  tools_.hooks.refreshAllMap = [this] { RefreshAllMap(); };
+  tools_.hooks.focusCanvas = [this] {
+    activateWindow();
+    Picture1->setFocus();
+  };
+  tools_.hooks.palettePickChip = [this](int32_t chip) {
+    if (!palette_) return;
+    auto& m = palette_->model;
+    m.pen.selW = m.pen.selH = 1;
+    m.pen.firstChip = chip;
+    m.hoverChip = chip;
+    const int32_t n = std::max(1, m.n);
+    m.hover.left = m.selection.left = double(chip % n) * m.c;
+    m.hover.top = m.selection.top = double(chip / n) * m.c;
+    m.selection.width = m.selection.height = m.c;
+    palette_->ShowChipSelInfo();
+    palette_->DrawChipPalette(m.lastX, m.lastY);
+  };
+  tools_.hooks.paletteSelectionFrame = [this](bool shown) {
+    if (!palette_) return;
+    palette_->model.selectionVisible = shown;
+    palette_->DrawChipPalette(palette_->model.lastX, palette_->model.lastY);
+  };
+  tools_.hooks.paletteResetDetails = [this] {
+    if (palette_) palette_->model.bMapDetails = false;
+  };
+  tools_.hooks.reshowPalette = [this] { reshowPalette(); };
+  tools_.hooks.refreshHeader = [this] {
+    DrawMapchipInfo();
+    RefreshForm();
+  };
+  tools_.hooks.hideMapList = [this] { Combo2->hide(); };
+
+  auto& mh = MapHooks();
+  mh.mapEditorLoaded = [this] {
+    tools_.undo.Reset(s_);
+    DrawMapchipInfo();
+    RefreshForm();
+    RefreshAllMap();
+  };
+  mh.palettePictureCount = [this] { return palette_ ? palette_->Combo1->count() : 0; };
+  mh.selectPalettePicture = [this](int index) {
+    if (!palette_) return;
+    palette_->Combo1->setCurrentIndex(index);
+    palette_->sheetChosen(index);
+    palette_->Reset_ChipSize();
+  };
+  mh.loadBackMapSheet = [this](int32_t id) { LoadUraBitMap(HScroll2->value(), id); };
+  mh.refreshAllMap = [this] { RefreshAllMap(); };
+  editor::app::SaveCalls().saveMapFile = [this] { return SaveMapFile() == -1; };
+
+  load();
+}
+
+Form4::~Form4() {
+  if (palette_) {
+    palette_->unloadByMapWindow();
+    delete palette_.data();
+  }
+  closeDown();
+}
+
+void Form4::load() {
+  tools_.strMapFilePath.clear();
+  const auto& pos = MapEditWindow();
+  move(pos.left / kTw, pos.top / kTw);
+  bScreenGrid = true;
+  s_.gbMapEditOpen = true;
+  tools_.nZoomChipSize = 0;
+  tools_.gbCopySrcUse = tools_.bCopySrcDrag = false;
+  tools_.nCopySrcX = tools_.nCopySrcY = tools_.nCopySrcW = tools_.nCopySrcH = 0;
+  nBorderWidth = width() * kTw - Picture2->width() * kTw;
+  nBorderHeight = height() * kTw - Picture2->height() * kTw;
+  setMinimumSize((nBorderWidth + 9600) / kTw, (nBorderHeight + 3600) / kTw);
+  int w = width() * kTw, h = height() * kTw;
+  if (s_.gScreenWidth > 640) w += s_.gScreenWidth * kTw - 9600;
+  h += s_.gScreenHeight * kTw - 7200;
+  ResizeMapCanvas(s_.gScreenWidth, s_.gScreenHeight);
+  resize(std::max(w / kTw, minimumWidth()), std::max(h / kTw, minimumHeight()));
+  objMapBuffer = PixelImage(Picture1->width(), Picture1->height(), 0);
+  s_.gbBackMapLoaded = false;
+  tools_.bLinePreview = tools_.bRectPreview = false;
+  tools_.undo.nNowUndoHistory = tools_.undo.nNowUndoMaxHis = 0;
+  const int scene = std::clamp(s_.gNowScene, HScroll2->minimum(), HScroll2->maximum());
+  if (HScroll2->value() != scene) {
+    HScroll2->setValue(scene);
+  } else {
+    Label[9]->setText(QStringLiteral("参照シーン：%1").arg(scene));
+    ListSceneMaps(scene);
+    tools_.ChangeReferenceScene(scene);
+    showCaption();
+    afterUndo();
+  }
+  Timer1->start();
+}
+
+void Form4::ResizeMapCanvas(int32_t w, int32_t h) {
+  if (bResizing) return;
+  bResizing = true;
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  const int dx = w - Picture1->width(), dy = h - Picture1->height();
+  Picture1->resize(w, h);
+  Picture2->resize(Picture2->width() + dx, Picture2->height() + dy);
+  HScroll1->setGeometry(HScroll1->x(), HScroll1->y() + dy, HScroll1->width() + dx, HScroll1->height());
+  VScroll1->setGeometry(VScroll1->x() + dx, VScroll1->y(), VScroll1->width(), VScroll1->height() + dy);
+  Frame2->move(Frame2->x(), Frame2->y() + dy);
+  tools_.canvasWidth = w;
+  tools_.canvasHeight = h;
+  bResizing = false;
+}
+
+void Form4::resizeEvent(QResizeEvent* e) {
+  VbForm::resizeEvent(e);
+  if (isMinimized() || nBorderWidth == 0) return;
+  ResizeMapCanvas(RoundHalfEven32((width() * kTw - nBorderWidth) / double(kTw)),
+                  RoundHalfEven32((height() * kTw - nBorderHeight) / double(kTw)));
+  RefreshForm();
+  RefreshAllMap();
+  if (palette_ && (palette_->isMinimized() || palette_->isMaximized())) palette_->showNormal();
+  dockPalette();
+}
+
+void Form4::dockPalette() {
+  if (!palette_) return;
+  const QRect f = frameGeometry();
+  palette_->move(f.left() + f.width(), f.top());
+}
+
+void Form4::dockTick() {
+  const QRect f = frameGeometry();
+  const int top = f.top() * kTw, left = f.left() * kTw;
+  if ((top != nLastTop || left != nLastLeft) && palette_ && palette_->isVisible() &&
+      !palette_->isMinimized() && !palette_->isMaximized())
+    dockPalette();
+  nLastTop = top;
+  nLastLeft = left;
+}
+
+void Form4::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) s_.gbRunStarted = false;
+  VbForm::changeEvent(e);
+}
+
+bool Form4::eventFilter(QObject* watched, QEvent* e) {
+  if ((watched == HScroll1 || watched == VScroll1) && e->type() == QEvent::FocusIn) {
+    Picture1->setFocus();
+  } else if (watched == Label[20] && e->type() == QEvent::MouseButtonRelease) {
+    if (Combo2->isVisible()) {
+      Combo2->hide();
+    } else {
+      Combo2->show();
+      Combo2->raise();
+      Combo2->setFocus();
+    }
+    return true;
+  } else if (watched == Combo2 && e->type() == QEvent::FocusOut) {
+    auto* fe = static_cast<QFocusEvent*>(e);
+    if (fe->reason() != Qt::PopupFocusReason) Combo2->hide();
+  }
+  return VbForm::eventFilter(watched, e);
+}
+
+void Form4::showCaption() {
+  Label[20]->setText(FromSjis(tools_.fileLabel));
+  setWindowTitle(tools_.caption.empty() ? QStringLiteral("マップ編集") : FromSjis(tools_.caption));
+  if (!tools_.sceneLabel.empty()) Label[9]->setText(FromSjis(tools_.sceneLabel));
+}
+
+void Form4::afterUndo() {
+  Command7->setEnabled(tools_.undo.undoEnabled);
+  Command9->setEnabled(tools_.undo.redoEnabled);
+}
+
+void Form4::CopyUndo() {
+  tools_.CopyUndo();
+  afterUndo();
+}
+
+void Form4::ListSceneMaps(int32_t scene) {
+  Combo2->clear();
+  for (const auto& item : tools_.MapListItems(scene)) Combo2->addItem(FromSjis(item));
+}
+
+void Form4::DrawMapchipInfo() {
+  const auto& h = s_.gMapHeader;
+  Label[1]->setText(QStringLiteral("ビットマップID：%1").arg(h.pictureId));
+  Label[2]->setText(QStringLiteral("横チップ総数：%1").arg(h.width));
+  Label[3]->setText(QStringLiteral("縦チップ総数：%1").arg(h.height));
+  setChipSizeCaption(QStringLiteral("チップサイズ：%1").arg(h.chipSize));
+  Label[5]->setText(QStringLiteral("表示チップ横：%1").arg(h.displayAcross));
+  Label[6]->setText(QStringLiteral("表示チップ縦：%1").arg(h.displayDown));
+  Label[7]->setText(QStringLiteral("範囲外描画チップ：%1").arg(h.outsideChip));
+  Label[8]->setText(QStringLiteral("BMP内チップ横総数：%1").arg(h.chipsPerRow));
+}
+
+void Form4::setChipSizeCaption(const QString& text) {
+  Label[4]->setText(text);
+  if (text == chipSizeCaption_) return;
+  chipSizeCaption_ = text;
+  const int c = s_.gMapHeader.chipSize;
+  const QSignalBlocker block(Combo1);
+  Combo1->clear();
+  Combo1->addItems({"100", "75"});
+  if (c >= 8) Combo1->addItem("50");
+  if (c >= 16) Combo1->addItem("25");
+  if (c >= 32) Combo1->addItem("12.5");
+  Combo1->setCurrentIndex(0);
+  onZoom(0);
+}
+
+void Form4::onZoom(int index) {
+  if (index < 0) return;
+  const double z = Val(ToSjis(Combo1->itemText(index)));
+  Command5->setEnabled(z == 100);
+  tools_.SetZoomPercent(z);
+  MakeZoomChipSheet();
+  RefreshAllMap();
+}
+
+void Form4::MakeZoomChipSheet() {
+  picture5_ = editor::map::MakeZoomChipSheet(picture3_, tools_.nZoomChipSize, s_.gMapHeader.chipSize);
+}
+
+void Form4::RefreshForm() {
+  metrics_ = RefreshFormMetrics(Picture1->width(), Picture1->height(), s_.gMapHeader);
+  tools_.canvasWidth = Picture1->width();
+  tools_.canvasHeight = Picture1->height();
+  tools_.hScrollMax = metrics_.hScrollMax;
+  tools_.vScrollMax = metrics_.vScrollMax;
+  HScroll1->setMaximum(metrics_.hScrollMax);
+  VScroll1->setMaximum(metrics_.vScrollMax);
+  tools_.hScroll = HScroll1->value();
+  tools_.vScroll = VScroll1->value();
+}
+
+CanvasView Form4::view() const {
+  CanvasView v;
+  v.canvasWidth = Picture1->width();
+  v.canvasHeight = Picture1->height();
+  v.zoomPercent = Combo1->currentIndex() >= 0 ? Val(ToSjis(Combo1->currentText())) : 100;
+  v.metrics = metrics_;
+  v.screenGrid = bScreenGrid;
+  v.guide = Check3->isChecked();
+  v.halfTransparent = Check1->isChecked();
+  v.backOffsetX = Val(ToSjis(txtUra[0]->text()));
+  v.backOffsetY = Val(ToSjis(txtUra[1]->text()));
+  v.backSpeedX = Val(ToSjis(txtUra[2]->text()));
+  v.backSpeedY = Val(ToSjis(txtUra[3]->text()));
+  return v;
+}
+
+void Form4::RefreshAllMap() {
+  if (closed_) return;
+  if (objMapBuffer.width != Picture1->width() || objMapBuffer.height != Picture1->height())
+    objMapBuffer = PixelImage(Picture1->width(), Picture1->height(), 0);
+  CanvasSheets sheets{&picture3_, &picture5_, &picture4_};
+  const CanvasLabels labels = RenderMapCanvas(objMapBuffer, s_, tools_, view(), sheets);
+  Label[17]->setText(FromSjis(labels.x));
+  Label[18]->setText(FromSjis(labels.y));
+  Picture1->show(objMapBuffer);
+}
+
+bool Form4::LoadBitMap(int32_t nStage, int32_t nListIndex) {
+  picture3_ = LoadSceneSheet(s_, nStage, nListIndex);
+  MakeZoomChipSheet();
+  return !picture3_.Empty();
+}
+
+bool Form4::LoadUraBitMap(int32_t nStage, int32_t nListIndex) {
+  picture4_ = LoadSceneSheet(s_, nStage, nListIndex);
+  return !picture4_.Empty();
+}
+
+void Form4::onTxtUra(int i) {
+  const std::string t = ToSjis(txtUra[i]->text());
+  if (t.empty() || t == "-") return;
+  const QString plain = QString::fromStdString(FormatNumber(Val(t)));
+  if (plain != txtUra[i]->text()) {
+    txtUra[i]->setText(plain);  // runs this handler again with the plain text
+    return;
+  }
+  RefreshAllMap();
+}
+
+void Form4::onFutidoriCheck(bool on) {
+  if (on && Check5->isChecked()) Check5->setChecked(false);
+  tools_.futidori = on;
+  if (palette_) palette_->DrawChipPalette(palette_->model.lastX, palette_->model.lastY);
+}
+
+void Form4::onMaskCheck(bool on) {
+  if (on && Check4->isChecked()) Check4->setChecked(false);
+  tools_.reverseMask = on;
+  if (palette_) palette_->DrawChipPalette(palette_->model.lastX, palette_->model.lastY);
+}
+
+std::optional<std::string> Form4::askMapFile(bool save, const std::string& preset) {
+  editor::app::FileDialogRequest r;
+  r.filter = QString::fromUtf8(kMapFilter);
+  r.fileName = QString::fromStdString(preset.empty() ? s_.gWorkFolder + "/*.map" : preset);
+  r.hideReadOnly = !save;
+  auto chosen = Services().openFile(r, this);
+  if (!chosen || chosen->isEmpty()) return std::nullopt;
+  return chosen->toStdString();
+}
+
+void Form4::fileChosen(const std::string& path) {
+  tools_.strMapFilePath = path;
+  const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+  tools_.fileLabel = ToSjis(name);
+  tools_.caption = ToSjis(name + QStringLiteral(" - マップ編集"));
+  showCaption();
+}
+
+void Form4::onOpen() {
+  const auto path = askMapFile(false, {});
+  if (!path) return;
+  if (!QFileInfo(QString::fromStdString(*path)).isFile()) {
+    Message(QStringLiteral("指定したファイルは存在しません。"), host::MB_ICONWARNING);
+    return;
+  }
+  fileChosen(*path);
+  tools_.gbCopySrcUse = tools_.bCopySrcDrag = false;
+  tools_.nCopySrcX = tools_.nCopySrcY = tools_.nCopySrcW = tools_.nCopySrcH = 0;
+  if (palette_) palette_->model.bMapDetails = false;
+  ReadMapFile(*path);
+  CopyUndo();
+}
+
+namespace {
+// The placement view re-reads its map when it is loaded.
+void ReloadPlacementMap() {
+  if (QWidget* put = editor::app::FindForm("EventPut"))
+    QMetaObject::invokeMethod(put, "ReloadMapFile", Qt::DirectConnection);
+}
+}  // namespace
+
+void Form4::onSave() {
+  const auto path = askMapFile(true, tools_.strMapFilePath);
+  if (!path) return;
+  fileChosen(*path);
+  WriteMapFile(*path);
+  ReloadPlacementMap();
+  NotifyPreviewReload(s_.gNowScene);
+}
+
+int16_t Form4::SaveMapFile() {
+  std::string path = tools_.strMapFilePath;
+  if (path.empty()) {
+    const auto chosen = askMapFile(true, {});
+    if (!chosen) return 0;
+    path = *chosen;
+    fileChosen(path);
+  }
+  WriteMapFile(path);
+  ReloadPlacementMap();
+  return -1;
+}
+
+void Form4::onBackMap() {
+  editor::app::FileDialogRequest r;
+  r.filter = QString::fromUtf8(kMapFilter);
+  r.fileName = QString::fromStdString(s_.gWorkFolder + "/*.map");
+  r.hideReadOnly = true;
+  const auto chosen = Services().openFile(r, this);
+  if (!chosen || chosen->isEmpty()) return;
+  if (!QFileInfo(*chosen).isFile()) {
+    Message(QStringLiteral("指定したファイルは存在しません。"), host::MB_ICONWARNING);
+    return;
+  }
+  if (ReadReferenceMapFile(chosen->toStdString())) s_.gbBackMapLoaded = true;
+  RefreshAllMap();
+}
+
+void Form4::onBackMapOff() {
+  s_.gbBackMapLoaded = false;
+  RefreshAllMap();
+}
+
+void Form4::onMapInfo() {
+  auto* dialog = new Form6(picture3_.width, palette_ ? palette_->sheetWidth() : 512, this);
+  dialog->applied = [this] {
+    tools_.undo.Reset(s_);
+    if (palette_) palette_->Reset_ChipSize();
+    CopyUndo();
+  };
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QObject::destroyed, this, [this] {
+    RefreshForm();
+    DrawMapchipInfo();
+    MakeZoomChipSheet();
+    RefreshAllMap();
+    if (palette_) palette_->Init_ChipSelect();
+  });
+  dialog->show();
+}
+
+void Form4::reshowPalette() {
+  if (palette_) {
+    palette_->unloadByMapWindow();
+    delete palette_.data();
+  }
+  palette_ = new Form5(this);
+  palette_->show();
+  dockPalette();
+}
+
+bool Form4::formKeyDown(int keyCode, int shift) {
+  using namespace editor::app;
+  if (HandleEditorHotKey(keyCode, shift)) return true;
+  if (shift & kCtrlMask) {
+    if (keyCode == kKeyO) {
+      Command1->click();
+      return true;
+    }
+    if (keyCode == kKeyZ) {
+      if (Command7->isEnabled()) Command7->click();
+      return true;
+    }
+    if (keyCode == kKeyY) {
+      if (Command9->isEnabled()) Command9->click();
+      return true;
+    }
+  }
+  auto step = [](QScrollBar* sb, int d) {
+    const int v = sb->value() + d;
+    if (v >= sb->minimum() && v <= sb->maximum()) sb->setValue(v);
+  };
+  switch (keyCode) {
+    case kKeyUp: step(VScroll1, -1); break;
+    case kKeyDown: step(VScroll1, 1); break;
+    case kKeyLeft: step(HScroll1, -1); break;
+    case kKeyRight: step(HScroll1, 1); break;
+    case kKeyF1:
+      Services().openHelp(QString::fromStdString(s_.gAppFolder) +
+                          QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_19.html#i4-19"));
+      break;
+    default: break;
+  }
+  return false;
+}
+
+bool Form4::queryUnload(bool) {
+  const QRect f = frameGeometry();
+  auto& pos = MapEditWindow();
+  if (auto t = Twips16(f.top())) pos.top = *t;
+  if (auto l = Twips16(f.left())) pos.left = *l;
+  if (palette_) {
+    palette_->unloadByMapWindow();
+    delete palette_.data();
+  }
+  return true;
+}
+
+void Form4::unloaded(bool) { closeDown(); }
+void Form4::discarded() {
+  if (palette_) {
+    palette_->unloadByMapWindow();
+    delete palette_.data();
+  }
+  closeDown();
+}
+
+void Form4::closeDown() {
+  if (closed_) return;
+  closed_ = true;
+  Timer1->stop();
+  s_.gbMapEditOpen = false;
+  tools_.gbCopySrcUse = false;
+  objMapBuffer = PixelImage();
+  auto& mh = MapHooks();
+  mh.mapEditorLoaded = nullptr;
+  mh.palettePictureCount = nullptr;
+  mh.selectPalettePicture = nullptr;
+  mh.loadBackMapSheet = nullptr;
+  mh.refreshAllMap = nullptr;
+  editor::app::SaveCalls().saveMapFile = nullptr;
+}
+
+}  // namespace editor::map

@@ -1,0 +1,76 @@
+// The chip palette: the scene's chip sheets, the pen of the map tools, the
+// mask chip and the automatic-edge block, and in hit mode the chips'
+// collision shapes. Lives docked at the map window's right edge.
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "editor/app/forms_kit.h"
+#include "editor/map/forms/palette_model.h"
+#include "editor/map/forms/pixel_view.h"
+
+namespace editor::map {
+
+class Form4;
+
+class Form5 : public editor::app::VbForm {
+  Q_OBJECT
+ public:
+  explicit Form5(Form4* mapWindow);
+  ~Form5() override;
+
+  void Init_ChipSelect();
+  void Reset_ChipSize();
+  // Lists the picture rows of the scene (codes 100 and 110); nothing selected.
+  void ListSceneBitmaps(int32_t scene);
+  // The k-th picture row of the scene as the sheet; the map's picture ID = k.
+  void LoadChipBitmap(int32_t scene, int32_t listIndex);
+  // A click on an item of the sheet list (also from code).
+  void sheetChosen(int index);
+  void DrawChipPalette(double x, double y);
+  void ShowChipSelInfo();
+  // Pointer events in sheet pixels.
+  void pointerMove(int buttons, double x, double y);
+  void pointerDown(int button, double x, double y);
+
+  // The map window closes the palette (the close box does not).
+  void unloadByMapWindow();
+
+  ChipPaletteModel model;
+  const PixelImage& sheet() const { return sheet_; }
+  int32_t sheetWidth() const { return surfaceWidth_; }
+
+  editor::app::VbComboBox* Combo1;
+  QLabel* lblID;
+  QLabel* Label2;  // "(透過チップ)"
+  PixelView* Picture1;  // the palette surface in its viewport
+  QScrollBar* HScroll1;
+  QScrollBar* VScroll1;
+  QLabel* Label3;  // "(W×H)"
+  QLabel* Label1;  // hover number
+  QCheckBox* Check1;  // "あたり判定"
+  QPushButton* HitButton[8];  // Command1, 2, 3, 7, 4, 5, 8, 6
+
+ protected:
+  bool formKeyDown(int keyCode, int shift) override;
+  bool queryUnload(bool byUser) override;
+  void changeEvent(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void applyEffects(const PaletteEffects& fx);
+  void setLblID(int32_t chip);
+  void syncGeometry();
+  void redraw() { DrawChipPalette(model.lastX, model.lastY); }
+
+  Form4* map_;
+  PixelImage sheet_;
+  PixelImage buffer_;
+  int32_t surfaceWidth_ = 512, surfaceHeight_ = 512;
+  bool closingByMap_ = false;
+};
+
+}  // namespace editor::map

@@ -1,0 +1,53 @@
+// The map information dialog: the map's size, chip size and display values.
+// Modal; its OK resizes the map and restarts the undo history.
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <functional>
+
+#include "editor/app/forms_kit.h"
+#include "editor/map/forms/map_info_rules.h"
+
+namespace editor::map {
+
+class Form6 : public editor::app::VbForm {
+  Q_OBJECT
+ public:
+  // `mapSheetWidth`: the map window's sheet picture width in pixels;
+  // `paletteSheetWidth`: the palette's sheet surface width.
+  Form6(int32_t mapSheetWidth, int32_t paletteSheetWidth, QWidget* owner = nullptr);
+
+  // Called after a successful OK: the palette's frames and the first undo
+  // snapshot (Reset_ChipSize, CopyUndo, the counters).
+  std::function<void()> applied;
+
+  // OK pressed; true when the dialog closed.
+  bool ok();
+  bool accepted() const { return accepted_; }
+
+  QLabel* Label1;
+  editor::app::VbTextBox* Text2;
+  editor::app::VbTextBox* Text1[2];
+  editor::app::VbTextBox* Text3;
+  editor::app::VbTextBox* Text4;
+  QRadioButton* Option1[3];
+  editor::app::VbTextBox* Text7;
+  editor::app::VbTextBox* Text5;
+  editor::app::VbTextBox* Text6;
+  editor::app::VbTextBox* Text8;
+  QPushButton* Command1;  // OK
+
+ private:
+  void showRules(const MapInfoRules& r);
+  void read();
+  void run(const std::function<void()>& rule);
+
+  MapInfoRules rules_;
+  int32_t mapSheetWidth_;
+  bool writing_ = false;  // the dialog writes the boxes: no rule runs
+  bool accepted_ = false;
+};
+
+}  // namespace editor::map
