@@ -425,7 +425,7 @@ void EventScriptData::placeOver(QWidget* w, QWidget* box, int leftPx) {
 }
 
 void EventScriptData::setFunctionText(int n, const std::string& sjis) {
-  if (n < 0 || n >= kScriptLines) return;
+  if (n < 0 || n >= kScriptLines || ed_.lines[size_t(n)].func == sjis) return;
   ed_.lines[size_t(n)].func = sjis;
   Text3_Change(n);
   render();

@@ -81,7 +81,7 @@ class EventScriptData : public app::VbForm {
   void Combo3_Click();
 
   // Writes a box as code does: its change handler runs when the text
-  // changes (function boxes always run the line set-up).
+  // changes.
   void setFunctionText(int n, const std::string& sjis);
   void setArgText(int i, const std::string& sjis);
 

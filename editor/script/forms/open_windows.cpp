@@ -4,6 +4,7 @@
 
 #include "editor/app/form1.h"
 #include "editor/script/forms/event_script_data.h"
+#include "editor/script/forms/script_support.h"
 
 namespace editor::scriptforms {
 
@@ -15,6 +16,17 @@ void RegisterScriptWindows() {
     w->setWindowModality(Qt::ApplicationModal);
     w->show();
     w->load();
+    return w;
+  };
+  // The script window's dialogs: modal, centred on the script window.
+  app::WindowOpeners()["ScriptSupport"] = [](QWidget* owner) -> app::VbForm* {
+    auto* w = new ScriptSupport(qobject_cast<EventScriptData*>(owner), State(),
+                                owner ? owner->window() : nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->load();
+    if (owner) w->move(owner->window()->geometry().center() - w->rect().center());
+    w->show();
     return w;
   };
 }
