@@ -43,7 +43,8 @@ bool Near(uint32_t a, uint32_t b) {
 
 // Runs the recorder in `folder` until it has presented `last` frames and
 // returns the frames listed in `at`; empty when the run failed.
-std::vector<Frame> RunAndCapture(const std::string& folder, const std::vector<int>& at, bool probeFails) {
+std::vector<Frame> RunAndCapture(const std::string& folder, const std::vector<int>& at, bool probeFails,
+                                 const std::vector<std::string>& options = {}) {
   const std::string exe = folder + "/capture_frames";
   std::filesystem::copy_file(CAPTURE_FRAMES_EXE, exe, std::filesystem::copy_options::overwrite_existing);
   ::chmod(exe.c_str(), 0755);
@@ -58,6 +59,7 @@ std::vector<Frame> RunAndCapture(const std::string& folder, const std::vector<in
                          "VELK_CAPTURE_DIR=" + folder});
   if (probeFails) env.emplace_back("VELK_CAPTURE_3D=fail");
   std::vector<std::string> args = {exe, "-wm", "window", "-nostop"};
+  args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> envp, argv;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -156,6 +158,34 @@ TEST(SampleGameFrames, TheHeroIsDrawnAtItsPlaceAndMovesTwoPixelsAFrame) {
   // Every tick moves the hero by one step; ticks without a present only add.
   EXPECT_GE(x1 - x0, 20 * sample::kHeroStepX);
   EXPECT_EQ((x1 - x0) % sample::kHeroStepX, 0);
+}
+
+// Scene 2's star, started there directly: a blue cross-and-diamond filling
+// its 32 x 32 picture, at X 140, moving down.
+TEST(SampleGameFrames, TheSecondScenesStarIsDrawnAndMovesDown) {
+  velktest::TempDir dir;
+  const std::string folder = dir.path() + "/sample";
+  sample::MakeSampleGame(folder);
+  const std::vector<Frame> frames = RunAndCapture(folder, {20, 40}, false, {"-scene", "2"});
+  ASSERT_EQ(frames.size(), 2u);
+  int tops[2] = {-1, -1};
+  for (int i = 0; i < 2; ++i) {
+    const Frame& f = frames[size_t(i)];
+    int left = f.width, right = -1, top = f.height, bottom = -1;
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x)
+        if (Near(f.At(x, y), 0x40A0FF)) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, 0) << "the star is not on the screen";
+    EXPECT_EQ(left, 140);
+    EXPECT_EQ(right, 171);
+    EXPECT_EQ(bottom - top, 31);
+    EXPECT_TRUE(Near(f.At(141, top + 1), f.At(0, 0)));  // its transparent corner
+    tops[i] = top;
+  }
+  EXPECT_GE(tops[1] - tops[0], 20 * sample::kHeroStepX);
 }
 
 // With the scene file asking for Direct3D drawing, the pictures must be
