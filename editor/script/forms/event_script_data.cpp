@@ -290,7 +290,7 @@ void EventScriptData::build() {
   });
   connect(Command4, &QPushButton::clicked, this, [this] {
     if (openMessageText) openMessageText(*this);
-    else openNamed("MessageTextEdit");
+    else openNamed("TextViewer");
   });
   connect(Command5, &QPushButton::clicked, this, [this] {
     if (openSoundCheck) openSoundCheck(*this);

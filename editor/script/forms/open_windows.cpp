@@ -5,6 +5,7 @@
 #include "editor/app/form1.h"
 #include "editor/script/forms/event_script_data.h"
 #include "editor/script/forms/script_support.h"
+#include "editor/script/forms/text_viewer.h"
 
 namespace editor::scriptforms {
 
@@ -26,6 +27,14 @@ void RegisterScriptWindows() {
     w->setWindowModality(Qt::ApplicationModal);
     w->load();
     if (owner) w->move(owner->window()->geometry().center() - w->rect().center());
+    w->show();
+    return w;
+  };
+  app::WindowOpeners()["TextViewer"] = [](QWidget* owner) -> app::VbForm* {
+    auto* w = new TextViewer(State(), owner ? owner->window() : nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowModality(Qt::ApplicationModal);
+    if (!w->load()) return nullptr;  // closed by its load
     w->show();
     return w;
   };
