@@ -8,6 +8,7 @@
 #include "editor/app/hotkeys.h"
 #include "editor/app/services.h"
 #include "editor/events/event_list.h"
+#include "editor/events/form7.h"
 #include "editor/events/list_lines.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/event_file_io.h"
@@ -385,10 +386,14 @@ void Form8::Command2_Click() {
 }
 
 void Form8::Command3_Click() {
-  // The event file information dialog is not part of this editor yet.
-  Message(QStringLiteral("イベント情報の編集のウィンドウは、このバージョンのエディタにはまだありません。"),
-          host::MB_ICONINFORMATION);
-  FormRedraw();
+  // Modal; the window redraws when the dialog has gone.
+  auto* info = new Form7();
+  info->setWindowModality(Qt::ApplicationModal);
+  QPointer<Form8> self(this);
+  connect(info, &QObject::destroyed, this, [self] {
+    if (self) self->FormRedraw();
+  });
+  info->show();
 }
 
 void Form8::Command4_Click() {
