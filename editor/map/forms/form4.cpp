@@ -446,7 +446,11 @@ void Form4::resizeEvent(QResizeEvent* e) {
 void Form4::dockPalette() {
   if (!palette_) return;
   const QRect f = frameGeometry();
-  palette_->move(f.left() + f.width(), f.top());
+  const QPoint target(f.left() + f.width(), f.top());
+  palette_->move(target);
+  // Platforms differ in whether move() places the frame or the client area.
+  const QPoint off = palette_->frameGeometry().topLeft() - target;
+  if (!off.isNull()) palette_->move(target - off);
 }
 
 void Form4::dockTick() {
@@ -457,6 +461,11 @@ void Form4::dockTick() {
     dockPalette();
   nLastTop = top;
   nLastLeft = left;
+}
+
+void Form4::showEvent(QShowEvent* e) {
+  VbForm::showEvent(e);
+  dockPalette();
 }
 
 void Form4::changeEvent(QEvent* e) {
@@ -708,13 +717,13 @@ void Form4::onMapInfo() {
     CopyUndo();
   };
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(dialog, &QObject::destroyed, this, [this] {
+  dialog->closed = [this] {
     RefreshForm();
     DrawMapchipInfo();
     MakeZoomChipSheet();
     RefreshAllMap();
     if (palette_) palette_->Init_ChipSelect();
-  });
+  };
   dialog->show();
 }
 
@@ -726,6 +735,8 @@ void Form4::reshowPalette() {
   palette_ = new Form5(this);
   palette_->show();
   dockPalette();
+  // Once the platform has framed the new window, place it again.
+  QTimer::singleShot(0, this, [this] { dockPalette(); });
 }
 
 bool Form4::formKeyDown(int keyCode, int shift) {

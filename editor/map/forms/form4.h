@@ -107,6 +107,7 @@ class Form4 : public editor::app::VbForm {
   void discarded() override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:

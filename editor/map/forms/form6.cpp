@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "editor/app/form_helpers.h"
 #include "editor/app/services.h"
@@ -154,6 +155,10 @@ void Form6::showRules(const MapInfoRules& r) {
   put(Text6, r.dispY);
   put(Text8, r.perRow);
   writing_ = false;
+}
+
+void Form6::unloaded(bool) {
+  if (auto f = std::exchange(closed, nullptr)) f();
 }
 
 bool Form6::ok() {

@@ -22,6 +22,8 @@ class Form6 : public editor::app::VbForm {
   // Called after a successful OK: the palette's frames and the first undo
   // snapshot (Reset_ChipSize, CopyUndo, the counters).
   std::function<void()> applied;
+  // Called once the dialog has closed, by OK or by its close box.
+  std::function<void()> closed;
 
   // OK pressed; true when the dialog closed.
   bool ok();
@@ -38,6 +40,10 @@ class Form6 : public editor::app::VbForm {
   editor::app::VbTextBox* Text6;
   editor::app::VbTextBox* Text8;
   QPushButton* Command1;  // OK
+
+ protected:
+  void unloaded(bool byUser) override;
+  void discarded() override { unloaded(false); }
 
  private:
   void showRules(const MapInfoRules& r);

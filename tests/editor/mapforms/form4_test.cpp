@@ -1,0 +1,238 @@
+// The map editor window with its palette and the map information dialog,
+// run offscreen over a work folder with one scene.
+#include "editor/map/forms/form4.h"
+
+#include <QImage>
+#include <QTest>
+
+#include "editor/map/forms/form5.h"
+#include "editor/map/forms/form6.h"
+#include "editor/map/map_cells.h"
+#include "editor/shell/editor_settings.h"
+#include "editor/shell/map_file_io.h"
+#include "tests/editor/app/app_test_support.h"
+
+namespace editor::map {
+namespace {
+
+using apptest::Q;
+
+class MapWindowTest : public apptest::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    auto& s = S();
+    s.gScreenWidth = 640;
+    s.gScreenHeight = 480;
+    s.gNowScene = 1;
+    s.gSceneRows = {SceneRow{1, 100, ".\\bmp\\chips.png", 0}, SceneRow{1, 500, ".\\map\\a.map", 1},
+                    SceneRow{2, 100, ".\\bmp\\chips.png", 2}};
+    QDir().mkpath(Q(work + "/bmp"));
+    QDir().mkpath(Q(work + "/map"));
+    QImage sheet(512, 256, QImage::Format_RGB32);
+    sheet.fill(QColor(10, 20, 30));
+    ASSERT_TRUE(sheet.save(Q(work + "/bmp/chips.png")));
+    // The scene's map: 30 x 20 cells of 32 pixels, cell (1, 1) holds chip 9.
+    s.gMapHeader = formats::MapHeader{30, 20, 32, 0, 16, 0, 20, 15};
+    ASSERT_TRUE(SetMapSize(s, 30, 20));
+    SetCell(s, 1, 1, 9);
+    ASSERT_TRUE(editor::WriteMapFile(work + "/map/a.map"));
+    s.gMapHeader = formats::MapHeader{};
+    SetMapSize(s, 1, 1);
+  }
+  void TearDown() override {
+    delete form;
+    AppTest::TearDown();
+  }
+  Form4* Open() {
+    form = new Form4();
+    form->show();
+    return form;
+  }
+  // A pointer move without buttons, as the platform reports one.
+  static void Move(QWidget* w, QPoint at) {
+    QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+  }
+  QStringList ItemsOf(QComboBox* c) {
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+    return items;
+  }
+
+  QPointer<Form4> form;
+};
+
+TEST_F(MapWindowTest, OpeningReadsTheScenesFirstMapAndDocksThePalette) {
+  Open();
+  EXPECT_TRUE(S().gbMapEditOpen);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("a.map - マップ編集"));
+  EXPECT_EQ(form->Label[20]->text(), "a.map");
+  EXPECT_EQ(form->Picture1->size(), QSize(640, 480));
+  EXPECT_EQ(S().gMapHeader.width, 30);
+  EXPECT_EQ(CellAt(S(), 1, 1), 9);
+  EXPECT_EQ(form->Label[2]->text(), QStringLiteral("横チップ総数：30"));
+  EXPECT_EQ(form->Label[4]->text(), QStringLiteral("チップサイズ：32"));
+  EXPECT_EQ(ItemsOf(form->Combo1), (QStringList{"100", "75", "50", "25", "12.5"}));
+  EXPECT_EQ(ItemsOf(form->Combo2), (QStringList{QStringLiteral("MAP(0):.\\map\\a.map"), QStringLiteral("[新規]")}));
+  Form5* pal = form->palette();
+  ASSERT_NE(pal, nullptr);
+  EXPECT_EQ(ItemsOf(pal->Combo1), (QStringList{QStringLiteral("BMP( 0 ): .\\bmp\\chips.png")}));
+  EXPECT_EQ(pal->sheet().width, 512);          // the map's sheet was selected
+  EXPECT_EQ(form->chipSheet().width, 512);
+  EXPECT_EQ(editor::app::FindForm("Form6"), nullptr);  // no information dialog for the map's own sheet
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pal->frameGeometry().left(), form->frameGeometry().left() + form->frameGeometry().width());
+  EXPECT_EQ(pal->frameGeometry().top(), form->frameGeometry().top());
+  EXPECT_EQ(form->nNowUndoHistory(), 1);
+  EXPECT_FALSE(form->Command7->isEnabled());
+  EXPECT_TRUE(services.takeBoxes().isEmpty());
+}
+
+TEST_F(MapWindowTest, ALargerGameScreenGrowsTheWindowAndTheCanvas) {
+  S().gScreenWidth = 800;
+  S().gScreenHeight = 600;
+  Open();
+  EXPECT_EQ(form->Picture1->size(), QSize(800, 600));
+  EXPECT_EQ(form->width(), (10065 + 2400) / 15);
+  EXPECT_EQ(form->height(), (9465 + 1800) / 15);
+}
+
+TEST_F(MapWindowTest, ZoomBelow100DisablesTheBackMapButton) {
+  Open();
+  form->Combo1->setCurrentIndex(1);
+  EXPECT_EQ(form->nZoomChipSize(), 24);
+  EXPECT_FALSE(form->Command5->isEnabled());
+  form->Combo1->setCurrentIndex(4);
+  EXPECT_EQ(form->nZoomChipSize(), 4);
+  form->Combo1->setCurrentIndex(0);
+  EXPECT_TRUE(form->Command5->isEnabled());
+}
+
+TEST_F(MapWindowTest, APaletteChipIsDrawnOnTheCanvasAndUndone) {
+  Open();
+  Form5* pal = form->palette();
+  // Chip 5 lies at column 5 of the sheet's first row.
+  Move(pal->Picture1, QPoint(5 * 32 + 3, 3));
+  QTest::mousePress(pal->Picture1, Qt::LeftButton, {}, QPoint(5 * 32 + 3, 3));
+  EXPECT_EQ(pal->lblID->text(), "5");
+  EXPECT_FALSE(pal->Label2->isVisible());
+  QTest::mousePress(form->Picture1, Qt::LeftButton, {}, QPoint(3 * 32 + 4, 2 * 32 + 4));
+  QTest::mouseRelease(form->Picture1, Qt::LeftButton, {}, QPoint(3 * 32 + 4, 2 * 32 + 4));
+  EXPECT_EQ(CellAt(S(), 3, 2), 5);
+  EXPECT_TRUE(form->Command7->isEnabled());
+  QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(CellAt(S(), 3, 2), 0);
+  EXPECT_EQ(CellAt(S(), 1, 1), 9);
+}
+
+TEST_F(MapWindowTest, CtrlSOnANewMapAsksForAFileAndWarnsWhenCancelled) {
+  S().gNowScene = 2;  // a scene without maps: a new map
+  Open();
+  EXPECT_TRUE(form->strMapFilePath().empty());
+  services.files.push_back(std::nullopt);
+  QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("マップファイルの上書き保存に失敗しました。")});
+  ASSERT_EQ(services.fileRequests.size(), 1u);
+  EXPECT_EQ(services.fileRequests[0].filter, QStringLiteral("マップファイル (*.map)|*.map|"));
+
+  const std::string path = work + "/map/new.map";
+  services.files.push_back(Q(path));
+  QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(services.takeBoxes().isEmpty());
+  EXPECT_EQ(form->strMapFilePath(), path);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("new.map - マップ編集"));
+  EXPECT_TRUE(QFileInfo::exists(Q(path)));
+  // The next save writes to that file without a dialog.
+  QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(services.fileRequests.size(), 2u);
+}
+
+TEST_F(MapWindowTest, OpeningAMissingFileKeepsTheMap) {
+  Open();
+  services.files.push_back(Q(work + "/map/none.map"));
+  form->Command1->click();
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("指定したファイルは存在しません。")});
+  EXPECT_EQ(S().gMapHeader.width, 30);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("a.map - マップ編集"));
+}
+
+TEST_F(MapWindowTest, BackMapBoxesShowTheirPlainNumber) {
+  Open();
+  const std::pair<const char*, const char*> cases[] = {
+      {"007", "7"}, {"1.50", "1.5"}, {"12ab", "12"}, {"abc", "0"}, {"-", "-"}, {"", ""}};
+  for (const auto& [typed, shown] : cases) {
+    form->txtUra[0]->setText(typed);
+    EXPECT_EQ(form->txtUra[0]->text(), shown) << typed;
+  }
+}
+
+TEST_F(MapWindowTest, EdgeAndReverseMaskModesExcludeEachOther) {
+  Open();
+  form->Check4->setChecked(true);
+  form->Check5->setChecked(true);
+  EXPECT_FALSE(form->Check4->isChecked());
+  form->Check4->setChecked(true);
+  EXPECT_FALSE(form->Check5->isChecked());
+}
+
+TEST_F(MapWindowTest, MapInformationOkResizesAndRestartsTheHistory) {
+  Open();
+  form->Command3->click();
+  auto* dialog = qobject_cast<Form6*>(editor::app::FindForm("Form6"));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->Text5->text(), "20");
+  EXPECT_EQ(dialog->Text1[0]->text(), "1.5");
+  dialog->Text1[0]->setText("3");
+  emit dialog->Text1[0]->textEdited("3");  // typed by the user
+  EXPECT_EQ(dialog->Text2->text(), "60");
+  dialog->Command1->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(editor::app::FindForm("Form6"), nullptr);
+  EXPECT_EQ(S().gMapHeader.width, 60);
+  EXPECT_EQ(S().gMapHeader.height, 20);
+  EXPECT_EQ(CellAt(S(), 1, 1), 9);
+  EXPECT_EQ(form->Label[2]->text(), QStringLiteral("横チップ総数：60"));
+  EXPECT_EQ(form->nNowUndoHistory(), 1);
+  EXPECT_FALSE(form->Command7->isEnabled());  // nothing to go back to
+  EXPECT_TRUE(services.takeBoxes().isEmpty());
+}
+
+TEST_F(MapWindowTest, ShrinkingAsksAndNoKeepsTheMap) {
+  Open();
+  form->Command3->click();
+  auto* dialog = qobject_cast<Form6*>(editor::app::FindForm("Form6"));
+  ASSERT_NE(dialog, nullptr);
+  dialog->Text3->setText("10");
+  services.answers.push_back(host::IDNO);
+  EXPECT_FALSE(dialog->ok());
+  EXPECT_EQ(services.takeBoxes(),
+            QStringList{QStringLiteral("新しいマップのサイズが現在のマップサイズより小さいため、\r"
+                                       "領域外のマップは削除されます。続行しますか？")});
+  EXPECT_EQ(S().gMapHeader.height, 20);
+  dialog->Text4->setText("600");  // wider than the 512-pixel sheet
+  EXPECT_FALSE(dialog->ok());
+  EXPECT_EQ(services.takeBoxes(),
+            QStringList{QStringLiteral("BMPチップサイズは、BMP画像のサイズ以下で指定してください。")});
+  dialog->close();
+}
+
+TEST_F(MapWindowTest, ClosingStoresThePositionAndUnloadsThePalette) {
+  Open();
+  form->move(30, 40);
+  const QRect f = form->frameGeometry();
+  QPointer<Form5> pal = form->palette();
+  form->close();
+  EXPECT_FALSE(S().gbMapEditOpen);
+  EXPECT_TRUE(pal.isNull());
+  EXPECT_EQ(MapEditWindow().left, f.left() * 15);
+  EXPECT_EQ(MapEditWindow().top, f.top() * 15);
+  // Closed off the screen's left edge: the stored left stays.
+  Open();
+  form->move(-50, 40);
+  form->close();
+  EXPECT_EQ(MapEditWindow().left, f.left() * 15);
+}
+
+}  // namespace
+}  // namespace editor::map
