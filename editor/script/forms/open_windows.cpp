@@ -5,6 +5,7 @@
 #include "editor/app/form1.h"
 #include "editor/script/forms/event_script_data.h"
 #include "editor/script/forms/script_support.h"
+#include "editor/script/forms/sound_music.h"
 #include "editor/script/forms/text_viewer.h"
 
 namespace editor::scriptforms {
@@ -35,6 +36,18 @@ void RegisterScriptWindows() {
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
     if (!w->load()) return nullptr;  // closed by its load
+    w->show();
+    return w;
+  };
+  // The script window's check of the scene's sounds and music; callers that
+  // pick a sound ID build the dialog themselves and read it on finished().
+  app::WindowOpeners()["SoundMusic"] = [](QWidget* owner) -> app::VbForm* {
+    auto* w = new SoundMusic(State(), owner ? owner->window() : nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->SelectOnlySound = false;
+    w->load();
+    if (owner) w->move(owner->window()->geometry().center() - w->rect().center());
     w->show();
     return w;
   };

@@ -1,0 +1,139 @@
+#include "editor/script/forms/sound_music.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "editor/script/forms/event_script_data.h"
+#include "tests/editor/app/app_test_support.h"
+
+namespace {
+
+using editor::scriptforms::SoundMusic;
+
+// A short mono 16-bit WAV file.
+QByteArray TinyWav() {
+  QByteArray data(800, '\0');
+  auto le32 = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+  auto le16 = [](uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+  return "RIFF" + le32(36 + uint32_t(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) +
+         le32(8000) + le32(16000) + le16(2) + le16(16) + "data" + le32(uint32_t(data.size())) + data;
+}
+
+class SoundCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    editor::InitModuleGlobals(1024 * 15, 768 * 15);
+    editor::app::SetServices(&services);
+    auto& s = editor::State();
+    s.gWorkFolder = work.path().toStdString();
+    s.gNowScene = 1;
+    s.gSceneRows = {editor::SceneRow{},
+                    {1, 200, ".\\se\\a.wav"},
+                    {1, 300, ".\\bgm\\m.mid"},
+                    {2, 200, ".\\se\\other.wav"},
+                    {1, 200, std::string(".\\se\\b.wav\0\0", 13)}};
+    QDir(work.path()).mkpath("se");
+    QFile f(work.filePath("se/a.wav"));
+    f.open(QIODevice::WriteOnly);
+    f.write(TinyWav());
+  }
+  void TearDown() override { editor::app::SetServices(nullptr); }
+
+  QStringList Entries(const SoundMusic& d) {
+    QStringList out;
+    for (int k = 0; k < d.Combo1->count(); ++k) out << d.Combo1->itemText(k);
+    return out;
+  }
+
+  apptest::FakeServices services;
+  QTemporaryDir work;
+};
+
+TEST_F(SoundCheck, FullModeListsSoundsThenMusic) {
+  SoundMusic d;
+  d.SelectSoundID = 7;
+  d.load();
+  EXPECT_EQ(Entries(d), (QStringList{"", "SND( 0 ): .\\se\\a.wav", "SND( 1 ): .\\se\\b.wav",
+                                     "AUD( 0 ): .\\bgm\\m.mid"}));
+  EXPECT_EQ(d.Combo1->currentIndex(), -1);
+  EXPECT_EQ(d.SelectSoundID, 7);  // full mode neither reads nor resets it
+  d.Combo1->setCurrentIndex(3);
+  d.Command2->click();
+  EXPECT_EQ(d.SelectSoundID, 2);
+  EXPECT_FALSE(d.isLoaded());
+}
+
+TEST_F(SoundCheck, SoundOnlyPicker) {
+  const struct {
+    int32_t preset;
+    bool pressOk;
+    int32_t result;
+  } cases[] = {
+      {2, true, 1},     // sound ID 1 preselected
+      {0, true, -1},    // the empty entry
+      {9, true, -2},    // beyond the list: nothing selected
+      {2, false, -2},   // closed without OK
+  };
+  for (const auto& c : cases) {
+    SoundMusic d;
+    d.SelectOnlySound = true;
+    d.SelectSoundID = c.preset;
+    d.load();
+    EXPECT_EQ(d.Combo1->count(), 3);
+    bool finished = false;
+    QObject::connect(&d, &SoundMusic::finished, [&] { finished = true; });
+    if (c.pressOk) d.Command2->click();
+    else d.closeByCode();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(d.SelectSoundID, c.result) << c.preset << " " << c.pressOk;
+  }
+}
+
+TEST_F(SoundCheck, ChoosingOpensThePlayerAndTheDesktopProgram) {
+  SoundMusic d;
+  d.load();
+  d.Combo1->setCurrentIndex(1);
+  EXPECT_TRUE(d.Command1->isEnabled());
+  EXPECT_EQ(d.MMControl1->DeviceType, "WaveAudio");
+  EXPECT_EQ(d.MMControl1->FileName, work.filePath("se/a.wav"));
+  EXPECT_TRUE(d.MMControl1->IsOpen());
+  EXPECT_EQ(d.Combo1->toolTip(), "SND( 0 ): .\\se\\a.wav");
+
+  d.Command1->click();
+  ASSERT_EQ(services.started.size(), 1u);
+  EXPECT_EQ(services.started[0].args, QStringList{work.filePath("se/a.wav")});
+
+  // A missing file opens nothing and says nothing.
+  d.Combo1->setCurrentIndex(2);
+  EXPECT_FALSE(d.MMControl1->IsOpen());
+  EXPECT_TRUE(services.boxes.empty());
+  // The empty entry disables the play button and leaves no device open.
+  d.Combo1->setCurrentIndex(1);
+  d.Combo1->setCurrentIndex(0);
+  EXPECT_FALSE(d.Command1->isEnabled());
+  EXPECT_FALSE(d.MMControl1->IsOpen());
+  EXPECT_EQ(d.MMControl1->DeviceType, "");
+  d.Command1_Click();  // nothing to hand over
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("再生に失敗しました。")});
+}
+
+TEST_F(SoundCheck, ScriptWindowOpensItInFullMode) {
+  auto& s = editor::State();
+  s.ResizeEvents(2);
+  s.gEventHeader.total = 2;
+  s.gEventInclude.assign(2, -1);
+  editor::scriptforms::EventScriptData script;
+  script.load();
+  script.Command5->click();
+  auto* d = qobject_cast<SoundMusic*>(editor::app::FindForm("SoundMusic"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(d->SelectOnlySound);
+  EXPECT_EQ(d->Combo1->count(), 4);
+  d->discard();
+}
+
+}  // namespace
