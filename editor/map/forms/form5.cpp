@@ -168,6 +168,16 @@ void Form5::syncGeometry() {
   setMinimumSize(kMinViewW + kBar, kMinViewH + kBar + kTopHeight + kBarHeight);
 }
 
+bool Form5::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Label1 && e->type() == QEvent::MouseButtonRelease) {
+    model.HoverNumberClick();
+    setLblID(model.pen.firstChip);
+    ShowChipSelInfo();
+    return true;
+  }
+  return VbForm::eventFilter(watched, e);
+}
+
 void Form5::Init_ChipSelect() {
   const auto& h = State().gMapHeader;
   model.c = h.chipSize;
@@ -271,6 +281,8 @@ void Form5::applyEffects(const PaletteEffects& fx) {
 }
 
 void Form5::pointerMove(int buttons, double x, double y) {
+  model.c = State().gMapHeader.chipSize;
+  model.n = State().gMapHeader.chipsPerRow;
   if (!State().gbRunStarted) {
     activateWindow();
     Picture1->setFocus();
@@ -283,6 +295,8 @@ void Form5::pointerMove(int buttons, double x, double y) {
 }
 
 void Form5::pointerDown(int button, double x, double y) {
+  model.c = State().gMapHeader.chipSize;
+  model.n = State().gMapHeader.chipsPerRow;
   (void)x;
   (void)y;
   const bool edge = map_ && map_->Check4->isChecked();

@@ -59,6 +59,7 @@ class Form5 : public editor::app::VbForm {
   bool queryUnload(bool byUser) override;
   void changeEvent(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void applyEffects(const PaletteEffects& fx);

@@ -126,6 +126,44 @@ TEST_F(MapWindowTest, APaletteChipIsDrawnOnTheCanvasAndUndone) {
   EXPECT_EQ(CellAt(S(), 1, 1), 9);
 }
 
+TEST_F(MapWindowTest, PaletteDragWiderThanOneChipTurnsTheEdgeModeOff) {
+  Open();
+  Form5* pal = form->palette();
+  form->Check4->setChecked(true);
+  Move(pal->Picture1, QPoint(3, 3));
+  QTest::mousePress(pal->Picture1, Qt::LeftButton, {}, QPoint(3, 3));
+  QMouseEvent drag(QEvent::MouseMove, QPoint(2 * 32 + 3, 3), pal->Picture1->mapToGlobal(QPoint(2 * 32 + 3, 3)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(pal->Picture1, &drag);
+  EXPECT_EQ(pal->Label3->text(), QStringLiteral("(3×1)"));
+  EXPECT_FALSE(form->Check4->isEnabled());
+  EXPECT_FALSE(form->Check4->isChecked());
+  EXPECT_TRUE(pal->Label2->isVisible());  // lblID stays 0
+  QTest::mousePress(pal->Picture1, Qt::LeftButton, {}, QPoint(3, 3));
+  EXPECT_TRUE(form->Check4->isEnabled());
+  EXPECT_FALSE(form->Check4->isChecked());
+}
+
+TEST_F(MapWindowTest, ASheetChosenByHandOpensTheMapInformation) {
+  Open();
+  Form5* pal = form->palette();
+  emit pal->Combo1->activated(0);
+  auto* dialog = editor::app::FindForm("Form6");
+  ASSERT_NE(dialog, nullptr);
+  dialog->close();
+  EXPECT_EQ(pal->Combo1->toolTip(), QStringLiteral("BMP( 0 ): .\\bmp\\chips.png"));
+  // Hover past the chips per row: out of range, and a press picks nothing.
+  S().gMapHeader.chipsPerRow = 4;
+  Move(pal->Picture1, QPoint(5 * 32 + 3, 3));
+  EXPECT_EQ(pal->Label1->text(), QStringLiteral("範囲外"));
+  QTest::mousePress(pal->Picture1, Qt::LeftButton, {}, QPoint(5 * 32 + 3, 3));
+  EXPECT_EQ(pal->lblID->text(), "0");
+  Move(pal->Picture1, QPoint(2 * 32 + 3, 32 + 3));
+  EXPECT_EQ(pal->Label1->text(), "6");
+  QTest::mouseClick(pal->Label1, Qt::LeftButton);
+  EXPECT_EQ(pal->lblID->text(), "6");
+}
+
 TEST_F(MapWindowTest, CtrlSOnANewMapAsksForAFileAndWarnsWhenCancelled) {
   S().gNowScene = 2;  // a scene without maps: a new map
   Open();
