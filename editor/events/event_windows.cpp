@@ -2,7 +2,9 @@
 
 #include "editor/app/form1.h"
 #include "editor/events/event_list.h"
+#include "editor/events/event_include.h"
 #include "editor/events/form8.h"
+#include "editor/shell/editor_state.h"
 
 namespace editor::events {
 
@@ -12,6 +14,16 @@ void RegisterEventWindows() {
   // The list loads with the event file window; opening it alone shows that one.
   openers["EventList"] = [](QWidget*) -> editor::app::VbForm* {
     return editor::app::FindForm(QStringLiteral("EventList"));
+  };
+  // Modal editors of the event file window's own kinds; the event's line is
+  // refreshed again once the dialog has gone.
+  EditorWindows()["EventInclude"] = [](int32_t, int32_t id) {
+    auto* f = new EventInclude();
+    f->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(f, &QObject::destroyed, [id] {
+      if (id >= 0 && id < State().EventCount()) UpdateEventListLine(id);
+    });
+    f->show();
   };
 }
 
