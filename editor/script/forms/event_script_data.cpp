@@ -153,6 +153,7 @@ void EventScriptData::build() {
     auto* l = new QLabel(QString::number(n), this);
     l->setObjectName(QStringLiteral("Label1_%1").arg(n));
     l->setGeometry(Px(120 + left), y, Px(255), Px(255));
+    l->installEventFilter(this);
     Label1[size_t(n)] = l;
     auto* f = new ScriptBox(this);
     f->setObjectName(QStringLiteral("Text3_%1").arg(n));
@@ -477,12 +478,10 @@ void EventScriptData::Text3_MouseDown(int n) {
   selectCombo(Combo1, 0);
 }
 
-void EventScriptData::listFunctionCandidates(const std::string& prefix, bool lower) {
+void EventScriptData::listFunctionCandidates(const std::string& prefix) {
   if (prefix.empty()) return;
-  for (const auto& row : s_.gFuncTable) {
-    const std::string head = Head(row.name, prefix.size());
-    if ((lower ? head : head) == prefix) ed_.helpText += row.name + kSep;
-  }
+  for (const auto& row : s_.gFuncTable)
+    if (Head(row.name, prefix.size()) == prefix) ed_.helpText += row.name + kSep;
 }
 
 void EventScriptData::Text3_KeyDown(int n, int keyCode, int) {
@@ -494,7 +493,7 @@ void EventScriptData::Text3_KeyDown(int n, int keyCode, int) {
     DropFirstCandidate(list);
   } else if (keyCode == kKeyUp) {
     list.clear();
-    listFunctionCandidates(TrimBlanks(ed_.lines[size_t(n)].func), false);
+    listFunctionCandidates(TrimBlanks(ed_.lines[size_t(n)].func));
   }
 }
 
@@ -503,7 +502,7 @@ void EventScriptData::Text3_KeyPress(int n, int code, const std::string& typedSj
   std::string t = ed_.lines[size_t(n)].func;
   if (code >= 32) t += typedSjis;
   // Typed text is lower-cased; the table's names are compared as stored.
-  listFunctionCandidates(SjisLower(TrimBlanks(t)), true);
+  listFunctionCandidates(SjisLower(TrimBlanks(t)));
 }
 
 void EventScriptData::Combo1_Click() {
@@ -723,6 +722,20 @@ void EventScriptData::Text1_MouseMove(int i, int buttons, double xTwips) {
 }
 
 // ------------------------------------------------------------ window keys
+
+bool EventScriptData::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonPress) {
+    auto it = std::find(Label1.begin(), Label1.end(), watched);
+    if (it != Label1.end()) {
+      auto* m = static_cast<QMouseEvent*>(e);
+      const int b = m->button() == Qt::LeftButton ? kLeft : m->button() == Qt::RightButton ? kRight : kMiddle;
+      const int n = int(it - Label1.begin());
+      runAction([&] { ed_.LabelMouseDown(n, b, app::VbShiftMask(m->modifiers())); });
+      return true;
+    }
+  }
+  return app::VbForm::eventFilter(watched, e);
+}
 
 bool EventScriptData::formKeyDown(int keyCode, int shift) {
   if (keyCode == kKeyF4) {

@@ -116,6 +116,8 @@ class EventScriptData : public app::VbForm {
 
  protected:
   bool formKeyDown(int keyCode, int shift) override;
+  // Presses on the line labels: copying lines (right marks the source).
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void build();
@@ -130,7 +132,8 @@ class EventScriptData : public app::VbForm {
   void markLine(int i, bool zeroWhenOut);
   std::string eventLine(int i) const;
   std::string variableHelp(int slot) const;
-  void listFunctionCandidates(const std::string& prefix, bool lower);
+  // Names whose first characters equal the prefix exactly, as stored.
+  void listFunctionCandidates(const std::string& prefix);
   void listVariableCandidates(const std::string& prefix);
   void onOk();
   void onManual();

@@ -16,6 +16,9 @@ void RegisterScriptWindows() {
     auto* w = new EventScriptData(State(), owner ? owner->window() : nullptr);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
+    // Directly below the event file window, left edges aligned.
+    if (app::VbForm* events = app::FindForm("Form8"))
+      w->move(events->frameGeometry().left(), events->frameGeometry().bottom() + 1);
     w->show();
     w->load();
     return w;

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "editor/app/form1.h"
+#include "editor/app/hotkeys.h"
 #include "formats/blocks.h"
 #include "tests/editor/app/app_test_support.h"
 
@@ -283,6 +284,62 @@ TEST_F(ScriptWindow, OpenerIsRegistered) {
   EXPECT_EQ(f->objectName(), "EventScriptData");
   EXPECT_TRUE(f->isModal());
   f->discard();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptWindow, CtrlSCommitsAndSavesWhileTheEventWindowIsOpen) {
+  auto& s = editor::State();
+  auto& calls = editor::app::SaveCalls();
+  int saves = 0;
+  calls.eventSave = [&] { return ++saves, true; };
+  w->setFunctionText(0, "jump");
+  // Without the event file window the key does nothing.
+  QTest::keyClick(w->Text3[0], Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(s.gEventKind[5], 10);
+  EXPECT_TRUE(s.gScriptBlocks.empty());
+  {
+    editor::app::VbForm form8("Form8");
+    QTest::keyClick(w->Text3[0], Qt::Key_S, Qt::ControlModifier);
+    calls.eventSave = [&] { return ++saves, false; };
+    QTest::keyClick(w->Text3[0], Qt::Key_S, Qt::ControlModifier);
+  }
+  EXPECT_EQ(saves, 2);
+  EXPECT_EQ(s.gScriptBlocks.size(), 2u);  // each commit appends a block
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("イベントファイルの上書き保存に失敗しました。")});
+  EXPECT_TRUE(w->isLoaded());
+  calls = {};
+}
+
+TEST_F(ScriptWindow, F4OpensTheAssistantForTheCurrentLine) {
+  Focus(w->Text3[12]);
+  QTest::keyClick(w->Text3[12], Qt::Key_F4);
+  auto* dlg = editor::app::FindForm("ScriptSupport");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->isModal());
+  EXPECT_EQ(dlg->findChild<QLabel*>("Label4")->text(), "12");
+  dlg->discard();
+  // The memo panel disables it.
+  QTest::mouseClick(w->Command7, Qt::LeftButton);
+  EXPECT_FALSE(w->Command9->isEnabled());
+  EXPECT_FALSE(w->Text5->isHidden());
+  QTest::keyClick(w->Text5, Qt::Key_F4);
+  EXPECT_EQ(editor::app::FindForm("ScriptSupport"), nullptr);
+}
+
+TEST_F(ScriptWindow, LineLabelsCopyLines) {
+  w->setFunctionText(2, "jump");
+  w->setArgText(8, "4");
+  QTest::mouseClick(w->Label1[2], Qt::RightButton);
+  EXPECT_EQ(w->Label2->text(), QStringLiteral("コピー元：2"));
+  QTest::mouseClick(w->Label1[9], Qt::LeftButton);
+  EXPECT_EQ(w->Text3[9]->text(), "jump");
+  EXPECT_EQ(w->Text1[36]->text(), "4");
+  // The middle button shifts line-number arguments by the distance.
+  QTest::mouseClick(w->Label1[12], Qt::MiddleButton);
+  EXPECT_EQ(w->Text1[48]->text(), "14");
 }
 
 }  // namespace
