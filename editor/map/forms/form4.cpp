@@ -100,9 +100,11 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   Combo2->hide();
   Combo2->installEventFilter(this);
 
-  const char* tools[3] = {"点", "線", "矩形"};
+  const char* tools[3] = {"・", "／", "■"};
+  const char* toolTips[3] = {"点で描画", "直線で描画", "四角で塗りつぶし"};
   for (int i = 0; i < 3; ++i) {
     Option1[i] = new QRadioButton(QString::fromUtf8(tools[i]), this);
+    Option1[i]->setToolTip(QString::fromUtf8(toolTips[i]));
     Option1[i]->setObjectName(QStringLiteral("Option1_%1").arg(i));
     Option1[i]->setGeometry(Tw(i * 600, 960, 600, 240));
   }
@@ -326,17 +328,7 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
     Picture1->setFocus();
   };
   tools_.hooks.palettePickChip = [this](int32_t chip) {
-    if (!palette_) return;
-    auto& m = palette_->model;
-    m.pen.selW = m.pen.selH = 1;
-    m.pen.firstChip = chip;
-    m.hoverChip = chip;
-    const int32_t n = std::max(1, m.n);
-    m.hover.left = m.selection.left = double(chip % n) * m.c;
-    m.hover.top = m.selection.top = double(chip / n) * m.c;
-    m.selection.width = m.selection.height = m.c;
-    palette_->ShowChipSelInfo();
-    palette_->DrawChipPalette(m.lastX, m.lastY);
+    if (palette_) palette_->pickChip(chip);
   };
   tools_.hooks.paletteSelectionFrame = [this](bool shown) {
     if (!palette_) return;

@@ -248,6 +248,15 @@ void Form5::sheetChosen(int index) {
   DrawChipPalette(0, 0);
 }
 
+void Form5::pickChip(int32_t chip) {
+  model.c = State().gMapHeader.chipSize;
+  model.n = State().gMapHeader.chipsPerRow;
+  model.PickChip(chip);
+  setLblID(model.pen.firstChip);
+  ShowChipSelInfo();
+  redraw();
+}
+
 void Form5::ShowChipSelInfo() {
   Label3->setText(QString::fromStdString(model.SizeText()));
   Label1->setText(QString::fromStdString(model.HoverText()));

@@ -36,6 +36,10 @@ class Form5 : public editor::app::VbForm {
   void pointerMove(int buttons, double x, double y);
   void pointerDown(int button, double x, double y);
 
+  // The map window's picker: W = H = 1, lblID and the hover and selection
+  // frames on the chip.
+  void pickChip(int32_t chip);
+
   // The map window closes the palette (the close box does not).
   void unloadByMapWindow();
 

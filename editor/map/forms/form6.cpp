@@ -30,6 +30,7 @@ Form6::Form6(int32_t mapSheetWidth, int32_t paletteSheetWidth, QWidget* owner)
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                  Qt::WindowTitleHint);
   setWindowModality(Qt::ApplicationModal);
+  setKeyPreview(true);
 
   Label1 = new QLabel(this);
   Label1->setObjectName("Label1");
@@ -155,6 +156,13 @@ void Form6::showRules(const MapInfoRules& r) {
   put(Text6, r.dispY);
   put(Text8, r.perRow);
   writing_ = false;
+}
+
+bool Form6::formKeyDown(int keyCode, int) {
+  // OK is the default button: Enter presses it from any box.
+  if (keyCode != editor::app::kKeyReturn) return false;
+  ok();
+  return true;
 }
 
 void Form6::unloaded(bool) {

@@ -42,6 +42,7 @@ class Form6 : public editor::app::VbForm {
   QPushButton* Command1;  // OK
 
  protected:
+  bool formKeyDown(int keyCode, int shift) override;
   void unloaded(bool byUser) override;
   void discarded() override { unloaded(false); }
 

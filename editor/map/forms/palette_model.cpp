@@ -97,6 +97,16 @@ PaletteEffects ChipPaletteModel::Press(int16_t button, bool edgeMode, bool maskM
   return fx;
 }
 
+void ChipPaletteModel::PickChip(int32_t chip) {
+  pen.selW = pen.selH = 1;
+  pen.firstChip = chip;
+  hoverChip = chip;
+  const int32_t cols = std::max(1, n);
+  hover.left = selection.left = double(chip % cols) * c;
+  hover.top = selection.top = double(chip / cols) * c;
+  selection.width = selection.height = c;
+}
+
 void ChipPaletteModel::HoverNumberClick() {
   if (OutOfRange()) return;  // the number shows "範囲外": no chip to take
   pen.firstChip = hoverChip;

@@ -42,6 +42,8 @@ class ChipPaletteModel {
   // Pointer move with the buttons held (1 left, 2 right, 4 middle).
   PaletteEffects Move(int16_t buttons, double x, double y, bool edgeMode, bool maskMode);
   PaletteEffects Press(int16_t button, bool edgeMode, bool maskMode);
+  // The map window's picker chose a chip.
+  void PickChip(int32_t chip);
   // A click on the hover number.
   void HoverNumberClick();
 

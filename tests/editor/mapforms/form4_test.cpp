@@ -124,6 +124,11 @@ TEST_F(MapWindowTest, APaletteChipIsDrawnOnTheCanvasAndUndone) {
   QTest::keyClick(form, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(CellAt(S(), 3, 2), 0);
   EXPECT_EQ(CellAt(S(), 1, 1), 9);
+  // The right button picks a chip from the map into the palette.
+  QTest::mousePress(form->Picture1, Qt::RightButton, {}, QPoint(32 + 4, 32 + 4));
+  QTest::mouseRelease(form->Picture1, Qt::RightButton, {}, QPoint(32 + 4, 32 + 4));
+  EXPECT_EQ(pal->lblID->text(), "9");
+  EXPECT_EQ(pal->Label3->text(), QStringLiteral("(1×1)"));
 }
 
 TEST_F(MapWindowTest, PaletteDragWiderThanOneChipTurnsTheEdgeModeOff) {
@@ -224,7 +229,7 @@ TEST_F(MapWindowTest, MapInformationOkResizesAndRestartsTheHistory) {
   dialog->Text1[0]->setText("3");
   emit dialog->Text1[0]->textEdited("3");  // typed by the user
   EXPECT_EQ(dialog->Text2->text(), "60");
-  dialog->Command1->click();
+  QTest::keyClick(dialog->Text2, Qt::Key_Return);  // Enter presses OK
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(editor::app::FindForm("Form6"), nullptr);
   EXPECT_EQ(S().gMapHeader.width, 60);
