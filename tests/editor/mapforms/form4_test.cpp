@@ -169,6 +169,43 @@ TEST_F(MapWindowTest, ASheetChosenByHandOpensTheMapInformation) {
   EXPECT_EQ(pal->lblID->text(), "6");
 }
 
+TEST_F(MapWindowTest, ArrowKeysScrollWithinRangeAndF1OpensTheManualPage) {
+  Open();  // 30 x 20 map on a 21 x 16-cell canvas: 10 columns and 5 rows to scroll
+  ASSERT_EQ(form->HScroll1->maximum(), 10);
+  ASSERT_EQ(form->VScroll1->maximum(), 5);
+  QTest::keyClick(form->Picture1, Qt::Key_Left);
+  EXPECT_EQ(form->HScroll1->value(), 0);
+  QTest::keyClick(form->Picture1, Qt::Key_Right, Qt::ShiftModifier);
+  QTest::keyClick(form->Picture1, Qt::Key_Down);
+  EXPECT_EQ(form->HScroll1->value(), 1);
+  EXPECT_EQ(form->VScroll1->value(), 1);
+  for (int i = 0; i < 7; ++i) QTest::keyClick(form->Picture1, Qt::Key_Down);
+  EXPECT_EQ(form->VScroll1->value(), 5);
+  EXPECT_EQ(form->Label[17]->text(), "X: 32");
+  EXPECT_EQ(form->Label[18]->text(), "Y: 160");
+  QTest::keyClick(form->Picture1, Qt::Key_Z, Qt::ControlModifier);  // Undo disabled: nothing
+  EXPECT_EQ(CellAt(S(), 1, 1), 9);
+  QTest::keyClick(form->Picture1, Qt::Key_F1);
+  EXPECT_EQ(services.helpPages,
+            QStringList{Q(appFolder) + "/velkeman.chm::/_RESOURCE/manual_4_19.html#i4-19"});
+}
+
+TEST_F(MapWindowTest, TheTimerDocksAVisibleNormalPaletteAfterAMove) {
+  Open();
+  QCoreApplication::processEvents();
+  Form5* pal = form->palette();
+  form->dockTick();
+  form->move(form->x() + 40, form->y() + 20);
+  form->dockTick();
+  EXPECT_EQ(pal->frameGeometry().left(), form->frameGeometry().left() + form->frameGeometry().width());
+  EXPECT_EQ(pal->frameGeometry().top(), form->frameGeometry().top());
+  pal->hide();
+  const QPoint kept = pal->pos();
+  form->move(form->x() + 40, form->y());
+  form->dockTick();
+  EXPECT_EQ(pal->pos(), kept);
+}
+
 TEST_F(MapWindowTest, CtrlSOnANewMapAsksForAFileAndWarnsWhenCancelled) {
   S().gNowScene = 2;  // a scene without maps: a new map
   Open();
