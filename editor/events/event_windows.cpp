@@ -1,12 +1,27 @@
 #include "editor/events/event_windows.h"
 
 #include "editor/app/form1.h"
-#include "editor/events/event_list.h"
+#include "editor/events/event_array_data.h"
 #include "editor/events/event_include.h"
+#include "editor/events/event_list.h"
 #include "editor/events/form8.h"
 #include "editor/shell/editor_state.h"
 
 namespace editor::events {
+
+namespace {
+
+// Modal editors of the event file window's own kinds; the event's line is
+// refreshed again once the dialog has gone.
+void ShowModal(editor::app::VbForm* f, int32_t id) {
+  f->setWindowModality(Qt::ApplicationModal);
+  QObject::connect(f, &QObject::destroyed, [id] {
+    if (id >= 0 && id < State().EventCount()) UpdateEventListLine(id);
+  });
+  f->show();
+}
+
+}  // namespace
 
 void RegisterEventWindows() {
   auto& openers = editor::app::WindowOpeners();
@@ -15,16 +30,8 @@ void RegisterEventWindows() {
   openers["EventList"] = [](QWidget*) -> editor::app::VbForm* {
     return editor::app::FindForm(QStringLiteral("EventList"));
   };
-  // Modal editors of the event file window's own kinds; the event's line is
-  // refreshed again once the dialog has gone.
-  EditorWindows()["EventInclude"] = [](int32_t, int32_t id) {
-    auto* f = new EventInclude();
-    f->setWindowModality(Qt::ApplicationModal);
-    QObject::connect(f, &QObject::destroyed, [id] {
-      if (id >= 0 && id < State().EventCount()) UpdateEventListLine(id);
-    });
-    f->show();
-  };
+  EditorWindows()["EventInclude"] = [](int32_t, int32_t id) { ShowModal(new EventInclude(), id); };
+  EditorWindows()["EventArrayData"] = [](int32_t, int32_t id) { ShowModal(new EventArrayData(), id); };
 }
 
 }  // namespace editor::events
