@@ -30,6 +30,7 @@ constexpr char kSep[] = " / ";
 QColor ToQ(Rgb c) { return QColor(c.r, c.g, c.b); }
 
 void SetTextColor(QWidget* w, QColor c) {
+  if (w->palette().color(QPalette::Text) == c && w->palette().color(QPalette::WindowText) == c) return;
   QPalette p = w->palette();
   p.setColor(QPalette::Text, c);
   p.setColor(QPalette::WindowText, c);
@@ -309,7 +310,13 @@ void EventScriptData::load() {
     for (QComboBox* c : {Combo1, Combo2, Combo3}) c->hide();
     // The load's focus entry of function box 0.
     const int16_t row = ed_.LineFunctionRow(0);
-    if (row >= 0) placeOver(Combo1, Text3[0], Text3[0]->x());
+    render();  // the lists first
+    if (row >= 0) {
+      mirroring_ = true;
+      Combo1->setCurrentIndex(row);
+      mirroring_ = false;
+      placeOver(Combo1, Text3[0], Text3[0]->x());
+    }
   });
   if (isVisible()) Text3[0]->setFocus();
 }

@@ -267,6 +267,18 @@ TEST_F(ScriptWindow, IncludedEventIsReadOnlyAndReloads) {
   EXPECT_EQ(w->Text3[4]->text(), "jump");
   EXPECT_EQ(w->Text1[16]->text(), "9");
   EXPECT_FALSE(w->Label1[4]->font().bold());
+  // An empty line 0 offers the list at its empty entry.
+  EXPECT_FALSE(w->Combo1->isHidden());
+  EXPECT_EQ(w->Combo1->currentIndex(), 0);
+
+  s.gEventInclude[5] = -1;
+  w->load();
+  w->setFunctionText(0, "calc");
+  QTest::mouseClick(w->Command1, Qt::LeftButton);
+  w = std::make_unique<EventScriptData>();
+  w->load();
+  EXPECT_FALSE(w->Combo1->isHidden());
+  EXPECT_EQ(w->Combo1->currentText(), "calc");
 }
 
 TEST_F(ScriptWindow, ManualGoesThroughTheHelpService) {
