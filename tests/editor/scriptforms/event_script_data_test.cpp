@@ -355,3 +355,38 @@ TEST_F(ScriptWindow, LineLabelsCopyLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptWindow, ClickOnACandidateTakesIt) {
+  Focus(w->Text3[0]);
+  QTest::keyClicks(w->Text3[0], "ca");
+  ASSERT_EQ(w->Text2->toPlainText(), "calc / cabs / ");
+  QTextCursor c = w->Text2->textCursor();
+  c.setPosition(9);  // inside "cabs"
+  w->Text2->setTextCursor(c);
+  emit w->Text2->clicked(9);
+  EXPECT_EQ(w->Text3[0]->text(), "cabs");
+}
+
+TEST_F(ScriptWindow, MemoWithACommaStaysOpenWithTheCommaSelected) {
+  QTest::mouseClick(w->Command7, Qt::LeftButton);
+  ASSERT_FALSE(w->Text5->isHidden());
+  EXPECT_EQ(w->Command7->text(), QStringLiteral("戻る (F2)"));
+  EXPECT_TRUE(w->Text3[0]->isReadOnly());
+  w->Text5->setPlainText(QStringLiteral("メモ\n#3:あ,い"));
+  QTest::mouseClick(w->Command7, Qt::LeftButton);
+  EXPECT_EQ(services.takeBoxes(),
+            QStringList{QStringLiteral("「,」は使用できません。ほかの文字を使用してください。")});
+  EXPECT_FALSE(w->Text5->isHidden());
+  EXPECT_EQ(w->Text5->textCursor().selectedText(), ",");
+  EXPECT_EQ(w->Text5->textCursor().selectionStart(), 7);
+  // Without the comma the panel closes and the line note becomes a tip.
+  w->Text5->setPlainText(QStringLiteral("メモ\n#3:あい"));
+  QTest::mouseClick(w->Command7, Qt::LeftButton);
+  EXPECT_TRUE(w->Text5->isHidden());
+  EXPECT_EQ(w->Label1[3]->toolTip(), QStringLiteral("あい"));
+  EXPECT_FALSE(w->Text3[0]->isReadOnly());
+}
+
+}  // namespace
