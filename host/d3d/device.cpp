@@ -39,13 +39,23 @@ struct Layout {
   bool is16 = false;
   bool is8888 = false;  // 8-bit channels at 16, 8, 0 (and alpha at 24 when present)
 };
-Layout LayoutOf(PixelFormat f) {
+Layout ComputeLayout(PixelFormat f) {
   const PixelFormatDesc d = Describe(f);
   Layout l{MakeChannel(d.redMask), MakeChannel(d.greenMask), MakeChannel(d.blueMask), MakeChannel(d.alphaMask),
            d.bitCount == 16, false};
   l.is8888 = d.bitCount == 32 && d.redMask == 0xFF0000u && d.greenMask == 0xFF00u && d.blueMask == 0xFFu &&
              (d.alphaMask == 0 || d.alphaMask == 0xFF000000u);
   return l;
+}
+// Every triangle asks for two layouts; the formats are few.
+Layout LayoutOf(PixelFormat f) {
+  static const std::array<Layout, 5> known = [] {
+    std::array<Layout, 5> t;
+    for (size_t i = 0; i < t.size(); ++i) t[i] = ComputeLayout(PixelFormat(i));
+    return t;
+  }();
+  const auto i = size_t(f);
+  return i < known.size() ? known[i] : ComputeLayout(f);
 }
 
 struct Rgba {
@@ -216,6 +226,66 @@ inline uint32_t EncodeAs(const Rgba& c, const Layout& l) {
     return Quantise(c.r, l.r) | Quantise(c.g, l.g) | Quantise(c.b, l.b) | Quantise(c.a, l.a);
 }
 
+#if defined(__SSE2__)
+// A pixel format for four-lane work: lanes b, g, r, a, as 8888 bytes lie in
+// memory. Decoding and encoding do Unit/Decode and Quantise/Encode's very
+// operations in each lane.
+struct Lanes {
+  __m128 inv, scale;
+  uint32_t mask[4], shift[4];
+  bool alpha;
+};
+Lanes LanesOf(const Layout& l) {
+  const Channel* c[4] = {&l.b, &l.g, &l.r, &l.a};
+  Lanes s{};
+  for (int k = 0; k < 4; ++k) {
+    s.mask[k] = c[k]->mask;
+    s.shift[k] = c[k]->shift;
+  }
+  s.inv = _mm_set_ps(l.a.inv, l.r.inv, l.g.inv, l.b.inv);
+  s.scale = _mm_set_ps(l.a.scale, l.r.scale, l.g.scale, l.b.scale);
+  s.alpha = l.a.mask != 0;
+  return s;
+}
+
+template <bool k8888>
+inline __m128 DecodeLanes(uint32_t p, const Lanes& f) {
+  __m128 v;
+  if constexpr (k8888) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i b = _mm_cvtsi32_si128(int(p));
+    v = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, zero), zero)),
+                   _mm_set1_ps(1.0f / 255.0f));
+  } else {
+    v = _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(int((p & f.mask[3]) >> f.shift[3]), int((p & f.mask[2]) >> f.shift[2]),
+                                                 int((p & f.mask[1]) >> f.shift[1]), int((p & f.mask[0]) >> f.shift[0]))),
+                   f.inv);
+  }
+  if (!f.alpha) {
+    // No alpha channel reads as 1.
+    v = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1))), _mm_set_ps(1.0f, 0, 0, 0));
+  }
+  return v;
+}
+
+template <bool k8888>
+inline uint32_t EncodeLanes(__m128 v, const Lanes& f) {
+  v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  if constexpr (k8888) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    const uint32_t p = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(i, zero), zero)));
+    return f.alpha ? p : p & 0x00FFFFFFu;
+  } else {
+    alignas(16) int32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i),
+                    _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, f.scale), _mm_set1_ps(0.5f))));
+    return ((uint32_t(i[0]) << f.shift[0]) & f.mask[0]) | ((uint32_t(i[1]) << f.shift[1]) & f.mask[1]) |
+           ((uint32_t(i[2]) << f.shift[2]) & f.mask[2]) | ((uint32_t(i[3]) << f.shift[3]) & f.mask[3]);
+  }
+}
+#endif
+
 template <FastBlend kBlend, bool kDst8888, bool kTex8888>
 void DrawFastTriangle(const FastTriangle& t) {
   const Edge* e = t.e;
@@ -223,21 +293,20 @@ void DrawFastTriangle(const FastTriangle& t) {
   const float ftw = float(tw), fth = float(th);
   const uint8_t* texBits = t.texture->Row(0);
   const size_t texPitch = size_t(t.texture->Pitch());
-  const bool texIs16 = t.tl.is16, dstIs16 = t.dl.is16;
-  const Rgba diffuse = t.diffuse;
+  // 8888 formats are 32-bit: known at compile time, the reads and writes need no test.
+  const bool texIs16 = !kTex8888 && t.tl.is16, dstIs16 = !kDst8888 && t.dl.is16;
   const double invA = t.invA;
   const double rq0 = t.rq[0], rq1 = t.rq[1], rq2 = t.rq[2];
   const double uq0 = t.uq[0], uq1 = t.uq[1], uq2 = t.uq[2];
   const double vq0 = t.vq[0], vq1 = t.vq[1], vq2 = t.vq[2];
   const int32_t x0 = t.x0, x1 = t.x1;
+  const bool tl0 = e[0].topLeft, tl1 = e[1].topLeft, tl2 = e[2].topLeft;
 #if defined(__SSE2__)
-  const __m128 k255 = _mm_set1_ps(1.0f / 255.0f), c255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f),
-               ones = _mm_set1_ps(1.0f);
-  const __m128 colourLanes = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-  const __m128 oneAlpha = _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f);
-  const __m128 diffuseV = _mm_set_ps(diffuse.a, diffuse.r, diffuse.g, diffuse.b);
-  const bool texAlpha = t.tl.a.mask != 0, dstAlpha = t.dl.a.mask != 0;
-  const uint32_t dstKeep = dstAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+  const Lanes texLanes = LanesOf(t.tl), dstLanes = LanesOf(t.dl);
+  const __m128 diffuse = _mm_set_ps(t.diffuse.a, t.diffuse.r, t.diffuse.g, t.diffuse.b);
+  const __m128 ones = _mm_set1_ps(1.0f);
+#else
+  const Rgba diffuse = t.diffuse;
 #endif
   for (int32_t y = t.y0; y <= t.y1; ++y) {
     uint8_t* row = t.target->Row(y);
@@ -255,9 +324,7 @@ void DrawFastTriangle(const FastTriangle& t) {
     for (int k = 0; k < 3; ++k) w[k] -= e[k].dy * double(xs - x0);
     double w0 = w[0], w1 = w[1], w2 = w[2];
     for (int32_t x = xs; x <= xe; ++x, w0 -= e[0].dy, w1 -= e[1].dy, w2 -= e[2].dy) {
-      if (w0 < 0 || (w0 == 0 && !e[0].topLeft) || w1 < 0 || (w1 == 0 && !e[1].topLeft) || w2 < 0 ||
-          (w2 == 0 && !e[2].topLeft))
-        continue;
+      if (w0 < 0 || (w0 == 0 && !tl0) || w1 < 0 || (w1 == 0 && !tl1) || w2 < 0 || (w2 == 0 && !tl2)) continue;
       const double l0 = w0 * invA, l1 = w1 * invA, l2 = w2 * invA;
       const double q = l0 * rq0 + l1 * rq1 + l2 * rq2;
       if (q == 0) continue;
@@ -266,6 +333,7 @@ void DrawFastTriangle(const FastTriangle& t) {
       float v = float((l0 * vq0 + l1 * vq1 + l2 * vq2) * iq);
       const uint8_t* texRow = nullptr;
       int32_t tx = 0;
+      // Sample()'s point lookup.
       if (std::isfinite(u) && std::isfinite(v)) {
         if (u < 0.0f || u >= 1.0f) u = u - std::floor(u);
         if (v < 0.0f || v >= 1.0f) v = v - std::floor(v);
@@ -276,51 +344,35 @@ void DrawFastTriangle(const FastTriangle& t) {
         texRow = texBits + size_t(ty) * texPitch;
       }
 #if defined(__SSE2__)
-      if constexpr (kDst8888 && kTex8888) {
-        // The same single-precision operations, one channel a lane
-        // (b, g, r, a as the bytes lie in memory).
-        const __m128i zero = _mm_setzero_si128();
-        __m128 src = _mm_setzero_ps();
-        if (texRow) {
-          const __m128i b = _mm_cvtsi32_si128(int(ReadPixel(texRow, tx, false)));
-          src = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, zero), zero)), k255);
-          if (!texAlpha) src = _mm_or_ps(_mm_and_ps(src, colourLanes), oneAlpha);
-        }
-        src = _mm_mul_ps(src, diffuseV);
-        __m128 out = src;
-        if constexpr (kBlend != kOpaque) {
-          const __m128i b = _mm_cvtsi32_si128(int(ReadPixel(row, x, false)));
-          __m128 d = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(b, zero), zero)), k255);
-          if (!dstAlpha) d = _mm_or_ps(_mm_and_ps(d, colourLanes), oneAlpha);
-          const __m128 sa = _mm_shuffle_ps(src, src, _MM_SHUFFLE(3, 3, 3, 3));
-          if constexpr (kBlend == kAlphaBlend)
-            out = _mm_add_ps(_mm_mul_ps(src, sa), _mm_mul_ps(d, _mm_sub_ps(ones, sa)));
-          else
-            out = _mm_add_ps(_mm_mul_ps(src, sa), d);
-        }
-        out = _mm_min_ps(_mm_max_ps(out, _mm_setzero_ps()), ones);
-        const __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(out, c255), half));
-        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(i, zero), zero);
-        WritePixel(row, x, false, uint32_t(_mm_cvtsi128_si32(packed)) & dstKeep);
-        continue;
+      __m128 src = _mm_setzero_ps();
+      if (texRow) src = DecodeLanes<kTex8888>(ReadPixel(texRow, tx, texIs16), texLanes);
+      src = _mm_mul_ps(src, diffuse);
+      __m128 out = src;
+      if constexpr (kBlend != kOpaque) {
+        const __m128 d = DecodeLanes<kDst8888>(ReadPixel(row, x, dstIs16), dstLanes);
+        const __m128 sa = _mm_shuffle_ps(src, src, _MM_SHUFFLE(3, 3, 3, 3));
+        // Additive keeps d × 1, which is d.
+        if constexpr (kBlend == kAlphaBlend)
+          out = _mm_add_ps(_mm_mul_ps(src, sa), _mm_mul_ps(d, _mm_sub_ps(ones, sa)));
+        else
+          out = _mm_add_ps(_mm_mul_ps(src, sa), d);
       }
-#endif
+      WritePixel(row, x, dstIs16, EncodeLanes<kDst8888>(out, dstLanes));
+#else
       Rgba tex{0, 0, 0, 0};
-      if (texRow)
-        tex = DecodeAs<kTex8888>(kTex8888 ? ReadPixel(texRow, tx, false) : ReadPixel(texRow, tx, texIs16), t.tl);
+      if (texRow) tex = DecodeAs<kTex8888>(ReadPixel(texRow, tx, texIs16), t.tl);
       Rgba out = {tex.r * diffuse.r, tex.g * diffuse.g, tex.b * diffuse.b, tex.a * diffuse.a};
       if constexpr (kBlend != kOpaque) {
         const Rgba s = out;
-        const Rgba d = DecodeAs<kDst8888>(kDst8888 ? ReadPixel(row, x, false) : ReadPixel(row, x, dstIs16), t.dl);
+        const Rgba d = DecodeAs<kDst8888>(ReadPixel(row, x, dstIs16), t.dl);
         const float keep = kBlend == kAlphaBlend ? 1.0f - s.a : 1.0f;
         out.r = s.r * s.a + d.r * keep;
         out.g = s.g * s.a + d.g * keep;
         out.b = s.b * s.a + d.b * keep;
         out.a = s.a * s.a + d.a * keep;
       }
-      const uint32_t pixel = EncodeAs<kDst8888>(out, t.dl);
-      if constexpr (kDst8888) WritePixel(row, x, false, pixel);
-      else WritePixel(row, x, dstIs16, pixel);
+      WritePixel(row, x, dstIs16, EncodeAs<kDst8888>(out, t.dl));
+#endif
     }
   }
 }
