@@ -9,6 +9,7 @@
 #include "editor/app/services.h"
 #include "editor/events/form8.h"
 #include "editor/events/list_lines.h"
+#include "editor/pathanim/forms/event_path_data.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"
 #include "formats/char_record.h"
@@ -102,6 +103,8 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
       f->Combo1->setCurrentIndex(id < h.drawAreaSize ? 4 : id < h.firstCharId ? 3 : 1);
     }
     f->Command4->click();
+    if (State().gEventKind[size_t(State().gNowEventID)] == formats::kKindPathData)
+      if (auto* path = editor::pathanimforms::PathEditorWindow()) path->EventPutCenter();
   });
   connect(Timer1, &QTimer::timeout, this, &EventList::Timer1_Timer);
   List1->installEventFilter(new KeyTap(this, [this](int key, int shift) {
@@ -211,6 +214,9 @@ void EventList::EventSelect() {
   if (!gbSearching) Text1->setText(FromSjis(std::string(LineComment(s.gListLines[size_t(row)]))));
   Text1->setEnabled(s.gEventInclude[size_t(row)] == -1);
   if (Form8* f = form8()) f->HScroll1->setValue(row);
+  // The path editor follows the line's event when it is open.
+  editor::pathanimforms::PathSelectionProtocol(row, true);
+  if (const auto& refresh = editor::pathanimforms::Placement().refreshAllMap) refresh();
 }
 
 void EventList::Command1_Click() {
@@ -236,7 +242,7 @@ void EventList::endGroup(const std::vector<int32_t>& touched) {
   Text1->setEnabled(true);
   List1->show();
   ReDrawEventListFromList(touched);
-  if (auto* put = editor::app::FindForm(QStringLiteral("EventPut"))) put->update();
+  if (const auto& refresh = editor::pathanimforms::Placement().refreshAllMap) refresh();
 }
 
 void EventList::groupDelete(bool keepComments) {
@@ -258,7 +264,7 @@ void EventList::groupDelete(bool keepComments) {
   List1->show();
   s.gbListRedraw = true;
   ReDrawEventListFromList(touched);
-  if (auto* put = editor::app::FindForm(QStringLiteral("EventPut"))) put->update();
+  if (const auto& refresh = editor::pathanimforms::Placement().refreshAllMap) refresh();
 }
 
 void EventList::paste() {
@@ -331,7 +337,7 @@ void EventList::paste() {
     List1->setCurrentRow(touched.front(), QItemSelectionModel::NoUpdate);
     EventSelect();
   }
-  if (auto* put = editor::app::FindForm(QStringLiteral("EventPut"))) put->update();
+  if (const auto& refresh = editor::pathanimforms::Placement().refreshAllMap) refresh();
 }
 
 void EventList::placeCopies() {

@@ -414,10 +414,17 @@ void Form8::Command4_Click() {
   }
   const EventEditorChoice choice = EventEditorFor(kind);
   if (choice.form) {
-    auto& openers = EditorWindows();
-    auto it = openers.find(QString::fromLatin1(choice.form));
-    if (it != openers.end() && it->second) {
+    const QString name = QString::fromLatin1(choice.form);
+    auto& kinds = EditorWindows();
+    auto& windows = editor::app::WindowOpeners();
+    if (auto it = kinds.find(name); it != kinds.end() && it->second) {
       it->second(kind, id);
+    } else if (auto w = windows.find(name); w != windows.end() && w->second) {
+      // A window of the tool bar's table: the line follows once it has gone.
+      if (editor::app::VbForm* f = w->second(this))
+        connect(f, &QObject::destroyed, [id] {
+          if (id >= 0 && id < State().EventCount()) UpdateEventListLine(id);
+        });
     } else {
       Message(QStringLiteral("この種類のイベントの編集ウィンドウは、このバージョンのエディタにはまだありません。"),
               host::MB_ICONINFORMATION);

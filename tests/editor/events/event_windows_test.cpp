@@ -2,6 +2,7 @@
 // answered by the test service.
 #include <QTest>
 
+#include "editor/app/form1.h"
 #include "editor/events/event_list.h"
 #include "editor/events/form8.h"
 #include "editor/events/list_lines.h"
@@ -241,6 +242,26 @@ TEST_F(EventWindowsTest, EditAsksBeforeChangingTheKindOfAUsedEvent) {
   EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("このイベントを上書きしてもよろしいですか？")});
   EXPECT_EQ(S().gEventKind[3], 10);
   EditorWindows().erase("EventScriptData");
+
+  // Editors of the tool bar's table open too; their line follows once they
+  // have gone. A kind without an editor says so.
+  form->HScroll1->setValue(7);
+  QPointer<editor::app::VbForm> anim;
+  editor::app::WindowOpeners()["EventAnimData"] = [&](QWidget*) {
+    anim = new editor::app::VbForm("EventAnimData");
+    return anim.data();
+  };
+  form->Combo1->setCurrentIndex(2);
+  form->Command4_Click();
+  ASSERT_TRUE(anim);
+  S().gEventKind[7] = 9;  // the editor committed
+  delete anim.data();
+  EXPECT_EQ(Line(7), QStringLiteral("■7)アニメーションデータ"));
+  editor::app::WindowOpeners().erase("EventAnimData");
+  form->HScroll1->setValue(8);
+  form->Combo1->setCurrentIndex(5);
+  form->Command4_Click();
+  EXPECT_EQ(services.takeBoxes().size(), 1);
 }
 
 TEST_F(EventWindowsTest, DeleteClearsOwnEventsAndWholeIncludes) {
