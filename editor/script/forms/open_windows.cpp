@@ -61,3 +61,7 @@ const bool kRegistered = (RegisterScriptWindows(), true);
 }  // namespace
 
 }  // namespace editor::scriptforms
+
+// Named by the editor's link line so that this object, and the registration
+// above with it, is taken from the library.
+extern "C" void velk_register_script_windows() { editor::scriptforms::RegisterScriptWindows(); }

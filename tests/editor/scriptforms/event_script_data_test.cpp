@@ -390,3 +390,24 @@ TEST_F(ScriptWindow, MemoWithACommaStaysOpenWithTheCommaSelected) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptWindow, CopyAndPasteThroughTheClipboard) {
+  w->setFunctionText(6, "calc");
+  w->setArgText(24, "3");
+  w->setArgText(25, "2.5");
+  w->Text5->setPlainText(QStringLiteral("説明"));
+  QTest::mouseClick(w->Command8, Qt::LeftButton);
+  EXPECT_TRUE(services.clipboard.startsWith(QStringLiteral("□5)ev5\r\n6　calc　3　2.5　0　")));
+  EXPECT_TRUE(services.clipboard.endsWith(QStringLiteral("' 説明\r\n")));
+
+  w = std::make_unique<EventScriptData>();
+  w->load();
+  QTest::mouseClick(w->Command10, Qt::LeftButton);
+  EXPECT_EQ(w->Text3[6]->text(), "calc");
+  EXPECT_EQ(w->Text1[25]->text(), "2.5");
+  EXPECT_EQ(w->Text5->toPlainText(), QStringLiteral("\n----\n説明\n"));
+}
+
+}  // namespace
