@@ -4,6 +4,7 @@
 
 #include "editor/app/form1.h"
 #include "editor/events/event_list.h"
+#include "editor/events/event_windows.h"
 #include "editor/events/form8.h"
 #include "editor/events/list_lines.h"
 #include "editor/shell/event_file_io.h"
@@ -478,6 +479,30 @@ TEST_F(EventWindowsTest, TheListRefusesAUserClose) {
   list->close();
   EXPECT_TRUE(list->isLoaded());
   EXPECT_TRUE(list->closeByCode());
+}
+
+}  // namespace
+}  // namespace editor::events
+
+namespace editor::events {
+namespace {
+
+TEST_F(EventWindowsTest, ToolBarOpenersAndTheSharedSave) {
+  S().gSceneRows = {SceneRow{1, 600, ".\\stage1.evd"}};
+  RegisterEventWindows();
+  auto& openers = editor::app::WindowOpeners();
+  form = dynamic_cast<Form8*>(openers["Form8"](nullptr));
+  ASSERT_TRUE(form);
+  list = form->eventList();
+  EXPECT_EQ(openers["EventList"](nullptr), list.data());
+  form->show();
+  EXPECT_TRUE(list->isVisible());  // shown with the window
+
+  // Ctrl+S in the window saves through the shared hot keys.
+  QTest::keyClick(form->HScroll1, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(velktest::FileExists(work + "/stage1.evt"));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("stage1.evt(evd) - イベント編集"));
+  EXPECT_TRUE(services.boxes.empty());
 }
 
 }  // namespace
