@@ -1,0 +1,941 @@
+#include "editor/drawevents/character_form.h"
+
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "editor/app/form_helpers.h"
+#include "editor/app/services.h"
+#include "editor/drawevents/box_rules.h"
+#include "editor/drawevents/char_codes.h"
+#include "editor/shell/editor_state.h"
+#include "editor/shell/editor_ui.h"
+#include "host/core/msgbox.h"
+#include "host/core/sjis.h"
+
+namespace editor::drawevents {
+namespace {
+
+QString FromSjis(const std::string& s) { return QString::fromStdString(host::SjisToUtf8(s)); }
+std::string ToSjis(const QString& s) { return host::Utf8ToSjis(s.toStdString()); }
+std::string Plain(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void SetText(QLineEdit* box, const std::string& text) {
+  if (box->text() != Q(text)) box->setText(Q(text));
+}
+
+void Fill(QComboBox* box, const std::vector<std::string>& items) {
+  box->clear();
+  for (const auto& it : items) box->addItem(FromSjis(it));
+}
+
+app::VbTextBox* Box(QWidget* parent, const QString& name, int limit) {
+  auto* b = new app::VbTextBox(parent);
+  b->setObjectName(name);
+  b->setTypingLimit(limit);
+  b->setMaximumWidth(80);
+  return b;
+}
+
+QColor Rgb(uint32_t rgb) { return QColor(int(rgb >> 16) & 255, int(rgb >> 8) & 255, int(rgb) & 255); }
+
+}  // namespace
+
+std::optional<PictureSize> LoadPictureSize(const std::string& hostPath, QImage* image) {
+  QImageReader reader(QString::fromStdString(hostPath));
+  reader.setDecideFormatFromContent(true);
+  QImage img = reader.read();
+  if (img.isNull()) return std::nullopt;
+  if (image) *image = img;
+  return PictureSize{img.width(), img.height()};
+}
+
+void RunModal(app::VbForm* window) {
+  QPointer<app::VbForm> w(window);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setWindowModality(Qt::ApplicationModal);
+  window->show();
+  QEventLoop loop;
+  QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+  if (w) loop.exec();
+}
+
+// ---------------------------------------------------------------- bitmap view
+
+CharBitmapView::CharBitmapView(Character* owner) : QWidget(owner), owner_(owner) {
+  setObjectName(QStringLiteral("Picture2"));
+  setFixedSize(360, 360);
+  setMouseTracking(true);
+}
+
+QPointF CharBitmapView::SurfacePoint(const QMouseEvent* e) const {
+  const auto& m = owner_->model();
+  return e->position() + QPointF(owner_->HScroll3->value() + Val(m.text1[13]), owner_->VScroll1->value() + Val(m.text1[14]));
+}
+
+void CharBitmapView::paintEvent(QPaintEvent*) {
+  const auto& m = owner_->model();
+  QPainter p(this);
+  p.fillRect(rect(), palette().window());
+  const int sx = owner_->HScroll3->value(), sy = owner_->VScroll1->value();
+  const int w = int(Val(m.combo8)), h = int(Val(m.combo9));
+  const double X = Val(m.text1[13]), Y = Val(m.text1[14]);
+  p.translate(-sx, -sy);
+  p.setClipRect(0, 0, w, h);
+  p.fillRect(0, 0, w, h, Qt::black);
+  p.translate(-X, -Y);
+  if (!picture.isNull()) p.drawImage(0, 0, picture);
+  const double x1 = Val(m.text1[8]), y1 = Val(m.text1[9]), x2 = Val(m.text1[10]), y2 = Val(m.text1[11]);
+  const double cx = Val(m.text1[16]), cy = Val(m.text1[17]), r = Val(m.text1[18]);
+  const QColor grey(170, 170, 170);
+  QPen pen(blink ? QColor(Qt::white) : grey);
+  p.setPen(pen);
+  p.setBrush(QBrush(Qt::red, Qt::FDiagPattern));
+  const double rw = std::max(0.0, x2 - x1 + 1), rh = std::max(0.0, y2 - y1 + 1);
+  if (rw > 0 && rh > 0) p.drawRect(QRectF(X + x1, Y + y1, rw - 1, rh - 1));
+  if (r > 0) {
+    p.setPen(blink ? grey : QColor(Qt::white));
+    p.setBrush(QBrush(Qt::red, Qt::BDiagPattern));
+    p.drawEllipse(QRectF(X + cx - r, Y + cy - r, 2 * r, 2 * r));
+  }
+  p.setPen(QColor(0, 255, 255));
+  const int surfW = picture.isNull() ? kNoPictureSize : picture.width();
+  const int surfH = picture.isNull() ? kNoPictureSize : picture.height();
+  p.drawLine(QPointF(X + cx, 0), QPointF(X + cx, surfH));
+  p.drawLine(QPointF(0, Y + cy), QPointF(surfW, Y + cy));
+  if (band) {
+    p.setPen(QColor(255, 0, 255));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(bandRect[0], bandRect[1], bandRect[2] - 1, bandRect[3] - 1);
+  }
+}
+
+void CharBitmapView::mousePressEvent(QMouseEvent* e) {
+  const QPointF s = SurfacePoint(e);
+  if (e->button() == Qt::LeftButton) owner_->run([&] { owner_->model().HitDown(s.x(), s.y()); });
+  if (e->button() == Qt::RightButton) owner_->model().PictureDown(s.x(), s.y());
+}
+
+void CharBitmapView::mouseMoveEvent(QMouseEvent* e) {
+  const QPointF s = SurfacePoint(e);
+  if (e->buttons() & Qt::LeftButton) owner_->run([&] { owner_->model().HitMove(s.x(), s.y()); });
+  if (e->buttons() & Qt::RightButton) {
+    band = owner_->model().PictureMove(s.x(), s.y(), bandRect);
+    update();
+  }
+}
+
+void CharBitmapView::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::RightButton) return;
+  const QPointF s = SurfacePoint(e);
+  band = false;
+  owner_->run([&] { owner_->model().PictureUp(s.x(), s.y()); });
+}
+
+// ---------------------------------------------------------------- Character
+
+Character::Character(QWidget* parent) : VbForm(QStringLiteral("Character"), parent) {
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setKeyPreview(true);
+  m_ = std::make_unique<CharacterModel>(State(), [this](const std::string& path) {
+    QImage img;
+    auto size = LoadPictureSize(path, &img);
+    if (size) Picture2->picture = img;
+    return size;
+  });
+  build();
+  connectHandlers();
+}
+
+Character::~Character() { State().gbCharEditOpen = false; }
+
+void Character::build() {
+  auto* grid = new QGridLayout(this);
+  for (int k = 0; k < 24; ++k) {
+    static constexpr int kLimits[24] = {9, 9, 5, 5, 4, 5, 5, 5, 5, 5, 5, 5, 9, 5, 5, 0, 5, 5, 5, 0, 9, 0, 5, 5};
+    Text1[size_t(k)] = Box(this, QStringLiteral("Text1_%1").arg(k), kLimits[k]);
+  }
+  Text1[5]->hide();
+  Text1[6]->hide();
+  Text1[15]->hide();
+  Text1[15]->setReadOnly(true);
+  Text1[15]->setToolTip(QStringLiteral("アニメーション時の折り返し位置(ビットマップチップの横の数)"));
+  Text1[19]->setReadOnly(true);
+  Text1[21]->setReadOnly(true);
+  Text1[21]->setToolTip(QStringLiteral("参照する親のアニメーションフレーム"));
+  auto combo = [this](const char* name) {
+    auto* c = new app::VbComboBox(this);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
+  };
+  Combo1 = combo("Combo1"), Combo2 = combo("Combo2"), Combo3 = combo("Combo3"), Combo4 = combo("Combo4");
+  Combo5 = combo("Combo5"), Combo6 = combo("Combo6"), Combo7 = combo("Combo7"), Combo8 = combo("Combo8");
+  Combo9 = combo("Combo9"), Combo10 = combo("Combo10"), Combo11 = combo("Combo11"), Combo12 = combo("Combo12");
+  Combo13 = combo("Combo13");
+  Combo8->setEditable(true);
+  Combo9->setEditable(true);
+  Combo10->hide();
+  Combo13->hide();
+  Text2 = Box(this, QStringLiteral("Text2"), 5);
+  Text2->setToolTip(QStringLiteral("オフセット"));
+  Text4 = Box(this, QStringLiteral("Text4"), 4);
+  Text5 = Box(this, QStringLiteral("Text5"), 4);
+  Text7 = Box(this, QStringLiteral("Text7"), 11);
+  Text7->setToolTip(QStringLiteral("半角文字のみ入力可"));
+  Text3 = new QPlainTextEdit(this);
+  Text3->setObjectName(QStringLiteral("Text3"));
+  Text3->setReadOnly(true);
+  Check1 = new QCheckBox(QStringLiteral("次シーンへユーザー変数を引き継ぐ"), this);
+  Check1->setObjectName(QStringLiteral("Check1"));
+  Check2 = new QCheckBox(QStringLiteral("ソースデータ"), this);
+  Check2->setObjectName(QStringLiteral("Check2"));
+  Check2->setToolTip(QStringLiteral("キャラ配置のコピー元データとして使用する"));
+  auto* status = new QGroupBox(QStringLiteral("初期状態設定"), this);
+  auto* sl = new QGridLayout(status);
+  const char* states[4] = {"DEAD", "DATA", "SLEEP", "ACTIVE"};
+  for (int k = 0; k < 4; ++k) {
+    Option1[size_t(k)] = new QRadioButton(QString::fromLatin1(states[k]), status);
+    Option1[size_t(k)]->setObjectName(QStringLiteral("Option1_%1").arg(k));
+    Option1[size_t(k)]->setVisible(k >= 2);
+    sl->addWidget(Option1[size_t(k)], 0, k);
+  }
+  sl->addWidget(new QLabel(QStringLiteral("X座標："), status), 1, 0);
+  sl->addWidget(Text1[0], 1, 1);
+  sl->addWidget(new QLabel(QStringLiteral("Y座標："), status), 2, 0);
+  sl->addWidget(Text1[1], 2, 1);
+  sl->addWidget(new QLabel(QStringLiteral("Z座標："), status), 3, 0);
+  sl->addWidget(Text1[20], 3, 1);
+  sl->addWidget(Combo5, 1, 2, 1, 2);
+  Command2 = new QPushButton(QStringLiteral("< X計算"), status);
+  Command8 = new QPushButton(QStringLiteral("< Y計算"), status);
+  Command2->setObjectName(QStringLiteral("Command2"));
+  Command8->setObjectName(QStringLiteral("Command8"));
+  sl->addWidget(Command2, 2, 2);
+  sl->addWidget(Command8, 3, 2);
+  sl->addWidget(Text2, 2, 3);
+  grid->addWidget(status, 0, 0, 4, 4);
+
+  int row = 4;
+  auto labelled = [&](const char* label, QWidget* a, QWidget* b = nullptr, QWidget* c = nullptr) {
+    grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+    grid->addWidget(a, row, 1);
+    if (b) grid->addWidget(b, row, 2);
+    if (c) grid->addWidget(c, row, 3);
+    ++row;
+  };
+  labelled("描画レイヤーNo．", Text1[2], Combo7);
+  labelled("アニメーションデータ：", Text1[3], Combo1);
+  labelled("ビットマップID：", Text1[4], Combo4);
+  labelled("スクリプトデータ：", Text1[7], Combo3);
+  labelled("パスデータ：", Text1[22], Combo11);
+  CommandUp = new QPushButton(QStringLiteral("▲"), this);
+  CommandUp->setObjectName(QStringLiteral("CommandUp"));
+  CommandDown = new QPushButton(QStringLiteral("▼"), this);
+  CommandDown->setObjectName(QStringLiteral("CommandDown"));
+  auto* parentRow = new QWidget(this);
+  auto* pl = new QHBoxLayout(parentRow);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->addWidget(CommandUp);
+  pl->addWidget(CommandDown);
+  pl->addWidget(Combo10);
+  labelled("親イベントID（相対値）：", Text1[19], parentRow);
+  Command6 = new QPushButton(QStringLiteral("相対座標指定"), this);
+  Command6->setObjectName(QStringLiteral("Command6"));
+  Command6->setEnabled(false);
+  labelled("参照AF：", Text1[21], Command6);
+  labelled("アクティブリンク：", Text1[23], Combo13);
+  labelled("動作方法：", Combo2);
+  labelled("描画方法：", Combo6, Text3);
+  Label20 = new QLabel(this);
+  Label20->setObjectName(QStringLiteral("Label20"));
+  labelled("アニメスピード：", Text1[12], Label20);
+  Frame4 = new QGroupBox(QStringLiteral("表示文字："), this);
+  Frame4->setObjectName(QStringLiteral("Frame4"));
+  auto* f4 = new QHBoxLayout(Frame4);
+  f4->addWidget(Text7);
+  QFont mono(QStringLiteral("monospace"));
+  mono.setStyleHint(QFont::TypeWriter);
+  Text7->setFont(mono);
+  grid->addWidget(Frame4, row++, 0, 1, 4);
+  labelled(" dBlend：         dZoom：", Text4, Text5);
+  labelled("アニメパターン：", Combo12);
+  HScroll9 = new QScrollBar(Qt::Horizontal, this);
+  HScroll9->setObjectName(QStringLiteral("HScroll9"));
+  HScroll9->setRange(0, 0);
+  Label23 = new QLabel(QStringLiteral("0"), this);
+  Label23->setObjectName(QStringLiteral("Label23"));
+  labelled("参照　　　フレーム：", HScroll9, Label23);
+  labelled("", Check1, Check2);
+  Command11 = new QPushButton(QStringLiteral("変数初期値設定"), this);
+  Command11->setObjectName(QStringLiteral("Command11"));
+  Command1 = new QPushButton(QStringLiteral("OK"), this);
+  Command1->setObjectName(QStringLiteral("Command1"));
+  Command1->setDefault(true);
+  grid->addWidget(Command11, row, 0);
+  grid->addWidget(Command1, row, 3);
+
+  // Right: sizes, position, hit shapes and the bitmap view.
+  auto* right = new QGridLayout;
+  grid->addLayout(right, 0, 4, row + 1, 4);
+  int r = 0;
+  auto rrow = [&](const char* label, QWidget* a, QWidget* b = nullptr, QWidget* c = nullptr, QWidget* d = nullptr) {
+    right->addWidget(new QLabel(QString::fromUtf8(label), this), r, 0);
+    right->addWidget(a, r, 1);
+    if (b) right->addWidget(b, r, 2);
+    if (c) right->addWidget(c, r, 3);
+    if (d) right->addWidget(d, r, 4);
+    ++r;
+  };
+  Command9 = new QPushButton(QStringLiteral("最大"), this);
+  Command9->setObjectName(QStringLiteral("Command9"));
+  rrow("キャラクターのサイズ：", Combo8, Combo9, Command9);
+  auto* squares = new QWidget(this);
+  auto* sq = new QHBoxLayout(squares);
+  sq->setContentsMargins(0, 0, 0, 0);
+  const char* squareNames[7] = {"8×8", "16×16", "32×32", "64×64", "128×128", "256×256", "512×512"};
+  for (int k = 0; k < 7; ++k) {
+    Option3[size_t(k)] = new QRadioButton(QString::fromUtf8(squareNames[k]), squares);
+    Option3[size_t(k)]->setObjectName(QStringLiteral("Option3_%1").arg(k));
+    sq->addWidget(Option3[size_t(k)]);
+  }
+  right->addWidget(squares, r++, 0, 1, 5);
+  rrow("ビットマップ左上座標：", Text1[13], Text1[14]);
+  Command3 = new QPushButton(QStringLiteral("中心計算"), this);
+  Command3->setObjectName(QStringLiteral("Command3"));
+  rrow("キャラクター中心位置：", Text1[16], Text1[17], Command3);
+  Command10 = new QPushButton(QStringLiteral("最大"), this);
+  Command10->setObjectName(QStringLiteral("Command10"));
+  Command7 = new QPushButton(QStringLiteral("リセット"), this);
+  Command7->setObjectName(QStringLiteral("Command7"));
+  rrow("矩形での判定： [hit_evt]", Text1[8], Text1[9], Text1[10], Text1[11]);
+  rrow("距離(円)　での判定： [hit_circle]", Text1[18], Command10, Command7);
+  Picture2 = new CharBitmapView(this);
+  HScroll3 = new QScrollBar(Qt::Horizontal, this);
+  HScroll3->setObjectName(QStringLiteral("HScroll3"));
+  VScroll1 = new QScrollBar(Qt::Vertical, this);
+  VScroll1->setObjectName(QStringLiteral("VScroll1"));
+  for (QScrollBar* s : {HScroll3, VScroll1}) {
+    s->setRange(0, 0);
+    s->setPageStep(8);
+  }
+  right->addWidget(Picture2, r, 0, 1, 4);
+  right->addWidget(VScroll1, r++, 4);
+  right->addWidget(HScroll3, r++, 0, 1, 4);
+  Label16 = new QLabel(this);
+  Label16->setObjectName(QStringLiteral("Label16"));
+  right->addWidget(Label16, r++, 0, 1, 5);
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(100);
+}
+
+void Character::connectHandlers() {
+  for (int k = 0; k < 24; ++k) {
+    connect(Text1[size_t(k)], &QLineEdit::textChanged, this, [this, k] { text1Changed(k); });
+    connect(Text1[size_t(k)], &app::VbTextBox::gotFocus, this, [this, k] { app::SelectAllText(Text1[size_t(k)]); });
+    connect(Text1[size_t(k)], &app::VbTextBox::lostFocus, this, [this, k] {
+      const std::string want = CharText1LostFocus(k, Plain(Text1[size_t(k)]->text()));
+      SetText(Text1[size_t(k)], want);
+      Picture2->update();
+    });
+    Text1[size_t(k)]->installEventFilter(this);
+  }
+  for (app::VbTextBox* b : {Text2, Text4, Text5}) {
+    b->installEventFilter(this);
+    connect(b, &app::VbTextBox::gotFocus, this, [b] { app::SelectAllText(b); });
+  }
+  connect(Text7, &app::VbTextBox::gotFocus, this, [this] { app::SelectAllText(Text7); });
+  connect(Text2, &app::VbTextBox::lostFocus, this, [this] { SetText(Text2, NumberText(Plain(Text2->text()))); });
+  auto colour = [](QLineEdit* box, int c) {
+    static const char* kColours[3] = {"color: rgb(0, 0, 0)", "color: rgb(255, 0, 0)", "color: rgb(255, 0, 255)"};
+    box->setStyleSheet(QString::fromLatin1(kColours[c]));
+  };
+  connect(Text4, &QLineEdit::textChanged, this, [this, colour] {
+    const std::string want = NumberText(Plain(Text4->text()));
+    if (Q(want) != Text4->text()) return Text4->setText(Q(want));
+    colour(Text4, BlendColour(Val(want)));
+  });
+  connect(Text5, &QLineEdit::textChanged, this, [this, colour] {
+    const std::string want = NumberText(Plain(Text5->text()));
+    if (Q(want) != Text5->text()) return Text5->setText(Q(want));
+    colour(Text5, ZoomColour(Val(want)));
+  });
+  connect(Text7, &QLineEdit::textChanged, this, [this] {
+    const std::string want = DisplayTextRule(ToSjis(Text7->text()));
+    if (FromSjis(want) != Text7->text()) Text7->setText(FromSjis(want));
+  });
+  connect(Combo8, &QComboBox::currentTextChanged, this, [this] { sizeChanged(false); });
+  connect(Combo9, &QComboBox::currentTextChanged, this, [this] { sizeChanged(true); });
+  auto pick = [this](QComboBox* box, auto step) {
+    connect(box, &QComboBox::activated, this, [this, box, step](int i) {
+      run([&] { (m_.get()->*step)(i); });
+      box->setToolTip(box->currentText());
+    });
+  };
+  pick(Combo1, &CharacterModel::ChooseAnimation);
+  pick(Combo3, &CharacterModel::ChooseScript);
+  pick(Combo11, &CharacterModel::ChoosePath);
+  pick(Combo4, &CharacterModel::ChooseBitmap);
+  pick(Combo7, &CharacterModel::ChooseLayer);
+  pick(Combo12, &CharacterModel::ChoosePattern);
+  connect(Combo10, &QComboBox::activated, this, [this](int i) {
+    run([&] { m_->ChooseParent(i); });
+    Combo10->hide();
+    CommandUp->show();
+    CommandDown->show();
+    Command1->setFocus();
+  });
+  connect(Combo13, &QComboBox::activated, this, [this](int i) {
+    run([&] { m_->ChooseActive(i); });
+    Combo13->hide();
+    Command1->setFocus();
+  });
+  connect(Combo6, &QComboBox::currentIndexChanged, this, [this] { drawMethodChanged(); });
+  connect(Combo2, &QComboBox::currentIndexChanged, this, [this] { actionChanged(); });
+  connect(Combo5, &QComboBox::currentIndexChanged, this, [this](int i) { m_->combo5 = i; });
+  connect(HScroll9, &QScrollBar::valueChanged, this, [this](int v) {
+    if (applying_) return;
+    run([&] { m_->ReferenceFrame(v); });
+  });
+  connect(HScroll3, &QScrollBar::valueChanged, Picture2, qOverload<>(&QWidget::update));
+  connect(VScroll1, &QScrollBar::valueChanged, Picture2, qOverload<>(&QWidget::update));
+  for (int k = 0; k < 7; ++k)
+    connect(Option3[size_t(k)], &QRadioButton::clicked, this, [this, k] { run([&] { m_->SquareSize(k); }); });
+  connect(CommandUp, &QPushButton::clicked, this, [this] { run([&] { m_->ParentStep(-1); }); });
+  connect(CommandDown, &QPushButton::clicked, this, [this] { run([&] { m_->ParentStep(+1); }); });
+  connect(Command2, &QPushButton::clicked, this, [this] { run([&] { m_->CalcX(); }); });
+  connect(Command8, &QPushButton::clicked, this, [this] { run([&] { m_->CalcY(); }); });
+  connect(Command3, &QPushButton::clicked, this, [this] { run([&] { m_->CentreCalc(); }); });
+  connect(Command7, &QPushButton::clicked, this, [this] { run([&] { m_->ResetHit(); }); });
+  connect(Command9, &QPushButton::clicked, this, [this] { run([&] { m_->MaxSize(); }); });
+  connect(Command10, &QPushButton::clicked, this, [this] { run([&] { m_->MaxHit(); }); });
+  connect(Command1, &QPushButton::clicked, this, &Character::Command1_Click);
+  connect(Command6, &QPushButton::clicked, this, &Character::Command6_Click);
+  connect(Command11, &QPushButton::clicked, this, &Character::Command11_Click);
+  connect(Timer1, &QTimer::timeout, this, [this] {
+    if (app::IsFormLoaded(QStringLiteral("CharPosSet")) || app::IsFormLoaded(QStringLiteral("CharValInit"))) return;
+    Picture2->blink = !Picture2->blink;
+    Picture2->update();
+  });
+}
+
+void Character::run(const std::function<void()>& step) {
+  if (applying_) return;
+  toModel();
+  step();
+  fromModel();
+}
+
+void Character::text1Changed(int index) {
+  if (applying_) return;
+  run([&] { m_->SetText1(index, Plain(Text1[size_t(index)]->text())); });
+}
+
+void Character::sizeChanged(bool height) {
+  if (applying_) return;
+  QComboBox* box = height ? Combo9 : Combo8;
+  run([&] { m_->SetSize(height, Plain(box->currentText())); });
+}
+
+void Character::drawMethodChanged() {
+  const int method = Combo6->currentIndex();
+  if (!applying_) m_->combo6 = method;
+  const DrawMethodInputs in = DrawMethodInputsOf(method);
+  Text4->setEnabled(in.blend);
+  Text5->setEnabled(in.zoom);
+  Frame4->setVisible(in.text);
+  Text1[12]->setVisible(!in.text);
+  Text3->setPlainText(FromSjis(DrawMethodHelp(method)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void Character::actionChanged() {
+  const int position = Combo2->currentIndex();
+  if (!applying_) m_->combo2 = position;
+  const CharActionControls a = CharActionRule(position);
+  Text1[7]->setEnabled(a.script);
+  Combo3->setEnabled(a.script);
+  Text1[22]->setEnabled(a.path);
+  Combo11->setEnabled(a.path);
+}
+
+void Character::fromModel() {
+  const CharacterModel& m = *m_;
+  applying_ = true;
+  for (int k = 0; k < 24; ++k) SetText(Text1[size_t(k)], m.text1[size_t(k)]);
+  if (Combo8->currentText() != Q(m.combo8)) Combo8->setEditText(Q(m.combo8));
+  if (Combo9->currentText() != Q(m.combo9)) Combo9->setEditText(Q(m.combo9));
+  SetText(Text2, m.text2);
+  SetText(Text4, m.text4);
+  SetText(Text5, m.text5);
+  if (ToSjis(Text7->text()) != m.text7) Text7->setText(FromSjis(m.text7));
+  Combo6->setCurrentIndex(m.combo6);
+  Combo2->setCurrentIndex(m.combo2);
+  Combo1->setCurrentIndex(m.combo1);
+  Combo3->setCurrentIndex(m.combo3);
+  Combo4->setCurrentIndex(m.combo4);
+  Combo7->setCurrentIndex(m.combo7);
+  Combo10->setCurrentIndex(m.combo10);
+  Combo11->setCurrentIndex(m.combo11);
+  Combo13->setCurrentIndex(m.combo13);
+  if (Combo12->count() != int(m.patterns.size())) Fill(Combo12, m.patterns);
+  Combo12->setCurrentIndex(m.combo12);
+  HScroll9->setRange(0, m.hscroll9Max);
+  HScroll9->setValue(m.hscroll9);
+  Label23->setText(QString::number(m.hscroll9));
+  const bool anim = m.positionLocked;
+  Text1[13]->setEnabled(!anim);
+  Text1[14]->setEnabled(!anim);
+  Combo12->setEnabled(anim);
+  HScroll9->setEnabled(anim);
+  Label23->setEnabled(anim);
+  Check1->setChecked(m.check1);
+  Check2->setChecked(m.check2);
+  for (auto* o : Option1) o->setAutoExclusive(false);
+  for (int k = 0; k < 4; ++k) Option1[size_t(k)]->setChecked(k == m.option1);
+  for (auto* o : Option1) o->setAutoExclusive(true);
+  Command6->setEnabled(m.relativeEnabled);
+  Label16->setText(FromSjis(m.label16));
+  Label20->setText(FromSjis(m.label20));
+  setWindowTitle(FromSjis(m.caption));
+  // The view's scroll ranges follow the character's size.
+  HScroll3->setMaximum(std::max(0, int(std::lround(Val(m.combo8) - 360 + 4))));
+  VScroll1->setMaximum(std::max(0, int(std::lround(Val(m.combo9) - 360 + 4))));
+  if (m.picture.width == kNoPictureSize) Picture2->picture = QImage();
+  applying_ = false;
+  drawMethodChanged();
+  actionChanged();
+  Picture2->update();
+}
+
+void Character::toModel() {
+  CharacterModel& m = *m_;
+  for (int k = 0; k < 24; ++k) m.text1[size_t(k)] = Plain(Text1[size_t(k)]->text());
+  m.combo8 = Plain(Combo8->currentText());
+  m.combo9 = Plain(Combo9->currentText());
+  m.text2 = Plain(Text2->text());
+  m.text4 = Plain(Text4->text());
+  m.text5 = Plain(Text5->text());
+  m.text7 = ToSjis(Text7->text());
+  m.combo6 = std::max(0, Combo6->currentIndex());
+  m.combo2 = std::max(0, Combo2->currentIndex());
+  m.combo5 = Combo5->currentIndex();
+  m.check1 = Check1->isChecked();
+  m.check2 = Check2->isChecked();
+  for (int k = 0; k < 4; ++k)
+    if (Option1[size_t(k)]->isChecked()) m.option1 = k;
+}
+
+void Character::load() {
+  applying_ = true;
+  for (const char* c : {"画面の中心", "画面右(下)", "現在位置"}) Combo5->addItem(QString::fromUtf8(c));
+  Combo5->setCurrentIndex(-1);
+  for (const char* p : {"8", "16", "32", "48", "64", "96", "128", "256", "320", "480", "512", "640"}) {
+    Combo8->addItem(QString::fromLatin1(p));
+    Combo9->addItem(QString::fromLatin1(p));
+  }
+  Fill(Combo6, CharDrawMethodNames());
+  Fill(Combo2, ActionMethodNames());
+  applying_ = false;
+  m_->Open();
+  applying_ = true;
+  Fill(Combo1, m_->anim.items);
+  Fill(Combo3, m_->script.items);
+  Fill(Combo10, m_->parent.items);
+  Fill(Combo11, m_->path.items);
+  Fill(Combo13, m_->active.items);
+  Fill(Combo4, m_->bitmapItems);
+  Fill(Combo7, m_->layerItems);
+  applying_ = false;
+  Command1->setEnabled(m_->okEnabled);
+  if (auto* events = app::FindForm(QStringLiteral("Form8"))) {
+    move(events->x(), events->y() + events->frameGeometry().height());
+    app::KeepFormOnScreen(this);
+  }
+  Picture2->blink = false;
+  fromModel();
+  Timer1->start();
+}
+
+void Character::Command1_Click() {
+  if (!Command1->isEnabled()) return;
+  toModel();
+  if (!m_->Commit()) {
+    fromModel();
+    return;
+  }
+  committed_ = true;
+  closeByCode();
+}
+
+void Character::Command6_Click() {
+  toModel();
+  auto* dialog = new CharPosSet(this, this);
+  RunModal(dialog);
+}
+
+void Character::Command11_Click() {
+  toModel();
+  auto* dialog = new CharValInit(this, this);
+  RunModal(dialog);
+}
+
+bool Character::formKeyDown(int keyCode, int) {
+  auto step = [](QScrollBar* bar, int d) {
+    const int v = bar->value() + d;
+    bar->setValue(d < 0 ? (v < 0 ? 0 : v) : (v > bar->maximum() ? bar->maximum() : v));
+  };
+  switch (keyCode) {
+    case 0x26: step(VScroll1, -8); break;
+    case 0x28: step(VScroll1, 8); break;
+    case 0x25: step(HScroll3, -8); break;
+    case 0x27: step(HScroll3, 8); break;
+    case app::kKeyF1: {
+      app::Services().openHelp(Q(State().gAppFolder) + QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_7.html#i4-7"));
+      break;
+    }
+    default: break;
+  }
+  // Up and Down also step the focused number box.
+  if (keyCode == 0x26 || keyCode == 0x28) {
+    for (int k = 0; k < 24; ++k)
+      if (Text1[size_t(k)]->hasFocus()) run([&] { m_->ArrowKey(k, keyCode == 0x26); });
+    if (Text4->hasFocus()) {
+      const double v = Val(Plain(Text4->text()));
+      if (keyCode == 0x26 && v > 0) Text4->setText(Q(FormatNumber(v - 1)));
+      if (keyCode == 0x28) Text4->setText(Q(FormatNumber(v + 1)));
+    }
+    if (Text5->hasFocus()) {
+      const double v = Val(Plain(Text5->text()));
+      if (keyCode == 0x26 && v > 0) Text5->setText(Q(FormatNumber(v - 1)));
+      if (keyCode == 0x28 && v < 9999) Text5->setText(Q(FormatNumber(v + 1)));
+    }
+  }
+  if (keyCode == app::kKeyReturn && Command1->isEnabled()) {
+    Command1_Click();
+    return true;
+  }
+  return false;
+}
+
+bool Character::eventFilter(QObject* watched, QEvent* e) {
+  auto* box = qobject_cast<QLineEdit*>(watched);
+  if (box && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    const double twips = std::floor(me->position().x() * kTwipsPerPixel);
+    if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+      drag_.Press(twips, Plain(box->text()));
+      // The locked parent and active-link boxes open their lists.
+      if (box == Text1[19]) {
+        run([&] { m_->ChooseParent(0); });
+        CommandUp->hide();
+        CommandDown->hide();
+        Combo10->show();
+      } else if (box == Text1[23]) {
+        run([&] { m_->ChooseActive(0); });
+        Combo13->show();
+      }
+    } else if (e->type() == QEvent::MouseMove && me->buttons() == Qt::LeftButton && !box->isReadOnly()) {
+      const std::string t = drag_.Move(twips, false);
+      if (!t.empty()) box->setText(Q(t));
+    }
+  }
+  return VbForm::eventFilter(watched, e);
+}
+
+void Character::unloaded(bool) { State().gbCharEditOpen = false; }
+void Character::discarded() { State().gbCharEditOpen = false; }
+
+// ---------------------------------------------------------------- CharValInit
+
+CharValInit::CharValInit(Character* editor, QWidget* parent)
+    : VbForm(QStringLiteral("CharValInit"), parent), editor_(editor) {
+  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(QStringLiteral("通常変数(i)初期値設定"));
+  setKeyPreview(true);
+  std::optional<std::string> scriptBox;
+  if (State().gbCharEditOpen && editor_) scriptBox = Plain(editor_->Text1[7]->text());
+  const CharMemRecord work = editor_ ? editor_->model().work() : CharMemRecord{};
+  m_ = std::make_unique<CharValInitModel>(State(), work, scriptBox);
+  auto* grid = new QGridLayout(this);
+  Command1 = new QPushButton(QStringLiteral("全設定クリア"), this);
+  Command1->setObjectName(QStringLiteral("Command1"));
+  Command1->setToolTip(QStringLiteral("データを消去します。"));
+  Command10 = new QPushButton(QStringLiteral("貼付"), this);
+  Command10->setObjectName(QStringLiteral("Command10"));
+  Command10->setToolTip(QStringLiteral("クリップボードからデータを貼り付けます。"));
+  Command8 = new QPushButton(QStringLiteral("複写"), this);
+  Command8->setObjectName(QStringLiteral("Command8"));
+  Command8->setToolTip(QStringLiteral("データをクリップボードへコピーします。"));
+  Command3 = new QPushButton(QStringLiteral("OK"), this);
+  Command3->setObjectName(QStringLiteral("Command3"));
+  Command3->setDefault(true);
+  Command3->setEnabled(m_->okEnabled);
+  grid->addWidget(Command1, 0, 0);
+  grid->addWidget(Command10, 0, 1);
+  grid->addWidget(Command8, 0, 2);
+  grid->addWidget(Command3, 0, 3);
+  VScroll1 = new QScrollBar(Qt::Vertical, this);
+  VScroll1->setObjectName(QStringLiteral("VScroll1"));
+  VScroll1->setRange(0, kValTopMax);
+  VScroll1->setSingleStep(1);
+  VScroll1->setPageStep(10);
+  for (int r = 0; r < kValRows; ++r) {
+    Label1[size_t(r)] = new QLabel(this);
+    Label1[size_t(r)]->setObjectName(QStringLiteral("Label1_%1").arg(r));
+    Label1[size_t(r)]->setFrameShape(QFrame::Box);
+    Text1[size_t(r)] = Box(this, QStringLiteral("Text1_%1").arg(r), 9);
+    Text1[size_t(r)]->setStyleSheet(QStringLiteral("color: rgb(0, 0, 208)"));
+    grid->addWidget(Label1[size_t(r)], r + 1, 0, 1, 3);
+    grid->addWidget(Text1[size_t(r)], r + 1, 3);
+    connect(Text1[size_t(r)], &QLineEdit::textChanged, this, [this, r] {
+      m_->BoxChanged(r, Plain(Text1[size_t(r)]->text()));
+    });
+    connect(Text1[size_t(r)], &app::VbTextBox::gotFocus, this, [this, r] {
+      m_->focusRow = r;
+      app::SelectAllText(Text1[size_t(r)]);
+    });
+    connect(Text1[size_t(r)], &app::VbTextBox::lostFocus, this, [this] { ShowValuePage(); });
+  }
+  grid->addWidget(VScroll1, 1, 4, kValRows, 1);
+  connect(VScroll1, &QScrollBar::valueChanged, this, [this](int v) {
+    m_->SetTop(v);
+    ShowValuePage();
+  });
+  connect(Command1, &QPushButton::clicked, this, [this] {
+    m_->ClearAll();
+    ShowValuePage();
+  });
+  connect(Command8, &QPushButton::clicked, this, [this] {
+    app::Services().setClipboardText(Q(m_->CopyText()));
+  });
+  connect(Command10, &QPushButton::clicked, this, [this] {
+    m_->Paste(Plain(app::Services().clipboardText()));
+    ShowValuePage();
+  });
+  connect(Command3, &QPushButton::clicked, this, &CharValInit::Command3_Click);
+  ShowValuePage();
+}
+
+void CharValInit::ShowValuePage() {
+  if (filling_) return;
+  filling_ = true;
+  for (int r = 0; r < kValRows; ++r) {
+    const QString label = FromSjis(m_->RowLabel(r));
+    Label1[size_t(r)]->setText(label);
+    Label1[size_t(r)]->setToolTip(label);
+    SetText(Text1[size_t(r)], m_->RowText(r));
+  }
+  filling_ = false;
+}
+
+void CharValInit::Command3_Click() {
+  if (!Command3->isEnabled()) return;
+  if (editor_) m_->WriteTo(editor_->model().work());
+  closeByCode();
+}
+
+bool CharValInit::formKeyDown(int keyCode, int) {
+  if (keyCode != 0x26 && keyCode != 0x28) {
+    if (keyCode == app::kKeyReturn && Command3->isEnabled()) {
+      Command3_Click();
+      return true;
+    }
+    return false;
+  }
+  const int top = m_->top;
+  m_->Key(keyCode == 0x26);
+  if (m_->top != top) VScroll1->setValue(m_->top);
+  Text1[size_t(m_->focusRow)]->setFocus();
+  return false;
+}
+
+// ---------------------------------------------------------------- CharPosSet
+
+CharPosView::CharPosView(CharPosSet* owner) : QWidget(owner), owner_(owner) {
+  setObjectName(QStringLiteral("Picture1"));
+  setFixedSize(kPosViewWidth, kPosViewHeight);
+  setMouseTracking(true);
+  buffer.fill(Qt::black);
+}
+
+void CharPosView::Render(const std::vector<PosDrawOp>& ops) {
+  buffer.fill(Qt::black);
+  QPainter p(&buffer);
+  for (const PosDrawOp& op : ops) {
+    switch (op.kind) {
+      case PosDrawOp::kOutline:
+        if (op.w > 0 && op.h > 0) {
+          p.setPen(Rgb(op.rgb));
+          p.setBrush(Qt::NoBrush);
+          p.drawRect(op.x, op.y, op.w - 1, op.h - 1);
+        }
+        break;
+      case PosDrawOp::kLine:
+        p.setPen(Rgb(op.rgb));
+        // The end point is not drawn.
+        if (op.x == op.x2 && op.y2 != op.y) p.drawLine(op.x, op.y, op.x2, op.y2 - (op.y2 > op.y ? 1 : -1));
+        else if (op.x2 != op.x) p.drawLine(op.x, op.y, op.x2 - (op.x2 > op.x ? 1 : -1), op.y2);
+        break;
+      case PosDrawOp::kCopy:
+      case PosDrawOp::kOr: {
+        const QImage& src = op.holder == PosDrawOp::kChild ? owner_->childPicture : owner_->parentPicture;
+        if (op.w <= 0 || op.h <= 0) break;
+        QImage cell(op.w, op.h, QImage::Format_RGB32);
+        cell.fill(Qt::black);
+        if (!src.isNull()) {
+          QPainter c(&cell);
+          c.drawImage(0, 0, src.convertToFormat(QImage::Format_RGB32), op.sx, op.sy, op.w, op.h);
+        }
+        if (op.kind == PosDrawOp::kOr) p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+        p.drawImage(op.x, op.y, cell);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        break;
+      }
+    }
+  }
+  update();
+}
+
+void CharPosView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.drawImage(0, 0, buffer);
+}
+
+void CharPosView::mouseMoveEvent(QMouseEvent* e) {
+  int buttons = 0;
+  if (e->buttons() & Qt::LeftButton) buttons += 1;
+  if (e->buttons() & Qt::RightButton) buttons += 2;
+  if (e->buttons() & Qt::MiddleButton) buttons += 4;
+  owner_->model().MouseMove(e->position().x(), e->position().y(), buttons, app::VbShiftMask(e->modifiers()));
+  owner_->RefreshPosView();
+}
+
+void CharPosView::mouseReleaseEvent(QMouseEvent* e) {
+  owner_->model().MouseUp(e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2 : 4);
+  owner_->RefreshPosView();
+}
+
+CharPosSet::CharPosSet(Character* editor, QWidget* parent)
+    : VbForm(QStringLiteral("CharPosSet"), parent), editor_(editor) {
+  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(QStringLiteral("相対座標指定"));
+  setKeyPreview(true);
+  m_ = std::make_unique<CharPosSetModel>(State(), editor->model());
+  auto* grid = new QGridLayout(this);
+  Label3 = new QLabel(this);
+  Label3->setObjectName(QStringLiteral("Label3"));
+  Label1 = new QLabel(this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label5 = new QLabel(this);
+  Label5->setObjectName(QStringLiteral("Label5"));
+  HScroll1 = new QScrollBar(Qt::Horizontal, this);
+  HScroll1->setObjectName(QStringLiteral("HScroll1"));
+  Command6 = new QPushButton(QStringLiteral("OK"), this);
+  Command6->setObjectName(QStringLiteral("Command6"));
+  Command6->setDefault(true);
+  Picture1 = new CharPosView(this);
+  const char* pans[4] = {"▲", "▼", "◀", "▶"};
+  QPushButton** panButtons[4] = {&Command1, &Command2, &Command3, &Command4};
+  const int panKeys[4] = {0x26, 0x28, 0x25, 0x27};
+  for (int k = 0; k < 4; ++k) {
+    *panButtons[k] = new QPushButton(QString::fromUtf8(pans[k]), this);
+    (*panButtons[k])->setObjectName(QStringLiteral("Command%1").arg(k + 1));
+    connect(*panButtons[k], &QPushButton::clicked, this, [this, key = panKeys[k]] {
+      m_->Pan(key);
+      RefreshPosView();
+    });
+  }
+  grid->addWidget(Label3, 0, 0, 1, 4);
+  grid->addWidget(new QLabel(QStringLiteral("参照アニメーションフレーム No."), this), 1, 0);
+  grid->addWidget(Label5, 1, 1);
+  grid->addWidget(HScroll1, 1, 2);
+  grid->addWidget(Command6, 1, 3);
+  grid->addWidget(Picture1, 2, 0, 1, 4);
+  grid->addWidget(Command1, 3, 0);
+  grid->addWidget(Command2, 3, 1);
+  grid->addWidget(Command3, 3, 2);
+  grid->addWidget(Command4, 3, 3);
+  grid->addWidget(Label1, 4, 0, 1, 4);
+  grid->addWidget(new QLabel(QStringLiteral("グリッド移動幅 [Ctrl]:x32 通常:x16 [Shift]:x8 [Alt]:x4 [Ctrl][Alt]:x2 [Shift][Alt]:x1"), this), 5, 0, 1, 4);
+
+  if (!m_->Open())
+    ShowMessage(Sjis("シーンファイルを先に指定してください。"), host::MB_OK | host::MB_ICONSTOP);
+  if (!m_->childPicturePath.empty()) LoadPictureSize(m_->childPicturePath, &childPicture);
+  if (!m_->parentPicturePath.empty()) LoadPictureSize(m_->parentPicturePath, &parentPicture);
+  Label3->setText(FromSjis(m_->parentCaption));
+  HScroll1->setRange(0, m_->scrollMax);
+  HScroll1->setEnabled(m_->scrollEnabled);
+  HScroll1->setValue(m_->scrollValue);
+  connect(HScroll1, &QScrollBar::valueChanged, this, [this](int v) {
+    m_->scrollValue = v;
+    RefreshPosView();
+  });
+  connect(Command6, &QPushButton::clicked, this, &CharPosSet::Command6_Click);
+  RefreshPosView();
+}
+
+void CharPosSet::RefreshPosView() {
+  Label5->setText(QString::number(m_->scrollValue));
+  Picture1->Render(m_->Redraw());
+  Label1->setText(Q(m_->CoordinateLine()));
+}
+
+void CharPosSet::Command6_Click() {
+  const auto r = m_->Ok();
+  if (editor_) {
+    editor_->Text1[0]->setText(Q(r.x));
+    editor_->Text1[1]->setText(Q(r.y));
+    editor_->Text1[21]->setText(Q(r.frame));
+  }
+  closeByCode();
+}
+
+bool CharPosSet::formKeyDown(int keyCode, int shift) {
+  if (keyCode >= 0x25 && keyCode <= 0x28) {
+    if (m_->Nudge(keyCode, shift)) {
+      RefreshPosView();
+    } else {
+      m_->Pan(keyCode);
+      RefreshPosView();
+    }
+    return false;
+  }
+  if (keyCode == app::kKeyF1 && (shift & 7) == 0)
+    app::Services().openHelp(Q(State().gAppFolder) + QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_8.html#i4-8"));
+  if (keyCode == app::kKeyReturn) {
+    Command6_Click();
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- opening
+
+void OpenDrawEventEditor(int32_t kind) {
+  app::VbForm* w = nullptr;
+  if (kind == 1) {
+    auto* c = new Character();
+    c->load();
+    w = c;
+  } else if (kind == 11 || kind == 13 || kind == 14) {
+    CharPaint::gnCharPaintFuncID = int16_t(kind);
+    auto* p = new CharPaint();
+    p->load();
+    w = p;
+  } else if (kind == 12) {
+    auto* p = new MapChipPaint();
+    p->load();
+    w = p;
+  }
+  if (w) RunModal(w);
+}
+
+}  // namespace editor::drawevents

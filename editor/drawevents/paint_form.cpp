@@ -1,0 +1,449 @@
+#include "editor/drawevents/paint_form.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "editor/app/form_helpers.h"
+#include "editor/app/services.h"
+#include "editor/drawevents/char_codes.h"
+#include "editor/shell/editor_state.h"
+#include "host/core/sjis.h"
+
+namespace editor::drawevents {
+namespace {
+
+QString FromSjis(const std::string& s) { return QString::fromStdString(host::SjisToUtf8(s)); }
+std::string ToSjis(const QString& s) { return host::Utf8ToSjis(s.toStdString()); }
+std::string Plain(const QString& s) { return s.toStdString(); }
+
+app::VbTextBox* NumberBox(QWidget* parent, const QString& name, int limit) {
+  auto* b = new app::VbTextBox(parent);
+  b->setObjectName(name);
+  b->setTypingLimit(limit);
+  b->setMaximumWidth(70);
+  return b;
+}
+
+QLineEdit* StandBy(QWidget* parent, const QString& name) {
+  auto* b = new QLineEdit(parent);
+  b->setObjectName(name);
+  b->setEnabled(false);
+  b->setMaximumWidth(70);
+  return b;
+}
+
+}  // namespace
+
+int16_t CharPaint::gnCharPaintFuncID = 11;
+
+PaintForm::PaintForm(const QString& name, int32_t kind, QWidget* parent) : VbForm(name, parent), kind_(kind) {
+  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setKeyPreview(true);
+  build();
+}
+
+CharPaint::CharPaint(QWidget* parent) : PaintForm(QStringLiteral("CharPaint"), gnCharPaintFuncID, parent) {}
+MapChipPaint::MapChipPaint(QWidget* parent) : PaintForm(QStringLiteral("MapChipPaint"), 12, parent) {}
+
+void PaintForm::build() {
+  const bool map = kind_ == 12;
+  const int xyLimit = map ? 5 : 9;
+  auto* grid = new QGridLayout(this);
+  // Left column: status, position, offsets, layer or map, action, pickers.
+  auto* status = new QGroupBox(QStringLiteral("初期状態フラグ"), this);
+  auto* statusRow = new QHBoxLayout(status);
+  const char* captions[4] = {map ? "velkIS_DEAD" : "DEAD", map ? "velkIS_DATA" : "DATA", "SLEEP", "ACTIVE"};
+  for (int k = 0; k < 4; ++k) {
+    Option1[size_t(k)] = new QRadioButton(QString::fromUtf8(captions[k]), status);
+    Option1[size_t(k)]->setObjectName(QStringLiteral("Option1_%1").arg(k));
+    Option1[size_t(k)]->setVisible(k >= 2);
+    statusRow->addWidget(Option1[size_t(k)]);
+  }
+  grid->addWidget(status, 0, 0, 1, 4);
+  for (int k = 0; k < kPaintText1Count; ++k) {
+    const int limit = k == kPaintX || k == kPaintY || k == kPaintOffsetX || k == kPaintOffsetY ? xyLimit
+                      : (k == kPaintLayerOrMap && map) ? 4 : 5;
+    Text1[size_t(k)] = NumberBox(this, QStringLiteral("Text1_%1").arg(k), limit);
+  }
+  Text1[kPaintOffsetX]->setToolTip(QStringLiteral("描画時のオフセット位置X"));
+  Text1[kPaintOffsetY]->setToolTip(QStringLiteral("描画時のオフセット位置Y"));
+  grid->addWidget(new QLabel(QStringLiteral("X座標："), this), 1, 0);
+  grid->addWidget(Text1[kPaintX], 1, 1);
+  grid->addWidget(new QLabel(QStringLiteral("描画オフセット  X："), this), 1, 2);
+  grid->addWidget(Text1[kPaintOffsetX], 1, 3);
+  grid->addWidget(new QLabel(QStringLiteral("Y座標："), this), 2, 0);
+  grid->addWidget(Text1[kPaintY], 2, 1);
+  grid->addWidget(new QLabel(QStringLiteral("描画オフセット  Y："), this), 2, 2);
+  grid->addWidget(Text1[kPaintOffsetY], 2, 3);
+  Combo1 = new app::VbComboBox(this);
+  Combo1->setObjectName(QStringLiteral("Combo1"));
+  if (map) {
+    grid->addWidget(new QLabel(QStringLiteral("マップID："), this), 3, 0);
+    grid->addWidget(Text1[kPaintLayerOrMap], 3, 1);
+    grid->addWidget(Combo1, 3, 2, 1, 2);
+  } else {
+    Combo1->hide();
+    grid->addWidget(new QLabel(QStringLiteral("描画対象レイヤーNo．"), this), 3, 0);
+    QFont f = Text1[kPaintLayerOrMap]->font();
+    f.setBold(true);
+    f.setPointSize(12);
+    Text1[kPaintLayerOrMap]->setFont(f);
+    Text1[kPaintLayerOrMap]->setAlignment(Qt::AlignCenter);
+    grid->addWidget(Text1[kPaintLayerOrMap], 3, 1);
+    auto* note = new QLabel(QStringLiteral("※この描画イベントが描画を担当する、任意のレイヤー番号を指定してください。"), this);
+    note->setWordWrap(true);
+    grid->addWidget(note, 3, 2, 1, 2);
+  }
+  Combo2 = new app::VbComboBox(this);
+  Combo2->setObjectName(QStringLiteral("Combo2"));
+  grid->addWidget(new QLabel(QStringLiteral("動作方法："), this), 4, 0);
+  grid->addWidget(Combo2, 4, 1, 1, 3);
+  Combo3 = new app::VbComboBox(this);
+  Combo3->setObjectName(QStringLiteral("Combo3"));
+  Combo11 = new app::VbComboBox(this);
+  Combo11->setObjectName(QStringLiteral("Combo11"));
+  QLineEdit* scriptStandBy = StandBy(this, map ? QStringLiteral("Text12") : QStringLiteral("Text2"));
+  QLineEdit* pathStandBy = StandBy(this, map ? QStringLiteral("Text13") : QStringLiteral("Text4"));
+  if (map) {
+    Text12 = scriptStandBy;
+    Text13 = pathStandBy;
+  } else {
+    Text2 = scriptStandBy;
+    Text4 = pathStandBy;
+  }
+  auto idRow = [&](int row, const QString& label, QLineEdit* box, QLineEdit* standBy, QComboBox* picker) {
+    grid->addWidget(new QLabel(label, this), row, 0);
+    auto* stack = new QWidget(this);
+    auto* l = new QHBoxLayout(stack);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(box);
+    l->addWidget(standBy);
+    grid->addWidget(stack, row, 1);
+    grid->addWidget(new QLabel(QStringLiteral("＜選択："), this), row, 2);
+    grid->addWidget(picker, row, 3);
+  };
+  idRow(5, QStringLiteral("スクリプトデータ："), Text1[kPaintScript], scriptStandBy, Combo3);
+  idRow(6, QStringLiteral("パスデータ："), Text1[kPaintPath], pathStandBy, Combo11);
+
+  // Middle column.
+  Check2 = new QCheckBox(QStringLiteral("縮小時滑らかに描画"), this);
+  Check2->setObjectName(QStringLiteral("Check2"));
+  Check3 = new QCheckBox(QStringLiteral("拡大時滑らかに描画"), this);
+  Check3->setObjectName(QStringLiteral("Check3"));
+  FilterFrame = new QGroupBox(QStringLiteral("3D描画時のフィルタ設定"), this);
+  FilterFrame->setObjectName(QStringLiteral("FilterFrame"));
+  auto* fl = new QVBoxLayout(FilterFrame);
+  fl->addWidget(Check2);
+  fl->addWidget(Check3);
+  Check4 = new QCheckBox(QStringLiteral("3D描画の奥行き処理"), this);
+  Check4->setObjectName(QStringLiteral("Check4"));
+  Text3 = NumberBox(this, QStringLiteral("Text3"), 3);
+  Text9 = NumberBox(this, QStringLiteral("Text9"), 3);
+  Label16 = new QLabel(QStringLiteral("※3D描画を指定する時は、描画対象マップのビットマップにテクスチャー(3DT)を必ず指定してください。"), this);
+  Label16->setObjectName(QStringLiteral("Label16"));
+  Label16->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
+  Label16->setWordWrap(true);
+  auto* centre = new QGroupBox(QStringLiteral("中心位置"), this);
+  auto* cl = new QGridLayout(centre);
+  Text10 = NumberBox(centre, QStringLiteral("Text10"), 4);
+  Text11 = NumberBox(centre, QStringLiteral("Text11"), 4);
+  Command2 = new QPushButton(QStringLiteral("画面中央"), centre);
+  Command2->setObjectName(QStringLiteral("Command2"));
+  cl->addWidget(new QLabel(QStringLiteral("X"), centre), 0, 0);
+  cl->addWidget(Text10, 0, 1);
+  cl->addWidget(new QLabel(QStringLiteral("Y"), centre), 1, 0);
+  cl->addWidget(Text11, 1, 1);
+  cl->addWidget(Command2, 2, 0, 1, 2);
+  auto* zoomRow = new QWidget(this);
+  auto* zl = new QHBoxLayout(zoomRow);
+  zl->setContentsMargins(0, 0, 0, 0);
+  if (map) {
+    Option2 = {};
+    auto* methods = new QGroupBox(QStringLiteral("描画方法"), this);
+    auto* ml = new QGridLayout(methods);
+    const auto& names = MapDrawMethodNames();
+    for (int k = 0; k < 10; ++k) {
+      Option2[size_t(k)] = new QRadioButton(FromSjis(names[size_t(k)]), methods);
+      Option2[size_t(k)]->setObjectName(QStringLiteral("Option2_%1").arg(k));
+      Option2[size_t(k)]->setVisible(k != 2 && k != 3 && k != 9);
+    }
+    const int left[] = {0, 1, 7, 4, 5}, right[] = {6, 8};
+    for (int r = 0; r < 5; ++r) ml->addWidget(Option2[size_t(left[r])], r, 0);
+    for (int r = 0; r < 2; ++r) ml->addWidget(Option2[size_t(right[r])], r, 1);
+    for (int k : {2, 3, 9}) ml->addWidget(Option2[size_t(k)], 4, 2);
+    grid->addWidget(Label16, 0, 4, 1, 2);
+    grid->addWidget(methods, 1, 4, 4, 2);
+    Text4 = StandBy(this, QStringLiteral("Text4"));
+    Text2 = StandBy(this, QStringLiteral("Text2"));
+    zl->addWidget(new QLabel(QStringLiteral("dBlend："), this));
+    zl->addWidget(Text9);
+    zl->addWidget(Text4);
+    zl->addWidget(new QLabel(QStringLiteral("%   dZoom："), this));
+    zl->addWidget(Text3);
+    zl->addWidget(Text2);
+    zl->addWidget(new QLabel(QStringLiteral("%"), this));
+    grid->addWidget(zoomRow, 5, 4, 1, 2);
+    grid->addWidget(centre, 6, 4, 2, 2);
+    grid->addWidget(FilterFrame, 5, 6, 2, 2);
+    Check4->hide();
+  } else {
+    Text9->hide();
+    Label16->hide();
+    grid->addWidget(FilterFrame, 0, 4, 2, 2);
+    grid->addWidget(Check4, 2, 4, 1, 2);
+    zl->addWidget(new QLabel(QStringLiteral("dZoom："), this));
+    zl->addWidget(Text3);
+    zl->addWidget(new QLabel(QStringLiteral("%"), this));
+    grid->addWidget(zoomRow, 3, 4, 1, 2);
+    grid->addWidget(centre, 4, 4, 3, 2);
+  }
+
+  // Right column: the drawing range.
+  Check1 = new QCheckBox(QStringLiteral("スクリーン上の描画範囲を指定"), this);
+  Check1->setObjectName(QStringLiteral("Check1"));
+  RangeFrame = new QGroupBox(QStringLiteral("描画範囲"), this);
+  RangeFrame->setObjectName(QStringLiteral("RangeFrame"));
+  auto* rl = new QGridLayout(RangeFrame);
+  Text5 = NumberBox(RangeFrame, QStringLiteral("Text5"), 4);
+  Text6 = NumberBox(RangeFrame, QStringLiteral("Text6"), 4);
+  Text7 = NumberBox(RangeFrame, QStringLiteral("Text7"), 4);
+  Text8 = NumberBox(RangeFrame, QStringLiteral("Text8"), 4);
+  const char* rangeLabels[4] = {"スクリーン左（X1）：", "スクリーン上（Y1）：", "スクリーン右（X2）：", "スクリーン下（Y2）："};
+  app::VbTextBox* rangeBoxes[4] = {Text5, Text6, Text7, Text8};
+  for (int k = 0; k < 4; ++k) {
+    rl->addWidget(new QLabel(QString::fromUtf8(rangeLabels[k]), RangeFrame), k, 0);
+    rl->addWidget(rangeBoxes[k], k, 1);
+  }
+  Command1 = new QPushButton(QStringLiteral("OK"), this);
+  Command1->setObjectName(QStringLiteral("Command1"));
+  Command1->setDefault(true);
+  grid->addWidget(Command1, 0, 8);
+  grid->addWidget(Check1, 1, 8);
+  grid->addWidget(RangeFrame, 2, 8, 4, 1);
+
+  // Handlers.
+  std::vector<QLineEdit*> boxes(Text1.begin(), Text1.end());
+  for (QLineEdit* b : {static_cast<QLineEdit*>(Text3), static_cast<QLineEdit*>(Text9), static_cast<QLineEdit*>(Text5),
+                       static_cast<QLineEdit*>(Text6), static_cast<QLineEdit*>(Text7), static_cast<QLineEdit*>(Text8),
+                       static_cast<QLineEdit*>(Text10), static_cast<QLineEdit*>(Text11)})
+    boxes.push_back(b);
+  for (QLineEdit* b : boxes) {
+    connect(b, &QLineEdit::textChanged, this, [this, b] { boxChanged(b); });
+    auto* vb = static_cast<app::VbTextBox*>(b);
+    connect(vb, &app::VbTextBox::gotFocus, this, [b] { app::SelectAllText(b); });
+    connect(vb, &app::VbTextBox::lostFocus, this, [this, b] { boxLostFocus(b); });
+    b->installEventFilter(this);
+  }
+  connect(Check1, &QCheckBox::toggled, this, [this](bool on) { RangeFrame->setVisible(on); });
+  connect(Combo2, &QComboBox::currentIndexChanged, this, [this] { showAction(); });
+  connect(Combo3, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (applying_) return;
+    toModel();
+    w_.ChooseScript(i);
+    Combo3->setToolTip(Combo3->currentText());
+    Text1[kPaintScript]->setText(QString::fromStdString(w_.c.text1[kPaintScript]));
+  });
+  connect(Combo11, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (applying_) return;
+    toModel();
+    w_.ChoosePath(i);
+    Combo11->setToolTip(Combo11->currentText());
+    Text1[kPaintPath]->setText(QString::fromStdString(w_.c.text1[kPaintPath]));
+  });
+  connect(Combo1, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (applying_ || i < 0) return;
+    Text1[kPaintLayerOrMap]->setText(QString::number(i));
+  });
+  for (QRadioButton* o : Option2)
+    if (o) connect(o, &QRadioButton::toggled, this, [this] { show3D(); });
+  connect(Command1, &QPushButton::clicked, this, &PaintForm::Command1_Click);
+  connect(Command2, &QPushButton::clicked, this, &PaintForm::Command2_Click);
+  RangeFrame->setVisible(false);
+}
+
+PaintBox PaintForm::boxKind(QLineEdit* box, int* index) const {
+  *index = 0;
+  for (int k = 0; k < kPaintText1Count; ++k)
+    if (box == Text1[size_t(k)]) {
+      *index = k;
+      return PaintBox::kText1;
+    }
+  if (box == Text3) return PaintBox::kZoom;
+  if (box == Text9) return PaintBox::kBlend;
+  if (box == Text5 || box == Text6) return PaintBox::kRangeLeftTop;
+  if (box == Text7 || box == Text8) return PaintBox::kRangeRightBottom;
+  return PaintBox::kCentre;
+}
+
+void PaintForm::boxChanged(QLineEdit* box) {
+  int index = 0;
+  const PaintBox kind = boxKind(box, &index);
+  const std::string now = Plain(box->text());
+  const std::string want = PaintChangeRule(kind, index, now);
+  if (want != now) {
+    box->setText(QString::fromStdString(want));  // runs this rule again
+    return;
+  }
+  if (kind == PaintBox::kZoom || kind == PaintBox::kBlend)
+    box->setStyleSheet(PaintBoxIsRed(now) ? QStringLiteral("color: rgb(255, 0, 0)") : QStringLiteral("color: rgb(0, 0, 0)"));
+}
+
+void PaintForm::boxLostFocus(QLineEdit* box) {
+  int index = 0;
+  const PaintBox kind = boxKind(box, &index);
+  const std::string want = PaintLostFocusRule(kind, index, Plain(box->text()));
+  if (want != Plain(box->text())) box->setText(QString::fromStdString(want));
+}
+
+bool PaintForm::eventFilter(QObject* watched, QEvent* e) {
+  auto* box = qobject_cast<QLineEdit*>(watched);
+  if (box && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    const double twips = me->position().x() * kTwipsPerPixel;
+    if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+      drag_.Press(std::floor(twips), Plain(box->text()));
+    } else if (e->type() == QEvent::MouseMove && me->buttons() == Qt::LeftButton) {
+      const std::string t = drag_.Move(std::floor(twips), false);
+      if (!t.empty()) box->setText(QString::fromStdString(t));
+    }
+  }
+  return VbForm::eventFilter(watched, e);
+}
+
+void PaintForm::showAction() {
+  const ActionControls a = ActionRule(Combo2->currentIndex());
+  QLineEdit* scriptStandBy = kind_ == 12 ? Text12 : Text2;
+  QLineEdit* pathStandBy = kind_ == 12 ? Text13 : Text4;
+  Text1[kPaintScript]->setVisible(a.scriptBox);
+  scriptStandBy->setVisible(!a.scriptBox);
+  Combo3->setEnabled(a.scriptPicker);
+  Text1[kPaintPath]->setVisible(a.pathBox);
+  pathStandBy->setVisible(!a.pathBox);
+  Combo11->setEnabled(a.pathPicker);
+}
+
+void PaintForm::show3D() {
+  if (kind_ != 12) return;
+  int method = 0;
+  for (int k = 0; k < 10; ++k)
+    if (Option2[size_t(k)]->isChecked()) method = k;
+  const bool on = Shows3DControls(method);
+  Label16->setVisible(on);
+  Text9->setVisible(on);
+  Text3->setVisible(on);
+  FilterFrame->setVisible(on);
+  Text4->setVisible(!on);
+  Text2->setVisible(!on);
+}
+
+void PaintForm::fromModel() {
+  const PaintControls& c = w_.c;
+  applying_ = true;
+  auto fill = [](QComboBox* box, const std::vector<std::string>& items) {
+    box->clear();
+    for (const auto& it : items) box->addItem(FromSjis(it));
+  };
+  fill(Combo3, w_.script.items);
+  fill(Combo11, w_.path.items);
+  if (kind_ == 12) fill(Combo1, w_.maps);
+  Combo2->clear();
+  const auto& names = ActionMethodNames();
+  for (int k = 0; k < 4; ++k) Combo2->addItem(FromSjis(names[size_t(k)]));
+  Combo3->setCurrentIndex(c.combo3);
+  Combo11->setCurrentIndex(c.combo11);
+  Combo1->setCurrentIndex(c.combo1);
+  applying_ = false;
+  for (int k = 0; k < kPaintText1Count; ++k) Text1[size_t(k)]->setText(QString::fromStdString(c.text1[size_t(k)]));
+  Text3->setText(QString::fromStdString(c.text3));
+  Text9->setText(QString::fromStdString(c.text9));
+  Text5->setText(QString::fromStdString(c.text5));
+  Text6->setText(QString::fromStdString(c.text6));
+  Text7->setText(QString::fromStdString(c.text7));
+  Text8->setText(QString::fromStdString(c.text8));
+  Text10->setText(QString::fromStdString(c.text10));
+  Text11->setText(QString::fromStdString(c.text11));
+  Check1->setChecked(c.check1);
+  RangeFrame->setVisible(c.check1);
+  Check2->setChecked(c.check2);
+  Check3->setChecked(c.check3);
+  Check4->setChecked(c.check4);
+  // A hidden option holds the stored status; the group lets none show.
+  for (auto* o : Option1) o->setAutoExclusive(false);
+  for (int k = 0; k < 4; ++k) Option1[size_t(k)]->setChecked(k == c.option1);
+  for (auto* o : Option1) o->setAutoExclusive(true);
+  if (kind_ == 12) Option2[size_t(c.option2)]->setChecked(true);
+  Combo2->setCurrentIndex(c.combo2);
+  showAction();
+  show3D();
+}
+
+void PaintForm::toModel() {
+  PaintControls& c = w_.c;
+  for (int k = 0; k < kPaintText1Count; ++k) c.text1[size_t(k)] = Plain(Text1[size_t(k)]->text());
+  c.text3 = Plain(Text3->text());
+  c.text9 = Plain(Text9->text());
+  c.text5 = Plain(Text5->text());
+  c.text6 = Plain(Text6->text());
+  c.text7 = Plain(Text7->text());
+  c.text8 = Plain(Text8->text());
+  c.text10 = Plain(Text10->text());
+  c.text11 = Plain(Text11->text());
+  c.check1 = Check1->isChecked();
+  c.check2 = Check2->isChecked();
+  c.check3 = Check3->isChecked();
+  c.check4 = Check4->isChecked();
+  for (int k = 0; k < 4; ++k)
+    if (Option1[size_t(k)]->isChecked()) c.option1 = k;
+  if (kind_ == 12)
+    for (int k = 0; k < 10; ++k)
+      if (Option2[size_t(k)]->isChecked()) c.option2 = k;
+  c.combo2 = std::max(0, Combo2->currentIndex());
+  c.combo3 = Combo3->currentIndex();
+  c.combo11 = Combo11->currentIndex();
+  c.combo1 = Combo1->currentIndex();
+}
+
+void PaintForm::load() {
+  auto& s = State();
+  w_ = OpenPaintWindow(s, kind_);
+  setWindowTitle(FromSjis(w_.caption));
+  Command1->setEnabled(w_.okEnabled);
+  if (auto* events = app::FindForm(QStringLiteral("Form8")))
+    move(events->x(), events->y() + events->frameGeometry().height());
+  fromModel();
+}
+
+void PaintForm::Command1_Click() {
+  if (!Command1->isEnabled()) return;
+  toModel();
+  committed_ = CommitPaintWindow(State(), w_);
+  closeByCode();
+}
+
+void PaintForm::Command2_Click() {
+  toModel();
+  w_.CentreButton(State().gEventTrailer);
+  Text10->setText(QString::fromStdString(w_.c.text10));
+  Text11->setText(QString::fromStdString(w_.c.text11));
+}
+
+bool PaintForm::formKeyDown(int keyCode, int) {
+  if (keyCode == app::kKeyF1) {
+    const std::string page = PaintHelpPage(kind_);
+    if (!page.empty()) {
+      QString path = QString::fromStdString(State().gAppFolder) + QString::fromStdString(page);
+      path.replace(QStringLiteral("\\velkeman"), QStringLiteral("/velkeman"));
+      app::Services().openHelp(path);
+    }
+    return false;
+  }
+  if (keyCode == app::kKeyReturn && Command1->isEnabled()) {
+    Command1_Click();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace editor::drawevents

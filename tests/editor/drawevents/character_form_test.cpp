@@ -1,0 +1,101 @@
+#include <QApplication>
+#include <QTest>
+
+#include "drawevents_fixture.h"
+#include "editor/drawevents/character_form.h"
+
+namespace {
+
+using namespace drawtest;
+using editor::drawevents::Character;
+
+class CharacterFormTest : public DrawEventsTest {};
+
+TEST_F(CharacterFormTest, NewCharacterCommitsThroughTheWindow) {
+  auto* w = new Character();
+  w->load();
+  EXPECT_TRUE(editor::State().gbCharEditOpen);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("キャラクターイベント"));
+  EXPECT_EQ(w->Text1[2]->text(), QStringLiteral("-"));
+  EXPECT_EQ(w->Combo8->currentText(), QStringLiteral("8"));
+  EXPECT_EQ(w->Combo4->currentText(), QStringLiteral("指定無し"));
+  EXPECT_TRUE(w->Option1[3]->isChecked());
+  w->Text1[2]->setText(QStringLiteral("-5"));
+  EXPECT_EQ(w->Text1[2]->text(), QStringLiteral("-"));
+  w->Text1[3]->setText(QStringLiteral("-5"));
+  EXPECT_EQ(w->Text1[3]->text(), QStringLiteral("0"));
+  w->Text1[8]->setText(QStringLiteral("12ab"));
+  EXPECT_EQ(w->Text1[8]->text(), QStringLiteral("12"));
+  w->Combo8->setEditText(QStringLiteral("12345"));
+  EXPECT_EQ(w->Combo8->currentText(), QStringLiteral("9999"));
+  w->Combo8->setEditText(QStringLiteral("16"));
+  w->Text1[12]->setText(QStringLiteral("1"));
+  EXPECT_EQ(w->Label20->text(), QStringLiteral("= 秒間 30.00 フレーム"));
+  w->Text7->setText(QStringLiteral("ABCDEFGHIJKLMN"));
+  EXPECT_EQ(w->Text7->text(), QStringLiteral("ABCDEFGHIJK"));
+  w->Text7->setText(QStringLiteral("AあB"));
+  EXPECT_EQ(w->Text7->text(), QString());
+  w->Text7->setText(QStringLiteral("HI"));
+  w->Command1_Click();
+  EXPECT_TRUE(w->committed());
+  delete w;
+  EXPECT_FALSE(editor::State().gbCharEditOpen);
+  const auto b = Block(25);
+  EXPECT_EQ(b.Get(CR::dDrawFn), 37);
+  EXPECT_EQ(b.Get(CR::CellWidth), 16);
+  EXPECT_EQ(b.Get(CR::cHitX1), 12);
+  EXPECT_EQ(b.Get(CR::cAnimSp), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.bytes + 972), 3), std::string("HI\0", 3));
+}
+
+TEST_F(CharacterFormTest, ClosingWithoutOkStoresNothing) {
+  auto* w = new Character();
+  w->load();
+  w->Text1[0]->setText(QStringLiteral("50"));
+  w->show();
+  w->close();
+  delete w;
+  EXPECT_EQ(editor::State().gEventKind[25], 0);
+  EXPECT_TRUE(editor::State().gCharRecords.empty());
+  EXPECT_FALSE(editor::State().gbCharEditOpen);
+}
+
+TEST_F(CharacterFormTest, InitialValuesDialogWritesTheWorkingCopy) {
+  auto& s = editor::State();
+  s.gMemos = {{5, 0, "i1=hp\r\n"}};
+  auto* w = new Character();
+  w->load();
+  w->Text1[7]->setText(QStringLiteral("5"));
+  auto* d = new editor::drawevents::CharValInit(w, w);
+  EXPECT_EQ(d->Label1[1]->text(), QStringLiteral("hp："));
+  d->Text1[1]->setText(QStringLiteral("40"));
+  d->Text1[2]->setText(QStringLiteral("abc"));  // not stored
+  d->Command3_Click();
+  delete d;
+  EXPECT_EQ(w->model().work().Field(CR::i(1)), 40);
+  EXPECT_EQ(w->model().work().Field(CR::i(2)), 0);
+  w->Command1_Click();
+  delete w;
+  EXPECT_EQ(Block(25).Get(CR::i(1)), 40);
+}
+
+TEST_F(CharacterFormTest, RelativePositionDialogFillsTheEditorsBoxes) {
+  formats::EventDataBlock parent{};
+  parent.Set(CR::CellWidth, 32), parent.Set(CR::CellHeight, 32), parent.Set(CR::dDrawFn, 37);
+  Store(20, 1, 400, parent);
+  auto* w = new Character();
+  w->load();
+  w->Text1[19]->setText(QStringLiteral("-5"));
+  EXPECT_TRUE(w->Command6->isEnabled());
+  auto* d = new editor::drawevents::CharPosSet(w, w);
+  EXPECT_EQ(d->Label3->text(), QStringLiteral("親イベント：■20)"));
+  d->model().nRelX = 12;
+  d->model().nRelY = -4;
+  d->Command6_Click();
+  delete d;
+  EXPECT_EQ(w->Text1[0]->text(), QStringLiteral("12"));
+  EXPECT_EQ(w->Text1[1]->text(), QStringLiteral("-4"));
+  delete w;
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include <QApplication>
+#include <QTest>
+
+#include "drawevents_fixture.h"
+#include "editor/drawevents/character_form.h"
+
+namespace {
+
+using namespace drawtest;
+using editor::drawevents::CharPaint;
+using editor::drawevents::MapChipPaint;
+
+class PaintFormTest : public DrawEventsTest {};
+
+TEST_F(PaintFormTest, CharPaintShowsDefaultsAndOkStoresTheTypedValues) {
+  CharPaint::gnCharPaintFuncID = 14;
+  auto* w = new CharPaint();
+  w->load();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("キャラクター描画イベント※Ｙ座標によるオーダー"));
+  EXPECT_EQ(w->Text1[3]->text(), QStringLiteral("25"));
+  EXPECT_TRUE(w->Option1[3]->isChecked());
+  EXPECT_FALSE(w->RangeFrame->isVisibleTo(w));
+  EXPECT_TRUE(w->Text1[4]->isVisibleTo(w));   // path box shown for "初期化のみ"
+  EXPECT_FALSE(w->Text1[2]->isVisibleTo(w));  // script box hidden
+  EXPECT_FALSE(w->Combo3->isEnabled());
+  EXPECT_EQ(w->Text10->text(), QStringLiteral("320"));
+
+  // A minus sign in an ID box turns it into 0 at once; zoom 0 turns red.
+  w->Text1[3]->setText(QStringLiteral("-"));
+  EXPECT_EQ(w->Text1[3]->text(), QStringLiteral("0"));
+  w->Text3->setText(QStringLiteral("0"));
+  EXPECT_TRUE(w->Text3->styleSheet().contains(QStringLiteral("255, 0, 0")));
+  w->Text3->setText(QStringLiteral("150"));
+  w->Text1[0]->setText(QStringLiteral("13.5"));
+  w->Combo2->setCurrentIndex(1);
+  EXPECT_TRUE(w->Text1[2]->isVisibleTo(w));
+  w->Combo3->setCurrentIndex(1);
+  EXPECT_EQ(w->Text1[2]->text(), QStringLiteral("5"));
+  w->Check1->setChecked(true);
+  EXPECT_TRUE(w->RangeFrame->isVisibleTo(w));
+  w->Option1[2]->setChecked(true);
+  w->Command1_Click();
+  EXPECT_TRUE(w->committed());
+  delete w;
+
+  auto& s = editor::State();
+  EXPECT_EQ(s.gEventKind[25], 14);
+  EXPECT_EQ(s.gEventStatus[25], 300);
+  const auto b = Block(25);
+  EXPECT_EQ(b.Get(CR::cInitX), 14);
+  EXPECT_EQ(b.Get(CR::dZoom), 150.0f);
+  EXPECT_EQ(b.Get(CR::ScriptEvent), 5);
+  EXPECT_EQ(b.Get(CR::dDwType), 1);
+  EXPECT_EQ(b.Get(CR::Action), 1);
+}
+
+TEST_F(PaintFormTest, MapChipPaintDrawMethodRuleAndStoredStatus) {
+  formats::EventDataBlock b{};
+  b.Set(CR::dDrawFn, 4);
+  b.Set(CR::dBlend, 60);
+  Store(25, 12, 200, b);
+  auto* w = new MapChipPaint();
+  w->load();
+  EXPECT_TRUE(w->Option2[4]->isChecked());
+  EXPECT_TRUE(w->Text9->isVisibleTo(w));
+  EXPECT_TRUE(w->Label16->isVisibleTo(w));
+  EXPECT_EQ(w->Text9->text(), QStringLiteral("60"));
+  // Status 200 selects a hidden option: neither SLEEP nor ACTIVE shows.
+  EXPECT_FALSE(w->Option1[2]->isChecked());
+  EXPECT_FALSE(w->Option1[3]->isChecked());
+  w->Option2[6]->setChecked(true);
+  EXPECT_FALSE(w->Text9->isVisibleTo(w));
+  EXPECT_TRUE(w->Text4->isVisibleTo(w));
+  w->Command1_Click();
+  delete w;
+  EXPECT_EQ(editor::State().gEventStatus[25], 200);
+  EXPECT_EQ(Block(25).Get(CR::dDrawFn), 6);
+  EXPECT_EQ(Block(25).Get(CR::dBlend), 60);
+}
+
+TEST_F(PaintFormTest, IncludedEventIgnoresEnter) {
+  editor::State().gEventInclude[25] = -2;
+  auto* w = new MapChipPaint();
+  w->load();
+  EXPECT_FALSE(w->Command1->isEnabled());
+  w->show();
+  QTest::keyClick(w->Text1[0], Qt::Key_Return);
+  EXPECT_FALSE(w->committed());
+  delete w;
+  EXPECT_EQ(editor::State().gEventKind[25], 0);
+}
+
+TEST_F(PaintFormTest, DraggingABoxStepsAfterTheDeadZone) {
+  CharPaint::gnCharPaintFuncID = 11;
+  auto* w = new CharPaint();
+  w->load();
+  w->show();
+  auto* box = w->Text1[5];
+  QTest::mousePress(box, Qt::LeftButton, {}, QPoint(5, 5));
+  auto move = [&](int x) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(x, 5), box->mapToGlobal(QPointF(x, 5)), Qt::NoButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(box, &e);
+  };
+  move(45);  // 600 twips: still inside
+  EXPECT_EQ(box->text(), QStringLiteral("0"));
+  move(46);  // leaves the zone: the anchor moves here
+  move(49);  // 45 twips further: +1
+  EXPECT_EQ(box->text(), QStringLiteral("1"));
+  delete w;
+}
+
+}  // namespace
