@@ -492,8 +492,11 @@ void Form8::Command9_Click() {
     s.gEventKind[size_t(id)] = 0;
     s.gEventIndex[size_t(id)] = 0;
     s.gEventStatus[size_t(id)] = 0;
-    if (!gbNoEventMemoDelete) s.gListLines[size_t(id)] = EmptyLine(id);
     DeleteEventMemo(id);
+    if (!gbNoEventMemoDelete) {
+      s.gListLines[size_t(id)] = EmptyLine(id);
+      if (EventList* list = eventList()) list->ReDrawEventListIndex(id);
+    }
   } else {
     int32_t count = 0;
     if (marker < int32_t(s.gIncludeRecords.size())) count = s.gIncludeRecords[size_t(marker)].Count();

@@ -274,6 +274,7 @@ TEST_F(EventWindowsTest, DeleteClearsOwnEventsAndWholeIncludes) {
   form->Command9_Click();
   EXPECT_EQ(S().gEventKind[3], 0);
   EXPECT_EQ(Line(3), QStringLiteral("□3)"));
+  EXPECT_EQ(list->List1->item(3)->text(), QStringLiteral("□3)"));
 
   // An include at 10 covering 10..12.
   auto& s = S();
