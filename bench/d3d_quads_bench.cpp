@@ -1,7 +1,8 @@
 // The software 3D device drawing a full 640 x 480 screen of 16 x 16 textured
 // quads (1200 quads, 2400 triangles, one draw call) the way the runtime draws
-// chips: texture x diffuse, point sampling, no Z, blend modes 0 (opaque),
-// 1 (alpha) and 2 (additive), on 32 and 16-bit targets. The peer is pixman
+// chips: texture x diffuse, point sampling, blend modes 0 (opaque), 1 (alpha)
+// and 2 (additive), on 32 and 16-bit targets, without Z and with the
+// runtime's default Z (test less-or-equal, write). The peer is pixman
 // compositing the same texture over the same coverage (OVER, one composite a
 // chip); the ratio says how far the device is from a plain 2D blitter.
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@ constexpr int kCols = kW / kChip, kRows = kH / kChip;
 
 struct Scene {
   std::unique_ptr<host::Surface> target, texture;
+  std::unique_ptr<host::ZBuffer> zbuffer;
   std::unique_ptr<host::D3DDevice> device;
   std::vector<host::TLVertex> vertices;
   std::vector<uint16_t> indices;
@@ -44,7 +46,8 @@ struct Scene {
         const uint32_t argb = next();
         texture->PutRaw(x, y, is16 ? (argb >> 16) : argb);
       }
-    device = std::make_unique<host::D3DDevice>(target.get(), nullptr);
+    zbuffer = std::make_unique<host::ZBuffer>(kW, kH, 16);
+    device = std::make_unique<host::D3DDevice>(target.get(), zbuffer.get());
     host::D3DDevice& d = *device;
     d.SetTextureStageState(0, d3d::TSS_COLOROP, d3d::TOP_MODULATE);
     d.SetTextureStageState(0, d3d::TSS_COLORARG1, d3d::TA_TEXTURE);
@@ -103,10 +106,14 @@ void SetBlend(host::D3DDevice& d, int mode) {
 void BM_Device(benchmark::State& state) {
   const bool is16 = state.range(0) != 0;
   const int mode = int(state.range(1));
+  const bool z = state.range(2) != 0;
   Scene& s = S(is16);
   s.Background();
   SetBlend(*s.device, mode);
+  s.device->SetRenderState(d3d::RS_ZENABLE, z ? d3d::ZB_TRUE : d3d::ZB_FALSE);
   s.device->BeginScene();
+  // Every chip at depth 0 passes less-or-equal over a cleared buffer.
+  s.device->Clear(0, nullptr, d3d::CLEAR_ZBUFFER, 0, 1.0f, 0);
   for (auto _ : state) {
     if (s.device->DrawIndexedTL(s.vertices.data(), uint32_t(s.vertices.size()), s.indices.data(),
                                 uint32_t(s.indices.size())) != host::D3D_OK)
@@ -130,7 +137,7 @@ void BM_Pixman(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
 }
 
-BENCHMARK(BM_Device)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Device)->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pixman)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -154,12 +161,14 @@ int main(int argc, char** argv) {
   std::printf("\nfull 640 x 480 screen of 16 x 16 chips (one 60 fps frame is 16.7 ms)\n");
   for (int is16 : {0, 1}) {
     const double peer = reporter.seconds["BM_Pixman/" + std::to_string(is16)];
-    for (int mode : {0, 1, 2}) {
-      const double ours = reporter.seconds["BM_Device/" + std::to_string(is16) + "/" + std::to_string(mode)];
-      if (ours <= 0 || peer <= 0) continue;
-      std::printf("%2d bit, blend %d: device %7.3f ms  pixman OVER %7.3f ms  device/pixman %5.2f\n", is16 ? 16 : 32,
-                  mode, ours * 1e3, peer * 1e3, ours / peer);
-    }
+    for (int z : {0, 1})
+      for (int mode : {0, 1, 2}) {
+        const double ours = reporter.seconds["BM_Device/" + std::to_string(is16) + "/" + std::to_string(mode) + "/" +
+                                             std::to_string(z)];
+        if (ours <= 0 || peer <= 0) continue;
+        std::printf("%2d bit, blend %d, %s: device %7.3f ms  pixman OVER %7.3f ms  device/pixman %5.2f\n",
+                    is16 ? 16 : 32, mode, z ? "Z  " : "no Z", ours * 1e3, peer * 1e3, ours / peer);
+      }
   }
   return 0;
 }

@@ -190,8 +190,8 @@ struct Edge {
 };
 
 // The common case of the runtime's chips: point-sampled texture times one
-// diffuse colour, no Z, no alpha test, no specular, and no blend, alpha blend
-// or additive blend. It does the very arithmetic of the general loop in
+// diffuse colour, no alpha test, no specular, and no blend, alpha blend or
+// additive blend, with or without Z. It does the very arithmetic of the general loop in
 // DrawTriangle, in the same order, so every pixel comes out the same; what it
 // saves is the per-pixel choosing among states that cannot apply.
 struct FastTriangle {
@@ -203,6 +203,10 @@ struct FastTriangle {
   double invA;
   const double *uq, *vq, *rq;
   Rgba diffuse;
+  ZBuffer* zbuffer;  // null without a Z test
+  const float* sz;   // the vertices' depths
+  uint32_t zFunc;
+  bool zWrite;
 };
 
 enum FastBlend { kOpaque, kAlphaBlend, kAdditive };
@@ -301,6 +305,8 @@ void DrawFastTriangle(const FastTriangle& t) {
   const double vq0 = t.vq[0], vq1 = t.vq[1], vq2 = t.vq[2];
   const int32_t x0 = t.x0, x1 = t.x1;
   const bool tl0 = e[0].topLeft, tl1 = e[1].topLeft, tl2 = e[2].topLeft;
+  const double sz0 = t.sz[0], sz1 = t.sz[1], sz2 = t.sz[2];
+  const int32_t zWidth = t.zbuffer ? t.zbuffer->Width() : 0;
 #if defined(__SSE2__)
   const Lanes texLanes = LanesOf(t.tl), dstLanes = LanesOf(t.dl);
   const __m128 diffuse = _mm_set_ps(t.diffuse.a, t.diffuse.r, t.diffuse.g, t.diffuse.b);
@@ -310,6 +316,7 @@ void DrawFastTriangle(const FastTriangle& t) {
 #endif
   for (int32_t y = t.y0; y <= t.y1; ++y) {
     uint8_t* row = t.target->Row(y);
+    float* zrow = t.zbuffer && y < t.zbuffer->Height() ? t.zbuffer->Row(y) : nullptr;
     double w[3];
     for (int k = 0; k < 3; ++k) w[k] = e[k].dx * (double(y) - e[k].ay) - e[k].dy * (double(x0) - e[k].ax);
     double lo = x0, hi = x1;
@@ -326,6 +333,12 @@ void DrawFastTriangle(const FastTriangle& t) {
     for (int32_t x = xs; x <= xe; ++x, w0 -= e[0].dy, w1 -= e[1].dy, w2 -= e[2].dy) {
       if (w0 < 0 || (w0 == 0 && !tl0) || w1 < 0 || (w1 == 0 && !tl1) || w2 < 0 || (w2 == 0 && !tl2)) continue;
       const double l0 = w0 * invA, l1 = w1 * invA, l2 = w2 * invA;
+      const bool hasZ = zrow && x < zWidth;
+      float z = 0;
+      if (hasZ) {
+        z = float(l0 * sz0 + l1 * sz1 + l2 * sz2);
+        if (!Compare(t.zFunc, z, zrow[x])) continue;
+      }
       const double q = l0 * rq0 + l1 * rq1 + l2 * rq2;
       if (q == 0) continue;
       const double iq = 1.0 / q;
@@ -358,6 +371,7 @@ void DrawFastTriangle(const FastTriangle& t) {
           out = _mm_add_ps(_mm_mul_ps(src, sa), d);
       }
       WritePixel(row, x, dstIs16, EncodeLanes<kDst8888>(out, dstLanes));
+      if (hasZ && t.zWrite) zrow[x] = z;
 #else
       Rgba tex{0, 0, 0, 0};
       if (texRow) tex = DecodeAs<kTex8888>(ReadPixel(texRow, tx, texIs16), t.tl);
@@ -372,6 +386,7 @@ void DrawFastTriangle(const FastTriangle& t) {
         out.a = s.a * s.a + d.a * keep;
       }
       WritePixel(row, x, dstIs16, EncodeAs<kDst8888>(out, t.dl));
+      if (hasZ && t.zWrite) zrow[x] = z;
 #endif
     }
   }
@@ -857,10 +872,12 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
 
   const bool fastBlend = !blend || (srcBlend == d3d::BLEND_SRCALPHA &&
                                      (destBlend == d3d::BLEND_INVSRCALPHA || destBlend == d3d::BLEND_ONE));
-  if (fastSpans && texture_ && !linear && modulate && oneColour && !addSpecular && !alphaTest && !zTest &&
-      fastBlend) {
+  if (fastSpans && texture_ && !linear && modulate && oneColour && !addSpecular && !alphaTest && fastBlend) {
     ++fastTriangles;
-    const FastTriangle t{target_, texture_, tl, dl, x0, x1, y0, y1, e, invA, uq, vq, rq, col[0]};
+    const float sz[3] = {p[0]->sz, p[1]->sz, p[2]->sz};
+    const FastTriangle t{target_, texture_, tl,     dl,     x0,    x1,   y0,      y1,
+                         e,       invA,     uq,     vq,     rq,    col[0], zTest ? zbuffer_ : nullptr,
+                         sz,      zFunc,    zWrite};
     if (!blend) DrawFastTriangleFor<kOpaque>(t);
     else if (destBlend == d3d::BLEND_ONE) DrawFastTriangleFor<kAdditive>(t);
     else DrawFastTriangleFor<kAlphaBlend>(t);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "host/core/results.h"
@@ -28,6 +29,9 @@ struct Settings {
   bool blend;
   uint32_t src, dest;
   bool perspective;
+  bool z;  // a Z buffer with this test
+  uint32_t zFunc;
+  bool zWrite;
 };
 
 // One random scene: quads of every size and turn, partly off the target,
@@ -38,6 +42,7 @@ struct Scene {
   std::vector<uint16_t> indices;
   std::vector<uint32_t> texels;
   std::vector<uint32_t> background;
+  std::vector<float> depths;
 };
 
 Scene MakeScene(uint32_t seed, const Settings& s) {
@@ -52,6 +57,7 @@ Scene MakeScene(uint32_t seed, const Settings& s) {
     sc.texels.push_back(t);
   }
   for (int i = 0; i < kW * kH; ++i) sc.background.push_back(rng());
+  for (int i = 0; i < kW * kH; ++i) sc.depths.push_back(pick(8) == 0 ? 0.5f : uni(0, 1));
   for (int q = 0; q < 40; ++q) {
     const int kind = pick(4);
     float cx, cy, hw, hh, angle = 0;
@@ -84,7 +90,9 @@ Scene MakeScene(uint32_t seed, const Settings& s) {
       const float x = cx + corner[k][0] * c - corner[k][1] * sn, y = cy + corner[k][0] * sn + corner[k][1] * c;
       const float rhw = rhwPerCorner ? uni(0.2f, 2.0f) : quadRhw;
       const uint32_t specular = pick(8) == 0 ? 0xFF000000u | (rng() & 0x3F3F3Fu) : 0xFF000000u;
-      sc.vertices.push_back({x, y, uni(0, 1), rhw, diffuse[k], specular, uv[k][0], uv[k][1]});
+      // Some quads flat at the depth some Z values hold, for the equal tests.
+      const float depth = kind == 1 ? 0.5f : uni(0, 1);
+      sc.vertices.push_back({x, y, depth, rhw, diffuse[k], specular, uv[k][0], uv[k][1]});
     }
     // Both windings, so culling is off in the draw.
     for (int k : {0, 1, 2, 1, 3, 2}) sc.indices.push_back(uint16_t(base + k));
@@ -94,6 +102,7 @@ Scene MakeScene(uint32_t seed, const Settings& s) {
 
 struct Drawn {
   std::vector<uint32_t> pixels;
+  std::vector<float> depths;
   uint32_t fastTriangles;
 };
 
@@ -106,7 +115,10 @@ Drawn Render(const Scene& sc, const Settings& s, bool fast, bool specular) {
     for (int x = 0; x < kW; ++x) target.PutRaw(x, y, sc.background[size_t(y * kW + x)] & targetMask);
   for (int y = 0; y < s.texH; ++y)
     for (int x = 0; x < s.texW; ++x) tex.PutRaw(x, y, sc.texels[size_t(y * s.texW + x)] & texMask);
-  host::D3DDevice d(&target, nullptr);
+  host::ZBuffer zb(kW, kH, 16);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) zb.Row(y)[x] = sc.depths[size_t(y * kW + x)];
+  host::D3DDevice d(&target, s.z ? &zb : nullptr);
   d.fastSpans = fast;
   d.SetTextureStageState(0, d3d::TSS_COLOROP, d3d::TOP_MODULATE);
   d.SetTextureStageState(0, d3d::TSS_COLORARG1, d3d::TA_TEXTURE);
@@ -122,6 +134,8 @@ Drawn Render(const Scene& sc, const Settings& s, bool fast, bool specular) {
   d.SetRenderState(d3d::RS_ALPHABLENDENABLE, s.blend);
   d.SetRenderState(d3d::RS_SRCBLEND, s.src);
   d.SetRenderState(d3d::RS_DESTBLEND, s.dest);
+  d.SetRenderState(d3d::RS_ZFUNC, s.zFunc);
+  d.SetRenderState(d3d::RS_ZWRITEENABLE, s.zWrite);
   d.SetTexture(0, &tex);
   host::D3DViewport vp;
   vp.x = 3, vp.y = 2, vp.width = kW - 7, vp.height = kH - 5;
@@ -131,9 +145,12 @@ Drawn Render(const Scene& sc, const Settings& s, bool fast, bool specular) {
                             uint32_t(sc.indices.size())),
             host::D3D_OK);
   d.EndScene();
-  Drawn out{{}, d.fastTriangles};
+  Drawn out{{}, {}, d.fastTriangles};
   for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) out.pixels.push_back(target.GetRaw(x, y));
+    for (int x = 0; x < kW; ++x) {
+      out.pixels.push_back(target.GetRaw(x, y));
+      out.depths.push_back(zb.Row(y)[x]);
+    }
   return out;
 }
 
@@ -163,7 +180,14 @@ TEST(D3dFastSpans, LeanerLoopGivesTheGeneralLoopsPixels) {
               const bool perspective = seed % 2 == 0, specular = seed % 4 < 2;
               const int sizes[][2] = {{16, 16}, {5, 3}, {1, 1}};
               const auto& size = sizes[seed % 3];
-              const Settings s{target, texture, size[0], size[1], f[0], f[1], b.on, b.src, b.dest, perspective};
+              // A Z buffer in two scenes of three, under each test in turn.
+              const uint32_t zFuncs[] = {d3d::CMP_LESSEQUAL, d3d::CMP_LESS, d3d::CMP_GREATER, d3d::CMP_EQUAL,
+                                         d3d::CMP_ALWAYS, d3d::CMP_NEVER};
+              const bool z = seed % 3 != 0;
+              const Settings s{target, texture, size[0],   size[1],
+                               f[0],   f[1],    b.on,      b.src,
+                               b.dest, perspective, z, zFuncs[(seed / 3) % 6],
+                               seed % 5 != 0};
               const Scene sc = MakeScene(seed++, s);
               const Drawn general = Render(sc, s, false, specular);
               const Drawn fast = Render(sc, s, true, specular);
@@ -175,13 +199,18 @@ TEST(D3dFastSpans, LeanerLoopGivesTheGeneralLoopsPixels) {
                   if (first < 0) first = int(i);
                   ++differ;
                 }
+              if (general.depths != fast.depths) {
+                ADD_FAILURE() << "Z buffers differ; seed " << seed - 1;
+                return;
+              }
               if (differ) {
                 ADD_FAILURE() << differ << " pixels differ, first at (" << first % kW << ", " << first / kW
                               << "): general " << std::hex << general.pixels[size_t(first)] << " leaner "
                               << fast.pixels[size_t(first)] << std::dec << "; seed " << seed - 1 << " target "
                               << int(target) << " texture " << int(texture) << " blend " << b.src << "/" << b.dest
                               << (b.on ? "" : " off") << " filters " << f[0] << "/" << f[1]
-                              << (perspective ? " perspective" : "") << (specular ? " specular" : "");
+                              << (perspective ? " perspective" : "") << (specular ? " specular" : "")
+                              << (s.z ? " Z func " + std::to_string(s.zFunc) : "");
                 return;
               }
             }
