@@ -1,0 +1,448 @@
+#include "editor/pathanim/forms/event_path_data.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+#include "editor/app/form1.h"
+#include "editor/app/form_helpers.h"
+#include "editor/app/hotkeys.h"
+#include "editor/app/services.h"
+#include "editor/shell/editor_ui.h"
+#include "formats/char_record.h"
+#include "host/core/msgbox.h"
+
+namespace editor::pathanimforms {
+namespace {
+
+using app::FromSjis;
+using app::ToSjis;
+namespace CR = formats::CharRecord;
+
+QPointer<EventPathData> gWindow;
+
+bool IsCharKind(int32_t kind) { return kind == 1 || (kind >= 11 && kind <= 14); }
+
+QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int w = 60) {
+  auto* l = new QLabel(text, parent);
+  l->setGeometry(x, y, w, 18);
+  return l;
+}
+
+template <class T>
+T* Named(T* w, const char* name) {
+  w->setObjectName(QString::fromLatin1(name));
+  return w;
+}
+
+// The character record of an event, when it has one.
+CharMemRecord* CharOf(EditorState& s, int32_t id) {
+  if (id < 0 || id >= s.EventCount() || !IsCharKind(s.gEventKind[size_t(id)])) return nullptr;
+  const int32_t index = s.gEventIndex[size_t(id)];
+  if (index < 0 || size_t(index) >= s.gCharRecords.size()) return nullptr;
+  return &s.gCharRecords[size_t(index)];
+}
+
+void SetBaseEvent(int32_t id) {
+  if (Placement().setPathDrawBaseEvt) Placement().setPathDrawBaseEvt(id);
+}
+
+}  // namespace
+
+PlacementLink& Placement() {
+  static PlacementLink link;
+  return link;
+}
+
+ChipScroll CenterOnBase(int32_t baseX, int32_t baseY, double zoomPercent, int32_t chip, int32_t canvasW,
+                        int32_t canvasH) {
+  const double z = zoomPercent * 0.01;
+  if (!(z > 0) || chip <= 0) return {};
+  auto at = [&](int32_t base, int32_t extent) {
+    const double v = std::floor((base - extent / 2.0 / z) / chip);
+    return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+  };
+  return {at(baseX, canvasW), at(baseY, canvasH)};
+}
+
+EventPathData::EventPathData(EditorState& state, QWidget* parent)
+    : app::VbForm(QStringLiteral("EventPathData"), parent), s_(state), ed_(state) {
+  setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setKeyPreview(true);
+  build();
+  gWindow = this;
+}
+
+void EventPathData::build() {
+  setFixedSize(210, 420);
+  auto* frame1 = new QGroupBox(QStringLiteral("基本データ"), this);
+  frame1->setGeometry(4, 2, 202, 104);
+  auto box = [&](const char* name, const QString& label, const QString& tip, int y) {
+    AddLabel(frame1, label, 6, y, 70);
+    auto* b = Named(new app::VbTextBox(frame1), name);
+    b->setGeometry(80, y, 80, 20);
+    b->setToolTip(tip);
+    b->installEventFilter(this);
+    return b;
+  };
+  inispeed = box("inispeed", QStringLiteral("初期速度："), QStringLiteral("初期速度"), 18);
+  addspeed = box("addspeed", QStringLiteral("加速値："), QStringLiteral("ADD時にフレーム毎に加算する値"), 40);
+  decspeed = box("decspeed", QStringLiteral("減速値："), QStringLiteral("DEC時にフレーム毎に減算する値"), 62);
+  Check1 = Named(new QCheckBox(QStringLiteral("ループ"), frame1), "Check1");
+  Check1->setGeometry(6, 84, 100, 18);
+
+  auto* frame2 = new QGroupBox(QStringLiteral("ポイントデータ"), this);
+  frame2->setGeometry(4, 108, 202, 250);
+  AddLabel(frame2, QStringLiteral("ID："), 6, 18, 30);
+  pathid = Named(new QLabel(QStringLiteral("-"), frame2), "pathid");
+  pathid->setGeometry(36, 18, 160, 18);
+  QFont bold = pathid->font();
+  bold.setBold(true);
+  pathid->setFont(bold);
+  HScroll1 = Named(new QScrollBar(Qt::Horizontal, frame2), "HScroll1");
+  HScroll1->setGeometry(6, 38, 190, 16);
+  HScroll1->setRange(0, 0);
+  AddLabel(frame2, QStringLiteral("X："), 6, 58, 24);
+  xpos = Named(new QLabel(QStringLiteral("-"), frame2), "xpos");
+  xpos->setGeometry(30, 58, 60, 18);
+  AddLabel(frame2, QStringLiteral("Y："), 100, 58, 24);
+  ypos = Named(new QLabel(QStringLiteral("-"), frame2), "ypos");
+  ypos->setGeometry(124, 58, 60, 18);
+  AddLabel(frame2, QStringLiteral("動作："), 6, 80, 40);
+  pathaction = Named(new QComboBox(frame2), "pathaction");
+  pathaction->setGeometry(50, 78, 146, 22);
+  for (const auto& c : PathActionCaptions()) pathaction->addItem(FromSjis(c));
+  pathactionval = Named(new app::VbTextBox(frame2), "pathactionval");
+  pathactionval->setGeometry(50, 104, 146, 20);
+  pathactionval->installEventFilter(this);
+  pathactionval->hide();
+  Combo3 = Named(new QComboBox(frame2), "Combo3");
+  Combo2 = Named(new QComboBox(frame2), "Combo2");
+  Combo4 = Named(new QComboBox(frame2), "Combo4");
+  for (QComboBox* c : {Combo3, Combo2, Combo4}) {
+    c->setGeometry(50, 104, 146, 22);
+    c->hide();
+  }
+  lbldesc = Named(new QLabel(frame2), "lbldesc");
+  lbldesc->setGeometry(6, 130, 190, 60);
+  lbldesc->setFrameShape(QFrame::Box);
+  lbldesc->setWordWrap(true);
+  lbldesc->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  Command2 = Named(new QPushButton(QStringLiteral("削除"), frame2), "Command2");
+  Command2->setGeometry(6, 196, 60, 24);
+  Command2->setToolTip(QStringLiteral("ポイントの削除"));
+  Command5 = Named(new QPushButton(QStringLiteral("⇔"), frame2), "Command5");
+  Command5->setGeometry(72, 196, 36, 24);
+  Command5->setToolTip(QStringLiteral("パスデータを左右反転"));
+  // The same arrow stood upright.
+  Command6 = Named(new QPushButton(QStringLiteral("⇕"), frame2), "Command6");
+  Command6->setGeometry(112, 196, 36, 24);
+  Command6->setToolTip(QStringLiteral("パスデータを上下反転"));
+  Command7 = Named(new QPushButton(QStringLiteral("□"), frame2), "Command7");
+  Command7->setGeometry(152, 196, 36, 24);
+  Command7->setToolTip(QStringLiteral("パスデータを90度回転"));
+  Label10 = Named(new QLabel(QStringLiteral("X: -   Y: -"), frame2), "Label10");
+  Label10->setGeometry(6, 224, 190, 18);
+
+  Command3 = Named(new QPushButton(QStringLiteral("パス割当"), this), "Command3");
+  Command3->setGeometry(4, 362, 100, 24);
+  Command4 = Named(new QPushButton(QStringLiteral("解除"), this), "Command4");
+  Command4->setGeometry(106, 362, 100, 24);
+  Command1 = Named(new QPushButton(QStringLiteral("Apply"), this), "Command1");
+  Command1->setGeometry(4, 390, 60, 24);
+  Command1->hide();
+  Label9 = Named(new QLabel(QStringLiteral("更新不可"), this), "Label9");
+  Label9->setGeometry(70, 392, 100, 20);
+  Label9->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
+  Label9->hide();
+
+  auto speed = [this](app::VbTextBox* b, PathEditor::Speed which) {
+    connect(b, &QLineEdit::textChanged, this,
+            [this, which](const QString& t) { act([&] { ed_.SetSpeedText(which, ToSjis(t)); }); });
+    connect(b, &app::VbTextBox::gotFocus, this, [b] { app::SelectAllText(b); });
+  };
+  speed(inispeed, PathEditor::kInitial);
+  speed(addspeed, PathEditor::kAdd);
+  speed(decspeed, PathEditor::kDec);
+  connect(Check1, &QCheckBox::clicked, this, [this](bool on) { act([&] { ed_.SetLoop(on); }); });
+  connect(HScroll1, &QScrollBar::valueChanged, this, [this](int v) { act([&] { ed_.SelectPoint(v); }); });
+  connect(pathaction, &QComboBox::activated, this, [this](int i) { act([&] { ed_.ChooseAction(i); }); });
+  connect(pathactionval, &QLineEdit::textChanged, this,
+          [this](const QString& t) { act([&] { ed_.SetValueText(ToSjis(t)); }); });
+  connect(pathactionval, &app::VbTextBox::gotFocus, this, [this] {
+    app::SelectAllText(pathactionval);
+    act([&] { ed_.stateTargets.shown = ed_.particles.shown = ed_.scripts.shown = false; });
+  });
+  auto picker = [this](QComboBox* c, PathPicker PathEditor::*p) {
+    connect(c, &QComboBox::activated, this, [this, p](int i) { act([&] { ed_.ChoosePickerItem(ed_.*p, i); }); });
+  };
+  picker(Combo3, &PathEditor::stateTargets);
+  picker(Combo2, &PathEditor::particles);
+  picker(Combo4, &PathEditor::scripts);
+  connect(Command1, &QPushButton::clicked, this, [this] { act([&] { ed_.Apply(); }); });
+  connect(Command2, &QPushButton::clicked, this, [this] { act([&] { ed_.DeletePoint(); }); });
+  connect(Command5, &QPushButton::clicked, this, [this] { act([&] { ed_.FlipHorizontal(); }); });
+  connect(Command6, &QPushButton::clicked, this, [this] { act([&] { ed_.FlipVertical(); }); });
+  connect(Command7, &QPushButton::clicked, this, [this] { act([&] { ed_.QuarterTurn(); }); });
+  connect(Command3, &QPushButton::clicked, this, [this] { onAssign(); });
+  connect(Command4, &QPushButton::clicked, this, [this] { onRelease(); });
+}
+
+void EventPathData::load() {
+  if (!app::IsFormLoaded(QStringLiteral("EventPut"))) {
+    if (Placement().openView) {
+      Placement().openView();
+    } else if (auto* tb = app::FindForm(QStringLiteral("Form1"))) {
+      if (auto* b = tb->findChild<QPushButton*>(QStringLiteral("Command3"))) b->click();
+    }
+  }
+  if (auto* view = app::FindForm(QStringLiteral("EventPut"))) {
+    const QRect g = view->frameGeometry();
+    move(g.x() + g.width(), g.y());
+    app::KeepFormOnScreen(this);
+  }
+  setEditEventID(s_.gNowEventID);
+}
+
+void EventPathData::setEditEventID(int32_t nEventID) {
+  rendering_ = true;  // the load's own filling stores nothing twice
+  ed_.setEditEventID(nEventID);
+  rendering_ = false;
+  SetBaseEvent(0);
+  render();
+  refreshView();
+}
+
+void EventPathData::reDrawInfo() {
+  if (rendering_) return;
+  ed_.reDrawInfo();
+  render();
+}
+
+void EventPathData::render() {
+  const bool was = rendering_;
+  rendering_ = true;
+  setWindowTitle(FromSjis(ed_.caption.empty() ? Sjis("パスデータ") : ed_.caption));
+  pathid->setText(FromSjis(ed_.pathidText));
+  xpos->setText(FromSjis(ed_.xposText));
+  ypos->setText(FromSjis(ed_.yposText));
+  HScroll1->setMaximum(std::max(ed_.scrollMax, ed_.scrollValue));
+  HScroll1->setValue(ed_.scrollValue);
+  pathaction->setCurrentIndex(ed_.actionIndex);
+  lbldesc->setText(FromSjis(ed_.description));
+  const QString value = FromSjis(ed_.valueText);
+  if (pathactionval->text() != value) pathactionval->setText(value);
+  pathactionval->setVisible(ed_.valueStyle != PathValueStyle::Hidden);
+  pathactionval->setStyleSheet(ed_.valueStyle == PathValueStyle::Real ? QStringLiteral("color: rgb(0,160,160);")
+                                                                      : QStringLiteral("color: rgb(0,0,208);"));
+  app::VbTextBox* speeds[3] = {inispeed, addspeed, decspeed};
+  for (size_t i = 0; i < 3; ++i) {
+    const QString t = FromSjis(ed_.speedText[i]);
+    if (speeds[i]->text() != t) speeds[i]->setText(t);
+  }
+  Check1->setChecked(ed_.loop);
+  Label10->setText(FromSjis(ed_.baseText));
+  const std::pair<QComboBox*, PathPicker*> pickers[3] = {
+      {Combo3, &ed_.stateTargets}, {Combo2, &ed_.particles}, {Combo4, &ed_.scripts}};
+  for (auto [box, p] : pickers) {
+    if (box->count() != int(p->items.size())) {
+      box->clear();
+      for (const auto& item : p->items) box->addItem(FromSjis(item));
+    }
+    box->setCurrentIndex(p->selected);
+    box->setVisible(p->shown);
+    if (p->shown) box->raise();
+  }
+  Command1->setEnabled(!ed_.readOnly);
+  Label9->setVisible(ed_.readOnly);
+  rendering_ = was;
+}
+
+void EventPathData::refreshView() {
+  if (Placement().refreshAllMap) Placement().refreshAllMap();
+}
+
+void EventPathData::setLocked(bool on) {
+  locked_ = on;
+  for (QWidget* w : std::initializer_list<QWidget*>{Combo3, Combo2, Combo4, Command2, Command3, Command4, inispeed,
+                                                    addspeed, decspeed, pathaction, pathactionval})
+    w->setEnabled(!on);
+}
+
+void EventPathData::AddPointFromView(int32_t mapX, int32_t mapY, int32_t originX, int32_t originY) {
+  act([&] { ed_.AddPointAt(mapX, mapY, originX, originY); });
+}
+
+void EventPathData::MovePointFromView(int32_t mapX, int32_t mapY, int32_t originX, int32_t originY) {
+  act([&] { ed_.MovePointTo(mapX, mapY, originX, originY); });
+}
+
+void EventPathData::ShowPendingPoint(int32_t dx, int32_t dy) {
+  pathid->setText(ed_.sNowPathId >= kLastPathPoint ? QStringLiteral("これ以上追加できません。")
+                                                    : QString::number(ed_.sNowPathId + 1));
+  if (ed_.sNowPathId >= 0) {
+    xpos->setText(QString::number(dx));
+    ypos->setText(QString::number(dy));
+  }
+}
+
+void EventPathData::EventPutCenter() {
+  auto* view = app::FindForm(QStringLiteral("EventPut"));
+  if (!view) return;
+  auto* canvas = view->findChild<QWidget*>(QStringLiteral("Picture1"));
+  auto* zoom = view->findChild<QComboBox*>(QStringLiteral("Combo3"));
+  auto* hs = view->findChild<QScrollBar*>(QStringLiteral("HScroll1"));
+  auto* vs = view->findChild<QScrollBar*>(QStringLiteral("VScroll1"));
+  if (!canvas || !zoom || !hs || !vs) return;
+  const auto& w = PathWorkRecord();
+  const ChipScroll c = CenterOnBase(w.I32(8), w.I32(12), Val(ToSjis(zoom->currentText())),
+                                    s_.gPutMapHeader.chipSize, canvas->width(), canvas->height());
+  auto put = [](QScrollBar* bar, int32_t v) {
+    if (bar->maximum() < v) bar->setMaximum(v);
+    if (bar->minimum() > v) bar->setMinimum(v);
+    bar->setValue(v);
+  };
+  put(hs, c.h);
+  put(vs, c.v);
+}
+
+void EventPathData::onAssign() {
+  const int32_t id = s_.gNowEventID;
+  CharMemRecord* r = CharOf(s_, id);
+  if (!r || s_.gEventInclude[size_t(id)] != -1) return;
+  r->SetField(CR::cPthEvt, ed_.sEditEvtID);
+  SetBaseEvent(id);
+  refreshView();
+  if (s_.gEventKind[size_t(id)] == 1) EditUnLock();
+  Command3->setEnabled(false);
+  Command4->setEnabled(true);
+}
+
+void EventPathData::onRelease() {
+  const int32_t id = s_.gNowEventID;
+  CharMemRecord* r = CharOf(s_, id);
+  if (!r || s_.gEventInclude[size_t(id)] != -1) return;
+  r->SetField(CR::cPthEvt, 0);
+  SetBaseEvent(0);
+  refreshView();
+  EditLock();
+  Command3->setEnabled(true);
+}
+
+bool EventPathData::formKeyDown(int keyCode, int shift) {
+  if (shift & app::kCtrlMask) {
+    // Takes the keyboard focus from the list so a Ctrl letter picks no action.
+    pathaction->hide();
+    pathaction->show();
+  }
+  if (app::HandleEditorHotKey(keyCode, shift)) return true;
+  if (keyCode == app::kKeyF1) onManual();
+  return false;
+}
+
+void EventPathData::onManual() {
+  const QString page = FromSjis(s_.gAppFolder) +
+                       QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_18.html#i4-18-a");
+  if (!app::Services().openHelp(page))
+    app::Message(QStringLiteral("ヘルプファイルが開けませんでした｡ "), host::MB_OK | host::MB_ICONEXCLAMATION);
+}
+
+void EventPathData::unloaded(bool) {
+  ed_.initPathData();
+  refreshView();
+}
+
+bool EventPathData::eventFilter(QObject* watched, QEvent* e) {
+  const bool box = watched == inispeed || watched == addspeed || watched == decspeed || watched == pathactionval;
+  if (box) {
+    auto* edit = static_cast<QLineEdit*>(watched);
+    if (e->type() == QEvent::MouseButtonPress) {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (watched == pathactionval) act([&] { ed_.ShowPickerForAction(); });
+      if (m->button() == Qt::LeftButton) {
+        drag_.Press(m->position().x() * kTwipsPerPixel, ToSjis(edit->text()));
+        dragBox_ = watched;
+      }
+    } else if (e->type() == QEvent::MouseMove && dragBox_ == watched &&
+               (static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton)) {
+      const bool real = watched != pathactionval || ed_.valueStyle == PathValueStyle::Real;
+      const std::string t = drag_.Move(static_cast<QMouseEvent*>(e)->position().x() * kTwipsPerPixel, real);
+      if (!t.empty()) edit->setText(FromSjis(t));
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+      dragBox_ = nullptr;
+    } else if (e->type() == QEvent::KeyPress && watched == pathactionval) {
+      act([&] { ed_.stateTargets.shown = ed_.particles.shown = ed_.scripts.shown = false; });
+    }
+  }
+  return app::VbForm::eventFilter(watched, e);
+}
+
+EventPathData* PathEditorWindow() {
+  return gWindow && gWindow->isLoaded() ? gWindow.data() : nullptr;
+}
+
+EventPathData* OpenPathEditor(int32_t eventId) {
+  if (auto* w = PathEditorWindow()) {
+    w->setEditEventID(eventId);
+    return w;
+  }
+  auto& s = State();
+  s.gNowEventID = eventId;
+  auto* w = new EventPathData(s);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->show();
+  w->load();
+  return w;
+}
+
+void PathSelectionProtocol(int32_t id, bool fromList) {
+  EventPathData* w = PathEditorWindow();
+  auto& s = State();
+  if (!w || id < 0 || id >= s.EventCount()) return;
+  const int32_t kind = s.gEventKind[size_t(id)];
+  if (fromList && kind == 3) {
+    w->EditUnLock();
+    w->setEditEventID(id);
+    w->Command3->setEnabled(false);
+    w->Command4->setEnabled(false);
+    return;
+  }
+  if (IsCharKind(kind)) {
+    w->EditLock();
+    SetBaseEvent(0);
+    const CharMemRecord* r = CharOf(s, id);
+    if (!r) return;
+    const int32_t link = r->Field(CR::CopyLink);
+    const int32_t path = r->Field(CR::cPthEvt);
+    if (link >= 1) {
+      const CharMemRecord* src = CharOf(s, link);
+      if (src && src->Field(CR::cPthEvt) > 0) {
+        w->setEditEventID(src->Field(CR::cPthEvt));
+        SetBaseEvent(id);
+      }
+      w->Command3->setEnabled(false);
+      w->Command4->setEnabled(false);
+    } else if (path < 1) {
+      w->Command3->setEnabled(true);
+    } else {
+      w->Command4->setEnabled(true);
+      w->setEditEventID(path);
+      SetBaseEvent(id);
+      if (kind == 1) {
+        w->EditUnLock();
+        w->Command3->setEnabled(false);
+      }
+    }
+    if (Placement().refreshAllMap) Placement().refreshAllMap();
+    return;
+  }
+  if (fromList) {
+    w->Command3->setEnabled(false);
+    w->Command4->setEnabled(false);
+  }
+}
+
+}  // namespace editor::pathanimforms

@@ -1,0 +1,117 @@
+// The movement path editor window: a modeless tool window beside the
+// character placement view, thin over PathEditor. It follows the event the
+// event list or the view selects and stores every change at once.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <functional>
+
+#include "editor/app/forms_kit.h"
+#include "editor/pathanim/path_editor.h"
+#include "editor/shell/number_rules.h"
+
+namespace editor::pathanimforms {
+
+// What the path editor asks of the character placement view. The view
+// fills these in; unset hooks do nothing (or, for openView, press the tool
+// bar's "キャラ配置" button).
+struct PlacementLink {
+  std::function<void()> refreshAllMap;             // EventPut.RefreshAllMap
+  std::function<void(int32_t)> setPathDrawBaseEvt;  // EventPut.gPathDrawBaseEvt
+  std::function<void()> openView;                  // Form1.Command3
+};
+PlacementLink& Placement();
+
+// Scroll positions (in chips) that put the base point at the middle of the
+// placement view's canvas.
+struct ChipScroll {
+  int32_t h = 0, v = 0;
+};
+ChipScroll CenterOnBase(int32_t baseX, int32_t baseY, double zoomPercent, int32_t chip, int32_t canvasW,
+                        int32_t canvasH);
+
+class EventPathData : public app::VbForm {
+  Q_OBJECT
+ public:
+  explicit EventPathData(EditorState& state, QWidget* parent = nullptr);
+
+  // The load: placement view opened when needed, the window docked at its
+  // right edge, lists filled, the current event loaded.
+  void load();
+
+  // Public interface the event list and the placement view use.
+  void setEditEventID(int32_t nEventID);
+  void reDrawInfo();
+  int16_t getPathActionRealVal() const { return ed_.getPathActionRealVal(); }
+  void EditLock() { setLocked(true); }
+  void EditUnLock() { setLocked(false); }
+  void EventPutCenter();
+  int32_t& sEditEvtID() { return ed_.sEditEvtID; }
+  int32_t& sNowPathId() { return ed_.sNowPathId; }
+
+  // The placement view's point entry: a left release adds after the
+  // selected point, a right drag release moves it (map pixels, origin).
+  void AddPointFromView(int32_t mapX, int32_t mapY, int32_t originX, int32_t originY);
+  void MovePointFromView(int32_t mapX, int32_t mapY, int32_t originX, int32_t originY);
+  // While the left button is held: the ID the new point will get.
+  void ShowPendingPoint(int32_t dx, int32_t dy);
+
+  PathEditor& logic() { return ed_; }
+
+  app::VbTextBox *inispeed, *addspeed, *decspeed;
+  QCheckBox* Check1;
+  QLabel* pathid;
+  QScrollBar* HScroll1;
+  QLabel *xpos, *ypos;
+  QComboBox* pathaction;
+  app::VbTextBox* pathactionval;
+  QComboBox *Combo3, *Combo2, *Combo4;
+  QLabel* lbldesc;
+  QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command7;
+  QLabel *Label9, *Label10;
+
+ protected:
+  bool formKeyDown(int keyCode, int shift) override;
+  void unloaded(bool byUser) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void build();
+  void render();
+  // Runs an author's action on the logic, then shows the result.
+  template <class F>
+  void act(F&& f) {
+    if (rendering_) return;
+    f();
+    render();
+    refreshView();
+  }
+  void refreshView();
+  void setLocked(bool on);
+  void onAssign();
+  void onRelease();
+  void onManual();
+  QComboBox* pickerBox(const PathPicker& p);
+
+  EditorState& s_;
+  PathEditor ed_;
+  bool rendering_ = false;
+  bool locked_ = false;
+  DragAdjust drag_;
+  QObject* dragBox_ = nullptr;
+};
+
+// The open path editor (nullptr: none).
+EventPathData* PathEditorWindow();
+// Opens the path editor on the event, or switches the open one to it.
+EventPathData* OpenPathEditor(int32_t eventId);
+
+// The path editor's part of a selection in the event list (fromList) or of
+// a character picked on the placement view, after `eventId` became current.
+void PathSelectionProtocol(int32_t eventId, bool fromList);
+
+}  // namespace editor::pathanimforms

@@ -1,0 +1,27 @@
+// Registers the path and animation windows with the tool bar's table of
+// openers, so the event file window opens them by name.
+#include <QWidget>
+
+#include "editor/app/form1.h"
+#include "editor/pathanim/forms/event_anim_data.h"
+#include "editor/pathanim/forms/event_path_data.h"
+
+namespace editor::pathanimforms {
+
+void RegisterPathAnimWindows() {
+  // Modeless: opens on the current event, or switches the open window to it.
+  app::WindowOpeners()["EventPathData"] = [](QWidget*) -> app::VbForm* {
+    return OpenPathEditor(State().gNowEventID);
+  };
+  app::WindowOpeners()["EventAnimData"] = [](QWidget* owner) -> app::VbForm* { return OpenAnimEditor(owner); };
+}
+
+namespace {
+const bool kRegistered = (RegisterPathAnimWindows(), true);
+}  // namespace
+
+}  // namespace editor::pathanimforms
+
+// Named by the editor's link line so that this object, and the registration
+// above with it, is taken from the library.
+extern "C" void velk_register_pathanim_windows() { editor::pathanimforms::RegisterPathAnimWindows(); }

@@ -1,0 +1,303 @@
+#include "editor/pathanim/forms/event_path_data.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include "editor/app/form1.h"
+#include "formats/blocks.h"
+#include "formats/char_record.h"
+#include "tests/editor/app/app_test_support.h"
+
+namespace {
+
+using formats::PathPoint;
+using apptest::FakeServices;
+using namespace editor::pathanimforms;
+namespace PDB = formats::PathDataBlock;
+namespace CR = formats::CharRecord;
+
+constexpr int kPathEvent = 2, kChar = 4, kDrawing = 6, kParticle = 5, kEmpty = 7;
+
+class PathWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    editor::InitModuleGlobals(1024 * 15, 768 * 15);
+    editor::app::SetServices(&services);
+    auto& s = editor::State();
+    s.ResizeEvents(10);
+    s.gEventHeader.total = 10;
+    s.gEventInclude.assign(10, -1);
+    editor::ResetKindCounters();
+    for (int i = 0; i < 10; ++i)
+      s.gListLines[size_t(i)] = editor::Sjis("□") + std::to_string(i) + ")ev" + std::to_string(i);
+    // A path with base (100, 100): 0 MOVE, 1 WAIT 30 at (10, 5), 2 MOVE at (20, 0).
+    formats::EventDataBlock b{};
+    b.SetI32(8, 100);
+    b.SetI32(12, 100);
+    b.Set(PDB::InitialSpeed, 2.0f);
+    PDB::SetPoint(b, 0, PathPoint{1, 0, 0, 0});
+    PDB::SetPoint(b, 1, PathPoint{5, 30, 10, 5});
+    PDB::SetPoint(b, 2, PathPoint{1, 0, 20, 0});
+    Put(kPathEvent, 3, b);
+    s.gEventKind[kParticle] = 15;
+    s.gEventStatus[kParticle] = 300;
+    for (int id : {kChar, kDrawing}) {
+      s.gEventKind[size_t(id)] = id == kChar ? 1 : 11;
+      s.gEventIndex[size_t(id)] = int32_t(s.gCharRecords.size());
+      s.gCharRecords.emplace_back();
+    }
+    Placement().refreshAllMap = [this] { ++refreshes; };
+    Placement().setPathDrawBaseEvt = [this](int32_t id) { baseEvt = id; };
+    Placement().openView = [] {};
+  }
+  void TearDown() override {
+    if (auto* w = PathEditorWindow()) delete w;
+    Placement() = {};
+    editor::app::SetServices(nullptr);
+  }
+
+  void Put(int id, int kind, const formats::EventDataBlock& b) {
+    auto& s = editor::State();
+    s.gEventKind[size_t(id)] = kind;
+    s.gEventStatus[size_t(id)] = 200;
+    const int32_t index = s.AppendBlock(kind);
+    s.gEventIndex[size_t(id)] = index;
+    s.gPathBlocks[size_t(index)] = b;
+  }
+  const formats::EventDataBlock& Block(int id) {
+    auto& s = editor::State();
+    return s.gPathBlocks[size_t(s.gEventIndex[size_t(id)])];
+  }
+  EventPathData* Open(int id) {
+    auto* w = OpenPathEditor(id);
+    QApplication::processEvents();
+    return w;
+  }
+
+  FakeServices services;
+  int refreshes = 0;
+  int32_t baseEvt = -99;
+};
+
+TEST_F(PathWindow, OpensOnAPathAndShowsItsFirstPoint) {
+  EventPathData* w = Open(kPathEvent);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("[イベントID:2] - パスデータ"));
+  EXPECT_EQ(w->pathid->text(), "0");
+  EXPECT_EQ(w->Label10->text(), "X: 100   Y: 100");
+  EXPECT_EQ(w->inispeed->text(), "2");
+  EXPECT_EQ(w->HScroll1->maximum(), 2);
+  EXPECT_TRUE(w->Command1->isEnabled());
+  EXPECT_TRUE(w->Label9->isHidden());
+  EXPECT_EQ(baseEvt, 0);
+  // A second opening switches the same window.
+  EXPECT_EQ(Open(kEmpty), w);
+  EXPECT_EQ(w->pathid->text(), "-");
+  EXPECT_EQ(w->xpos->text(), "-");
+}
+
+TEST_F(PathWindow, ActionChangeCarriesTheValueAndTypingStoresAtOnce) {
+  EventPathData* w = Open(kPathEvent);
+  w->HScroll1->setValue(1);
+  EXPECT_EQ(w->pathid->text(), "1");
+  EXPECT_EQ(w->xpos->text(), "10");
+  EXPECT_EQ(w->pathactionval->text(), "30");
+  EXPECT_TRUE(w->pathactionval->isVisibleTo(w));
+  // WAIT 30 as ADD shows 0.3 and keeps 30.
+  emit w->pathaction->activated(2);
+  EXPECT_EQ(w->pathactionval->text(), "0.3");
+  EXPECT_EQ(PDB::GetPoint(Block(kPathEvent), 1), (PathPoint{2, 30, 10, 5}));
+  w->pathactionval->setFocus();
+  w->pathactionval->selectAll();
+  // A point typed after 1 disappears at once; one put between 1 and 5 stays.
+  QTest::keyClicks(w->pathactionval, "1.");
+  EXPECT_EQ(w->pathactionval->text(), "1");
+  QTest::keyClicks(w->pathactionval, "5");
+  w->pathactionval->setCursorPosition(1);
+  QTest::keyClicks(w->pathactionval, ".");
+  EXPECT_EQ(w->pathactionval->text(), "1.5");
+  EXPECT_EQ(PDB::GetPoint(Block(kPathEvent), 1).value, 150);
+  // MOVE hides the box and leaves the value in the block.
+  emit w->pathaction->activated(1);
+  EXPECT_FALSE(w->pathactionval->isVisibleTo(w));
+  EXPECT_EQ(PDB::GetPoint(Block(kPathEvent), 1), (PathPoint{1, 150, 10, 5}));
+  // The bar never stops past the end of the path.
+  w->HScroll1->setMaximum(10);
+  w->HScroll1->setValue(5);
+  EXPECT_EQ(w->pathid->text(), "1");
+  EXPECT_EQ(w->HScroll1->value(), 1);
+}
+
+TEST_F(PathWindow, ButtonsDeleteFlipAndTurnTheStoredPath) {
+  EventPathData* w = Open(kPathEvent);
+  w->Command2->click();  // point 0: the base moves onto point 1
+  EXPECT_EQ(Block(kPathEvent).I32(8), 110);
+  EXPECT_EQ(Block(kPathEvent).I32(12), 105);
+  EXPECT_EQ(PDB::GetPoint(Block(kPathEvent), 1), (PathPoint{1, 0, 10, -5}));
+  EXPECT_EQ(w->Label10->text(), "X: 110   Y: 105");
+  w->Command7->click();
+  EXPECT_EQ(PDB::GetPoint(Block(kPathEvent), 1), (PathPoint{1, 0, 5, 10}));
+  w->Command5->click();
+  w->Command6->click();
+  EXPECT_EQ(PDB::GetPoint(Block(kPathEvent), 1), (PathPoint{1, 0, -5, -10}));
+  EXPECT_GE(refreshes, 4);
+}
+
+TEST_F(PathWindow, ReadOnlyEventShowsTheMarkAndKeepsItsBlock) {
+  editor::State().gEventInclude[kPathEvent] = -2;
+  EventPathData* w = Open(kPathEvent);
+  EXPECT_FALSE(w->Label9->isHidden());
+  EXPECT_FALSE(w->Command1->isEnabled());
+  const auto before = Block(kPathEvent);
+  w->Command5->click();
+  w->AddPointFromView(150, 150, 100, 100);
+  EXPECT_EQ(w->pathid->text(), "1");
+  EXPECT_TRUE(Block(kPathEvent) == before);
+}
+
+TEST_F(PathWindow, FirstPointOnAnEmptyEventMakesItAPath) {
+  auto& s = editor::State();
+  EventPathData* w = Open(kEmpty);
+  w->AddPointFromView(64, 48, 0, 0);
+  ASSERT_EQ(s.gEventKind[kEmpty], 3);
+  EXPECT_EQ(s.gEventStatus[kEmpty], 200);
+  EXPECT_EQ(Block(kEmpty).I32(8), 64);
+  EXPECT_EQ(Block(kEmpty).I32(12), 48);
+  EXPECT_EQ(PDB::GetPoint(Block(kEmpty), 0).action, 1);
+  EXPECT_EQ(w->pathid->text(), "0");
+  // With point 119 selected the held button says no more can be added.
+  w->sNowPathId() = 119;
+  w->ShowPendingPoint(3, 4);
+  EXPECT_EQ(w->pathid->text(), QStringLiteral("これ以上追加できません。"));
+}
+
+TEST_F(PathWindow, PickerOverTheValueBoxWritesTheChosenId) {
+  EventPathData* w = Open(kPathEvent);
+  w->HScroll1->setValue(1);
+  emit w->pathaction->activated(9);  // KILL
+  QTest::mouseClick(w->pathactionval, Qt::LeftButton);
+  ASSERT_TRUE(w->Combo3->isVisibleTo(w));
+  ASSERT_EQ(w->Combo3->count(), 2);  // none, and the sleeping particle event
+  emit w->Combo3->activated(1);
+  EXPECT_FALSE(w->Combo3->isVisibleTo(w));
+  EXPECT_EQ(w->pathactionval->text(), "5");
+  EXPECT_EQ(PDB::GetPoint(Block(kPathEvent), 1), (PathPoint{9, 5, 10, 5}));
+}
+
+TEST_F(PathWindow, AssignAndReleaseFollowTheSelectedCharacter) {
+  auto& s = editor::State();
+  EventPathData* w = Open(kPathEvent);
+  s.gNowEventID = kChar;
+  PathSelectionProtocol(kChar, true);
+  EXPECT_TRUE(w->Command3->isEnabled());
+  EXPECT_FALSE(w->Command4->isEnabled());
+  EXPECT_FALSE(w->pathaction->isEnabled());
+  w->Command3->click();
+  EXPECT_EQ(s.gCharRecords[0].Field(CR::cPthEvt), kPathEvent);
+  EXPECT_EQ(baseEvt, kChar);
+  EXPECT_TRUE(w->pathaction->isEnabled());
+  EXPECT_FALSE(w->Command3->isEnabled());
+  EXPECT_TRUE(w->Command4->isEnabled());
+  w->Command4->click();
+  EXPECT_EQ(s.gCharRecords[0].Field(CR::cPthEvt), 0);
+  EXPECT_EQ(baseEvt, 0);
+  EXPECT_FALSE(w->pathaction->isEnabled());
+  EXPECT_TRUE(w->Command3->isEnabled());
+
+  // A character with a path shows it, drawn from the character, unlocked.
+  s.gCharRecords[0].SetField(CR::cPthEvt, int32_t(kPathEvent));
+  Open(kEmpty);
+  PathSelectionProtocol(kChar, true);
+  EXPECT_EQ(w->sEditEvtID(), kPathEvent);
+  EXPECT_EQ(baseEvt, kChar);
+  EXPECT_TRUE(w->pathaction->isEnabled());
+  EXPECT_FALSE(w->Command3->isEnabled());
+  EXPECT_TRUE(w->Command4->isEnabled());
+  // A copy shows its source's path, locked, without assign or release.
+  s.gCharRecords[1].SetField(CR::CopyLink, int32_t(kChar));
+  s.gEventKind[kDrawing] = 1;
+  PathSelectionProtocol(kDrawing, true);
+  EXPECT_EQ(w->sEditEvtID(), kPathEvent);
+  EXPECT_EQ(baseEvt, kDrawing);
+  EXPECT_FALSE(w->pathaction->isEnabled());
+  EXPECT_FALSE(w->Command3->isEnabled());
+  EXPECT_FALSE(w->Command4->isEnabled());
+}
+
+TEST_F(PathWindow, AssignChangesNothingOnIncludedOrNonCharacterEvents) {
+  auto& s = editor::State();
+  EventPathData* w = Open(kPathEvent);
+  s.gEventInclude[kChar] = -2;
+  s.gNowEventID = kChar;
+  w->Command3->setEnabled(true);
+  w->Command3->click();
+  EXPECT_EQ(s.gCharRecords[0].Field(CR::cPthEvt), 0);
+  s.gNowEventID = kParticle;
+  w->Command3->click();
+  EXPECT_EQ(baseEvt, 0);
+  // Selecting the path event in the list: unlocked, both buttons off.
+  PathSelectionProtocol(kPathEvent, true);
+  EXPECT_TRUE(w->pathaction->isEnabled());
+  EXPECT_FALSE(w->Command3->isEnabled());
+  EXPECT_FALSE(w->Command4->isEnabled());
+}
+
+TEST_F(PathWindow, HelpKeyAndClosingResetTheWorkingCopy) {
+  auto& s = editor::State();
+  s.gAppFolder = "/opt/velk";
+  EventPathData* w = Open(kPathEvent);
+  QTest::keyClick(w->Check1, Qt::Key_F1);
+  ASSERT_EQ(services.helpPages.size(), 1);
+  EXPECT_TRUE(services.helpPages[0].endsWith("manual_4_18.html#i4-18-a"));
+  ASSERT_EQ(services.boxes.size(), 1u);  // the fake viewer fails
+  const int before = refreshes;
+  w->closeByCode();
+  EXPECT_GT(refreshes, before);
+  EXPECT_EQ(PDB::GetPoint(editor::PathWorkRecord(), 0).action, 0);
+  EXPECT_EQ(editor::PathWorkRecord().Get(PDB::InitialSpeed), 1.0f);
+  EXPECT_EQ(PathEditorWindow(), nullptr);
+}
+
+TEST(PathCentre, ChipScrollPutsTheBaseMidCanvas) {
+  struct Case { int32_t x, y; double zoom; int32_t chip, w, h; ChipScroll want; };
+  const Case cases[] = {
+      {1000, 800, 100, 32, 640, 480, {21, 17}},
+      {1000, 800, 50, 32, 640, 480, {11, 10}},
+      {0, 0, 100, 16, 640, 480, {-20, -15}},  // left of the map: negative
+      {5, 5, 0, 16, 640, 480, {0, 0}},         // no zoom: nothing to compute
+  };
+  for (const auto& c : cases) {
+    const ChipScroll r = CenterOnBase(c.x, c.y, c.zoom, c.chip, c.w, c.h);
+    EXPECT_EQ(r.h, c.want.h) << c.x << " " << c.zoom;
+    EXPECT_EQ(r.v, c.want.v) << c.y << " " << c.zoom;
+  }
+}
+
+TEST_F(PathWindow, CentreWidensThePlacementViewsScrollRange) {
+  editor::app::VbForm view(QStringLiteral("EventPut"));
+  auto* canvas = new QWidget(&view);
+  canvas->setObjectName("Picture1");
+  canvas->resize(640, 480);
+  auto* zoom = new QComboBox(&view);
+  zoom->setObjectName("Combo3");
+  zoom->addItem("100");
+  auto* hs = new QScrollBar(Qt::Horizontal, &view);
+  hs->setObjectName("HScroll1");
+  auto* vs = new QScrollBar(Qt::Vertical, &view);
+  vs->setObjectName("VScroll1");
+  hs->setRange(0, 10);
+  vs->setRange(0, 10);
+  editor::State().gPutMapHeader.chipSize = 16;
+  EventPathData* w = Open(kPathEvent);  // base (100, 100)
+  w->EventPutCenter();
+  EXPECT_EQ(hs->value(), -14);
+  EXPECT_EQ(hs->minimum(), -14);
+  EXPECT_EQ(vs->value(), -9);
+}
+
+TEST(PathAnimOpeners, BothWindowsAreRegistered) {
+  EXPECT_TRUE(editor::app::WindowOpeners().count("EventPathData"));
+  EXPECT_TRUE(editor::app::WindowOpeners().count("EventAnimData"));
+}
+
+}  // namespace
