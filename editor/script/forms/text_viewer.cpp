@@ -116,6 +116,8 @@ bool TextViewer::load() {
   }
   setWindowTitle(app::FromSjis(ed_.caption));
   render();
+  // The list's own selection of entry 1 names it in the tool tip.
+  Combo1->setToolTip(Combo1->currentText());
   return true;
 }
 

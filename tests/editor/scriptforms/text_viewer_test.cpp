@@ -64,6 +64,7 @@ TEST_F(MessageWindow, OpensStepsAndSaves) {
   EXPECT_EQ(w->RichTextBox1->toPlainText(), "A");
   EXPECT_EQ(w->HScroll1->maximum(), 2);
   EXPECT_EQ(w->Combo1->currentIndex(), 1);
+  EXPECT_EQ(w->Combo1->toolTip(), QStringLiteral("入力待ち停止 〓"));
   w->RichTextBox1->setFocus();
   Key(Qt::Key_Right, Qt::AltModifier);
   EXPECT_EQ(w->Label2->text(), "1");
