@@ -332,12 +332,90 @@ void Character::build() {
   Label16 = new QLabel(this);
   Label16->setObjectName(QStringLiteral("Label16"));
   right->addWidget(Label16, r++, 0, 1, 5);
+  buildSpins();
+  right->addWidget(HScroll1, 1 + 1, 3);
+  right->addWidget(VScroll3, 1 + 1, 4);
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(100);
 }
 
+namespace {
+
+struct SpinLink {
+  QScrollBar* Character::*spin;
+  int box;      // Text1 index; -1 width box, -2 height box
+  int factor;   // 8 for the origin and size spins
+};
+
+}  // namespace
+
+void Character::buildSpins() {
+  auto spin = [this](Qt::Orientation o, const char* name, int max) {
+    auto* s = new QScrollBar(o, this);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setRange(0, max);
+    s->setFixedSize(o == Qt::Horizontal ? QSize(32, 16) : QSize(16, 24));
+    return s;
+  };
+  HScroll1 = spin(Qt::Horizontal, "HScroll1", 32767);
+  VScroll3 = spin(Qt::Vertical, "VScroll3", 32767);
+  HScroll2 = spin(Qt::Horizontal, "HScroll2", 32767);
+  VScroll2 = spin(Qt::Vertical, "VScroll2", 32767);
+  HScroll4 = spin(Qt::Horizontal, "HScroll4", 32767);
+  VScroll4 = spin(Qt::Vertical, "VScroll4", 32767);
+  HScroll5 = spin(Qt::Horizontal, "HScroll5", 32767);
+  VScroll5 = spin(Qt::Vertical, "VScroll5", 32767);
+  HScroll6 = spin(Qt::Horizontal, "HScroll6", 32767);
+  VScroll6 = spin(Qt::Vertical, "VScroll6", 32767);
+  HScroll7 = spin(Qt::Horizontal, "HScroll7", 32767);
+  HScroll8 = spin(Qt::Horizontal, "HScroll8", 59);
+  auto* row = new QWidget(this);
+  auto* l = new QHBoxLayout(row);
+  l->setContentsMargins(0, 0, 0, 0);
+  for (QScrollBar* s : {HScroll2, VScroll2, HScroll4, VScroll4, HScroll5, VScroll5, HScroll6, VScroll6, HScroll7,
+                        HScroll8})
+    l->addWidget(s);
+  static_cast<QGridLayout*>(layout())->addWidget(row, 99, 0, 1, 4);
+}
+
+static const SpinLink kSpins[] = {
+    {&Character::HScroll1, 13, 8}, {&Character::VScroll3, 14, 8}, {&Character::HScroll2, -1, 8},
+    {&Character::VScroll2, -2, 8}, {&Character::HScroll4, 16, 1}, {&Character::VScroll4, 17, 1},
+    {&Character::HScroll5, 8, 1},  {&Character::VScroll5, 9, 1},  {&Character::HScroll6, 10, 1},
+    {&Character::VScroll6, 11, 1}, {&Character::HScroll7, 18, 1}, {&Character::HScroll8, 12, 1},
+};
+
+void Character::spinsFollowBoxes() {
+  // A box's value moves its spin when the spin can show it (for the
+  // 8-pixel spins only at multiples of 8 above 0).
+  for (const SpinLink& link : kSpins) {
+    QScrollBar* s = this->*link.spin;
+    const std::string& text = link.box == -1 ? m_->combo8 : link.box == -2 ? m_->combo9 : m_->text1[size_t(link.box)];
+    const double v = Val(text);
+    int want = -1;
+    if (link.factor == 8) {
+      const int64_t n = RoundHalfEven64(v);
+      if (v > 0 && n % 8 == 0) want = int(RoundHalfEven64(v / 8));
+    } else if (v >= 0) {
+      want = int(RoundHalfEven64(v));
+    }
+    if (want >= 0 && want <= s->maximum() && want != s->value()) s->setValue(want);
+  }
+}
+
 void Character::connectHandlers() {
+  for (const SpinLink& link : kSpins) {
+    QScrollBar* s = this->*link.spin;
+    connect(s, &QScrollBar::valueChanged, this, [this, link](int v) {
+      if (applying_) return;
+      // The 8-pixel spins compute in 16 bits; a product past that range is not written.
+      const int64_t value = int64_t(v) * link.factor;
+      if (value > INT16_MAX) return;
+      if (link.box < 0) run([&] { m_->SetSize(link.box == -2, std::to_string(value)); });
+      else run([&] { m_->SetText1(link.box, std::to_string(value)); });
+    });
+  }
   for (int k = 0; k < 24; ++k) {
     connect(Text1[size_t(k)], &QLineEdit::textChanged, this, [this, k] { text1Changed(k); });
     connect(Text1[size_t(k)], &app::VbTextBox::gotFocus, this, [this, k] { app::SelectAllText(Text1[size_t(k)]); });
@@ -509,6 +587,7 @@ void Character::fromModel() {
   HScroll3->setMaximum(std::max(0, int(std::lround(Val(m.combo8) - 360 + 4))));
   VScroll1->setMaximum(std::max(0, int(std::lround(Val(m.combo9) - 360 + 4))));
   if (m.picture.width == kNoPictureSize) Picture2->picture = QImage();
+  spinsFollowBoxes();
   applying_ = false;
   drawMethodChanged();
   actionChanged();
@@ -838,6 +917,7 @@ CharPosSet::CharPosSet(Character* editor, QWidget* parent)
   Label5->setObjectName(QStringLiteral("Label5"));
   HScroll1 = new QScrollBar(Qt::Horizontal, this);
   HScroll1->setObjectName(QStringLiteral("HScroll1"));
+  HScroll1->setTracking(false);  // dragging the thumb does not redraw
   Command6 = new QPushButton(QStringLiteral("OK"), this);
   Command6->setObjectName(QStringLiteral("Command6"));
   Command6->setDefault(true);

@@ -65,6 +65,10 @@ class Character : public app::VbForm {
   std::array<QRadioButton*, 4> Option1{};
   std::array<QRadioButton*, 7> Option3{};
   QScrollBar *HScroll9 = nullptr, *HScroll3 = nullptr, *VScroll1 = nullptr;
+  // Spin bars beside the number boxes.
+  QScrollBar *HScroll1 = nullptr, *VScroll3 = nullptr, *HScroll2 = nullptr, *VScroll2 = nullptr,
+             *HScroll4 = nullptr, *VScroll4 = nullptr, *HScroll5 = nullptr, *VScroll5 = nullptr,
+             *HScroll6 = nullptr, *VScroll6 = nullptr, *HScroll7 = nullptr, *HScroll8 = nullptr;
   QLabel *Label16 = nullptr, *Label20 = nullptr, *Label23 = nullptr;
   QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr, *Command6 = nullptr,
               *Command7 = nullptr, *Command8 = nullptr, *Command9 = nullptr, *Command10 = nullptr,
@@ -95,6 +99,8 @@ class Character : public app::VbForm {
   void connectHandlers();
   void text1Changed(int index);
   void sizeChanged(bool height);
+  void buildSpins();
+  void spinsFollowBoxes();
   void drawMethodChanged();
   void actionChanged();
   void run(const std::function<void()>& step);  // model step, then the controls follow

@@ -99,3 +99,27 @@ TEST_F(CharacterFormTest, RelativePositionDialogFillsTheEditorsBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace drawtest;
+
+class CharacterSpinTest : public DrawEventsTest {};
+
+TEST_F(CharacterSpinTest, SpinsAndBoxesFollowEachOther) {
+  auto* w = new editor::drawevents::Character();
+  w->load();
+  w->HScroll2->setValue(5);  // width spin steps by 8
+  EXPECT_EQ(w->Combo8->currentText(), QStringLiteral("40"));
+  w->Combo8->setEditText(QStringLiteral("36"));
+  EXPECT_EQ(w->HScroll2->value(), 5);  // not a multiple of 8: the spin stays
+  w->Combo8->setEditText(QStringLiteral("64"));
+  EXPECT_EQ(w->HScroll2->value(), 8);
+  w->Text1[12]->setText(QStringLiteral("70"));  // beyond the speed spin
+  EXPECT_EQ(w->HScroll8->value(), 0);
+  w->HScroll5->setValue(3);
+  EXPECT_EQ(w->Text1[8]->text(), QStringLiteral("3"));
+  delete w;
+}
+
+}  // namespace
