@@ -1,0 +1,898 @@
+#include "editor/particle/forms/event_particle.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "editor/app/form1.h"
+#include "editor/app/form_helpers.h"
+#include "editor/app/hotkeys.h"
+#include "editor/app/services.h"
+#include "editor/shell/editor_ui.h"
+#include "editor/shell/number_rules.h"
+#include "editor/shell/preview_link.h"
+#include "formats/blocks.h"
+#include "host/core/msgbox.h"
+
+namespace editor::particleforms {
+namespace {
+
+using app::FromSjis;
+using app::ToSjis;
+
+constexpr int kTwips = 15;
+const QColor kRealColour(0, 192, 192);  // &H00C0C000&
+
+std::string Std(const QString& t) { return ToSjis(t); }
+QString Q(const std::string& sjis) { return FromSjis(sjis); }
+
+void SetColour(QFrame* f, const QColor& c) {
+  f->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid black;").arg(c.name()));
+  f->setProperty("colour", c);
+}
+
+int32_t IntOf(const QLineEdit* box) { return IntFloor32(Val(Std(box->text()))); }
+
+}  // namespace
+
+DirectionGauge::DirectionGauge(QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("Frame10"));
+  setFixedSize(645 / kTwips, 645 / kTwips);
+}
+
+void DirectionGauge::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(1.0 / kTwips, 1.0 / kTwips);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 64));
+  p.drawEllipse(QRectF(0, 0, 630, 630));
+  for (const Line* l : {&angle_r1, &angle_r2, &angle_line}) {
+    if (!l->visible) continue;
+    p.setPen(QPen(l->color, 2 * kTwips));
+    p.drawLine(QPointF(315, 315), l->end);
+  }
+  if (angle_pos.visible) {
+    p.setPen(QPen(QColor(128, 255, 128), kTwips));
+    p.setBrush(angle_pos.fill);
+    p.drawRect(QRectF(angle_pos.topLeft, QSizeF(60, 60)));
+  }
+}
+
+EventParticle::EventParticle(EditorState& state, QWidget* parent)
+    : app::VbForm(QStringLiteral("EventParticle"), parent), s_(state), ed_(state) {
+  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+  setWindowTitle(QStringLiteral("パーティクル描画イベント"));
+  setKeyPreview(true);
+  build();
+}
+
+void EventParticle::build() {
+  auto* root = new QHBoxLayout(this);
+  auto* colL = new QVBoxLayout;
+  auto* colM = new QVBoxLayout;
+  auto* colR = new QVBoxLayout;
+  root->addLayout(colL);
+  root->addLayout(colM);
+  root->addLayout(colR);
+
+  for (int i = 0; i < kParticleBoxes; ++i) {
+    auto* b = new app::VbTextBox(this);
+    b->setObjectName(QStringLiteral("Text1_%1").arg(i));
+    b->setProperty("index", i);
+    b->setFixedWidth(60);
+    if (const int m = ParticleBoxMaxLength(i)) b->setTypingLimit(m);
+    QPalette pal = b->palette();
+    if (IsRealParticleBox(i)) pal.setColor(QPalette::Text, kRealColour);
+    if (IsLockedParticleBox(i)) {
+      b->setReadOnly(true);
+      pal.setColor(QPalette::Base, QColor(224, 224, 224));
+    }
+    b->setPalette(pal);
+    Text1[size_t(i)] = b;
+    connect(b, &QLineEdit::textChanged, this, [this, i] { Text1_Change(i); });
+    connect(b, &app::VbTextBox::gotFocus, this, [b] { app::SelectAllText(b); });
+    connect(b, &app::VbTextBox::lostFocus, this, [this, i] {
+      const QString t = Q(ParticleLostFocusRule(i, Std(Text1[size_t(i)]->text())));
+      if (t != Text1[size_t(i)]->text()) Text1[size_t(i)]->setText(t);
+    });
+  }
+  for (int w = 2; w <= 5; ++w) {
+    auto* b = new app::VbTextBox(this);
+    b->setObjectName(QStringLiteral("Text%1").arg(w));
+    b->setFixedWidth(60);
+    if (const int m = ParticleBoxMaxLength(100 + w)) b->setTypingLimit(m);
+    TextR[size_t(w)] = b;
+    connect(b, &app::VbTextBox::gotFocus, this, [b] { app::SelectAllText(b); });
+    connect(b, &app::VbTextBox::lostFocus, this, [b, w] {
+      const QString t = Q(DrawRangeLostFocusRule(w, Std(b->text())));
+      if (t != b->text()) b->setText(t);
+    });
+  }
+  for (int k = 1; k <= 16; ++k) {
+    auto* c = new app::VbComboBox(this);
+    c->setObjectName(QStringLiteral("Combo%1").arg(k));
+    Combo[size_t(k)] = c;
+  }
+  Combo[14]->setToolTip(QStringLiteral("dBlendの動作オプション"));
+  Combo[15]->setToolTip(QStringLiteral("dZoomの動作オプション"));
+  for (int k = 1; k <= 28; ++k) {
+    auto* c = new QCheckBox(this);
+    c->setObjectName(QStringLiteral("Check%1").arg(k));
+    Check[size_t(k)] = c;
+  }
+  for (int k = 1; k <= 10; ++k) {
+    auto* h = new QScrollBar(Qt::Horizontal, this);
+    h->setObjectName(QStringLiteral("HScroll%1").arg(k));
+    const ParticleScroll r = ParticleScrollRange(k);
+    h->setRange(r.min, r.max);
+    h->setSingleStep(1);
+    h->setPageStep(k <= 6 ? 8 : 10);
+    h->setFixedWidth(120);
+    HScroll[size_t(k)] = h;
+    connect(h, &QScrollBar::valueChanged, this, [this, k] { HScroll_Change(k); });
+  }
+  auto label = [this](int n, const char* text) {
+    auto* l = new QLabel(QString::fromUtf8(text), this);
+    l->setObjectName(QStringLiteral("Label%1").arg(n));
+    Label[size_t(n)] = l;
+    return l;
+  };
+  auto group = [this](int n, const char* caption) {
+    auto* g = new QGroupBox(QString::fromUtf8(caption), this);
+    g->setObjectName(QStringLiteral("Frame%1").arg(n));
+    new QVBoxLayout(g);
+    Frame[size_t(n)] = g;
+    return g;
+  };
+  auto row = [](QLayout* into, std::initializer_list<QWidget*> ws) {
+    auto* h = new QHBoxLayout;
+    for (QWidget* w : ws) h->addWidget(w);
+    h->addStretch();
+    if (auto* b = qobject_cast<QBoxLayout*>(into)) b->addLayout(h);
+  };
+  auto lay = [](QWidget* w) { return w->layout(); };
+  auto caption = [](QAbstractButton* b, const char* t) {
+    b->setText(QString::fromUtf8(t));
+    return b;
+  };
+  auto options = [&](auto& arr, const char* prefix, std::initializer_list<const char*> caps, QGroupBox* g) {
+    int i = 0;
+    for (const char* c : caps) {
+      auto* o = new QRadioButton(QString::fromUtf8(c), g);
+      o->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(prefix)).arg(i));
+      arr[size_t(i++)] = o;
+      lay(g)->addWidget(o);
+    }
+  };
+  auto T = [this](int n) -> QWidget* { return Text1[size_t(n)]; };
+
+  // Top row and left column.
+  row(colL, {label(37, "原点同期イベント：　　 　　　　 ＜選択："), T(33), Combo[3]});
+  options(Option1, "Option1", {"velkIS_DEAD", "velkIS_DATA", "SLEEP", "ACTIVE"}, group(2, "初期状態フラグ"));
+  Option1[0]->setVisible(false);
+  Option1[1]->setVisible(false);
+  Option1[2]->setChecked(true);
+  colL->addWidget(Frame[2]);
+  options(Option2, "Option2", {"生成し続ける", "１フレームのみ"}, group(4, "生成のリピート"));
+  Option2[1]->setChecked(true);
+  colL->addWidget(Frame[4]);
+  row(colL, {label(1, "パーティクル総数："), T(0)});
+  row(colL, {label(2, "履歴数："), T(1)});
+  row(colL, {label(4, "生存時間（フレーム）：　　　　　　　+"), T(2), T(71)});
+  row(colL, {label(5, "■フレーム毎生成数："), T(3)});
+  row(colL, {label(6, "フレームスキップ："), T(4)});
+  row(colL, {label(7, "⊿タイム：              　　　　　　　 Y"), T(5), T(72)});
+  colL->addWidget(label(51, "■・・・スクリプトからの生成時に制御可能"));
+  Frame10 = new DirectionGauge(this);
+  colL->addWidget(Frame10);
+  options(Option3, "Option3", {"全フレーム", "Aのみ", "Bのみ"}, group(5, "描画フレーム"));
+  Option3[0]->setChecked(true);
+  colL->addWidget(Frame[5]);
+  row(colL, {label(9, "描画方法："), Combo[2]});
+  row(colL, {label(46, "サークル描画設定：　　　　　L　　　　  A"), T(31), T(32)});
+  row(colL, {label(3, "描画キャラクター："), Combo[7]});
+  row(colL, {label(56, "3D描画時反映："), caption(Check[6], "dAngle"), Check[25], Check[20], T(59)});
+  row(colL, {caption(Check[8], "dBlend"), Combo[14], T(68)});
+  row(colL, {caption(Check[21], "dZoom"), Combo[15], T(69)});
+  row(colL, {label(68, "dMBdiv"), T(63)});
+  row(colL, {label(29, "フィルタ設定："), caption(Check[10], "縮小時滑らかに"), Check[9]});
+  colL->addStretch();
+
+  // Move method area, creation group, tabs.
+  row(colM, {caption(Check[4], "描画後に計算"), label(8, "移動計算方法："), Combo[1]});
+  row(colM, {label(39, "集合対象イベントID："), Combo[4], label(47, "参照パーティクル："), Combo[6], label(55, ""),
+             T(52), Combo[5], Combo[16]});
+  lblInfo = new QLabel(this);
+  lblInfo->setObjectName(QStringLiteral("lblInfo"));
+  lblInfo->setStyleSheet(QStringLiteral("color: rgb(128, 0, 0);"));
+  colM->addWidget(lblInfo);
+  QGroupBox* f1 = group(1, "生成時の初期情報");
+  colM->addWidget(f1);
+  row(lay(f1), {label(10, "■Ｘ座標："), T(6), label(11, "■Ｙ座標："), T(7), label(44, "")});
+  row(lay(f1), {caption(Check[1], "円形範囲指定"), caption(Check[28], "描画しない")});
+  row(lay(f1), {label(12, "Ｘ範囲(+-)："), T(8), T(41), label(13, "Ｙ範囲(+-)："), T(9), T(42)});
+  row(lay(f1), {label(49, "■位置方位(256)："), T(47), label(50, "■加算値："), T(48), caption(Check[2], "即更新"),
+                caption(Check[11], "補")});
+  row(lay(f1), {label(53, "位置方位範囲(+-)："), T(50)});
+  row(lay(f1), {Check[7], label(14, "■移動方向(256)："), T(10), label(45, "■加算値："), T(43)});
+  row(lay(f1), {label(15, "移動方向範囲(+-)："), T(11), label(16, "対象指定："), Combo[8]});
+  row(lay(f1), {label(17, "■初速："), T(12), T(13), T(51)});
+  Shape1 = new QFrame(this);
+  Shape1->setObjectName(QStringLiteral("Shape1"));
+  Shape1->setFixedSize(24, 24);
+  row(lay(f1), {label(20, "色（Ｒ）："), T(16), HScroll[1], T(53), HScroll[7], Shape1});
+  row(lay(f1), {label(21, "色（Ｇ）："), T(17), HScroll[2], T(60), HScroll[9]});
+  row(lay(f1), {label(22, "色（Ｂ）："), T(18), HScroll[3], caption(Check[26], "")});
+  Check[26]->setToolTip(QStringLiteral("3D描画時に色を反映して描画します。右クリックで色指定と切り替え"));
+  row(lay(f1), {label(40, "同時生成："), Combo[9], T(35), caption(Check[15], "方向"), caption(Check[16], "移動量")});
+  row(lay(f1), {caption(Check[3], ""), caption(Check[12], ""), caption(Check[14], ""), T(19), T(20)});
+
+  SSTab1 = new QTabWidget(this);
+  SSTab1->setObjectName(QStringLiteral("SSTab1"));
+  auto page = [&](const char* title) {
+    auto* w = new QWidget;
+    new QVBoxLayout(w);
+    SSTab1->addTab(w, QString::fromUtf8(title));
+    return w;
+  };
+  QWidget* pEnd = page("終了時");
+  Shape2 = new QFrame(this);
+  Shape2->setObjectName(QStringLiteral("Shape2"));
+  Shape2->setFixedSize(24, 24);
+  row(lay(pEnd), {label(25, "色（Ｒ）："), T(21), HScroll[4], T(54), HScroll[8], Shape2});
+  row(lay(pEnd), {label(26, "色（Ｇ）："), T(22), HScroll[5], T(61), HScroll[10]});
+  row(lay(pEnd), {label(27, "色（Ｂ）："), T(23), HScroll[6]});
+  row(lay(pEnd), {label(62, "同時生成："), Combo[10]});
+  row(lay(pEnd), {label(63, "生成数：            引継："), T(40), caption(Check[17], "方向"), caption(Check[18], "移動量")});
+  row(lay(pEnd), {label(24, "横サイズ："), label(23, "縦サイズ：")});
+  QWidget* pHit = page("衝突時");
+  row(lay(pHit), {label(66, "同時生成："), Combo[11]});
+  row(lay(pHit), {label(65, "生成数：            引継："), T(62), caption(Check[22], "方向"), caption(Check[19], "移動量")});
+  auto* l67 = label(67, "※衝突時の設定は、hit_particle, hit_part_cir などの衝突処理関数からの指定時のみ動作します。");
+  l67->setStyleSheet(QStringLiteral("color: rgb(128, 0, 0);"));
+  l67->setWordWrap(true);
+  lay(pHit)->addWidget(l67);
+  QWidget* pAct = page("ACTIVE中");
+  row(lay(pAct), {label(70, "生成："), Combo[13]});
+  row(lay(pAct), {label(71, "生成数：            引継："), T(65), caption(Check[23], "方向"), caption(Check[24], "移動量")});
+  colM->addWidget(SSTab1);
+  options(Option4, "Option4", {"補正なし", "XY方向", "X方向", "Y方向"}, group(11, "移動量を補正する(スクロールと同期)"));
+  Option4[0]->setChecked(true);
+  colM->addWidget(Frame[11]);
+  colM->addStretch();
+
+  // Right column.
+  Command1 = new QPushButton(QStringLiteral("OK"), this);
+  Command1->setObjectName(QStringLiteral("Command1"));
+  Command1->setDefault(true);
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  colR->addWidget(Command1);
+  row(colR, {label(72, "描画オフセット："), T(66), T(67)});
+  row(colR, {caption(Check[13], "描画範囲外で消去する 　範囲調整："), T(44)});
+  colR->addWidget(caption(Check[5], "スクリーン上の描画範囲を指定"));
+  QGroupBox* f8 = group(8, "描画範囲");
+  row(lay(f8), {label(73, "スクリーン左上（X）："), TextR[2]});
+  row(lay(f8), {label(74, "スクリーン左上（Y）："), TextR[3]});
+  row(lay(f8), {label(75, "スクリーン右下（X）："), TextR[4]});
+  row(lay(f8), {label(76, "スクリーン右下（Y）："), TextR[5]});
+  colR->addWidget(f8);
+  QGroupBox* f6 = group(6, "個々のパーティクルに対する設定");
+  row(lay(f6), {label(18, "横の集合力："), T(14), label(28, "X方向ランダム加算範囲：　　　　　　～"), T(25), T(24),
+                label(38, "移動方向加減値："), T(34)});
+  row(lay(f6), {label(19, "縦の集合力："), T(15), label(30, "Ｙ方向ランダム加算範囲：　　　　　　～"), T(27), T(26),
+                label(32, "移動量増減値："), T(28)});
+  row(lay(f6), {label(33, "X重力："), T(29), label(34, "Y重力："), T(30)});
+  row(lay(f6), {label(31, "ベクトル："), T(57), T(58), caption(Check[27], "")});
+  colR->addWidget(f6);
+  QGroupBox* f7 = group(7, "パーティクル全体に対する設定");
+  row(lay(f7), {label(35, "X方向ランダム加算範囲：        　  ～"), T(37), T(36)});
+  row(lay(f7), {label(36, "X方向ランダム加算の最大(絶対値)："), T(55)});
+  row(lay(f7), {label(41, "Y方向ランダム加算範囲：　　　　　　～"), T(39), T(38)});
+  row(lay(f7), {label(42, "Y方向ランダム加算の最大(絶対値)："), T(56)});
+  colR->addWidget(f7);
+  QGroupBox* f9 = group(9, "マップ衝突設定");
+  row(lay(f9), {label(43, "チップID："), T(45), T(46), label(48, "反射率："), T(49)});
+  row(lay(f9), {Combo[12], label(52, "摩擦："), T(64)});
+  colR->addWidget(f9);
+  row(colR, {label(69, "♪効果音："), T(70)});
+  colR->addWidget(label(64, "(Ctrl+S) 上書き更新  (F9) プレビュー更新"));
+  colR->addStretch();
+
+  // Designed start state.
+  for (int n : {19, 20, 41, 42, 52, 53, 54, 59, 60, 61}) Text1[size_t(n)]->setVisible(false);
+  for (int n : {47, 48, 50, 45, 46, 49, 64}) Text1[size_t(n)]->setEnabled(false);
+  Check[2]->setEnabled(false);
+  Check[11]->setEnabled(false);
+  Label[23]->setVisible(false);
+  Label[24]->setVisible(false);
+  for (QWidget* w : {static_cast<QWidget*>(Frame[6]), static_cast<QWidget*>(Frame[8]), static_cast<QWidget*>(Frame[9]),
+                     static_cast<QWidget*>(Check[26])})
+    w->setVisible(false);
+  SetColour(Shape1, Qt::black);
+  SetColour(Shape2, Qt::black);
+
+  // Handlers of the lists and check boxes.
+  connect(Combo[1], &QComboBox::currentIndexChanged, this, [this] { Combo1_Click(); });
+  connect(Combo[2], &QComboBox::currentIndexChanged, this, [this] { Combo2_Click(); });
+  connect(Combo[3], &QComboBox::currentIndexChanged, this, [this] { Combo3_Click(); });
+  for (int k : {4, 6, 7, 10, 11, 12, 13})
+    connect(Combo[size_t(k)], &QComboBox::currentIndexChanged, this,
+            [this, k] { Combo[size_t(k)]->setToolTip(Combo[size_t(k)]->currentText()); });
+  for (int k : {5, 16})
+    connect(Combo[size_t(k)], &QComboBox::currentIndexChanged, this, [this, k] {
+      Combo[size_t(k)]->setToolTip(Combo[size_t(k)]->currentText());
+      Text1[52]->setText(QString::number(pickerId(Combo[size_t(k)])));
+    });
+  connect(Combo[8], &QComboBox::currentIndexChanged, this, [this] {
+    Combo[8]->setToolTip(Combo[8]->currentText());
+    directionBox(Combo[8]->currentIndex() <= 0);
+  });
+  connect(Combo[9], &QComboBox::currentIndexChanged, this, [this] {
+    Combo[9]->setToolTip(Combo[9]->currentText());
+    if (Combo[9]->currentIndex() > 0 && pickerId(Combo[9]) == s_.gNowEventID) {
+      ShowMessage(Sjis("自イベントは選択できません。"), host::MB_OK | host::MB_ICONINFORMATION);
+      Combo[9]->setCurrentIndex(0);
+    }
+  });
+  connect(Check[1], &QCheckBox::toggled, this, [this] { Check1_Click(); });
+  connect(Check[5], &QCheckBox::toggled, this, [this](bool on) {
+    Frame[8]->setVisible(on);
+    for (int w = 2; w <= 5; ++w) TextR[size_t(w)]->setVisible(on);
+  });
+  connect(Check[7], &QCheckBox::toggled, this, [this](bool on) { directionBox(!on); });
+  Check[7]->setToolTip(QStringLiteral("初期座標に向かって移動"));
+  connect(Check[26], &QCheckBox::toggled, this, [this](bool on) {
+    Shape1->setVisible(on);
+    Shape2->setVisible(on);
+  });
+}
+
+int32_t EventParticle::pickerId(QComboBox* c) const {
+  // The ID stands between the mark character and the first ")".
+  const QString t = c->currentText();
+  const int close = t.indexOf(QLatin1Char(')'));
+  if (close < 1) return 0;
+  return IntFloor32(Val(Std(t.mid(1, close - 1))));
+}
+
+void EventParticle::MoveFuncInit(QComboBox* objCombo) {
+  {
+    // Adding lines selects nothing: only the ListIndex below runs the page.
+    const QSignalBlocker quiet(objCombo);
+    for (const auto& n : ParticleMoveMethodNames()) objCombo->addItem(Q(n));
+    objCombo->setCurrentIndex(-1);
+  }
+  objCombo->setCurrentIndex(1);
+}
+
+void EventParticle::DrawFuncInit(QComboBox* objCombo) {
+  {
+    const QSignalBlocker quiet(objCombo);
+    for (const auto& n : ParticleDrawMethodNames()) objCombo->addItem(Q(n));
+    objCombo->setCurrentIndex(-1);
+  }
+  objCombo->setCurrentIndex(1);
+}
+
+// Change rules of the Text1 boxes.
+void EventParticle::Text1_Change(int box) {
+  if (bTextInit) return;
+  app::VbTextBox* b = Text1[size_t(box)];
+  const QString now = b->text();
+  const QString ruled = Q(ParticleChangeRule(box, Std(now)));
+  if (ruled != now) {
+    b->setText(ruled);  // runs this handler again on the accepted text
+    return;
+  }
+  const ParticleScroll sc = ParticleScrollOfBox(box);
+  if (sc.index > 0) HScroll[size_t(sc.index)]->setValue(std::clamp(IntOf(b), sc.min, sc.max));
+  if (box == 52) b->setToolTip(Q(ScriptOrPathIdTip(Std(now), s_.gListLines)));
+  if (box == 10 || box == 11) redrawLines();
+  if (box == 47) moveDot();
+}
+
+void EventParticle::HScroll_Change(int k) {
+  app::VbTextBox* b = Text1[size_t(ParticleBoxOfScroll(k))];
+  const int v = HScroll[size_t(k)]->value();
+  if (b->text() != QString::number(v)) b->setText(QString::number(v));
+  auto colourOf = [this](int r, int g, int bl) {
+    auto c = [](int v) { return std::clamp(v, 0, 255); };
+    return QColor(c(IntOf(Text1[size_t(r)])), c(IntOf(Text1[size_t(g)])), c(IntOf(Text1[size_t(bl)])));
+  };
+  if (k <= 3) SetColour(Shape1, colourOf(16, 17, 18));
+  else if (k <= 6) SetColour(Shape2, colourOf(21, 22, 23));
+}
+
+void EventParticle::redrawLines() {
+  const int r = s_.gAngleRes == 4096 ? 4096 : 256;
+  const double a = Val(Std(Text1[10]->text()));
+  const double b = Val(Std(Text1[11]->text()));
+  auto end = [r](double d) {
+    const GaugePoint p = GaugeLineEnd(d, r);
+    return QPointF(p.x, p.y);
+  };
+  Frame10->angle_line.end = end(a);
+  Frame10->angle_line.color = GaugeOnSixteenth(a, r) ? QColor(255, 255, 255) : QColor(192, 192, 192);
+  Frame10->angle_r1.end = end(a + b);
+  Frame10->angle_r2.end = end(a - b);
+  const QColor range = GaugeOnSixteenth(b, r) ? QColor(192, 192, 255) : QColor(128, 128, 255);
+  Frame10->angle_r1.color = range;
+  Frame10->angle_r2.color = range;
+  Frame10->update();
+}
+
+void EventParticle::moveDot() {
+  const int r = s_.gAngleRes == 4096 ? 4096 : 256;
+  const double p = Val(Std(Text1[47]->text()));
+  const GaugePoint tl = GaugeDotTopLeft(p, r);
+  Frame10->angle_pos.topLeft = QPointF(tl.x, tl.y);
+  Frame10->angle_pos.fill = GaugeOnSixteenth(p, r) ? QColor(128, 255, 128) : QColor(0, 192, 0);
+  Frame10->update();
+}
+
+void EventParticle::directionBox(bool enabled) {
+  Text1[10]->setEnabled(enabled);
+  Frame10->angle_line.visible = enabled;
+  Frame10->update();
+}
+
+// Move method page.
+void EventParticle::Combo1_Click() {
+  for (QWidget* w : {static_cast<QWidget*>(Label[39]), static_cast<QWidget*>(Combo[4]),
+                     static_cast<QWidget*>(Label[47]), static_cast<QWidget*>(Combo[6]),
+                     static_cast<QWidget*>(Label[55]), static_cast<QWidget*>(Text1[52]),
+                     static_cast<QWidget*>(Combo[5]), static_cast<QWidget*>(Combo[16])})
+    w->setVisible(false);
+  Text1[52]->setEnabled(false);
+  Frame[6]->setVisible(false);
+  for (QWidget* w : Frame[6]->findChildren<QWidget*>()) w->setVisible(false);
+  Frame[7]->setVisible(false);
+
+  std::vector<QWidget*> spawn;
+  auto addBoxes = [&](int from, int to) {
+    for (int n = from; n <= to; ++n) spawn.push_back(Text1[size_t(n)]);
+  };
+  addBoxes(0, 13);
+  addBoxes(35, 35);
+  addBoxes(40, 44);
+  for (int n : {51, 62, 65, 71, 72}) addBoxes(n, n);
+  for (int k : {1, 3, 12, 13, 14, 15, 16, 17, 18, 19, 22, 23, 24}) spawn.push_back(Check[size_t(k)]);
+  for (int k : {8, 9, 10, 11, 13}) spawn.push_back(Combo[size_t(k)]);
+  for (QWidget* w : spawn) w->setEnabled(true);
+  Frame[4]->setVisible(true);
+  Frame[11]->setVisible(true);
+  Frame10->angle_line.visible = true;
+  Frame10->angle_r1.visible = true;
+  Frame10->angle_r2.visible = true;
+  Frame10->update();
+  lblInfo->clear();
+
+  auto show = [this](std::initializer_list<int> boxes, std::initializer_list<int> labels) {
+    Frame[6]->setVisible(true);
+    for (int n : boxes) Text1[size_t(n)]->setVisible(true);
+    for (int n : labels) Label[size_t(n)]->setVisible(true);
+  };
+  const QString mapNote = QStringLiteral("※原点同期イベントにマップ描画イベントを指定してください。");
+  switch (Combo[1]->currentIndex()) {
+    case 3:
+      lblInfo->setText(mapNote);
+      [[fallthrough]];
+    case 2:
+      show({29, 30}, {33, 34});
+      break;
+    case 4:
+      show({34, 28, 57, 58}, {38, 32, 31});
+      Check[27]->setVisible(true);
+      break;
+    case 6:
+      lblInfo->setText(mapNote);
+      [[fallthrough]];
+    case 5:
+      show({25, 24, 27, 26, 29, 30}, {28, 30, 33, 34});
+      Frame[7]->setVisible(true);
+      break;
+    case 7:
+    case 8:
+    case 9:
+    case 10: {
+      Label[39]->setVisible(true);
+      Combo[4]->setVisible(true);
+      const int m = Combo[1]->currentIndex();
+      if (m == 7) show({15}, {19});
+      else if (m == 8) show({14}, {18});
+      else if (m == 9) show({14, 15}, {18, 19});
+      else show({34, 28, 57, 58}, {38, 32, 31});
+      break;
+    }
+    case 11:
+      Label[47]->setVisible(true);
+      Combo[6]->setVisible(true);
+      for (QWidget* w : spawn) w->setEnabled(false);
+      Frame[4]->setVisible(false);
+      Frame[11]->setVisible(false);
+      Frame10->angle_line.visible = false;
+      Frame10->angle_r1.visible = false;
+      Frame10->angle_r2.visible = false;
+      break;
+    case 12:
+    case 13: {
+      const bool path = Combo[1]->currentIndex() == 13;
+      Text1[52]->setEnabled(true);
+      Text1[52]->setVisible(true);
+      Label[55]->setText(path ? QStringLiteral("パスデータ　　　：　　　　　　　　 ＜選択：")
+                              : QStringLiteral("スクリプトデータ：　　　　　　　　 ＜選択："));
+      Label[55]->setVisible(true);
+      (path ? Combo[16] : Combo[5])->setVisible(true);
+      if (path && Val(Std(Text1[12]->text())) == 0) Text1[12]->setText(QStringLiteral("1.0"));
+      break;
+    }
+    default:
+      break;
+  }
+  // The direction box follows the method that acted last.
+  directionBox(Combo[1]->currentIndex() != 11);
+  Combo3_Click();
+}
+
+// Origin pick and the map collision group.
+void EventParticle::Combo3_Click() {
+  const int32_t id = pickerId(Combo[3]);
+  if (Text1[33]->text() != QString::number(id)) Text1[33]->setText(QString::number(id));
+  Combo[3]->setToolTip(Combo[3]->currentText());
+  const auto& kinds = ed_.pickers.originKind;
+  if (id < 0 || size_t(id) >= kinds.size()) return;
+  const int m = Combo[1]->currentIndex();
+  const bool on = (m == 3 || m == 6) && kinds[size_t(id)] == formats::kKindMapChipDraw;
+  Frame[9]->setVisible(on);
+  for (int n : {45, 46, 49, 64}) Text1[size_t(n)]->setEnabled(on);
+}
+
+void EventParticle::colourRows(bool colour) {
+  Label[20]->setText(colour ? QStringLiteral("色（Ｒ）：") : QStringLiteral("dBlend："));
+  Label[21]->setText(colour ? QStringLiteral("色（Ｇ）：") : QStringLiteral("dZoom："));
+  Label[25]->setText(colour ? QStringLiteral("色（Ｒ）：") : QStringLiteral("dBlend："));
+  Label[26]->setText(colour ? QStringLiteral("色（Ｇ）：") : QStringLiteral("dZoom："));
+  for (int n : {20, 21, 25, 26}) Label[size_t(n)]->setVisible(true);
+  for (int n : {22, 27}) Label[size_t(n)]->setVisible(colour);
+  for (int n : {16, 17, 18, 21, 22, 23}) Text1[size_t(n)]->setVisible(colour);
+  for (int k = 1; k <= 6; ++k) HScroll[size_t(k)]->setVisible(colour);
+  Shape1->setVisible(colour);
+  Shape2->setVisible(colour);
+  for (int n : {53, 54, 60, 61}) Text1[size_t(n)]->setVisible(!colour);
+  for (int k = 7; k <= 10; ++k) HScroll[size_t(k)]->setVisible(!colour);
+  if (!colour) Check[26]->setVisible(true);
+}
+
+// Draw method page.
+void EventParticle::Combo2_Click() {
+  for (int n : {31, 32, 59, 63, 68, 69}) Text1[size_t(n)]->setVisible(false);
+  for (int n : {46, 3, 56, 29, 68}) Label[size_t(n)]->setVisible(false);
+  for (int k : {7, 14, 15}) Combo[size_t(k)]->setVisible(false);
+  for (int k : {6, 8, 9, 10, 25, 20, 21, 26}) Check[size_t(k)]->setVisible(false);
+  colourRows(true);
+  const int m = Combo[2]->currentIndex();
+  if (m == 11 || m == 27) {
+    Label[46]->setVisible(true);
+    Text1[31]->setVisible(true);
+    Text1[32]->setVisible(true);
+  } else if (m >= 16 && m <= 19) {
+    Label[3]->setVisible(true);
+    Combo[7]->setVisible(true);
+    for (int k : {6, 8, 9, 10, 25, 20, 21}) Check[size_t(k)]->setVisible(true);
+    for (int n : {56, 29, 68}) Label[size_t(n)]->setVisible(true);
+    Text1[59]->setVisible(true);
+    Text1[63]->setVisible(true);
+    colourRows(false);
+    if (m == 16 || m == 18) {
+      Text1[68]->setVisible(true);
+      Combo[14]->setVisible(true);
+      Text1[69]->setVisible(true);
+      Combo[15]->setVisible(true);
+    }
+  }
+  if (!Check[26]->isHidden() && Check[26]->isChecked()) {
+    Shape1->setVisible(true);
+    Shape2->setVisible(true);
+  }
+}
+
+void EventParticle::Check1_Click() {
+  const bool on = Check[1]->isChecked();
+  Label[12]->setText(on ? QStringLiteral("外径：") : QStringLiteral("Ｘ範囲(+-)："));
+  Label[13]->setText(on ? QStringLiteral("■内径：") : QStringLiteral("Ｙ範囲(+-)："));
+  Label[13]->setStyleSheet(on ? QStringLiteral("color: rgb(128, 0, 0);") : QString());
+  Text1[41]->setVisible(on);
+  Text1[42]->setVisible(on);
+  Text1[8]->setVisible(!on);
+  Text1[9]->setVisible(!on);
+  for (int n : {47, 48, 50}) Text1[size_t(n)]->setEnabled(on);
+  Check[2]->setEnabled(on);
+  Check[11]->setEnabled(on);
+  Frame10->angle_pos.visible = on;
+  Frame10->update();
+}
+
+void EventParticle::Check26_RightClick() {
+  colourRows(Label[22]->isHidden());
+  Shape1->setVisible(Check[26]->isChecked());
+  Shape2->setVisible(Check[26]->isChecked());
+}
+
+void EventParticle::soundPick() {
+  if (!pickSound) return;
+  const int32_t chosen = pickSound(SoundPickPreselect(Std(Text1[70]->text())));
+  const QString t = Q(SoundPickResult(Std(Text1[70]->text()), chosen));
+  if (t != Text1[70]->text()) Text1[70]->setText(t);
+}
+
+bool EventParticle::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Check[26] && e->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+    Check26_RightClick();
+    return true;
+  }
+  // The form watches the whole application (key preview): only its own
+  // boxes are handled here.
+  const QVariant index = watched->property("index");
+  const int box = index.isValid() ? index.toInt() : -1;
+  if (box >= 0 && box < kParticleBoxes && watched == Text1[size_t(box)] && isLoaded()) {
+    auto* b = Text1[size_t(box)];
+    switch (e->type()) {
+      case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+          if (auto t = ParticleArrowKey(box, Std(b->text()), key == Qt::Key_Up)) b->setText(Q(*t));
+          return true;
+        }
+        break;
+      }
+      case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() != Qt::LeftButton) break;
+        if (box == 70) {
+          soundPick();
+          return true;
+        }
+        drag_.Press(box, m->position().x() * kTwips, Std(b->text()));
+        dragArmed_ = true;
+        break;
+      }
+      case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (!dragArmed_ || !(m->buttons() & Qt::LeftButton)) break;
+        if (auto t = drag_.Move(m->position().x() * kTwips)) {
+          if (Q(*t) != b->text()) b->setText(Q(*t));
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return app::VbForm::eventFilter(watched, e);
+}
+
+void EventParticle::load() {
+  eventId_ = s_.gNowEventID;
+  ed_.Load();
+  Command1->setEnabled(ed_.okEnabled);
+  if (app::VbForm* f8 = app::FindForm(QStringLiteral("Form8"))) {
+    const QRect g = f8->frameGeometry();
+    move(g.left(), g.top() + g.height());
+  }
+  app::KeepFormOnScreen(this);
+
+  bTextInit = true;
+  for (int i = 0; i < kParticleBoxes; ++i)
+    Text1[size_t(i)]->setText(IsRealParticleBox(i) ? QStringLiteral("0.0") : QStringLiteral("0"));
+  bTextInit = false;
+
+  const ParticlePickers& pk = ed_.pickers;
+  auto fill = [this](int k, const std::vector<std::string>& lines) {
+    QComboBox* c = Combo[size_t(k)];
+    const QSignalBlocker quiet(c);
+    c->clear();
+    for (const auto& l : lines) c->addItem(Q(l));
+    c->setCurrentIndex(0);
+  };
+  fill(3, pk.origin);
+  fill(4, pk.gather);
+  fill(5, pk.script);
+  fill(6, pk.particle);
+  fill(7, pk.chars);
+  fill(8, pk.chars);
+  fill(9, pk.particle);
+  fill(10, pk.particle);
+  fill(11, pk.particle);
+  fill(12, {ParticleHitActionNames()[0]});
+  fill(13, pk.particle);
+  fill(16, pk.path);
+  for (int w = 2; w <= 5; ++w) TextR[size_t(w)]->setText(Q(ed_.controls.rect[size_t(w)]));
+
+  MoveFuncInit(Combo[1]);
+  DrawFuncInit(Combo[2]);
+  {
+    const QSignalBlocker quiet(Combo[12]);
+    for (size_t i = 1; i < ParticleHitActionNames().size(); ++i) Combo[12]->addItem(Q(ParticleHitActionNames()[i]));
+  }
+  fill(14, ParticleBlendWaveNames());
+  fill(15, ParticleZoomWaveNames());
+
+  if (s_.gAngleRes == 4096) {
+    Label[49]->setText(QStringLiteral("■位置方位(4096)："));
+    Label[14]->setText(QStringLiteral("■移動方向(4096)："));
+    Text1[47]->setToolTip(QStringLiteral("発生させる位置の方位、上=0,右=1024,下=2048,左=3072の4096段階で指定"));
+    Text1[50]->setToolTip(QStringLiteral("位置方位のランダム範囲(0～2048)"));
+    Text1[10]->setToolTip(QStringLiteral("生成後の移動方向、上=0,右=1024,下=2048,左=3072の4096段階で指定"));
+    Text1[11]->setToolTip(QStringLiteral("移動方向のランダム範囲(0～2048)"));
+  } else {
+    Text1[47]->setToolTip(QStringLiteral("発生させる位置の方位、上=0,右=64,下=128,左=192の256段階で指定"));
+    Text1[50]->setToolTip(QStringLiteral("位置方位のランダム範囲(0～128)"));
+    Text1[10]->setToolTip(QStringLiteral("生成後の移動方向、上=0,右=64,下=128,左=192の256段階で指定"));
+    Text1[11]->setToolTip(QStringLiteral("移動方向のランダム範囲(0～128)"));
+  }
+  applyControls();
+}
+
+// The editor's decoded controls into the widgets, in the order the stored
+// methods, boxes and picks must run their handlers.
+void EventParticle::applyControls() {
+  const ParticleControls& c = ed_.controls;
+  auto text = [this, &c](int n) {
+    const QString t = Q(c.text1[size_t(n)]);
+    if (Text1[size_t(n)]->text() != t) Text1[size_t(n)]->setText(t);
+  };
+  auto pick = [this](int k, const std::vector<int32_t>& map, int32_t id) {
+    const int line = id > 0 && size_t(id) < map.size() ? map[size_t(id)] : 0;
+    Combo[size_t(k)]->setCurrentIndex(line);
+  };
+  const ParticlePickers& pk = ed_.pickers;
+  for (int n = 0; n <= 5; ++n) text(n);
+  Combo[1]->setCurrentIndex(c.combo1);
+  Combo[2]->setCurrentIndex(c.combo2);
+  for (int k = 1; k <= 10; ++k) HScroll[size_t(k)]->setValue(c.hscroll[size_t(k)]);
+  for (int n = 6; n < kParticleBoxes; ++n)
+    if (n != 33 && n != 52 && n != 70) text(n);
+  pick(3, pk.originPos, IntFloor32(Val(c.text1[33])));
+  pick(4, pk.gatherPos, c.gather);
+  pick(7, pk.charPos, c.drawChar);
+  pick(8, pk.charPos, c.targetChar);
+  pick(6, pk.particlePos, c.refParticle);
+  const int32_t sp = IntFloor32(Val(c.text1[52]));
+  pick(5, pk.scriptPos, sp);
+  pick(16, pk.pathPos, sp);
+  text(52);
+  Combo[12]->setCurrentIndex(c.combo12);
+  for (int k = 1; k <= 28; ++k) Check[size_t(k)]->setChecked(c.check[size_t(k)]);
+  Option1[size_t(std::clamp(c.option1, 0, 3))]->setChecked(true);
+  Option2[size_t(std::clamp(c.option2, 0, 1))]->setChecked(true);
+  Option3[size_t(std::clamp(c.option3, 0, 2))]->setChecked(true);
+  Option4[size_t(std::clamp(c.option4, 0, 3))]->setChecked(true);
+  pick(9, pk.particlePos, c.spawnWith);
+  pick(10, pk.particlePos, c.spawnEnd);
+  pick(11, pk.particlePos, c.spawnHit);
+  pick(13, pk.particlePos, c.spawnActive);
+  Combo[14]->setCurrentIndex(c.combo14);
+  Combo[15]->setCurrentIndex(c.combo15);
+  text(70);
+  text(72);
+}
+
+// The widgets back into the editor's controls.
+void EventParticle::readControls() {
+  ParticleControls& c = ed_.controls;
+  for (int n = 0; n < kParticleBoxes; ++n) c.text1[size_t(n)] = Std(Text1[size_t(n)]->text());
+  for (int w = 2; w <= 5; ++w) c.rect[size_t(w)] = Std(TextR[size_t(w)]->text());
+  for (int k = 1; k <= 10; ++k) c.hscroll[size_t(k)] = HScroll[size_t(k)]->value();
+  for (int k = 1; k <= 28; ++k) c.check[size_t(k)] = Check[size_t(k)]->isChecked();
+  auto line = [this](int k) { return std::max(0, Combo[size_t(k)]->currentIndex()); };
+  c.combo1 = line(1);
+  c.combo2 = line(2);
+  c.combo12 = line(12);
+  c.combo14 = line(14);
+  c.combo15 = line(15);
+  c.gather = pickerId(Combo[4]);
+  c.refParticle = pickerId(Combo[6]);
+  c.drawChar = pickerId(Combo[7]);
+  c.targetChar = pickerId(Combo[8]);
+  c.spawnWith = pickerId(Combo[9]);
+  c.spawnEnd = pickerId(Combo[10]);
+  c.spawnHit = pickerId(Combo[11]);
+  c.spawnActive = pickerId(Combo[13]);
+  auto checked = [](const auto& group) {
+    for (size_t i = 0; i < group.size(); ++i)
+      if (group[i]->isChecked()) return int32_t(i);
+    return int32_t(-1);
+  };
+  c.option1 = checked(Option1);
+  c.option2 = std::max(0, checked(Option2));
+  c.option3 = std::max(0, checked(Option3));
+  c.option4 = std::max(0, checked(Option4));
+}
+
+bool EventParticle::saveParticleData() {
+  // The window edits the event it was opened on.
+  const int32_t now = s_.gNowEventID;
+  s_.gNowEventID = eventId_;
+  readControls();
+  const bool ok = ed_.saveParticleData();
+  s_.gNowEventID = now;
+  return ok;
+}
+
+void EventParticle::setHooks() {
+  ParticleEditorHooks& h = ed_.hooks;
+  h = ParticleEditorHooks{};
+  if (app::IsFormLoaded(QStringLiteral("Form8"))) {
+    h.eventSave = [] {
+      auto& c = app::SaveCalls();
+      return c.eventSave && c.eventSave();
+    };
+    h.formRedraw = [] {
+      if (app::SaveCalls().formRedraw) app::SaveCalls().formRedraw();
+    };
+    h.notifyPreviewReload = [this] { NotifyPreviewReload(s_.gNowScene); };
+  }
+  if (app::IsFormLoaded(QStringLiteral("Form1"))) h.sendEventToPreview = [this] { SendEventToPreview(s_.gNowScene); };
+  h.startManual = [](const std::string& command) {
+    // "hh <page>": the help service shows the page itself.
+    const QString c = Q(command);
+    return app::Services().openHelp(c.startsWith(QLatin1String("hh ")) ? c.mid(3) : c);
+  };
+}
+
+bool EventParticle::formKeyDown(int keyCode, int shift) {
+  if (keyCode == app::kKeyReturn) {
+    if (Command1->isEnabled()) Command1_Click();
+    return true;
+  }
+  if ((keyCode == app::kKeyS && (shift & app::kCtrlMask)) || keyCode == app::kKeyF1 || keyCode == app::kKeyF9) {
+    setHooks();
+    const int32_t now = s_.gNowEventID;
+    s_.gNowEventID = eventId_;
+    readControls();
+    ed_.KeyDown(keyCode, shift);
+    s_.gNowEventID = now;
+  }
+  return false;
+}
+
+void EventParticle::Command1_Click() {
+  if (!Command1->isEnabled()) return;
+  saveParticleData();
+  closeByCode();
+}
+
+void EventParticle::unloaded(bool) {
+  // The event's list line follows what was committed.
+  if (eventId_ >= 0 && eventId_ < s_.EventCount()) UpdateEventListLine(eventId_);
+}
+
+EventParticle* OpenEventParticle(QWidget* owner) {
+  // Built afresh at every opening; modal over the editor.
+  auto* w = new EventParticle(State(), owner ? owner->window() : nullptr);
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  w->setWindowModality(Qt::ApplicationModal);
+  w->load();
+  w->show();
+  return w;
+}
+
+void RegisterParticleWindow() {
+  app::WindowOpeners()["EventParticle"] = [](QWidget* owner) -> app::VbForm* { return OpenEventParticle(owner); };
+}
+
+namespace {
+const bool kRegistered = (RegisterParticleWindow(), true);
+}  // namespace
+
+}  // namespace editor::particleforms
+
+// Named so the editor's link can ask for this object (and its registration).
+extern "C" void velk_register_particle_window() { editor::particleforms::RegisterParticleWindow(); }

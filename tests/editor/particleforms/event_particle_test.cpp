@@ -1,0 +1,446 @@
+#include "editor/particle/forms/event_particle.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include "editor/app/form1.h"
+#include "editor/app/hotkeys.h"
+#include "formats/blocks.h"
+#include "tests/editor/app/app_test_support.h"
+
+namespace {
+
+using editor::particleforms::EventParticle;
+namespace P = formats::ParticleDataBlock;
+
+class ParticleWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    editor::InitModuleGlobals(1024 * 15, 768 * 15);
+    editor::app::SetServices(&services);
+    auto& s = editor::State();
+    s.ResizeEvents(30);
+    s.gEventHeader.total = 30;
+    s.gEventInclude.assign(30, -1);
+    s.gEventTrailer = formats::EventFileTrailer{10, 20, 630, 470};
+    s.gAngleRes = 256;
+    editor::ResetKindCounters();
+    for (int i = 0; i < 30; ++i)
+      s.gListLines[size_t(i)] = editor::Sjis("□") + std::to_string(i) + ")ev" + std::to_string(i);
+    s.gEventKind[3] = 1;   // character
+    s.gEventKind[4] = 12;  // map chip drawing
+    s.gEventKind[8] = 11;  // character drawing
+    s.gEventKind[5] = 10;  // script
+    s.gEventKind[6] = 3;   // path
+    s.gEventKind[7] = 15;  // another emitter
+    s.gNowEventID = 9;
+  }
+  void TearDown() override {
+    w.reset();
+    editor::app::SaveCalls() = {};
+    editor::app::SetServices(nullptr);
+    editor::ResetUi();
+  }
+  void Open() {
+    w = std::make_unique<EventParticle>(editor::State());
+    w->load();
+    w->show();
+  }
+  // Stores `block` as the current event's emitter.
+  void StoreEvent(const formats::EventDataBlock& block, int32_t status) {
+    auto& s = editor::State();
+    s.CommitEvent(9, formats::kKindParticleDraw, status, block);
+  }
+  const formats::EventDataBlock& Stored() {
+    auto& s = editor::State();
+    return s.gParticleBlocks[size_t(s.gEventIndex[9])];
+  }
+  QString T(int n) { return w->Text1[size_t(n)]->text(); }
+  void Type(int n, const QString& t) { w->Text1[size_t(n)]->setText(t); }
+
+  apptest::FakeServices services;
+  std::unique_ptr<EventParticle> w;
+};
+
+TEST_F(ParticleWindow, NewEmitterShowsDefaultsAndFirstMethods) {
+  Open();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("パーティクル描画イベント"));
+  EXPECT_EQ(T(0), "100");
+  EXPECT_EQ(T(1), "1");
+  EXPECT_EQ(T(5), "1.0");
+  EXPECT_EQ(T(70), "-");
+  EXPECT_EQ(T(16), "255");
+  EXPECT_EQ(w->HScroll[1]->value(), 255);
+  EXPECT_EQ(T(53), "100");
+  EXPECT_EQ(w->Combo[1]->currentIndex(), 1);
+  EXPECT_EQ(w->Combo[2]->currentIndex(), 1);
+  EXPECT_EQ(w->Combo[12]->count(), 6);
+  EXPECT_EQ(w->Combo[14]->count(), 7);
+  EXPECT_EQ(w->Combo[15]->count(), 15);
+  EXPECT_TRUE(w->Option1[2]->isChecked());
+  EXPECT_EQ(w->TextR[2]->text(), "10");
+  EXPECT_EQ(w->TextR[5]->text(), "470");
+  // Pickers list their kinds, first line "none".
+  EXPECT_EQ(w->Combo[3]->count(), 4);  // none, 3, 4, 8
+  EXPECT_EQ(w->Combo[3]->itemText(0), QStringLiteral("□0)指定無し"));
+  EXPECT_EQ(w->Combo[5]->count(), 2);
+  EXPECT_EQ(w->Combo[16]->count(), 2);
+  EXPECT_EQ(w->Combo[9]->count(), 2);
+  EXPECT_TRUE(w->Command1->isEnabled());
+}
+
+TEST_F(ParticleWindow, AStoredEmitterRoundTripsThroughTheWindow) {
+  // A block made by the editor's own encoder from a busy set of controls.
+  editor::ParticleEditor ed(editor::State());
+  ed.Load();
+  auto& c = ed.controls;
+  c.SetText(0, "250");
+  c.SetText(6, "320");
+  c.SetText(12, "2.5");
+  c.SetText(9, "12");
+  c.SetText(24, "1.5");
+  c.SetText(25, "-0.25");
+  c.SetText(33, "4");
+  c.SetText(52, "6");
+  c.SetText(70, "3");
+  c.SetScroll(2, 40);
+  c.SetScroll(8, -30);
+  c.combo1 = 13;
+  c.combo2 = 16;
+  c.combo14 = 2;
+  c.check[1] = true;
+  c.check[26] = true;
+  c.check[16] = true;
+  c.gather = 3;
+  c.spawnEnd = 7;
+  c.option1 = 3;
+  c.option3 = 2;
+  const formats::EventDataBlock block = editor::EncodeParticleBlock(c, ed.pickers);
+  StoreEvent(block, 400);
+
+  Open();
+  EXPECT_EQ(T(0), "250");
+  EXPECT_EQ(T(12), "2.5");
+  EXPECT_EQ(T(33), "4");
+  EXPECT_EQ(T(52), "6");
+  EXPECT_EQ(T(70), "3");
+  EXPECT_EQ(w->Combo[1]->currentIndex(), 13);
+  EXPECT_EQ(w->Combo[16]->currentIndex(), 1);
+  EXPECT_EQ(w->Combo[5]->currentIndex(), 0);
+  EXPECT_EQ(w->Combo[3]->currentIndex(), 2);
+  EXPECT_TRUE(w->Option1[3]->isChecked());
+  EXPECT_FALSE(w->Text1[52]->isHidden());
+  EXPECT_FALSE(w->Combo[16]->isHidden());
+  EXPECT_TRUE(w->Combo[5]->isHidden());
+
+  auto& s = editor::State();
+  const int32_t before = s.KindLastIndex[editor::kSlotParticle];
+  w->Command1->click();
+  EXPECT_FALSE(w->isLoaded());
+  EXPECT_EQ(s.KindLastIndex[editor::kSlotParticle], before + 1);
+  EXPECT_EQ(s.gEventStatus[9], 400);
+  for (int n = 0; n < 256; ++n) EXPECT_EQ(P::Slot(Stored(), n), P::Slot(block, n)) << "slot " << n;
+}
+
+TEST_F(ParticleWindow, IncludedEventIsViewOnlyButKeysStillCommit) {
+  editor::State().gEventInclude[9] = 2;
+  Open();
+  EXPECT_FALSE(w->Command1->isEnabled());
+  QTest::keyClick(w.get(), Qt::Key_Return);
+  EXPECT_TRUE(w->isLoaded());
+  EXPECT_EQ(editor::State().gEventKind[9], 0);
+
+  // Without the event file window and tool bar, Ctrl+S and F9 do nothing.
+  QTest::keyClick(w->Text1[0], Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(w->Text1[0], Qt::Key_F9);
+  EXPECT_EQ(editor::State().gEventKind[9], 0);
+
+  editor::app::VbForm form8(QStringLiteral("Form8"));
+  int saves = 0;
+  editor::app::SaveCalls().eventSave = [&] { return ++saves, false; };
+  Type(0, "77");
+  QTest::keyClick(w->Text1[0], Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(editor::State().gEventKind[9], 15);
+  EXPECT_EQ(P::Slot(Stored(), 1), 77);
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("イベントファイルの上書き保存に失敗しました。")});
+  EXPECT_TRUE(w->isLoaded());
+  QTest::keyClick(w->Text1[0], Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(editor::State().KindLastIndex[editor::kSlotParticle], 1);  // two blocks, 0 and 1
+}
+
+TEST_F(ParticleWindow, F1OpensTheManualPage) {
+  editor::State().gAppFolder = "C:\\velk";
+  Open();
+  QTest::keyClick(w->Text1[3], Qt::Key_F1);
+  ASSERT_EQ(services.helpPages.size(), 1);
+  EXPECT_EQ(services.helpPages[0], QStringLiteral("C:\\velk\\velkeman.chm::/_RESOURCE/manual_4_17.html#i4-17"));
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("ヘルプファイルが開けませんでした｡ ")});
+}
+
+TEST_F(ParticleWindow, MoveMethodPages) {
+  Open();
+  w->Combo[1]->setCurrentIndex(11);
+  EXPECT_FALSE(w->Text1[0]->isEnabled());
+  EXPECT_FALSE(w->Combo[9]->isEnabled());
+  EXPECT_TRUE(w->Frame[4]->isHidden());
+  EXPECT_FALSE(w->Frame10->angle_line.visible);
+  EXPECT_FALSE(w->Combo[6]->isHidden());
+  w->Combo[1]->setCurrentIndex(7);
+  EXPECT_TRUE(w->Text1[0]->isEnabled());
+  EXPECT_FALSE(w->Frame[4]->isHidden());
+  EXPECT_TRUE(w->Frame10->angle_r1.visible);
+  EXPECT_FALSE(w->Combo[4]->isHidden());
+  EXPECT_FALSE(w->Text1[15]->isHidden());  // the vertical force for X gathering
+  EXPECT_TRUE(w->Text1[14]->isHidden());
+  EXPECT_TRUE(w->Combo[6]->isHidden());
+
+  // Path movement wakes a zero initial speed, and only a zero one.
+  Type(12, "0.0");
+  w->Combo[1]->setCurrentIndex(13);
+  EXPECT_EQ(T(12), "1.0");
+  w->Combo[1]->setCurrentIndex(12);
+  Type(12, "2");
+  w->Combo[1]->setCurrentIndex(13);
+  EXPECT_EQ(T(12), "2");
+}
+
+TEST_F(ParticleWindow, MapCollisionGroupNeedsMapMethodAndMapOrigin) {
+  Open();
+  w->Combo[1]->setCurrentIndex(3);
+  EXPECT_FALSE(w->lblInfo->text().isEmpty());
+  EXPECT_TRUE(w->Frame[9]->isHidden());
+  w->Combo[3]->setCurrentIndex(3);  // event 8, kind 11
+  EXPECT_EQ(T(33), "8");
+  EXPECT_TRUE(w->Frame[9]->isHidden());
+  w->Combo[3]->setCurrentIndex(2);  // event 4, map chip drawing
+  EXPECT_EQ(T(33), "4");
+  EXPECT_FALSE(w->Frame[9]->isHidden());
+  EXPECT_TRUE(w->Text1[45]->isEnabled());
+  w->Combo[1]->setCurrentIndex(2);
+  EXPECT_TRUE(w->Frame[9]->isHidden());
+  EXPECT_FALSE(w->Text1[64]->isEnabled());
+  // Typing an origin ID does not move the picker or the group.
+  w->Combo[1]->setCurrentIndex(6);
+  EXPECT_FALSE(w->Frame[9]->isHidden());
+  Type(33, "3");
+  EXPECT_EQ(w->Combo[3]->currentIndex(), 2);
+  EXPECT_FALSE(w->Frame[9]->isHidden());
+}
+
+TEST_F(ParticleWindow, OnlyTheSpawnedTogetherPickerRefusesTheOwnEvent) {
+  editor::State().gEventKind[9] = 15;  // listed in the particle pickers too
+  Open();
+  ASSERT_EQ(w->Combo[9]->count(), 3);
+  w->Combo[9]->setCurrentIndex(2);
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("自イベントは選択できません。")});
+  EXPECT_EQ(w->Combo[9]->currentIndex(), 0);
+  for (int k : {10, 11, 13}) {
+    w->Combo[size_t(k)]->setCurrentIndex(2);
+    EXPECT_EQ(w->Combo[size_t(k)]->currentIndex(), 2) << k;
+  }
+  EXPECT_TRUE(services.takeBoxes().isEmpty());
+  w->Combo[9]->setCurrentIndex(1);  // another emitter
+  EXPECT_EQ(w->Combo[9]->currentIndex(), 1);
+  EXPECT_EQ(w->Combo[9]->toolTip(), w->Combo[9]->itemText(1));
+}
+
+TEST_F(ParticleWindow, DrawMethodPagesAndColourRows) {
+  Open();
+  w->Combo[2]->setCurrentIndex(17);
+  EXPECT_FALSE(w->Combo[7]->isHidden());
+  EXPECT_TRUE(w->Combo[14]->isHidden());
+  EXPECT_FALSE(w->Text1[53]->isHidden());
+  EXPECT_TRUE(w->Text1[16]->isHidden());
+  EXPECT_FALSE(w->Check[26]->isHidden());
+  EXPECT_TRUE(w->Shape1->isHidden());
+  w->Combo[2]->setCurrentIndex(16);
+  EXPECT_FALSE(w->Combo[14]->isHidden());
+  EXPECT_FALSE(w->Combo[15]->isHidden());
+
+  // Right click toggles the rows; swatches follow Check26 either way.
+  QTest::mouseClick(w->Check[26], Qt::RightButton);
+  EXPECT_FALSE(w->Text1[16]->isHidden());
+  EXPECT_TRUE(w->Text1[53]->isHidden());
+  EXPECT_TRUE(w->Shape1->isHidden());
+  EXPECT_FALSE(w->Check[26]->isChecked());
+  w->Check[26]->setChecked(true);
+  EXPECT_FALSE(w->Shape2->isHidden());
+  QTest::mouseClick(w->Check[26], Qt::RightButton);
+  EXPECT_TRUE(w->Text1[16]->isHidden());
+  EXPECT_FALSE(w->Shape1->isHidden());
+
+  w->Combo[2]->setCurrentIndex(11);
+  EXPECT_FALSE(w->Text1[31]->isHidden());
+  EXPECT_TRUE(w->Check[26]->isHidden());
+  EXPECT_FALSE(w->Text1[16]->isHidden());
+  EXPECT_FALSE(w->Shape1->isHidden());
+  EXPECT_TRUE(w->Text1[19]->isHidden());
+}
+
+TEST_F(ParticleWindow, CircularRangeAndScreenRectangle) {
+  Open();
+  EXPECT_FALSE(w->Text1[47]->isEnabled());
+  w->Check[1]->setChecked(true);
+  EXPECT_EQ(w->Label[12]->text(), QStringLiteral("外径："));
+  EXPECT_FALSE(w->Text1[41]->isHidden());
+  EXPECT_TRUE(w->Text1[8]->isHidden());
+  EXPECT_TRUE(w->Text1[47]->isEnabled());
+  EXPECT_TRUE(w->Frame10->angle_pos.visible);
+  w->Check[1]->setChecked(false);
+  EXPECT_EQ(w->Label[13]->text(), QStringLiteral("Ｙ範囲(+-)："));
+  EXPECT_FALSE(w->Check[2]->isEnabled());
+  EXPECT_TRUE(w->Frame[8]->isHidden());
+  w->Check[5]->setChecked(true);
+  EXPECT_FALSE(w->Frame[8]->isHidden());
+}
+
+TEST_F(ParticleWindow, DirectionBoxFollowsWhateverActedLast) {
+  Open();
+  w->Check[7]->setChecked(true);
+  EXPECT_FALSE(w->Text1[10]->isEnabled());
+  w->Combo[8]->setCurrentIndex(1);
+  EXPECT_FALSE(w->Text1[10]->isEnabled());
+  w->Combo[8]->setCurrentIndex(0);
+  EXPECT_TRUE(w->Text1[10]->isEnabled());
+  EXPECT_TRUE(w->Frame10->angle_line.visible);
+}
+
+TEST_F(ParticleWindow, BoxesRewriteTheirInputAndKeepScrollBarsInStep) {
+  Open();
+  const struct {
+    int box;
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {0, "-", "0"}, {45, "300", "0"}, {53, "-150", "-100"}, {60, "500", "400"}, {16, "300", "255"},
+  };
+  for (const auto& c : cases) {
+    Type(c.box, QString::fromUtf8(c.typed));
+    EXPECT_EQ(T(c.box), QString::fromUtf8(c.shown)) << c.box;
+  }
+  EXPECT_EQ(w->HScroll[1]->value(), 255);
+  EXPECT_EQ(w->HScroll[7]->value(), -100);
+  EXPECT_EQ(w->HScroll[9]->value(), 400);
+
+  Type(17, "0");
+  Type(18, "64");
+  EXPECT_EQ(w->Shape1->property("colour").value<QColor>(), QColor(255, 0, 64));
+  w->HScroll[2]->setValue(12);
+  EXPECT_EQ(T(17), "12");
+  EXPECT_EQ(w->Shape1->property("colour").value<QColor>(), QColor(255, 12, 64));
+
+  // Up lowers, Down raises, in locked boxes too; never in 33 and 52.
+  QTest::keyClick(w->Text1[16], Qt::Key_Up);
+  EXPECT_EQ(T(16), "254");
+  EXPECT_EQ(w->HScroll[1]->value(), 254);
+  QTest::keyClick(w->Text1[5], Qt::Key_Down);
+  EXPECT_EQ(T(5), "2");
+  QTest::keyClick(w->Text1[33], Qt::Key_Down);
+  EXPECT_EQ(T(33), "0");
+
+  // Leaving the count boxes at 0 makes them 1; other boxes tidy their number.
+  auto leave = [](QWidget* box) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &out);
+  };
+  Type(0, "0");
+  leave(w->Text1[0]);
+  EXPECT_EQ(T(0), "1");
+  Type(3, "1.50");
+  leave(w->Text1[3]);
+  EXPECT_EQ(T(3), "1.5");
+  w->TextR[2]->setText("-5");
+  leave(w->TextR[2]);
+  EXPECT_EQ(w->TextR[2]->text(), "0");
+  w->TextR[4]->setText("-5");
+  leave(w->TextR[4]);
+  EXPECT_EQ(w->TextR[4]->text(), "-5");
+}
+
+TEST_F(ParticleWindow, DraggingPastTheDeadZoneAdjusts) {
+  Open();
+  auto* box = w->Text1[16];
+  Type(16, "100");
+  QTest::mousePress(box, Qt::LeftButton, {}, QPoint(5, 5));
+  QMouseEvent near(QEvent::MouseMove, QPointF(40, 5), box->mapToGlobal(QPointF(40, 5)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(box, &near);  // 525 twips: still inside
+  EXPECT_EQ(T(16), "100");
+  QMouseEvent out(QEvent::MouseMove, QPointF(46, 5), box->mapToGlobal(QPointF(46, 5)), Qt::NoButton,
+                  Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(box, &out);  // leaves the zone: the anchor moves here
+  EXPECT_EQ(T(16), "100");
+  QMouseEvent far(QEvent::MouseMove, QPointF(46 + 30, 5), box->mapToGlobal(QPointF(76, 5)), Qt::NoButton,
+                  Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(box, &far);  // 450 twips: +10
+  EXPECT_EQ(T(16), "110");
+  EXPECT_EQ(w->HScroll[1]->value(), 110);
+  QMouseEvent huge(QEvent::MouseMove, QPointF(2000, 5), box->mapToGlobal(QPointF(2000, 5)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(box, &huge);
+  EXPECT_EQ(T(16), "255");
+}
+
+TEST_F(ParticleWindow, SoundBoxPicksThroughTheSoundDialog) {
+  Open();
+  std::vector<int32_t> preselected;
+  int32_t answer = 3;
+  w->pickSound = [&](int32_t pre) {
+    preselected.push_back(pre);
+    return answer;
+  };
+  QTest::mouseClick(w->Text1[70], Qt::LeftButton);
+  EXPECT_EQ(T(70), "3");
+  answer = -2;  // closed without OK
+  QTest::mouseClick(w->Text1[70], Qt::LeftButton);
+  EXPECT_EQ(T(70), "3");
+  answer = -1;  // the empty entry
+  QTest::mouseClick(w->Text1[70], Qt::LeftButton);
+  EXPECT_EQ(T(70), "-");
+  EXPECT_EQ(preselected, (std::vector<int32_t>{0, 4, 4}));
+  Type(70, "");
+  EXPECT_EQ(T(70), "-");
+}
+
+TEST_F(ParticleWindow, GaugeAndIdTipFollowTheBoxes) {
+  editor::State().gAngleRes = 4096;
+  Open();
+  EXPECT_EQ(w->Label[14]->text(), QStringLiteral("■移動方向(4096)："));
+  Type(10, "1024");
+  EXPECT_NEAR(w->Frame10->angle_line.end.x(), 615, 0.01);
+  EXPECT_NEAR(w->Frame10->angle_line.end.y(), 315, 0.01);
+  EXPECT_EQ(w->Frame10->angle_line.color, QColor(255, 255, 255));
+  Type(10, "1025");
+  EXPECT_EQ(w->Frame10->angle_line.color, QColor(192, 192, 192));
+  Type(11, "256");
+  EXPECT_EQ(w->Frame10->angle_r1.color, QColor(192, 192, 255));
+  Type(47, "2048");
+  EXPECT_NEAR(w->Frame10->angle_pos.topLeft.y(), 525, 0.01);
+
+  Type(52, "30");
+  EXPECT_EQ(w->Text1[52]->toolTip(), QStringLiteral("範囲外のイベントを参照しています！"));
+  Type(52, "0");
+  EXPECT_EQ(w->Text1[52]->toolTip(), QStringLiteral("□0) (イベント未指定)"));
+  w->Combo[1]->setCurrentIndex(12);
+  w->Combo[5]->setCurrentIndex(1);
+  EXPECT_EQ(T(52), "5");
+  EXPECT_EQ(w->Text1[52]->toolTip(), QStringLiteral("□5)ev5"));
+}
+
+TEST_F(ParticleWindow, OpenerIsRegisteredAndModal) {
+  auto& openers = editor::app::WindowOpeners();
+  ASSERT_TRUE(openers.count("EventParticle"));
+  QPointer<editor::app::VbForm> f = openers["EventParticle"](nullptr);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->objectName(), "EventParticle");
+  EXPECT_EQ(f->windowModality(), Qt::ApplicationModal);
+  EXPECT_TRUE(editor::app::IsFormLoaded("EventParticle"));
+  f->close();  // the close box: nothing committed
+  QApplication::processEvents();
+  EXPECT_EQ(editor::State().gEventKind[9], 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(f);
+}
+
+}  // namespace
