@@ -1,6 +1,8 @@
 #include "editor/script/forms/script_support.h"
 
 #include <QEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <algorithm>
 
 #include "editor/app/services.h"
@@ -88,12 +90,26 @@ ScriptSupport::ScriptSupport(EventScriptData* target, EditorState& state, QWidge
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }
 
-QRadioButton* ScriptSupport::entry(size_t k) {
+void WrapOption::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QStyleOptionButton opt;
+  initStyleOption(&opt);
+  opt.text.clear();
+  const QRect indicator = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, this);
+  opt.rect = QRect(indicator.left(), (height() - indicator.height()) / 2, indicator.width(),
+                   indicator.height());
+  style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &opt, &p, this);
+  const QRect textRect = rect().adjusted(indicator.right() + 6, 0, 0, 0);
+  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
+}
+
+WrapOption* ScriptSupport::entry(size_t k) {
   // A category may list more entries than the table has rows (rows named in
   // both columns): the list grows as needed.
   while (Option1.size() <= k) {
     const int index = int(Option1.size());
-    auto* b = new QRadioButton(Picture1);
+    auto* b = new WrapOption(Picture1);
     b->setObjectName(QStringLiteral("Option1_%1").arg(index));
     b->hide();
     b->installEventFilter(this);
@@ -123,7 +139,7 @@ void ScriptSupport::List1_Click() {
   size_t k = 0;
   group_->setExclusive(false);
   for (size_t row : SupportEntryRows(s_.gFuncTable, category)) {
-    QRadioButton* b = entry(k++);
+    WrapOption* b = entry(k++);
     b->setGeometry(kEntryLeft, y, kEntryWidth, kEntryHeight);
     b->setChecked(false);
     b->setText(app::FromSjis(SupportEntryCaption(s_.gFuncTable[row])));

@@ -31,6 +31,18 @@ std::string SupportEntryCaption(const ScriptFunctionDef& row);
 std::vector<size_t> SupportEntryRows(const std::vector<ScriptFunctionDef>& table,
                                      const std::string& category);
 
+// An option button whose caption wraps within its height and which answers
+// a click anywhere on it.
+class WrapOption : public QRadioButton {
+  Q_OBJECT
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 class ScriptSupport : public app::VbForm {
   Q_OBJECT
  public:
@@ -54,14 +66,14 @@ class ScriptSupport : public app::VbForm {
   QPushButton* Command1;
   QWidget* Picture2;  // the viewport
   QWidget* Picture1;  // the entry sheet
-  std::vector<QRadioButton*> Option1;
+  std::vector<WrapOption*> Option1;
   QScrollBar* VScroll1;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  QRadioButton* entry(size_t k);
+  WrapOption* entry(size_t k);
 
   EditorState& s_;
   QPointer<EventScriptData> target_;

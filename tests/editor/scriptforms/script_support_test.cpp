@@ -93,7 +93,7 @@ TEST_F(Assistant, SheetHeightAndScrolling) {
 
 TEST_F(Assistant, OkWritesTheLastSelectedFunction) {
   Choose("動作");
-  QTest::mouseClick(dlg->Option1[0], Qt::LeftButton, {}, QPoint(6, 32));
+  QTest::mouseClick(dlg->Option1[0], Qt::LeftButton, {}, QPoint(400, 32));
   EXPECT_EQ(dlg->Label5->text(), "move");
   Choose("制御");  // another category keeps the choice
   QTest::mouseClick(dlg->Command1, Qt::LeftButton);
