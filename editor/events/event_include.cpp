@@ -41,13 +41,19 @@ EventInclude::EventInclude(QWidget* parent) : VbForm(QStringLiteral("EventInclud
     l->setGeometry(x, y, w, 22);
     return l;
   };
-  label("", QStringLiteral("インクルードイベントは、既存のイベント領域に別イベントファイルの指定範囲の内容を実行時に上書きするイベントです。"),
-        10, 6, 600)->setWordWrap(true);
-  lblIncludeFilePath = label("lblIncludeFilePath", QString(), 10, 34, 520);
+  const auto note = [&](const QString& text, int x, int y, int w, int h) {
+    auto* l = label("", text, x, y, w);
+    l->setWordWrap(true);
+    l->resize(w, h);
+    return l;
+  };
+  note(QStringLiteral("インクルードイベントは、既存のイベント領域に別イベントファイルの指定範囲の内容を実行時に上書きするイベントです。"),
+        10, 0, 580, 34);
+  lblIncludeFilePath = label("lblIncludeFilePath", QString(), 10, 36, 520);
   lblIncludeFilePath->setFrameShape(QFrame::Box);
   cmdSelectEvd = new QPushButton(QStringLiteral("..."), this);
   cmdSelectEvd->setObjectName("cmdSelectEvd");
-  cmdSelectEvd->setGeometry(540, 34, 40, 22);
+  cmdSelectEvd->setGeometry(540, 36, 40, 22);
   label("", QStringLiteral("開始イベントID："), 10, 64, 130);
   txtEventStart = new VbTextBox(this);
   txtEventStart->setObjectName("txtEventStart");
@@ -73,8 +79,8 @@ EventInclude::EventInclude(QWidget* parent) : VbForm(QStringLiteral("EventInclud
   chkEventOverwrite = new QCheckBox(QStringLiteral("イベント置換え"), this);
   chkEventOverwrite->setObjectName("chkEventOverwrite");
   chkEventOverwrite->setGeometry(10, 180, 150, 22);
-  label("", QStringLiteral("指定範囲の内容を直接このイベントに上書きしたい場合は、左のイベント置換えにチェックを入れてApplyボタンを押してください。（この場合、このイベント自身も上書きされます。）"),
-        170, 176, 410)->setWordWrap(true);
+  note(QStringLiteral("指定範囲の内容を直接このイベントに上書きしたい場合は、左のイベント置換えにチェックを入れてApplyボタンを押してください。（この場合、このイベント自身も上書きされます。）"),
+        170, 172, 410, 48);
   auto* red = label("", QStringLiteral("※イベントのインクルードを行うと、対象範囲内のイベントデータは削除されます。"), 10, 214, 570);
   red->setStyleSheet(QStringLiteral("color: red"));
   cmdApply = new QPushButton(QStringLiteral("OK"), this);

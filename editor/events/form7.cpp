@@ -53,12 +53,12 @@ Form7::Form7(QWidget* parent) : VbForm(QStringLiteral("Form7"), parent) {
   label("", QStringLiteral("キャラクターイベント数："), 10, 62, 160);
   Text3 = box("Text3", 5, 170, 62);
   Label1 = label("Label1", QString(), 10, 90);
-  label("", QStringLiteral("描画イベント領域："), 250, 10, 150);
-  Label12 = label("Label12", QString(), 400, 10, 140);
-  label("", QStringLiteral("データ領域："), 250, 36, 150);
-  Label7 = label("Label7", QString(), 400, 36, 140);
-  label("", QStringLiteral("キャラクターイベント領域："), 250, 62, 150);
-  Label5 = label("Label5", QString(), 400, 62, 140);
+  label("", QStringLiteral("描画イベント領域："), 250, 10, 175);
+  Label12 = label("Label12", QString(), 430, 10, 120);
+  label("", QStringLiteral("データ領域："), 250, 36, 175);
+  Label7 = label("Label7", QString(), 430, 36, 120);
+  label("", QStringLiteral("キャラクターイベント領域："), 250, 62, 175);
+  Label5 = label("Label5", QString(), 430, 62, 120);
 
   label("", QStringLiteral("描画面設定"), 10, 120, 160);
   label("", QStringLiteral("スクリーン左上（X）："), 10, 146, 160);
