@@ -290,7 +290,7 @@ inline uint32_t EncodeLanes(__m128 v, const Lanes& f) {
 }
 #endif
 
-template <FastBlend kBlend, bool kDst8888, bool kTex8888>
+template <FastBlend kBlend, bool kDst8888, bool kTex8888, bool kZ>
 void DrawFastTriangle(const FastTriangle& t) {
   const Edge* e = t.e;
   const int32_t tw = t.texture->Width(), th = t.texture->Height();
@@ -316,7 +316,7 @@ void DrawFastTriangle(const FastTriangle& t) {
 #endif
   for (int32_t y = t.y0; y <= t.y1; ++y) {
     uint8_t* row = t.target->Row(y);
-    float* zrow = t.zbuffer && y < t.zbuffer->Height() ? t.zbuffer->Row(y) : nullptr;
+    float* zrow = kZ && y < t.zbuffer->Height() ? t.zbuffer->Row(y) : nullptr;
     double w[3];
     for (int k = 0; k < 3; ++k) w[k] = e[k].dx * (double(y) - e[k].ay) - e[k].dy * (double(x0) - e[k].ax);
     double lo = x0, hi = x1;
@@ -333,7 +333,7 @@ void DrawFastTriangle(const FastTriangle& t) {
     for (int32_t x = xs; x <= xe; ++x, w0 -= e[0].dy, w1 -= e[1].dy, w2 -= e[2].dy) {
       if (w0 < 0 || (w0 == 0 && !tl0) || w1 < 0 || (w1 == 0 && !tl1) || w2 < 0 || (w2 == 0 && !tl2)) continue;
       const double l0 = w0 * invA, l1 = w1 * invA, l2 = w2 * invA;
-      const bool hasZ = zrow && x < zWidth;
+      const bool hasZ = kZ && zrow && x < zWidth;
       float z = 0;
       if (hasZ) {
         z = float(l0 * sz0 + l1 * sz1 + l2 * sz2);
@@ -392,15 +392,21 @@ void DrawFastTriangle(const FastTriangle& t) {
   }
 }
 
-template <FastBlend kBlend>
+template <FastBlend kBlend, bool kZ>
 void DrawFastTriangleFor(const FastTriangle& t) {
   if (t.dl.is8888) {
-    if (t.tl.is8888) DrawFastTriangle<kBlend, true, true>(t);
-    else DrawFastTriangle<kBlend, true, false>(t);
+    if (t.tl.is8888) DrawFastTriangle<kBlend, true, true, kZ>(t);
+    else DrawFastTriangle<kBlend, true, false, kZ>(t);
   } else {
-    if (t.tl.is8888) DrawFastTriangle<kBlend, false, true>(t);
-    else DrawFastTriangle<kBlend, false, false>(t);
+    if (t.tl.is8888) DrawFastTriangle<kBlend, false, true, kZ>(t);
+    else DrawFastTriangle<kBlend, false, false, kZ>(t);
   }
+}
+
+template <FastBlend kBlend>
+void DrawFastTriangleFor(const FastTriangle& t) {
+  if (t.zbuffer) DrawFastTriangleFor<kBlend, true>(t);
+  else DrawFastTriangleFor<kBlend, false>(t);
 }
 
 }  // namespace
