@@ -126,11 +126,14 @@ void CharBitmapView::mousePressEvent(QMouseEvent* e) {
 
 void CharBitmapView::mouseMoveEvent(QMouseEvent* e) {
   const QPointF s = SurfacePoint(e);
+  owner_->magPoint_ = s;
+  owner_->overBitmap_ = true;
   if (e->buttons() & Qt::LeftButton) owner_->run([&] { owner_->model().HitMove(s.x(), s.y()); });
   if (e->buttons() & Qt::RightButton) {
     band = owner_->model().PictureMove(s.x(), s.y(), bandRect);
     update();
   }
+  owner_->DrawMagnifier(s.x(), s.y());
 }
 
 void CharBitmapView::mouseReleaseEvent(QMouseEvent* e) {
@@ -335,6 +338,14 @@ void Character::build() {
   buildSpins();
   right->addWidget(HScroll1, 1 + 1, 3);
   right->addWidget(VScroll3, 1 + 1, 4);
+  Picture4 = new QLabel(this);
+  Picture4->setObjectName(QStringLiteral("Picture4"));
+  Picture4->setFrameShape(QFrame::Box);
+  Picture4->setFixedSize(130, 130);
+  Picture4->setMouseTracking(true);
+  Picture4->installEventFilter(this);
+  Picture4->move(608, 368);
+  setMouseTracking(true);
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(100);
@@ -414,6 +425,12 @@ void Character::connectHandlers() {
       if (value > INT16_MAX) return;
       if (link.box < 0) run([&] { m_->SetSize(link.box == -2, std::to_string(value)); });
       else run([&] { m_->SetText1(link.box, std::to_string(value)); });
+      if (link.box >= 8 && link.box <= 11) {
+        const bool upperLeft = link.box <= 9;
+        magPoint_ = QPointF(Val(m_->text1[upperLeft ? 8 : 10]) + Val(m_->text1[13]),
+                            Val(m_->text1[upperLeft ? 9 : 11]) + Val(m_->text1[14]));
+        DrawMagnifier(magPoint_.x(), magPoint_.y());
+      }
     });
   }
   for (int k = 0; k < 24; ++k) {
@@ -502,6 +519,7 @@ void Character::connectHandlers() {
     if (app::IsFormLoaded(QStringLiteral("CharPosSet")) || app::IsFormLoaded(QStringLiteral("CharValInit"))) return;
     Picture2->blink = !Picture2->blink;
     Picture2->update();
+    DrawMagnifier(magPoint_.x(), magPoint_.y());
   });
 }
 
@@ -639,6 +657,8 @@ void Character::load() {
     app::KeepFormOnScreen(this);
   }
   Picture2->blink = false;
+  overBitmap_ = false;
+  Picture4->move(608, 368);
   fromModel();
   Timer1->start();
 }
@@ -656,14 +676,17 @@ void Character::Command1_Click() {
 
 void Character::Command6_Click() {
   toModel();
+  Picture4->hide();
   auto* dialog = new CharPosSet(this, this);
   RunModal(dialog);
 }
 
 void Character::Command11_Click() {
   toModel();
+  Picture4->hide();
   auto* dialog = new CharValInit(this, this);
   RunModal(dialog);
+  Picture4->show();
 }
 
 bool Character::formKeyDown(int keyCode, int) {
@@ -704,7 +727,41 @@ bool Character::formKeyDown(int keyCode, int) {
   return false;
 }
 
+void Character::DrawMagnifier(double x, double y) {
+  const auto& m = *m_;
+  const double X = Val(m.text1[13]), Y = Val(m.text1[14]);
+  const int sx = HScroll3->value(), sy = VScroll1->value();
+  const MagnifierSquare sq = MagnifierAt(x, y, X, Y, Val(m.combo8), Val(m.combo9), sx, sy);
+  // The square as the view shows it, frames included, at twice the size.
+  const QPixmap view = Picture2->grab();
+  QImage out(128, 128, QImage::Format_RGB32);
+  out.fill(Qt::black);
+  QPainter p(&out);
+  const QRectF src(sq.ox - X - sx, sq.oy - Y - sy, sq.n, sq.n);
+  p.drawPixmap(QRectF(0, 0, 2.0 * sq.n, 2.0 * sq.n), view, src);
+  if (overBitmap_) {
+    p.setPen(QColor(255, 0, 0));
+    p.drawRect(sq.markX, sq.markY, 3, 3);
+  }
+  p.end();
+  Picture4->setPixmap(QPixmap::fromImage(out));
+  Picture4->show();
+  Picture4->raise();
+}
+
+void Character::mouseMoveEvent(QMouseEvent* e) {
+  overBitmap_ = false;
+  Picture4->move(608, 368);
+  Picture4->setVisible(HScroll3->value() == 0 && VScroll1->value() == 0);
+  VbForm::mouseMoveEvent(e);
+}
+
 bool Character::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Picture4 && e->type() == QEvent::MouseMove) {
+    const bool home = Picture4->y() == 368;
+    if (MagnifierMovesAway(Val(m_->combo8), Val(m_->combo9), home)) Picture4->move(392, 152);
+    else Picture4->move(608, 368);
+  }
   auto* box = qobject_cast<QLineEdit*>(watched);
   if (box && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
     auto* me = static_cast<QMouseEvent*>(e);

@@ -75,6 +75,7 @@ class Character : public app::VbForm {
               *Command11 = nullptr, *CommandUp = nullptr, *CommandDown = nullptr;
   QWidget* Frame4 = nullptr;
   CharBitmapView* Picture2 = nullptr;
+  QLabel* Picture4 = nullptr;  // magnifier
   QTimer* Timer1 = nullptr;
 
   CharacterModel& model() { return *m_; }
@@ -86,9 +87,12 @@ class Character : public app::VbForm {
   void Command6_Click();  // "相対座標指定"
   void Command11_Click(); // "変数初期値設定"
   bool committed() const { return committed_; }
+  // Redraws the magnifier around a surface point and shows it.
+  void DrawMagnifier(double x, double y);
 
  protected:
   bool formKeyDown(int keyCode, int shift) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
   void unloaded(bool byUser) override;
   void discarded() override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -108,6 +112,8 @@ class Character : public app::VbForm {
   bool applying_ = false;
   bool committed_ = false;
   DragAdjust drag_;
+  QPointF magPoint_{0, 0};
+  bool overBitmap_ = false;
 };
 
 class CharValInit : public app::VbForm {

@@ -104,6 +104,30 @@ DrawMethodInputs DrawMethodInputsOf(int m) {
   return in;
 }
 
+MagnifierSquare MagnifierAt(double x, double y, double X, double Y, double W, double H, int32_t sx, int32_t sy) {
+  constexpr int32_t kOuter = 130, kView = 360;
+  MagnifierSquare m;
+  m.n = RoundHalfEven32((kOuter - 2) / 2.0);
+  const int32_t n = m.n;
+  int32_t ox = RoundHalfEven32(x - n / 2.0), oy = RoundHalfEven32(y - n / 2.0);
+  const int32_t ox0 = ox, oy0 = oy;
+  int32_t ex = RoundHalfEven32(W - n), ey = RoundHalfEven32(H - n);
+  if (kView - n - 4 < ex) ex = kView - n - 4;
+  if (kView - n - 4 < ey) ey = kView - n - 4;
+  const int32_t left = RoundHalfEven32(sx + X), top = RoundHalfEven32(sy + Y);
+  if (left + ex < ox) ox = ex + left;
+  if (top + ey < oy) oy = ey + top;
+  if (left > ox) ox = left;
+  if (top > oy) oy = top;
+  m.ox = ox;
+  m.oy = oy;
+  m.markX = n - 1 + 2 * (ox0 - ox);
+  m.markY = n - 1 + 2 * (oy0 - oy);
+  return m;
+}
+
+bool MagnifierMovesAway(double W, double H, bool atHome) { return W > 216 && H > 216 && atHome; }
+
 CharActionControls CharActionRule(int position) {
   switch (position) {
     case 1: case 3: return {true, true};

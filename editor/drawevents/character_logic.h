@@ -60,6 +60,20 @@ struct CharActionControls {
 };
 CharActionControls CharActionRule(int position);
 
+// The magnifier beside the bitmap view: the square of the surface it
+// copies at twice the size, and the red mark around the pixel under the
+// pointer (magnifier pixels, from markX, markY to markX + 3, markY + 3).
+struct MagnifierSquare {
+  int32_t ox = 0, oy = 0, n = 64;
+  int32_t markX = 0, markY = 0;
+};
+// x, y: the surface point; X, Y the cell origin; W, H the character's size;
+// sx, sy the view's scroll values.
+MagnifierSquare MagnifierAt(double x, double y, double X, double Y, double W, double H, int32_t sx, int32_t sy);
+// Where a pointer move over the magnifier sends it: true for the other place
+// (392, 152), false for home (608, 368).
+bool MagnifierMovesAway(double W, double H, bool atHome);
+
 class CharacterModel {
  public:
   explicit CharacterModel(EditorState& s, PictureLoader loader = {});

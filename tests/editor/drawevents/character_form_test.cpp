@@ -123,3 +123,28 @@ TEST_F(CharacterSpinTest, SpinsAndBoxesFollowEachOther) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CharacterSpinTest, MagnifierSwapsPlacesForLargeCharacters) {
+  auto* w = new editor::drawevents::Character();
+  w->load();
+  auto moveOver = [&] {
+    QMouseEvent e(QEvent::MouseMove, QPointF(5, 5), w->Picture4->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w->Picture4, &e);
+  };
+  moveOver();  // 8 x 8: stays home
+  EXPECT_EQ(w->Picture4->pos(), QPoint(608, 368));
+  w->Combo8->setEditText(QStringLiteral("300"));
+  w->Combo9->setEditText(QStringLiteral("300"));
+  moveOver();
+  EXPECT_EQ(w->Picture4->pos(), QPoint(392, 152));
+  moveOver();
+  EXPECT_EQ(w->Picture4->pos(), QPoint(608, 368));
+  w->DrawMagnifier(0, 0);
+  EXPECT_FALSE(w->Picture4->pixmap().isNull());
+  delete w;
+}
+
+}  // namespace

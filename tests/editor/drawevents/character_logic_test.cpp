@@ -367,3 +367,29 @@ TEST_F(CharacterTest, CodeTablesAndHelp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Magnifier, SquareStaysInsideTheVisibleCell) {
+  // A 40 x 40 character: the left and top bounds win whatever the pointer.
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {20.0, 30.0}, {39.0, 39.0}}) {
+    const auto m = editor::MagnifierAt(100 + x, 50 + y, 100, 50, 40, 40, 0, 0);
+    EXPECT_EQ(m.ox, 100);
+    EXPECT_EQ(m.oy, 50);
+    EXPECT_EQ(m.markX, 63 + 2 * (int(100 + x) - 32 - 100));
+  }
+  // A large character: centred on the pointer, pushed back at the far edges.
+  auto m = editor::MagnifierAt(200, 200, 0, 0, 300, 300, 0, 0);
+  EXPECT_EQ(m.ox, 168);
+  EXPECT_EQ(m.markX, 63);
+  m = editor::MagnifierAt(299, 10, 0, 0, 300, 300, 0, 0);
+  EXPECT_EQ(m.ox, 236);  // 300 - 64
+  EXPECT_EQ(m.oy, 0);
+  m = editor::MagnifierAt(500, 10, 0, 0, 600, 600, 0, 0);
+  EXPECT_EQ(m.ox, 292);  // limited by the view
+  EXPECT_TRUE(editor::MagnifierMovesAway(300, 300, true));
+  EXPECT_FALSE(editor::MagnifierMovesAway(300, 300, false));
+  EXPECT_FALSE(editor::MagnifierMovesAway(40, 300, true));
+}
+
+}  // namespace
