@@ -137,6 +137,8 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
 }
 
 EventList::~EventList() {
+  // A list opened again before this one was deleted keeps its hooks.
+  if (auto* other = editor::app::FindForm(QStringLiteral("EventList")); other && other != this) return;
   auto& hooks = EventHooks();
   hooks.reDrawEventListIndex = nullptr;
   hooks.eventSelect = nullptr;

@@ -192,6 +192,8 @@ Form8::Form8(QWidget* toolBar) : VbForm(QStringLiteral("Form8")), toolBar_(toolB
 }
 
 Form8::~Form8() {
+  // A window opened again before this one was deleted keeps its hooks.
+  if (auto* other = editor::app::FindForm(QStringLiteral("Form8")); other && other != this) return;
   auto& save = editor::app::SaveCalls();
   save.eventSave = nullptr;
   save.formRedraw = nullptr;

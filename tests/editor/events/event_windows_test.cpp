@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "editor/app/form1.h"
+#include "editor/app/hotkeys.h"
 #include "editor/events/event_list.h"
 #include "editor/events/event_windows.h"
 #include "editor/events/form8.h"
@@ -504,6 +505,23 @@ TEST_F(EventWindowsTest, ToolBarOpenersAndTheSharedSave) {
   EXPECT_TRUE(velktest::FileExists(work + "/stage1.evt"));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("stage1.evt(evd) - イベント編集"));
   EXPECT_TRUE(services.boxes.empty());
+}
+
+}  // namespace
+}  // namespace editor::events
+
+namespace editor::events {
+namespace {
+
+TEST_F(EventWindowsTest, ReopenedWindowKeepsItsHooksWhenTheOldOneGoes) {
+  Open();
+  form->closeByCode();  // deleted later
+  form = new Form8();
+  list = form->eventList();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(editor::app::SaveCalls().eventSave);
+  EXPECT_TRUE(EventHooks().eventSelect);
+  EXPECT_TRUE(EventHooks().refreshObjects);
 }
 
 }  // namespace
