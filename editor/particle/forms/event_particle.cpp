@@ -80,6 +80,7 @@ void EventParticle::build() {
   root->addLayout(colL);
   root->addLayout(colM);
   root->addLayout(colR);
+  root->setSizeConstraint(QLayout::SetFixedSize);  // fixed border: the window fits its page
 
   for (int i = 0; i < kParticleBoxes; ++i) {
     auto* b = new app::VbTextBox(this);
@@ -738,6 +739,9 @@ void EventParticle::load() {
     Text1[11]->setToolTip(QStringLiteral("移動方向のランダム範囲(0～128)"));
   }
   applyControls();
+  // The gauge shows the loaded angles even where no box changed.
+  redrawLines();
+  moveDot();
 }
 
 // The editor's decoded controls into the widgets, in the order the stored

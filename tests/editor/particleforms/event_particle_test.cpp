@@ -87,6 +87,10 @@ TEST_F(ParticleWindow, NewEmitterShowsDefaultsAndFirstMethods) {
   EXPECT_EQ(w->Combo[16]->count(), 2);
   EXPECT_EQ(w->Combo[9]->count(), 2);
   EXPECT_TRUE(w->Command1->isEnabled());
+  // The gauge points up, in the lighter colour of a sixteenth.
+  EXPECT_NEAR(w->Frame10->angle_line.end.x(), 315, 0.01);
+  EXPECT_NEAR(w->Frame10->angle_line.end.y(), 15, 0.01);
+  EXPECT_EQ(w->Frame10->angle_line.color, QColor(255, 255, 255));
 }
 
 TEST_F(ParticleWindow, AStoredEmitterRoundTripsThroughTheWindow) {
@@ -167,6 +171,14 @@ TEST_F(ParticleWindow, IncludedEventIsViewOnlyButKeysStillCommit) {
   EXPECT_TRUE(w->isLoaded());
   QTest::keyClick(w->Text1[0], Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(editor::State().KindLastIndex[editor::kSlotParticle], 1);  // two blocks, 0 and 1
+
+  // With the tool bar loaded, Ctrl+F9 commits as F9 does; the window stays.
+  editor::app::VbForm form1(QStringLiteral("Form1"));
+  Type(0, "12");
+  QTest::keyClick(w->Text1[0], Qt::Key_F9, Qt::ControlModifier);
+  EXPECT_EQ(editor::State().KindLastIndex[editor::kSlotParticle], 2);
+  EXPECT_EQ(P::Slot(Stored(), 1), 12);
+  EXPECT_TRUE(w->isLoaded());
 }
 
 TEST_F(ParticleWindow, F1OpensTheManualPage) {
