@@ -1,0 +1,26 @@
+// One QApplication for the whole test program.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+class QtApplication : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_editor_placement";
+    static char* argv[] = {name, nullptr};
+    app_ = new QApplication(argc, argv);
+  }
+  void TearDown() override {
+    delete app_;
+    app_ = nullptr;
+  }
+
+ private:
+  QApplication* app_ = nullptr;
+};
+
+const auto* const kQtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+}  // namespace
