@@ -8,6 +8,7 @@
 
 #include "editor/app/form_helpers.h"
 #include "editor/app/services.h"
+#include "formats/blocks.h"
 #include "host/core/msgbox.h"
 
 namespace editor::pathanimforms {
@@ -294,7 +295,10 @@ void EventAnimData::load() {
   ShowOutlineLines(1, false);
   for (const char* z : {"等倍", "2倍", "3倍", "4倍", "1/2"}) Combo2->addItem(QString::fromUtf8(z));
   ed_.Load();
-  if (ed_.picture < 0) Option3[0]->setChecked(ed_.patterns.empty() && ed_.widthText == "8" && ed_.heightText == "8");
+  // An event without animation data starts from the first preset.
+  const int32_t id = s_.gNowEventID;
+  if (id < 0 || id >= s_.EventCount() || s_.gEventKind[size_t(id)] != formats::kKindAnimData)
+    Option3[0]->setChecked(true);
   render();
   if (ed_.picture >= 0) pictureChosen();
   afterOriginChange();

@@ -191,7 +191,7 @@ void EventPathData::build() {
   connect(Command4, &QPushButton::clicked, this, [this] { onRelease(); });
 }
 
-void EventPathData::load() {
+void EventPathData::load(int32_t eventId) {
   if (!app::IsFormLoaded(QStringLiteral("EventPut"))) {
     if (Placement().openView) {
       Placement().openView();
@@ -204,7 +204,7 @@ void EventPathData::load() {
     move(g.x() + g.width(), g.y());
     app::KeepFormOnScreen(this);
   }
-  setEditEventID(s_.gNowEventID);
+  setEditEventID(eventId);
 }
 
 void EventPathData::setEditEventID(int32_t nEventID) {
@@ -389,12 +389,10 @@ EventPathData* OpenPathEditor(int32_t eventId) {
     w->setEditEventID(eventId);
     return w;
   }
-  auto& s = State();
-  s.gNowEventID = eventId;
-  auto* w = new EventPathData(s);
+  auto* w = new EventPathData(State());
   w->setAttribute(Qt::WA_DeleteOnClose);
   w->show();
-  w->load();
+  w->load(eventId);
   return w;
 }
 

@@ -40,8 +40,8 @@ class EventPathData : public app::VbForm {
   explicit EventPathData(EditorState& state, QWidget* parent = nullptr);
 
   // The load: placement view opened when needed, the window docked at its
-  // right edge, lists filled, the current event loaded.
-  void load();
+  // right edge, lists filled, the event loaded.
+  void load(int32_t eventId);
 
   // Public interface the event list and the placement view use.
   void setEditEventID(int32_t nEventID);
