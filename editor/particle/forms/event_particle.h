@@ -78,6 +78,13 @@ class EventParticle : public app::VbForm {
   std::array<QRadioButton*, 4> Option4{};
   std::array<QLabel*, 80> Label{};
   std::array<QGroupBox*, 12> Frame{};  // Frame1..Frame11 (Frame10 is the gauge)
+  // The same controls under their own names.
+  app::VbTextBox *Text2 = nullptr, *Text3 = nullptr, *Text4 = nullptr, *Text5 = nullptr;
+  app::VbComboBox *Combo1 = nullptr, *Combo2 = nullptr, *Combo3 = nullptr, *Combo4 = nullptr, *Combo5 = nullptr, *Combo6 = nullptr, *Combo7 = nullptr, *Combo8 = nullptr, *Combo9 = nullptr, *Combo10 = nullptr, *Combo11 = nullptr, *Combo12 = nullptr, *Combo13 = nullptr, *Combo14 = nullptr, *Combo15 = nullptr, *Combo16 = nullptr;
+  QCheckBox *Check1 = nullptr, *Check2 = nullptr, *Check3 = nullptr, *Check4 = nullptr, *Check5 = nullptr, *Check6 = nullptr, *Check7 = nullptr, *Check8 = nullptr, *Check9 = nullptr, *Check10 = nullptr, *Check11 = nullptr, *Check12 = nullptr, *Check13 = nullptr, *Check14 = nullptr;
+  QCheckBox *Check15 = nullptr, *Check16 = nullptr, *Check17 = nullptr, *Check18 = nullptr, *Check19 = nullptr, *Check20 = nullptr, *Check21 = nullptr, *Check22 = nullptr, *Check23 = nullptr, *Check24 = nullptr, *Check25 = nullptr, *Check26 = nullptr, *Check27 = nullptr, *Check28 = nullptr;
+  QScrollBar *HScroll1 = nullptr, *HScroll2 = nullptr, *HScroll3 = nullptr, *HScroll4 = nullptr, *HScroll5 = nullptr, *HScroll6 = nullptr, *HScroll7 = nullptr, *HScroll8 = nullptr, *HScroll9 = nullptr, *HScroll10 = nullptr;
+  QGroupBox *Frame1 = nullptr, *Frame2 = nullptr, *Frame4 = nullptr, *Frame5 = nullptr, *Frame6 = nullptr, *Frame7 = nullptr, *Frame8 = nullptr, *Frame9 = nullptr, *Frame11 = nullptr;
   QLabel* lblInfo = nullptr;
   QFrame *Shape1 = nullptr, *Shape2 = nullptr;
   DirectionGauge* Frame10 = nullptr;

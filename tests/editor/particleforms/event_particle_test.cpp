@@ -78,7 +78,7 @@ TEST_F(ParticleWindow, NewEmitterShowsDefaultsAndFirstMethods) {
   EXPECT_EQ(w->Combo[14]->count(), 7);
   EXPECT_EQ(w->Combo[15]->count(), 15);
   EXPECT_TRUE(w->Option1[2]->isChecked());
-  EXPECT_EQ(w->TextR[2]->text(), "10");
+  EXPECT_EQ(w->Text2->text(), "10");
   EXPECT_EQ(w->TextR[5]->text(), "470");
   // Pickers list their kinds, first line "none".
   EXPECT_EQ(w->Combo[3]->count(), 4);  // none, 3, 4, 8
@@ -243,18 +243,18 @@ TEST_F(ParticleWindow, MapCollisionGroupNeedsMapMethodAndMapOrigin) {
 TEST_F(ParticleWindow, OnlyTheSpawnedTogetherPickerRefusesTheOwnEvent) {
   editor::State().gEventKind[9] = 15;  // listed in the particle pickers too
   Open();
-  ASSERT_EQ(w->Combo[9]->count(), 3);
-  w->Combo[9]->setCurrentIndex(2);
+  ASSERT_EQ(w->Combo9->count(), 3);
+  w->Combo9->setCurrentIndex(2);
   EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("自イベントは選択できません。")});
-  EXPECT_EQ(w->Combo[9]->currentIndex(), 0);
+  EXPECT_EQ(w->Combo9->currentIndex(), 0);
   for (int k : {10, 11, 13}) {
     w->Combo[size_t(k)]->setCurrentIndex(2);
     EXPECT_EQ(w->Combo[size_t(k)]->currentIndex(), 2) << k;
   }
   EXPECT_TRUE(services.takeBoxes().isEmpty());
-  w->Combo[9]->setCurrentIndex(1);  // another emitter
-  EXPECT_EQ(w->Combo[9]->currentIndex(), 1);
-  EXPECT_EQ(w->Combo[9]->toolTip(), w->Combo[9]->itemText(1));
+  w->Combo9->setCurrentIndex(1);  // another emitter
+  EXPECT_EQ(w->Combo9->currentIndex(), 1);
+  EXPECT_EQ(w->Combo9->toolTip(), w->Combo9->itemText(1));
 }
 
 TEST_F(ParticleWindow, DrawMethodPagesAndColourRows) {
