@@ -265,7 +265,7 @@ void EventAnimData::build() {
   });
   connect(HScroll2, &QScrollBar::valueChanged, this, [this](int s) {
     Label8->setText(QString::number(s));
-    Timer1->setInterval((s + 1) * 17);
+    Timer1->start((s + 1) * 17);
     Label7->setText(QStringLiteral("秒間 %1 フレーム").arg(60.0 / (s + 1), 0, 'f', 2));
   });
   connect(Combo2, &QComboBox::activated, this, [this](int) { previewSizeUpdate(); });

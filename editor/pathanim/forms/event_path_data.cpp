@@ -21,6 +21,7 @@ namespace {
 using app::FromSjis;
 using app::ToSjis;
 namespace CR = formats::CharRecord;
+namespace PDB = formats::PathDataBlock;
 
 QPointer<EventPathData> gWindow;
 
@@ -191,14 +192,25 @@ void EventPathData::build() {
   connect(Command4, &QPushButton::clicked, this, [this] { onRelease(); });
 }
 
-void EventPathData::load(int32_t eventId) {
-  if (!app::IsFormLoaded(QStringLiteral("EventPut"))) {
-    if (Placement().openView) {
-      Placement().openView();
-    } else if (auto* tb = app::FindForm(QStringLiteral("Form1"))) {
-      if (auto* b = tb->findChild<QPushButton*>(QStringLiteral("Command3"))) b->click();
-    }
+namespace {
+
+// Opens the placement view when it is not open: the tool bar's "キャラ配置".
+void OpenPlacementView() {
+  if (app::IsFormLoaded(QStringLiteral("EventPut"))) return;
+  if (Placement().openView) {
+    Placement().openView();
+  } else if (auto* tb = app::FindForm(QStringLiteral("Form1"))) {
+    if (auto* b = tb->findChild<QPushButton*>(QStringLiteral("Command3"))) b->click();
   }
+}
+
+// True when all 120 points are in use.
+bool PathIsFull() { return PDB::GetPoint(PathWorkRecord(), kLastPathPoint).action != 0; }
+
+}  // namespace
+
+void EventPathData::load(int32_t eventId) {
+  OpenPlacementView();
   if (auto* view = app::FindForm(QStringLiteral("EventPut"))) {
     const QRect g = view->frameGeometry();
     move(g.x() + g.width(), g.y());
@@ -208,6 +220,7 @@ void EventPathData::load(int32_t eventId) {
 }
 
 void EventPathData::setEditEventID(int32_t nEventID) {
+  OpenPlacementView();
   rendering_ = true;  // the load's own filling stores nothing twice
   ed_.setEditEventID(nEventID);
   rendering_ = false;
@@ -273,6 +286,16 @@ void EventPathData::setLocked(bool on) {
 }
 
 void EventPathData::AddPointFromView(int32_t mapX, int32_t mapY, int32_t originX, int32_t originY) {
+  // With point 119 selected nothing is added: that point moves to the click.
+  if (ed_.sNowPathId >= kLastPathPoint) {
+    MovePointFromView(mapX, mapY, originX, originY);
+    return;
+  }
+  // A full path has no room: inserting would push its last point out.
+  if (PathIsFull()) {
+    pathid->setText(QStringLiteral("これ以上追加できません。"));
+    return;
+  }
   act([&] { ed_.AddPointAt(mapX, mapY, originX, originY); });
 }
 
@@ -281,7 +304,7 @@ void EventPathData::MovePointFromView(int32_t mapX, int32_t mapY, int32_t origin
 }
 
 void EventPathData::ShowPendingPoint(int32_t dx, int32_t dy) {
-  pathid->setText(ed_.sNowPathId >= kLastPathPoint ? QStringLiteral("これ以上追加できません。")
+  pathid->setText(ed_.sNowPathId >= kLastPathPoint || PathIsFull() ? QStringLiteral("これ以上追加できません。")
                                                     : QString::number(ed_.sNowPathId + 1));
   if (ed_.sNowPathId >= 0) {
     xpos->setText(QString::number(dx));

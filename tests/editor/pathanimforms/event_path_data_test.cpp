@@ -165,9 +165,26 @@ TEST_F(PathWindow, FirstPointOnAnEmptyEventMakesItAPath) {
   EXPECT_EQ(Block(kEmpty).I32(12), 48);
   EXPECT_EQ(PDB::GetPoint(Block(kEmpty), 0).action, 1);
   EXPECT_EQ(w->pathid->text(), "0");
-  // With point 119 selected the held button says no more can be added.
+}
+
+TEST_F(PathWindow, NoPointIsAddedPastTheLastAndAFullPathLosesNothing) {
+  formats::EventDataBlock b{};
+  for (int i = 0; i < 120; ++i) PDB::SetPoint(b, i, PathPoint{1, 0, int16_t(i), 0});
+  Put(kEmpty, 3, b);
+  EventPathData* w = Open(kEmpty);
+  // Point 119 selected: the click moves it instead of adding.
   w->sNowPathId() = 119;
   w->ShowPendingPoint(3, 4);
+  EXPECT_EQ(w->pathid->text(), QStringLiteral("これ以上追加できません。"));
+  w->AddPointFromView(7, 9, 0, 0);
+  EXPECT_EQ(PDB::GetPoint(Block(kEmpty), 119), (PathPoint{1, 0, 7, 9}));
+  // Another point selected: a full path refuses the insertion.
+  w->HScroll1->setValue(3);
+  ASSERT_EQ(w->sNowPathId(), 3);
+  const auto before = Block(kEmpty);
+  w->AddPointFromView(50, 50, 0, 0);
+  EXPECT_TRUE(Block(kEmpty) == before);
+  EXPECT_EQ(w->sNowPathId(), 3);
   EXPECT_EQ(w->pathid->text(), QStringLiteral("これ以上追加できません。"));
 }
 
