@@ -145,6 +145,13 @@ void CharBitmapView::mouseReleaseEvent(QMouseEvent* e) {
 
 // ---------------------------------------------------------------- Character
 
+MagnifierBox::MagnifierBox(QWidget* parent, std::function<void()> onMove) : QLabel(parent), onMove_(std::move(onMove)) {}
+
+void MagnifierBox::mouseMoveEvent(QMouseEvent* e) {
+  if (onMove_) onMove_();
+  e->accept();  // not a move over the form's background
+}
+
 Character::Character(QWidget* parent) : VbForm(QStringLiteral("Character"), parent) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setKeyPreview(true);
@@ -338,12 +345,15 @@ void Character::build() {
   buildSpins();
   right->addWidget(HScroll1, 1 + 1, 3);
   right->addWidget(VScroll3, 1 + 1, 4);
-  Picture4 = new QLabel(this);
+  Picture4 = new MagnifierBox(this, [this] {
+    const bool home = Picture4->y() == 368;
+    if (MagnifierMovesAway(Val(m_->combo8), Val(m_->combo9), home)) Picture4->move(392, 152);
+    else Picture4->move(608, 368);
+  });
   Picture4->setObjectName(QStringLiteral("Picture4"));
   Picture4->setFrameShape(QFrame::Box);
   Picture4->setFixedSize(130, 130);
   Picture4->setMouseTracking(true);
-  Picture4->installEventFilter(this);
   Picture4->move(608, 368);
   setMouseTracking(true);
   Timer1 = new QTimer(this);
@@ -757,11 +767,6 @@ void Character::mouseMoveEvent(QMouseEvent* e) {
 }
 
 bool Character::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == Picture4 && e->type() == QEvent::MouseMove) {
-    const bool home = Picture4->y() == 368;
-    if (MagnifierMovesAway(Val(m_->combo8), Val(m_->combo9), home)) Picture4->move(392, 152);
-    else Picture4->move(608, 368);
-  }
   auto* box = qobject_cast<QLineEdit*>(watched);
   if (box && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
     auto* me = static_cast<QMouseEvent*>(e);

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,6 +47,19 @@ class CharBitmapView : public QWidget {
  private:
   QPointF SurfacePoint(const QMouseEvent* e) const;
   Character* owner_;
+};
+
+// The magnifier box: a pointer move over it sends it to its other place.
+class MagnifierBox : public QLabel {
+  Q_OBJECT
+ public:
+  MagnifierBox(QWidget* parent, std::function<void()> onMove);
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* e) override;
+
+ private:
+  std::function<void()> onMove_;
 };
 
 class Character : public app::VbForm {

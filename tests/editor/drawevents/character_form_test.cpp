@@ -138,6 +138,8 @@ TEST_F(CharacterSpinTest, MagnifierSwapsPlacesForLargeCharacters) {
   EXPECT_EQ(w->Picture4->pos(), QPoint(608, 368));
   w->Combo8->setEditText(QStringLiteral("300"));
   w->Combo9->setEditText(QStringLiteral("300"));
+  ASSERT_EQ(w->model().combo8, "300");
+  ASSERT_EQ(w->model().combo9, "300");
   moveOver();
   EXPECT_EQ(w->Picture4->pos(), QPoint(392, 152));
   moveOver();
