@@ -1,8 +1,9 @@
 // The software 3D device drawing a full 640 x 480 screen of 16 x 16 textured
 // quads (1200 quads, 2400 triangles, one draw call) the way the runtime draws
-// chips: texture x diffuse, point sampling, blend modes 0 (opaque), 1 (alpha)
-// and 2 (additive), on 32 and 16-bit targets, without Z and with the
-// runtime's default Z (test less-or-equal, write). The peer is pixman
+// chips: texture x diffuse, blend modes 0 (opaque), 1 (alpha) and 2
+// (additive), on 32 and 16-bit targets, in three states: point sampling
+// without Z, point sampling with Z (test less-or-equal, write), and the
+// runtime's defaults, linear filtering with Z. The peer is pixman
 // compositing the same texture over the same coverage (OVER, one composite a
 // chip); the ratio says how far the device is from a plain 2D blitter.
 #include <benchmark/benchmark.h>
@@ -106,11 +107,14 @@ void SetBlend(host::D3DDevice& d, int mode) {
 void BM_Device(benchmark::State& state) {
   const bool is16 = state.range(0) != 0;
   const int mode = int(state.range(1));
-  const bool z = state.range(2) != 0;
+  const int states = int(state.range(2));
+  const bool z = states != 0, linear = states == 2;
   Scene& s = S(is16);
   s.Background();
   SetBlend(*s.device, mode);
   s.device->SetRenderState(d3d::RS_ZENABLE, z ? d3d::ZB_TRUE : d3d::ZB_FALSE);
+  s.device->SetTextureStageState(0, d3d::TSS_MINFILTER, linear ? d3d::TFN_LINEAR : d3d::TFN_POINT);
+  s.device->SetTextureStageState(0, d3d::TSS_MAGFILTER, linear ? d3d::TFG_LINEAR : d3d::TFG_POINT);
   s.device->BeginScene();
   // Every chip at depth 0 passes less-or-equal over a cleared buffer.
   s.device->Clear(0, nullptr, d3d::CLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -137,7 +141,7 @@ void BM_Pixman(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
 }
 
-BENCHMARK(BM_Device)->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Device)->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pixman)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -161,13 +165,13 @@ int main(int argc, char** argv) {
   std::printf("\nfull 640 x 480 screen of 16 x 16 chips (one 60 fps frame is 16.7 ms)\n");
   for (int is16 : {0, 1}) {
     const double peer = reporter.seconds["BM_Pixman/" + std::to_string(is16)];
-    for (int z : {0, 1})
+    for (int z : {0, 1, 2})
       for (int mode : {0, 1, 2}) {
         const double ours = reporter.seconds["BM_Device/" + std::to_string(is16) + "/" + std::to_string(mode) + "/" +
                                              std::to_string(z)];
         if (ours <= 0 || peer <= 0) continue;
         std::printf("%2d bit, blend %d, %s: device %7.3f ms  pixman OVER %7.3f ms  device/pixman %5.2f\n",
-                    is16 ? 16 : 32, mode, z ? "Z  " : "no Z", ours * 1e3, peer * 1e3, ours / peer);
+                    is16 ? 16 : 32, mode, z == 0 ? "point      " : z == 1 ? "point, Z   " : "linear, Z  ", ours * 1e3, peer * 1e3, ours / peer);
       }
   }
   return 0;

@@ -290,15 +290,18 @@ inline uint32_t EncodeLanes(__m128 v, const Lanes& f) {
 }
 #endif
 
-template <FastBlend kBlend, bool kDst8888, bool kTex8888, bool kZ>
+template <FastBlend kBlend, bool kDst8888, bool kTex8888, bool kZ, bool kLinear>
 void DrawFastTriangle(const FastTriangle& t) {
   const Edge* e = t.e;
+  // 8888 formats are 32-bit: known at compile time, the reads and writes need no test.
+  const bool dstIs16 = !kDst8888 && t.dl.is16;
+#if defined(__SSE2__)
   const int32_t tw = t.texture->Width(), th = t.texture->Height();
   const float ftw = float(tw), fth = float(th);
   const uint8_t* texBits = t.texture->Row(0);
   const size_t texPitch = size_t(t.texture->Pitch());
-  // 8888 formats are 32-bit: known at compile time, the reads and writes need no test.
-  const bool texIs16 = !kTex8888 && t.tl.is16, dstIs16 = !kDst8888 && t.dl.is16;
+  const bool texIs16 = !kTex8888 && t.tl.is16;
+#endif
   const double invA = t.invA;
   const double rq0 = t.rq[0], rq1 = t.rq[1], rq2 = t.rq[2];
   const double uq0 = t.uq[0], uq1 = t.uq[1], uq2 = t.uq[2];
@@ -344,21 +347,35 @@ void DrawFastTriangle(const FastTriangle& t) {
       const double iq = 1.0 / q;
       float u = float((l0 * uq0 + l1 * uq1 + l2 * uq2) * iq);
       float v = float((l0 * vq0 + l1 * vq1 + l2 * vq2) * iq);
-      const uint8_t* texRow = nullptr;
-      int32_t tx = 0;
-      // Sample()'s point lookup.
+#if defined(__SSE2__)
+      // Sample()'s lookups.
+      __m128 src = _mm_setzero_ps();
       if (std::isfinite(u) && std::isfinite(v)) {
         if (u < 0.0f || u >= 1.0f) u = u - std::floor(u);
         if (v < 0.0f || v >= 1.0f) v = v - std::floor(v);
-        tx = int32_t(u * ftw);
-        int32_t ty = int32_t(v * fth);
-        if (tx >= tw) tx = tw - 1;
-        if (ty >= th) ty = th - 1;
-        texRow = texBits + size_t(ty) * texPitch;
+        if constexpr (kLinear) {
+          const float fx = u * ftw - 0.5f, fy = v * fth - 0.5f;
+          const float x0f = std::floor(fx), y0f = std::floor(fy);
+          const float ax = fx - x0f, ay = fy - y0f;
+          const int32_t sx0 = Wrap(int32_t(x0f), tw), sx1 = Wrap(int32_t(x0f) + 1, tw);
+          const int32_t sy0 = Wrap(int32_t(y0f), th), sy1 = Wrap(int32_t(y0f) + 1, th);
+          const uint8_t* r0 = texBits + size_t(sy0) * texPitch;
+          const uint8_t* r1 = texBits + size_t(sy1) * texPitch;
+          const __m128 c00 = DecodeLanes<kTex8888>(ReadPixel(r0, sx0, texIs16), texLanes);
+          const __m128 c10 = DecodeLanes<kTex8888>(ReadPixel(r0, sx1, texIs16), texLanes);
+          const __m128 c01 = DecodeLanes<kTex8888>(ReadPixel(r1, sx0, texIs16), texLanes);
+          const __m128 c11 = DecodeLanes<kTex8888>(ReadPixel(r1, sx1, texIs16), texLanes);
+          const __m128 bx = _mm_set1_ps(1 - ax), fax = _mm_set1_ps(ax);
+          const __m128 by = _mm_set1_ps(1 - ay), fay = _mm_set1_ps(ay);
+          src = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c00, bx), _mm_mul_ps(c10, fax)), by),
+                           _mm_mul_ps(_mm_add_ps(_mm_mul_ps(c01, bx), _mm_mul_ps(c11, fax)), fay));
+        } else {
+          int32_t tx = int32_t(u * ftw), ty = int32_t(v * fth);
+          if (tx >= tw) tx = tw - 1;
+          if (ty >= th) ty = th - 1;
+          src = DecodeLanes<kTex8888>(ReadPixel(texBits + size_t(ty) * texPitch, tx, texIs16), texLanes);
+        }
       }
-#if defined(__SSE2__)
-      __m128 src = _mm_setzero_ps();
-      if (texRow) src = DecodeLanes<kTex8888>(ReadPixel(texRow, tx, texIs16), texLanes);
       src = _mm_mul_ps(src, diffuse);
       __m128 out = src;
       if constexpr (kBlend != kOpaque) {
@@ -373,8 +390,7 @@ void DrawFastTriangle(const FastTriangle& t) {
       WritePixel(row, x, dstIs16, EncodeLanes<kDst8888>(out, dstLanes));
       if (hasZ && t.zWrite) zrow[x] = z;
 #else
-      Rgba tex{0, 0, 0, 0};
-      if (texRow) tex = DecodeAs<kTex8888>(ReadPixel(texRow, tx, texIs16), t.tl);
+      const Rgba tex = Sample(*t.texture, t.tl, u, v, kLinear);
       Rgba out = {tex.r * diffuse.r, tex.g * diffuse.g, tex.b * diffuse.b, tex.a * diffuse.a};
       if constexpr (kBlend != kOpaque) {
         const Rgba s = out;
@@ -392,21 +408,26 @@ void DrawFastTriangle(const FastTriangle& t) {
   }
 }
 
-template <FastBlend kBlend, bool kZ>
+template <FastBlend kBlend, bool kZ, bool kLinear>
 void DrawFastTriangleFor(const FastTriangle& t) {
   if (t.dl.is8888) {
-    if (t.tl.is8888) DrawFastTriangle<kBlend, true, true, kZ>(t);
-    else DrawFastTriangle<kBlend, true, false, kZ>(t);
+    if (t.tl.is8888) DrawFastTriangle<kBlend, true, true, kZ, kLinear>(t);
+    else DrawFastTriangle<kBlend, true, false, kZ, kLinear>(t);
   } else {
-    if (t.tl.is8888) DrawFastTriangle<kBlend, false, true, kZ>(t);
-    else DrawFastTriangle<kBlend, false, false, kZ>(t);
+    if (t.tl.is8888) DrawFastTriangle<kBlend, false, true, kZ, kLinear>(t);
+    else DrawFastTriangle<kBlend, false, false, kZ, kLinear>(t);
   }
 }
 
 template <FastBlend kBlend>
-void DrawFastTriangleFor(const FastTriangle& t) {
-  if (t.zbuffer) DrawFastTriangleFor<kBlend, true>(t);
-  else DrawFastTriangleFor<kBlend, false>(t);
+void DrawFastTriangleFor(const FastTriangle& t, bool linear) {
+  if (t.zbuffer) {
+    if (linear) DrawFastTriangleFor<kBlend, true, true>(t);
+    else DrawFastTriangleFor<kBlend, true, false>(t);
+  } else {
+    if (linear) DrawFastTriangleFor<kBlend, false, true>(t);
+    else DrawFastTriangleFor<kBlend, false, false>(t);
+  }
 }
 
 }  // namespace
@@ -878,15 +899,15 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
 
   const bool fastBlend = !blend || (srcBlend == d3d::BLEND_SRCALPHA &&
                                      (destBlend == d3d::BLEND_INVSRCALPHA || destBlend == d3d::BLEND_ONE));
-  if (fastSpans && texture_ && !linear && modulate && oneColour && !addSpecular && !alphaTest && fastBlend) {
+  if (fastSpans && texture_ && modulate && oneColour && !addSpecular && !alphaTest && fastBlend) {
     ++fastTriangles;
     const float sz[3] = {p[0]->sz, p[1]->sz, p[2]->sz};
     const FastTriangle t{target_, texture_, tl,     dl,     x0,    x1,   y0,      y1,
                          e,       invA,     uq,     vq,     rq,    col[0], zTest ? zbuffer_ : nullptr,
                          sz,      zFunc,    zWrite};
-    if (!blend) DrawFastTriangleFor<kOpaque>(t);
-    else if (destBlend == d3d::BLEND_ONE) DrawFastTriangleFor<kAdditive>(t);
-    else DrawFastTriangleFor<kAlphaBlend>(t);
+    if (!blend) DrawFastTriangleFor<kOpaque>(t, linear);
+    else if (destBlend == d3d::BLEND_ONE) DrawFastTriangleFor<kAdditive>(t, linear);
+    else DrawFastTriangleFor<kAlphaBlend>(t, linear);
     return;
   }
 
