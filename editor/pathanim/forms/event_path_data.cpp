@@ -260,8 +260,10 @@ void EventPathData::render() {
   Label10->setText(FromSjis(ed_.baseText));
   const std::pair<QComboBox*, PathPicker*> pickers[3] = {
       {Combo3, &ed_.stateTargets}, {Combo2, &ed_.particles}, {Combo4, &ed_.scripts}};
-  for (auto [box, p] : pickers) {
-    if (box->count() != int(p->items.size())) {
+  for (size_t k = 0; k < 3; ++k) {
+    auto [box, p] = pickers[k];
+    if (shownItems_[k] != p->items) {
+      shownItems_[k] = p->items;
       box->clear();
       for (const auto& item : p->items) box->addItem(FromSjis(item));
     }

@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "editor/app/forms_kit.h"
 #include "editor/pathanim/path_editor.h"
@@ -103,6 +106,7 @@ class EventPathData : public app::VbForm {
   bool locked_ = false;
   DragAdjust drag_;
   QObject* dragBox_ = nullptr;
+  std::array<std::vector<std::string>, 3> shownItems_;  // the pickers' lines
 };
 
 // The open path editor (nullptr: none).

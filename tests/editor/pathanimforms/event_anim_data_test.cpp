@@ -206,6 +206,9 @@ TEST_F(AnimWindow, BoxesNormaliseAndKeysReachTheDialog) {
   EXPECT_EQ(w->HScroll1->value(), 21);
   QTest::keyClick(w->Text1, Qt::Key_Down);
   EXPECT_EQ(w->Text1->text(), "72");
+  QTest::keyClick(w->Text1, Qt::Key_F1);
+  ASSERT_EQ(services.helpPages.size(), 1);
+  EXPECT_TRUE(services.helpPages[0].endsWith("manual_4_9.html#i4-9"));
   // The frame marker blinks between white and grey.
   const QColor first = w->markerColor;
   w->Timer2_Timer();

@@ -199,6 +199,11 @@ TEST_F(PathWindow, PickerOverTheValueBoxWritesTheChosenId) {
   EXPECT_FALSE(w->Combo3->isVisibleTo(w));
   EXPECT_EQ(w->pathactionval->text(), "5");
   EXPECT_EQ(PDB::GetPoint(Block(kPathEvent), 1), (PathPoint{9, 5, 10, 5}));
+  // The pickers are refilled at a switch, not before.
+  editor::State().gListLines[kParticle] = editor::Sjis("□5)renamed");
+  EXPECT_EQ(w->Combo3->itemText(1), QStringLiteral("□5)ev5"));
+  Open(kPathEvent);
+  EXPECT_EQ(w->Combo3->itemText(1), QStringLiteral("□5)renamed"));
 }
 
 TEST_F(PathWindow, AssignAndReleaseFollowTheSelectedCharacter) {
