@@ -748,6 +748,14 @@ bool EventParticle::eventFilter(QObject* watched, QEvent* e) {
   return app::VbForm::eventFilter(watched, e);
 }
 
+const formats::EventDataBlock* EventParticle::storedBlock() const {
+  const int32_t id = eventId_;
+  if (id < 0 || id >= s_.EventCount() || s_.gEventKind[size_t(id)] != formats::kKindParticleDraw) return nullptr;
+  const int32_t index = s_.gEventIndex[size_t(id)];
+  if (index < 0 || size_t(index) >= s_.gParticleBlocks.size()) return nullptr;
+  return &s_.gParticleBlocks[size_t(index)];
+}
+
 void EventParticle::load() {
   eventId_ = s_.gNowEventID;
   ed_.Load();
@@ -783,6 +791,11 @@ void EventParticle::load() {
   fill(12, {ParticleHitActionNames()[0]});
   fill(13, pk.particle);
   fill(16, pk.path);
+  // A stored emitter keeps its own drawing range (slots 80 to 83), which
+  // may differ from the event file's screen rectangle.
+  if (const formats::EventDataBlock* b = storedBlock())
+    for (int w = 2; w <= 5; ++w)
+      ed_.controls.rect[size_t(w)] = std::to_string(formats::ParticleDataBlock::Slot(*b, 78 + w));
   for (int w = 2; w <= 5; ++w) TextR[size_t(w)]->setText(Q(ed_.controls.rect[size_t(w)]));
 
   MoveFuncInit(Combo[1]);
@@ -813,48 +826,90 @@ void EventParticle::load() {
   moveDot();
 }
 
-// The editor's decoded controls into the widgets, in the order the stored
-// methods, boxes and picks must run their handlers.
+// The editor's decoded controls into the widgets, in the order in which the
+// stored methods, boxes and picks run their handlers.
 void EventParticle::applyControls() {
   const ParticleControls& c = ed_.controls;
+  const ParticlePickers& pk = ed_.pickers;
   auto text = [this, &c](int n) {
     const QString t = Q(c.text1[size_t(n)]);
     if (Text1[size_t(n)]->text() != t) Text1[size_t(n)]->setText(t);
+  };
+  auto texts = [&](std::initializer_list<int> boxes) {
+    for (int n : boxes) text(n);
+  };
+  auto scroll = [this, &c](int k) { HScroll[size_t(k)]->setValue(c.hscroll[size_t(k)]); };
+  auto check = [this, &c](std::initializer_list<int> ks) {
+    for (int k : ks) Check[size_t(k)]->setChecked(c.check[size_t(k)]);
   };
   auto pick = [this](int k, const std::vector<int32_t>& map, int32_t id) {
     const int line = id > 0 && size_t(id) < map.size() ? map[size_t(id)] : 0;
     Combo[size_t(k)]->setCurrentIndex(line);
   };
-  const ParticlePickers& pk = ed_.pickers;
-  for (int n = 0; n <= 5; ++n) text(n);
-  Combo[1]->setCurrentIndex(c.combo1);
-  Combo[2]->setCurrentIndex(c.combo2);
-  for (int k = 1; k <= 10; ++k) HScroll[size_t(k)]->setValue(c.hscroll[size_t(k)]);
-  for (int n = 6; n < kParticleBoxes; ++n)
-    if (n != 33 && n != 52 && n != 70) text(n);
+  auto line = [this](int k, int32_t v) {
+    Combo[size_t(k)]->setCurrentIndex(v >= 0 && v < Combo[size_t(k)]->count() ? v : 0);
+  };
+  Option1[size_t(std::clamp(c.option1, 0, 3))]->setChecked(true);
+  texts({0, 1, 2, 3, 4, 5});
+  line(1, c.combo1);
+  line(2, c.combo2);
+  texts({6, 7, 8, 9, 10, 11, 12, 51, 13, 14, 15});
+  for (int k : {1, 2, 3}) scroll(k);
+  texts({19, 20});
+  for (int k : {4, 5, 6}) scroll(k);
+  check({26});
+  texts({24, 25, 26, 27, 28, 29, 30, 31, 32});
   pick(3, pk.originPos, IntFloor32(Val(c.text1[33])));
+  text(34);
   pick(4, pk.gatherPos, c.gather);
+  texts({36, 37, 38, 39, 55, 56});
   pick(7, pk.charPos, c.drawChar);
   pick(8, pk.charPos, c.targetChar);
+  texts({41, 42, 43, 45, 46, 47, 48, 49, 64, 50});
   pick(6, pk.particlePos, c.refParticle);
   const int32_t sp = IntFloor32(Val(c.text1[52]));
   pick(5, pk.scriptPos, sp);
   pick(16, pk.pathPos, sp);
-  text(52);
-  Combo[12]->setCurrentIndex(c.combo12);
-  for (int k = 1; k <= 28; ++k) Check[size_t(k)]->setChecked(c.check[size_t(k)]);
-  Option1[size_t(std::clamp(c.option1, 0, 3))]->setChecked(true);
+  check({1, 2, 3, 14});
+  line(12, c.combo12);
+  check({28, 11, 12, 5});
+  for (int w = 2; w <= 5; ++w) TextR[size_t(w)]->setText(Q(c.rect[size_t(w)]));
+  check({6, 25, 20});
+  text(59);
+  check({7, 8});
+  scroll(7);
+  scroll(8);
+  text(63);
   Option2[size_t(std::clamp(c.option2, 0, 1))]->setChecked(true);
   Option3[size_t(std::clamp(c.option3, 0, 2))]->setChecked(true);
-  Option4[size_t(std::clamp(c.option4, 0, 3))]->setChecked(true);
+  check({10, 9, 13});
+  texts({44, 57, 58});
+  check({27});
   pick(9, pk.particlePos, c.spawnWith);
+  text(35);
+  check({15, 16});
   pick(10, pk.particlePos, c.spawnEnd);
+  text(40);
+  check({17, 18});
   pick(11, pk.particlePos, c.spawnHit);
+  text(62);
+  check({22, 19});
   pick(13, pk.particlePos, c.spawnActive);
-  Combo[14]->setCurrentIndex(c.combo14);
-  Combo[15]->setCurrentIndex(c.combo15);
-  text(70);
-  text(72);
+  text(65);
+  check({23, 24});
+  Option4[size_t(std::clamp(c.option4, 0, 3))]->setChecked(true);
+  check({21});
+  scroll(9);
+  scroll(10);
+  check({4});
+  texts({66, 67});
+  line(14, c.combo14);
+  text(68);
+  line(15, c.combo15);
+  texts({69, 70, 71, 72});
+  // Every other box (none in a block the editor made) as decoded.
+  for (int n = 0; n < kParticleBoxes; ++n)
+    if (n != 33 && n != 52) text(n);
 }
 
 // The widgets back into the editor's controls.

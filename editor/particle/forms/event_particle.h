@@ -120,6 +120,7 @@ class EventParticle : public app::VbForm {
   void setHooks();
   int32_t pickerId(QComboBox* c) const;
   void soundPick();
+  const formats::EventDataBlock* storedBlock() const;
 
   EditorState& s_;
   ParticleEditor ed_;

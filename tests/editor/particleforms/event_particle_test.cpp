@@ -119,6 +119,9 @@ TEST_F(ParticleWindow, AStoredEmitterRoundTripsThroughTheWindow) {
   c.spawnEnd = 7;
   c.option1 = 3;
   c.option3 = 2;
+  c.check[5] = true;
+  c.rect[2] = "5";  // an own drawing range, not the file's screen
+  c.rect[4] = "700";
   const formats::EventDataBlock block = editor::EncodeParticleBlock(c, ed.pickers);
   StoreEvent(block, 400);
 
@@ -128,6 +131,9 @@ TEST_F(ParticleWindow, AStoredEmitterRoundTripsThroughTheWindow) {
   EXPECT_EQ(T(33), "4");
   EXPECT_EQ(T(52), "6");
   EXPECT_EQ(T(70), "3");
+  EXPECT_EQ(w->Text2->text(), "5");
+  EXPECT_EQ(w->Text4->text(), "700");
+  EXPECT_FALSE(w->Frame8->isHidden());
   EXPECT_EQ(w->Combo[1]->currentIndex(), 13);
   EXPECT_EQ(w->Combo[16]->currentIndex(), 1);
   EXPECT_EQ(w->Combo[5]->currentIndex(), 0);
