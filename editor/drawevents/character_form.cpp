@@ -844,6 +844,7 @@ CharValInit::CharValInit(Character* editor, QWidget* parent)
       app::SelectAllText(Text1[size_t(r)]);
     });
     connect(Text1[size_t(r)], &app::VbTextBox::lostFocus, this, [this] { ShowValuePage(); });
+    Text1[size_t(r)]->installEventFilter(this);
   }
   grid->addWidget(VScroll1, 1, 4, kValRows, 1);
   connect(VScroll1, &QScrollBar::valueChanged, this, [this](int v) {
@@ -881,6 +882,21 @@ void CharValInit::Command3_Click() {
   if (!Command3->isEnabled()) return;
   if (editor_) m_->WriteTo(editor_->model().work());
   closeByCode();
+}
+
+bool CharValInit::eventFilter(QObject* watched, QEvent* e) {
+  auto* box = qobject_cast<QLineEdit*>(watched);
+  if (box && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    const double twips = std::floor(me->position().x() * kTwipsPerPixel);
+    if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
+      drag_.Press(twips, Plain(box->text()));
+    } else if (e->type() == QEvent::MouseMove && me->buttons() == Qt::LeftButton) {
+      const std::string t = drag_.Move(twips, false);
+      if (!t.empty() && Q(t) != box->text()) box->setText(Q(t));
+    }
+  }
+  return VbForm::eventFilter(watched, e);
 }
 
 bool CharValInit::formKeyDown(int keyCode, int) {

@@ -144,11 +144,13 @@ class CharValInit : public app::VbForm {
 
  protected:
   bool formKeyDown(int keyCode, int shift) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   Character* editor_;
   std::unique_ptr<CharValInitModel> m_;
   bool filling_ = false;
+  DragAdjust drag_;
 };
 
 class CharPosView;

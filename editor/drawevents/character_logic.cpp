@@ -205,7 +205,8 @@ void CharacterModel::Open() {
     const int32_t index = s_.gEventIndex[size_t(i)];
     const int32_t layer = index >= 0 && size_t(index) < s_.gCharRecords.size()
                               ? s_.gCharRecords[size_t(index)].Field(CR::dLayer) : 0;
-    layerItems.push_back(std::to_string(layer) + s_.gListLines[size_t(i)]);
+    layerItems.push_back(std::to_string(layer) +
+                         (size_t(i) < s_.gListLines.size() ? s_.gListLines[size_t(i)] : std::string()));
   }
   combo2 = 0;
   bitmapItems = ListSceneBitmaps(s_, s_.gNowScene);
