@@ -93,6 +93,33 @@ TEST_F(ParticleWindow, NewEmitterShowsDefaultsAndFirstMethods) {
   EXPECT_EQ(w->Frame10->angle_line.color, QColor(255, 255, 255));
 }
 
+TEST_F(ParticleWindow, UnchangedNewEmitterStoresTheNewEventColumn) {
+  Open();
+  w->Command1->click();
+  auto& s = editor::State();
+  EXPECT_EQ(s.gEventKind[9], 15);
+  EXPECT_EQ(s.gEventStatus[9], 300);
+  std::array<int32_t, 256> want{};
+  want[1] = 100, want[3] = 60, want[4] = 1;
+  want[20] = want[21] = want[22] = 255;
+  want[38] = want[93] = want[121] = want[122] = 100;
+  want[43] = want[44] = want[48] = 1;
+  want[80] = 10, want[81] = 20, want[82] = 630, want[83] = 470;
+  for (int n = 0; n < 256; ++n) EXPECT_EQ(P::Slot(Stored(), n), want[size_t(n)]) << "slot " << n;
+}
+
+TEST_F(ParticleWindow, HiddenStatesOpenUnselectedAndSurviveACommit) {
+  for (int32_t status : {100, 200}) {
+    StoreEvent(formats::EventDataBlock{}, status);
+    Open();
+    EXPECT_FALSE(w->Option1[2]->isChecked());
+    EXPECT_FALSE(w->Option1[3]->isChecked());
+    w->Command1->click();
+    EXPECT_EQ(editor::State().gEventStatus[9], status);
+    w.reset();
+  }
+}
+
 TEST_F(ParticleWindow, AStoredEmitterRoundTripsThroughTheWindow) {
   // A block made by the editor's own encoder from a busy set of controls.
   editor::ParticleEditor ed(editor::State());
