@@ -128,6 +128,23 @@ TEST_F(PathWindow, ActionChangeCarriesTheValueAndTypingStoresAtOnce) {
   EXPECT_EQ(w->HScroll1->value(), 1);
 }
 
+void Mouse(QWidget* w, QEvent::Type type, int x, Qt::MouseButtons held) {
+  QMouseEvent e(type, QPointF(x, 5), w->mapToGlobal(QPointF(x, 5)), Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+TEST_F(PathWindow, DraggingASpeedBoxStepsByTenthsPastTheDeadZone) {
+  EventPathData* w = Open(kPathEvent);
+  Mouse(w->inispeed, QEvent::MouseButtonPress, 10, Qt::LeftButton);
+  Mouse(w->inispeed, QEvent::MouseMove, 50, Qt::LeftButton);  // 600 twips: still inside
+  EXPECT_EQ(w->inispeed->text(), "2");
+  Mouse(w->inispeed, QEvent::MouseMove, 51, Qt::LeftButton);  // leaves the zone here
+  Mouse(w->inispeed, QEvent::MouseMove, 81, Qt::LeftButton);  // + 450 twips
+  EXPECT_EQ(w->inispeed->text(), "3.0");
+  EXPECT_EQ(Block(kPathEvent).Get(PDB::InitialSpeed), 3.0f);
+  Mouse(w->inispeed, QEvent::MouseButtonRelease, 81, Qt::NoButton);
+}
+
 TEST_F(PathWindow, ButtonsDeleteFlipAndTurnTheStoredPath) {
   EventPathData* w = Open(kPathEvent);
   w->Command2->click();  // point 0: the base moves onto point 1
