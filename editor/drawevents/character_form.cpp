@@ -767,7 +767,9 @@ void Character::mouseMoveEvent(QMouseEvent* e) {
 }
 
 bool Character::eventFilter(QObject* watched, QEvent* e) {
+  // The forms see every event of the program: only this window's boxes count.
   auto* box = qobject_cast<QLineEdit*>(watched);
+  if (box && box->window() != this) box = nullptr;
   if (box && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
     auto* me = static_cast<QMouseEvent*>(e);
     const double twips = std::floor(me->position().x() * kTwipsPerPixel);
@@ -885,7 +887,9 @@ void CharValInit::Command3_Click() {
 }
 
 bool CharValInit::eventFilter(QObject* watched, QEvent* e) {
+  // The forms see every event of the program: only this window's boxes count.
   auto* box = qobject_cast<QLineEdit*>(watched);
+  if (box && box->window() != this) box = nullptr;
   if (box && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
     auto* me = static_cast<QMouseEvent*>(e);
     const double twips = std::floor(me->position().x() * kTwipsPerPixel);

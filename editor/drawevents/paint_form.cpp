@@ -298,7 +298,9 @@ void PaintForm::boxLostFocus(QLineEdit* box) {
 }
 
 bool PaintForm::eventFilter(QObject* watched, QEvent* e) {
+  // The forms see every event of the program: only this window's boxes count.
   auto* box = qobject_cast<QLineEdit*>(watched);
+  if (box && box->window() != this) box = nullptr;
   if (box && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
     auto* me = static_cast<QMouseEvent*>(e);
     const double twips = me->position().x() * kTwipsPerPixel;
