@@ -55,7 +55,7 @@ TEST_F(ValInitTest, EditingPastingCopyingAndOk) {
   m.Paste("5\r\n6\r\n");
   EXPECT_EQ(m.value(0), 5);
   EXPECT_EQ(m.value(1), 6);
-  EXPECT_EQ(m.value(2), 0);  // the empty last piece
+  EXPECT_EQ(m.value(2), 0);  // the empty last line
   EXPECT_EQ(m.value(3), 9);
   m.Paste("7.5\r\nabc\r\n12abc");
   EXPECT_EQ(m.value(0), 8);
