@@ -305,6 +305,15 @@ void EventPathData::MovePointFromView(int32_t mapX, int32_t mapY, int32_t origin
   act([&] { ed_.MovePointTo(mapX, mapY, originX, originY); });
 }
 
+void EventPathData::SelectPointFromView(int32_t point) {
+  if (point < 0 || point > kLastPathPoint || PDB::GetPoint(PathWorkRecord(), point).action == 0) return;
+  EditUnLock();
+  ed_.sNowPathId = point;
+  reDrawInfo();
+  Command3->setEnabled(false);
+  Command4->setEnabled(false);
+}
+
 void EventPathData::ShowPendingPoint(int32_t dx, int32_t dy) {
   pathid->setText(ed_.sNowPathId >= kLastPathPoint || PathIsFull() ? QStringLiteral("これ以上追加できません。")
                                                     : QString::number(ed_.sNowPathId + 1));

@@ -60,6 +60,9 @@ class EventPathData : public app::VbForm {
   // selected point, a right drag release moves it (map pixels, origin).
   void AddPointFromView(int32_t mapX, int32_t mapY, int32_t originX, int32_t originY);
   void MovePointFromView(int32_t mapX, int32_t mapY, int32_t originX, int32_t originY);
+  // A point hit by the view's right click: editing unlocked, the point
+  // selected and shown, assign and release off.
+  void SelectPointFromView(int32_t point);
   // While the left button is held: the ID the new point will get.
   void ShowPendingPoint(int32_t dx, int32_t dy);
 

@@ -263,6 +263,21 @@ TEST_F(PathWindow, AssignAndReleaseFollowTheSelectedCharacter) {
   EXPECT_FALSE(w->Command4->isEnabled());
 }
 
+TEST_F(PathWindow, PointHitOnTheViewUnlocksAndSelectsIt) {
+  auto& s = editor::State();
+  EventPathData* w = Open(kPathEvent);
+  s.gNowEventID = kChar;
+  PathSelectionProtocol(kChar, true);  // locked, assign on
+  w->SelectPointFromView(2);
+  EXPECT_EQ(w->pathid->text(), "2");
+  EXPECT_EQ(w->xpos->text(), "20");
+  EXPECT_TRUE(w->pathaction->isEnabled());
+  EXPECT_FALSE(w->Command3->isEnabled());
+  EXPECT_FALSE(w->Command4->isEnabled());
+  w->SelectPointFromView(7);  // past the end of the path: nothing
+  EXPECT_EQ(w->pathid->text(), "2");
+}
+
 TEST_F(PathWindow, AssignChangesNothingOnIncludedOrNonCharacterEvents) {
   auto& s = editor::State();
   EventPathData* w = Open(kPathEvent);
