@@ -1,5 +1,7 @@
 #include "editor/particle/forms/event_particle.h"
 
+#include <QPointer>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -12,6 +14,7 @@
 #include "editor/app/form_helpers.h"
 #include "editor/app/hotkeys.h"
 #include "editor/app/services.h"
+#include "editor/script/forms/sound_music.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/number_rules.h"
 #include "editor/shell/preview_link.h"
@@ -695,10 +698,30 @@ void EventParticle::Check26_RightClick() {
 }
 
 void EventParticle::soundPick() {
-  if (!pickSound) return;
-  const int32_t chosen = pickSound(SoundPickPreselect(Std(Text1[70]->text())));
-  const QString t = Q(SoundPickResult(Std(Text1[70]->text()), chosen));
-  if (t != Text1[70]->text()) Text1[70]->setText(t);
+  const int32_t preselect = SoundPickPreselect(Std(Text1[70]->text()));
+  auto take = [this](int32_t chosen) {
+    const QString t = Q(SoundPickResult(Std(Text1[70]->text()), chosen));
+    if (t != Text1[70]->text()) Text1[70]->setText(t);
+  };
+  if (pickSound) {
+    take(pickSound(preselect));
+    return;
+  }
+  // The sound check dialog in sound-only mode; its public variables carry
+  // the choice in and out, read once it has closed.
+  auto* d = new scriptforms::SoundMusic(s_, this);
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->setWindowModality(Qt::ApplicationModal);
+  d->SelectOnlySound = true;
+  d->SelectSoundID = preselect;
+  d->load();
+  QPointer<EventParticle> self(this);
+  connect(d, &scriptforms::SoundMusic::finished, this, [self, d, take] {
+    if (self) take(d->SelectSoundID);
+  });
+  d->move(geometry().center() - d->rect().center());
+  d->show();
+  soundDialog = d;
 }
 
 bool EventParticle::eventFilter(QObject* watched, QEvent* e) {

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineF>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRectF>
@@ -60,10 +61,12 @@ class EventParticle : public app::VbForm {
   static void MoveFuncInit(QComboBox* objCombo);
   static void DrawFuncInit(QComboBox* objCombo);
 
-  // The sound check dialog as a picker: given the list position to
-  // preselect, it answers the chosen position - 1, or below -1 when closed
-  // without OK. Unset: the sound box does nothing on a click.
+  // Stands in for the sound check dialog (tests): given the list position
+  // to preselect, it answers the chosen position - 1, or below -1 when
+  // closed without OK. Unset: the sound check dialog is shown.
   std::function<int32_t(int32_t preselect)> pickSound;
+  // The sound check dialog while it is open.
+  QPointer<app::VbForm> soundDialog;
 
   // Controls (members of arrays at their index; index 0 unused where the
   // names start at 1).

@@ -1,4 +1,5 @@
 #include "editor/particle/forms/event_particle.h"
+#include "editor/script/forms/sound_music.h"
 
 #include <QApplication>
 #include <QTest>
@@ -445,6 +446,25 @@ TEST_F(ParticleWindow, SoundBoxPicksThroughTheSoundDialog) {
   EXPECT_EQ(T(70), "-");
   EXPECT_EQ(preselected, (std::vector<int32_t>{0, 4, 4}));
   Type(70, "");
+  EXPECT_EQ(T(70), "-");
+}
+
+TEST_F(ParticleWindow, SoundBoxOpensTheSoundCheckDialogInSoundOnlyMode) {
+  Open();
+  Type(70, "3");
+  QTest::mouseClick(w->Text1[70], Qt::LeftButton);
+  auto* d = qobject_cast<editor::scriptforms::SoundMusic*>(w->soundDialog.data());
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->SelectOnlySound);
+  d->close();  // closed without OK: the box keeps its text
+  QApplication::processEvents();
+  EXPECT_EQ(T(70), "3");
+
+  QTest::mouseClick(w->Text1[70], Qt::LeftButton);
+  d = qobject_cast<editor::scriptforms::SoundMusic*>(w->soundDialog.data());
+  ASSERT_TRUE(d);
+  d->Combo1->setCurrentIndex(0);  // the empty entry
+  d->Command2_Click();
   EXPECT_EQ(T(70), "-");
 }
 
