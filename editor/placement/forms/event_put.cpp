@@ -14,6 +14,7 @@
 #include "editor/app/hotkeys.h"
 #include "editor/app/services.h"
 #include "editor/map/map_canvas.h"
+#include "editor/pathanim/forms/event_path_data.h"
 #include "editor/shell/map_file_io.h"
 #include "editor/shell/number_rules.h"
 #include "formats/blocks.h"
@@ -678,18 +679,9 @@ void EventPut::canvasMouseMove(int buttons, int shift, double x, double y) {
   if (buttons == 1 || (buttons == 2 && nRightDragCount > 8)) {
     setCursor(x, y, shift, true);
     bShowDropPreview = true;
-    if (PathEditor* pe = pathMode() ? PathLink().editor() : nullptr) {
-      if (buttons == 1)
-        pe->pathidText = pe->sNowPathId == kLastPathPoint ? ToSjis(QStringLiteral("これ以上追加できません。"))
-                                                          : std::to_string(pe->sNowPathId + 1);
-      else if (pe->sNowPathId >= 0)
-        pe->pathidText = std::to_string(pe->sNowPathId);
-      if (pe->sNowPathId != -1) {
-        const Point o = pathOrigin();
-        pe->xposText = std::to_string(int64_t(nCursorX) - o.x);
-        pe->yposText = std::to_string(int64_t(nCursorY) - o.y);
-      }
-      if (PathLink().showInfo) PathLink().showInfo();
+    if (pathMode() && PathLink().showPending) {
+      const Point o = pathOrigin();
+      PathLink().showPending(buttons == 1, int32_t(int64_t(nCursorX) - o.x), int32_t(int64_t(nCursorY) - o.y));
     }
   } else {
     setCursor(x, y, shift, false);
@@ -702,16 +694,13 @@ void EventPut::canvasMouseMove(int buttons, int shift, double x, double y) {
 void EventPut::canvasMouseUp(int button, int, double, double) {
   if (button == 4) return;
   if (pathMode()) {
-    PathEditor* pe = PathLink().editor();
     const Point o = pathOrigin();
     if (button == 1) {
-      if (pe->sNowPathId >= kLastPathPoint) pe->MovePointTo(nCursorX, nCursorY, o.x, o.y);
-      else pe->AddPointAt(nCursorX, nCursorY, o.x, o.y);
+      if (PathLink().addPoint) PathLink().addPoint(nCursorX, nCursorY, o.x, o.y);
     } else if (button == 2 && nRightDragCount > 8) {
-      pe->MovePointTo(nCursorX, nCursorY, o.x, o.y);
+      if (PathLink().movePoint) PathLink().movePoint(nCursorX, nCursorY, o.x, o.y);
       nRightDragCount = 0;
     }
-    if (PathLink().showInfo) PathLink().showInfo();
     return;
   }
   const int32_t cur = s_.gNowEventID;
@@ -797,7 +786,6 @@ bool EventPut::checkPath() {
   gNowDrawEvent = -1;
   if (PathLink().setEditLocked) PathLink().setEditLocked(false);
   pe->sNowPathId = i;
-  pe->reDrawInfo();
   if (PathLink().showInfo) PathLink().showInfo();
   makeCurrent(pe->sEditEvtID);
   return true;
@@ -829,14 +817,14 @@ void EventPut::afterCharHit() {
   if (source > 0) {
     const CharMemRecord* src = CharOf(s_, source, true);
     if (src && src->Field(CR::cPthEvt) > 0) {
-      pe->setEditEventID(src->Field(CR::cPthEvt));
+      if (link.setEditEvent) link.setEditEvent(src->Field(CR::cPthEvt));
       gPathDrawBaseEvt = cur;
     }
   } else if (r->Field(CR::cPthEvt) < 1) {
     if (link.enableAssign) link.enableAssign(true);
   } else {
     if (link.enableRelease) link.enableRelease(true);
-    pe->setEditEventID(r->Field(CR::cPthEvt));
+    if (link.setEditEvent) link.setEditEvent(r->Field(CR::cPthEvt));
     gPathDrawBaseEvt = cur;
     if (s_.gEventKind[size_t(cur)] == 1) {
       if (link.setEditLocked) link.setEditLocked(false);
@@ -1005,14 +993,77 @@ void EventPut::unloaded(bool) {
 }
 
 namespace {
+
+// Both directions between this view and the path editor window.
+void LinkPathEditor() {
+  using pathanimforms::PathEditorWindow;
+  auto& l = PathLink();
+  l.editor = []() -> PathEditor* {
+    auto* w = PathEditorWindow();
+    return w && w->isLoaded() ? &w->logic() : nullptr;
+  };
+  l.open = [] {
+    const EditorState& s = State();
+    const CharMemRecord* r = CharOf(s, s.gNowEventID);
+    pathanimforms::OpenPathEditor(r ? r->Field(CR::cPthEvt) : s.gNowEventID);
+  };
+  l.setEditLocked = [](bool on) {
+    if (auto* w = PathEditorWindow()) on ? w->EditLock() : w->EditUnLock();
+  };
+  l.enableAssign = [](bool on) {
+    if (auto* w = PathEditorWindow()) w->Command3->setEnabled(on);
+  };
+  l.enableRelease = [](bool on) {
+    if (auto* w = PathEditorWindow()) w->Command4->setEnabled(on);
+  };
+  l.deletePoint = [] {
+    if (auto* w = PathEditorWindow()) w->Command2->click();
+  };
+  l.showInfo = [] {
+    if (auto* w = PathEditorWindow()) w->reDrawInfo();
+  };
+  l.dock = [](int top, int left) {
+    if (auto* w = PathEditorWindow()) w->move(left, top);
+  };
+  l.setEditEvent = [](int32_t id) {
+    if (auto* w = PathEditorWindow()) w->setEditEventID(id);
+  };
+  l.addPoint = [](int32_t x, int32_t y, int32_t ox, int32_t oy) {
+    if (auto* w = PathEditorWindow()) w->AddPointFromView(x, y, ox, oy);
+  };
+  l.movePoint = [](int32_t x, int32_t y, int32_t ox, int32_t oy) {
+    if (auto* w = PathEditorWindow()) w->MovePointFromView(x, y, ox, oy);
+  };
+  l.showPending = [](bool left, int32_t dx, int32_t dy) {
+    auto* w = PathEditorWindow();
+    if (!w) return;
+    if (left) {
+      w->ShowPendingPoint(dx, dy);
+    } else if (w->sNowPathId() >= 0) {
+      w->pathid->setText(QString::number(w->sNowPathId()));
+      w->xpos->setText(QString::number(dx));
+      w->ypos->setText(QString::number(dy));
+    }
+  };
+  auto& back = pathanimforms::Placement();
+  back.refreshAllMap = [] {
+    if (EventPut* v = EventPutWindow()) v->RefreshAllMap();
+  };
+  back.setPathDrawBaseEvt = [](int32_t id) {
+    if (EventPut* v = EventPutWindow()) v->gPathDrawBaseEvt = id;
+  };
+}
+
 const bool kRegistered = [] {
   app::WindowOpeners()["EventPut"] = [](QWidget*) -> app::VbForm* {
     auto* f = new EventPut(State());
     f->setAttribute(Qt::WA_DeleteOnClose);
     return f;
   };
+  LinkPathEditor();
   return true;
 }();
+
 }  // namespace
 
 }  // namespace editor::placement

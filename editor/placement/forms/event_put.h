@@ -31,6 +31,12 @@ struct PathEditorLink {
   std::function<void()> deletePoint;           // Command2 "削除"
   std::function<void()> showInfo;              // reDrawInfo on the form
   std::function<void(int, int)> dock;          // Top, Left in pixels
+  std::function<void(int32_t)> setEditEvent;   // setEditEventID
+  // Point entry from the canvas (map pixels and the path origin).
+  std::function<void(int32_t, int32_t, int32_t, int32_t)> addPoint, movePoint;
+  // Labels while a button is held: left shows the coming point's number,
+  // right the selected one; dx, dy from the origin.
+  std::function<void(bool left, int32_t dx, int32_t dy)> showPending;
 };
 PathEditorLink& PathLink();
 

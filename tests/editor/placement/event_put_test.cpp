@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "editor/app/services.h"
+#include "editor/pathanim/forms/event_path_data.h"
+#include "formats/blocks.h"
 #include "formats/char_record.h"
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
@@ -146,6 +148,32 @@ TEST_F(EventPutTest, RedrawShowsCharactersAndZoomList) {
   EXPECT_EQ(v.backBuffer().At(100, 100), map::Rgb(0, 0, 255));
   v.Combo3->setCurrentIndex(2);  // 50 %
   EXPECT_EQ(v.backBuffer().At(50, 50), map::Rgb(0, 0, 255));
+}
+
+TEST_F(EventPutTest, PathModeClicksEnterPointsOfTheEditedPath) {
+  EditorState& s = State();
+  s.gEventKind[5] = 3;
+  s.gEventStatus[5] = 200;
+  s.gEventIndex[5] = s.AppendBlock(3);
+  s.gNowEventID = 5;
+  EventPut& v = Open();
+  v.show();
+  auto* path = pathanimforms::OpenPathEditor(5);
+  ASSERT_NE(path, nullptr);
+  v.canvasMouseDown(1, 0, 37, 21);
+  v.canvasMouseUp(1, 0, 37, 21);
+  v.canvasMouseDown(1, 0, 100, 50);
+  v.canvasMouseUp(1, 0, 100, 50);
+  namespace PDB = formats::PathDataBlock;
+  const auto& w = PathWorkRecord();
+  EXPECT_EQ(w.I32(8), 32);   // point 0 sets the base
+  EXPECT_EQ(w.I32(12), 16);
+  EXPECT_EQ(PDB::GetPoint(w, 1).dx, 96 - 32);
+  EXPECT_EQ(PDB::GetPoint(w, 1).dy, 48 - 16);
+  // Stored into the path event through the editor's Apply.
+  EXPECT_EQ(PDB::GetPoint(s.gPathBlocks[size_t(s.gEventIndex[5])], 1).dx, 64);
+  path->closeByCode();
+  QApplication::processEvents();
 }
 
 }  // namespace
