@@ -244,8 +244,21 @@ void Character::build() {
   labelled("描画レイヤーNo．", Text1[2], Combo7);
   labelled("アニメーションデータ：", Text1[3], Combo1);
   labelled("ビットマップID：", Text1[4], Combo4);
-  labelled("スクリプトデータ：", Text1[7], Combo3);
-  labelled("パスデータ：", Text1[22], Combo11);
+  // A hidden ID box leaves a disabled empty box in its place.
+  auto idBox = [this](app::VbTextBox* box, const QString& standByName) {
+    auto* holder = new QWidget(this);
+    auto* l = new QHBoxLayout(holder);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* standBy = new QLineEdit(holder);
+    standBy->setObjectName(standByName);
+    standBy->setEnabled(false);
+    standBy->setMaximumWidth(80);
+    l->addWidget(box);
+    l->addWidget(standBy);
+    return holder;
+  };
+  labelled("スクリプトデータ：", idBox(Text1[7], QStringLiteral("Text1_7StandBy")), Combo3);
+  labelled("パスデータ：", idBox(Text1[22], QStringLiteral("Text1_22StandBy")), Combo11);
   CommandUp = new QPushButton(QStringLiteral("▲"), this);
   CommandUp->setObjectName(QStringLiteral("CommandUp"));
   CommandDown = new QPushButton(QStringLiteral("▼"), this);
@@ -275,7 +288,21 @@ void Character::build() {
   mono.setStyleHint(QFont::TypeWriter);
   Text7->setFont(mono);
   grid->addWidget(Frame4, row++, 0, 1, 4);
-  labelled(" dBlend：         dZoom：", Text4, Text5);
+  // A hidden dBlend or dZoom box leaves a disabled empty box in its place.
+  auto* blendStandBy = new QLineEdit(this);
+  blendStandBy->setObjectName(QStringLiteral("Text4StandBy"));
+  auto* zoomStandBy = new QLineEdit(this);
+  zoomStandBy->setObjectName(QStringLiteral("Text5StandBy"));
+  auto* blendZoom = new QWidget(this);
+  auto* bz = new QHBoxLayout(blendZoom);
+  bz->setContentsMargins(0, 0, 0, 0);
+  for (QLineEdit* b : {static_cast<QLineEdit*>(Text4), blendStandBy, static_cast<QLineEdit*>(Text5), zoomStandBy}) {
+    b->setMaximumWidth(80);
+    bz->addWidget(b);
+  }
+  blendStandBy->setEnabled(false);
+  zoomStandBy->setEnabled(false);
+  labelled(" dBlend：         dZoom：", blendZoom);
   labelled("アニメパターン：", Combo12);
   HScroll9 = new QScrollBar(Qt::Horizontal, this);
   HScroll9->setObjectName(QStringLiteral("HScroll9"));
@@ -489,6 +516,7 @@ void Character::connectHandlers() {
   pick(Combo3, &CharacterModel::ChooseScript);
   pick(Combo11, &CharacterModel::ChoosePath);
   pick(Combo4, &CharacterModel::ChooseBitmap);
+  connect(Combo4, &QComboBox::activated, this, [this] { Picture2->setFocus(); });
   pick(Combo7, &CharacterModel::ChooseLayer);
   pick(Combo12, &CharacterModel::ChoosePattern);
   connect(Combo10, &QComboBox::activated, this, [this](int i) {
@@ -555,8 +583,10 @@ void Character::drawMethodChanged() {
   const int method = Combo6->currentIndex();
   if (!applying_) m_->combo6 = method;
   const DrawMethodInputs in = DrawMethodInputsOf(method);
-  Text4->setEnabled(in.blend);
-  Text5->setEnabled(in.zoom);
+  Text4->setVisible(in.blend);
+  Text5->setVisible(in.zoom);
+  if (auto* b = findChild<QLineEdit*>(QStringLiteral("Text4StandBy"))) b->setVisible(!in.blend);
+  if (auto* z = findChild<QLineEdit*>(QStringLiteral("Text5StandBy"))) z->setVisible(!in.zoom);
   Frame4->setVisible(in.text);
   Text1[12]->setVisible(!in.text);
   Text3->setPlainText(FromSjis(DrawMethodHelp(method)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -566,10 +596,12 @@ void Character::actionChanged() {
   const int position = Combo2->currentIndex();
   if (!applying_) m_->combo2 = position;
   const CharActionControls a = CharActionRule(position);
-  Text1[7]->setEnabled(a.script);
+  Text1[7]->setVisible(a.script);
   Combo3->setEnabled(a.script);
-  Text1[22]->setEnabled(a.path);
+  Text1[22]->setVisible(a.path);
   Combo11->setEnabled(a.path);
+  if (auto* b = findChild<QLineEdit*>(QStringLiteral("Text1_7StandBy"))) b->setVisible(!a.script);
+  if (auto* b = findChild<QLineEdit*>(QStringLiteral("Text1_22StandBy"))) b->setVisible(!a.path);
 }
 
 void Character::fromModel() {

@@ -150,3 +150,30 @@ TEST_F(CharacterSpinTest, MagnifierSwapsPlacesForLargeCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CharacterSpinTest, DrawMethodShowsItsInputsAndHelp) {
+  auto* w = new editor::drawevents::Character();
+  w->load();
+  w->Combo6->setCurrentIndex(29);  // blend and zoom
+  EXPECT_TRUE(w->Text4->isVisibleTo(w));
+  EXPECT_TRUE(w->Text5->isVisibleTo(w));
+  EXPECT_FALSE(w->Frame4->isVisibleTo(w));
+  w->Combo6->setCurrentIndex(38);  // a text method: the text frame replaces the speed box
+  EXPECT_FALSE(w->Text4->isVisibleTo(w));
+  EXPECT_TRUE(w->Frame4->isVisibleTo(w));
+  EXPECT_FALSE(w->Text1[12]->isVisibleTo(w));
+  EXPECT_TRUE(w->Text3->toPlainText().startsWith(QStringLiteral("指定した文字列を描画します。\n")));
+  w->Combo2->setCurrentIndex(2);  // "マウスカーソル": no script, no path
+  EXPECT_FALSE(w->Combo3->isEnabled());
+  EXPECT_FALSE(w->Combo11->isEnabled());
+  EXPECT_FALSE(w->Text1[7]->isVisibleTo(w));
+  w->Combo6->setCurrentIndex(4);
+  w->Command1_Click();
+  delete w;
+  EXPECT_EQ(Block(25).Get(CR::dDrawFn), 37);  // no picture chosen
+  EXPECT_EQ(Block(25).Get(CR::Action), 2);
+}
+
+}  // namespace
