@@ -991,10 +991,11 @@ void EventParticle::setHooks() {
     h.notifyPreviewReload = [this] { NotifyPreviewReload(s_.gNowScene); };
   }
   if (app::IsFormLoaded(QStringLiteral("Form1"))) h.sendEventToPreview = [this] { SendEventToPreview(s_.gNowScene); };
-  h.startManual = [](const std::string& command) {
-    // "hh <page>": the help service shows the page itself.
-    const QString c = Q(command);
-    return app::Services().openHelp(c.startsWith(QLatin1String("hh ")) ? c.mid(3) : c);
+  h.startManual = [this](const std::string&) {
+    // The manual is opened through the desktop service from the editor's
+    // (host) folder; no command line is built.
+    const QString page = Q(s_.gAppFolder) + QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_17.html#i4-17");
+    return app::Services().openHelp(page);
   };
 }
 

@@ -216,11 +216,11 @@ TEST_F(ParticleWindow, IncludedEventIsViewOnlyButKeysStillCommit) {
 }
 
 TEST_F(ParticleWindow, F1OpensTheManualPage) {
-  editor::State().gAppFolder = "C:\\velk";
+  editor::State().gAppFolder = "/opt/velk";
   Open();
   QTest::keyClick(w->Text1[3], Qt::Key_F1);
   ASSERT_EQ(services.helpPages.size(), 1);
-  EXPECT_EQ(services.helpPages[0], QStringLiteral("C:\\velk\\velkeman.chm::/_RESOURCE/manual_4_17.html#i4-17"));
+  EXPECT_EQ(services.helpPages[0], QStringLiteral("/opt/velk/velkeman.chm::/_RESOURCE/manual_4_17.html#i4-17"));
   EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("ヘルプファイルが開けませんでした｡ ")});
 }
 
