@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -353,6 +354,21 @@ void EventPut::load() {
   }
   sMapFilePath = path;
   Timer1->start();
+  followEventList();
+}
+
+void EventPut::followEventList() {
+  app::VbForm* list = app::FindForm(QStringLiteral("EventList"));
+  auto* lw = list ? list->findChild<QListWidget*>(QStringLiteral("List1")) : nullptr;
+  if (lw) connect(lw, &QListWidget::currentRowChanged, this, &EventPut::listSelectionChanged, Qt::UniqueConnection);
+}
+
+void EventPut::listSelectionChanged() {
+  const int32_t cur = s_.gNowEventID;
+  const int32_t kind = cur >= 0 && cur < s_.EventCount() ? s_.gEventKind[size_t(cur)] : 0;
+  gNowDrawEvent = kind >= 11 && kind <= 15 ? cur : -1;
+  SrcCharChange(cur);
+  RefreshAllMap();
 }
 
 void EventPut::SizeCanvas(int w, int h) {
@@ -964,6 +980,7 @@ void EventPut::changeEvent(QEvent* e) {
 
 void EventPut::activated() {
   bFormActive = true;
+  followEventList();
   nLastSrcCharID = -1;
   s_.gbRunStarted = false;
   const QSignalBlocker b(Combo2);

@@ -97,6 +97,9 @@ class EventPut : public app::VbForm {
   void canvasMouseUp(int button, int shift, double x, double y);
   void keyDown(int keyCode, int shift);
   void keyUp(int keyCode);
+  // A selection in the event list: the current event becomes the copy
+  // source and, for kinds 11 to 15, the drawing event; then a redraw.
+  void listSelectionChanged();
 
   // State the tests and the drawing read.
   int32_t nextPutId() const { return nNextPutID; }
@@ -133,6 +136,7 @@ class EventPut : public app::VbForm {
   void scrollToSource();
   void activated();
   void dockPathEditor();
+  void followEventList();
   ViewOptions options() const;
   double zoom() const;
   int32_t layer() const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <memory>
 
 #include "editor/app/services.h"
@@ -148,6 +149,26 @@ TEST_F(EventPutTest, RedrawShowsCharactersAndZoomList) {
   EXPECT_EQ(v.backBuffer().At(100, 100), map::Rgb(0, 0, 255));
   v.Combo3->setCurrentIndex(2);  // 50 %
   EXPECT_EQ(v.backBuffer().At(50, 50), map::Rgb(0, 0, 255));
+}
+
+TEST_F(EventPutTest, FollowsSelectionsInTheEventList) {
+  Char(25, 100, 100, "■25)敵 #90");
+  editor::app::VbForm list(QStringLiteral("EventList"));
+  auto* lines = new QListWidget(&list);
+  lines->setObjectName(QStringLiteral("List1"));
+  for (int i = 0; i < 200; ++i) lines->addItem(QString::number(i));
+  EventPut& v = Open();
+  State().gNowEventID = 25;  // what the list's own selection handler does
+  lines->setCurrentRow(25);
+  EXPECT_EQ(v.srcCharId(), 25);
+  EXPECT_EQ(v.Text1->text(), "90");
+  State().gEventKind[30] = 15;
+  State().gNowEventID = 30;
+  lines->setCurrentRow(30);
+  EXPECT_EQ(v.gNowDrawEvent, 30);
+  EXPECT_EQ(v.srcCharId(), 0);
+  v.closeByCode();
+  list.discard();
 }
 
 TEST_F(EventPutTest, PathModeClicksEnterPointsOfTheEditedPath) {
