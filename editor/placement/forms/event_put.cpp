@@ -634,16 +634,18 @@ void EventPut::RefreshAllMap() {
 // ---- mouse
 
 bool EventPut::pathMode() const {
-  PathEditor* pe = PathLink().editor ? PathLink().editor() : nullptr;
-  if (!pe || s_.gNowEventID < 0 || s_.gNowEventID >= s_.EventCount()) return false;
-  const int32_t k = s_.gEventKind[size_t(s_.gNowEventID)];
-  return k != 1 && !(k >= 11 && k <= 15);
+  if (!(PathLink().editor && PathLink().editor()) || gNowDrawEvent != -1) return false;
+  // With no character as copy source nSrcCharID is 0, so event 0 decides.
+  if (nSrcCharID < 0 || nSrcCharID >= s_.EventCount()) return false;
+  const int32_t k = s_.gEventKind[size_t(nSrcCharID)];
+  return k == 0 || k == 3;
 }
 
 Point EventPut::pathOrigin() const {
   Point o{PathWorkRecord().I32(8), PathWorkRecord().I32(12)};
-  if (gPathDrawBaseEvt > 0)
-    if (const CharMemRecord* r = CharOf(s_, gPathDrawBaseEvt))
+  PathEditor* pe = PathLink().editor ? PathLink().editor() : nullptr;
+  if (gPathDrawBaseEvt > 0 && pe)
+    if (const CharMemRecord* r = CharOf(s_, gPathDrawBaseEvt); r && r->Field(CR::cPthEvt) == pe->sEditEvtID)
       o = {r->Field(CR::cInitX) + r->Field(CR::cCentX), r->Field(CR::cInitY) + r->Field(CR::cCentY)};
   return o;
 }
@@ -658,6 +660,7 @@ void EventPut::setCursor(double x, double y, int shift, bool snapped) {
 }
 
 void EventPut::canvasMouseDown(int button, int shift, double x, double y) {
+  bShowDropPreview = false;
   if (button == 2) {
     setCursor(x, y, shift, false);
     nRightDragCount = 0;
@@ -665,7 +668,12 @@ void EventPut::canvasMouseDown(int button, int shift, double x, double y) {
     if (!(shift & app::kShiftMask)) {
       bool hit = false;
       if (app::IsFormLoaded(QStringLiteral("EventPathData"))) hit = checkPath();
-      if (!hit) select(true, false);
+      if (hit) {
+        if (PathLink().enableAssign) PathLink().enableAssign(false);
+        if (PathLink().enableRelease) PathLink().enableRelease(false);
+      } else {
+        select(true, false);
+      }
     }
     RefreshAllMap();
   } else if (button == 4) {
