@@ -147,10 +147,11 @@ void EventParticle::build() {
     Label[size_t(n)] = l;
     return l;
   };
-  auto group = [this](int n, const char* caption) {
+  auto group = [this](int n, const char* caption, bool across = false) {
     auto* g = new QGroupBox(QString::fromUtf8(caption), this);
     g->setObjectName(QStringLiteral("Frame%1").arg(n));
-    new QVBoxLayout(g);
+    if (across) new QHBoxLayout(g);
+    else new QVBoxLayout(g);
     Frame[size_t(n)] = g;
     return g;
   };
@@ -178,12 +179,12 @@ void EventParticle::build() {
 
   // Top row and left column.
   row(colL, {label(37, "原点同期イベント：　　 　　　　 ＜選択："), T(33), Combo[3]});
-  options(Option1, "Option1", {"velkIS_DEAD", "velkIS_DATA", "SLEEP", "ACTIVE"}, group(2, "初期状態フラグ"));
+  options(Option1, "Option1", {"velkIS_DEAD", "velkIS_DATA", "SLEEP", "ACTIVE"}, group(2, "初期状態フラグ", true));
   Option1[0]->setVisible(false);
   Option1[1]->setVisible(false);
   Option1[2]->setChecked(true);
   colL->addWidget(Frame[2]);
-  options(Option2, "Option2", {"生成し続ける", "１フレームのみ"}, group(4, "生成のリピート"));
+  options(Option2, "Option2", {"生成し続ける", "１フレームのみ"}, group(4, "生成のリピート", true));
   Option2[1]->setChecked(true);
   colL->addWidget(Frame[4]);
   row(colL, {label(1, "パーティクル総数："), T(0)});
@@ -195,7 +196,7 @@ void EventParticle::build() {
   colL->addWidget(label(51, "■・・・スクリプトからの生成時に制御可能"));
   Frame10 = new DirectionGauge(this);
   colL->addWidget(Frame10);
-  options(Option3, "Option3", {"全フレーム", "Aのみ", "Bのみ"}, group(5, "描画フレーム"));
+  options(Option3, "Option3", {"全フレーム", "Aのみ", "Bのみ"}, group(5, "描画フレーム", true));
   Option3[0]->setChecked(true);
   colL->addWidget(Frame[5]);
   row(colL, {label(9, "描画方法："), Combo[2]});
@@ -266,7 +267,7 @@ void EventParticle::build() {
   row(lay(pAct), {label(70, "生成："), Combo[13]});
   row(lay(pAct), {label(71, "生成数：            引継："), T(65), caption(Check[23], "方向"), caption(Check[24], "移動量")});
   colM->addWidget(SSTab1);
-  options(Option4, "Option4", {"補正なし", "XY方向", "X方向", "Y方向"}, group(11, "移動量を補正する(スクロールと同期)"));
+  options(Option4, "Option4", {"補正なし", "XY方向", "X方向", "Y方向"}, group(11, "移動量を補正する(スクロールと同期)", true));
   Option4[0]->setChecked(true);
   colM->addWidget(Frame[11]);
   colM->addStretch();
