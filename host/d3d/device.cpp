@@ -111,6 +111,15 @@ inline int32_t Wrap(int32_t i, int32_t n) {
   return m < 0 ? m + n : m;
 }
 
+// Wrap() for the neighbours of a coordinate already wrapped into 0..1,
+// which lie one texel either side at most; no division.
+inline int32_t WrapNear(int32_t i, int32_t n) {
+  if (i >= 0 && i < n) return i;
+  if (i == -1) return n - 1;
+  if (i == n) return 0;
+  return Wrap(i, n);
+}
+
 // Texture lookup with wrapping addresses, as the device's default address mode.
 Rgba Sample(const Surface& tex, const Layout& l, float u, float v, bool linear) {
   const int32_t w = tex.Width(), h = tex.Height();
@@ -357,8 +366,8 @@ void DrawFastTriangle(const FastTriangle& t) {
           const float fx = u * ftw - 0.5f, fy = v * fth - 0.5f;
           const float x0f = std::floor(fx), y0f = std::floor(fy);
           const float ax = fx - x0f, ay = fy - y0f;
-          const int32_t sx0 = Wrap(int32_t(x0f), tw), sx1 = Wrap(int32_t(x0f) + 1, tw);
-          const int32_t sy0 = Wrap(int32_t(y0f), th), sy1 = Wrap(int32_t(y0f) + 1, th);
+          const int32_t sx0 = WrapNear(int32_t(x0f), tw), sx1 = WrapNear(int32_t(x0f) + 1, tw);
+          const int32_t sy0 = WrapNear(int32_t(y0f), th), sy1 = WrapNear(int32_t(y0f) + 1, th);
           const uint8_t* r0 = texBits + size_t(sy0) * texPitch;
           const uint8_t* r1 = texBits + size_t(sy1) * texPitch;
           const __m128 c00 = DecodeLanes<kTex8888>(ReadPixel(r0, sx0, texIs16), texLanes);
