@@ -171,6 +171,24 @@ TEST_F(EventPutTest, FollowsSelectionsInTheEventList) {
   list.discard();
 }
 
+TEST_F(EventPutTest, ScrollingPushesPastEveryEdge) {
+  EventPut& v = Open();
+  const int max = v.HScroll1->maximum();  // 60 - 41 for the default map
+  EXPECT_EQ(max, 19);
+  for (int i = 0; i < 3; ++i) v.keyDown(0x27, 0);  // Right
+  v.HScroll1->setValue(max);
+  v.keyDown(0x27, 0);
+  v.keyDown(0x27, 0);
+  EXPECT_EQ(v.HScroll1->value(), max + 2);
+  EXPECT_EQ(v.HScroll1->maximum(), max + 3);
+  EXPECT_TRUE(v.Command4->isEnabled());
+  v.Command4->click();  // "原点"
+  EXPECT_FALSE(v.Command4->isEnabled());
+  for (int i = 0; i < 3; ++i) v.keyDown(0x26, 0);  // Up
+  EXPECT_EQ(v.VScroll1->value(), -3);
+  EXPECT_EQ(v.VScroll1->minimum(), -4);
+}
+
 TEST_F(EventPutTest, PathModeClicksEnterPointsOfTheEditedPath) {
   EditorState& s = State();
   s.gEventKind[5] = 3;
