@@ -706,7 +706,8 @@ void Character::load() {
 }
 
 void Character::Command1_Click() {
-  if (!Command1->isEnabled()) return;
+  // One OK per opening: the window is closing once it has stored.
+  if (!Command1->isEnabled() || committed_) return;
   toModel();
   if (!m_->Commit()) {
     fromModel();

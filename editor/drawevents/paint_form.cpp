@@ -418,7 +418,8 @@ void PaintForm::load() {
 }
 
 void PaintForm::Command1_Click() {
-  if (!Command1->isEnabled()) return;
+  // One OK per opening: the window is closing once it has stored.
+  if (!Command1->isEnabled() || committed_) return;
   toModel();
   committed_ = CommitPaintWindow(State(), w_);
   closeByCode();

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include "drawevents_fixture.h"
 #include "editor/drawevents/character_form.h"
@@ -108,6 +109,35 @@ TEST_F(PaintFormTest, DraggingABoxStepsAfterTheDeadZone) {
   move(49);  // 45 twips further: +1
   EXPECT_EQ(box->text(), QStringLiteral("1"));
   delete w;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaintFormTest, EnterStoresOneBlock) {
+  // The key reaches the window through its own preview and through the
+  // focused control; OK must still store only once.
+  auto open = [](int kind) -> editor::app::VbForm* {
+    if (kind == 1) {
+      auto* c = new editor::drawevents::Character();
+      c->load();
+      return c;
+    }
+    CharPaint::gnCharPaintFuncID = int16_t(kind);
+    auto* p = new CharPaint();
+    p->load();
+    return p;
+  };
+  for (int kind : {11, 1}) {
+    const size_t before = editor::State().gCharRecords.size();
+    editor::app::VbForm* w = open(kind);
+    QTimer::singleShot(0, [w] {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Return);
+    });
+    editor::drawevents::RunModal(w);
+    EXPECT_EQ(editor::State().gCharRecords.size(), before + 1) << kind;
+  }
 }
 
 }  // namespace
