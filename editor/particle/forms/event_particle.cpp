@@ -72,6 +72,7 @@ EventParticle::EventParticle(EditorState& state, QWidget* parent)
                  Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
   setWindowTitle(QStringLiteral("パーティクル描画イベント"));
   setKeyPreview(true);
+  popupIndex_.fill(-2);
   build();
 }
 
@@ -391,25 +392,36 @@ void EventParticle::build() {
   SetColour(Shape1, Qt::black);
   SetColour(Shape2, Qt::black);
 
-  // Handlers of the lists and check boxes.
-  connect(Combo[1], &QComboBox::currentIndexChanged, this, [this] { Combo1_Click(); });
-  connect(Combo[2], &QComboBox::currentIndexChanged, this, [this] { Combo2_Click(); });
-  connect(Combo[3], &QComboBox::currentIndexChanged, this, [this] { Combo3_Click(); });
+  // Handlers of the lists and check boxes. A list's Click runs when its
+  // entry changes (from code too) and when the author picks the entry that
+  // was already selected.
+  auto onClick = [this](int k, std::function<void()> handler) {
+    QComboBox* c = Combo[size_t(k)];
+    connect(c, &QComboBox::currentIndexChanged, this, handler);
+    connect(Combo[size_t(k)], &app::VbComboBox::dropDown, this,
+            [this, k] { popupIndex_[size_t(k)] = Combo[size_t(k)]->currentIndex(); });
+    connect(c, &QComboBox::activated, this, [this, k, handler](int index) {
+      if (index == popupIndex_[size_t(k)]) handler();
+      popupIndex_[size_t(k)] = -2;
+    });
+  };
+  onClick(1, [this] { Combo1_Click(); });
+  onClick(2, [this] { Combo2_Click(); });
+  onClick(3, [this] { Combo3_Click(); });
   for (int k : {4, 6, 7, 10, 11, 12, 13})
-    connect(Combo[size_t(k)], &QComboBox::currentIndexChanged, this,
-            [this, k] { Combo[size_t(k)]->setToolTip(Combo[size_t(k)]->currentText()); });
+    onClick(k, [this, k] { Combo[size_t(k)]->setToolTip(Combo[size_t(k)]->currentText()); });
   for (int k : {5, 16})
-    connect(Combo[size_t(k)], &QComboBox::currentIndexChanged, this, [this, k] {
+    onClick(k, [this, k] {
       Combo[size_t(k)]->setToolTip(Combo[size_t(k)]->currentText());
       Text1[52]->setText(QString::number(pickerId(Combo[size_t(k)])));
     });
-  connect(Combo[8], &QComboBox::currentIndexChanged, this, [this] {
+  onClick(8, [this] {
     Combo[8]->setToolTip(Combo[8]->currentText());
     directionBox(Combo[8]->currentIndex() <= 0);
   });
-  connect(Combo[9], &QComboBox::currentIndexChanged, this, [this] {
+  onClick(9, [this] {
     Combo[9]->setToolTip(Combo[9]->currentText());
-    if (Combo[9]->currentIndex() > 0 && pickerId(Combo[9]) == s_.gNowEventID) {
+    if (Combo[9]->currentIndex() > 0 && pickerId(Combo[9]) == eventId_) {
       ShowMessage(Sjis("自イベントは選択できません。"), host::MB_OK | host::MB_ICONINFORMATION);
       Combo[9]->setCurrentIndex(0);
     }

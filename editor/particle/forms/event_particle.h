@@ -130,6 +130,7 @@ class EventParticle : public app::VbForm {
   ParticleDrag drag_;
   bool dragArmed_ = false;
   int32_t eventId_ = -1;
+  std::array<int, 17> popupIndex_{};  // a list's entry when its popup opened
 };
 
 // Registers the window with the tool bar's openers ("EventParticle").

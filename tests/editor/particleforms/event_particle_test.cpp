@@ -249,6 +249,12 @@ TEST_F(ParticleWindow, MoveMethodPages) {
   Type(12, "2");
   w->Combo[1]->setCurrentIndex(13);
   EXPECT_EQ(T(12), "2");
+
+  // Picking the method already selected runs the page again.
+  Type(12, "0");
+  emit w->Combo1->dropDown();
+  emit w->Combo1->activated(13);
+  EXPECT_EQ(T(12), "1.0");
 }
 
 TEST_F(ParticleWindow, MapCollisionGroupNeedsMapMethodAndMapOrigin) {
