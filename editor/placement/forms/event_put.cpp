@@ -185,7 +185,7 @@ EventPut::~EventPut() {
 }
 
 void EventPut::build() {
-  resize(671, 595);  // 10065 x 8925 twips
+  resize(672, 620);  // the designed form, client area in pixels
   Command1 = Named(new QPushButton(QStringLiteral("マップを開く"), this), "Command1");
   Command1->setGeometry(8, 8, 90, 24);
   Command3 = Named(new QPushButton(QStringLiteral("移動取消"), this), "Command3");
