@@ -92,7 +92,9 @@ TEST_F(DeviceFixture, TurnedQuadsLeaveNoGapsAndNoDoubleCover) {
         // Pixels well inside the quad are all drawn.
         const double dx = x - cx, dy = y - cy;
         const double u = dx * c + dy * s, w = -dx * s + dy * c;
-        if (std::fabs(u) < hw - 1 && std::fabs(w) < hh - 1) ASSERT_EQ(px, 0x010101u) << turn << " " << x << "," << y;
+        if (std::fabs(u) < hw - 1 && std::fabs(w) < hh - 1) {
+          ASSERT_EQ(px, 0x010101u) << turn << " " << x << "," << y;
+        }
         covered += px != 0;
       }
     // The covered count is the area give or take the rim.
