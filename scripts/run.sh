@@ -16,6 +16,7 @@ for t in VelkEditor VelkFileAccess fontsheetmono; do
 done
 cmake --build "$BUILD" -j"$JOBS" --target "${targets[@]}"
 
+BUILD=$(cd "$BUILD" && pwd)
 GAME="$BUILD/sample-game"
 rm -rf "$GAME"
 "$BUILD/bin/make_sample_game" "$GAME"
@@ -34,7 +35,13 @@ if [ "${SDL_VIDEODRIVER:-}" = dummy ] || [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}"
   fi
   echo "REPORT.TXT:"
   iconv -f CP932 -t UTF-8 REPORT.TXT 2>/dev/null | head -40 || true
+  echo "The editor needs a display: $BUILD/bin/VelkEditor $GAME"
 else
   echo "Space switches scenes, Esc ends the game."
   ./VelkDebug -wm window
+  # Then the editor, with the sample game preselected in its work-folder chooser.
+  if [ -x "$BUILD/bin/VelkEditor" ]; then
+    echo "Opening the editor on $GAME."
+    "$BUILD/bin/VelkEditor" "$GAME"
+  fi
 fi
