@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "host/video/surface.h"
 
 namespace {
@@ -71,17 +72,6 @@ void Memcpy(benchmark::State& state) {
   }
 }
 
-// Keeps each run's time per iteration so main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,8 +88,8 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* a, const char* b, const char* target) {
-    if (!reporter.times.count(a) || !reporter.times.count(b)) return;
-    std::printf("%-16s / %-14s = %.3f  (target %s)\n", a, b, reporter.times[a] / reporter.times[b], target);
+    if (!reporter.seconds.count(a) || !reporter.seconds.count(b)) return;
+    std::printf("%-16s / %-14s = %.3f  (target %s)\n", a, b, reporter.seconds[a] / reporter.seconds[b], target);
   };
   std::printf("\n");
   ratio("ours/32/keyed", "sdl/32/keyed", "<= 1");

@@ -7,6 +7,8 @@
 // compositing the same texture over the same coverage (OVER, one composite a
 // chip); the ratio says how far the device is from a plain 2D blitter.
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
 #include <pixman.h>
 
 #include <cstdio>
@@ -143,16 +145,6 @@ void BM_Pixman(benchmark::State& state) {
 
 BENCHMARK(BM_Device)->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pixman)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.iterations > 0) seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 //   rotozoom   ours DrawZoomRot32       pixman OVER, nearest, affine transform
 //                                       of the same angle and zoom
 #include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.h"
 #include <pixman.h>
 
 #include <cmath>
@@ -179,16 +181,6 @@ BENCHMARK(BM_OursHalf);
 BENCHMARK(BM_PixmanHalf);
 BENCHMARK(BM_OursRotoZoom);
 BENCHMARK(BM_PixmanRotoZoom);
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.iterations > 0) seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 
