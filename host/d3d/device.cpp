@@ -870,17 +870,17 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
     if (texels > A) linear = tss_[d3d::TSS_MINFILTER] == d3d::TFN_LINEAR;
   }
 
-  Rgba col[3], spec[3];
+  Rgba col[3], specCol[3];
   for (int k = 0; k < 3; ++k) {
     col[k] = FromArgb(p[k]->diffuse);
-    spec[k] = FromArgb(p[k]->specular);
+    specCol[k] = FromArgb(p[k]->specular);
   }
   if (flat) {
     // Flat shading takes the colours of the first vertex given.
     const Rgba c0 = FromArgb(v0.diffuse), s0 = FromArgb(v0.specular);
     for (int k = 0; k < 3; ++k) {
       col[k] = c0;
-      spec[k] = s0;
+      specCol[k] = s0;
     }
   }
 
@@ -890,7 +890,7 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
                          col[1].g == col[2].g && col[0].b == col[1].b && col[1].b == col[2].b &&
                          col[0].a == col[1].a && col[1].a == col[2].a;
   bool addSpecular = false;
-  for (int k = 0; k < 3; ++k) addSpecular = addSpecular || spec[k].r != 0 || spec[k].g != 0 || spec[k].b != 0;
+  for (int k = 0; k < 3; ++k) addSpecular = addSpecular || specCol[k].r != 0 || specCol[k].g != 0 || specCol[k].b != 0;
   addSpecular = addSpecular && specular;
   auto isModulate = [](uint32_t op, uint32_t a1, uint32_t a2) {
     return op == d3d::TOP_MODULATE && (((a1 & 0xF) == d3d::TA_TEXTURE && (a2 & 0xF) != d3d::TA_TEXTURE) ||
@@ -969,9 +969,9 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
         src.a = Combine(alphaOp, tss_[d3d::TSS_ALPHAARG1], tss_[d3d::TSS_ALPHAARG2], tex, diffuse, 3);
       }
       if (addSpecular) {
-        src.r = std::min(1.0f, src.r + float(l0 * spec[0].r + l1 * spec[1].r + l2 * spec[2].r));
-        src.g = std::min(1.0f, src.g + float(l0 * spec[0].g + l1 * spec[1].g + l2 * spec[2].g));
-        src.b = std::min(1.0f, src.b + float(l0 * spec[0].b + l1 * spec[1].b + l2 * spec[2].b));
+        src.r = std::min(1.0f, src.r + float(l0 * specCol[0].r + l1 * specCol[1].r + l2 * specCol[2].r));
+        src.g = std::min(1.0f, src.g + float(l0 * specCol[0].g + l1 * specCol[1].g + l2 * specCol[2].g));
+        src.b = std::min(1.0f, src.b + float(l0 * specCol[0].b + l1 * specCol[1].b + l2 * specCol[2].b));
       }
       if (alphaTest && !Compare(alphaFunc, std::floor(src.a * 255.0f + 0.5f), alphaRef)) continue;
       Rgba out = src;

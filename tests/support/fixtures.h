@@ -87,7 +87,7 @@ struct CharSpec {
 
 // A character or drawing event: position (initial, base and current),
 // picture rectangle and cells of width x height, zoom 100 and blend 100.
-formats::EventRecord CharacterEvent(const CharSpec& spec);
+formats::EventRecord CharacterEvent(const CharSpec& desc);
 // Script data (kind 10, status 200): lines 0.. from `lines`.
 formats::EventRecord ScriptEvent(const std::vector<formats::ScriptLine>& lines);
 // Path data (kind 3, status 200).

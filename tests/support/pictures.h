@@ -18,7 +18,7 @@ struct BmpSpec {
   std::vector<uint32_t> masks;   // bit fields after a 40-byte header
   std::vector<uint8_t> pixels;   // exactly as stored (rows padded by the caller)
 };
-std::vector<uint8_t> MakeBmp(const BmpSpec& spec);
+std::vector<uint8_t> MakeBmp(const BmpSpec& desc);
 
 // A 24-bit bottom-up BMP of `argb` pixels given top row first.
 std::vector<uint8_t> MakeBmp24(int32_t width, int32_t height, const std::vector<uint32_t>& argb);
@@ -31,7 +31,7 @@ struct PngSpec {
   std::vector<uint32_t> palette;       // 0x00RRGGBB
   std::vector<std::vector<uint8_t>> rows;  // packed samples per row, no filter byte
 };
-std::vector<uint8_t> MakePng(const PngSpec& spec);
+std::vector<uint8_t> MakePng(const PngSpec& desc);
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -24,7 +24,7 @@ TEST(Bmp, DecodesEveryLayout) {
   std::vector<uint32_t> pal{R, G, B, W};
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpSpec desc;
   };
   std::vector<Case> cases;
   {  // 24 bit bottom-up
@@ -80,7 +80,7 @@ TEST(Bmp, DecodesEveryLayout) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host::Dib d = Decode(MakeBmp(c.spec));
+    host::Dib d = Decode(MakeBmp(c.desc));
     ASSERT_EQ(d.width, 2);
     ASSERT_EQ(d.height, 2);
     if (std::string(c.name) == "1") {

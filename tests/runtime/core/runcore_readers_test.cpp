@@ -26,10 +26,10 @@ Bytes Le32(int32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), u
 
 TEST_F(ReadersTest, PackedFileLoadsHeaderRecordsScratchAndViewport) {
   velktest::EventFileBuilder b(1, 1, 2);
-  velktest::CharSpec spec;
-  spec.x = 7;
-  spec.y = 9;
-  b.Set(2, velktest::CharacterEvent(spec));
+  velktest::CharSpec desc;
+  desc.x = 7;
+  desc.y = 9;
+  b.Set(2, velktest::CharacterEvent(desc));
   b.Trailer().right = 320;
   b.Trailer().colorKeyMode = 2;
   b.Trailer().g = 0x80;
