@@ -1,0 +1,158 @@
+#include "editor/app/release_form.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "editor/app/form1.h"
+#include "editor/app/services.h"
+#include "editor/shell/editor_state.h"
+#include "editor/shell/release_builder.h"
+
+namespace editor::app {
+
+namespace {
+
+const QString kNamePlaceholder = QStringLiteral("ここに作成するフォルダを入力します");
+
+QString WithoutTrailingSeparator(QString p) {
+  while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
+  return p;
+}
+
+}  // namespace
+
+ReleaseFrm::ReleaseFrm(QWidget* parent) : VbForm(QStringLiteral("ReleaseFrm"), parent) {
+  // A fixed dialog: no minimise or maximise button, no task bar entry.
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(QStringLiteral("公開用のフォルダを選択（作成）してください。"));
+  setKeyPreview(true);
+
+  Drive1 = new QComboBox(this);
+  Drive1->setObjectName("Drive1");
+  // One file-system root here.
+  Drive1->addItem(QStringLiteral("/"));
+  Dir1 = new DirListBox(this);
+  Dir1->setObjectName("Dir1");
+  Dir1->setMinimumSize(320, 240);
+  Check1 = new QCheckBox(QStringLiteral("暗号化"), this);
+  Check1->setObjectName("Check1");
+  Check1->setToolTip(QStringLiteral("PNG、TXT、WAVファイルの中身を見えない(再生できない)状態にします。"));
+  Check1->setChecked(true);
+  Command1 = new QPushButton(QStringLiteral("Release"), this);
+  Command1->setObjectName("Command1");
+  Command1->setToolTip(QStringLiteral("公開用データを指定されたフォルダにコピーします"));
+  QFont bold = Command1->font();
+  bold.setBold(true);
+  Command1->setFont(bold);
+  Command1->setEnabled(false);
+  Command3 = new QPushButton(QStringLiteral("削除"), this);
+  Command3->setObjectName("Command3");
+  Command3->setToolTip(QStringLiteral("指定フォルダの関連ファイルを削除します"));
+  Command3->setEnabled(false);
+  Text1 = new VbTextBox(this);
+  Text1->setObjectName("Text1");
+  Command2 = new QPushButton(QStringLiteral("作成"), this);
+  Command2->setObjectName("Command2");
+  Command2->setEnabled(false);
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(Drive1, 0, 0, 1, 3);
+  grid->addWidget(Dir1, 1, 0, 1, 3);
+  grid->addWidget(Text1, 2, 0, 1, 2);
+  grid->addWidget(Command2, 2, 2);
+  grid->addWidget(Check1, 3, 0);
+  grid->addWidget(Command3, 3, 1);
+  grid->addWidget(Command1, 3, 2);
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+
+  Text1->setText(kNamePlaceholder);
+  connect(Drive1, &QComboBox::activated, this, &ReleaseFrm::onDriveChanged);
+  connect(Dir1, &DirListBox::changed, this, &ReleaseFrm::onDirChanged);
+  connect(Text1, &QLineEdit::textChanged, this, &ReleaseFrm::onNameChanged);
+  connect(Text1, &VbTextBox::gotFocus, this, [this] { Text1->selectAll(); });
+  connect(Command2, &QPushButton::clicked, this, &ReleaseFrm::onCreate);
+  connect(Command1, &QPushButton::clicked, this, &ReleaseFrm::onRelease);
+  connect(Command3, &QPushButton::clicked, this, &ReleaseFrm::onDelete);
+}
+
+void ReleaseFrm::load() {
+  Command1->setEnabled(false);
+  Command3->setEnabled(false);
+  Drive1->setCurrentIndex(0);
+  const QString work = QString::fromStdString(State().gWorkFolder);
+  if (!Dir1->setPath(work)) Dir1->setPath(QDir::currentPath());
+  output_ = WithoutTrailingSeparator(Dir1->path());
+  adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->geometry().center() - rect().center());
+}
+
+void ReleaseFrm::onDriveChanged() {
+  // The drive's current folder; a drive that cannot be read leaves the list.
+  Dir1->setPath(QDir::currentPath());
+}
+
+void ReleaseFrm::onDirChanged() {
+  output_ = WithoutTrailingSeparator(Dir1->path());
+  const bool usable = IsUsableReleaseFolder(output_.toStdString());
+  Command1->setEnabled(usable);
+  Command3->setEnabled(usable);
+  // A name that was free may exist in the new folder.
+  onNameChanged();
+}
+
+void ReleaseFrm::onNameChanged() {
+  Command2->setEnabled(CanCreateReleaseSubfolder(output_.toStdString(), ToSjis(Text1->text())));
+}
+
+void ReleaseFrm::onCreate() {
+  const std::string made = CreateReleaseSubfolder(output_.toStdString(), ToSjis(Text1->text()));
+  if (made.empty()) return;
+  if (!Dir1->setPath(QString::fromStdString(made))) return;
+  Dir1->refresh();
+  Text1->setText(QString());
+}
+
+void ReleaseFrm::onRelease() {
+  if (!Command1->isEnabled()) return;
+  if (BuildRelease(output_.toStdString(), Check1->isChecked())) closeByCode();
+}
+
+void ReleaseFrm::onDelete() {
+  if (!Command3->isEnabled()) return;
+  DeleteRelease(output_.toStdString());
+}
+
+bool ReleaseFrm::formKeyDown(int keyCode, int shift) {
+  // "作成" is the default button: Enter outside the other buttons presses it.
+  if (keyCode != kKeyReturn || shift != 0) return false;
+  if (qobject_cast<QPushButton*>(QApplication::focusWidget())) return false;
+  if (Command2->isEnabled()) Command2->click();
+  return true;
+}
+
+void RegisterReleaseWindow() {
+  WindowOpeners()["ReleaseFrm"] = [](QWidget* owner) -> VbForm* {
+    // Loaded afresh at every opening (the option starts ticked); the tool bar
+    // makes it modal and shows it.
+    auto* w = new ReleaseFrm(owner ? owner->window() : nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->load();
+    return w;
+  };
+}
+
+namespace {
+const bool kRegistered = (RegisterReleaseWindow(), true);
+}  // namespace
+
+}  // namespace editor::app
+
+// Named by the editor's link line so that this object, and the registration
+// above with it, is taken from the library.
+extern "C" void velk_register_release_window() { editor::app::RegisterReleaseWindow(); }
