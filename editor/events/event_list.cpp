@@ -12,6 +12,7 @@
 #include "editor/pathanim/forms/event_path_data.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"
+#include "formats/blocks.h"
 #include "formats/char_record.h"
 #include "host/core/msgbox.h"
 
@@ -53,12 +54,48 @@ QFrame* Band(QWidget* parent, const char* name, const QColor& c) {
 
 const QColor kDrawColor(192, 255, 192), kDataColor(192, 192, 255), kCharColor(255, 192, 255);
 
+// Right presses on the list centre the placement view instead of selecting.
+class RightPressTap : public QObject {
+ public:
+  RightPressTap(QObject* parent, std::function<void(const QPoint&)> f) : QObject(parent), f_(std::move(f)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick) return false;
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (m->button() != Qt::RightButton) return false;
+    if (e->type() == QEvent::MouseButtonPress) f_(m->position().toPoint());
+    return true;
+  }
+
+ private:
+  std::function<void(const QPoint&)> f_;
+};
+
 bool StartsWithUsedMark(const std::string& line) {
   const std::string mark = Sjis("■");
   return line.compare(0, mark.size(), mark) == 0;
 }
 
 }  // namespace
+
+std::optional<std::pair<double, double>> ViewTargetOf(const EditorState& s, int32_t id) {
+  if (id < 0 || id >= s.EventCount()) return std::nullopt;
+  const int32_t kind = s.gEventKind[size_t(id)];
+  const bool character = kind == 1 || (kind >= 11 && kind <= 14);
+  if (!character && kind != 3 && kind != 15) return std::nullopt;
+  formats::EventDataBlock b;
+  try {
+    b = s.FileBlockOf(id);
+  } catch (const std::out_of_range&) {
+    return std::nullopt;  // a block index outside its array: no position to go to
+  }
+  namespace CR = formats::CharRecord;
+  namespace PD = formats::ParticleDataBlock;
+  if (character)
+    return std::pair{double(b.Get(CR::cInitX)) + b.Get(CR::cCentX), double(b.Get(CR::cInitY)) + b.Get(CR::cCentY)};
+  // The path's base point: int32 X and Y at 8 and 12.
+  if (kind == 3) return std::pair{double(b.Get(formats::Field<int32_t>{8})), double(b.Get(formats::Field<int32_t>{12}))};
+  return std::pair{double(PD::Slot(b, PD::kEmitX)), double(PD::Slot(b, PD::kEmitY))};
+}
 
 EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), parent) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -107,6 +144,7 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
       if (auto* path = editor::pathanimforms::PathEditorWindow()) path->EventPutCenter();
   });
   connect(Timer1, &QTimer::timeout, this, &EventList::Timer1_Timer);
+  List1->viewport()->installEventFilter(new RightPressTap(this, [this](const QPoint& p) { listRightDown(p); }));
   List1->installEventFilter(new KeyTap(this, [this](int key, int shift) {
     const int row = List1->currentRow();
     listKeyDown(key, shift);
@@ -218,7 +256,30 @@ void EventList::EventSelect() {
   if (Form8* f = form8()) f->HScroll1->setValue(row);
   // The path editor follows the line's event when it is open.
   editor::pathanimforms::PathSelectionProtocol(row, true);
-  if (const auto& refresh = editor::pathanimforms::Placement().refreshAllMap) refresh();
+  // The placement view takes the current event as its copy source and, for
+  // drawing events, as the event it marks.
+  const auto& view = editor::pathanimforms::Placement();
+  if (!view.loaded || !view.loaded()) return;
+  const int32_t cur = s.gNowEventID;
+  const int32_t kind = cur >= 0 && cur < s.EventCount() ? s.gEventKind[size_t(cur)] : 0;
+  if (view.setNowDrawEvent) view.setNowDrawEvent(kind >= 11 && kind <= 15 ? cur : -1);
+  if (kind >= 11 && kind <= 14 && view.centreOn)
+    if (const auto at = ViewTargetOf(s, cur)) view.centreOn(at->first, at->second);
+  if (view.srcCharChange) view.srcCharChange(cur);
+  if (view.refreshAllMap) view.refreshAllMap();
+}
+
+void EventList::listRightDown(const QPoint& pos) {
+  const auto& view = editor::pathanimforms::Placement();
+  QListWidgetItem* item = List1->itemAt(pos);
+  if (!item || !view.loaded || !view.loaded()) return;
+  const int32_t id = List1->row(item);
+  if (id < 0 || id >= State().EventCount()) return;
+  if (const auto at = ViewTargetOf(State(), id)) {
+    if (view.centreOn) view.centreOn(at->first, at->second);
+  } else if (view.scrollTo) {
+    view.scrollTo(0, 0);
+  }
 }
 
 void EventList::Command1_Click() {

@@ -9,13 +9,24 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "editor/app/forms_kit.h"
 
+namespace editor {
+struct EditorState;
+}
+
 namespace editor::events {
 
 class Form8;
+
+// The game point the placement view centres on for an event: a character's
+// position plus its centre offset, a path's base point, a particle
+// emitter's position; none for other kinds (the view then scrolls to 0, 0).
+std::optional<std::pair<double, double>> ViewTargetOf(const EditorState& s, int32_t id);
 
 class EventList : public editor::app::VbForm {
   Q_OBJECT
@@ -45,6 +56,9 @@ class EventList : public editor::app::VbForm {
   void formMouseDown(int xTwips, int yTwips);
   // The colour strip's alignment (Timer1).
   void Timer1_Timer();
+  // A right press on the list at `pos` (viewport pixels): centres the
+  // placement view on that line's event; selection and current event stay.
+  void listRightDown(const QPoint& pos);
 
   bool gbSearching = false;
   bool gbLockListSelect = false;

@@ -19,13 +19,19 @@
 
 namespace editor::pathanimforms {
 
-// What the path editor asks of the character placement view. The view
-// fills these in; unset hooks do nothing (or, for openView, press the tool
-// bar's "キャラ配置" button).
+// What the path editor and the event list ask of the character placement
+// view. The view fills these in; unset hooks do nothing (or, for openView,
+// press the tool bar's "キャラ配置" button). The hooks act only while the
+// view is open; loaded tells whether it is.
 struct PlacementLink {
   std::function<void()> refreshAllMap;             // EventPut.RefreshAllMap
   std::function<void(int32_t)> setPathDrawBaseEvt;  // EventPut.gPathDrawBaseEvt
   std::function<void()> openView;                  // Form1.Command3
+  std::function<bool()> loaded;
+  std::function<void(int32_t)> srcCharChange;      // EventPut.SrcCharChange
+  std::function<void(int32_t)> setNowDrawEvent;    // EventPut.gNowDrawEvent
+  std::function<void(double, double)> centreOn;    // scrolls a game point to the canvas middle
+  std::function<void(int32_t, int32_t)> scrollTo;  // scroll bar values in chips
 };
 PlacementLink& Placement();
 

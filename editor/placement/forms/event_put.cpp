@@ -354,21 +354,6 @@ void EventPut::load() {
   }
   sMapFilePath = path;
   Timer1->start();
-  followEventList();
-}
-
-void EventPut::followEventList() {
-  app::VbForm* list = app::FindForm(QStringLiteral("EventList"));
-  auto* lw = list ? list->findChild<QListWidget*>(QStringLiteral("List1")) : nullptr;
-  if (lw) connect(lw, &QListWidget::currentRowChanged, this, &EventPut::listSelectionChanged, Qt::UniqueConnection);
-}
-
-void EventPut::listSelectionChanged() {
-  const int32_t cur = s_.gNowEventID;
-  const int32_t kind = cur >= 0 && cur < s_.EventCount() ? s_.gEventKind[size_t(cur)] : 0;
-  gNowDrawEvent = kind >= 11 && kind <= 15 ? cur : -1;
-  SrcCharChange(cur);
-  RefreshAllMap();
 }
 
 void EventPut::SizeCanvas(int w, int h) {
@@ -517,10 +502,16 @@ void EventPut::openMap() {
 void EventPut::scrollToSource() {
   const CharMemRecord* r = CharOf(s_, nSrcCharID);
   if (!r) return;
+  CentreOn(double(r->Field(CR::cInitX)) + r->Field(CR::cCentX), double(r->Field(CR::cInitY)) + r->Field(CR::cCentY));
+}
+
+void EventPut::CentreOn(double x, double y) {
   const int32_t chip = std::max(s_.gPutMapHeader.chipSize, 1);
   const double z = zoom();
-  const int32_t h = IntFloor32((double(r->Field(CR::cInitX)) + r->Field(CR::cCentX) - Picture1->width() / 2.0 / z) / chip);
-  const int32_t v = IntFloor32((double(r->Field(CR::cInitY)) + r->Field(CR::cCentY) - Picture1->height() / 2.0 / z) / chip);
+  ScrollTo(IntFloor32((x - Picture1->width() / 2.0 / z) / chip), IntFloor32((y - Picture1->height() / 2.0 / z) / chip));
+}
+
+void EventPut::ScrollTo(int32_t h, int32_t v) {
   for (auto [bar, val] : {std::pair{HScroll1, h}, std::pair{VScroll1, v}}) {
     const int c = std::clamp(val, -32767, 32766);
     if (bar->minimum() > c) bar->setMinimum(c);
@@ -988,7 +979,6 @@ void EventPut::changeEvent(QEvent* e) {
 
 void EventPut::activated() {
   bFormActive = true;
-  followEventList();
   nLastSrcCharID = -1;
   s_.gbRunStarted = false;
   const QSignalBlocker b(Combo2);
@@ -1076,6 +1066,19 @@ void LinkPathEditor() {
   };
   back.setPathDrawBaseEvt = [](int32_t id) {
     if (EventPut* v = EventPutWindow()) v->gPathDrawBaseEvt = id;
+  };
+  back.loaded = [] { return EventPutWindow() != nullptr; };
+  back.srcCharChange = [](int32_t id) {
+    if (EventPut* v = EventPutWindow()) v->SrcCharChange(id);
+  };
+  back.setNowDrawEvent = [](int32_t id) {
+    if (EventPut* v = EventPutWindow()) v->gNowDrawEvent = id;
+  };
+  back.centreOn = [](double x, double y) {
+    if (EventPut* v = EventPutWindow()) v->CentreOn(x, y);
+  };
+  back.scrollTo = [](int32_t h, int32_t v) {
+    if (EventPut* w = EventPutWindow()) w->ScrollTo(h, v);
   };
 }
 

@@ -68,6 +68,10 @@ class EventPut : public app::VbForm {
 
   // Public members other windows call.
   void SrcCharChange(int32_t srcCharId);
+  // Scrolls so that the game point (x, y) lies at the canvas middle; the
+  // scroll ranges grow to take it.
+  void CentreOn(double x, double y);
+  void ScrollTo(int32_t h, int32_t v);
   void RefreshAllMap();
   void RefreshForm();
   void DrawMapchipInfo();
@@ -97,9 +101,6 @@ class EventPut : public app::VbForm {
   void canvasMouseUp(int button, int shift, double x, double y);
   void keyDown(int keyCode, int shift);
   void keyUp(int keyCode);
-  // A selection in the event list: the current event becomes the copy
-  // source and, for kinds 11 to 15, the drawing event; then a redraw.
-  void listSelectionChanged();
 
   // State the tests and the drawing read.
   int32_t nextPutId() const { return nNextPutID; }
@@ -136,7 +137,6 @@ class EventPut : public app::VbForm {
   void scrollToSource();
   void activated();
   void dockPathEditor();
-  void followEventList();
   ViewOptions options() const;
   double zoom() const;
   int32_t layer() const;

@@ -4,9 +4,14 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <cmath>
 #include <memory>
 
 #include "editor/app/services.h"
+#include "editor/events/event_list.h"
+#include "editor/shell/number_rules.h"
 #include "editor/pathanim/forms/event_path_data.h"
 #include "formats/blocks.h"
 #include "formats/char_record.h"
@@ -151,24 +156,88 @@ TEST_F(EventPutTest, RedrawShowsCharactersAndZoomList) {
   EXPECT_EQ(v.backBuffer().At(50, 50), map::Rgb(0, 0, 255));
 }
 
-TEST_F(EventPutTest, FollowsSelectionsInTheEventList) {
+// The event list drives the view: a selected line becomes the copy source
+// and, for drawing events, the marked event (centred for kinds 11 to 14); a
+// selection moved by other windows (list locked) leaves the view alone; a
+// right press centres on the line's event without selecting it.
+TEST_F(EventPutTest, EventListDrivesTheView) {
+  // The list starts with empty lines; the events come after it.
+  QPointer<events::EventList> owner = new events::EventList;  // deletes itself on close
+  events::EventList& list = *owner;
   Char(25, 100, 100, "■25)敵 #90");
-  editor::app::VbForm list(QStringLiteral("EventList"));
-  auto* lines = new QListWidget(&list);
-  lines->setObjectName(QStringLiteral("List1"));
-  for (int i = 0; i < 200; ++i) lines->addItem(QString::number(i));
+  CharMemRecord& drawn = Char(40, 1000, 800, "■40)背景");
+  drawn.SetField(CR::cCentX, 16);
+  drawn.SetField(CR::cCentY, 8);
+  State().gEventKind[40] = 11;
+  State().gEventKind[30] = 15;
+  const int32_t path = State().AppendBlock(3);
+  State().gEventKind[50] = 3;
+  State().gEventIndex[50] = path;
+  State().gPathBlocks[size_t(path)].Set(formats::Field<int32_t>{8}, 2000);
+  State().gPathBlocks[size_t(path)].Set(formats::Field<int32_t>{12}, 1500);
+  State().gbListRedraw = true;
+  list.ReDrawEventList();
+  list.show();
   EventPut& v = Open();
-  State().gNowEventID = 25;  // what the list's own selection handler does
-  lines->setCurrentRow(25);
+  v.show();
+  QApplication::processEvents();
+  const int chip = std::max(State().gPutMapHeader.chipSize, 1);
+  const double z = Val(host::Utf8ToSjis(v.Combo3->currentText().toStdString())) * 0.01;
+  auto h = [&](double x) { return int(std::floor((x - v.Picture1->width() / 2.0 / z) / chip)); };
+  auto vv = [&](double y) { return int(std::floor((y - v.Picture1->height() / 2.0 / z) / chip)); };
+  // Without the event file window the list cannot move the current event
+  // itself; set it as that window's scroll bar would.
+  auto select = [&](int32_t id) {
+    State().gNowEventID = id;
+    list.List1->setCurrentRow(id);
+  };
+
+  select(25);
   EXPECT_EQ(v.srcCharId(), 25);
   EXPECT_EQ(v.Text1->text(), "90");
-  State().gEventKind[30] = 15;
-  State().gNowEventID = 30;
-  lines->setCurrentRow(30);
+  EXPECT_EQ(v.gNowDrawEvent, -1);
+
+  select(40);
+  EXPECT_EQ(v.gNowDrawEvent, 40);
+  EXPECT_EQ(v.HScroll1->value(), h(1016));
+  EXPECT_EQ(v.VScroll1->value(), vv(808));
+  EXPECT_GE(v.HScroll1->maximum(), h(1016));
+
+  v.HScroll1->setValue(0);
+  v.VScroll1->setValue(0);
+  select(30);
   EXPECT_EQ(v.gNowDrawEvent, 30);
   EXPECT_EQ(v.srcCharId(), 0);
+  EXPECT_EQ(v.HScroll1->value(), 0);  // kind 15 is not centred on selection
+
+  // Moves made by other windows while the list is locked are theirs.
+  list.gbLockListSelect = true;
+  select(25);
+  EXPECT_EQ(v.srcCharId(), 0);
+  EXPECT_EQ(v.gNowDrawEvent, 30);
+  list.gbLockListSelect = false;
+
+  auto rightPress = [&](int row) {
+    QListWidgetItem* item = list.List1->item(row);
+    list.List1->scrollToItem(item);
+    QTest::mouseClick(list.List1->viewport(), Qt::RightButton, {}, list.List1->visualItemRect(item).center());
+  };
+  list.List1->setCurrentRow(30);
+  State().gNowEventID = 30;
+  rightPress(50);
+  EXPECT_EQ(v.HScroll1->value(), h(2000));
+  EXPECT_EQ(v.VScroll1->value(), vv(1500));
+  EXPECT_EQ(list.List1->currentRow(), 30);
+  EXPECT_EQ(State().gNowEventID, 30);
+  EXPECT_EQ(list.selectedRows(), std::vector<int32_t>{30});
+  rightPress(60);  // an empty event: straight to the origin
+  EXPECT_EQ(v.HScroll1->value(), 0);
+  EXPECT_EQ(v.VScroll1->value(), 0);
+
   v.closeByCode();
   list.discard();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(owner.isNull());
 }
 
 TEST_F(EventPutTest, ScrollingPushesPastEveryEdge) {
