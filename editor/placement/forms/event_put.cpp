@@ -15,6 +15,7 @@
 #include "editor/app/hotkeys.h"
 #include "editor/app/services.h"
 #include "editor/map/map_canvas.h"
+#include "editor/map/scene_paths.h"
 #include "editor/pathanim/forms/event_path_data.h"
 #include "editor/shell/map_file_io.h"
 #include "editor/shell/number_rules.h"
@@ -73,8 +74,7 @@ std::string ScenePicturePath(const EditorState& s, int32_t scene, int32_t listIn
   for (const SceneRow& r : s.gSceneRows) {
     if (r.scene != scene || (r.code != 100 && r.code != 110)) continue;
     if (++n != listIndex) continue;
-    QString v = FromSjis(r.value).trimmed();
-    return s.gWorkFolder + ToSjis(v.mid(1));
+    return map::WorkFileHostPath(s.gWorkFolder, r.value);
   }
   return {};
 }
@@ -344,8 +344,7 @@ void EventPut::load() {
   std::string path;
   for (const SceneRow& r : s_.gSceneRows)
     if (r.scene == s_.gNowScene && r.code == 500) {
-      const std::string v = ToSjis(FromSjis(r.value).mid(1).trimmed());
-      path = v.empty() ? std::string() : s_.gWorkFolder + v;
+      path = map::WorkFileHostPath(s_.gWorkFolder, r.value);
       break;
     }
   if (!path.empty() && QFileInfo::exists(FromSjis(path))) {

@@ -75,7 +75,8 @@ class EventPut : public app::VbForm {
   void RefreshAllMap();
   void RefreshForm();
   void DrawMapchipInfo();
-  void ReloadMapFile();
+  // The map editor asks for this by name after it saves.
+  Q_INVOKABLE void ReloadMapFile();
   void LoadBitMap(int32_t scene, int32_t listIndex);
   void LoadBitMap2(int32_t scene, int32_t listIndex);
 

@@ -11,6 +11,8 @@
 
 #include "editor/app/services.h"
 #include "editor/events/event_list.h"
+#include "editor/map/forms/form4.h"
+#include "editor/map/map_cells.h"
 #include "editor/shell/number_rules.h"
 #include "editor/pathanim/forms/event_path_data.h"
 #include "formats/blocks.h"
@@ -18,6 +20,7 @@
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
 #include "tests/editor/app/app_test_support.h"
+#include "tests/support/fixtures.h"
 
 namespace editor::placement {
 namespace {
@@ -282,6 +285,31 @@ TEST_F(EventPutTest, PathModeClicksEnterPointsOfTheEditedPath) {
   EXPECT_EQ(PDB::GetPoint(s.gPathBlocks[size_t(s.gEventIndex[5])], 1).dx, 64);
   path->closeByCode();
   QApplication::processEvents();
+}
+
+
+// The map editor's save makes the open view read its map again, found by the
+// scene's stored ".\" path.
+TEST_F(EventPutTest, MapEditorSaveReloadsTheViewsMap) {
+  velktest::GameFolder game;
+  game.WriteMap("a.map", velktest::MakeMap(30, 20, 0, 16));
+  EditorState& s = State();
+  s.gWorkFolder = game.path();
+  s.gNowScene = 1;
+  s.gSceneRows = {SceneRow{1, 500, ".\\a.map", 0}};
+  EventPut& v = Open();
+  EXPECT_EQ(s.gPutMapHeader.width, 30);
+
+  auto* editor = new map::Form4();
+  editor->show();
+  ASSERT_EQ(s.gMapHeader.width, 30);
+  ASSERT_TRUE(map::SetMapSize(s, 50, 40));
+  services.files.push_back(QString::fromStdString(game.Path("a.map")));
+  editor->onSave();
+  EXPECT_EQ(s.gPutMapHeader.width, 50);
+  EXPECT_EQ(s.gPutMapHeader.height, 40);
+  delete editor;
+  v.closeByCode();
 }
 
 }  // namespace
