@@ -240,6 +240,13 @@ TEST(BitmapReaderTest, PalettesRunLengthsAndRowOrder) {
   EXPECT_EQ(Pixel(r.image, 0, 0), 0xFFFF0000u);
   EXPECT_EQ(Pixel(r.image, 1, 0), 0xFF0000FFu);
 
+  // 4-bit run-length data: a run alternates the two indices of its byte.
+  const BitmapLoad r4 = LoadBitmapFile(Bmp({.width = 4, .height = 1, .bits = 4, .compression = 2, .imageSize = 4,
+                                            .coloursUsed = 2, .table = table, .pixels = {4, 0x01, 0, 1}}));
+  ASSERT_FALSE(r4.image.isNull());
+  EXPECT_EQ(Pixel(r4.image, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(r4.image, 3, 0), 0xFF0000FFu);
+
   // Run-length data that ends early or jumps off the picture does no harm.
   for (Bytes bad : {Bytes{0, 5, 1}, Bytes{0, 2, 200, 200, 9, 1}, Bytes{255, 1}}) {
     const BitmapLoad b = LoadBitmapFile(Bmp({.width = 3, .height = 2, .bits = 8, .compression = 1,
@@ -254,6 +261,19 @@ TEST(BitmapReaderTest, PalettesRunLengthsAndRowOrder) {
   ASSERT_FALSE(td.image.isNull());
   EXPECT_EQ(Pixel(td.image, 0, 0), 0xFF000001u);
   EXPECT_EQ(Pixel(td.image, 0, 1), 0xFF000002u);
+}
+
+TEST(BitmapReaderTest, SixteenBitMasks) {
+  // 5-6-5 masks after a 40-byte header; 5-5-5 without masks.
+  const Bytes masks{0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0x00, 0, 0};
+  const BitmapLoad m = LoadBitmapFile(Bmp({.width = 2, .height = 1, .bits = 16, .compression = 3, .table = masks,
+                                           .pixels = {0x00, 0xF8, 0xE0, 0x07}}));
+  ASSERT_FALSE(m.image.isNull());
+  EXPECT_EQ(Pixel(m.image, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(m.image, 1, 0), 0xFF00FF00u);
+  const BitmapLoad p = LoadBitmapFile(Bmp({.width = 1, .height = 1, .bits = 16, .pixels = {0x1F, 0x00, 0, 0}}));
+  ASSERT_FALSE(p.image.isNull());
+  EXPECT_EQ(Pixel(p.image, 0, 0), 0xFF0000FFu);
 }
 
 TEST(BitmapReaderTest, ResolutionAndEmbeddedPng) {
