@@ -244,6 +244,8 @@ void DecodeParticleBlock(const formats::EventDataBlock& b, int32_t status, const
   if (pk.Listed(pk.scriptPos, sp) || pk.Listed(pk.pathPos, sp)) c.SetText(52, std::to_string(sp));
   c.SetText(70, std::to_string(int64_t(slot(142)) - 1));
   c.SetText(72, FormatNumber(slot(144) * 0.01 + 1));
+  // The emitter's own drawing range, which may differ from the screen's.
+  for (int w = 2; w <= 5; ++w) c.rect[size_t(w)] = std::to_string(slot(78 + w));
 }
 
 formats::EventDataBlock EncodeParticleBlock(const ParticleControls& c, const ParticlePickers& pk) {

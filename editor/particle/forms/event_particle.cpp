@@ -784,14 +784,6 @@ bool EventParticle::eventFilter(QObject* watched, QEvent* e) {
   return app::VbForm::eventFilter(watched, e);
 }
 
-const formats::EventDataBlock* EventParticle::storedBlock() const {
-  const int32_t id = eventId_;
-  if (id < 0 || id >= s_.EventCount() || s_.gEventKind[size_t(id)] != formats::kKindParticleDraw) return nullptr;
-  const int32_t index = s_.gEventIndex[size_t(id)];
-  if (index < 0 || size_t(index) >= s_.gParticleBlocks.size()) return nullptr;
-  return &s_.gParticleBlocks[size_t(index)];
-}
-
 void EventParticle::load() {
   eventId_ = s_.gNowEventID;
   ed_.Load();
@@ -827,12 +819,12 @@ void EventParticle::load() {
   fill(12, {ParticleHitActionNames()[0]});
   fill(13, pk.particle);
   fill(16, pk.path);
-  // A stored emitter keeps its own drawing range (slots 80 to 83), which
-  // may differ from the event file's screen rectangle.
-  if (const formats::EventDataBlock* b = storedBlock())
-    for (int w = 2; w <= 5; ++w)
-      ed_.controls.rect[size_t(w)] = std::to_string(formats::ParticleDataBlock::Slot(*b, 78 + w));
-  for (int w = 2; w <= 5; ++w) TextR[size_t(w)]->setText(Q(ed_.controls.rect[size_t(w)]));
+  {
+    // The screen rectangle first; a stored emitter's own range follows with
+    // the other controls.
+    const ParticleControls screen = DefaultParticleControls(s_.gEventTrailer);
+    for (int w = 2; w <= 5; ++w) TextR[size_t(w)]->setText(Q(screen.rect[size_t(w)]));
+  }
 
   MoveFuncInit(Combo[1]);
   DrawFuncInit(Combo[2]);

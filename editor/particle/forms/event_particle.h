@@ -123,7 +123,6 @@ class EventParticle : public app::VbForm {
   void setHooks();
   int32_t pickerId(QComboBox* c) const;
   void soundPick();
-  const formats::EventDataBlock* storedBlock() const;
 
   EditorState& s_;
   ParticleEditor ed_;

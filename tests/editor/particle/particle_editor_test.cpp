@@ -97,6 +97,19 @@ TEST_F(ParticleEditorTest, StoredFormsAndReopening) {
   }
 }
 
+// Reopening an emitter shows its own drawing range, not the screen's.
+TEST_F(ParticleEditorTest, DrawingRangeSurvivesReopening) {
+  ed.Load();
+  EXPECT_EQ(ed.controls.rect[2], "10");  // a new emitter starts from the screen
+  ed.controls.rect = {"", "", "-5", "7", "300", "200"};
+  ASSERT_TRUE(ed.saveParticleData());
+  const int32_t stored[] = {-5, 7, 300, 200};
+  for (int n = 80; n <= 83; ++n) EXPECT_EQ(P::Slot(Stored(), n), stored[n - 80]) << n;
+  editor::ParticleEditor again(editor::State());
+  again.Load();
+  for (int w = 2; w <= 5; ++w) EXPECT_EQ(again.controls.rect[size_t(w)], ed.controls.rect[size_t(w)]) << w;
+}
+
 TEST_F(ParticleEditorTest, SpanPairsStoreSpanAndNegatedLower) {
   ed.Load();
   ed.controls.text1[25] = "-0.5";  // per particle, lower
