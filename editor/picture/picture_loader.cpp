@@ -68,7 +68,7 @@ struct Mask {
     shift = std::countr_zero(m);
     max = m >> shift;
   }
-  uint32_t get(uint32_t v) const { return max ? ((v & mask) >> shift) * 255 / max : 0; }
+  uint32_t get(uint32_t v) const { return max ? uint32_t(uint64_t((v & mask) >> shift) * 255 / max) : 0; }
 };
 
 struct Header {
