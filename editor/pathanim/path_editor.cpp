@@ -369,15 +369,19 @@ void PathEditor::ChoosePickerItem(PathPicker& picker, int32_t position) {
 }
 
 void PathEditor::AddPointAt(int32_t x, int32_t y, int32_t ox, int32_t oy) {
-  if (sNowPathId >= kLastPathPoint) return;  // "これ以上追加できません。"
   auto& w = PathWorkRecord();
-  const int n = ++sNowPathId;
-  if (PDB::GetPoint(w, n).action != 0)
-    for (int i = kLastPathPoint - 1; i >= n; --i) {
-      PathPoint p = PDB::GetPoint(w, i);
-      if (IsJump(p.action) && p.value >= n) p.value = ToInt16(int32_t(p.value) + 1);
-      PDB::SetPoint(w, i + 1, p);
-    }
+  // With the last point selected nothing is inserted: that point moves to
+  // the click and takes the chosen action and value.
+  if (sNowPathId < kLastPathPoint) {
+    const int n = ++sNowPathId;
+    if (PDB::GetPoint(w, n).action != 0)
+      for (int i = kLastPathPoint - 1; i >= n; --i) {
+        PathPoint p = PDB::GetPoint(w, i);
+        if (IsJump(p.action) && p.value >= n) p.value = ToInt16(int32_t(p.value) + 1);
+        PDB::SetPoint(w, i + 1, p);
+      }
+  }
+  const int n = sNowPathId;
   PathPoint p{int16_t(std::clamp(actionIndex, 1, kPathActionCount - 1)), getPathActionRealVal(), 0, 0};
   if (n == 0) {
     w.SetI32(8, BaseX(w) + (x - ox));

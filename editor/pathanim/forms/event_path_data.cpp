@@ -288,13 +288,9 @@ void EventPathData::setLocked(bool on) {
 }
 
 void EventPathData::AddPointFromView(int32_t mapX, int32_t mapY, int32_t originX, int32_t originY) {
-  // With point 119 selected nothing is added: that point moves to the click.
-  if (ed_.sNowPathId >= kLastPathPoint) {
-    MovePointFromView(mapX, mapY, originX, originY);
-    return;
-  }
-  // A full path has no room: inserting would push its last point out.
-  if (PathIsFull()) {
+  // A full path has no room: inserting would push its last point out. With
+  // the last point selected nothing is inserted (that point moves).
+  if (ed_.sNowPathId < kLastPathPoint && PathIsFull()) {
     pathid->setText(QStringLiteral("これ以上追加できません。"));
     return;
   }

@@ -168,6 +168,20 @@ TEST_F(PathEditorTest, AddingBetweenPointsRenumbersJumps) {
   EXPECT_EQ(PDB::GetPoint(Block(), 4), (PathPoint{7, 3, 3, 0}));
 }
 
+// With the last point selected a click adds nothing: point 119 moves there
+// with the chosen action and value, and the points before it stay.
+TEST_F(PathEditorTest, AddingWithTheLastPointSelectedMovesIt) {
+  std::vector<PathPoint> pts(120, PathPoint{1, 0, 3, 3});
+  GivePath(0, 0, pts);
+  ed.SelectPoint(119);
+  ed.ChooseAction(5);
+  ed.SetValueText("12");
+  ed.AddPointAt(40, 30, 10, 10);
+  EXPECT_EQ(ed.sNowPathId, 119);
+  EXPECT_EQ(PDB::GetPoint(Block(), 119), (PathPoint{5, 12, 30, 20}));
+  EXPECT_EQ(PDB::GetPoint(Block(), 118), (PathPoint{1, 0, 3, 3}));
+}
+
 TEST_F(PathEditorTest, ScrollBarNeverPassesTheEndAndReadOnlyStoresNothing) {
   GivePath(0, 0, {{1, 0, 0, 0}, {1, 0, 4, 4}});
   ed.SelectPoint(1);
