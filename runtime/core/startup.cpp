@@ -34,6 +34,7 @@
 #include "runtime/platform/system.h"
 #include "runtime/platform/text.h"
 #include "runtime/script/angles.h"
+#include "runtime/script/commands_sound.h"
 #include "runtime/script/runtime_link.h"
 #include "runtime/script/script_install.h"
 
@@ -306,6 +307,26 @@ void BindLibraries() {
     return;  // the library stays mapped but unused
   }
   px.loaded = true;
+  // The tune commands call the library through these entries.
+  script::Tune.isStreaming = [] { return int32_t(reinterpret_cast<int (*)()>(Pxtone().fn[kStreaming])()); };
+  script::Tune.release = [] { return int32_t(reinterpret_cast<int (*)()>(Pxtone().fn[kTuneRelease])()); };
+  script::Tune.load = [](const char* path) {
+    using LoadFn = int (*)(void*, void*, const char*);
+    return int32_t(reinterpret_cast<LoadFn>(Pxtone().fn[kLoad])(nullptr, nullptr, path));
+  };
+  script::Tune.setLoop = [](int32_t loop) {
+    reinterpret_cast<void (*)(int)>(Pxtone().fn[kLoop])(loop);
+    return int32_t(1);
+  };
+  script::Tune.start = [](int32_t position, int32_t fade) {
+    return int32_t(reinterpret_cast<int (*)(int, int)>(Pxtone().fn[kStart])(position, fade));
+  };
+  script::Tune.setVolume = [](float volume) {
+    reinterpret_cast<void (*)(float)>(Pxtone().fn[kVolume])(volume);
+    return int32_t(1);
+  };
+  script::Tune.stop = [] { return int32_t(reinterpret_cast<int (*)()>(Pxtone().fn[kStop])()); };
+  script::Tune.lastError = [] { return reinterpret_cast<const char* (*)()>(Pxtone().fn[kLastError])(); };
   Platform.tuneLibraryLoaded = [] { return Pxtone().loaded; };
   Platform.tuneStop = [] { reinterpret_cast<int (*)()>(Pxtone().fn[kStop])(); };
   Platform.tuneRelease = [] { reinterpret_cast<int (*)()>(Pxtone().fn[kTuneRelease])(); };
