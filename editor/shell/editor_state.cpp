@@ -202,10 +202,10 @@ EventDataBlock EditorState::FileBlockOf(int32_t id) const {
 
 int32_t EditorState::CommitEvent(int32_t id, int32_t kind, int32_t status, const EventDataBlock& block) {
   CheckEvent(id);
-  // The path editor rewrites the block of an event that already holds path data.
+  // The path editor rewrites the block of an event that already holds path
+  // data; the event keeps its status and block index.
   if (kind == 3 && gEventKind[id] == 3 && gEventIndex[id] >= 0 &&
       size_t(gEventIndex[id]) < gPathBlocks.size()) {
-    gEventStatus[id] = status;
     gPathBlocks[size_t(gEventIndex[id])] = block;
     return gEventIndex[id];
   }

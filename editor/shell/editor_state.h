@@ -174,6 +174,8 @@ struct EditorState {
 
   // Commit protocol of the kind editors: the event gets kind K, status S and
   // a new block holding `block` (file form). Returns the new block index.
+  // Kind 5 also makes the row an include event of the new record. A path
+  // event committed as a path again is rewritten in place (status kept).
   int32_t CommitEvent(int32_t id, int32_t kind, int32_t status, const EventDataBlock& block);
 
   // ---- memos

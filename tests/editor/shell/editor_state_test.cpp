@@ -79,7 +79,8 @@ TEST_F(EditorStateTest, PathCommitRewritesThePathBlockInPlace) {
   S().CommitEvent(3, 3, 200, p1.block);
   S().CommitEvent(3, 3, 300, p2.block);
   EXPECT_EQ(S().gPathBlocks.size(), 1u);
-  EXPECT_EQ(S().gEventStatus[3], 300);
+  EXPECT_EQ(S().gEventIndex[3], 0);
+  EXPECT_EQ(S().gEventStatus[3], 200);  // only the block changes
   EXPECT_EQ(S().FileBlockOf(3), p2.block);
 }
 
