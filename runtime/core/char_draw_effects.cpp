@@ -6,6 +6,7 @@
 
 #include "host/core/random.h"
 #include "runtime/core/char_draw.h"
+#include "runtime/core/draw_lookups.h"
 #include "runtime/core/char_draw_text.h"
 #include "runtime/core/events.h"
 #include "runtime/core/scene_tables.h"
@@ -16,6 +17,11 @@
 #include "runtime/platform/soft_blit.h"
 
 namespace {
+
+using drawlookup::ClampI32;
+using drawlookup::FlatOf;
+using drawlookup::TruncI32;
+using drawlookup::PictureObjectOf;
 
 // Character block fields these methods read or keep.
 constexpr int32_t kSign = 44;     // alternating wave sign
@@ -33,30 +39,9 @@ constexpr int32_t kCellWidth = 200, kCellHeight = 204;
 // further than this.
 constexpr int64_t kWalkLimit = int64_t(1) << 16;
 
-int32_t TruncI32(double d) {
-  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-  return static_cast<int32_t>(d);
-}
-
 bool FitsI32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
-int32_t ClampI32(int64_t v) {
-  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
-}
-
 int64_t WalkEnd(int64_t from, int64_t to) { return std::min(to, from + kWalkLimit); }
-
-int32_t BlitObjectOf(const uint8_t* b) {
-  const int32_t p = ev::LoadI32(b, cr::kBmpId);
-  if (p < 0 || p >= pictureCount) return 0;
-  const size_t i = static_cast<size_t>(p);
-  return i < PictureObjectTable.size() ? PictureObjectTable[i] : 0;
-}
-
-int32_t FlatOf(int32_t id) {
-  if (id < 0 || static_cast<size_t>(id) >= EventFlatTable.size()) return 0;
-  return EventFlatTable[static_cast<size_t>(id)];
-}
 
 struct Source {
   int32_t x, y, l, t, r, b, w, h;
@@ -92,7 +77,7 @@ struct LineOut {
 
 LineOut DirectOut(const uint8_t* b, bool keyed) {
   LineOut o;
-  o.pic = BlitObjectOf(b);
+  o.pic = PictureObjectOf(b);
   o.keyed = keyed;
   o.ready = o.pic != 0;
   return o;
@@ -246,7 +231,7 @@ void TileDirect(int32_t id) {
   TileGrid g;
   if (!b || !ReadTileGrid(b, g)) return;
   const Source s = ReadSource(b);
-  if (const int32_t pic = BlitObjectOf(b)) {
+  if (const int32_t pic = PictureObjectOf(b)) {
     if (g.w >= 32 && g.h >= 32) {
       CoverScreen(g.ox, g.oy, g.w, g.h,
                   [&](int32_t x, int32_t y) { kaDraw::BltObjectKeyed(x, y, pic, s.l, s.t, s.r, s.b); });
@@ -302,7 +287,7 @@ bool TileIntoWork(int32_t id) {
   TileGrid g;
   const bool tiled = ReadTileGrid(b, g);
   const Source s = ReadSource(b);
-  const int32_t pic = BlitObjectOf(b);
+  const int32_t pic = PictureObjectOf(b);
   host::Surface* target = kaDraw::Target;
   kaDraw::Target = work;
   kaDraw::FillScreen();
@@ -589,7 +574,7 @@ void Random(int32_t id) {
   const uint8_t* b = ev::Block(id);
   if (!b) return;
   const Source s = ReadSource(b);
-  if (const int32_t pic = BlitObjectOf(b)) kaDraw::DrawRandom(s.x, s.y, ev::LoadI32(b, kGapSz), pic, s.l, s.t, s.r, s.b);
+  if (const int32_t pic = PictureObjectOf(b)) kaDraw::DrawRandom(s.x, s.y, ev::LoadI32(b, kGapSz), pic, s.l, s.t, s.r, s.b);
 }
 void Random3D(int32_t id) { RandomLines(id, FlatOut(id, 1)); }
 

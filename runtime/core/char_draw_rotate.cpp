@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "runtime/core/char_draw.h"
+#include "runtime/core/draw_lookups.h"
 #include "runtime/core/char_draw_text.h"
 #include "runtime/core/events.h"
 #include "runtime/core/scene_tables.h"
@@ -16,6 +17,11 @@ QuadFlatOps QuadFlatDraw;
 
 namespace {
 
+using drawlookup::ClampI32;
+using drawlookup::FlatOf;
+using drawlookup::TruncI32;
+using drawlookup::PictureObjectOf;
+
 // Character block fields these methods read or keep.
 constexpr int32_t kPrevAngle = 44, kPrevZoom = 48, kPrevSXsize = 52, kPrevSYsize = 56;
 constexpr int32_t kSXsize = 92, kSYsize = 96;
@@ -24,15 +30,6 @@ constexpr int32_t kTexRev = 168, kLineIv = 172;
 constexpr int32_t kBlend = 180;
 constexpr int32_t kCellWidth = 200, kCellHeight = 204;
 constexpr int64_t kMaxAfterimages = 4096;
-
-int32_t TruncI32(double d) {
-  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-  return static_cast<int32_t>(d);
-}
-
-int32_t ClampI32(int64_t v) {
-  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
-}
 
 // dAngle masked to one turn and written back.
 int32_t MaskAngle(int32_t id) {
@@ -54,19 +51,6 @@ float Radians(int32_t angle) {
   double r = static_cast<double>(angle) / AngleSteps * 2.0 * M_PI;
   if (r == 2.0 * M_PI) r = 0.0;
   return static_cast<float>(r);
-}
-
-// The system-memory copy of the event's picture; 0 when there is none.
-int32_t SystemCopy(const uint8_t* b) {
-  const int32_t p = ev::LoadI32(b, cr::kBmpId);
-  if (p < 0 || p >= pictureCount) return 0;
-  const size_t i = static_cast<size_t>(pictureCount) + static_cast<size_t>(p);
-  return i < PictureObjectTable.size() ? PictureObjectTable[i] : 0;
-}
-
-int32_t FlatOf(int32_t id) {
-  if (id < 0 || static_cast<size_t>(id) >= EventFlatTable.size()) return 0;
-  return EventFlatTable[static_cast<size_t>(id)];
 }
 
 // dZoom held to lo..100 and written back (a zoom that is no number takes lo).
@@ -102,7 +86,7 @@ void SoftRotate(int32_t id, RotateBlitter blit) {
   if (!b) return;
   const int32_t degrees = SoftwareDegrees(MaskAngle(id));
   const Source s = ReadSource(b);
-  const int32_t pic = SystemCopy(b);
+  const int32_t pic = PictureObjectOf(b, true);
   if (!pic) return;
   blit(s.x, s.y, ClampI32(int64_t(s.x) + s.w), ClampI32(int64_t(s.y) + s.h), degrees, pic, s.l, s.t, s.r, s.b);
 }
@@ -115,7 +99,7 @@ void SoftZoomRot(int32_t id, float lowestZoom, Call call) {
   const int32_t degrees = SoftwareDegrees(MaskAngle(id));
   const float t = static_cast<float>(static_cast<double>(ClampZoom(id, lowestZoom)) * 0.01);
   const Source s = ReadSource(b);
-  const int32_t pic = SystemCopy(b);
+  const int32_t pic = PictureObjectOf(b, true);
   if (!pic) return;
   const int64_t zw = TruncI32(static_cast<double>(s.w) * t), zh = TruncI32(static_cast<double>(s.h) * t);
   const int32_t u = ClampI32(int64_t(s.x) - (zw >> 1) + (int64_t(s.w) >> 1));

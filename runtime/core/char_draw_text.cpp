@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "runtime/core/char_draw.h"
+#include "runtime/core/draw_lookups.h"
 #include "runtime/core/events.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_tables.h"
@@ -19,6 +20,11 @@
 NumberFlatOps NumberFlatDraw;
 
 namespace {
+
+using drawlookup::ClampI32;
+using drawlookup::FlatOf;
+using drawlookup::TruncI32;
+using drawlookup::PictureObjectOf;
 
 // Character block fields these methods read.
 constexpr int32_t kHitRan = 12;
@@ -34,28 +40,6 @@ constexpr int32_t kText = 972, kTextSize = 12;
 
 constexpr int32_t kMinusCell = 10;
 constexpr size_t kFormatMax = 255;
-
-int32_t TruncI32(double d) {
-  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-  return static_cast<int32_t>(d);
-}
-
-int32_t ClampI32(int64_t v) {
-  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
-}
-
-// The picture's blit object; 0 when the ID names no picture of the scene.
-int32_t BlitObject(const uint8_t* b) {
-  const int32_t p = ev::LoadI32(b, cr::kBmpId);
-  if (p < 0 || p >= pictureCount) return 0;
-  const size_t i = static_cast<size_t>(p);
-  return i < PictureObjectTable.size() ? PictureObjectTable[i] : 0;
-}
-
-int32_t FlatOf(int32_t id) {
-  if (id < 0 || static_cast<size_t>(id) >= EventFlatTable.size()) return 0;
-  return EventFlatTable[static_cast<size_t>(id)];
-}
 
 // The cell grid of the event's picture. A grid without columns or with no
 // cell size has no cells.
@@ -101,7 +85,7 @@ void DrawDigits(int32_t id, Blit blit) {
   const uint8_t* b = ev::Block(id);
   if (!b) return;
   const Grid g = GridOf(b, true);
-  const int32_t pic = BlitObject(b);
+  const int32_t pic = PictureObjectOf(b);
   if (!pic || !g.Usable()) return;
   const int32_t x = TruncI32(ev::LoadF32(b, cr::kXdwpos)), y = TruncI32(ev::LoadF32(b, cr::kYdwpos));
   ForEachDigit(ev::LoadI32(b, cr::kL0), [&](int32_t k, int32_t cell) {
@@ -418,7 +402,7 @@ void NumberAddBlend3D(int32_t id) { DigitsRotated(id, 2, 3); }
 void StringNumber(int32_t id) {
   uint8_t* b = ev::Block(id);
   if (!b) return;
-  const int32_t pic = BlitObject(b);
+  const int32_t pic = PictureObjectOf(b);
   const int32_t y = TruncI32(ev::LoadF32(b, cr::kYdwpos));
   ForEachTextCell(b, [&](int32_t x, int32_t l, int32_t t, int32_t r, int32_t bt) {
     if (pic) kaDraw::BltObjectKeyed(x, y, pic, l, t, r, bt);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "runtime/core/char_draw.h"
+#include "runtime/core/draw_lookups.h"
 #include "runtime/core/events.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_tables.h"
@@ -108,16 +109,9 @@ void WalkCells(const Sheet& s, int32_t offX, int32_t offY, int32_t col, int32_t 
 }
 
 // Blit object of the map's picture; 0 when the ID names no picture of the scene.
-int32_t BlitObject(const MapRecord& m) {
-  const int32_t id = m.pictureId;
-  if (id < 0 || id >= pictureCount || id >= static_cast<int32_t>(PictureObjectTable.size())) return 0;
-  return PictureObjectTable[static_cast<size_t>(id)];
-}
+int32_t BlitObject(const MapRecord& m) { return drawlookup::PictureObject(m.pictureId); }
 
-int32_t FlatOf(int32_t id) {
-  if (id < 0 || static_cast<size_t>(id) >= EventFlatTable.size()) return 0;
-  return EventFlatTable[static_cast<size_t>(id)];
-}
+using drawlookup::FlatOf;
 
 void BlitLayer(bool keyed, int32_t id, int32_t offX, int32_t offY, int32_t col, int32_t row, int32_t l, int32_t t,
                int32_t r, int32_t b) {
