@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "runtime/platform/geometry.h"
 #include "runtime/script/runtime_link.h"
 
 using namespace script;
@@ -66,25 +67,15 @@ int32_t script::RoundSteps(double q, int32_t n) {
   return k;
 }
 
-void BuildDirectionTable(uint8_t* table, int n) {
-  const double step = 2.0 * std::numbers::pi / n;
-  for (int r = 0; r < 255; ++r) {
-    for (int c = 0; c < 255; ++c) {
-      int x = c - 127, y = r - 127;
-      int32_t d = (x == 0 && y == 0) ? 0 : RoundSteps(std::atan2(double(x), double(-y)) / step, n);
-      table[r * 255 + c] = static_cast<uint8_t>(d);
-    }
-  }
-}
-
 void InitAngleTables() {
   FillSine(SineTable256, 320, 256);
   FillSine(SineTable4096, 5120, 4096);
-  BuildDirectionTable(DirectionTable128, 128);
-  BuildDirectionTable(DirectionTable64, 64);
-  BuildDirectionTable(DirectionTable32, 32);
-  BuildDirectionTable(DirectionTable16, 16);
-  BuildDirectionTable(DirectionTable8, 8);
+  // The drawing layer's direction tables serve the script machine too.
+  kaDraw::BuildAngleTable(DirectionTable128, 128);
+  kaDraw::BuildAngleTable(DirectionTable64, 64);
+  kaDraw::BuildAngleTable(DirectionTable32, 32);
+  kaDraw::BuildAngleTable(DirectionTable16, 16);
+  kaDraw::BuildAngleTable(DirectionTable8, 8);
   FillVectors(DirectionVectors128);
   FillVectors(DirectionVectors64);
   FillVectors(DirectionVectors32);

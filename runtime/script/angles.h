@@ -29,10 +29,9 @@ extern int32_t DirectionVectors16[16][2];
 
 // Sets the unit; any value other than 4096 is taken as 256 (no table exists for others).
 void SetAngleSteps(int32_t steps);
-// Builds the sine, direction and direction-vector tables (idempotent).
+// Builds the sine, direction (kaDraw::BuildAngleTable) and direction-vector
+// tables (idempotent).
 void InitAngleTables();
-// Fills a 255 x 255 table: row y + 127, column x + 127, direction of (x, y) in n steps.
-void BuildDirectionTable(uint8_t* table, int n);
 
 double AngleSin(int32_t angle);
 double AngleNegCos(int32_t angle);
