@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -15,6 +14,7 @@
 #include "editor/app/services.h"
 #include "editor/drawevents/box_rules.h"
 #include "editor/drawevents/char_codes.h"
+#include "editor/picture/picture_loader.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"
 #include "host/core/msgbox.h"
@@ -50,12 +50,10 @@ QColor Rgb(uint32_t rgb) { return QColor(int(rgb >> 16) & 255, int(rgb >> 8) & 2
 }  // namespace
 
 std::optional<PictureSize> LoadPictureSize(const std::string& hostPath, QImage* image) {
-  QImageReader reader(QString::fromStdString(hostPath));
-  reader.setDecideFormatFromContent(true);
-  QImage img = reader.read();
-  if (img.isNull()) return std::nullopt;
-  if (image) *image = img;
-  return PictureSize{img.width(), img.height()};
+  const auto img = picture::LoadPngPicture(QString::fromStdString(hostPath));
+  if (!img || img->isNull()) return std::nullopt;
+  if (image) *image = *img;
+  return PictureSize{img->width(), img->height()};
 }
 
 void RunModal(app::VbForm* window) {

@@ -193,7 +193,7 @@ class CharPosView : public QWidget {
   CharPosSet* owner_;
 };
 
-// Loads a picture with Qt's image readers (size only for the logic).
+// Loads a picture with the editor's picture loader (size only for the logic).
 std::optional<PictureSize> LoadPictureSize(const std::string& hostPath, QImage* image);
 
 // Runs a window modally: shown over the editor, waiting until it closes.

@@ -3,14 +3,18 @@
 #include <QImage>
 
 #include "editor/map/scene_paths.h"
+#include "editor/picture/picture_loader.h"
 
 namespace editor::map {
 
 PixelImage LoadPicture(const std::string& hostPath) {
-  QImage img;
-  if (hostPath.empty() || !img.load(QString::fromStdString(hostPath))) return {};
+  if (hostPath.empty()) return {};
+  const auto loaded = picture::LoadPngPicture(QString::fromStdString(hostPath));
+  if (!loaded || loaded->isNull()) return {};
+  QImage img = *loaded;
   // Bounded like the runtime's pictures: a huge sheet is refused, not allocated.
   if (int64_t(img.width()) * img.height() > int64_t(16384) * 16384) return {};
+  // The map views work on plain colours: the pixel buffers hold no alpha.
   img = img.convertToFormat(QImage::Format_RGB32);
   PixelImage out(img.width(), img.height(), 0);
   for (int y = 0; y < img.height(); ++y) {

@@ -1,5 +1,5 @@
-// Chip sheets named by a scene's picture rows, loaded with Qt's image
-// readers into pixel buffers.
+// Chip sheets named by a scene's picture rows, loaded with the editor's
+// picture loader into pixel buffers.
 #pragma once
 
 #include <cstdint>

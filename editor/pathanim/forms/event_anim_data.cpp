@@ -8,6 +8,7 @@
 
 #include "editor/app/form_helpers.h"
 #include "editor/app/services.h"
+#include "editor/picture/picture_loader.h"
 #include "formats/blocks.h"
 #include "host/core/msgbox.h"
 
@@ -83,12 +84,12 @@ EventAnimData::EventAnimData(EditorState& state, QWidget* parent)
   setKeyPreview(true);
   build();
   ed_.loadPicture = [this](const std::string& path, int32_t& w, int32_t& h) {
-    QImage img;
-    if (!img.load(QString::fromStdString(path))) {
+    const auto img = editor::picture::LoadPngPicture(QString::fromStdString(path));
+    if (!img || img->isNull()) {
       sheet_ = QImage();
       return false;
     }
-    sheet_ = img.convertToFormat(QImage::Format_RGB32);
+    sheet_ = *img;  // alpha kept: the views draw it over black
     w = sheet_.width();
     h = sheet_.height();
     return true;

@@ -17,6 +17,7 @@
 #include "editor/map/map_canvas.h"
 #include "editor/map/scene_paths.h"
 #include "editor/pathanim/forms/event_path_data.h"
+#include "editor/picture/picture_loader.h"
 #include "editor/shell/map_file_io.h"
 #include "editor/shell/number_rules.h"
 #include "formats/blocks.h"
@@ -59,6 +60,7 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text, boo
 
 PixelImage FromQImage(const QImage& src) {
   if (src.isNull()) return {};
+  // The view's pixel buffers hold plain colours, no alpha.
   const QImage img = src.convertToFormat(QImage::Format_RGB32);
   PixelImage out(img.width(), img.height(), 0);
   for (int y = 0; y < img.height(); ++y) {
@@ -66,6 +68,12 @@ PixelImage FromQImage(const QImage& src) {
     for (int x = 0; x < img.width(); ++x) out.pixels[size_t(y) * size_t(img.width()) + size_t(x)] = line[x] & 0xFFFFFFu;
   }
   return out;
+}
+
+// The picture file at a host path (UTF-8), as pixels; empty when it cannot be read.
+PixelImage LoadSheet(const std::string& hostPath) {
+  const auto img = editor::picture::LoadPngPicture(QString::fromStdString(hostPath));
+  return img ? FromQImage(*img) : PixelImage{};
 }
 
 // The picture file of the `listIndex`-th "BMP" or "3DT" row of the scene.
@@ -462,13 +470,13 @@ void EventPut::ListSceneBitmaps(int32_t scene) {
 
 void EventPut::LoadBitMap(int32_t scene, int32_t listIndex) {
   const std::string path = ScenePicturePath(s_, scene, listIndex);
-  if (!path.empty()) chips_ = FromQImage(QImage(FromSjis(path)));
+  if (!path.empty()) chips_ = LoadSheet(path);
   MakeZoomChipSheet();
 }
 
 void EventPut::LoadBitMap2(int32_t scene, int32_t listIndex) {
   const std::string path = ScenePicturePath(s_, scene, listIndex);
-  if (!path.empty()) chars_ = FromQImage(QImage(FromSjis(path)));
+  if (!path.empty()) chars_ = LoadSheet(path);
   MakeZoomCharSheet();
   RefreshAllMap();
 }

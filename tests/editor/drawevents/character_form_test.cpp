@@ -3,6 +3,7 @@
 
 #include "drawevents_fixture.h"
 #include "editor/drawevents/character_form.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -10,6 +11,36 @@ using namespace drawtest;
 using editor::drawevents::Character;
 
 class CharacterFormTest : public DrawEventsTest {};
+
+// Release copies (a leading "Q") load like the plain files; PNG alpha is kept.
+TEST(CharacterPicture, ReleaseCopiesLoadWithTheirSizeAndAlpha) {
+  velktest::TempDir dir;
+  const auto png = [](int x, int) { return x == 0 ? 0x00000000u : 0xFF336699u; };
+  const struct {
+    const char* name;
+    velktest::Bytes bytes;
+    bool alpha;
+  } cases[] = {
+      {"plain.png", velktest::MakePng(7, 4, png), true},
+      {"release.png", velktest::MakePng(7, 4, png), true},
+      {"release.bmp", velktest::MakeBmp(7, 4, [](int, int) { return 0x336699u; }), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    velktest::Bytes bytes = c.bytes;
+    if (c.name[0] == 'r') bytes.insert(bytes.begin(), uint8_t('Q'));
+    velktest::WriteFile(dir / c.name, bytes);
+    QImage img;
+    const auto size = editor::drawevents::LoadPictureSize(dir / c.name, &img);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 7);
+    EXPECT_EQ(size->height, 4);
+    ASSERT_EQ(img.size(), QSize(7, 4));
+    EXPECT_EQ(qAlpha(img.pixel(0, 1)), c.alpha ? 0 : 255);
+    EXPECT_EQ(img.pixel(3, 2), 0xFF336699u);
+  }
+  EXPECT_FALSE(editor::drawevents::LoadPictureSize(dir / "missing.png", nullptr));
+}
 
 TEST_F(CharacterFormTest, NewCharacterCommitsThroughTheWindow) {
   auto* w = new Character();

@@ -96,6 +96,22 @@ TEST_F(AnimWindow, LoadsTheStoredBlockAndItsPicture) {
   EXPECT_TRUE(services.boxes.empty());
 }
 
+// A release copy of the sheet (a leading "Q") loads like the plain file,
+// and the sheet keeps its alpha.
+TEST_F(AnimWindow, ReleaseCopyOfTheSheetLoadsWithItsAlpha) {
+  velktest::Bytes png = velktest::MakePng(64, 32, [](int x, int y) {
+    return x < 8 && y < 8 ? 0x00000000u : 0xFF000000u | uint32_t(CellColour((y / 16) * 4 + x / 16));
+  });
+  png.insert(png.begin(), uint8_t('Q'));
+  velktest::WriteFile(dir / "pic.png", png);
+  Open(kAnim);
+  ASSERT_EQ(w->sheet().size(), QSize(64, 32));
+  EXPECT_EQ(w->nSheetColumns(), 4);
+  EXPECT_TRUE(w->sheet().hasAlphaChannel());
+  EXPECT_EQ(qAlpha(w->sheet().pixel(2, 2)), 0);
+  EXPECT_EQ(w->sheet().pixel(40, 20), 0xFF000000u | CellColour(6));
+}
+
 TEST_F(AnimWindow, AddFollowsTheFrameCursorAndOkStoresANewBlock) {
   auto& s = editor::State();
   Open(kBlank);

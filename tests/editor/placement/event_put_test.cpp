@@ -159,6 +159,22 @@ TEST_F(EventPutTest, RedrawShowsCharactersAndZoomList) {
   EXPECT_EQ(v.backBuffer().At(50, 50), map::Rgb(0, 0, 255));
 }
 
+// A release copy of the character sheet (a leading "Q") is drawn like the
+// plain file.
+TEST_F(EventPutTest, ReleaseCopyOfTheCharacterSheetIsDrawn) {
+  velktest::TempDir dir;
+  velktest::Bytes png = velktest::MakePng(32, 32, [](int, int) { return 0xFF123456u; });
+  png.insert(png.begin(), uint8_t('Q'));
+  velktest::WriteFile(dir / "chars.png", png);
+  EditorState& s = State();
+  s.gWorkFolder = dir.path();
+  s.gSceneRows = {{s.gNowScene, 100, ".\\chars.png", 0}};
+  Char(25, 100, 100, "■25)");
+  EventPut& v = Open();
+  v.LoadBitMap2(s.gNowScene, 0);
+  EXPECT_EQ(v.backBuffer().At(110, 110), map::Rgb(0x12, 0x34, 0x56));
+}
+
 // The event list drives the view: a selected line becomes the copy source
 // and, for drawing events, the marked event (centred for kinds 11 to 14); a
 // selection moved by other windows (list locked) leaves the view alone; a
