@@ -355,7 +355,7 @@ void EventPut::load() {
       path = map::WorkFileHostPath(s_.gWorkFolder, r.value);
       break;
     }
-  if (!path.empty() && QFileInfo::exists(FromSjis(path))) {
+  if (!path.empty() && QFileInfo::exists(QString::fromStdString(path))) {
     ReadBackgroundMapFile(path);
     MakeZoomChipSheet();
   }
