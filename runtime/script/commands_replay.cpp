@@ -91,7 +91,9 @@ void PlayInput(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int
     log.position = kReplayEntries;
     return;
   }
-  --e.frames;
+  // A file's count may be anything; it counts down through the 32-bit range, wrapping as a
+  // stored int32 does, rather than overflowing at the lowest value.
+  e.frames = static_cast<int32_t>(static_cast<uint32_t>(e.frames) - 1u);
   for (int k = 0; k < 16; ++k)
     if ((e.state >> k) & 1) ReplayedInput[k] = 1;
   // Up, right, down, left, then buttons 1-4; the hold counters after space feed sCtB1Sh..sCtB4_C.

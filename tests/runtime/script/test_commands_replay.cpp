@@ -3,6 +3,7 @@
 // combined-input tests and the input clear.
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -162,6 +163,20 @@ TEST_F(ReplayCmd, TheFileCountIsNeverTrusted) {
   WriteFile("record5.dat", {9, -4, 1, 1});
   EXPECT_EQ(Frame({kRecLoad, 5}), 1);
   EXPECT_EQ(Entry(0).state, 255);
+}
+
+TEST_F(ReplayCmd, FrameCountsFromAFileAreNotTrustedEither) {
+  // A recorder never writes a count below 0; a hand-made file may. The lowest one counts on
+  // through the 32-bit range instead of overflowing, and the entry keeps playing.
+  WriteFile("record6.dat", {9, 3, 1, INT32_MIN, 4, -1, 255, 0});
+  EXPECT_EQ(Frame({kRecLoad, 6}), 1);
+  EXPECT_EQ(Frame({kPlayInput}), 1);
+  EXPECT_EQ(ReplayedInput[0], 1);
+  EXPECT_EQ(Entry(0).frames, INT32_MAX);
+  EndFrame();
+  EXPECT_EQ(Frame({kPlayInput}), 1);
+  EXPECT_EQ(Entry(0).frames, INT32_MAX - 1);
+  EXPECT_EQ(script::ReplayLog.position, 0);
 }
 
 TEST_F(ReplayCmd, FileNumbersAndMissingFiles) {
