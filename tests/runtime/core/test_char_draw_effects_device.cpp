@@ -8,7 +8,9 @@
 #include "runcore_helpers.h"
 #include "runtime/core/char_draw.h"
 #include "runtime/core/char_draw_effects.h"
+#include "runtime/core/char_draw_rotate.h"
 #include "runtime/core/char_draw_text.h"
+#include "runtime/core/flat_scene.h"
 #include "tests/runtime/platform/test_d3d_fixture.h"
 
 namespace {
@@ -30,11 +32,7 @@ class EffectDevice : public velk_test::D3dFixture {
     kaDraw::PictureHeight[size_t(texture_)] = 8;
     flat_ = ka4D::Flat::Load(texture_);
     ASSERT_GT(flat_, 0);
-    FlatDraw.setBlendMode = &ka4D::SetBlendMode;
-    FlatDraw.setFlatAlpha = &ka4D::SetFlatAlpha;
-    FlatDraw.drawFlat = &ka4D::DrawFlat;
-    FlatDraw.drawFlatSized = &ka4D::DrawFlatSized;
-    NumberFlatDraw.drawFlatRotated = &ka4D::DrawFlatRotated;
+    InstallFlatDrawHooks();
     ev::Allocate(1);
     ev::SetKind(0, ev::kCharacter);
     ev::SetStatus(0, ev::kActive);
@@ -50,6 +48,7 @@ class EffectDevice : public velk_test::D3dFixture {
     runcore::ResetRuntime();
     FlatDraw = FlatDrawOps{};
     NumberFlatDraw = NumberFlatOps{};
+    QuadFlatDraw = QuadFlatOps{};
     D3dFixture::TearDown();
   }
   static host::Surface& Obj(int32_t slot) { return *kaDraw::DrawObjectTable[size_t(slot)].surface; }

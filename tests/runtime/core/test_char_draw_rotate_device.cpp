@@ -9,6 +9,7 @@
 #include "runtime/core/char_draw.h"
 #include "runtime/core/char_draw_rotate.h"
 #include "runtime/core/char_draw_text.h"
+#include "runtime/core/flat_scene.h"
 #include "runtime/platform/geometry.h"
 #include "runtime/script/angles.h"
 #include "tests/runtime/platform/test_d3d_fixture.h"
@@ -32,20 +33,7 @@ class RotateDevice : public velk_test::D3dFixture {
     kaDraw::PictureHeight[size_t(texture_)] = 8;
     flat_ = ka4D::Flat::Load(texture_);
     ASSERT_GT(flat_, 0);
-    FlatDraw.setBlendMode = &ka4D::SetBlendMode;
-    FlatDraw.setFlatAlpha = &ka4D::SetFlatAlpha;
-    FlatDraw.drawFlat = &ka4D::DrawFlat;
-    FlatDraw.drawFlatSized = &ka4D::DrawFlatSized;
-    NumberFlatDraw.drawFlatRotated = &ka4D::DrawFlatRotated;
-    QuadFlatDraw.setFlatSourceRect = &ka4D::SetFlatSourceRect;
-    QuadFlatDraw.setFlatCorners = [](int32_t flat, const float (&c)[8]) {
-      ka4D::SetFlatCorners(flat, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
-    };
-    QuadFlatDraw.quadCornerRatios = [](const float (&f)[8], float (&w)[4]) { ka4D::QuadCornerRatios(w, f); };
-    QuadFlatDraw.setFlatRhw = [](int32_t flat, const float (&w)[4]) {
-      ka4D::SetFlatRhw(flat, w[2], w[0], w[3], w[1]);
-    };
-    QuadFlatDraw.drawPrimitive = [](int32_t flat) { ka4D::DrawPrimitive(flat); };
+    InstallFlatDrawHooks();
     ev::Allocate(1);
     ev::SetKind(0, ev::kCharacter);
     ev::SetStatus(0, ev::kActive);
