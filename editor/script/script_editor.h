@@ -70,7 +70,7 @@ class ScriptEditor {
 
   // ---- boxes set by code (their change handling runs)
   void SetFunctionText(int line, std::string_view text);
-  // The function box change handling of a line (Part of the box rules).
+  // The function box change handling of a line (one of the box rules).
   void FunctionBoxChanged(int line);
   // Row of the function box text, -1 when it names none.
   int16_t LineFunctionRow(int line) const;

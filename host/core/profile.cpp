@@ -155,7 +155,7 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
     n = n * 10 + (v[i] - '0');
     if (n > 0xFFFFFFFFLL) n = 0xFFFFFFFFLL;
   }
-  // Wraps to 32 bits as the original did for large values.
+  // Large values wrap to 32 bits: stored settings may hold them.
   return static_cast<int>(static_cast<uint32_t>(negative ? -n : n));
 }
 

@@ -5,7 +5,7 @@
 //
 // Also the particle system proper: the emitter, the two kind routines, the
 // particle-to-particle emission and the value curves of the character styles.
-// Routines that the Parts give a block take the event ID here; every ID that
+// Routines that work on one emitter take its event ID; every ID that
 // comes from a block is checked before use.
 
 #include <array>

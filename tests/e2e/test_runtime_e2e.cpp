@@ -363,7 +363,7 @@ TEST(RuntimeEndToEnd, OptionalLibrariesBesideTheProgramAreBoundByName) {
     const RunResult r = RunGame(exe, game.path(), {"-wm", "window"});
     ASSERT_TRUE(r.finished && WIFEXITED(r.status));
     EXPECT_EQ(WEXITSTATUS(r.status), 0);
-    // Started with the Part's arguments; every teardown stops the tune; released once at the end.
+    // Started with the runtime's fixed arguments; every teardown stops the tune; released once at the end.
     const std::string calls = Text(velktest::ReadFile(game.Path("pxtone_calls.txt")));
     EXPECT_EQ(calls.rfind("ready 2 22050 16 0.1\ntune_stop\ntune_release\n", 0), 0u) << calls;
     EXPECT_TRUE(calls.ends_with("tune_stop\ntune_release\nrelease\n")) << calls;

@@ -236,7 +236,7 @@ TEST_F(SoundMixer, LockWrapsAtTheEndAndDuplicatesShareTheBytes) {
   auto out = host::test::Mix(2);
   EXPECT_EQ(out[0], 1);
   EXPECT_EQ(out[2], 7);
-  EXPECT_EQ(Cursor(b), 0u);  // the original's cursor is its own
+  EXPECT_EQ(Cursor(b), 0u);  // the source buffer keeps its own cursor
   EXPECT_EQ(Cursor(d), 0u);  // ended at the last frame
   d->Play(host::DSBPLAY_LOOPING);
   d->SetCurrentPosition(14);

@@ -8,7 +8,7 @@
 namespace script_test {
 namespace {
 
-// The command index, numbers 1 to 300, as reviewed against the command Parts.
+// The command index, numbers 1 to 300, as the command table must number them.
 const char* const kCommandIndex[300] = {
 "init_jump", "play_audio", "stop_audio", "if_var", "jump", "let", "let_from", "end",
 "kill_evt", "sleep_evt", "active_evt", "cls", "play_sound", "add", "mul", "loop",
@@ -50,7 +50,7 @@ const char* const kCommandIndex[300] = {
 "sound_loop", "path_step_var", "map_xychange", "maphit_act4"
 };
 
-// The slot names outside the uniform families, as reviewed against the variable Parts.
+// The slot names outside the uniform families, as the variable table must name them.
 const std::pair<int, const char*> kSlotNames[] = {
     {1, "cRetVal"}, {2, "cAnmCnt"}, {3, "cAnimY"}, {4, "cNowFlg"}, {5, "cHitEvt"}, {6, "cScrCnt"},
     {7, "dHalfAB"}, {8, "cNowSt"}, {9, "cEvtID"}, {10, "cXpos"}, {11, "cYpos"}, {12, "cZpos"},
