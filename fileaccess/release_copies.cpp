@@ -1,7 +1,5 @@
 // Packing event files and writing the release forms of pictures, texts and
 // sounds.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +8,7 @@
 #include "fileaccess/velk_file_access.h"
 #include "formats/packed_event.h"
 #include "formats/release_copy.h"
+#include "host/core/files.h"
 
 using fileaccess::File;
 using fileaccess::ReadAll;
@@ -50,18 +49,13 @@ int32_t velkConvData(const char* source, const char* target) {
   if (!ReadAll(again.f, stream)) return 0;
 
   // The runtime loads scenes from the packed file only, so it is replaced
-  // whole: written beside the target and renamed over it.
+  // whole: written beside the target, flushed and renamed over it.
   if (!target) return 0;
-  const std::string part = std::string(target) + ".part";
-  File out(part.c_str(), "wb");
-  if (!out) return 0;
+  host::AtomicFile out(target);
+  if (!out.Ready()) return 0;
   uint8_t header[4];
   formats::StoreU32(header, length);
-  const bool wrote = out.Write(header, 4) && out.Write(stream.data(), stream.size());
-  if (!out.Close() || !wrote || std::rename(part.c_str(), target) != 0) {
-    std::remove(part.c_str());
-    return 0;
-  }
+  if (!out.Write(header, 4) || !out.Write(stream.data(), stream.size()) || !out.Commit()) return 0;
   again.Close();
   std::remove(kConvTempName);
   return 1;
@@ -77,15 +71,17 @@ int32_t ReleaseCopy(const char* source, const char* target, Make make) {
   File src(source, "rb");
   if (!src) return 0;
   // Creating the target would empty the source.
-  if (SameFile(source, target)) return 0;
-  File out(target, "wb");
-  if (!out) return 0;
+  if (!target || SameFile(source, target)) return 0;
+  // The target is replaced whole: a crash mid-copy keeps the old one.
+  host::AtomicFile out(target);
+  if (!out.Ready()) return 0;
   std::vector<uint8_t> bytes;
   if (!ReadAll(src.f, bytes)) return 0;
   std::vector<uint8_t> release;
-  if (!make(bytes, release)) return 0;
-  const bool wrote = out.Write(release.data(), release.size());
-  return out.Close() && wrote ? 1 : 0;
+  // A refused source leaves an empty target, as creating it first would.
+  const bool made = make(bytes, release);
+  if (made && !out.Write(release.data(), release.size())) return 0;
+  return out.Commit() && made ? 1 : 0;
 }
 
 bool StartsWith(const std::vector<uint8_t>& bytes, const uint8_t* sig, size_t n) {

@@ -1,7 +1,5 @@
 // Scene file records: create the file with its header, append rows, read the
 // header, read one row.
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "fileaccess/file_io.h"
@@ -60,10 +58,11 @@ int32_t velkGetStageInfo(int32_t index, void* record, const char* path) {
   if (index < 0 || !record) return 1;
   // The last complete record at or before `index` ends in the buffer, as if
   // the records were read one after another.
-  struct stat st {};
-  if (fstat(fileno(f.f), &st) != 0 || st.st_size < off_t(formats::kSceneHeaderSize)) return 1;
+  if (std::fseek(f.f, 0, SEEK_END) != 0) return 1;
+  const long size = std::ftell(f.f);
+  if (size < long(formats::kSceneHeaderSize)) return 1;
   const uint64_t complete =
-      (uint64_t(st.st_size) - formats::kSceneHeaderSize) / formats::StageInfo::kSize;
+      (uint64_t(size) - formats::kSceneHeaderSize) / formats::StageInfo::kSize;
   if (complete == 0) return 1;
   const uint64_t k = uint64_t(index) < complete ? uint64_t(index) : complete - 1;
   uint8_t buf[formats::StageInfo::kSize];

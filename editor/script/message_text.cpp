@@ -7,6 +7,7 @@
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/file_util.h"
+#include "host/core/files.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 
@@ -22,13 +23,7 @@ std::string CutAtNulText(std::string_view v) {
 }
 
 // A stored path that stays inside the work folder: relative, no "..".
-bool StaysInWorkFolder(std::string_view stored) {
-  if (stored.empty() || stored[0] == '\\' || stored[0] == '/') return false;
-  if (stored.size() >= 2 && stored[1] == ':') return false;
-  for (const auto& part : host::SplitStoredPath(stored))
-    if (part == "..") return false;
-  return true;
-}
+bool StaysInWorkFolder(std::string_view stored) { return host::StoredPathStaysInside(stored); }
 
 }  // namespace
 

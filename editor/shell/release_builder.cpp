@@ -1,8 +1,5 @@
 #include "editor/shell/release_builder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +10,7 @@
 #include "editor/shell/file_access.h"
 #include "editor/shell/file_util.h"
 #include "editor/shell/scene_store.h"
+#include "host/core/files.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
@@ -48,8 +46,10 @@ std::string TrimSlash(std::string p) {
 // inside the folder (no "..", no drive, no root).
 bool IsReleasablePath(const std::string& value) {
   if (value.size() < 2 || value[0] != '.' || value[1] != '\\') return false;
+  if (!host::StoredPathStaysInside(value)) return false;
+  // A colon names a drive or a stream where these files were made.
   for (const std::string& part : host::SplitStoredPath(value))
-    if (part == ".." || part.find(':') != std::string::npos) return false;
+    if (part.find(':') != std::string::npos) return false;
   return true;
 }
 
@@ -73,7 +73,8 @@ class Releaser {
       for (size_t k = 0; k + 1 < parts.size(); ++k) {
         stored += "\\" + parts[k];
         const std::string dir = host::ResolvePath(out_, stored);
-        if (!IsDirectory(dir) && ::mkdir(dir.c_str(), 0777) != 0) Fail(errno);
+        std::string error;
+        if (!host::MakeFolder(dir, &error)) throw ReleaseFailure{error};
       }
     }
     // 2. The files of every row.
@@ -200,7 +201,7 @@ std::string CreateReleaseSubfolder(const std::string& outputFolder, const std::s
   const std::string name = Trim(nameSjis);
   if (!CanCreateReleaseSubfolder(outputFolder, name)) return std::string();
   const std::string dir = TrimSlash(outputFolder) + "/" + host::SjisToUtf8(name);
-  if (::mkdir(dir.c_str(), 0777) != 0) return std::string();
+  if (host::IsFolder(dir) || !host::MakeFolder(dir)) return std::string();
   return dir;
 }
 
@@ -232,14 +233,14 @@ bool DeleteRelease(const std::string& outputFolder) {
     const std::string value = CutAtNul(row.value);
     if (!IsReleasablePath(value)) continue;
     const std::string target = host::ResolvePath(out, value);
-    if (IsRegularFile(target)) ::unlink(target.c_str());
+    if (IsRegularFile(target)) host::RemoveFile(target);
     if (LowerAscii(value).find(".png") != std::string::npos) {
       const std::string mask = host::ResolvePath(out, value + "a.png");
-      if (IsRegularFile(mask)) ::unlink(mask.c_str());
+      if (IsRegularFile(mask)) host::RemoveFile(mask);
     }
   }
-  ::unlink((out + "/scene.scn").c_str());
-  ::unlink((out + "/" + kReleaseRuntime).c_str());
+  host::RemoveFile(out + "/scene.scn");
+  host::RemoveFile(out + "/" + kReleaseRuntime);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "editor/shell/file_access.h"
 #include "editor/shell/file_util.h"
 #include "formats/stage_info.h"
+#include "host/core/files.h"
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
 
@@ -61,14 +62,20 @@ void LoadSceneDefinition(const std::string& path) {
   }
 }
 
-void SaveSceneDefinition(const std::string& path) {
+bool SaveSceneDefinition(const std::string& path) {
   auto& s = State();
   const int32_t n = int32_t(s.gSceneRows.size()) - 1;
-  fileaccess::SaveStageInfoNum(n, path);
+  // The library writes the header, then appends row by row: it works on a
+  // temporary beside the file, which replaces the file once every row is in.
+  host::AtomicFile file(path);
+  if (!file.Ready()) return false;
+  bool ok = fileaccess::SaveStageInfoNum(n, file.TempPath()) != 0;
   for (const SceneRow& row : s.gSceneRows) {
+    if (!ok) break;
     const std::string value = TrimRight(CutAtNul(row.value));
-    fileaccess::SaveStageInfo(row.scene, row.code, value, int32_t(value.size()), path);
+    ok = fileaccess::SaveStageInfo(row.scene, row.code, value, int32_t(value.size()), file.TempPath()) != 0;
   }
+  return ok && file.Commit();
 }
 
 bool AddSceneEntry(int32_t scene, int32_t code, const std::string& valueSjis) {

@@ -35,7 +35,7 @@ inline constexpr StageInfoCode kCode3dOnly = formats::kCodeDirect3D;
 
 // Paths are host paths of the scene file.
 void LoadSceneDefinition(const std::string& path);
-void SaveSceneDefinition(const std::string& path);
+bool SaveSceneDefinition(const std::string& path);
 // Adds a row; false (after the refusal box) for a file outside the work folder.
 bool AddSceneEntry(int32_t scene, int32_t code, const std::string& valueSjis);
 void DeleteSceneEntry(int32_t scene, int32_t listPosition);

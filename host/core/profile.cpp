@@ -1,15 +1,12 @@
 #include "host/core/profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "host/core/files.h"
 #include "host/core/sjis.h"
 
 namespace host {
@@ -102,26 +99,7 @@ bool FindSection(const std::vector<std::string>& lines, std::string_view section
 }
 
 bool WriteAtomically(const std::string& file, const std::string& data) {
-  std::string tmp = file + ".tmpXXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  struct stat st{};
-  ::fchmod(fd, ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n <= 0) {
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), file.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return WriteFileAtomic(file, std::string_view(data));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/core/files.h"
+
 namespace host::ipc {
 
 namespace {
@@ -103,18 +105,9 @@ bool WriteAll(int fd, const uint8_t* buf, size_t n, int timeoutMs) {
 }
 
 bool ReadFileBytes(const std::string& path, std::string* out) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  out->clear();
-  char buf[1024];
-  for (;;) {
-    ssize_t r = read(fd, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    out->append(buf, size_t(r));
-    if (out->size() > 4096) break;  // no title is that long
-  }
-  close(fd);
+  std::vector<uint8_t> bytes;
+  if (!ReadFileHead(path, bytes, 4097)) return false;  // no title is that long
+  out->assign(bytes.begin(), bytes.end());
   return true;
 }
 
@@ -270,15 +263,7 @@ bool Receiver::Register(std::string_view title) {
   // The title goes in last and whole (temp file + rename), so a sender never
   // sees a title without its socket or half a title.
   std::string titlePath = stem + ".title";
-  std::string tmpPath = stem + ".tmp";
-  int tf = open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool written = tf >= 0;
-  if (written) {
-    written = write(tf, title.data(), title.size()) == ssize_t(title.size());
-    written = (close(tf) == 0) && written;
-  }
-  if (!written || rename(tmpPath.c_str(), titlePath.c_str()) != 0) {
-    unlink(tmpPath.c_str());
+  if (!WriteFileAtomic(titlePath, title, nullptr, 0600)) {
     close(fd);
     unlink(sockPath.c_str());
     return false;

@@ -4,6 +4,8 @@
 
 #include "host/video/dib.h"
 
+#include "host/core/files.h"
+
 namespace host {
 namespace {
 
@@ -252,21 +254,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Dib* out, std::string* error) {
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, size_t limit) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out->clear();
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (out->size() + n > limit) {
-      std::fclose(f);
-      return false;
-    }
-    out->insert(out->end(), buf, buf + n);
-  }
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  return ReadFileCapped(path, *out, limit);
 }
 
 }  // namespace host

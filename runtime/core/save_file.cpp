@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/core/files.h"
 #include "host/core/sjis.h"
 #include "runtime/core/events.h"
 #include "runtime/core/particles.h"
@@ -132,19 +133,6 @@ bool ScanSections(std::span<const uint8_t> rest, bool apply) {
   return true;
 }
 
-bool WriteAtomically(const std::string& hostPath, const std::vector<uint8_t>& bytes) {
-  const std::string tmp = hostPath + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed || std::rename(tmp.c_str(), hostPath.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
 std::optional<std::string> ResolveName(const std::optional<std::string>& storedName) {
   std::string name = storedName ? *storedName : SaveSlotName(SaveSlot);
   if (name.size() > 127) name.resize(127);
@@ -162,29 +150,7 @@ std::string SaveSlotName(int32_t slot) {
   return "save" + std::to_string(slot) + ".dat";
 }
 
-bool SaveNameIsSafe(const std::string& storedName) {
-  const std::string_view s = storedName;
-  if (s.empty() || s[0] == '\\' || s[0] == '/') return false;
-  if (s.size() >= 2 && s[1] == ':') return false;
-  // Split on separators outside double-byte characters and refuse "..".
-  std::string comp;
-  auto bad = [&] { return comp == ".."; };
-  for (size_t i = 0; i < s.size(); ++i) {
-    const uint8_t c = static_cast<uint8_t>(s[i]);
-    if (host::IsDBCSLeadByte(c) && i + 1 < s.size()) {
-      comp.push_back(s[i]);
-      comp.push_back(s[++i]);
-      continue;
-    }
-    if (c == '\\' || c == '/') {
-      if (bad()) return false;
-      comp.clear();
-    } else {
-      comp.push_back(s[i]);
-    }
-  }
-  return !bad();
-}
+bool SaveNameIsSafe(const std::string& storedName) { return host::StoredPathStaysInside(storedName); }
 
 std::vector<uint8_t> BuildSaveFile() {
   std::vector<uint8_t> out;
@@ -209,8 +175,10 @@ std::vector<uint8_t> BuildSaveFile() {
     const size_t at = out.size();
     out.resize(at + static_cast<size_t>(count) * kParticleSize, 0);
     if (ParticleArray* a = ParticleArrayOf(id)) {
-      const int32_t have = std::min(a->count, count);
-      std::memcpy(out.data() + at, a->records.data(), static_cast<size_t>(have) * kParticleSize);
+      // An empty array has no storage at all: copy only what is there.
+      const size_t have = std::min({static_cast<size_t>(std::max(a->count, 0)), static_cast<size_t>(count),
+                                    a->records.size() / kParticleSize});
+      if (have > 0) std::memcpy(out.data() + at, a->records.data(), have * kParticleSize);
     }
     // Trails live in memory only; the file holds no addresses.
     for (int32_t i = 0; i < count; ++i) ev::StoreI32(out.data() + at + static_cast<size_t>(i) * kParticleSize, kParticleTrailWord, 0);
@@ -224,7 +192,7 @@ std::vector<uint8_t> BuildSaveFile() {
     const size_t cells = (m->width > 0 && m->height > 0) ? static_cast<size_t>(m->width) * static_cast<size_t>(m->height) : 0;
     const size_t at = out.size();
     out.resize(at + cells, 0);
-    std::memcpy(out.data() + at, m->cells.data(), std::min(cells, m->cells.size()));
+    if (const size_t have = std::min(cells, m->cells.size()); have > 0) std::memcpy(out.data() + at, m->cells.data(), have);
     PutI32(out, m->hitFlag);
     for (const ChipHit& c : m->hits) {
       PutI32(out, c.type);
@@ -283,7 +251,7 @@ int32_t WriteSaveFile(const std::optional<std::string>& storedName) {
   if (!EventArray) return 0;
   const auto path = ResolveName(storedName);
   if (!path) return 0;
-  return WriteAtomically(*path, BuildSaveFile()) ? 1 : 0;
+  return host::WriteFileAtomic(*path, BuildSaveFile()) ? 1 : 0;
 }
 
 int32_t LoadSaveFile(const std::optional<std::string>& storedName) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/core/files.h"
 #include "host/core/paths.h"
 #include "runtime/core/state.h"
 #include "runtime/core/warn.h"
@@ -45,24 +46,7 @@ SceneRect LoadTrailer(const uint8_t* p) {
 std::string StoredToHostPath(const std::string& storedPath) { return host::ResolvePath("", storedPath); }
 
 bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxBytes) {
-  out.clear();
-  FILE* f = std::fopen(hostPath.c_str(), "rb");
-  if (!f) return false;
-  uint8_t chunk[65536];
-  bool ok = true;
-  for (;;) {
-    size_t n = std::fread(chunk, 1, sizeof chunk, f);
-    if (n == 0) break;
-    if (out.size() + n > maxBytes) {
-      ok = false;
-      break;
-    }
-    out.insert(out.end(), chunk, chunk + n);
-  }
-  if (std::ferror(f)) ok = false;
-  std::fclose(f);
-  if (!ok) out.clear();
-  return ok;
+  return host::ReadFileCapped(hostPath, out, maxBytes);
 }
 
 PackedResult DecodePackedEventFile(std::span<const uint8_t> file, DecodedEventFile& out) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "host/audio/sound_buffer.h"
+#include "host/core/files.h"
 #include "host/core/results.h"
 #include "host/core/sjis.h"
 #include "runtime/platform/image_objects.h"
@@ -110,22 +111,7 @@ bool ReadAt(const std::string& pack, uint64_t offset, uint8_t* dest, uint32_t by
 }
 
 // A name game data gives for a file to write: relative and inside the game's folder.
-bool SafeName(const std::string& sjis) {
-  if (sjis.empty()) return true;
-  if (sjis[0] == '\\' || sjis[0] == '/' || (sjis.size() >= 2 && sjis[1] == ':')) return false;
-  std::string part;
-  for (size_t i = 0; i <= sjis.size(); ++i) {
-    const bool end = i == sjis.size() || sjis[i] == '\\' || sjis[i] == '/';
-    if (!end) {
-      if (host::IsDBCSLeadByte(static_cast<uint8_t>(sjis[i])) && i + 1 < sjis.size()) part.push_back(sjis[i++]);
-      part.push_back(sjis[i]);
-      continue;
-    }
-    if (part == "..") return false;
-    part.clear();
-  }
-  return true;
-}
+bool SafeName(const std::string& sjis) { return sjis.empty() || host::StoredPathStaysInside(sjis); }
 
 // Fills [offset, offset + bytes) of a stream's buffer from the pack, looping or
 // ending in silence; false when the pack cannot be read.
@@ -298,7 +284,18 @@ void BuildSoundPack(const std::string& folderSjis, const std::string& packSjis, 
   if (!SafeName(folderSjis) || !SafeName(packSjis) || packSjis.empty()) return;
   const std::string pack = kaDraw::ExePathOf(packSjis);
   std::error_code ec;
-  if (fresh) fs::remove(pack, ec);
+  // The pack is built beside and replaces the old one when complete, so a
+  // crash or a full disk never leaves half a pack.
+  host::AtomicFile out(pack);
+  if (!out.Ready()) return;
+  bool any = false;
+  if (!fresh && host::IsRegularFile(pack)) {
+    std::ifstream old(pack, std::ios::binary);
+    char chunk[65536];
+    while (old.read(chunk, sizeof chunk) || old.gcount() > 0) out.Write(chunk, static_cast<size_t>(old.gcount()));
+    if (old.bad()) return;
+    any = true;
+  }
   const std::string dir = folderSjis.empty() ? kaDraw::ExePathOf(".") : kaDraw::ExePathOf(folderSjis);
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
@@ -311,7 +308,14 @@ void BuildSoundPack(const std::string& folderSjis, const std::string& packSjis, 
     WaveData w;
     if (ReadWaveFile((fs::path(dir) / file).string(), &w) != 0) continue;
     const std::string stored = (folderSjis.empty() ? "" : folderSjis + "\\") + host::Utf8ToSjis(file);
-    AppendPackSound(pack, Upper(stored), w);
+    AppendPackSound(out.TempPath(), Upper(stored), w);
+    any = true;
+  }
+  if (any) {
+    out.Commit();
+  } else {
+    out.Discard();
+    if (fresh) host::RemoveFile(pack);
   }
 }
 

@@ -1,19 +1,16 @@
 #include "runtime/platform/system.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <vector>
 
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
+#include "host/core/files.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
@@ -47,14 +44,7 @@ const std::string& MessageCaption() {
 }
 
 // A stored name that stays inside its base folder.
-bool StaysInside(const char* nameSjis) {
-  if (!nameSjis || !*nameSjis) return false;
-  std::string_view name(nameSjis);
-  if (name[0] == '\\' || name[0] == '/' || (name.size() >= 2 && name[1] == ':')) return false;
-  for (const std::string& part : host::SplitStoredPath(name))
-    if (part == "..") return false;
-  return true;
-}
+bool StaysInside(const char* nameSjis) { return nameSjis && host::StoredPathStaysInside(nameSjis); }
 
 std::string FormatBox(const char* fmt, va_list ap) {
   char text[kTextSize];
@@ -82,21 +72,6 @@ bool WaitSlotValid(int n, const char* func) {
 
 // Deadlines are uint32 milliseconds that wrap; compare by distance.
 bool Reached(uint32_t now, uint32_t deadline) { return static_cast<int32_t>(now - deadline) >= 0; }
-
-bool WriteFileAtomically(const std::string& path, const std::string& data) {
-  std::string tmp = path + ".tmpXXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  ::fchmod(fd, 0644);
-  bool ok = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
-}
 
 std::string ConfigFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -219,9 +194,10 @@ void Warn(const char* fmt, ...) {
 
 int32_t ReadValueFile(const char* nameSjis) {
   if (!StaysInside(nameSjis)) return 0;
-  std::ifstream in(host::ResolvePath(GetBasePath(1), nameSjis), std::ios::binary);
-  if (!in) return 0;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A value file holds one number; its first bytes are all that is read.
+  std::vector<uint8_t> bytes;
+  if (!host::ReadFileHead(host::ResolvePath(GetBasePath(1), nameSjis), bytes, 4096)) return 0;
+  const std::string text(bytes.begin(), bytes.end());
   return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
 
@@ -229,7 +205,7 @@ int32_t ReadValueFile2(const char* nameSjis) { return ReadValueFile(nameSjis); }
 
 void WriteValueFile(const char* nameSjis, int32_t value) {
   if (!StaysInside(nameSjis)) return;
-  WriteFileAtomically(host::ResolvePath(GetBasePath(1), nameSjis), std::to_string(value));
+  host::WriteFileAtomic(host::ResolvePath(GetBasePath(1), nameSjis), std::to_string(value));
 }
 
 void WriteValueFileOne(const char* nameSjis) { WriteValueFile(nameSjis, 1); }
@@ -288,24 +264,9 @@ void GetDate(int32_t* year, int32_t* month, int32_t* day, std::string* weekdaySj
   if (weekdaySjis) *weekdaySjis = host::Utf8ToSjis(kWeekdays[local.tm_wday % 7]);
 }
 
-uint64_t GetFreeMemory() {
-  std::ifstream in("/proc/meminfo");
-  std::string key;
-  uint64_t kib = 0;
-  std::string unit;
-  while (in >> key >> kib >> unit) {
-    if (key == "MemAvailable:") return kib * 1024u;
-  }
-  long pages = ::sysconf(_SC_AVPHYS_PAGES);
-  long size = ::sysconf(_SC_PAGESIZE);
-  return pages > 0 && size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) : 0;
-}
+uint64_t GetFreeMemory() { return host::FreeMemoryBytes(); }
 
-uint64_t GetFreeDisk(char) {
-  struct statvfs st{};
-  if (::statvfs(host::ExeFolder().c_str(), &st) != 0) return 0;
-  return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
-}
+uint64_t GetFreeDisk(char) { return host::FreeDiskBytes(host::ExeFolder()); }
 
 void SetCursorToClient(int32_t x, int32_t y) {
   int32_t ox = 0, oy = 0;

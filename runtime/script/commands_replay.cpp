@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <unistd.h>
 
+#include "host/core/files.h"
 #include "host/core/paths.h"
 #include "host/core/random.h"
 #include "runtime/platform/input.h"
@@ -207,17 +207,8 @@ bool SaveReplayFile(const std::string& hostPath) {
     PutI32(bytes, log.entries[i].state);
     PutI32(bytes, log.entries[i].frames);
   }
-  // Written beside and renamed over, so a failed write keeps the old recording.
-  const std::string tmp = hostPath + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed || std::rename(tmp.c_str(), hostPath.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  // Replaced whole, so a failed write keeps the old recording.
+  return host::WriteFileAtomic(hostPath, bytes);
 }
 
 bool LoadReplayFile(const std::string& hostPath) {

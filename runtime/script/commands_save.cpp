@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "host/core/files.h"
 #include "runtime/core/events.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/save_file.h"
@@ -44,17 +43,7 @@ std::optional<std::vector<uint8_t>> ReadSlot(int32_t slot) {
 
 bool WriteSlot(int32_t slot, const std::vector<uint8_t>& bytes) {
   const auto path = SlotPath(slot);
-  if (!path) return false;
-  const std::string tmp = *path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed || std::rename(tmp.c_str(), path->c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return path && host::WriteFileAtomic(*path, bytes);
 }
 
 int32_t I32At(const std::vector<uint8_t>& d, size_t at) { return ev::LoadI32(d.data(), static_cast<int32_t>(at)); }

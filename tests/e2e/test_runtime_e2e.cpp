@@ -21,6 +21,7 @@
 #include "host/core/sjis.h"
 #include "host/ipc/copydata.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/kill_during_write.h"
 
 extern char** environ;
 
@@ -170,7 +171,7 @@ TEST(RuntimeEndToEnd, RunsFramesUntilTheScriptQuitsAndLeavesItsSaveAndLog) {
   std::memcpy(&x, save.data() + kRecords + 5 * kRecordSize + 4 + 80, 4);
   EXPECT_FLOAT_EQ(x, 10.0f + 2.0f * 30);
   // The save landed through its temporary file.
-  EXPECT_FALSE(velktest::FileExists(game.Path("save0.dat.tmp")));
+  EXPECT_FALSE(velktest::HasTempFiles(game.Path("")));
 }
 
 TEST(RuntimeEndToEnd, AMissingSceneFileEndsAtOnceWithoutAWindowLoop) {

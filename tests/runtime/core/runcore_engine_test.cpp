@@ -201,13 +201,13 @@ TEST_F(EngineTest, RelaunchWritesTheTempStateThenRestarts) {
   SceneEventHeader = SceneHeader{1, 0, 0, 1, 0, 1};
   ProgramPath = "/bin/true";
   // The temp state cannot be written: no relaunch, the run goes on.
-  velktest::WriteFile(dir_ / "velketemp.bin.tmp/x", std::string_view("x"));
+  velktest::WriteFile(dir_ / "velketemp.bin/x", std::string_view("x"));
   Relaunch(0, 0);
   EXPECT_EQ(TempStateWritten, 0);
   EXPECT_EQ(ShutdownDone, 0);
   EXPECT_EQ(ends, 0);
-  std::remove((dir_ / "velketemp.bin.tmp/x").c_str());
-  std::remove((dir_ / "velketemp.bin.tmp").c_str());
+  std::remove((dir_ / "velketemp.bin/x").c_str());
+  std::remove((dir_ / "velketemp.bin").c_str());
   Relaunch(0, 0);
   EXPECT_EQ(TempStateWritten, 1);
   EXPECT_TRUE(velktest::FileExists(dir_ / "velketemp.bin"));

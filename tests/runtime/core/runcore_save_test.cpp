@@ -5,6 +5,7 @@
 #include "runcore_helpers.h"
 #include "runtime/core/save_file.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/kill_during_write.h"
 
 using namespace runcore;
 using velktest::Bytes;
@@ -89,7 +90,7 @@ TEST_F(SaveTest, RoundTripRestoresRecordsParticlesAndMaps) {
   SaveSlot = 6;
   ASSERT_EQ(WriteSaveFile(), 1);
   EXPECT_TRUE(velktest::FileExists(dir_ / "save6.dat"));
-  EXPECT_FALSE(velktest::FileExists(dir_ / "save6.dat.tmp"));
+  EXPECT_FALSE(velktest::HasTempFiles(dir_.path()));
   const Bytes saved = velktest::ReadFile(dir_ / "save6.dat");
   // Scene word, globals, header, 5 records, trailer, then "SP" twice.
   EXPECT_EQ(ev::LoadI32(saved.data(), 0), 4);
@@ -214,10 +215,12 @@ TEST_F(SaveTest, FailedWriteKeepsTheOldFile) {
   BuildScene();
   ASSERT_EQ(WriteSaveFile(std::string("keep.dat")), 1);
   const Bytes old = velktest::ReadFile(dir_ / "keep.dat");
-  // A folder in the way of the temporary file makes the write fail.
-  velktest::WriteFile(dir_ / "keep.dat.tmp/x", std::string_view("x"));
   GlobalVariableBlock[1] = 5;
-  EXPECT_EQ(WriteSaveFile(std::string("keep.dat")), 0);
+  {
+    // A full disk fails the write.
+    velktest::FileSizeLimit full(100);
+    EXPECT_EQ(WriteSaveFile(std::string("keep.dat")), 0);
+  }
   EXPECT_EQ(velktest::ReadFile(dir_ / "keep.dat"), old);
   EXPECT_EQ(WriteSaveFile(std::string("nofolder\\x.dat")), 0);
 }

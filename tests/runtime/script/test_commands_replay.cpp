@@ -16,6 +16,7 @@
 #include "runtime/script/commands_choice.h"
 #include "runtime/script/runtime_link.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/kill_during_write.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST_F(ReplayCmd, FileNumbersAndMissingFiles) {
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/record3.dat"));
   EXPECT_EQ(Frame({kRecSave, -1}), 1);
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/record-1.dat"));
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/record3.dat.tmp"));
+  EXPECT_FALSE(velktest::HasTempFiles(dir_));
 
   // A missing file answers 0 and leaves the log and the seed alone.
   script::ReplayLog.entries[0] = {12, 34};

@@ -9,6 +9,7 @@
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_tables.h"
 #include "script_fixture.h"
+#include "tests/support/kill_during_write.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST_F(SaveCommands, SaveGlobalCreatesAGlobalsOnlyFileForAMissingSlot) {
   EXPECT_EQ(ev::LoadI32(b.data(), 0), -1);
   EXPECT_EQ(ev::LoadI32(b.data(), 4), 7);
   for (int k = 1; k < 100; ++k) EXPECT_EQ(ev::LoadI32(b.data(), 4 + 4 * k), 0);
-  EXPECT_FALSE(velktest::FileExists(File("save1.dat.tmp")));
+  EXPECT_FALSE(velktest::HasTempFiles(File("")));
 }
 
 TEST_F(SaveCommands, SaveGlobalKeepsEveryByteAfterTheGlobals) {

@@ -1,0 +1,360 @@
+#include "host/core/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "host/core/paths.h"
+
+namespace host {
+namespace {
+
+// Temporaries are "<target>.tmp~<pid>-XXXXXX": the pid tells a leftover of a
+// process that is gone from the live temporary of a running writer.
+constexpr std::string_view kTempMark = ".tmp~";
+// Older writers left "<target>.tmp~XXXXXX" or "<target>.tmpXXXXXX" with no
+// owner in the name; those go once nobody can still be writing them.
+constexpr time_t kOrphanAge = 10 * 60;
+
+void SetError(std::string* error, int err) {
+  if (error) *error = std::strerror(err);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Flushes a folder's entries (the rename) to disk; best effort, as some file
+// systems refuse fsync on folders.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+mode_t ModeFor(const std::string& target, int mode) {
+  if (mode >= 0) return mode_t(mode) & 07777;
+  struct stat st{};
+  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool WriteFd(int fd, const uint8_t* data, size_t size, int* err) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *err = errno;
+      return false;
+    }
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool AllAlnum(std::string_view s) {
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+// The writer's pid of a temporary name, 0 for an older writer's name, -1 when
+// the name is no writer's temporary.
+long TempOwner(std::string_view name) {
+  const size_t at = name.rfind(".tmp");
+  if (at == std::string_view::npos || at == 0) return -1;
+  std::string_view rest = name.substr(at + 4);
+  if (!rest.empty() && rest[0] == '~') {
+    rest.remove_prefix(1);
+    const size_t dash = rest.find('-');
+    if (dash != std::string_view::npos) {
+      const std::string_view pid = rest.substr(0, dash);
+      const std::string_view random = rest.substr(dash + 1);
+      if (pid.empty() || pid.size() > 10 || random.size() != 6 || !AllAlnum(random)) return -1;
+      long v = 0;
+      for (char c : pid) {
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+      }
+      return v > 0 ? v : -1;
+    }
+  }
+  return rest.size() == 6 && AllAlnum(rest) ? 0 : -1;
+}
+
+bool ProcessIsGone(long pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
+// Each folder is swept once per process, before its first write: enough to
+// clear what an earlier crash left, and cheap for games that write often.
+void SweepOnce(const std::string& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!swept.insert(folder).second) return;
+  }
+  RemoveLeftoverTemps(folder);
+}
+
+}  // namespace
+
+bool IsWriterTempName(std::string_view name) { return TempOwner(name) >= 0; }
+
+AtomicFile::AtomicFile(std::string target, int mode) : target_(std::move(target)), mode_(mode) {
+  SweepOnce(FolderOf(target_));
+  temp_ = target_ + std::string(kTempMark) + std::to_string(::getpid()) + "-XXXXXX";
+  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = std::strerror(errno);
+    temp_.clear();
+    failed_ = true;
+  }
+}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+bool AtomicFile::Write(const void* data, size_t size) {
+  if (fd_ < 0 || failed_) return false;
+  int err = 0;
+  if (!WriteFd(fd_, static_cast<const uint8_t*>(data), size, &err)) {
+    error_ = std::strerror(err);
+    failed_ = true;
+  }
+  return !failed_;
+}
+
+bool AtomicFile::Commit() {
+  if (fd_ < 0 || failed_) {
+    if (error_.empty()) error_ = std::strerror(EBADF);
+    Discard();
+    return false;
+  }
+  int err = 0;
+  if (::fchmod(fd_, ModeFor(target_, mode_)) != 0) err = errno;
+  if (!err && ::fsync(fd_) != 0) err = errno;
+  if (::close(fd_) != 0 && !err) err = errno;
+  fd_ = -1;
+  if (!err && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+  if (err) {
+    error_ = std::strerror(err);
+    failed_ = true;
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  temp_.clear();
+  SyncFolder(FolderOf(target_));
+  return true;
+}
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+  failed_ = true;
+}
+
+bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* error,
+                     int mode) {
+  AtomicFile file(path, mode);
+  if (file.Write(bytes) && file.Commit()) return true;
+  if (error) *error = file.Error();
+  return false;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error, int mode) {
+  return WriteFileAtomic(
+      path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+      error, mode);
+}
+
+int RemoveLeftoverTemps(const std::string& folder, int depth) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
+                                          ::closedir);
+  if (!dir) return 0;
+  const std::string prefix = folder.empty() ? std::string() : (folder.back() == '/' ? folder : folder + "/");
+  const time_t now = std::time(nullptr);
+  int removed = 0;
+  std::vector<std::string> subfolders;
+  while (dirent* e = ::readdir(dir.get())) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    const std::string path = prefix + std::string(name);
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth > 0) subfolders.push_back(path);
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
+    const long owner = TempOwner(name);
+    if (owner < 0) continue;
+    // An older writer's temporary is known by the target beside it.
+    const bool stale =
+        owner > 0 ? (owner != long(::getpid()) && ProcessIsGone(owner))
+                  : now - st.st_mtime > kOrphanAge &&
+                        IsRegularFile(prefix + std::string(name.substr(0, name.rfind(".tmp"))));
+    if (stale && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  dir.reset();
+  for (const std::string& sub : subfolders) removed += RemoveLeftoverTemps(sub, depth - 1);
+  return removed;
+}
+
+namespace {
+
+bool ReadFd(int fd, std::vector<uint8_t>& out, size_t limit, bool failOver, std::string* error) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    SetError(error, errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetError(error, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return false;
+  }
+  if (failOver && uint64_t(st.st_size) > limit) {
+    SetError(error, EFBIG);
+    return false;
+  }
+  out.reserve(size_t(std::min<uint64_t>(uint64_t(st.st_size), limit)));
+  uint8_t buf[65536];
+  for (;;) {
+    size_t want = sizeof buf;
+    if (!failOver) want = std::min(want, limit - out.size());
+    if (want == 0) break;
+    const ssize_t n = ::read(fd, buf, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, errno);
+      return false;
+    }
+    if (n == 0) break;
+    if (failOver && out.size() + size_t(n) > limit) {
+      // The file grew past the cap while being read.
+      SetError(error, EFBIG);
+      return false;
+    }
+    out.insert(out.end(), buf, buf + n);
+  }
+  return true;
+}
+
+bool ReadPath(const std::string& path, std::vector<uint8_t>& out, size_t limit, bool failOver,
+              std::string* error) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    SetError(error, errno);
+    return false;
+  }
+  const bool ok = ReadFd(fd, out, limit, failOver, error);
+  ::close(fd);
+  if (!ok) {
+    out.clear();
+    out.shrink_to_fit();
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t cap,
+                    std::string* error) {
+  return ReadPath(path, out, cap, true, error);
+}
+
+bool ReadFileHead(const std::string& path, std::vector<uint8_t>& out, size_t limit,
+                  std::string* error) {
+  return ReadPath(path, out, limit, false, error);
+}
+
+bool StoredPathStaysInside(std::string_view stored) {
+  if (stored.empty() || stored[0] == '\\' || stored[0] == '/') return false;
+  if (stored.size() >= 2 && stored[1] == ':') return false;
+  for (const std::string& part : SplitStoredPath(stored))
+    if (part == "..") return false;
+  return true;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa{}, sb{};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int FileMode(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return int(st.st_mode & 07777);
+}
+
+bool MakeFolder(const std::string& path, std::string* error) {
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  const int err = errno;
+  if (err == EEXIST && IsFolder(path)) return true;
+  SetError(error, err);
+  return false;
+}
+
+bool RemoveFolder(const std::string& path, std::string* error) {
+  if (::rmdir(path.c_str()) == 0) return true;
+  SetError(error, errno);
+  return false;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+uint64_t FreeDiskBytes(const std::string& path) {
+  struct statvfs st{};
+  if (::statvfs(path.c_str(), &st) != 0) return 0;
+  return uint64_t(st.f_bavail) * st.f_frsize;
+}
+
+uint64_t FreeMemoryBytes() {
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    unsigned long long kib = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f))
+      found = std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1;
+    std::fclose(f);
+    if (found) return uint64_t(kib) * 1024u;
+  }
+  const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+  const long size = ::sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? uint64_t(pages) * uint64_t(size) : 0;
+}
+
+}  // namespace host

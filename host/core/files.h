@@ -1,0 +1,103 @@
+#pragma once
+// The file system as the runtime, the editor and the file library use it:
+// files replaced whole (a temporary beside the target, flushed to disk, then
+// renamed over it), whole-file reads under a size cap, the check that a stored
+// path stays inside its folder, and folders. Paths here are host paths
+// (UTF-8, '/'), except where a name says "stored".
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// Permission bits a new file gets when the caller names none: those of the
+// file it replaces, else 0666 less the umask.
+inline constexpr int kDefaultMode = -1;
+
+// Replaces `path` with `bytes`: written to a temporary in the same folder,
+// flushed to disk, renamed over the target, and the folder entry flushed too.
+// A crash or a failure at any point leaves the old file or the new one, never
+// a mix. On failure *error holds the system's description.
+bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes,
+                     std::string* error = nullptr, int mode = kDefaultMode);
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                     int mode = kDefaultMode);
+
+// The same for writers that produce a file in several calls, also through
+// code that opens the file by name (the data-file library): the temporary is
+// created at once, written through Write() or by name through TempPath(),
+// and replaces the target on Commit(). Dropped unless committed.
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::string target, int mode = kDefaultMode);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // False when the temporary could not be created (see Error()).
+  bool Ready() const { return fd_ >= 0; }
+  const std::string& TempPath() const { return temp_; }
+  const std::string& Target() const { return target_; }
+  // Appends to the temporary; false (and the commit will fail) on an error.
+  bool Write(const void* data, size_t size);
+  bool Write(std::span<const uint8_t> bytes) { return Write(bytes.data(), bytes.size()); }
+  // Flushes the temporary to disk and renames it over the target.
+  bool Commit();
+  // Removes the temporary; the target is left as it was.
+  void Discard();
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string target_;
+  std::string temp_;
+  std::string error_;
+  int fd_ = -1;
+  int mode_ = kDefaultMode;
+  bool failed_ = false;
+};
+
+// Removes the temporaries that writers of a process that is gone left in
+// `folder` (a crash between creating and renaming them), and those of older
+// versions once they are ten minutes old. Looks `depth` levels of subfolders
+// deep. Returns how many were removed.
+int RemoveLeftoverTemps(const std::string& folder, int depth = 0);
+
+// True when `name` is the name of one of those temporaries (any process).
+bool IsWriterTempName(std::string_view name);
+
+// Reads the whole file into `out`. False when it cannot be opened or read,
+// is not a plain file, or holds more than `cap` bytes (`out` is then empty).
+bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t cap,
+                    std::string* error = nullptr);
+// Reads at most the first `limit` bytes (all of a shorter file).
+bool ReadFileHead(const std::string& path, std::vector<uint8_t>& out, size_t limit,
+                  std::string* error = nullptr);
+
+// True when a stored path (Shift-JIS, '\' or '/') names something inside the
+// folder it is resolved against: not empty, not from the root or a drive
+// ("C:"), and no ".." component. Separators inside double-byte characters do
+// not split (a trail byte may be 0x5C).
+bool StoredPathStaysInside(std::string_view storedSjis);
+
+bool IsRegularFile(const std::string& path);
+bool IsFolder(const std::string& path);
+// True when both paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b);
+// Permission bits of an existing file, or -1.
+int FileMode(const std::string& path);
+
+// Creates one folder; true when it exists as a folder afterwards.
+bool MakeFolder(const std::string& path, std::string* error = nullptr);
+// Removes an empty folder.
+bool RemoveFolder(const std::string& path, std::string* error = nullptr);
+// Removes a file; true when it is gone afterwards (also when it never was).
+bool RemoveFile(const std::string& path);
+
+// Free bytes for this user on the file system holding `path`; 0 when unknown.
+uint64_t FreeDiskBytes(const std::string& path);
+// Memory the system can still hand out, in bytes; 0 when unknown.
+uint64_t FreeMemoryBytes();
+
+}  // namespace host

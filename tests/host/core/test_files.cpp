@@ -1,0 +1,211 @@
+#include "host/core/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <filesystem>
+
+#include "temp_folder.h"
+#include "tests/support/kill_during_write.h"
+
+namespace {
+
+using velktest::ReadAll;
+using velktest::TempFolder;
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A pid no process has: a child that has exited and been reaped.
+pid_t GonePid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST(AtomicWrite, ReplacesWholeKeepsModeAndLeavesNoTemporary) {
+  TempFolder dir;
+  const std::string file = dir / "scene.scn";
+  dir.Write("scene.scn", "old contents");
+  ::chmod(file.c_str(), 0640);
+  std::string error;
+  ASSERT_TRUE(host::WriteFileAtomic(file, std::string_view("new"), &error)) << error;
+  EXPECT_EQ(ReadAll(file), "new");
+  EXPECT_EQ(host::FileMode(file), 0640);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"scene.scn"});
+
+  // A named mode wins (copies of a runtime stay executable).
+  ASSERT_TRUE(host::WriteFileAtomic(dir / "velk", std::string_view("x"), nullptr, 0755));
+  EXPECT_EQ(host::FileMode(dir / "velk"), 0755);
+}
+
+TEST(AtomicWrite, FailureKeepsTheOldFileAndSaysWhy) {
+  TempFolder dir;
+  dir.Write("keep.dat", "old");
+  std::string error;
+  // Target is a folder: the rename fails after the temporary was written.
+  host::MakeFolder(dir / "sub");
+  EXPECT_FALSE(host::WriteFileAtomic(dir / "sub", std::string_view("new"), &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(host::IsFolder(dir / "sub"));
+  // Folder that does not exist: no temporary can be made.
+  error.clear();
+  EXPECT_FALSE(host::WriteFileAtomic(dir / "none/keep.dat", std::string_view("new"), &error));
+  EXPECT_FALSE(error.empty());
+  // Read-only folder (root ignores modes, so only checked as a user).
+  if (::geteuid() != 0) {
+    ::chmod(dir.path().c_str(), 0555);
+    EXPECT_FALSE(host::WriteFileAtomic(dir / "keep.dat", std::string_view("new"), &error));
+    ::chmod(dir.path().c_str(), 0755);
+  }
+  EXPECT_EQ(ReadAll(dir / "keep.dat"), "old");
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"keep.dat", "sub"}));
+}
+
+TEST(AtomicWrite, SeveralCallWriterCommitsOrDiscards) {
+  TempFolder dir;
+  const std::string file = dir / "list.dat";
+  dir.Write("list.dat", "old");
+  {
+    host::AtomicFile f(file);
+    ASSERT_TRUE(f.Ready()) << f.Error();
+    EXPECT_EQ(f.TempPath().rfind(file, 0), 0u);  // beside the target
+    f.Write("a", 1);
+    // A writer that opens the temporary by name (the data-file library).
+    FILE* byName = std::fopen(f.TempPath().c_str(), "ab");
+    std::fputs("bc", byName);
+    std::fclose(byName);
+    EXPECT_EQ(ReadAll(file), "old");  // nothing visible before the commit
+  }
+  EXPECT_EQ(ReadAll(file), "old");  // dropped without a commit
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"list.dat"});
+
+  host::AtomicFile f(file);
+  FILE* byName = std::fopen(f.TempPath().c_str(), "wb");
+  std::fputs("new rows", byName);
+  std::fclose(byName);
+  ASSERT_TRUE(f.Commit()) << f.Error();
+  EXPECT_EQ(ReadAll(file), "new rows");
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"list.dat"});
+  EXPECT_FALSE(f.Commit());  // once only
+}
+
+TEST(AtomicWrite, KilledWriterLeavesOldOrNewAndItsTemporaryIsCleared) {
+  TempFolder dir;
+  const std::string file = dir / "save.dat";
+  // Big enough that a kill often lands inside a write.
+  const std::string expect[2] = {std::string(300000, 'a'), std::string(200000, 'b')};
+  dir.Write("save.dat", expect[0]);
+  const auto report = velktest::KillDuringWrite(
+      file, expect, [&](int k) { host::WriteFileAtomic(file, std::string_view(expect[k])); });
+  EXPECT_EQ(report.torn, 0) << report.lastTorn;
+  EXPECT_GT(report.kills, 20);
+  // The killed children's temporaries are leftovers of processes now gone.
+  host::RemoveLeftoverTemps(dir.path());
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"save.dat"});
+}
+
+TEST(LeftoverTemps, RemovesOnlyWritersTemporariesOfGoneProcessesAndOldOrphans) {
+  TempFolder dir;
+  const std::string gone = std::to_string(GonePid());
+  const std::string live = std::to_string(::getppid());
+  dir.Write("a.dat", "x");
+  dir.Write("a.dat.tmp~" + gone + "-Ab12Cd", "dead writer");
+  dir.Write("a.dat.tmp~" + live + "-Ab12Cd", "running writer");
+  dir.Write("a.dat.tmp~Xy98Zq", "older editor, old");
+  dir.Write("a.dat.tmpQw12Er", "older profile writer, old");
+  dir.Write("a.dat.tmpNew123", "older writer, recent");
+  dir.Write("b.tmpAb12Cd", "no file beside: not a temporary of ours");
+  dir.Write("notes.tmp", "a user's file");
+  dir.Write("pic/c.png.tmp~" + gone + "-zzzzzz", "deeper");
+  const time_t old = std::time(nullptr) - 3600;
+  for (const char* name : {"a.dat.tmp~Xy98Zq", "a.dat.tmpQw12Er", "b.tmpAb12Cd"}) {
+    utimbuf t{old, old};
+    ::utime((dir / name).c_str(), &t);
+  }
+  EXPECT_EQ(host::RemoveLeftoverTemps(dir.path()), 3);
+  std::vector<std::string> kept{"a.dat",       "a.dat.tmp~" + live + "-Ab12Cd", "a.dat.tmpNew123",
+                                "b.tmpAb12Cd", "notes.tmp",                     "pic"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(Names(dir.path()), kept);
+  EXPECT_EQ(host::RemoveLeftoverTemps(dir.path(), 1), 1);
+  EXPECT_TRUE(Names(dir / "pic").empty());
+}
+
+TEST(CappedRead, WholeFileUnderTheCapHeadOfAnyFile) {
+  TempFolder dir;
+  dir.Write("f", "0123456789");
+  std::vector<uint8_t> out;
+  std::string error;
+  ASSERT_TRUE(host::ReadFileCapped(dir / "f", out, 10, &error)) << error;
+  EXPECT_EQ(std::string(out.begin(), out.end()), "0123456789");
+  EXPECT_FALSE(host::ReadFileCapped(dir / "f", out, 9, &error));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(error.empty());
+  ASSERT_TRUE(host::ReadFileHead(dir / "f", out, 4));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "0123");
+  ASSERT_TRUE(host::ReadFileHead(dir / "f", out, 100));
+  EXPECT_EQ(out.size(), 10u);
+  EXPECT_FALSE(host::ReadFileCapped(dir / "missing", out, 100));
+  EXPECT_FALSE(host::ReadFileCapped(dir.path(), out, 100));  // a folder
+  // A pipe is no file: refused at once, never waited on.
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(host::ReadFileCapped(dir / "pipe", out, 100));
+  EXPECT_FALSE(host::ReadFileHead(dir / "pipe", out, 100));
+}
+
+TEST(StoredPath, StaysInsideItsFolder) {
+  struct Case {
+    std::string stored;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"save1.dat", true},
+      {".\\save\\slot1.dat", true},
+      {"a\\..b\\c", true},
+      {"..", false},
+      {"save\\..\\..\\x", false},
+      {"save/../x", false},
+      {"\\etc\\passwd", false},
+      {"/etc/passwd", false},
+      {"C:\\x.dat", false},
+      {"c:x.dat", false},
+      {"", false},
+      // 0x5C as a trail byte ("表") does not split: no ".." component here.
+      {"\x95\x5C..\\a", true},
+      // but a real separator after a double-byte character does.
+      {"\x82\xA0\\..\\..\\a", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::StoredPathStaysInside(c.stored), c.inside) << c.stored;
+}
+
+TEST(Folders, MakeRemoveAndQuery) {
+  TempFolder dir;
+  EXPECT_TRUE(host::MakeFolder(dir / "a"));
+  EXPECT_TRUE(host::MakeFolder(dir / "a"));  // already there
+  dir.Write("f", "x");
+  std::string error;
+  EXPECT_FALSE(host::MakeFolder(dir / "f", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(host::IsFolder(dir / "a"));
+  EXPECT_FALSE(host::IsRegularFile(dir / "a"));
+  EXPECT_TRUE(host::SameFile(dir / "f", dir.path() + "a/../f"));
+  EXPECT_FALSE(host::SameFile(dir / "f", dir / "a"));
+  EXPECT_TRUE(host::RemoveFolder(dir / "a"));
+  EXPECT_FALSE(host::IsFolder(dir / "a"));
+  EXPECT_TRUE(host::RemoveFile(dir / "f"));
+  EXPECT_TRUE(host::RemoveFile(dir / "f"));
+  EXPECT_GT(host::FreeDiskBytes(dir.path()), 0u);
+  EXPECT_GT(host::FreeMemoryBytes(), 0u);
+}
+
+}  // namespace
