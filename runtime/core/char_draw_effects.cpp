@@ -21,6 +21,10 @@ namespace {
 using drawlookup::ClampI32;
 using drawlookup::FlatOf;
 using drawlookup::TruncI32;
+using drawlookup::Source;
+using drawlookup::ReadSource;
+using drawlookup::kCellWidth;
+using drawlookup::kCellHeight;
 using drawlookup::PictureObjectOf;
 
 // Character block fields these methods read or keep.
@@ -33,7 +37,6 @@ constexpr int32_t kWord0 = 160, kWord1 = 164, kWord2 = 168, kWord3 = 172;
 constexpr int32_t kTexRev = 168;
 constexpr int32_t kGapSz = 176;
 constexpr int32_t kBlend = 180;
-constexpr int32_t kCellWidth = 200, kCellHeight = 204;
 
 // Lines past any picture draw nothing; a rectangle from data is not walked
 // further than this.
@@ -43,15 +46,6 @@ bool FitsI32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 int64_t WalkEnd(int64_t from, int64_t to) { return std::min(to, from + kWalkLimit); }
 
-struct Source {
-  int32_t x, y, l, t, r, b, w, h;
-};
-
-Source ReadSource(const uint8_t* b) {
-  return Source{TruncI32(ev::LoadF32(b, cr::kXdwpos)), TruncI32(ev::LoadF32(b, cr::kYdwpos)),
-                ev::LoadI32(b, cr::kDrawX1), ev::LoadI32(b, cr::kDrawY1), ev::LoadI32(b, cr::kDrawX2),
-                ev::LoadI32(b, cr::kDrawY2), ev::LoadI32(b, kCellWidth), ev::LoadI32(b, kCellHeight)};
-}
 
 // Where the lines go: keyed or plain blits of the blit object, or quads of
 // the event's flat with a blend mode set once.

@@ -20,6 +20,10 @@ namespace {
 using drawlookup::ClampI32;
 using drawlookup::FlatOf;
 using drawlookup::TruncI32;
+using drawlookup::Source;
+using drawlookup::ReadSource;
+using drawlookup::kCellWidth;
+using drawlookup::kCellHeight;
 using drawlookup::PictureObjectOf;
 
 // Character block fields these methods read or keep.
@@ -28,7 +32,6 @@ constexpr int32_t kSXsize = 92, kSYsize = 96;
 constexpr int32_t kAngle = 132;
 constexpr int32_t kTexRev = 168, kLineIv = 172;
 constexpr int32_t kBlend = 180;
-constexpr int32_t kCellWidth = 200, kCellHeight = 204;
 constexpr int64_t kMaxAfterimages = 4096;
 
 // dAngle masked to one turn and written back.
@@ -62,15 +65,6 @@ float ClampZoom(int32_t id, float lo) {
   return z;
 }
 
-struct Source {
-  int32_t x, y, l, t, r, b, w, h;
-};
-
-Source ReadSource(const uint8_t* b) {
-  return Source{TruncI32(ev::LoadF32(b, cr::kXdwpos)), TruncI32(ev::LoadF32(b, cr::kYdwpos)),
-                ev::LoadI32(b, cr::kDrawX1), ev::LoadI32(b, cr::kDrawY1), ev::LoadI32(b, cr::kDrawX2),
-                ev::LoadI32(b, cr::kDrawY2), ev::LoadI32(b, kCellWidth), ev::LoadI32(b, kCellHeight)};
-}
 
 // ---- DirectDraw forms ----
 

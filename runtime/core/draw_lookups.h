@@ -21,6 +21,21 @@ inline int32_t ClampI32(int64_t v) {
   return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
 }
 
+// The cell size of a character's picture sheet, in its block.
+inline constexpr int32_t kCellWidth = 200, kCellHeight = 204;
+
+// Where a character's picture comes from: its drawing position (truncated),
+// source rectangle and cell size, read from its block.
+struct Source {
+  int32_t x, y, l, t, r, b, w, h;
+};
+
+inline Source ReadSource(const uint8_t* b) {
+  return Source{TruncI32(ev::LoadF32(b, cr::kXdwpos)), TruncI32(ev::LoadF32(b, cr::kYdwpos)),
+                ev::LoadI32(b, cr::kDrawX1), ev::LoadI32(b, cr::kDrawY1), ev::LoadI32(b, cr::kDrawX2),
+                ev::LoadI32(b, cr::kDrawY2), ev::LoadI32(b, kCellWidth), ev::LoadI32(b, kCellHeight)};
+}
+
 // The object of picture `picture` of the scene: its blit object, or with
 // `systemCopy` its system-memory copy; 0 when there is none.
 inline int32_t PictureObject(int32_t picture, bool systemCopy = false) {
