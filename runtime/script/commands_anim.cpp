@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "runtime/core/animation.h"
+#include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_path.h"
 #include "runtime/script/runtime_link.h"
 
@@ -30,14 +31,10 @@ constexpr int kPartDrawX1 = 85 * 4, kPartDrawY1 = 86 * 4, kPartDrawX2 = 87 * 4, 
 constexpr int kKindParticle = 15, kKindParticleNoEmit = 16;
 constexpr int32_t kMaxPattern = 249;
 
-bool ValidEvent(int32_t id) { return EventArray != nullptr && id >= 0 && id <= EventCount; }
-
-float Var(VariableGetter* getters, uint8_t* block, int32_t slot) {
-  return slot > 0 && slot < kVariableCount ? getters[slot](block) : 0.0f;
-}
-void SetVar(VariableSetter* setters, uint8_t* block, int32_t slot, float v) {
-  if (slot > 0 && slot < kVariableCount) setters[slot](block, v);
-}
+// The checked operand access every command family shares.
+bool ValidEvent(int32_t id) { return ev::Valid(id); }
+float Var(VariableGetter* getters, uint8_t* block, int32_t slot) { return ops::Get(getters, block, slot); }
+void SetVar(VariableSetter* setters, uint8_t* block, int32_t slot, float v) { ops::Set(setters, block, slot, v); }
 int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
 // The pattern table of the own event's animation event. Patterns outside

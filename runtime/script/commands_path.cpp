@@ -8,6 +8,7 @@
 
 #include "runtime/core/path.h"
 #include "runtime/script/angles.h"
+#include "runtime/script/commands_basic.h"
 #include "runtime/script/runtime_link.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/script/variables.h"
@@ -37,18 +38,11 @@ constexpr int kKindPathData = 3;
 constexpr int kStatusSleep = 300;
 constexpr int kStatusActive = 400;
 
-bool ValidEvent(int32_t id) { return EventArray != nullptr && id >= 0 && id <= EventCount; }
-
-float Var(VariableGetter* getters, uint8_t* block, int32_t slot) {
-  return slot > 0 && slot < kVariableCount ? getters[slot](block) : 0.0f;
-}
-void SetVar(VariableSetter* setters, uint8_t* block, int32_t slot, float v) {
-  if (slot > 0 && slot < kVariableCount) setters[slot](block, v);
-}
-// "a or var b": the literal a, or the own variable b truncated when b is not 0.
-int32_t IntOr(VariableGetter* getters, uint8_t* block, int32_t literal, int32_t slot) {
-  return slot != 0 ? TruncToInt32(Var(getters, block, slot)) : literal;
-}
+// The checked operand access every command family shares.
+using ops::IntOr;
+bool ValidEvent(int32_t id) { return ev::Valid(id); }
+float Var(VariableGetter* getters, uint8_t* block, int32_t slot) { return ops::Get(getters, block, slot); }
+void SetVar(VariableSetter* setters, uint8_t* block, int32_t slot, float v) { ops::Set(setters, block, slot, v); }
 
 struct Vec2 {
   float x, y;
@@ -92,7 +86,7 @@ int32_t ParentActive(uint8_t* base, int32_t p) { return p >= 0 && StatusOf(base,
 void SpeedToEvent(uint8_t* base, VariableGetter* getters, VariableSetter*, int32_t own, int32_t a1, int32_t a2,
                   int32_t a3, int32_t a4) {
   uint8_t* o = BlockAt(base, own);
-  const int32_t t = IntOr(getters, o, a1, a3);
+  const int32_t t = IntOr(getters, o, a3, a1);
   const double s = a4 != 0 ? static_cast<double>(Var(getters, o, a4)) : a2 * 0.01;
   if (!ValidEvent(t)) return;
   const Vec2 oc = Centre(o), tc = Centre(BlockAt(base, t));
@@ -111,7 +105,7 @@ template <int32_t N>
 void AngleToEvent(uint8_t* base, VariableGetter* getters, VariableSetter* setters, int32_t own, int32_t a1,
                   int32_t a2, int32_t, int32_t a4) {
   uint8_t* o = BlockAt(base, own);
-  const Vec2 v = AimVector(base, own, IntOr(getters, o, a1, a2));
+  const Vec2 v = AimVector(base, own, IntOr(getters, o, a2, a1));
   const int32_t angle =
       RoundSteps(std::atan2(static_cast<double>(v.x), -static_cast<double>(v.y)) / (2.0 * std::numbers::pi / N), N);
   SetVar(setters, o, a4, static_cast<float>(angle));
@@ -121,7 +115,7 @@ template <int32_t N, const uint8_t* Table>
 void DirToEvent(uint8_t* base, VariableGetter* getters, VariableSetter* setters, int32_t own, int32_t a1, int32_t a2,
                 int32_t a3, int32_t) {
   uint8_t* o = BlockAt(base, own);
-  const Vec2 v = AimVector(base, own, IntOr(getters, o, a1, a2));
+  const Vec2 v = AimVector(base, own, IntOr(getters, o, a2, a1));
   SetVar(setters, o, a3, static_cast<float>(DirectionIndex(Table, N, TruncToInt32(v.x), TruncToInt32(v.y))));
 }
 
@@ -172,7 +166,7 @@ void NearEvent(uint8_t* base, VariableGetter* getters, VariableSetter*, int32_t 
 
 void NearEventLayer(uint8_t* base, VariableGetter* getters, VariableSetter*, int32_t own, int32_t a1, int32_t a2,
                     int32_t a3, int32_t a4) {
-  const int32_t layer = IntOr(getters, BlockAt(base, own), a3, a4);
+  const int32_t layer = IntOr(getters, BlockAt(base, own), a4, a3);
   NearestCharacter(base, own, a1, a2, own, true, layer);
 }
 
