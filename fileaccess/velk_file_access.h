@@ -2,12 +2,16 @@
 // libVelkFileAccess.so. Stateless: every call opens what it needs and closes
 // it before returning. Integers and results are int32; paths are zero-
 // terminated host file-system paths (absolute, or relative to the current
-// folder); text values are Shift-JIS bytes.
+// folder); text values are Shift-JIS bytes. Usable from C and C++.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
+#ifdef __cplusplus
 #define VELK_FILEACCESS_API extern "C" __attribute__((visibility("default")))
+#else
+#define VELK_FILEACCESS_API extern __attribute__((visibility("default")))
+#endif
 
 // Scene file records ("scene.scn").
 VELK_FILEACCESS_API int32_t velkSaveStageInfoNum(int32_t lastIndex, const char* path);
@@ -23,5 +27,7 @@ VELK_FILEACCESS_API int32_t velkSP_BMPCopy(const char* source, const char* targe
 VELK_FILEACCESS_API int32_t velkSP_TXTCopy(const char* source, const char* target);
 VELK_FILEACCESS_API int32_t velkSP_WAVCopy(const char* source, const char* target);
 
+#ifdef __cplusplus
 // Name of the temporary file velkConvData writes in the current folder.
 inline constexpr const char kConvTempName[] = "convtemp.dat_";
+#endif

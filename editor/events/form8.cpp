@@ -10,6 +10,7 @@
 #include "editor/events/event_list.h"
 #include "editor/events/form7.h"
 #include "editor/events/list_lines.h"
+#include "editor/shell/data_files.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/event_file_io.h"
 #include "editor/shell/event_list_file.h"
@@ -302,7 +303,7 @@ void Form8::openSceneEventFile() {
     commonLoad(path, false, false);
     return;
   }
-  if (!IsRegularFile(State().gAppFolder + "/template.evt")) return;
+  if (!IsRegularFile(EditorDataFile("template.evt"))) return;
   const int answer = Message(QStringLiteral("シーンイベントを新規に作成します。\nテンプレートを使用しますか？"),
                              host::MB_YESNO);
   if (answer == host::IDYES) commonLoad(std::string(), false, true);

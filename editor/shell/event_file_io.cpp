@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "editor/shell/data_files.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/event_list_file.h"
@@ -310,7 +311,7 @@ bool OpenEventFile(const std::string& path) {
 }
 
 bool OpenTemplateEventFile() {
-  return OpenEventFile(TrimSlashEnd(State().gAppFolder) + "/template.evt");
+  return OpenEventFile(EditorDataFile("template.evt"));
 }
 
 bool OpenBackupEventFile(const std::string& path) {

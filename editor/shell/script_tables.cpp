@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "editor/shell/data_files.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/file_util.h"
@@ -24,7 +25,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool ReadTable(const char* file, size_t width, std::vector<std::vector<std::string>>& rows,
                std::string& error) {
   std::vector<uint8_t> bytes;
-  const std::string path = host::ResolvePath(State().gAppFolder, file);
+  const std::string path = EditorDataFile(file);
   if (!ReadFileBytes(path, bytes, kMaxTableFile, &error)) return false;
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   // Line ends after the last row are no further row.
