@@ -23,6 +23,8 @@ struct TestJoystick {
   std::string name;
   int axes = 0, buttons = 0, hats = 0;
   bool forceFeedback = false;
+  int32_t axisRaw[2] = {0, 0};  // X and Y as last injected
+  uint32_t buttonBits = 0;
 };
 std::vector<TestJoystick>& TestJoysticks() {
   static std::vector<TestJoystick> list;
@@ -271,6 +273,39 @@ std::unique_ptr<InputDevice> CreateJoystick(int index, int32_t* result) {
                                        kTestInstanceBase - int32_t(k), nullptr);
 }
 
+bool GetJoystickPosition(int index, JoystickPosition* out) {
+  if (index < 0 || !out) return false;
+  auto scale = [](int32_t raw) { return uint32_t(std::clamp(raw, -32768, 32767) + 32768); };
+  const int system = SystemJoystickCount();
+  if (index < system) {
+    // Kept open for later reads; SDL updates its state from the event pump.
+    static std::vector<SDL_Joystick*> open;
+    if (open.size() < size_t(system)) open.resize(size_t(system), nullptr);
+    SDL_Joystick*& j = open[size_t(index)];
+    if (j && !SDL_JoystickGetAttached(j)) {
+      SDL_JoystickClose(j);
+      j = nullptr;
+    }
+    if (!j) j = SDL_JoystickOpen(index);
+    if (!j) return false;
+    SDL_JoystickUpdate();
+    out->x = scale(SDL_JoystickNumAxes(j) > 0 ? SDL_JoystickGetAxis(j, 0) : 0);
+    out->y = scale(SDL_JoystickNumAxes(j) > 1 ? SDL_JoystickGetAxis(j, 1) : 0);
+    out->buttons = 0;
+    const int buttons = std::min(SDL_JoystickNumButtons(j), 32);
+    for (int b = 0; b < buttons; ++b)
+      if (SDL_JoystickGetButton(j, b)) out->buttons |= 1u << b;
+    return true;
+  }
+  const size_t k = size_t(index - system);
+  if (k >= TestJoysticks().size()) return false;
+  const TestJoystick& t = TestJoysticks()[k];
+  out->x = scale(t.axisRaw[0]);
+  out->y = scale(t.axisRaw[1]);
+  out->buttons = t.buttonBits;
+  return true;
+}
+
 void SetInputForeground(bool foreground) {
   gForeground = foreground;
   if (!foreground)
@@ -378,7 +413,11 @@ void InjectMouseWheel(int32_t notches) {
 }
 
 int AttachJoystick(const std::string& name, int axes, int buttons, int hats, bool forceFeedback) {
-  TestJoysticks().push_back({name, axes, buttons, hats, forceFeedback});
+  TestJoystick t;
+  t.name = name;
+  t.axes = axes, t.buttons = buttons, t.hats = hats;
+  t.forceFeedback = forceFeedback;
+  TestJoysticks().push_back(t);
   return int(TestJoysticks().size()) - 1;
 }
 
@@ -393,6 +432,8 @@ void DetachJoysticks() {
 }
 
 void InjectJoystickAxis(int joystick, int axis, int32_t raw) {
+  if (joystick >= 0 && size_t(joystick) < TestJoysticks().size() && axis >= 0 && axis < 2)
+    TestJoysticks()[size_t(joystick)].axisRaw[axis] = std::clamp(raw, -32768, 32767);
   SDL_Event e{};
   e.type = SDL_JOYAXISMOTION;
   e.jaxis.which = kTestInstanceBase - joystick;
@@ -402,6 +443,10 @@ void InjectJoystickAxis(int joystick, int axis, int32_t raw) {
 }
 
 void InjectJoystickButton(int joystick, int button, bool down) {
+  if (joystick >= 0 && size_t(joystick) < TestJoysticks().size() && button >= 0 && button < 32) {
+    uint32_t& bits = TestJoysticks()[size_t(joystick)].buttonBits;
+    bits = down ? bits | 1u << button : bits & ~(1u << button);
+  }
   SDL_Event e{};
   e.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
   e.jbutton.which = kTestInstanceBase - joystick;

@@ -130,6 +130,16 @@ std::vector<JoystickInfo> EnumJoysticks();
 // Opens the controller at enumeration position `index`; null when it is gone.
 std::unique_ptr<InputDevice> CreateJoystick(int index, int32_t* result = nullptr);
 
+// What a plain joystick read gives (the WinMM position query): X and Y from
+// 0 to 65535 (centre 32768) and one bit per button, button 0 in bit 0.
+struct JoystickPosition {
+  uint32_t x = 32768, y = 32768;
+  uint32_t buttons = 0;
+};
+// Reads the controller at enumeration position `index` as it is now, without
+// a device object; false when there is no such controller.
+bool GetJoystickPosition(int index, JoystickPosition* out);
+
 // Routes one SDL event to the devices it concerns. Returns true when the
 // event was an input event.
 bool HandleSdlEvent(const SDL_Event& event);

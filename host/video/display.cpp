@@ -198,6 +198,12 @@ int32_t Display::Present(Surface& back, const Rect& src, const Rect& dst) {
   return DD_OK;
 }
 
+int32_t Display::FlipToGDISurface() {
+  if (!open_ || !primary_) return DDERR_NOTFOUND;
+  ShowPrimary();
+  return DD_OK;
+}
+
 void Display::ShowPrimary() {
   ++g_presents;
   const Surface& p = *primary_;

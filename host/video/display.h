@@ -48,6 +48,11 @@ class Display {
   // surface and shows it. kSurfaceLost when either surface is lost.
   int32_t Present(Surface& back, const Rect& src, const Rect& dst);
 
+  // Makes the primary surface, the one GDI draws on, the picture shown, so a
+  // box opened next appears over what the player last saw. DDERR_NOTFOUND
+  // while there is no primary surface.
+  int32_t FlipToGDISurface();
+
   // Waits for the start of the next vertical blank (60 Hz from the clock).
   int32_t WaitForVerticalBlank();
   // The beam's line now, 0 .. desktop height + 44.

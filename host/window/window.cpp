@@ -499,6 +499,16 @@ void SetFullscreen(Window* window, bool on) {
   if (IsWindow(window)) SDL_SetWindowFullscreen(window->sdl, on ? SDL_WINDOW_FULLSCREEN : 0);
 }
 
+void MinimizeWindow(Window* window) {
+  if (!IsWindow(window)) return;
+  SDL_MinimizeWindow(window->sdl);
+}
+
+bool IsIconic(Window* window) {
+  if (!IsWindow(window)) return false;
+  return window->minimized || (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
 void SetWindowIcon(Window* window, const uint32_t* argb, int width, int height) {
   if (!IsWindow(window) || !argb || width <= 0 || height <= 0) return;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,

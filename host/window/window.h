@@ -139,6 +139,9 @@ void SetWindowPos(Window* window, int32_t x, int32_t y, int32_t outerWidth, int3
 void SetFullscreen(Window* window, bool on);
 // 32-bit ARGB pixels, rows top to bottom.
 void SetWindowIcon(Window* window, const uint32_t* argb, int width, int height);
+// Minimises the window (leaving full screen first); IsIconic answers whether it is.
+void MinimizeWindow(Window* window);
+bool IsIconic(Window* window);
 SDL_Window* GetSdlWindow(Window* window);
 bool WindowActive();
 

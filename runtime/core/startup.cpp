@@ -447,6 +447,8 @@ void InstallRuntimeLinks() {
     ShutdownEngine();
     kaDraw::End();
   };
+  // The display mode changes only through a restart.
+  sys.switchToFullScreen = [] { Relaunch(1, 0); };
   sys.startupExePath = [] { return ProgramPath.c_str(); };
   sys.startupCommandLine = [] { return CommandLine.c_str(); };
   // Input: the queue, the assignment records and activation.
@@ -482,6 +484,9 @@ void InstallRuntimeLinks() {
 
   kaDraw::Hooks.postCloseToWindow = [] {
     if (MainWindow) host::PostMessage(MainWindow, host::WM_CLOSE, 0, 0);
+  };
+  kaDraw::Hooks.minimizeWindow = [] {
+    if (MainWindow) host::MinimizeWindow(MainWindow);
   };
 }
 

@@ -9,13 +9,13 @@
 #include "host/core/msgbox.h"
 #include "host/core/results.h"
 #include "host/core/sjis.h"
+#include "host/video/display.h"
 
 namespace kaDraw {
 
 const char* const kEngineBanner = "Velk-Engine v2.8.5 Debug";
 
 namespace detail {
-void (*beforeErrorBox)() = nullptr;
 }
 
 const char* ErrorName(int32_t result) {
@@ -50,7 +50,7 @@ int Error(const char* func, const char* messageSjis, int32_t result) {
   ReportWrite("\n");
 
   // Lets the box be seen over a full-screen display.
-  if (detail::beforeErrorBox) detail::beforeErrorBox();
+  host::Display::Get().FlipToGDISurface();
   host::MessageBox(message, kEngineBanner, host::MB_OK | host::MB_ICONWARNING);
   return 0;
 }

@@ -17,12 +17,6 @@ const char* ErrorName(int32_t result);
 // Caption of the warning box (Shift-JIS).
 extern const char* const kEngineBanner;
 
-namespace detail {
-// Called by Error before its box is shown, so the box is visible in full
-// screen. The display layer sets it while its display object exists.
-extern void (*beforeErrorBox)();
-}  // namespace detail
-
 }  // namespace kaDraw
 
 // Deletes "REPORT.TXT" in the current folder; a failed delete is ignored.

@@ -310,7 +310,7 @@ int32_t Screen() {
   DrawProgress("Initializing... System");
   if (Hooks.initSystem) Hooks.initSystem();
   DrawProgress("Initializing... Joystick");
-  if (Hooks.initJoysticks) Hooks.initJoysticks();
+  kaSystem::InitJoysticks();
   DrawProgress("Initializing... OK");
 
   // 23. Final report.
@@ -352,7 +352,7 @@ int32_t End() {
   if (Hooks.shutdownEngine) Hooks.shutdownEngine();
   if (Hooks.releaseAllObjects3D) Hooks.releaseAllObjects3D();
   if (Hooks.releaseInput) Hooks.releaseInput();
-  if (Hooks.unclipCursor) Hooks.unclipCursor();
+  kaSystem::UnclipCursor();
   if (Hooks.freeFontDescription) Hooks.freeFontDescription();
   if (Hooks.releaseSound) Hooks.releaseSound();
   DestroyAllObjects();

@@ -76,7 +76,6 @@ struct ScreenHooks {
   void (*resetMidi)() = nullptr;
   void (*resetCd)() = nullptr;
   int32_t (*initSystem)() = nullptr;                   // kaSystem::Init
-  void (*initJoysticks)() = nullptr;                   // rest positions, WinMM records
   // Direct3D description for the final report ("TnL HAL", "HAL", ...); null: "HEL".
   const char* (*direct3DName)() = nullptr;
   // Surface restore of the 3D layer: Z buffer, vertex buffers.
@@ -86,10 +85,9 @@ struct ScreenHooks {
   void (*shutdownEngine)() = nullptr;
   void (*releaseAllObjects3D)() = nullptr;
   void (*releaseInput)() = nullptr;
-  void (*unclipCursor)() = nullptr;
   void (*releaseSound)() = nullptr;
   void (*postCloseToWindow)() = nullptr;
-  void (*minimizeWindow)() = nullptr;
+  void (*minimizeWindow)() = nullptr;                  // in full screen, at the end
 };
 extern ScreenHooks Hooks;
 

@@ -14,6 +14,9 @@
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
+#include "host/input/devices.h"
+#include "host/video/display.h"
+#include "host/window/window.h"
 #include "runtime/platform/report.h"
 
 namespace kaSystem {
@@ -56,8 +59,9 @@ std::string FormatBox(const char* fmt, va_list ap) {
 }
 
 int ShowBox(const std::string& text, uint32_t type) {
-  if (kaDraw::detail::beforeErrorBox) kaDraw::detail::beforeErrorBox();
-  if (hooks.beforeQuestionBox) hooks.beforeQuestionBox();
+  // The box must be seen: the picture the player last saw, and the cursor.
+  host::Display::Get().FlipToGDISurface();
+  host::ShowCursor(true);
   int answer = host::MessageBox(text, MessageCaption(), type);
   ResetFrameDelta();
   return answer;
@@ -357,9 +361,14 @@ struct WinmmJoystick {
 };
 WinmmJoystick gJoysticks[kWinmmJoysticks];
 
+// The position read with the dead-zone flag: the input layer reports the
+// controller's own centred values, which WinMM's dead zone leaves as they are.
 bool ReadJoystick(int id, uint32_t* x, uint32_t* y, uint32_t* buttons) {
-  if (id < 0 || id >= kWinmmJoysticks || !hooks.joyGetPos) return false;
-  return hooks.joyGetPos(id, x, y, buttons);
+  if (id < 0 || id >= kWinmmJoysticks) return false;
+  host::JoystickPosition p;
+  if (!host::GetJoystickPosition(id, &p)) return false;
+  *x = p.x, *y = p.y, *buttons = p.buttons;
+  return true;
 }
 
 int32_t AxisDirection(uint32_t value, uint32_t rest) {
@@ -376,6 +385,14 @@ float Toward(float value, float target, float step) {
 }
 
 }  // namespace
+
+void InitJoysticks() {
+  for (int id = 0; id < kWinmmJoysticks; ++id) {
+    gJoysticks[id] = WinmmJoystick{};
+    uint32_t x = 0, y = 0, buttons = 0;
+    if (ReadJoystick(id, &x, &y, &buttons)) gJoysticks[id].restX = x, gJoysticks[id].restY = y;
+  }
+}
 
 void CalibrateJoystick(int id) {
   uint32_t x = 0, y = 0, buttons = 0;

@@ -44,19 +44,14 @@ struct Hooks {
   void (*setCursorPos)(int32_t x, int32_t y) = nullptr;
   // The window's colour depth, when the display knows better than the desktop.
   int32_t (*windowColorDepth)() = nullptr;
-  // Shows the cursor before a question or warning box (the display's flip
-  // is kaDraw::detail::beforeErrorBox, called first).
-  void (*beforeQuestionBox)() = nullptr;
-  // Switches to full screen (CheckColorDepth).
+  // Switches to full screen (CheckColorDepth); the runtime restarts itself
+  // in full screen, as a display-mode change needs.
   void (*switchToFullScreen)() = nullptr;
   // Ends the runtime (kaDraw::End).
   void (*endRuntime)() = nullptr;
   // The cursor was placed at a client position; with the mouse enabled the
   // input layer takes it as mouseX, mouseY and sets cursorMoved.
   void (*cursorPlaced)(int32_t clientX, int32_t clientY) = nullptr;
-  // Reads a WinMM-style joystick (0 .. 5): positions 0 .. 65535 and the
-  // button bits. False when it cannot be read.
-  bool (*joyGetPos)(int id, uint32_t* x, uint32_t* y, uint32_t* buttons) = nullptr;
   // Input switches owned by the input layer.
   void (*setInputDeviceMask)(int16_t mask) = nullptr;
   void (*setSystemKeyMode)(int32_t mode) = nullptr;
@@ -132,9 +127,12 @@ const char* GetStartupExePath();
 const char* GetStartupCommandLine();
 void DisableIME();
 
-// WinMM-style joysticks 0 .. 5, read through hooks.joyGetPos; every output is
-// 0 when the joystick cannot be read.
+// WinMM-style joysticks 0 .. 5: the game controllers in the input layer's
+// enumeration order; every output is 0 when the joystick cannot be read.
 constexpr int kWinmmJoysticks = 6;
+// The joystick step of screen start-up: every joystick's record cleared and
+// its rest position read (0, 0 when it cannot be read).
+void InitJoysticks();
 // Records the X and Y position at rest.
 void CalibrateJoystick(int id);
 // -1, 0 or 1 per axis against half and one and a half times the rest value.

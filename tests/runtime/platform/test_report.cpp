@@ -6,6 +6,7 @@
 #include "host/core/msgbox.h"
 #include "host/core/results.h"
 #include "host/core/sjis.h"
+#include "host/video/display.h"
 #include "runtime/platform/report.h"
 #include "tests/host/core/temp_folder.h"
 
@@ -25,7 +26,7 @@ class ReportLog : public testing::Test {
   }
   void TearDown() override {
     host::test::CaptureMessageBoxes(false);
-    kaDraw::detail::beforeErrorBox = nullptr;
+    host::Display::Get().Close();
   }
   std::string Log() const { return ReadAll(dir_ / "REPORT.TXT"); }
 
@@ -71,10 +72,12 @@ TEST(ErrorName, KnowsTheWholeTable) {
 }
 
 TEST_F(ReportLog, ErrorWritesItsPiecesAndShowsTheWarningBox) {
-  bool flippedBeforeBox = false;
-  static bool* flipped = nullptr;
-  flipped = &flippedBeforeBox;
-  kaDraw::detail::beforeErrorBox = [] { *flipped = host::test::TakeMessageBoxCalls().empty(); };
+  // With the display up, the primary surface is shown before the box.
+  auto& display = host::Display::Get();
+  ASSERT_EQ(display.Open(nullptr, 64, 48), host::DD_OK);
+  ASSERT_EQ(display.SetCooperativeLevel(false), host::DD_OK);
+  ASSERT_EQ(display.CreatePrimary(), host::DD_OK);
+  const int presentsBefore = host::test::PresentCount();
 
   const std::string message = Sjis("裏画面が生成できません");
   EXPECT_EQ(kaDraw::Error("kaDraw::Screen", message.c_str(), host::DDERR_SURFACELOST), 0);
@@ -82,7 +85,7 @@ TEST_F(ReportLog, ErrorWritesItsPiecesAndShowsTheWarningBox) {
   EXPECT_EQ(Log(), Sjis("\r\n\r\n　<エラー>　kaDraw::Screen関数 / 裏画面が生成できません\r\n"
                         "　<詳　細>　DDERR_SURFACELOST ( DirectX SDKのヘルプで確認 )\r\n"
                         "\r\n"));
-  EXPECT_TRUE(flippedBeforeBox);
+  EXPECT_EQ(host::test::PresentCount(), presentsBefore + 1);
   auto calls = host::test::TakeMessageBoxCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].textSjis, message);

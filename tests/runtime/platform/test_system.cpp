@@ -11,6 +11,9 @@
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
+#include "host/input/devices.h"
+#include "host/video/display.h"
+#include "host/window/window.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/system.h"
 #include "tests/host/core/temp_folder.h"
@@ -180,6 +183,13 @@ TEST_F(SystemServices, FrameDeltaAndBusyWait) {
 }
 
 TEST_F(SystemServices, QuestionAndWarningBoxes) {
+  // Each box shows the cursor and re-shows the primary surface first.
+  auto& display = host::Display::Get();
+  ASSERT_EQ(display.Open(nullptr, 64, 48), host::DD_OK);
+  ASSERT_EQ(display.SetCooperativeLevel(false), host::DD_OK);
+  ASSERT_EQ(display.CreatePrimary(), host::DD_OK);
+  const int presentsBefore = host::test::PresentCount();
+  const int cursorBefore = host::ShowCursor(false) + 1;
   host::test::QueueMessageBoxAnswer(host::IDYES);
   host::test::QueueMessageBoxAnswer(host::IDNO);
   EXPECT_EQ(kaSystem::AskYesNo("%d", 7), 1);
@@ -193,6 +203,10 @@ TEST_F(SystemServices, QuestionAndWarningBoxes) {
   EXPECT_EQ(calls[0].type, host::MB_YESNO | host::MB_ICONQUESTION);
   EXPECT_EQ(calls[2].textSjis, std::string(255, 'a') + "\r\n");  // formatted to 256 bytes
   EXPECT_EQ(calls[2].type, host::MB_OK | host::MB_ICONWARNING | host::MB_SYSTEMMODAL);
+  EXPECT_EQ(host::test::PresentCount() - presentsBefore, 3);
+  EXPECT_EQ(host::ShowCursor(false) + 1, cursorBefore + 2);  // one hidden above, three shown
+  host::ShowCursor(false);
+  display.Close();
 }
 
 TEST_F(SystemServices, CheckColorDepth) {
@@ -306,20 +320,30 @@ TEST(KeyState, FromTheCurrentInputRecord) {
   }
 }
 
-struct FakeJoystick {
-  bool ok = true;
-  uint32_t x = 32768, y = 32768, buttons = 0;
+// A test controller as WinMM-style joystick 2: three attached, positions
+// set through the input layer as a real stick's would be.
+struct StickAt2 {
+  int test = -1;
+  StickAt2() {
+    host::test::DetachJoysticks();
+    for (int i = 0; i < 3; ++i) test = host::test::AttachJoystick("pad", 2, 4, 0);
+  }
+  ~StickAt2() { host::test::DetachJoysticks(); }
+  bool Ready() const { return host::EnumJoysticks().size() == 3; }  // no system ones here
+  void Move(uint32_t x, uint32_t y) const {
+    host::test::InjectJoystickAxis(test, 0, int32_t(x) - 32768);
+    host::test::InjectJoystickAxis(test, 1, int32_t(y) - 32768);
+  }
+  void Buttons(uint32_t bits) const {
+    for (int b = 0; b < 4; ++b) host::test::InjectJoystickButton(test, b, bits >> b & 1u);
+  }
 };
-FakeJoystick gJoy;
 
 TEST_F(SystemServices, WinmmJoysticks) {
-  gJoy = {};
+  StickAt2 joy;
+  if (!joy.Ready()) GTEST_SKIP() << "a system game controller is attached";
   kaSystem::test::ResetWinmmJoysticks();
-  kaSystem::detail::hooks.joyGetPos = [](int id, uint32_t* x, uint32_t* y, uint32_t* b) {
-    if (id != 2 || !gJoy.ok) return false;
-    *x = gJoy.x, *y = gJoy.y, *b = gJoy.buttons;
-    return true;
-  };
+  joy.Move(32768, 32768);
   kaSystem::CalibrateJoystick(2);
 
   struct Dir {
@@ -329,7 +353,7 @@ TEST_F(SystemServices, WinmmJoysticks) {
   const Dir dirs[] = {{32768, 32768, 5}, {0, 32768, 4}, {65535, 32768, 6}, {32768, 0, 8},
                       {32768, 65535, 2}, {0, 0, 7},     {65535, 65535, 3}, {20000, 45000, 5}};
   for (const Dir& d : dirs) {
-    gJoy.x = d.x, gJoy.y = d.y;
+    joy.Move(d.x, d.y);
     EXPECT_EQ(kaSystem::ReadJoystickKeypad(2), d.keypad) << d.x << "," << d.y;
   }
 
@@ -338,12 +362,12 @@ TEST_F(SystemServices, WinmmJoysticks) {
   const uint32_t presses[] = {1, 1, 0, 0};
   const int32_t expected[] = {1, 3, 2, 0};
   for (int i = 0; i < 4; ++i) {
-    gJoy.buttons = presses[i];
+    joy.Buttons(presses[i]);
     kaSystem::ReadJoystickButtonEdges(2, edges);
     EXPECT_EQ(edges[0], expected[i]) << i;
   }
   kaSystem::SetKeyCapture(1);
-  gJoy.buttons = 1;
+  joy.Buttons(1);
   kaSystem::ReadJoystickButtonEdges(2, edges);
   EXPECT_EQ(edges[0], 0);
   kaSystem::SetKeyCapture(0);
@@ -352,27 +376,27 @@ TEST_F(SystemServices, WinmmJoysticks) {
   kaSystem::SetJoystickRate(2, 200.0f);
   kaSystem::frameDelta = 0.25f;
   float ramps[4];
-  gJoy.buttons = 2;
+  joy.Buttons(2);
   kaSystem::ReadJoystickButtonRamps(2, ramps);
   EXPECT_FLOAT_EQ(ramps[1], 50.0f);
   kaSystem::ReadJoystickButtonRamps(2, ramps);
   kaSystem::ReadJoystickButtonRamps(2, ramps);
   EXPECT_FLOAT_EQ(ramps[1], 100.0f);
-  gJoy.buttons = 0;
+  joy.Buttons(0);
   kaSystem::ReadJoystickButtonRamps(2, ramps);
   EXPECT_FLOAT_EQ(ramps[1], 0.0f);
 
   float ax = 0, ay = 0;
-  gJoy.x = 65535, gJoy.y = 32768;
+  joy.Move(65535, 32768);
   kaSystem::ReadJoystickAnalog(2, &ax, &ay);
   EXPECT_FLOAT_EQ(ax, 50.0f);
   EXPECT_FLOAT_EQ(ay, 0.0f);
-  gJoy.x = 32768;
+  joy.Move(32768, 32768);
   kaSystem::ReadJoystickAnalog(2, &ax, &ay);
   EXPECT_FLOAT_EQ(ax, 0.0f);
 
   // A joystick that cannot be read gives 0 everywhere.
-  gJoy.ok = false;
+  host::test::DetachJoysticks();
   int32_t buttons[4] = {9, 9, 9, 9};
   kaSystem::ReadJoystickButtons(2, buttons);
   EXPECT_EQ(std::count(buttons, buttons + 4, 0), 4);
@@ -382,6 +406,27 @@ TEST_F(SystemServices, WinmmJoysticks) {
   EXPECT_EQ(dx, 0);
   EXPECT_EQ(dy, 0);
   kaSystem::SetJoystickRate(2, 100.0f);
+}
+
+TEST_F(SystemServices, StartUpReadsEveryJoysticksRestPositionAndClearsItsRecord) {
+  StickAt2 joy;
+  if (!joy.Ready()) GTEST_SKIP() << "a system game controller is attached";
+  kaSystem::test::ResetWinmmJoysticks();
+  joy.Buttons(1);
+  int32_t edges[4];
+  kaSystem::ReadJoystickButtonEdges(2, edges);  // remembers button 0 as down
+  joy.Move(40000, 20000);  // this stick rests off the middle
+  kaSystem::InitJoysticks();
+  EXPECT_EQ(kaSystem::ReadJoystickKeypad(2), 5);
+  joy.Move(65535, 20000);  // above one and a half times 40000
+  EXPECT_EQ(kaSystem::ReadJoystickKeypad(2), 6);
+  joy.Move(40000, 9000);   // below half of 20000
+  EXPECT_EQ(kaSystem::ReadJoystickKeypad(2), 8);
+  kaSystem::ReadJoystickButtonEdges(2, edges);
+  EXPECT_EQ(edges[0], 1) << "the record was cleared, so the held button is new";
+  // Joysticks 0 and 1 are the other attached pads, at the centre; 3 is missing.
+  EXPECT_EQ(kaSystem::ReadJoystickKeypad(0), 5);
+  EXPECT_EQ(kaSystem::ReadJoystickKeypad(3), 0);
 }
 
 }  // namespace
