@@ -28,14 +28,12 @@ int32_t velkSaveStageInfo(int32_t scene, int32_t code, const char* value, int32_
   row.code = code;
   size_t n = 0;
   if (value) {
-    if (length < 0) {
-      // "All 128 bytes": stop at the text's end so a short string is never
-      // read past its terminator; a 128-byte value is still taken whole.
-      n = strnlen(value, formats::StageInfo::kValueSize);
-    } else {
-      n = size_t(length) < formats::StageInfo::kValueSize ? size_t(length)
-                                                          : formats::StageInfo::kValueSize;
-    }
+    // -1 means the whole field: the caller hands over 128 bytes, zeros and
+    // all, and they are stored as they are (no search for a terminator).
+    if (length == -1 || length > int32_t(formats::StageInfo::kValueSize))
+      n = formats::StageInfo::kValueSize;
+    else if (length > 0)
+      n = size_t(length);
     std::memcpy(row.value, value, n);
   }
   uint8_t bytes[formats::StageInfo::kSize];

@@ -183,10 +183,9 @@ std::vector<std::string> BuildRelaunchArgs(int32_t mode, int32_t color) {
   if (NoAlpha) a.push_back("-noalpha");
   if (BorderlessOption) a.push_back("-bdless");
   if (mode == 0) {
-    // A borderless window that "-bdless" made from a full-screen start comes
-    // back the same way: full screen again, which "-bdless" turns borderless.
-    if (FullScreenActive == 1 ||
-        (Borderless == 1 && BorderlessOption && !(WindowModeOption >= 3 && WindowModeOption <= 8)))
+    // A borderless window that "-bdless" made from a full-screen start is a
+    // window: it comes back as "-wm window" (with "-bdless" kept).
+    if (FullScreenActive == 1)
       mode = 1;
     else if (WindowModeOption >= 3 && WindowModeOption <= 8) mode = WindowModeOption;
     else mode = 2;

@@ -1,5 +1,6 @@
 #include "runtime/core/scene_loader.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "host/core/clock.h"
 #include "host/core/random.h"
 #include "runtime/core/events.h"
+#include "runtime/core/frame_step.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/platform/report.h"
@@ -383,6 +385,8 @@ void TeardownScene() {
     if (Platform.tuneStop) Platform.tuneStop();
     if (Platform.tuneRelease) Platform.tuneRelease();
   }
+  // A key held across the change starts the new scene released.
+  std::fill(std::begin(GameKeys), std::end(GameKeys), 0);
   InputChangeLast = 0;
   if (Platform.clearInputState) Platform.clearInputState();
   host::srand(static_cast<uint32_t>(RandomSeed));

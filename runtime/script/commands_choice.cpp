@@ -341,7 +341,9 @@ void ChoiceCall::Type() {
       if (c == '\r') {
         x_ = hx1_;
         y_ += lineH_;
-        i_ += copy_[at + 1] == '\n' ? 2 : 1;
+        // The byte after a CR is taken as its line feed whatever it is; only
+        // the terminator is never stepped over.
+        i_ += copy_[at + 1] == '\0' ? 1 : 2;
         break;
       }
       if (c == '\t') {

@@ -160,7 +160,7 @@ void MapHitAction(uint8_t* base, VariableSetter* setters, int32_t own, const Map
       if (curY() >= v) {
         setY(v);
         WrF32(o, off::Yadd, 0.0f);
-        J |= kBottom;
+        J += kBottom;
       }
     }
   }
@@ -321,7 +321,7 @@ void MapHitAction(uint8_t* base, VariableSetter* setters, int32_t own, const Map
       const double v = hit.Line(K2, T2, x2) - hy1;
       if (v >= curY()) {
         setY(v);
-        J |= kTop;
+        J += kTop;  // added, not or-ed: a wall's side already in J counts twice
         slopeSpeeds(K2, T2);
       }
     }
@@ -329,7 +329,7 @@ void MapHitAction(uint8_t* base, VariableSetter* setters, int32_t own, const Map
       const double v = hit.Line(K2, B2, x2) - hy2;
       if (curY() >= v) {
         setY(v);
-        J |= kBottom;
+        J += kBottom;
         slopeSpeeds(K2, B2);
       }
     }

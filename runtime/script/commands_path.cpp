@@ -295,18 +295,6 @@ void PathStep(uint8_t* base, VariableGetter* getters, VariableSetter*, int32_t o
   MovePath(own, rotation, sx, sy);
 }
 
-// The path speed travels through a variable as speed x 10^9. An integer
-// variable holds at most 2147483647, which a speed of 2.15 or more would
-// exceed: such a value is stored at the int32 limit of its sign instead of
-// the setter's INT32_MIN, so the walker keeps its direction and highest speed.
-float SpeedForVariable(int32_t slot, double scaled) {
-  if (slot > 0 && slot < kVariableCount && VariableNameTable[slot].type == 'i') {
-    if (scaled >= 2147483520.0) return 2147483520.0f;  // the largest float below 2^31
-    if (scaled <= -2147483648.0) return -2147483648.0f;
-  }
-  return static_cast<float>(scaled);
-}
-
 void PathStepVar(uint8_t* base, VariableGetter* getters, VariableSetter* setters, int32_t own, int32_t a1, int32_t a2,
                  int32_t a3, int32_t a4) {
   if (!IsPathEvent(base, a3)) {
@@ -341,7 +329,9 @@ void PathStepVar(uint8_t* base, VariableGetter* getters, VariableSetter* setters
   if (a1 != 0) SetVar(setters, o, a1, RdF32(x, kXnpos));
   if (a2 != 0) SetVar(setters, o, a2, RdF32(x, kYnpos));
   if (state) {
-    SetVar(setters, o, a4, SpeedForVariable(a4, static_cast<double>(RdF32(x, kPtNSpd)) * 1e9));
+    // The speed travels as speed x 10^9, stored like any value: an integer
+    // variable takes a speed of 2.15 or more as -2147483648.
+    SetVar(setters, o, a4, static_cast<float>(static_cast<double>(RdF32(x, kPtNSpd)) * 1e9));
     SetVar(setters, o, a4 + 1, RdI16(x, kPtNPoi));
     SetVar(setters, o, a4 + 2, RdI16(x, kPtWait));
     SetVar(setters, o, a4 + 3, RdI16(x, kOriginX));

@@ -1,6 +1,7 @@
 #include "runtime/script/script_machine.h"
 
 #include <string>
+#include <vector>
 
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
@@ -22,20 +23,36 @@ RuntimeLink Link;
 
 namespace {
 
-// Scripts running inside other scripts (called scripts, and runs started by a command's path step).
-int32_t CallDepth = 0;
+// Line loops running inside other line loops on the native stack: runs started by a path
+// step inside a script, and called scripts started outside any line loop. Called scripts
+// inside a loop keep their frames on the loop's own heap stack and are bounded only by the
+// step guard.
+int32_t NestedRuns = 0;
 
 // False (after ending the budget as the step guard does) when one more nested run would go
-// deeper than the stack allows.
+// deeper than the native stack allows.
 bool EnterNested(int32_t own) {
-  if (CallDepth < kMaxCallDepth) {
-    ++CallDepth;
+  if (NestedRuns < kMaxNestedRuns) {
+    ++NestedRuns;
     return true;
   }
   ReportInfiniteLoop(own);
   ScriptStepCounter = kStepLimit;
   return false;
 }
+
+// The innermost running line loop. A called script for that loop's event is handed to it
+// (`callRequested`) instead of running inside the handler.
+struct LineLoop {
+  uint8_t* base;
+  VariableGetter* getters;
+  VariableSetter* setters;
+  int32_t own;
+  bool callRequested = false;
+  int32_t callTarget = 0;
+  int32_t callReturnLine = 0;
+};
+LineLoop* InnermostLoop = nullptr;
 
 // Stores the report (cut to 511 bytes, never inside a double-byte character) and shows it.
 void ShowReport(const std::string& utf8) {
@@ -82,31 +99,70 @@ void EmptyCommand(uint8_t*, VariableGetter*, VariableSetter*, int32_t, int32_t, 
 
 void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* setters, int32_t own,
                       int32_t scriptEvent) {
+  struct Caller {
+    int32_t returnLine;
+    int32_t script;
+    const uint8_t* lines;
+  };
+  // Called scripts: the callers waiting for them, innermost last.
+  std::vector<Caller> callers;
+  LineLoop loop{base, getters, setters, own};
+  LineLoop* const outer = InnermostLoop;
+  InnermostLoop = &loop;
+
   uint8_t* block = BlockAt(base, own);
   const uint8_t* lines = BlockAt(base, scriptEvent);
   for (;;) {
-    // Past the limit every further line of this budget is skipped without a second report.
-    if (ScriptStepCounter >= kStepLimit) return;
-    if (++ScriptStepCounter == kStepLimit) {
-      ReportInfiniteLoop(own);
-      return;
+    // Runs lines of the current script until it ends (false) or calls another (true).
+    bool called = false;
+    for (;;) {
+      // Past the limit every further line of this budget is skipped without a second report.
+      if (ScriptStepCounter >= kStepLimit) break;
+      if (++ScriptStepCounter == kStepLimit) {
+        ReportInfiniteLoop(own);
+        break;
+      }
+      int32_t line = RdI32(block, off::LineCounter);
+      // A counter below 0 (a hand-stored target) ends the run instead of reading before the block.
+      if (line < 0 || line >= kScriptLines) break;
+      const uint8_t* l = lines + line * kLineBytes;
+      int32_t command = RdI32(l, 0);
+      if (command < 0 || command >= kCommandCount) {
+        std::string name = "命令" + std::to_string(command);
+        ReportScriptError(own, name.c_str(), "存在しない命令番号です。");
+      } else {
+        ScriptCommandTable[command](base, getters, setters, own, RdI32(l, 4), RdI32(l, 8), RdI32(l, 12),
+                                    RdI32(l, 16));
+      }
+      if (loop.callRequested) {
+        loop.callRequested = false;
+        callers.push_back({loop.callReturnLine, CurrentScriptEvent, lines});
+        CurrentScriptEvent = loop.callTarget;
+        lines = BlockAt(base, loop.callTarget);
+        WrI32(block, off::LineCounter, 0);
+        called = true;
+        break;
+      }
+      uint32_t next = static_cast<uint32_t>(RdI32(block, off::LineCounter)) + 1u;
+      WrI32(block, off::LineCounter, static_cast<int32_t>(next));
+      if (static_cast<int32_t>(next) < 0 || static_cast<int32_t>(next) >= kScriptLines) break;
     }
-    int32_t line = RdI32(block, off::LineCounter);
-    // A counter below 0 (a hand-stored target) ends the run instead of reading before the block.
-    if (line < 0 || line >= kScriptLines) return;
-    const uint8_t* l = lines + line * kLineBytes;
-    int32_t command = RdI32(l, 0);
-    if (command < 0 || command >= kCommandCount) {
-      std::string name = "命令" + std::to_string(command);
-      ReportScriptError(own, name.c_str(), "存在しない命令番号です。");
-    } else {
-      ScriptCommandTable[command](base, getters, setters, own, RdI32(l, 4), RdI32(l, 8), RdI32(l, 12),
-                                  RdI32(l, 16));
+    if (called) continue;
+    // The current script ended, normally or by the step guard: back to its caller, on with
+    // the line after the call; a caller whose next line is past its end ends as well.
+    bool resumed = false;
+    while (!resumed && !callers.empty()) {
+      const Caller c = callers.back();
+      callers.pop_back();
+      CurrentScriptEvent = c.script;
+      lines = c.lines;
+      const uint32_t next = static_cast<uint32_t>(c.returnLine) + 1u;
+      WrI32(block, off::LineCounter, static_cast<int32_t>(next));
+      resumed = static_cast<int32_t>(next) >= 0 && static_cast<int32_t>(next) < kScriptLines;
     }
-    uint32_t next = static_cast<uint32_t>(RdI32(block, off::LineCounter)) + 1u;
-    WrI32(block, off::LineCounter, static_cast<int32_t>(next));
-    if (static_cast<int32_t>(next) < 0 || static_cast<int32_t>(next) >= kScriptLines) return;
+    if (!resumed) break;
   }
+  InnermostLoop = outer;
 }
 
 void script::CallScript(uint8_t* base, VariableGetter* getters, VariableSetter* setters, int32_t own,
@@ -116,14 +172,22 @@ void script::CallScript(uint8_t* base, VariableGetter* getters, VariableSetter* 
     return;
   }
   if (ScriptStepCounter >= kStepLimit) return;
-  if (!EnterNested(own)) return;
   uint8_t* block = BlockAt(base, own);
+  LineLoop* loop = InnermostLoop;
+  if (loop && loop->base == base && loop->own == own && loop->getters == getters && loop->setters == setters) {
+    // The running loop switches to the target when this handler returns.
+    loop->callRequested = true;
+    loop->callTarget = target;
+    loop->callReturnLine = RdI32(block, off::LineCounter);
+    return;
+  }
+  if (!EnterNested(own)) return;
   int32_t savedLine = RdI32(block, off::LineCounter);
   int32_t savedScript = CurrentScriptEvent;
   CurrentScriptEvent = target;
   WrI32(block, off::LineCounter, 0);
   RunLines(base, getters, setters, own, target);
-  --CallDepth;
+  --NestedRuns;
   WrI32(block, off::LineCounter, savedLine);
   CurrentScriptEvent = savedScript;
 }
@@ -152,7 +216,7 @@ void RunFromTop(int32_t index) {
   ev::SetI32(index, off::LineCounter, 0);
   if (!EnterNested(index)) return;
   RunLines(EventArray, VariableGetterTable, VariableSetterTable, index, s);
-  --CallDepth;
+  --NestedRuns;
   if (ev::Status(index) == kStatusActive) ev::SetI32(index, off::ScrCnt, ev::I32(index, off::ScrCnt) + 1);
 }
 

@@ -29,8 +29,10 @@ namespace script {
 
 // The 1,048,576th line of one budget ends the run.
 constexpr int32_t kStepLimit = 1048576;
-// Called scripts nest at most this deep; deeper calls end the run like the step guard.
-constexpr int32_t kMaxCallDepth = 200;
+// Line loops nest on the native stack at most this deep (runs started by a path step inside
+// a script); deeper ones end the run like the step guard. Called scripts inside a line loop
+// do not count: their frames are kept on the heap and only the step guard bounds them.
+constexpr int32_t kMaxNestedRuns = 200;
 
 // False while command `command`'s slot holds the handler that reports it as not available.
 bool IsCommandAvailable(int32_t command);

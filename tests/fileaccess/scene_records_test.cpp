@@ -48,17 +48,21 @@ TEST(SceneRecords, ValueLengthRules) {
   EXPECT_EQ(velkSaveStageInfo(1, 100, "ignored", 0, path.c_str()), 1);             // length 0
   EXPECT_EQ(velkSaveStageInfo(1, 100, longValue.c_str(), -1, path.c_str()), 1);    // -1: 128 bytes
   EXPECT_EQ(velkSaveStageInfo(1, 100, longValue.c_str(), 200, path.c_str()), 1);   // above 128
-  EXPECT_EQ(velkSaveStageInfo(1, 100, "abc", -1, path.c_str()), 1);  // short text, -1: no over-read
+  // -1 takes the 128 bytes as they are, past a zero too.
+  std::string field(128, 0);
+  field.replace(0, 3, "abc");
+  field.replace(60, 3, "xyz");
+  EXPECT_EQ(velkSaveStageInfo(1, 100, field.data(), -1, path.c_str()), 1);
+  EXPECT_EQ(velkSaveStageInfo(1, 100, "abcdef", -7, path.c_str()), 1);  // other negatives: nothing
   const Bytes file = ReadFile(path);
-  ASSERT_EQ(file.size(), 4u + 4 * 136u);
+  ASSERT_EQ(file.size(), 4u + 5 * 136u);
   auto value = [&](int row) { return Bytes(file.begin() + 4 + 136 * row + 8, file.begin() + 4 + 136 * (row + 1)); };
   EXPECT_EQ(value(0), Bytes(128, 0));
   const Bytes first128(longValue.begin(), longValue.begin() + 128);
   EXPECT_EQ(value(1), first128);
   EXPECT_EQ(value(2), first128);
-  Bytes abc = {'a', 'b', 'c'};
-  abc.resize(128, 0);
-  EXPECT_EQ(value(3), abc);
+  EXPECT_EQ(value(3), Bytes(field.begin(), field.end()));
+  EXPECT_EQ(value(4), Bytes(128, 0));
 
   // Reading the 128-byte value back gives exactly those bytes, unterminated.
   uint8_t record[136 + 8];

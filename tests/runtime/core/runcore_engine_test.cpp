@@ -59,12 +59,12 @@ TEST_F(EngineTest, RelaunchArguments) {
       {"from full screen", [] { FullScreenActive = 1; }, 0, 0, {"-reload", "-wm", "full", "-vs", "90", "-va", "90"}},
       {"after -wm w2", [] { WindowModeOption = 3; }, 0, 0, {"-reload", "-wm", "w2", "-vs", "90", "-va", "90"}},
       {"after -wm bl", [] { WindowModeOption = 8; }, 0, 0, {"-reload", "-wm", "bl", "-vs", "90", "-va", "90"}},
-      {"borderless window from -bdless comes back borderless",
+      {"borderless window that -bdless made from full screen is a window",
        [] {
          BorderlessOption = 1;
          Borderless = 1;
        },
-       0, 0, {"-reload", "-bdless", "-wm", "full", "-vs", "90", "-va", "90"}},
+       0, 0, {"-reload", "-bdless", "-wm", "window", "-vs", "90", "-va", "90"}},
       {"-bdless with an ordinary window", [] { BorderlessOption = 1; }, 0, 0,
        {"-reload", "-bdless", "-wm", "window", "-vs", "90", "-va", "90"}},
       {"full volumes write no volume", [] { SoundVolume = MusicVolume = 1.0f; }, 0, 0, {"-reload", "-wm", "window"}},

@@ -7,6 +7,7 @@
 
 #include "host/core/random.h"
 #include "runcore_helpers.h"
+#include "runtime/core/frame_step.h"
 #include "runtime/core/scene_readers.h"
 #include "tests/support/fixtures.h"
 
@@ -353,8 +354,10 @@ TEST_F(LoaderTest, TeardownWithNothingLoadedStillResetsAndReports) {
   HalfFrameFlag = 0;
   RandomSeed = 77;
   host::srand(5);
+  for (int32_t& k : GameKeys) k = 1;  // held across the change
   TeardownScene();
   EXPECT_EQ(HalfFrameFlag, 1);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(GameKeys[i], 0) << i;
   const int first = host::rand();
   host::srand(77);
   EXPECT_EQ(first, host::rand());

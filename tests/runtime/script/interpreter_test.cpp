@@ -221,6 +221,48 @@ TEST_F(Interpreter, SelfCallingScriptEndsWithoutCrashing) {
   EXPECT_EQ(ev::I32(5, script::off::LineCounter), 1);  // restored to line 0, then ended after it
 }
 
+// Counts down the levels still to go into variable 400 (1 while more remain).
+int32_t LevelsLeft = 0;
+void Descend(uint8_t* base, VariableGetter*, VariableSetter* setters, int32_t own, int32_t, int32_t, int32_t,
+             int32_t) {
+  --LevelsLeft;
+  script::SetVar(setters, 400, script::BlockAt(base, own), LevelsLeft > 0 ? 1.0f : 0.0f);
+}
+constexpr int32_t kDescend = 297;
+
+TEST_F(Interpreter, DeepRecursionThroughCalledScriptsEndsNormally) {
+  // 10,000 levels of a script calling itself, each returning to its next line: far deeper
+  // than the native stack could hold, and well inside the step guard.
+  const ScriptCommandHandler saved = ScriptCommandTable[kDescend];
+  ScriptCommandTable[kDescend] = &Descend;
+  for (const int32_t call : {kThenCallsc, kCallScript}) {
+    LevelsLeft = 10000;
+    const ScriptLine recurse = call == kThenCallsc ? L(kThenCallsc, 400, 10, 0) : L(kCallScript, 0, 401);
+    PutScript(10, {L(kDescend), recurse, L(kProbe), L(kEnd)});
+    PutChar(5, 10);
+    // call_script reads its target from variable 401: 10 while levels remain, else a refusal-free 0.
+    Set(401, 5, 10.0f);
+    if (call == kCallScript) {
+      // The deepest level must not call again: its line 1 is reached with the target cleared.
+      ScriptCommandTable[kDescend] = [](uint8_t* base, VariableGetter* g, VariableSetter* st, int32_t own, int32_t,
+                                        int32_t, int32_t, int32_t) {
+        Descend(base, g, st, own, 0, 0, 0, 0);
+        if (LevelsLeft <= 0) script::SetVar(st, 401, script::BlockAt(base, own), 12.0f);
+      };
+      PutScript(12, {L(kEnd)});
+    }
+    ProbeCount = 0;
+    Frame(5);
+    EXPECT_TRUE(TakeBoxesUtf8().empty()) << call;
+    EXPECT_EQ(QuitFlag, 0) << call;
+    EXPECT_EQ(LevelsLeft, 0) << call;
+    EXPECT_EQ(ProbeCount, 10000) << call << ": every level returned to the line after its call";
+    EXPECT_EQ(CurrentScriptEvent, 10) << call;
+    EXPECT_LT(ScriptStepCounter, script::kStepLimit) << call;
+  }
+  ScriptCommandTable[kDescend] = saved;
+}
+
 TEST_F(Interpreter, MotionLoopMovesOnlyActiveEventsWithAScript) {
   // Action method 1 without a script: no reset, no path step, no speeds.
   PutChar(5, 0, ev::kActive, 1);

@@ -329,7 +329,7 @@ TEST_F(ChoiceMsg, ItemsChoiceAndTheCursorByKeys) {
 
 TEST_F(ChoiceMsg, MousePicksTheNearestItemAndTheLowerOnTies) {
   // Items at the same place on two lines: 1 on the first line, 3 at its start, 4 on the next.
-  MessageTable = {"%3%1A\r%4B%?"};
+  MessageTable = {"%3%1A\r\n%4B%?"};
   for (int k = 0; k < 3 && Blk(kState) != 4; ++k) Call();
   ASSERT_EQ(Blk(kState), 4);
   ev::SetF32(kOwn, 80, 10.0f);
@@ -349,20 +349,20 @@ TEST_F(ChoiceMsg, MousePicksTheNearestItemAndTheLowerOnTies) {
 TEST_F(ChoiceMsg, OverflowEndsThePageOrScrolls) {
   // Lines of 26 pixels in a text area 60 high: the third line does not fit.
   Hit(0, 0, 150, 60);
-  MessageTable = {"a\rb\rc\rd"};
+  MessageTable = {"a\r\nb\r\nc\r\nd"};
   Blk(kOverflow, 1);
   for (int k = 0; k < 3; ++k) Call();
   EXPECT_EQ(Blk(kState), 1);
-  EXPECT_EQ(Blk(kPageStart), 4);
-  EXPECT_EQ(Blk(kPos), 4);
+  EXPECT_EQ(Blk(kPageStart), 6);
+  EXPECT_EQ(Blk(kPos), 6);
   Blk(kState, 0);
   Call();
   EXPECT_EQ(Blk(kCurY), 26);  // typed at the top again
-  EXPECT_EQ(Blk(kPos), 6);
+  EXPECT_EQ(Blk(kPos), 9);
   EXPECT_EQ(Picture(), Typed("c\r"));
 
   // Mode 0: each overflowing call scrolls by the step and types nothing.
-  MessageTable = {"a\rb\rc\rd"};
+  MessageTable = {"a\r\nb\r\nc\r\nd"};
   Blk(kOverflow, 0);
   Blk(kScrollStep, 4);
   Blk(kState, -1);
@@ -377,13 +377,36 @@ TEST_F(ChoiceMsg, OverflowEndsThePageOrScrolls) {
   }
   // The next line fits once the cursor is at 34 or above (y + 26 <= 60).
   EXPECT_EQ(ys, (std::vector<int32_t>{48, 44, 40, 36}));
-  EXPECT_EQ(pos, (std::vector<int32_t>{4, 4, 4, 4}));
+  EXPECT_EQ(pos, (std::vector<int32_t>{6, 6, 6, 6}));
   Call();
   EXPECT_EQ(Blk(kCurY), 32);
   Call();
   EXPECT_EQ(Blk(kState), 0);
-  EXPECT_EQ(Blk(kPos), 6);
+  EXPECT_EQ(Blk(kPos), 9);
   EXPECT_EQ(Blk(kCurY), 58);
+}
+
+TEST_F(ChoiceMsg, ACarriageReturnTakesTheNextByteAsItsLineFeed) {
+  // "A\rBC" types as "A\r\nC": the B after a lone CR is stepped over.
+  Hit(0, 0, 150, 60);
+  auto run = [&](const char* text, std::vector<int32_t>* positions) {
+    MessageTable = {text};
+    Blk(kState, -1);
+    for (int k = 0; k < 3; ++k) {
+      Call();
+      positions->push_back(Blk(kPos));
+    }
+    return Picture();
+  };
+  std::vector<int32_t> lone, pair, atEnd;
+  const auto lonePicture = run("A\rBC", &lone);
+  EXPECT_EQ(lone, (std::vector<int32_t>{3, 4, 4}));
+  EXPECT_EQ(Blk(kState), 3);
+  EXPECT_EQ(lonePicture, run("A\r\nC", &pair));
+  // A CR just before the end never steps over the terminator.
+  run("A\r", &atEnd);
+  EXPECT_EQ(atEnd, (std::vector<int32_t>{2, 2, 2}));
+  EXPECT_EQ(Blk(kState), 3);
 }
 
 TEST_F(ChoiceMsg, EventPictureCodeSkipsDeadEvents) {

@@ -254,13 +254,28 @@ TEST_F(MapHitCommands, FloorLineUnderTheCentreLiftsTheEvent) {
   EXPECT_EQ(RetVal(), 1);
   EXPECT_FLOAT_EQ(Y() + 15, 72.0f);
   EXPECT_EQ(VY(), 0.0f);
-  EXPECT_EQ(Result(), 4.0f);
+  // The line acts before the walls and again after them: each time it adds its 4.
+  EXPECT_EQ(Result(), 8.0f);
 
   Move(32, 50, 32, 50, 0, 3);  // bottom at 65: above the line
   RunLine({kHitAct, kMapEvent, kResult, 0, 0});
   EXPECT_EQ(Y(), 50.0f);
   EXPECT_EQ(Result(), 0.0f);
   EXPECT_EQ(VY(), 3.0f);
+}
+
+TEST_F(MapHitCommands, ALandingUnderAFloorLineCountsTheBottomTwice) {
+  // Landing on row 4 leaves the feet at 63.5, in row 3, on a floor line at 63:
+  // the slope step after the walls adds its 4 to the landing's 4.
+  SolidRow(4);
+  Map().hits[2] = {2, 0, 1, 15.0f};
+  Put(2, 3, 2);
+  Move(32, 40, 32, 52, 0, 12);
+  RunLine({kHitAct, kMapEvent, kResult, 0, 0});
+  EXPECT_EQ(RetVal(), 1);
+  EXPECT_FLOAT_EQ(Y(), 48.0f);
+  EXPECT_EQ(VY(), 0.0f);
+  EXPECT_EQ(Result(), 8.0f);
 }
 
 TEST_F(MapHitCommands, SlopedLinesRiseByDyOverDxAndAWidthlessLineIsFlat) {
@@ -284,7 +299,7 @@ TEST_F(MapHitCommands, CeilingLineStopsTheHead) {
   RunLine({kHitAct, kMapEvent, kResult, 0, 0});
   EXPECT_FLOAT_EQ(Y(), 26.0f);
   EXPECT_EQ(VY(), 0.0f);
-  EXPECT_EQ(Result(), 1.0f);
+  EXPECT_EQ(Result(), 2.0f);  // before and after the walls, 1 each
 }
 
 TEST_F(MapHitCommands, ResultSlotZeroStillCorrects) {

@@ -381,7 +381,7 @@ TEST_F(PathCommands, PathStepVarSpeedTooLargeForAnIntegerVariable) {
   SetVar(F(1), 0);
   RunLine({298, F(0), F(1), kPath, I(0)});
   EXPECT_FLOAT_EQ(Var(F(0)), 3);
-  EXPECT_EQ(ev::I32(kOwn, 584), 2147483520);  // kept at the largest value, not wrapped
+  EXPECT_EQ(ev::I32(kOwn, 584), INT32_MIN);  // the int32 store rule, as for every store
   // A real variable holds it as it is.
   SetVar(F(0), 0);
   RunLine({298, F(0), F(1), kPath, F(4)});
