@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "editor/app/form_layout.h"
+
 namespace editor::app {
 
 namespace {
@@ -99,6 +101,8 @@ void VbForm::closeEvent(QCloseEvent* e) {
 }
 
 bool VbForm::eventFilter(QObject* watched, QEvent* e) {
+  // Every window's captions are narrowed to their controls once it is laid out.
+  if (watched == this && e->type() == QEvent::Show) FitCaptions(this);
   if (e->type() == QEvent::KeyRelease) lastKey_ = {};
   if (e->type() != QEvent::KeyPress || !keyPreview_ || !loaded_) return false;
   auto* w = qobject_cast<QWidget*>(watched);

@@ -77,6 +77,10 @@ EventPathData::EventPathData(EditorState& state, QWidget* parent)
   gWindow = this;
 }
 
+EventPathData::~EventPathData() {
+  if (gWindow.data() == this) gWindow = nullptr;
+}
+
 void EventPathData::build() {
   setFixedSize(210, 420);
   auto* frame1 = new QGroupBox(QStringLiteral("基本データ"), this);

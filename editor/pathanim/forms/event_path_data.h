@@ -47,6 +47,8 @@ class EventPathData : public app::VbForm {
   Q_OBJECT
  public:
   explicit EventPathData(EditorState& state, QWidget* parent = nullptr);
+  // The window is forgotten before its widgets go, so nothing reaches it half destroyed.
+  ~EventPathData() override;
 
   // The load: placement view opened when needed, the window docked at its
   // right edge, lists filled, the event loaded.

@@ -1,0 +1,155 @@
+#include "editor/app/form_layout.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <cmath>
+
+namespace editor::app {
+
+namespace {
+constexpr int kTwipsPerPx = 15;
+constexpr int kNarrowestStretch = 70;
+constexpr double kSmallestPoints = 6.0;
+}  // namespace
+
+int Px(int twips) { return int(std::lround(double(twips) / kTwipsPerPx)); }
+
+QRect TwipsRect(int left, int top, int width, int height) {
+  // Edges are rounded, not sizes, so neighbours that touch in twips touch in pixels.
+  const int l = Px(left), t = Px(top);
+  return QRect(l, t, Px(left + width) - l, Px(top + height) - t);
+}
+
+void PlaceTw(QWidget* control, int left, int top, int width, int height) {
+  if (control) control->setGeometry(TwipsRect(left, top, width, height));
+}
+
+void SizeTw(QWidget* form, int width, int height) {
+  if (form) form->resize(Px(width), Px(height));
+}
+
+QString InstalledFace(const QString& face) {
+  const QString low = face.toLower();
+  const bool mincho = face.contains(QStringLiteral("明朝")) || low.contains(QStringLiteral("mincho"));
+  const bool gothic = face.contains(QStringLiteral("ゴシック")) || low.contains(QStringLiteral("gothic")) ||
+                      face.contains(QStringLiteral("メイリオ")) || low.contains(QStringLiteral("meiryo"));
+  if (!mincho && !gothic) return face;
+  const bool proportional = face.contains(QStringLiteral("Ｐ")) || face.contains(QStringLiteral("P明朝")) ||
+                            face.contains(QStringLiteral("Pゴシック")) || low.contains(QStringLiteral("ms p")) ||
+                            low.contains(QStringLiteral(" ui ")) || face.contains(QStringLiteral("メイリオ")) ||
+                            low.contains(QStringLiteral("meiryo"));
+  if (mincho) return proportional ? QStringLiteral("IPAPMincho") : QStringLiteral("IPAMincho");
+  return proportional ? QStringLiteral("IPAPGothic") : QStringLiteral("IPAGothic");
+}
+
+QFont FormFont(const QString& face, double points, bool bold) {
+  QFont f(InstalledFace(face));
+  f.setPointSizeF(points);
+  f.setBold(bold);
+  if (f.family().startsWith(QStringLiteral("IPA")) && !f.family().contains(u'P'))
+    f.setStyleHint(QFont::Monospace);
+  return f;
+}
+
+QFont DefaultFormFont() { return FormFont(QStringLiteral("ＭＳ Ｐゴシック"), 9); }
+
+void UseFormFontForApplication() { QApplication::setFont(DefaultFormFont()); }
+
+QString SymbolCaption(const QString& face, const QString& caption) {
+  const QString low = face.toLower();
+  if (low == QStringLiteral("webdings")) {
+    if (caption == u"3") return QStringLiteral("◀");
+    if (caption == u"4") return QStringLiteral("▶");
+    if (caption == u"5") return QStringLiteral("▲");
+    if (caption == u"6") return QStringLiteral("▼");
+  } else if (low == QStringLiteral("wingdings")) {
+    if (caption == u"4") return QStringLiteral("📋");  // paste
+    if (caption == u"2") return QStringLiteral("📄");  // page
+    if (caption == u"1") return QStringLiteral("📂");  // open folder
+  }
+  return caption;
+}
+
+namespace {
+
+// The rectangle a button's caption is drawn in, by the style in use.
+QRect ButtonTextRect(const QAbstractButton* b) {
+  QStyleOptionButton opt;
+  opt.initFrom(b);
+  opt.text = b->text();
+  opt.icon = b->icon();
+  opt.iconSize = b->iconSize();
+  QStyle::SubElement element = QStyle::SE_PushButtonContents;
+  if (qobject_cast<const QCheckBox*>(b)) element = QStyle::SE_CheckBoxContents;
+  else if (qobject_cast<const QRadioButton*>(b)) element = QStyle::SE_RadioButtonContents;
+  QRect r = b->style()->subElementRect(element, &opt, b);
+  if (element == QStyle::SE_PushButtonContents) {
+    // The focus frame sits inside the contents: keep a pixel each side.
+    r.adjust(1, 0, -1, 0);
+  }
+  return r;
+}
+
+}  // namespace
+
+bool CaptionFits(const QWidget* control) {
+  if (!control) return true;
+  if (const auto* label = qobject_cast<const QLabel*>(control)) {
+    const QString text = label->text();
+    if (text.isEmpty() || label->textFormat() == Qt::RichText ||
+        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+      return true;
+    QRect r = label->contentsRect();
+    const int m = label->margin() + std::max(0, label->indent());
+    r.adjust(m, 0, -m, 0);
+    const QFontMetrics fm(label->font());
+    if (label->wordWrap()) {
+      const QRect need = fm.boundingRect(QRect(0, 0, r.width(), 100000), Qt::TextWordWrap | label->alignment(), text);
+      return need.width() <= r.width() && need.height() <= std::max(r.height(), fm.height());
+    }
+    const int flags = label->hasSelectedText() ? 0 : Qt::TextShowMnemonic;
+    return fm.size(flags, text).width() <= r.width();
+  }
+  if (const auto* b = qobject_cast<const QAbstractButton*>(control)) {
+    const QString text = b->text();
+    if (text.isEmpty()) return true;
+    const QFontMetrics fm(b->font());
+    int need = fm.size(Qt::TextShowMnemonic, text).width();
+    if (!b->icon().isNull()) need += b->iconSize().width() + 4;
+    return need <= ButtonTextRect(b).width();
+  }
+  return true;
+}
+
+void FitCaption(QWidget* control) {
+  if (!control || CaptionFits(control)) return;
+  QFont f = control->font();
+  for (int stretch = 95; stretch >= kNarrowestStretch; stretch -= 5) {
+    f.setStretch(stretch);
+    control->setFont(f);
+    if (CaptionFits(control)) return;
+  }
+  double points = f.pointSizeF() > 0 ? f.pointSizeF() : 9.0;
+  while (points - 0.5 >= kSmallestPoints) {
+    points -= 0.5;
+    f.setPointSizeF(points);
+    control->setFont(f);
+    if (CaptionFits(control)) return;
+  }
+}
+
+void FitCaptions(QWidget* form) {
+  if (!form) return;
+  for (QWidget* w : form->findChildren<QWidget*>()) {
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) FitCaption(w);
+  }
+}
+
+}  // namespace editor::app
