@@ -178,20 +178,14 @@ void ForEachTextCell(uint8_t* b, Draw draw) {
 
 void TextCells3D(int32_t id, int32_t mode, int32_t reverseMode, bool byBlend) {
   uint8_t* b = ev::Block(id);
-  const int32_t flat = FlatOf(id);
-  if (!b || !flat || !FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha || !FlatDraw.drawFlat) return;
+  if (!b) return;
   const int32_t blend = ev::LoadI32(b, kBlend);
   float alpha = 1.0f;
   if (byBlend) {
     alpha = static_cast<float>(static_cast<double>(std::llabs(int64_t(blend))) * 0.01);
     if (blend < 0) mode = reverseMode;
   }
-  FlatDraw.setBlendMode(mode);
-  FlatDraw.setFlatAlpha(flat, alpha);
-  const float y = static_cast<float>(TruncI32(ev::LoadF32(b, cr::kYdwpos)));
-  ForEachTextCell(b, [&](int32_t x, int32_t l, int32_t t, int32_t r, int32_t bt) {
-    FlatDraw.drawFlat(flat, float(x), y, float(l), float(t), float(r), float(bt));
-  });
+  chardraw::DrawCellTextFlat(id, mode, alpha);
 }
 
 // ---- Debug ----
@@ -399,7 +393,7 @@ void Number3D(int32_t id) {
 void NumberNorBlend3D(int32_t id) { DigitsRotated(id, 1, 6); }
 void NumberAddBlend3D(int32_t id) { DigitsRotated(id, 2, 3); }
 
-void StringNumber(int32_t id) {
+void DrawCellText(int32_t id) {
   uint8_t* b = ev::Block(id);
   if (!b) return;
   const int32_t pic = PictureObjectOf(b);
@@ -408,6 +402,20 @@ void StringNumber(int32_t id) {
     if (pic) kaDraw::BltObjectKeyed(x, y, pic, l, t, r, bt);
   });
 }
+
+void DrawCellTextFlat(int32_t id, int32_t mode, float opacity) {
+  uint8_t* b = ev::Block(id);
+  const int32_t flat = FlatOf(id);
+  if (!b || !flat || !FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha || !FlatDraw.drawFlat) return;
+  FlatDraw.setBlendMode(mode);
+  FlatDraw.setFlatAlpha(flat, opacity);
+  const float y = static_cast<float>(TruncI32(ev::LoadF32(b, cr::kYdwpos)));
+  ForEachTextCell(b, [&](int32_t x, int32_t l, int32_t t, int32_t r, int32_t bt) {
+    FlatDraw.drawFlat(flat, float(x), y, float(l), float(t), float(r), float(bt));
+  });
+}
+
+void StringNumber(int32_t id) { DrawCellText(id); }
 
 void StringNumber3D(int32_t id) { TextCells3D(id, 1, 1, false); }
 void StrNumNorBlend3D(int32_t id) { TextCells3D(id, 1, 6, true); }

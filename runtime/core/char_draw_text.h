@@ -41,6 +41,12 @@ void NumberSpAddBlend16(int32_t id);
 void Number3D(int32_t id);          // 22 Direct3D
 void NumberNorBlend3D(int32_t id);  // 42, and 31 under Direct3D
 void NumberAddBlend3D(int32_t id);  // 43, and 32 under Direct3D
+// The event's text formatted with l0, one character cell of the picture per
+// byte from the draw position: blitted with the colour key (DirectDraw), or
+// as one unrotated quad of the event's flat in blend `mode` at `opacity`
+// (Direct3D; nothing without a flat).
+void DrawCellText(int32_t id);
+void DrawCellTextFlat(int32_t id, int32_t mode, float opacity);
 void StringNumber(int32_t id);      // 38 DirectDraw
 void StringNumber3D(int32_t id);    // 38 Direct3D
 void StrNumNorBlend3D(int32_t id);  // 46

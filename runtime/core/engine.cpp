@@ -20,6 +20,7 @@
 #include "runtime/core/state.h"
 #include "runtime/core/tables.h"
 #include "runtime/core/warn.h"
+#include "runtime/platform/present.h"
 
 namespace {
 
@@ -234,8 +235,8 @@ void Relaunch(int32_t mode, int32_t color) {
   host::StartProcess(program, args);
 }
 
-void EngineTick() {
-  if (TickState == 1 && InitDone == 0 && ScreenFailed == 0) {
+void InitStep() {
+  if (InitDone == 0 && ScreenFailed == 0) {
     if (!CommandLineHas("-no3d") && Platform.beginScene3D && Platform.beginScene3D()) {
       Use3D = 1;
       if (Platform.clear3D) Platform.clear3D();
@@ -249,9 +250,20 @@ void EngineTick() {
     if (Platform.present) Platform.present();
     if (QuitFlag) EndRun();
     InitDone = 1;
-  } else if (TickState == 1) {
+  } else {
     SecondTick();
-  } else if (Motion.stepFrame) {
-    Motion.stepFrame();
   }
 }
+
+void EngineTick() {
+  if (TickState == 1) InitStep();
+  else if (Motion.stepFrame) Motion.stepFrame();
+}
+
+void SetRefreshModeChecked(int32_t mode) {
+  if (NoVsync) return;
+  kaDraw::SetRefreshMode(mode);
+  VsyncMode = kaDraw::VsyncMode;
+}
+
+int32_t IsEngineEnding() { return EngineEnding; }

@@ -15,6 +15,13 @@ void WriteTempState();
 std::vector<std::string> BuildRelaunchArgs(int32_t mode, int32_t color);
 // Restarts the program with the given (0 = current) window mode and colour.
 void Relaunch(int32_t mode, int32_t color);
+// The tick while TickState is 1: the first tick (Direct3D probe, InitEngine)
+// or the second (the "-reload" scene), which moves TickState to 2.
+void InitStep();
+// kaDraw::SetRefreshMode unless "-novsync" is in force.
+void SetRefreshModeChecked(int32_t mode);
+// EngineEnding: ShutdownEngine has been called.
+int32_t IsEngineEnding();
 // One tick of the main loop after input polling: first tick, second tick or
 // a running frame, by TickState.
 void EngineTick();

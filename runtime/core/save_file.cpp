@@ -29,7 +29,8 @@ bool IsParticleKind(int32_t k) { return k == ev::kParticle || k == ev::kParticle
 
 class Reader {
  public:
-  explicit Reader(std::span<const uint8_t> d) : d_(d) {}
+  explicit Reader(std::span<const uint8_t> d, size_t pos = 0) : d_(d), pos_(std::min(pos, d.size())) {}
+  size_t Pos() const { return pos_; }
   bool Has(size_t n) const { return d_.size() - pos_ >= n; }
   bool End() const { return pos_ >= d_.size(); }
   bool I32(int32_t& v) {
@@ -164,52 +165,9 @@ std::vector<uint8_t> BuildSaveFile() {
   if (n > 0) out.insert(out.end(), EventArray, EventArray + static_cast<size_t>(n) * kEventRecordSize);
   for (int32_t v : {SceneViewport.left, SceneViewport.top, SceneViewport.right, SceneViewport.bottom}) PutI32(out, v);
   out.insert(out.end(), {SceneViewport.keyMode, SceneViewport.r, SceneViewport.g, SceneViewport.b});
-  for (int32_t id = 0; id < n; ++id) {
-    if (!IsParticleKind(ev::Kind(id))) continue;
-    int32_t count = ev::I32(id, 4);
-    if (count < 0 || count > kMaxParticles) count = 0;
-    out.push_back('S');
-    out.push_back('P');
-    PutI32(out, id);
-    PutI32(out, count);
-    const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(count) * kParticleSize, 0);
-    if (ParticleArray* a = ParticleArrayOf(id)) {
-      // An empty array has no storage at all: copy only what is there.
-      const size_t have = std::min({static_cast<size_t>(std::max(a->count, 0)), static_cast<size_t>(count),
-                                    a->records.size() / kParticleSize});
-      if (have > 0) std::memcpy(out.data() + at, a->records.data(), have * kParticleSize);
-    }
-    // Trails live in memory only; the file holds no addresses.
-    for (int32_t i = 0; i < count; ++i) ev::StoreI32(out.data() + at + static_cast<size_t>(i) * kParticleSize, kParticleTrailWord, 0);
-  }
-  out.push_back('S');
-  out.push_back('N');
-  for (const auto& m : MapTable) {
-    for (int32_t v : {m->width, m->height, m->chipSize, m->pictureId, m->chipsPerRow, m->outsideChip, m->displayAcross,
-                      m->displayDown})
-      PutI32(out, v);
-    const size_t cells = (m->width > 0 && m->height > 0) ? static_cast<size_t>(m->width) * static_cast<size_t>(m->height) : 0;
-    const size_t at = out.size();
-    out.resize(at + cells, 0);
-    if (const size_t have = std::min(cells, m->cells.size()); have > 0) std::memcpy(out.data() + at, m->cells.data(), have);
-    PutI32(out, m->hitFlag);
-    for (const ChipHit& c : m->hits) {
-      PutI32(out, c.type);
-      PutI32(out, c.dy);
-      PutI32(out, c.dx);
-      uint8_t b[4];
-      ev::StoreF32(b, 0, c.offset);
-      out.insert(out.end(), b, b + 4);
-    }
-  }
-  out.push_back('S');
-  out.push_back('J');
-  const size_t at = out.size();
-  out.resize(at + kInputAssignRecords * kInputAssignRecordSize, 0);
-  if (Platform.inputAssignRecords)
-    if (const int32_t* rec = Platform.inputAssignRecords())
-      std::memcpy(out.data() + at, rec, kInputAssignRecords * kInputAssignRecordSize);
+  WriteParticleSections(out);
+  WriteMapSection(out);
+  WriteInputSection(out);
   return out;
 }
 
@@ -245,6 +203,93 @@ int32_t ApplySaveFile(std::span<const uint8_t> file) {
 
   if (!ScanSections(file.subspan(fixedEnd), true)) return 0;
   return 1;
+}
+
+int32_t WriteParticleSections(std::vector<uint8_t>& out) {
+  const int32_t n = EventCount;
+  for (int32_t id = 0; id < n; ++id) {
+    if (!IsParticleKind(ev::Kind(id))) continue;
+    int32_t count = ev::I32(id, 4);
+    if (count < 0 || count > kMaxParticles) count = 0;
+    out.push_back('S');
+    out.push_back('P');
+    PutI32(out, id);
+    PutI32(out, count);
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(count) * kParticleSize, 0);
+    if (ParticleArray* a = ParticleArrayOf(id)) {
+      // An empty array has no storage at all: copy only what is there.
+      const size_t have = std::min({static_cast<size_t>(std::max(a->count, 0)), static_cast<size_t>(count),
+                                    a->records.size() / kParticleSize});
+      if (have > 0) std::memcpy(out.data() + at, a->records.data(), have * kParticleSize);
+    }
+    // Trails live in memory only; the file holds no addresses.
+    for (int32_t i = 0; i < count; ++i) ev::StoreI32(out.data() + at + static_cast<size_t>(i) * kParticleSize, kParticleTrailWord, 0);
+  }
+  return 0;
+}
+
+int32_t ReadParticleSection(std::span<const uint8_t> in, size_t* pos) {
+  Reader r(in, *pos);
+  const bool ok = ReadSP(r, true);
+  *pos = r.Pos();
+  return ok ? 0 : -1;
+}
+
+int32_t WriteMapSection(std::vector<uint8_t>& out) {
+  out.push_back('S');
+  out.push_back('N');
+  for (const auto& m : MapTable) {
+    for (int32_t v : {m->width, m->height, m->chipSize, m->pictureId, m->chipsPerRow, m->outsideChip, m->displayAcross,
+                      m->displayDown})
+      PutI32(out, v);
+    const size_t cells = (m->width > 0 && m->height > 0) ? static_cast<size_t>(m->width) * static_cast<size_t>(m->height) : 0;
+    const size_t at = out.size();
+    out.resize(at + cells, 0);
+    if (const size_t have = std::min(cells, m->cells.size()); have > 0) std::memcpy(out.data() + at, m->cells.data(), have);
+    PutI32(out, m->hitFlag);
+    for (const ChipHit& c : m->hits) {
+      PutI32(out, c.type);
+      PutI32(out, c.dy);
+      PutI32(out, c.dx);
+      uint8_t b[4];
+      ev::StoreF32(b, 0, c.offset);
+      out.insert(out.end(), b, b + 4);
+    }
+  }
+  return 0;
+}
+
+int32_t ReadMapSection(std::span<const uint8_t> in, size_t* pos) {
+  Reader r(in, *pos);
+  const bool ok = ReadMaps(r, true, true);
+  *pos = r.Pos();
+  return ok ? 0 : -1;
+}
+
+int32_t ReadMapCellSection(std::span<const uint8_t> in, size_t* pos) {
+  Reader r(in, *pos);
+  const bool ok = ReadMaps(r, false, true);
+  *pos = r.Pos();
+  return ok ? 0 : -1;
+}
+
+int32_t WriteInputSection(std::vector<uint8_t>& out) {
+  out.push_back('S');
+  out.push_back('J');
+  const size_t at = out.size();
+  out.resize(at + kInputAssignRecords * kInputAssignRecordSize, 0);
+  if (Platform.inputAssignRecords)
+    if (const int32_t* rec = Platform.inputAssignRecords())
+      std::memcpy(out.data() + at, rec, kInputAssignRecords * kInputAssignRecordSize);
+  return 0;
+}
+
+int32_t SkipInputSection(std::span<const uint8_t> in, size_t* pos) {
+  Reader r(in, *pos);
+  const bool ok = r.Take(kInputAssignRecords * kInputAssignRecordSize) != nullptr;
+  *pos = r.Pos();
+  return ok ? 0 : -1;
 }
 
 int32_t WriteSaveFile(const std::optional<std::string>& storedName) {

@@ -52,7 +52,7 @@ void SetRefreshModeSynced(int32_t mode) {
   VsyncMode = kaDraw::VsyncMode;
 }
 
-bool Has(std::string_view option) { return CommandLine.find(option) != std::string::npos; }
+bool Has(std::string_view option) { return FindOption(option) >= 0; }
 
 // The number after an option found anywhere in the command line; nullopt-like
 // `found` false when the option is absent.
@@ -65,6 +65,11 @@ int32_t NumberAfter(std::string_view option, size_t skip, bool* found) {
 }  // namespace
 
 void (*StartupSetRefreshMode)(int32_t mode) = &SetRefreshModeSynced;
+
+int32_t FindOption(std::string_view option) {
+  const size_t pos = CommandLine.find(option);
+  return pos == std::string::npos || pos > size_t(INT32_MAX) ? -1 : int32_t(pos);
+}
 
 int32_t OptionNumber(std::string_view text, size_t pos, size_t skip) {
   if (pos > text.size() || skip > text.size() - pos) return 0;
@@ -492,6 +497,26 @@ void InstallRuntimeLinks() {
 
 }  // namespace
 
+namespace {
+
+void StartScreen() {
+  if (kaDraw::Screen() == 0) {
+    host::MessageBox(Sjis(kMsgScreenFailed), kEngineBanner, host::MB_OK | host::MB_ICONWARNING);
+    ScreenFailed = 1;
+  }
+  VsyncMode = kaDraw::VsyncMode;
+}
+
+}  // namespace
+
+void RestartScreen() {
+  kaDraw::State.colorDepth = Use32BitColor == 1 ? 32 : 16;
+  // The display of the first start goes first, so the new one can be made.
+  kaDraw::detail::ReleaseScreenSurfaces();
+  StartScreen();
+  TickState = 1;
+}
+
 int RuntimeMain(const std::string& programPath, const std::vector<std::string>& args) {
   // 1. The command line, and the program a relaunch starts again.
   CommandLine.clear();
@@ -571,11 +596,7 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   kaDraw::State.colorDepth = Use32BitColor == 1 ? 32 : 16;
   kaDraw::State.window = host::GetSdlWindow(MainWindow);
   kaDraw::State.commandLine = CommandLine;
-  if (kaDraw::Screen() == 0) {
-    host::MessageBox(Sjis(kMsgScreenFailed), kEngineBanner, host::MB_OK | host::MB_ICONWARNING);
-    ScreenFailed = 1;
-  }
-  VsyncMode = kaDraw::VsyncMode;
+  StartScreen();
   // 15. The mouse starts where the system cursor is.
   int32_t cx = 0, cy = 0;
   host::GetCursorPos(&cx, &cy);

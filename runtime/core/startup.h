@@ -24,6 +24,14 @@ extern host::Window* MainWindow;
 // saturated at the int32 limits.
 int32_t OptionNumber(std::string_view text, size_t pos, size_t skip);
 
+// Where `option` first appears in CommandLine (a plain substring search, as
+// every option is found), or -1.
+int32_t FindOption(std::string_view option);
+
+// Starts the screen again: the colour depth from Use32BitColor, kaDraw::Screen
+// with the start-up failure box and ScreenFailed, then the first ticks again.
+void RestartScreen();
+
 // Refresh-mode calls made while the options are read; tests record them.
 extern void (*StartupSetRefreshMode)(int32_t mode);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runcore_helpers.h"
+#include "runtime/platform/present.h"
 #include "runtime/core/engine.h"
 #include "runtime/core/save_file.h"
 #include "tests/support/fixtures.h"
@@ -147,6 +148,32 @@ TEST_F(EngineTest, FirstTickProbesDirect3DUnlessNo3d) {
   EXPECT_EQ(Direct3DSetting, 0);
   EXPECT_EQ(mapUse3d, 0);
   EXPECT_EQ(CurrentScene, 3);
+}
+
+TEST_F(EngineTest, InitStepRunsTheFirstThenTheSecondTick) {
+  TickState = 1;
+  InitStep();
+  EXPECT_EQ(InitDone, 1);
+  EXPECT_EQ(SceneLoadRequest, 1);
+  EXPECT_EQ(TickState, 1);
+  InitStep();
+  EXPECT_EQ(TickState, 2);
+  EXPECT_EQ(ends, 0);
+}
+
+TEST_F(EngineTest, SmallEngineQueries) {
+  kaDraw::test::ResetPresent();
+  NoVsync = 1;
+  SetRefreshModeChecked(2);  // "-novsync": left alone
+  EXPECT_EQ(kaDraw::VsyncMode, 1);
+  NoVsync = 0;
+  SetRefreshModeChecked(2);
+  EXPECT_EQ(kaDraw::VsyncMode, 2);
+  EXPECT_EQ(VsyncMode, 2);
+
+  EXPECT_EQ(IsEngineEnding(), 0);
+  ShutdownEngine();
+  EXPECT_EQ(IsEngineEnding(), 1);
 }
 
 TEST_F(EngineTest, TitleGetsThePreviewSuffixUnderNoStop) {

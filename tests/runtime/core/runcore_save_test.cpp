@@ -164,6 +164,71 @@ TEST_F(SaveTest, SectionScanEdges) {
   EXPECT_EQ(ev::I32(3, cr::kInitX), 55);
 }
 
+TEST_F(SaveTest, SectionHelpersWriteAndReadOneSectionAtATime) {
+  BuildScene();
+  Particle(0, 1, 7.0f, 8.0f);
+
+  // "SP": one section per particle event; each read takes one and applies it.
+  Bytes sp;
+  EXPECT_EQ(WriteParticleSections(sp), 0);
+  ASSERT_EQ(sp.size(), 2 * (2 + 8) + 5 * size_t{kParticleSize});
+  EXPECT_EQ(sp[0], 'S');
+  EXPECT_EQ(sp[1], 'P');
+  Particle(0, 1, 0.0f, 0.0f);
+  size_t pos = 2;
+  EXPECT_EQ(ReadParticleSection(sp, &pos), 0);
+  EXPECT_EQ(pos, 2 + 8 + 3 * size_t{kParticleSize});
+  EXPECT_FLOAT_EQ(ev::LoadF32(ParticleArrayOf(0)->Particle(1), 4), 7.0f);
+  pos += 2;
+  EXPECT_EQ(ReadParticleSection(sp, &pos), 0);
+  EXPECT_EQ(pos, sp.size());
+
+  // "SN" and the cells-only "SM".
+  Bytes sn;
+  EXPECT_EQ(WriteMapSection(sn), 0);
+  Bytes sm{'S', 'M'};
+  size_t at = 2;
+  for (const auto& m : MapTable) {
+    const size_t cells = 32 + m->cells.size();
+    sm.insert(sm.end(), sn.begin() + long(at), sn.begin() + long(at + cells));
+    at += cells + 4 + 4096;
+  }
+  ASSERT_EQ(at, sn.size());
+  auto clear = [] {
+    for (auto& m : MapTable) {
+      std::fill(m->cells.begin(), m->cells.end(), 0);
+      m->hitFlag = 0;
+    }
+  };
+  clear();
+  pos = 2;
+  EXPECT_EQ(ReadMapSection(sn, &pos), 0);
+  EXPECT_EQ(pos, sn.size());
+  EXPECT_EQ(MapTable[2]->cells[0], 3);
+  EXPECT_EQ(MapTable[2]->hitFlag, 1);
+  clear();
+  pos = 2;
+  EXPECT_EQ(ReadMapCellSection(sm, &pos), 0);
+  EXPECT_EQ(pos, sm.size());
+  EXPECT_EQ(MapTable[2]->cells[0], 3);
+  EXPECT_EQ(MapTable[2]->hitFlag, 0);  // "SM" carries no hit table
+  // Cut short: -1, and the map whose table was cut loses its hit flag.
+  pos = 2;
+  EXPECT_EQ(ReadMapSection(std::span<const uint8_t>(sn).first(sn.size() - 10), &pos), -1);
+  EXPECT_EQ(MapTable[2]->hitFlag, 0);
+
+  // "SJ": written from the input records, skipped when read.
+  Bytes sj;
+  EXPECT_EQ(WriteInputSection(sj), 0);
+  ASSERT_EQ(sj.size(), 2 + 7 * 184u);
+  EXPECT_EQ(ev::LoadI32(sj.data(), 2 + 4), 1);
+  pos = 2;
+  EXPECT_EQ(SkipInputSection(sj, &pos), 0);
+  EXPECT_EQ(pos, sj.size());
+  pos = 2;
+  EXPECT_EQ(SkipInputSection(std::span<const uint8_t>(sj).first(100), &pos), -1);
+}
+
 TEST_F(SaveTest, MismatchedParticlesAndMapsKeepTheLiveState) {
   BuildScene();
   Particle(0, 0, 3.0f, 3.0f);

@@ -467,6 +467,16 @@ TEST_F(TextDraw, Direct3DNumberAndTextQuads) {
     EXPECT_EQ(calls[1].x, 104.0f);
     EXPECT_EQ(calls[1].w, 4.0f);
   }
+  // The quad draw itself takes any mode and opacity; no flat, no draw.
+  calls.clear();
+  chardraw::DrawCellTextFlat(1, 5, 0.25f);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].mode, 5);
+  EXPECT_EQ(calls[0].alpha, 0.25f);
+  EventFlatTable = {0, 0, 0};
+  calls.clear();
+  chardraw::DrawCellTextFlat(1, 1, 1.0f);
+  EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(TextDraw, Direct3DRotatedDigitsTurnAboutTheirOwnCentres) {

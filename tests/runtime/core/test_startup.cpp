@@ -9,6 +9,7 @@
 #include "runcore_helpers.h"
 #include "runtime/core/startup.h"
 #include "runtime/script/angles.h"
+#include "tests/runtime/platform/screen_fixture.h"
 
 namespace {
 
@@ -62,6 +63,17 @@ TEST(OptionNumber, ReadsLikeAtoiAndNeverPastTheText) {
       {"-ox -99999999999", 0, 4, INT32_MIN}, {"abc", 1, 100, 0}, {"", 0, 0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(OptionNumber(c.text, c.pos, c.skip), c.expected) << c.text;
+}
+
+TEST_F(StartupTest, FindOptionIsAPlainSubstringSearch) {
+  CommandLine = "-reload -wm w2 -nosleep";
+  EXPECT_EQ(FindOption("-reload"), 0);
+  EXPECT_EQ(FindOption("-wm"), 8);
+  EXPECT_EQ(FindOption("-nosleep"), 15);
+  EXPECT_EQ(FindOption("-no"), 15);  // a prefix of a longer option counts, as for every option
+  EXPECT_EQ(FindOption("-fps"), -1);
+  CommandLine.clear();
+  EXPECT_EQ(FindOption("-wm"), -1);
 }
 
 TEST_F(StartupTest, NumbersOfTheOptions) {
@@ -232,6 +244,48 @@ TEST(WindowMode, TheQuestionIsAskedOnlyWithoutAModeOption) {
   in.windowModeOption = 0;
   DecideWindowMode(in, [] { return ++asked, true; });
   EXPECT_EQ(asked, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class RestartScreenTest : public velk_test::ScreenFixture {
+ protected:
+  void SetUp() override {
+    velk_test::ScreenFixture::SetUp();
+    runcore::ResetRuntime();
+  }
+};
+
+TEST_F(RestartScreenTest, StartsTheScreenAgainAtTheChosenDepth) {
+  ASSERT_EQ(Start(320, 240, 32, true), 1);
+  TickState = 2;
+  Use32BitColor = 0;
+  RestartScreen();
+  EXPECT_EQ(ScreenFailed, 0);
+  EXPECT_EQ(TickState, 1);
+  EXPECT_TRUE(host::test::TakeMessageBoxCalls().empty());
+  const auto& modes = host::test::DisplayModeAttempts();
+  ASSERT_FALSE(modes.empty());
+  EXPECT_EQ(modes.back().bitCount, 16);  // from Use32BitColor, not the first start's 32
+  EXPECT_NE(kaDraw::BackBuffer(), nullptr);
+}
+
+TEST_F(RestartScreenTest, AFailedRestartShowsTheBoxAndMarksTheScreenFailed) {
+  ASSERT_EQ(Start(320, 240, 32, true), 1);
+  // Every mode the full-screen start tries is refused now.
+  host::test::RefuseDisplayMode(320, 240, 16);
+  host::test::RefuseDisplayMode(320, 240, 32);
+  host::test::RefuseDisplayMode(800, 600, 32);
+  TickState = 2;
+  RestartScreen();
+  EXPECT_EQ(ScreenFailed, 1);
+  EXPECT_EQ(TickState, 1);
+  const auto boxes = host::test::TakeMessageBoxCalls();
+  ASSERT_EQ(boxes.size(), 2u);  // the mode failure, then the start-up failure
+  EXPECT_EQ(host::SjisToUtf8(boxes[1].textSjis), "スクリーンの初期化に失敗しました。\nアプリケーションを終了します。");
+  host::test::ClearDisplayModeRefusals();
 }
 
 }  // namespace
