@@ -19,6 +19,13 @@ constexpr int32_t kListEnd = -1;
 
 bool IsParticleKind(int32_t k) { return k == ev::kParticle || k == ev::kParticleNoEmit; }
 
+// A clip edge plus offsets, from game data or a preview update: summed in 64
+// bits and kept within +-2^30, far outside any screen, so later sums with the
+// screen offset cannot overflow either.
+int32_t ClipEdge(int64_t a, int64_t b, int64_t c = 0) {
+  return static_cast<int32_t>(std::clamp<int64_t>(a + b + c, -(int64_t{1} << 30), int64_t{1} << 30));
+}
+
 void CallKind(int32_t id) {
   const int32_t kind = ev::Kind(id);
   if (kind < 0 || kind >= kEventKindSlots) return;
@@ -148,8 +155,8 @@ void DrawLayer(int32_t L, int order) {
   if (!LayerShouldDraw(L)) return;
   const int32_t offX = ev::I32(L, cr::kDrawOffX), offY = ev::I32(L, cr::kDrawOffY);
   if (ev::I32(L, cr::kRangeSwitch) != 0)
-    SetClipRect(ev::I32(L, cr::kDrawX1) + offX, ev::I32(L, cr::kDrawY1) + offY, ev::I32(L, cr::kDrawX2) + offX,
-                ev::I32(L, cr::kDrawY2) + offY);
+    SetClipRect(ClipEdge(ev::I32(L, cr::kDrawX1), offX), ClipEdge(ev::I32(L, cr::kDrawY1), offY),
+                ClipEdge(ev::I32(L, cr::kDrawX2), offX), ClipEdge(ev::I32(L, cr::kDrawY2), offY));
   if (Use3D) {
     MinFilterState = ev::I32(L, cr::kSmoothShrink) != 0 ? 2 : 1;
     MagFilterState = ev::I32(L, cr::kSmoothEnlarge) != 0 ? 2 : 1;
@@ -201,10 +208,10 @@ void DrawLayer(int32_t L, int order) {
 }
 
 void ApplyClip(int32_t l, int32_t t, int32_t r, int32_t b) {
-  const int32_t left = std::max(0, l + ScreenOffsetX);
-  const int32_t top = std::max(0, t + ScreenOffsetY);
-  const int32_t right = std::min(GameWidth, r + ScreenOffsetX);
-  const int32_t bottom = std::min(GameHeight, b + ScreenOffsetY);
+  const int32_t left = std::max(0, ClipEdge(l, ScreenOffsetX));
+  const int32_t top = std::max(0, ClipEdge(t, ScreenOffsetY));
+  const int32_t right = std::min(GameWidth, ClipEdge(r, ScreenOffsetX));
+  const int32_t bottom = std::min(GameHeight, ClipEdge(b, ScreenOffsetY));
   if (Platform.setClipRect) {
     const int32_t sw = Platform.screenWidth ? Platform.screenWidth() : GameWidth;
     const int32_t sh = Platform.screenHeight ? Platform.screenHeight() : GameHeight;
@@ -308,19 +315,19 @@ void DrawMapEvent(int32_t L) {
   if (ev::I32(L, cr::kRangeSwitch) != 0) {
     const int32_t x1 = ev::I32(L, cr::kDrawX1), y1 = ev::I32(L, cr::kDrawY1);
     const int32_t x2 = ev::I32(L, cr::kDrawX2), y2 = ev::I32(L, cr::kDrawY2);
-    SetClipRect(x1 + offX, y1 + offY, x2 + offX, y2 + offY);
-    l = x1 + offX + ox;
-    t = y1 + offY + oy;
-    r = x2 + offX + ox;
-    b = y2 + offY + oy;
+    SetClipRect(ClipEdge(x1, offX), ClipEdge(y1, offY), ClipEdge(x2, offX), ClipEdge(y2, offY));
+    l = ClipEdge(x1, offX, ox);
+    t = ClipEdge(y1, offY, oy);
+    r = ClipEdge(x2, offX, ox);
+    b = ClipEdge(y2, offY, oy);
   } else {
-    l = SceneViewport.left + ox;
-    t = SceneViewport.top + oy;
-    r = SceneViewport.right + ox;
-    b = SceneViewport.bottom + oy;
+    l = ClipEdge(SceneViewport.left, ox);
+    t = ClipEdge(SceneViewport.top, oy);
+    r = ClipEdge(SceneViewport.right, ox);
+    b = ClipEdge(SceneViewport.bottom, oy);
   }
-  float sx = ev::F32(L, cr::kXnpos) - static_cast<float>(offX + ox);
-  float sy = ev::F32(L, cr::kYnpos) - static_cast<float>(offY + oy);
+  float sx = ev::F32(L, cr::kXnpos) - static_cast<float>(int64_t{offX} + ox);
+  float sy = ev::F32(L, cr::kYnpos) - static_cast<float>(int64_t{offY} + oy);
   if (sx < static_cast<float>(-l)) sx -= 0.999f;
   if (sy < static_cast<float>(-t)) sy -= 0.999f;
   const MapRecord* map = MapAt(ev::I32(L, cr::kMapNumber));
@@ -328,8 +335,9 @@ void DrawMapEvent(int32_t L) {
   if (map && map->chipSize > 0 && m >= 0 && m < kMapDrawSlots && MapDrawFunc[static_cast<size_t>(m)]) {
     const int32_t k = map->chipSize;
     const double px = double(l) + sx, py = double(t) + sy;
-    const int32_t firstCol = TruncI32(px / k) - 1;
-    const int32_t firstRow = TruncI32(py / k) - 1;
+    // Far positions give INT32_MIN; one column less must not wrap.
+    const int32_t firstCol = static_cast<int32_t>(std::max<int64_t>(int64_t{TruncI32(px / k)} - 1, INT32_MIN));
+    const int32_t firstRow = static_cast<int32_t>(std::max<int64_t>(int64_t{TruncI32(py / k)} - 1, INT32_MIN));
     const int32_t chipX = TruncI32(px) % k;
     const int32_t chipY = TruncI32(py) % k;
     MapDrawFunc[static_cast<size_t>(m)](L, chipX, chipY, firstCol, firstRow, l, t, r, b);

@@ -70,7 +70,7 @@ bool ReadSP(Reader& r, bool apply) {
   if (id < 0 || id >= SceneEventHeader.count || id >= EventCount || !IsParticleKind(ev::Kind(id))) return true;
   ParticleArray* a = ParticleArrayOf(id);
   if (!a || a->count != count || ev::I32(id, 4) != count) return true;
-  std::memcpy(a->records.data(), recs, static_cast<size_t>(count) * kParticleSize);
+  if (count > 0) std::memcpy(a->records.data(), recs, static_cast<size_t>(count) * kParticleSize);
   for (int32_t i = 0; i < count; ++i) {
     uint8_t* p = a->Particle(i);
     ev::StoreI32(p, kParticleTrailWord, 0);
@@ -97,7 +97,7 @@ bool ReadMaps(Reader& r, bool withHits, bool apply) {
       continue;
     }
     if (ev::LoadI32(h, 12) == map->pictureId && ev::LoadI32(h, 0) == map->width && ev::LoadI32(h, 4) == map->height &&
-        static_cast<size_t>(cells) <= map->cells.size())
+        cells > 0 && static_cast<size_t>(cells) <= map->cells.size())
       std::memcpy(map->cells.data(), c, static_cast<size_t>(cells));
     if (!withHits) continue;
     if (!r.I32(map->hitFlag)) return false;
@@ -196,7 +196,7 @@ int32_t ApplySaveFile(std::span<const uint8_t> file) {
   CurrentScene = ev::LoadI32(p, 0);
   std::memcpy(GlobalVariableBlock, p + 4, 400);
   SceneEventHeader = h;
-  std::memcpy(EventArray, p + kFixedPart, static_cast<size_t>(h.count) * kEventRecordSize);
+  if (h.count > 0) std::memcpy(EventArray, p + kFixedPart, static_cast<size_t>(h.count) * kEventRecordSize);
   const uint8_t* t = p + fixedEnd - 20;
   SceneViewport = SceneRect{ev::LoadI32(t, 0), ev::LoadI32(t, 4), ev::LoadI32(t, 8), ev::LoadI32(t, 12), t[16], t[17], t[18], t[19]};
   AllocParticleArrays();

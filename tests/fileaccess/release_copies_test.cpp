@@ -3,6 +3,7 @@
 #include "fileaccess/velk_file_access.h"
 #include "formats/packed_event.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/kill_during_write.h"
 
 namespace {
 
@@ -139,6 +140,43 @@ TEST(ReleaseCopies, TextsAreComplementedAndWavsRenamedQave) {
   }
   EXPECT_EQ(velkSP_TXTCopy((dir / "missing").c_str(), (dir / "out").c_str()), 0);
   EXPECT_EQ(velkSP_WAVCopy((dir / "in").c_str(), (dir / "no/folder/out").c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Killed at any moment, every writer of the library leaves the old target or
+// the new one whole, never a truncated or half-written file.
+TEST(LibraryWriters, KilledMidWriteLeaveTheOldOrTheNewTarget) {
+  struct Case {
+    const char* name;
+    int32_t (*fn)(const char*, const char*);
+    std::string head;
+  };
+  const Case cases[] = {
+      {"velkConvData", &velkConvData, "packed"},
+      {"velkSP_TXTCopy", &velkSP_TXTCopy, "text"},
+      {"velkSP_PNGCopy", &velkSP_PNGCopy, "\x89PNG\r\n\x1A\n"},
+      {"velkSP_BMPCopy", &velkSP_BMPCopy, "BM"},
+      {"velkSP_WAVCopy", &velkSP_WAVCopy, "RIFF....WAVE"},
+  };
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  for (const Case& c : cases) {
+    const std::string sources[2] = {"a.src", "b.src"};
+    WriteFile(dir / "a.src", c.head + std::string(200000, 'a'));
+    WriteFile(dir / "b.src", c.head + std::string(150000, '\0'));
+    std::string expect[2];
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(c.fn(sources[k].c_str(), "out.dat"), 1) << c.name;
+      const Bytes b = ReadFile(dir / "out.dat");
+      expect[k].assign(b.begin(), b.end());
+    }
+    const auto report = velktest::KillDuringWrite(
+        dir / "out.dat", expect, [&](int k) { c.fn(sources[k].c_str(), "out.dat"); }, 25, 5000);
+    EXPECT_EQ(report.torn, 0) << c.name << ": " << report.lastTorn;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "editor/shell/file_access.h"
 #include "shell_test_support.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/kill_during_write.h"
 
 namespace {
 
@@ -83,6 +84,32 @@ TEST_F(SceneStoreTest, SaveAndLoadThroughTheLibrary) {
   LoadSceneDefinition(dir / "none.scn");
   ASSERT_EQ(S().gSceneRows.size(), 1u);
   EXPECT_EQ(S().gSceneRows[0].code, 0);
+}
+
+// The library writes the header and then row by row; the editor drives it on
+// a temporary, so a crash mid-save keeps a whole scene file.
+TEST_F(SceneStoreTest, SaveKilledMidWriteLeavesTheOldOrTheNewSceneFile) {
+  if (!fileaccess::Available()) GTEST_SKIP() << "file library not built beside the tests";
+  const std::string path = dir / "scene.scn";
+  std::vector<SceneRow> rows[2];
+  std::string expect[2];
+  for (int k = 0; k < 2; ++k) {
+    for (int i = 0; i < 300 - 100 * k; ++i) rows[k].push_back(SceneRow{i, 100 + k, ".\\pic\\p" + std::to_string(i), 0});
+    S().gSceneRows = rows[k];
+    ASSERT_TRUE(SaveSceneDefinition(path));
+    const velktest::Bytes b = velktest::ReadFile(path);
+    expect[k].assign(b.begin(), b.end());
+  }
+  const auto report = velktest::KillDuringWrite(path, expect, [&](int k) {
+    S().gSceneRows = rows[k];
+    SaveSceneDefinition(path);
+  }, 30, 30000);
+  EXPECT_EQ(report.torn, 0) << report.lastTorn;
+  // A scene file that cannot be replaced keeps its rows and says so.
+  const velktest::Bytes before = velktest::ReadFile(path);
+  velktest::FileSizeLimit full(100);
+  EXPECT_FALSE(SaveSceneDefinition(path));
+  EXPECT_EQ(velktest::ReadFile(path), before);
 }
 
 TEST_F(SceneStoreTest, NameListKeepsABackupAndReadsBack) {

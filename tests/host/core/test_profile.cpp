@@ -4,6 +4,7 @@
 
 #include "host/core/profile.h"
 #include "temp_folder.h"
+#include "tests/support/kill_during_write.h"
 
 namespace {
 
@@ -94,6 +95,21 @@ TEST(Profile, CreatesMissingFileAndReportsUnwritableFolder) {
   ASSERT_TRUE(host::WritePrivateProfileString("S", "k", "1", file));
   EXPECT_EQ(ReadAll(file), "[S]\r\nk=1\r\n");
   EXPECT_FALSE(host::WritePrivateProfileString("S", "k", "1", dir / "no/such/folder.ini"));
+}
+
+TEST(Profile, KilledMidWriteLeavesTheOldOrTheNewFile) {
+  TempFolder dir;
+  const std::string file = dir / "a.ini";
+  const std::string values[2] = {std::string(100000, 'x'), "short"};
+  std::string expect[2];
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(host::WritePrivateProfileString("Editor", "Key", values[k].c_str(), file));
+    expect[k] = ReadAll(file);
+  }
+  const auto report = velktest::KillDuringWrite(
+      file, expect, [&](int k) { host::WritePrivateProfileString("Editor", "Key", values[k].c_str(), file); }, 30,
+      5000);
+  EXPECT_EQ(report.torn, 0) << report.lastTorn;
 }
 
 }  // namespace

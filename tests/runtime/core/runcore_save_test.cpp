@@ -291,3 +291,36 @@ TEST_F(SaveTest, FailedWriteKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Empty particle arrays and maps without cells have no storage to copy from.
+TEST_F(SaveTest, EmptyParticleArrayAndEmptyMapSaveAndLoad) {
+  velktest::EventFileBuilder b(0, 0, 1);
+  b.Set(0, velktest::ParticleEvent({{1, 0}, {2, 1}}));
+  InstallEvents(b.File());
+  AllocParticleArrays();
+  ASSERT_EQ(ParticleArrayOf(0)->count, 0);
+  MapTable.push_back(std::make_unique<MapRecord>());
+  ASSERT_EQ(WriteSaveFile(std::string("empty.dat")), 1);
+  EXPECT_EQ(LoadSaveFile(std::string("empty.dat")), 1);
+  EXPECT_EQ(ParticleArrayOf(0)->count, 0);
+}
+
+TEST_F(SaveTest, KilledWhileSavingLeavesTheOldOrTheNewFile) {
+  BuildScene();
+  std::string expect[2];
+  for (int k = 0; k < 2; ++k) {
+    GlobalVariableBlock[7] = k;
+    ASSERT_EQ(WriteSaveFile(std::string("slot.dat")), 1);
+    const Bytes b = velktest::ReadFile(dir_ / "slot.dat");
+    expect[k].assign(b.begin(), b.end());
+  }
+  const auto report = velktest::KillDuringWrite(dir_ / "slot.dat", expect, [](int k) {
+    GlobalVariableBlock[7] = k;
+    WriteSaveFile(std::string("slot.dat"));
+  }, 30, 3000);
+  EXPECT_EQ(report.torn, 0) << report.lastTorn;
+}
+
+}  // namespace

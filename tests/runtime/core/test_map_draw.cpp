@@ -493,3 +493,49 @@ TEST_F(MapDrawFlat, HugeRectangleCostsOnlyTheScreen) {
     ASSERT_LT(c.x, 824.0f);
   }
 }
+
+// Clip edges and draw offsets come from game files and preview updates: any
+// int32 values, summed with the screen offset, must neither overflow nor
+// draw outside the rectangle they name.
+TEST_P(MapDraw, ClipEdgesAndOffsetsOfAnySizeNeverOverflow) {
+  Use3D = 0;
+  Direct3DSetting = 0;
+  InitMapDrawFunc();
+  SceneViewport = SceneRect{0, 0, 32, 24};
+  struct Case {
+    int32_t x1, y1, x2, y2, offset, screenOffset;
+    bool offScreen;
+  };
+  const Case cases[] = {
+      {2147483000, 0, INT32_MAX, 24, 1000, 0, true},  // the right edge wraps past INT32_MAX
+      {INT32_MIN, INT32_MIN, -5, -5, -1000, 0, true},
+      {0, 0, 32, 24, INT32_MAX, INT32_MAX, true},
+      {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, false},
+      {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, false},
+  };
+  ev::SetKind(1, ev::kLayer);
+  ev::SetStatus(1, ev::kActive);
+  ev::SetI32(1, cr::kAction, 99);
+  ev::SetF32(1, cr::kZoom, 100.0f);
+  for (const Case& c : cases) {
+    Back().Blt(nullptr, nullptr, nullptr, host::kBltColorFill, kBg);
+    ScreenOffsetX = ScreenOffsetY = c.screenOffset;
+    for (int32_t id : {0, 1}) {
+      ev::SetI32(id, cr::kRangeSwitch, 1);
+      ev::SetI32(id, cr::kDrawX1, c.x1);
+      ev::SetI32(id, cr::kDrawY1, c.y1);
+      ev::SetI32(id, cr::kDrawX2, c.x2);
+      ev::SetI32(id, cr::kDrawY2, c.y2);
+      ev::SetI32(id, cr::kDrawOffX, c.offset);
+      ev::SetI32(id, cr::kDrawOffY, c.offset);
+    }
+    ev::SetF32(0, cr::kXnpos, float(c.x1));
+    DrawMapEvent(0);
+    DrawCharacters(1);
+    if (c.offScreen) {
+      for (int y = 0; y < 24; y += 5)
+        for (int x = 0; x < 32; x += 5) ASSERT_EQ(At(x, y), kBg) << c.x1 << " " << c.offset;
+    }
+  }
+  ScreenOffsetX = ScreenOffsetY = 0;
+}

@@ -17,6 +17,7 @@
 #include "runtime/platform/report.h"
 #include "runtime/platform/system.h"
 #include "tests/host/core/temp_folder.h"
+#include "tests/support/kill_during_write.h"
 
 namespace {
 
@@ -265,6 +266,21 @@ TEST_F(SystemServices, ValueFilesStayInsideTheirFolder) {
     EXPECT_EQ(kaSystem::ReadValueFile(name), 0) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(save / "escape.txt"));
+}
+
+TEST_F(SystemServices, ValueFileKilledMidWriteHoldsTheOldOrTheNewNumber) {
+  const std::string exeFolder = host::ExeFolder();
+  std::string trimmed = exeFolder.substr(0, exeFolder.size() - 1);
+  std::string own = trimmed.substr(trimmed.rfind('/') + 1);
+  TempFolder save;
+  std::filesystem::create_directory(save / own);
+  kaSystem::saveFolderBase = save.path();
+  const int32_t values[2] = {-1234567, 89};
+  const std::string expect[2] = {"-1234567", "89"};
+  kaSystem::WriteValueFile("score.txt", values[0]);
+  const auto report = velktest::KillDuringWrite(save / own + "/score.txt", expect,
+                                                [&](int k) { kaSystem::WriteValueFile("score.txt", values[k]); }, 30, 3000);
+  EXPECT_EQ(report.torn, 0) << report.lastTorn;
 }
 
 TEST_F(SystemServices, SwitchesAndCounters) {

@@ -180,6 +180,23 @@ TEST_F(ReplayCmd, FrameCountsFromAFileAreNotTrustedEither) {
   EXPECT_EQ(script::ReplayLog.position, 0);
 }
 
+TEST_F(ReplayCmd, SaveKilledMidWriteLeavesTheOldOrTheNewRecording) {
+  RunLine({kRecReset});
+  script::ReplayLog.position = 5000;
+  const std::string path = dir_ + "/record0.dat";
+  std::string expect[2];
+  for (int k = 0; k < 2; ++k) {
+    script::ReplayLog.entries[0] = {k, k};
+    ASSERT_TRUE(script::SaveReplayFile(path));
+    expect[k] = velktest::FileBytes(path);
+  }
+  const auto report = velktest::KillDuringWrite(path, expect, [&](int k) {
+    script::ReplayLog.entries[0] = {k, k};
+    script::SaveReplayFile(path);
+  }, 30, 3000);
+  EXPECT_EQ(report.torn, 0) << report.lastTorn;
+}
+
 TEST_F(ReplayCmd, FileNumbersAndMissingFiles) {
   RunLine({kRecReset});
   SetVar(I(0), 3.7f);

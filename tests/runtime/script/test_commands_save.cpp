@@ -180,6 +180,23 @@ TEST_F(SaveCommands, SaveGlobalKeepsEveryByteAfterTheGlobals) {
   EXPECT_EQ(velktest::ReadFile(File("save5.dat")), Bytes(40, 3));
 }
 
+TEST_F(SaveCommands, SaveGlobalKilledMidWriteLeavesTheOldOrTheNewFile) {
+  velktest::WriteFile(File("save0.dat"), FullSave(4, 200));
+  std::string expect[2];
+  for (int k = 0; k < 2; ++k) {
+    SetVar(kI0, float(k));
+    Run(kSaveGlobal, 0, 0, 599, kI0);
+    ASSERT_EQ(RetVal(), 1);
+    const Bytes b = velktest::ReadFile(File("save0.dat"));
+    expect[k].assign(b.begin(), b.end());
+  }
+  const auto report = velktest::KillDuringWrite(File("save0.dat"), expect, [&](int k) {
+    SetVar(kI0, float(k));
+    Run(kSaveGlobal, 0, 0, 599, kI0);
+  }, 30, 5000);
+  EXPECT_EQ(report.torn, 0) << report.lastTorn;
+}
+
 TEST_F(SaveCommands, LoadEvtCopiesOneSavedRecord) {
   velktest::WriteFile(File("save0.dat"), FullSave(4, 8));
   Run(kLoadEvt, 0, 0, 10, 5);
