@@ -1,5 +1,11 @@
 #include "editor/app/form_helpers.h"
 
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QPointer>
+#include <QScreen>
+
 #include <algorithm>
 
 #include "editor/app/services.h"
@@ -17,13 +23,106 @@ int32_t KeepInside(int32_t pos, int32_t extent, int32_t desktop) {
   return pos;
 }
 
-void KeepFormOnScreen(QWidget* form) {
-  if (!form) return;
+namespace {
+
+void KeepInsideNow(QWidget* form) {
   const auto& s = State();
   const QRect g = form->frameGeometry();
   const int32_t top = KeepInside(g.top() * kTwipsPerPixel, g.height() * kTwipsPerPixel, s.gDesktopHeight);
   const int32_t left = KeepInside(g.left() * kTwipsPerPixel, g.width() * kTwipsPerPixel, s.gDesktopWidth);
-  form->move(left / kTwipsPerPixel, top / kTwipsPerPixel);
+  if (left / kTwipsPerPixel != g.left() || top / kTwipsPerPixel != g.top())
+    form->move(form->pos() + QPoint(left / kTwipsPerPixel - g.left(), top / kTwipsPerPixel - g.top()));
+}
+
+// A window's load handler places it before the window has its final size:
+// the load may still resize it, its layout settles when it is shown and the
+// platform adds the frame then. The rule runs again on each of those until
+// the window is first painted, when the size is final.
+class KeepOnScreenUntilPainted : public QObject {
+ public:
+  static constexpr char kName[] = "KeepOnScreenUntilPainted";
+  explicit KeepOnScreenUntilPainted(QWidget* form) : QObject(form) {
+    setObjectName(kName);
+    form->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto* form = static_cast<QWidget*>(watched);
+    switch (e->type()) {
+      case QEvent::Show:
+      case QEvent::Resize:
+        if (!form->isWindow() || form->isVisible()) KeepInsideNow(form);
+        break;
+      case QEvent::Paint:
+        KeepInsideNow(form);
+        form->removeEventFilter(this);
+        deleteLater();
+        break;
+      default: break;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void KeepFormOnScreen(QWidget* form) {
+  if (!form) return;
+  form->ensurePolished();
+  if (QLayout* l = form->layout()) l->activate();
+  KeepInsideNow(form);
+  if (!form->findChild<QObject*>(KeepOnScreenUntilPainted::kName, Qt::FindDirectChildrenOnly))
+    new KeepOnScreenUntilPainted(form);
+}
+
+namespace {
+
+QRect CentreArea(QWidget* owner, QWidget* form) {
+  if (owner) return owner->frameGeometry();
+  QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->geometry() : QRect();
+}
+
+void CentreNow(QWidget* form, QWidget* owner) {
+  const QRect area = CentreArea(owner, form);
+  if (area.isEmpty()) return;
+  const QRect f = form->frameGeometry();
+  const QPoint topLeft(area.left() + (area.width() - f.width()) / 2, area.top() + (area.height() - f.height()) / 2);
+  form->move(form->pos() + (topLeft - f.topLeft()));
+}
+
+// Centres the window again when it is first shown, with its final size.
+class CentreWhenShown : public QObject {
+ public:
+  CentreWhenShown(QWidget* form, QWidget* owner) : QObject(form), owner_(owner), onScreen_(!owner) {
+    form->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Show) {
+      auto* form = static_cast<QWidget*>(watched);
+      if (owner_ || onScreen_) CentreNow(form, owner_);
+      form->removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> owner_;
+  bool onScreen_;
+};
+
+}  // namespace
+
+void CentreForm(QWidget* form, QWidget* owner) {
+  if (!form) return;
+  form->ensurePolished();
+  if (QLayout* l = form->layout()) l->activate();
+  CentreNow(form, owner);
+  if (!form->isVisible()) new CentreWhenShown(form, owner);
 }
 
 void SetControlArrayText(std::span<QLineEdit* const> controls, const QString& text) {

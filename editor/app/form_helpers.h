@@ -16,8 +16,13 @@ namespace editor::app {
 
 // Moves a window back inside the desktop (gDesktopWidth/Height, twips): a
 // window beyond the right or bottom edge is pulled in, never past the top
-// left corner; one above or left of the screen stays where it is.
+// left corner; one above or left of the screen stays where it is. The rule
+// runs again as the window gets its final size (shown, resized, framed),
+// until it is first painted.
 void KeepFormOnScreen(QWidget* form);
+// Centres a window on its owner, or on the screen when `owner` is null; once
+// more when it is first shown, when its size is final.
+void CentreForm(QWidget* form, QWidget* owner);
 // The rule in twips: the new top/left for a window of that extent.
 int32_t KeepInside(int32_t pos, int32_t extent, int32_t desktop);
 

@@ -120,8 +120,10 @@ int DesktopServices::messageBox(const QString& text, const QString& caption, uin
 std::optional<QString> DesktopServices::openFile(const FileDialogRequest& request, QWidget* parent) {
   QFileDialog dialog(parent, request.title);
   dialog.setFileMode(QFileDialog::AnyFile);  // a name still to be created may be typed
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setOption(QFileDialog::ReadOnly, false);
+  if (request.save) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
   const QStringList filters = QtNameFilters(request.filter);
   dialog.setNameFilters(filters);
   if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
@@ -131,8 +133,15 @@ std::optional<QString> DesktopServices::openFile(const FileDialogRequest& reques
     dialog.setDirectory(initial.absolutePath());
     if (!initial.fileName().contains(u'*')) dialog.selectFile(initial.fileName());
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().front();
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString chosen = dialog.selectedFiles().front();
+    if (!request.createPrompt || QFileInfo::exists(chosen)) return chosen;
+    const auto answer = QMessageBox::question(
+        parent, request.title.isEmpty() ? QStringLiteral("名前を付けて保存") : request.title,
+        QStringLiteral("%1 は存在しません。\nファイルを作成しますか?").arg(QFileInfo(chosen).fileName()));
+    if (answer == QMessageBox::Yes) return chosen;
+  }
 }
 
 std::optional<QString> DesktopServices::chooseFont(QWidget* parent) {

@@ -13,9 +13,12 @@ class QWidget;
 
 namespace editor::app {
 
-// A file-open dialog as the forms describe it.
+// A file dialog as the forms describe it: an open dialog unless `save`.
 struct FileDialogRequest {
   QString title;
+  bool save = false;          // a save dialog (a name may be new; no overwrite question)
+  bool createPrompt = false;  // ask before a file that does not exist is created
+  QString defaultSuffix;      // added to a name typed without one ("evt")
   // Filter pairs in the forms' notation: "desc|pattern|desc|pattern|".
   QString filter;
   int filterIndex = 1;  // 1-based
