@@ -369,7 +369,8 @@ void MapEditTools::ChooseMap(const std::string& item) {
     stored = TrimBlanks(std::string_view(item).substr(colon + 1));
     path = WorkFileHostPath(s_.gWorkFolder, stored);
   }
-  if (path == strMapFilePath) return;
+  if (path == strMapFilePath && !readFailed) return;
+  readFailed = false;
   ClearCopySource();
   strMapFilePath = path;
   const size_t slash = LastBackslash(stored);
@@ -379,8 +380,12 @@ void MapEditTools::ChooseMap(const std::string& item) {
     fileLabel = name;
     caption = name + Sjis(" - マップ編集");
     if (hooks.paletteResetDetails) hooks.paletteResetDetails();
-    if (hooks.readMapFile ? hooks.readMapFile(path) : ReadMapFile(path)) undo.Reset(s_);
-    undo.CopyUndo(s_);
+    if (hooks.readMapFile ? hooks.readMapFile(path) : ReadMapFile(path)) {
+      undo.Reset(s_);
+      undo.CopyUndo(s_);
+    } else {
+      ReadFailed(name);
+    }
     return;
   }
   if (path.empty()) {
@@ -396,6 +401,20 @@ void MapEditTools::ChooseMap(const std::string& item) {
   if (hooks.refreshHeader) hooks.refreshHeader();
   Refresh();
   if (hooks.reshowPalette) hooks.reshowPalette();
+}
+
+void MapEditTools::ReadFailed(const std::string& nameSjis) {
+  // The cells hold what the reader got (the previous map when not even the
+  // header came): show exactly that, and untie it from the file so that a
+  // save asks where to write instead of replacing the file with it.
+  readFailed = true;
+  strMapFilePath.clear();
+  fileLabel = nameSjis;
+  caption = nameSjis + Sjis(" (読み込み失敗) - マップ編集");
+  undo.Reset(s_);
+  if (hooks.refreshHeader) hooks.refreshHeader();
+  Refresh();
+  undo.CopyUndo(s_);
 }
 
 void MapEditTools::ChangeReferenceScene(int32_t scene) {

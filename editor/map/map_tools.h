@@ -71,6 +71,9 @@ class MapEditTools {
   std::vector<std::string> MapListItems(int32_t scene) const;
   // A click on an item of the map list (Shift-JIS text).
   void ChooseMap(const std::string& itemSjis);
+  // A map file `nameSjis` could not be read: the window shows what the cells
+  // hold, the caption says the read failed and no file is tied to the map.
+  void ReadFailed(const std::string& nameSjis);
   // The reference scene scroll bar moved to `scene`.
   void ChangeReferenceScene(int32_t scene);
   // A new map of the default size for the game screen; counters reset.
@@ -101,6 +104,7 @@ class MapEditTools {
   std::string labelX = "X: 0", labelY = "Y: 0", labelId = "ID: 0";
   std::string fileLabel, caption, sceneLabel;
   std::string strMapFilePath;  // host path of the edited map, empty for a new one
+  bool readFailed = false;     // the held map came from a file that failed to read
 
   MapUndoHistory undo;
   MapToolHooks hooks;

@@ -238,10 +238,12 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   connect(Command5, &QPushButton::clicked, this, &Form4::onBackMap);
   connect(Command6, &QPushButton::clicked, this, &Form4::onBackMapOff);
   connect(Command4, &QPushButton::clicked, this, [this] {
+    syncPen();
     tools_.FillWholeMap();
     afterUndo();
   });
   connect(Command8, &QPushButton::clicked, this, [this] {
+    syncPen();
     tools_.FillScreen();
     afterUndo();
   });
@@ -288,35 +290,26 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
     RefreshAllMap();
   });
 
-  auto sync = [this] {
-    if (palette_) {
-      tools_.pen = palette_->model.pen;
-      tools_.futidoriEnabled = Check4->isEnabled();
-    }
-    tools_.futidori = Check4->isChecked();
-    tools_.reverseMask = Check5->isChecked();
-  };
   auto after = [this] {
     if (HScroll1->value() != tools_.hScroll) HScroll1->setValue(tools_.hScroll);
     if (VScroll1->value() != tools_.vScroll) VScroll1->setValue(tools_.vScroll);
     Label[10]->setText(FromSjis(tools_.labelX));
     Label[11]->setText(FromSjis(tools_.labelY));
     Label[12]->setText(FromSjis(tools_.labelId));
-    Command7->setEnabled(tools_.undo.undoEnabled);
-    Command9->setEnabled(tools_.undo.redoEnabled);
+    showToolState();
   };
-  connect(Picture1, &PixelView::mouseDown, this, [this, sync, after](int b, int sh, double x, double y) {
-    sync();
+  connect(Picture1, &PixelView::mouseDown, this, [this, after](int b, int sh, double x, double y) {
+    syncPen();
     tools_.MouseDown(int16_t(b), int16_t(sh), x, y);
     after();
   });
-  connect(Picture1, &PixelView::mouseMove, this, [this, sync, after](int b, int sh, double x, double y) {
-    sync();
+  connect(Picture1, &PixelView::mouseMove, this, [this, after](int b, int sh, double x, double y) {
+    syncPen();
     tools_.MouseMove(int16_t(b), int16_t(sh), x, y);
     after();
   });
-  connect(Picture1, &PixelView::mouseUp, this, [this, sync, after](int b, int sh, double x, double y) {
-    sync();
+  connect(Picture1, &PixelView::mouseUp, this, [this, after](int b, int sh, double x, double y) {
+    syncPen();
     tools_.MouseUp(int16_t(b), int16_t(sh), x, y);
     after();
   });
@@ -490,6 +483,24 @@ void Form4::showCaption() {
   if (!tools_.sceneLabel.empty()) Label[9]->setText(FromSjis(tools_.sceneLabel));
 }
 
+void Form4::syncPen() {
+  if (palette_) {
+    tools_.pen = palette_->model.pen;
+    tools_.futidoriEnabled = Check4->isEnabled();
+  }
+  tools_.futidori = Check4->isChecked();
+  tools_.reverseMask = Check5->isChecked();
+}
+
+void Form4::showToolState() {
+  // A right drag may have turned copy-source mode on or off and picked the
+  // chip under the cursor; the check box and the palette follow.
+  if (Check4->isEnabled() != tools_.futidoriEnabled) Check4->setEnabled(tools_.futidoriEnabled);
+  if (Check4->isChecked() != tools_.futidori) Check4->setChecked(tools_.futidori);
+  if (palette_) palette_->followPen(tools_.pen);
+  afterUndo();
+}
+
 void Form4::afterUndo() {
   Command7->setEnabled(tools_.undo.undoEnabled);
   Command9->setEnabled(tools_.undo.redoEnabled);
@@ -623,6 +634,8 @@ std::optional<std::string> Form4::askMapFile(bool save, const std::string& prese
   r.filter = QString::fromUtf8(kMapFilter);
   r.fileName = QString::fromStdString(preset.empty() ? s_.gWorkFolder + "/*.map" : preset);
   r.hideReadOnly = !save;
+  r.save = save;
+  r.createPrompt = save;
   auto chosen = Services().openFile(r, this);
   if (!chosen || chosen->isEmpty()) return std::nullopt;
   return chosen->toStdString();
@@ -630,6 +643,7 @@ std::optional<std::string> Form4::askMapFile(bool save, const std::string& prese
 
 void Form4::fileChosen(const std::string& path) {
   tools_.strMapFilePath = path;
+  tools_.readFailed = false;
   const QString name = QFileInfo(QString::fromStdString(path)).fileName();
   tools_.fileLabel = ToSjis(name);
   tools_.caption = ToSjis(name + QStringLiteral(" - マップ編集"));
@@ -647,7 +661,12 @@ void Form4::onOpen() {
   tools_.gbCopySrcUse = tools_.bCopySrcDrag = false;
   tools_.nCopySrcX = tools_.nCopySrcY = tools_.nCopySrcW = tools_.nCopySrcH = 0;
   if (palette_) palette_->model.bMapDetails = false;
-  ReadMapFile(*path);
+  if (!ReadMapFile(*path)) {
+    tools_.ReadFailed(tools_.fileLabel);
+    showCaption();
+    afterUndo();
+    return;
+  }
   CopyUndo();
 }
 

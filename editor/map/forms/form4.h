@@ -118,6 +118,9 @@ class Form4 : public editor::app::VbForm {
   void onFutidoriCheck(bool on);
   void onMaskCheck(bool on);
   void showCaption();
+  // The palette's pen and the check boxes into the tools, and back after an event.
+  void syncPen();
+  void showToolState();
   void afterUndo();
   std::optional<std::string> askMapFile(bool save, const std::string& preset);
   void fileChosen(const std::string& path);

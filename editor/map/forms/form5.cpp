@@ -257,6 +257,14 @@ void Form5::pickChip(int32_t chip) {
   redraw();
 }
 
+void Form5::followPen(const MapPen& pen) {
+  if (pen.selW == model.pen.selW && pen.selH == model.pen.selH && pen.firstChip == model.pen.firstChip) return;
+  model.pen.selW = pen.selW;
+  model.pen.selH = pen.selH;
+  setLblID(pen.firstChip);
+  ShowChipSelInfo();
+}
+
 void Form5::ShowChipSelInfo() {
   Label3->setText(QString::fromStdString(model.SizeText()));
   Label1->setText(QString::fromStdString(model.HoverText()));

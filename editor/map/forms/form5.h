@@ -39,6 +39,9 @@ class Form5 : public editor::app::VbForm {
   // The map window's picker: W = H = 1, lblID and the hover and selection
   // frames on the chip.
   void pickChip(int32_t chip);
+  // The canvas changed the pen (a right drag picks the chip under the
+  // cursor): the selection and lblID follow; the frames stay.
+  void followPen(const MapPen& pen);
 
   // The map window closes the palette (the close box does not).
   void unloadByMapWindow();

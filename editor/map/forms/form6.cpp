@@ -119,6 +119,7 @@ Form6::Form6(int32_t mapSheetWidth, int32_t paletteSheetWidth, QWidget* owner)
   connect(Text7, &VbTextBox::lostFocus, this, [this] { run([this] { rules_.OutsideLeft(); }); });
   connect(Text8, &VbTextBox::lostFocus, this, [this] { run([this] { rules_.PerRowLeft(); }); });
   connect(Command1, &QPushButton::clicked, this, [this] { ok(); });
+  editor::app::CentreForm(this, owner);
 }
 
 void Form6::run(const std::function<void()>& rule) {

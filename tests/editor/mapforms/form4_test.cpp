@@ -237,6 +237,121 @@ TEST_F(MapWindowTest, OpeningAMissingFileKeepsTheMap) {
   EXPECT_EQ(form->windowTitle(), QStringLiteral("a.map - マップ編集"));
 }
 
+// A chip of the palette's first sheet row chosen with the left button.
+void PickPaletteChip(Form5* pal, int chip) {
+  const QPoint at(chip * 32 + 3, 3);
+  QMouseEvent e(QEvent::MouseMove, at, pal->Picture1->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(pal->Picture1, &e);
+  QTest::mousePress(pal->Picture1, Qt::LeftButton, {}, at);
+}
+
+TEST_F(MapWindowTest, FillsUseThePalettesSelectionNotTheLastChipDrawn) {
+  Open();
+  Form5* pal = form->palette();
+  PickPaletteChip(pal, 5);
+  QTest::mousePress(form->Picture1, Qt::LeftButton, {}, QPoint(3 * 32 + 4, 2 * 32 + 4));
+  QTest::mouseRelease(form->Picture1, Qt::LeftButton, {}, QPoint(3 * 32 + 4, 2 * 32 + 4));
+  ASSERT_EQ(CellAt(S(), 3, 2), 5);
+  struct Case {
+    QPushButton* button;
+    int chip;
+    int lastX, lastY;  // the last cell the fill reaches
+  };
+  // The canvas shows 20 x 15 cells of the 30 x 20 map.
+  const Case cases[] = {{form->Command8, 7, 19, 14}, {form->Command4, 8, 29, 19}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chip);
+    PickPaletteChip(pal, c.chip);  // chosen in the palette only, never drawn
+    c.button->click();
+    EXPECT_EQ(CellAt(S(), 0, 0), c.chip);
+    EXPECT_EQ(CellAt(S(), c.lastX, c.lastY), c.chip);
+  }
+  EXPECT_EQ(CellAt(S(), 20, 0), 8);
+}
+
+TEST_F(MapWindowTest, ARightDragToACopySourceUnticksAndDisablesTheEdgesAndShowsTheChip) {
+  Open();
+  Form5* pal = form->palette();
+  PickPaletteChip(pal, 5);
+  form->Check4->setChecked(true);
+  const auto rightMove = [&](QPoint at) {
+    QMouseEvent e(QEvent::MouseMove, at, form->Picture1->mapToGlobal(at), Qt::NoButton, Qt::RightButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(form->Picture1, &e);
+  };
+  // From (0, 1) to (1, 1): a 2 x 1 source holding 0 and 9.
+  rightMove(QPoint(4, 32 + 4));
+  rightMove(QPoint(32 + 4, 32 + 4));
+  EXPECT_TRUE(form->gbCopySrcUse());
+  EXPECT_FALSE(form->Check4->isChecked());
+  EXPECT_FALSE(form->Check4->isEnabled());
+  EXPECT_EQ(pal->lblID->text(), "9");
+  // A line stamped from the source gets no automatic edges around it.
+  form->Option1[1]->setChecked(true);
+  QTest::mousePress(form->Picture1, Qt::LeftButton, {}, QPoint(10 * 32 + 4, 4 * 32 + 4));
+  QTest::mouseRelease(form->Picture1, Qt::LeftButton, {}, QPoint(13 * 32 + 4, 4 * 32 + 4));
+  for (int x = 10; x <= 13; ++x) {
+    EXPECT_EQ(CellAt(S(), x, 4), x % 2 ? 9 : 0) << x;
+    EXPECT_EQ(CellAt(S(), x, 3), 0) << x;
+    EXPECT_EQ(CellAt(S(), x, 5), 0) << x;
+  }
+  // Back to one cell: the edges may be used again, still unticked.
+  rightMove(QPoint(4, 32 + 4));
+  EXPECT_FALSE(form->gbCopySrcUse());
+  EXPECT_TRUE(form->Check4->isEnabled());
+  EXPECT_FALSE(form->Check4->isChecked());
+  EXPECT_EQ(pal->lblID->text(), "0");
+}
+
+TEST_F(MapWindowTest, AMapThatFailsToReadIsShownAsHeldAndNoLongerTiedToItsFile) {
+  Open();
+  // A 40 x 20 header whose cells end after the first row.
+  formats::MapHeader h{40, 20, 32, 0, 16, 0, 20, 15};
+  std::vector<uint8_t> bytes(formats::MapHeader::kSize + 40, 4);
+  h.Store(bytes.data());
+  velktest::WriteFile(work + "/map/cut.map", bytes);
+  services.files.push_back(Q(work + "/map/cut.map"));
+  form->Command1->click();
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("マップファイルの読み込みに失敗しました。")});
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("cut.map (読み込み失敗) - マップ編集"));
+  EXPECT_TRUE(form->strMapFilePath().empty());
+  // The header labels, scroll range and canvas show the cells now held.
+  EXPECT_EQ(form->Label[2]->text(), QStringLiteral("横チップ総数：40"));
+  EXPECT_EQ(form->HScroll1->maximum(), 40 - 20);
+  EXPECT_EQ(CellAt(S(), 1, 0), 4);
+  EXPECT_EQ(CellAt(S(), 1, 1), 0);
+  const QRgb drawn = form->canvasBuffer().At(32 + 16, 32 + 16);
+  EXPECT_EQ(drawn, form->canvasBuffer().At(5 * 32 + 16, 5 * 32 + 16)) << "the old chip 9 is gone";
+  EXPECT_EQ(form->nNowUndoHistory(), 1);
+  // Saving asks where to write; the bad file stays as it was.
+  services.files.push_back(std::nullopt);
+  QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(services.fileRequests.size(), 2u);
+  EXPECT_TRUE(services.fileRequests[1].save);
+  EXPECT_EQ(velktest::ReadFile(work + "/map/cut.map"), bytes);
+  services.takeBoxes();
+  // "[新規]" starts a new map, though the failed map had no file either.
+  emit form->Combo2->activated(1);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("[新規] - マップ編集"));
+  EXPECT_EQ(S().gMapHeader.width, 60);
+}
+
+TEST_F(MapWindowTest, TheSaveButtonAsksWithASaveDialog) {
+  Open();
+  services.files.push_back(Q(work + "/map/b.map"));
+  form->Command2->click();
+  ASSERT_EQ(services.fileRequests.size(), 1u);
+  const auto& r = services.fileRequests[0];
+  EXPECT_TRUE(r.save);
+  EXPECT_TRUE(r.createPrompt);
+  EXPECT_EQ(r.fileName, Q(work + "/map/a.map"));
+  EXPECT_TRUE(QFileInfo::exists(Q(work + "/map/b.map")));
+  // Opening still uses an open dialog.
+  services.files.push_back(std::nullopt);
+  form->Command1->click();
+  EXPECT_FALSE(services.fileRequests[1].save);
+}
+
 TEST_F(MapWindowTest, BackMapBoxesShowTheirPlainNumber) {
   Open();
   const std::pair<const char*, const char*> cases[] = {
