@@ -355,15 +355,16 @@ bool Form2::PrepareSceneFile() {
     Check4->setChecked(true);
     bFlgChange = true;
   }
-  // The runtimes, when the editor's copies are newer.
-  for (const char* name : {kReleaseRuntimeFile, kDebugRuntimeFile}) {
-    if (CopyRuntimeIfNewer(s.gAppFolder, s.gWorkFolder, name) == CopyResult::Failed) {
-      Message(QStringLiteral("作業フォルダ: ") + Q(s.gWorkFolder) +
-                  QStringLiteral(" への実行ファイルのコピーに失敗しました。\r作業フォルダの更新権限がない可能性があります。"),
-              host::MB_ICONWARNING);
-      return false;
-    }
-  }
+  // The runtimes, when the editor's copies are newer. A copy that fails
+  // (a read-only work folder) is reported once; the game can still be opened
+  // and viewed, and each save that cannot write says so itself.
+  bool copyFailed = false;
+  for (const char* name : {kReleaseRuntimeFile, kDebugRuntimeFile})
+    copyFailed |= CopyRuntimeIfNewer(s.gAppFolder, s.gWorkFolder, name) == CopyResult::Failed;
+  if (copyFailed)
+    Message(QStringLiteral("作業フォルダ: ") + Q(s.gWorkFolder) +
+                QStringLiteral(" への実行ファイルのコピーに失敗しました。\r作業フォルダの更新権限がない可能性があります。"),
+            host::MB_ICONWARNING);
   LoadSceneDefinition(file);
   RefreshCurrentScene();
   strStageFileName = Q(file);

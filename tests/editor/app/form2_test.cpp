@@ -116,6 +116,24 @@ TEST_F(SceneChooserTest, CancellingANewGameEndsTheEditor) {
   EXPECT_FALSE(velktest::FileExists(sceneFile));
 }
 
+TEST_F(SceneChooserTest, ARuntimeCopyThatCannotBeWrittenIsReportedAndTheGameStillOpens) {
+  WriteGame({Row(1, 600, ".\\e.evd"), Row(1, 100, ".\\a.png"), Row(0, 10000, "T")});
+  // The release runtime's place in the work folder is taken by a folder, so
+  // its copy fails as in a folder the author may not write to.
+  velktest::WriteFile(work + "/velk/blocker", "x");
+  velktest::WriteFile(appFolder + "/VelkDebug", "debug");
+  velktest::WriteFile(appFolder + "/velk", "release");
+  Form2& f = Open(1);
+  EXPECT_EQ(services.ends, 0);
+  EXPECT_EQ(services.takeBoxes(),
+            QStringList({QStringLiteral("作業フォルダ: ") + Q(work) +
+                         QStringLiteral(" への実行ファイルのコピーに失敗しました。\r作業フォルダの更新権限がない可能性があります。")}));
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(f.Text1->text(), "T");
+  EXPECT_EQ(Lines().size(), 2);
+  EXPECT_EQ(velktest::ReadFile(work + "/VelkDebug").size(), 5u) << "the other runtime is still copied";
+}
+
 TEST_F(SceneChooserTest, ListsEachKindWithItsOwnNumbering) {
   WriteGame({Row(2, 100, ".\\a.png"), Row(2, 200, ".\\s0.wav"), Row(2, 110, ".\\b.png"), Row(2, 600, ".\\e.evd"),
              Row(2, 100, ".\\c.bmp"), Row(2, 300, ".\\m.ogg"), Row(2, 200, ".\\s1.wav"), Row(1, 100, ".\\x.png"),
