@@ -25,7 +25,9 @@ void PasteArrayText(std::string_view text, ArrayValues& values) {
   while (k < values.size()) {
     const size_t end = text.find("\r\n", start);
     const std::string_view part = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
-    values[k++] = float(Val(part));
+    // A number beyond the single range leaves its value as it was.
+    if (const auto v = CSng(Val(part))) values[k] = *v;
+    ++k;
     if (end == std::string_view::npos) break;
     start = end + 2;
   }

@@ -18,7 +18,8 @@ std::string SingleText(float v);
 // Every value's text followed by CR LF.
 std::string ArrayClipboardText(const ArrayValues& values);
 // Parts split at CR LF give values 0, 1, ... (leading number, 0 without
-// one); values after the last part keep theirs.
+// one); values after the last part keep theirs, and so does a value whose
+// part holds a number beyond the single range.
 void PasteArrayText(std::string_view text, ArrayValues& values);
 
 ArrayValues ArrayFromBlock(const EventDataBlock& block);

@@ -37,7 +37,10 @@ EventArrayData::EventArrayData(QWidget* parent) : VbForm(QStringLiteral("EventAr
     Text1[size_t(i)] = t;
     connect(t, &QLineEdit::textChanged, this, [this, i](const QString& text) {
       const std::string s = text.toStdString();
-      if (IsNumericText(s)) values_[size_t(topRow_ + i)] = float(Val(s));
+      // Text that is no number, or a number beyond the single range, leaves
+      // the value as it was; the box shows it again when it loses the focus.
+      if (!IsNumericText(s)) return;
+      if (const auto v = CSng(Val(s))) values_[size_t(topRow_ + i)] = *v;
     });
     connect(t, &VbTextBox::gotFocus, this, [this, i, t] {
       focusedRow_ = i;
@@ -91,6 +94,7 @@ EventArrayData::EventArrayData(QWidget* parent) : VbForm(QStringLiteral("EventAr
     if (index >= 0 && index < int32_t(s.gArrayBlocks.size())) values_ = ArrayFromBlock(s.gArrayBlocks[size_t(index)]);
   }
   RefreshArrayRows();
+  editor::app::CentreForm(this, nullptr);  // a modal dialog in the middle of the screen
 }
 
 void EventArrayData::RefreshArrayRows() {

@@ -106,6 +106,12 @@ std::optional<int16_t> CInt(double v) {
   return int16_t(*l);
 }
 
+std::optional<float> CSng(double v) {
+  // Halfway between the largest single and 2^128 already rounds to infinity.
+  if (!std::isfinite(v) || std::fabs(v) >= 0x1.ffffffp127) return std::nullopt;
+  return float(v);
+}
+
 double Int(double v) { return std::floor(v); }
 
 int64_t RoundHalfEven64(double v) {

@@ -34,6 +34,11 @@ int64_t RoundHalfEven64(double v);
 int32_t RoundHalfEven32(double v);
 int16_t RoundHalfEven16(double v);
 
+// The single-precision value of v (nearest, halves to even); nullopt when it
+// lies beyond the single range (the toolkit's overflow) or is not a number,
+// so no infinity reaches game data.
+std::optional<float> CSng(double v);
+
 // Int: the largest integer not above v (Int(-0.5) = -1), limited to int32;
 // NaN gives 0.
 int32_t IntFloor32(double v);

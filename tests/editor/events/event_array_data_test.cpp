@@ -2,6 +2,8 @@
 #include "editor/events/event_array_data.h"
 
 #include <QCoreApplication>
+#include <QTest>
+#include <cmath>
 
 #include "tests/editor/app/app_test_support.h"
 
@@ -110,6 +112,40 @@ TEST_F(ArrayDialogTest, EditsAndCommitsANewArray) {
   EXPECT_EQ(again->values()[0], 0.0f);
   again->closeByCode();  // no commit
   EXPECT_EQ(ArrayFromBlock(s.gArrayBlocks[size_t(s.gEventIndex[4])])[0], 7.0f);
+}
+
+TEST_F(ArrayDialogTest, NumbersBeyondTheSingleRangeNeverReachTheArray) {
+  auto& s = S();
+  s.gEventKind[4] = 10;
+  auto* d = new EventArrayData();
+  d->show();
+  d->Text1[0]->setText("5");
+  d->Text1[1]->setText("6");
+  // In the box: the value stays and the box shows it again on leaving.
+  d->Text1[0]->setText("1e39");
+  EXPECT_EQ(d->values()[0], 5.0f);
+  d->Text1[1]->setText("-1E300");
+  EXPECT_EQ(d->values()[1], 6.0f);
+  d->RefreshArrayRows();
+  EXPECT_EQ(d->Text1[0]->text(), QStringLiteral("5"));
+  // Typed key by key, the last number in range is kept.
+  d->Text1[3]->setFocus();
+  QTest::keyClicks(d->Text1[3], "9e99");
+  EXPECT_EQ(d->values()[3], 9e9f);
+  d->Text1[2]->setText("-3.4e38");  // inside the range
+  EXPECT_EQ(d->values()[2], -3.4e38f);
+
+  // Pasted: out-of-range lines leave their values; the others are taken.
+  services.clipboard = QStringLiteral("1e39\r\n-1e300\r\n1E400\r\n7");
+  d->Command10_Click();
+  EXPECT_EQ(d->values()[0], 5.0f);
+  EXPECT_EQ(d->values()[1], 6.0f);
+  EXPECT_EQ(d->values()[2], -3.4e38f);
+  EXPECT_EQ(d->values()[3], 7.0f);
+  EXPECT_EQ(d->values()[4], 0.0f);
+
+  d->Command3_Click();
+  for (float v : ArrayFromBlock(s.gArrayBlocks[size_t(s.gEventIndex[4])])) EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST_F(ArrayDialogTest, IncludedEventsCannotBeCommitted) {
