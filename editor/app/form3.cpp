@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
 #include "editor/app/form1.h"
 #include "editor/app/services.h"
@@ -95,10 +97,19 @@ Form3::Form3(Form1* toolBar, const QString& commandLine)
   connect(Command1, &QPushButton::clicked, this, &Form3::onOk);
 }
 
+int16_t Form3::ToolBarHeightTwips() const {
+  if (!toolBar_) return 0;
+  // Before the tool bar is first shown its layout has not given it its fixed
+  // size yet (a new widget reports 640 x 480); settle the layout first.
+  toolBar_->ensurePolished();
+  if (QLayout* l = toolBar_->layout()) l->activate();
+  return int16_t(std::clamp(toolBar_->frameGeometry().height() * 15, 0, 32767));
+}
+
 void Form3::open() {
   if (toolBar_) toolBar_->hide();
   Label1->setText(QStringLiteral("VelkE(Velk-GameEngine)\n\nVelk-Editor\n        Version 2. 8. 5"));
-  LoadEditorSettings(int16_t(toolBar_ ? toolBar_->frameGeometry().height() * 15 : 0));
+  LoadEditorSettings(ToolBarHeightTwips());
   selected_ = WithoutTrailingSeparator(QDir::currentPath());
   const auto& s = State();
   bool placed = false;

@@ -41,6 +41,8 @@ class Form3 : public VbForm {
   void unloaded(bool byUser) override;
 
  private:
+  // The tool bar's height in twips, the map editor's default top.
+  int16_t ToolBarHeightTwips() const;
   void onDirChanged();
   void onDriveChanged();
   void onNewFolderRule();

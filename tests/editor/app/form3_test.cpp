@@ -53,6 +53,18 @@ TEST_F(FolderChooserTest, ProposesTheRememberedFolderAndHidesTheToolBar) {
   EXPECT_TRUE(f.Label1->text().endsWith(QStringLiteral("Version 2. 8. 5")));
 }
 
+TEST_F(FolderChooserTest, TheMapEditorsDefaultTopIsTheToolBarsHeightBeforeItWasEverShown) {
+  // At start-up the tool bar has not been shown yet when the settings load.
+  toolBar = std::make_unique<Form1>(Q(appFolder));
+  Open();
+  const int top = editor::MapEditWindow().top;
+  toolBar->show();
+  // Its frame is not known before it is first shown; its own height is.
+  EXPECT_EQ(top, toolBar->height() * 15);
+  EXPECT_LE(top, toolBar->frameGeometry().height() * 15);
+  EXPECT_LT(top, 200 * 15);
+}
+
 TEST_F(FolderChooserTest, CommandLineNamesAFileOrAFolder) {
   velktest::WriteFile(work + "/g 1/scene.scn", "x");
   velktest::WriteFile(work + "/g2/sub/y", "x");
