@@ -25,19 +25,20 @@ int32_t KeepInside(int32_t pos, int32_t extent, int32_t desktop) {
 
 namespace {
 
-void KeepInsideNow(QWidget* form) {
+// Places the window's frame at `wanted`, pulled in past the far edges.
+void KeepInsideFrom(QWidget* form, QPoint wanted) {
   const auto& s = State();
   const QRect g = form->frameGeometry();
-  const int32_t top = KeepInside(g.top() * kTwipsPerPixel, g.height() * kTwipsPerPixel, s.gDesktopHeight);
-  const int32_t left = KeepInside(g.left() * kTwipsPerPixel, g.width() * kTwipsPerPixel, s.gDesktopWidth);
-  if (left / kTwipsPerPixel != g.left() || top / kTwipsPerPixel != g.top())
-    form->move(form->pos() + QPoint(left / kTwipsPerPixel - g.left(), top / kTwipsPerPixel - g.top()));
+  const int32_t top = KeepInside(wanted.y() * kTwipsPerPixel, g.height() * kTwipsPerPixel, s.gDesktopHeight);
+  const int32_t left = KeepInside(wanted.x() * kTwipsPerPixel, g.width() * kTwipsPerPixel, s.gDesktopWidth);
+  const QPoint want(left / kTwipsPerPixel, top / kTwipsPerPixel);
+  if (want != g.topLeft()) form->move(form->pos() + (want - g.topLeft()));
 }
 
 // A window's load handler places it before the window has its final size:
 // the load may still resize it, its layout settles when it is shown and the
-// platform adds the frame then. The rule runs again on each of those until
-// the window is first painted, when the size is final.
+// platform adds the frame then. The rule runs again from the place the load
+// asked for on each of those, until the window is first painted.
 class KeepOnScreenUntilPainted : public QObject {
  public:
   static constexpr char kName[] = "KeepOnScreenUntilPainted";
@@ -45,6 +46,7 @@ class KeepOnScreenUntilPainted : public QObject {
     setObjectName(kName);
     form->installEventFilter(this);
   }
+  QPoint wanted;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
@@ -52,10 +54,10 @@ class KeepOnScreenUntilPainted : public QObject {
     switch (e->type()) {
       case QEvent::Show:
       case QEvent::Resize:
-        if (!form->isWindow() || form->isVisible()) KeepInsideNow(form);
+        KeepInsideFrom(form, wanted);
         break;
       case QEvent::Paint:
-        KeepInsideNow(form);
+        KeepInsideFrom(form, wanted);
         form->removeEventFilter(this);
         deleteLater();
         break;
@@ -71,9 +73,11 @@ void KeepFormOnScreen(QWidget* form) {
   if (!form) return;
   form->ensurePolished();
   if (QLayout* l = form->layout()) l->activate();
-  KeepInsideNow(form);
-  if (!form->findChild<QObject*>(KeepOnScreenUntilPainted::kName, Qt::FindDirectChildrenOnly))
-    new KeepOnScreenUntilPainted(form);
+  auto* keep = static_cast<KeepOnScreenUntilPainted*>(
+      form->findChild<QObject*>(KeepOnScreenUntilPainted::kName, Qt::FindDirectChildrenOnly));
+  if (!keep) keep = new KeepOnScreenUntilPainted(form);
+  keep->wanted = form->frameGeometry().topLeft();
+  KeepInsideFrom(form, keep->wanted);
 }
 
 namespace {
@@ -92,7 +96,7 @@ void CentreNow(QWidget* form, QWidget* owner) {
   form->move(form->pos() + (topLeft - f.topLeft()));
 }
 
-// Centres the window again when it is first shown, with its final size.
+// Centres the window again when it is shown and framed, until it is first painted.
 class CentreWhenShown : public QObject {
  public:
   CentreWhenShown(QWidget* form, QWidget* owner) : QObject(form), owner_(owner), onScreen_(!owner) {
@@ -101,11 +105,13 @@ class CentreWhenShown : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Show) {
+    if (e->type() == QEvent::Show || e->type() == QEvent::Paint) {
       auto* form = static_cast<QWidget*>(watched);
       if (owner_ || onScreen_) CentreNow(form, owner_);
-      form->removeEventFilter(this);
-      deleteLater();
+      if (e->type() == QEvent::Paint) {
+        form->removeEventFilter(this);
+        deleteLater();
+      }
     }
     return false;
   }

@@ -163,7 +163,13 @@ Character::Character(QWidget* parent) : VbForm(QStringLiteral("Character"), pare
   connectHandlers();
 }
 
-Character::~Character() { State().gbCharEditOpen = false; }
+Character::~Character() {
+  // The boxes lose the focus while the base class takes them down; their
+  // handlers must not run on this half-destroyed window.
+  for (auto* t : Text1)
+    if (t) t->disconnect(this);
+  State().gbCharEditOpen = false;
+}
 
 void Character::build() {
   auto* grid = new QGridLayout(this);

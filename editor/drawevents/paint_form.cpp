@@ -412,8 +412,10 @@ void PaintForm::load() {
   w_ = OpenPaintWindow(s, kind_);
   setWindowTitle(FromSjis(w_.caption));
   Command1->setEnabled(w_.okEnabled);
-  if (auto* events = app::FindForm(QStringLiteral("Form8")))
+  if (auto* events = app::FindForm(QStringLiteral("Form8"))) {
     move(events->x(), events->y() + events->frameGeometry().height());
+    app::KeepFormOnScreen(this);  // the OK button stays within reach
+  }
   fromModel();
 }
 

@@ -133,6 +133,7 @@ Form7::Form7(QWidget* parent) : VbForm(QStringLiteral("Form7"), parent) {
   }
   connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
   connect(Command2, &QPushButton::clicked, this, &Form7::Command2_Click);
+  editor::app::CentreForm(this, nullptr);  // a modal dialog in the middle of the screen
 }
 
 void Form7::UpdateAreaLabels() {

@@ -353,8 +353,12 @@ QString Form8::defaultSaveName() const {
   return workFolderText() + QStringLiteral("/*.evt");
 }
 
-std::optional<QString> Form8::saveDialog(const QString& fileName, const QString& filter) {
+std::optional<QString> Form8::saveDialog(const QString& fileName, const QString& filter,
+                                         const QString& suffix) {
   editor::app::FileDialogRequest r;
+  r.save = true;
+  r.createPrompt = true;
+  r.defaultSuffix = suffix;
   r.filter = filter;
   r.fileName = fileName;
   r.title = QStringLiteral("名前を付けて保存");
@@ -367,7 +371,7 @@ bool Form8::EventSave() {
   bIsUpdate = false;
   std::string target = sEventFilePath;
   if (target.empty()) {
-    const auto name = saveDialog(defaultSaveName(), kEvtFilter);
+    const auto name = saveDialog(defaultSaveName(), kEvtFilter, QStringLiteral("evt"));
     if (!name) return false;
     target = U(*name);
     sEventFilePath = target;
@@ -380,7 +384,7 @@ bool Form8::EventSave() {
 }
 
 void Form8::Command2_Click() {
-  const auto name = saveDialog(defaultSaveName(), kEvtFilter);
+  const auto name = saveDialog(defaultSaveName(), kEvtFilter, QStringLiteral("evt"));
   if (!name) return;
   sEventFilePath = U(*name);
   FormRedraw();
@@ -554,7 +558,7 @@ void Form8::Command15_Click() { rowOperation(true); }
 void Form8::Command10_Click() { rowOperation(false); }
 
 void Form8::exportEvent(const QString& pattern, const QString& filter, int32_t kind) {
-  const auto name = saveDialog(workFolderText() + QStringLiteral("/") + pattern, filter);
+  const auto name = saveDialog(workFolderText() + QStringLiteral("/") + pattern, filter, pattern.mid(2));
   if (!name) return;
   ExportEvent(U(*name), State().gNowEventID, kind);
 }
@@ -585,6 +589,8 @@ void Form8::Command6_Click() {
   if (!name) return;
   ImportEvent(U(*name), State().gNowEventID);
   if (EventList* list = eventList()) list->ReDrawEventList();
+  // The imported event's kind, export button and the disabled import show at once.
+  showCurrentEvent();
 }
 
 void Form8::formMouseDown(int x, int y) {

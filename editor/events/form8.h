@@ -85,7 +85,9 @@ class Form8 : public editor::app::VbForm {
   void openSceneEventFile();
   void commonLoad(const std::string& path, bool backup, bool templateFile);
   QString defaultSaveName() const;
-  std::optional<QString> saveDialog(const QString& fileName, const QString& filter);
+  // `suffix` is added to a name typed without one, so the packed file and
+  // its list file stay in the folder chosen.
+  std::optional<QString> saveDialog(const QString& fileName, const QString& filter, const QString& suffix);
   bool writeSteps(const std::string& target);
   void exportEvent(const QString& pattern, const QString& filter, int32_t kind);
   void rowOperation(bool insert);

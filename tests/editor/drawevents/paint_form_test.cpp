@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "drawevents_fixture.h"
 #include "editor/drawevents/character_form.h"
@@ -137,6 +138,58 @@ TEST_F(PaintFormTest, EnterStoresOneBlock) {
     });
     editor::drawevents::RunModal(w);
     EXPECT_EQ(editor::State().gCharRecords.size(), before + 1) << kind;
+  }
+}
+
+// Windows open under the event file window; on a screen too short for both
+// they are pulled up until their OK button is within reach.
+TEST_F(PaintFormTest, EditorsUnderALowEventWindowStayOnTheScreen) {
+  auto& s = editor::State();
+  s.gDesktopWidth = 1600 * 15;
+  s.gDesktopHeight = 1000 * 15;
+  editor::app::VbForm events(QStringLiteral("Form8"));
+  events.setGeometry(900, 500, 400, 300);
+  struct Case {
+    const char* name;
+    std::function<editor::app::VbForm*()> open;
+    std::function<QPushButton*(editor::app::VbForm*)> ok;
+  };
+  const Case cases[] = {
+      {"Character",
+       [] {
+         auto* w = new editor::drawevents::Character();
+         w->load();
+         return w;
+       },
+       [](editor::app::VbForm* w) { return static_cast<editor::drawevents::Character*>(w)->Command1; }},
+      {"CharPaint",
+       [] {
+         CharPaint::gnCharPaintFuncID = 11;
+         auto* w = new CharPaint();
+         w->load();
+         return w;
+       },
+       [](editor::app::VbForm* w) { return static_cast<CharPaint*>(w)->Command1; }},
+      {"MapChipPaint",
+       [] {
+         auto* w = new MapChipPaint();
+         w->load();
+         return w;
+       },
+       [](editor::app::VbForm* w) { return static_cast<MapChipPaint*>(w)->Command1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor::app::VbForm* w = c.open();
+    w->show();
+    QApplication::processEvents();
+    const QRect f = w->frameGeometry();
+    EXPECT_LE(f.bottom() + 1, 1000);
+    EXPECT_LE(f.right() + 1, 1600);
+    EXPECT_EQ(f.left(), std::min(900, 1600 - f.width())) << "under the event window as far as it fits";
+    QPushButton* ok = c.ok(w);
+    EXPECT_LE(ok->mapToGlobal(QPoint(0, ok->height())).y(), 1000);
+    delete w;
   }
 }
 

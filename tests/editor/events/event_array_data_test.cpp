@@ -2,6 +2,8 @@
 #include "editor/events/event_array_data.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <cmath>
 
@@ -146,6 +148,15 @@ TEST_F(ArrayDialogTest, NumbersBeyondTheSingleRangeNeverReachTheArray) {
 
   d->Command3_Click();
   for (float v : ArrayFromBlock(s.gArrayBlocks[size_t(s.gEventIndex[4])])) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST_F(ArrayDialogTest, OpensInTheMiddleOfTheScreen) {
+  auto* d = new EventArrayData();
+  d->show();
+  QCoreApplication::processEvents();
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_LE((d->frameGeometry().center() - screen.center()).manhattanLength(), 2);
+  d->closeByCode();
 }
 
 TEST_F(ArrayDialogTest, IncludedEventsCannotBeCommitted) {

@@ -1,5 +1,7 @@
 // The event file window and the event list, offscreen, with the dialogs
 // answered by the test service.
+#include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 #include "editor/app/form1.h"
@@ -172,6 +174,57 @@ TEST_F(EventWindowsTest, SceneFileLoadsAndTheCurrentEventDrivesTheControls) {
   list->List1->setCurrentRow(3);
   EXPECT_EQ(form->HScroll1->value(), 3);
   EXPECT_EQ(list->Text1->text(), QStringLiteral("メイン"));
+}
+
+TEST_F(EventWindowsTest, AnImportedEventShowsItsKindAtOnceAndCannotBeImportedOver) {
+  velktest::EventFileBuilder b(5, 5, 10);
+  b.Set(3, velktest::ScriptEvent({}));
+  WriteStage(b);
+  Open();
+  form->show();
+  form->HScroll1->setValue(3);
+  services.files.push_back(Q(work + "/main.sre"));
+  form->Command5->click();  // export the script
+  ASSERT_EQ(services.fileRequests.size(), 1u);
+  EXPECT_TRUE(services.fileRequests[0].save);
+  EXPECT_EQ(services.fileRequests[0].defaultSuffix, QStringLiteral("sre"));
+  ASSERT_TRUE(velktest::FileExists(work + "/main.sre"));
+
+  form->HScroll1->setValue(2);
+  ASSERT_TRUE(form->Command6->isEnabled());
+  services.files.push_back(Q(work + "/main.sre"));
+  form->Command6->click();
+  EXPECT_EQ(S().gEventKind[2], S().gEventKind[3]);
+  EXPECT_EQ(form->Combo1->currentIndex(), 3);
+  EXPECT_FALSE(form->Command6->isEnabled());
+  EXPECT_TRUE(form->Command5->isVisible() && form->Command5->isEnabled());
+  EXPECT_TRUE(services.takeBoxes().isEmpty());
+}
+
+TEST_F(EventWindowsTest, SaveAsKeepsThePackedFileBesideItsListWithTheEvtSuffix) {
+  Open();
+  services.files.push_back(Q(work + "/second.evt"));
+  form->Command2_Click();
+  ASSERT_EQ(services.fileRequests.size(), 1u);
+  const auto& r = services.fileRequests[0];
+  EXPECT_TRUE(r.save);
+  EXPECT_TRUE(r.createPrompt);
+  EXPECT_EQ(r.defaultSuffix, QStringLiteral("evt"));
+  for (const char* f : {"/second.evt", "/second.evd", "/second.evt$_"})
+    EXPECT_TRUE(velktest::FileExists(work + f)) << f;
+}
+
+TEST_F(EventWindowsTest, TheInformationDialogOpensInTheMiddleOfTheScreen) {
+  Open();
+  form->move(0, 0);
+  form->show();
+  form->Command3_Click();
+  auto* info = editor::app::FindForm(QStringLiteral("Form7"));
+  ASSERT_NE(info, nullptr);
+  QApplication::processEvents();
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_LE((info->frameGeometry().center() - screen.center()).manhattanLength(), 2);
+  info->close();
 }
 
 TEST_F(EventWindowsTest, OpenChecksTheNameAndTheBackup) {

@@ -352,6 +352,18 @@ TEST_F(MapWindowTest, TheSaveButtonAsksWithASaveDialog) {
   EXPECT_FALSE(services.fileRequests[1].save);
 }
 
+TEST_F(MapWindowTest, TheMapInformationDialogOpensCentredOnTheMapWindow) {
+  Open();
+  form->move(200, 100);
+  QCoreApplication::processEvents();
+  form->Command3->click();
+  auto* dialog = editor::app::FindForm("Form6");
+  ASSERT_NE(dialog, nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_LE((dialog->frameGeometry().center() - form->frameGeometry().center()).manhattanLength(), 2);
+  dialog->close();
+}
+
 TEST_F(MapWindowTest, BackMapBoxesShowTheirPlainNumber) {
   Open();
   const std::pair<const char*, const char*> cases[] = {

@@ -63,6 +63,19 @@ class ParticleWindow : public ::testing::Test {
   std::unique_ptr<EventParticle> w;
 };
 
+TEST_F(ParticleWindow, UnderALowEventWindowItStaysOnTheScreenWithItsOkInReach) {
+  editor::app::VbForm events(QStringLiteral("Form8"));
+  events.setGeometry(300, 400, 400, 300);
+  Open();
+  QApplication::processEvents();
+  const QRect f = w->frameGeometry();
+  // Pulled up and left as far as needed, never past the top left corner.
+  EXPECT_EQ(f.top(), std::max(0, std::min(700, 768 - f.height())));
+  EXPECT_EQ(f.left(), std::max(0, std::min(300, 1024 - f.width())));
+  EXPECT_LE(w->Command1->mapToGlobal(QPoint(0, w->Command1->height())).y(), 768);
+  w.reset();
+}
+
 TEST_F(ParticleWindow, NewEmitterShowsDefaultsAndFirstMethods) {
   Open();
   EXPECT_EQ(w->windowTitle(), QStringLiteral("パーティクル描画イベント"));

@@ -79,6 +79,18 @@ class PathWindow : public ::testing::Test {
   int32_t baseEvt = -99;
 };
 
+TEST_F(PathWindow, BesideAPlacementViewNearTheEdgeItStaysOnTheScreen) {
+  editor::app::VbForm view(QStringLiteral("EventPut"));
+  view.setGeometry(600, 500, 300, 200);
+  EventPathData* w = Open(kPathEvent);
+  ASSERT_NE(w, nullptr);
+  QApplication::processEvents();
+  const QRect f = w->frameGeometry();
+  EXPECT_LE(f.bottom() + 1, 768);
+  EXPECT_LE(f.right() + 1, 1024);
+  EXPECT_EQ(f.top(), std::min(500, 768 - f.height()));
+}
+
 TEST_F(PathWindow, OpensOnAPathAndShowsItsFirstPoint) {
   EventPathData* w = Open(kPathEvent);
   ASSERT_NE(w, nullptr);
