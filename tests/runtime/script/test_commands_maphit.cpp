@@ -1,6 +1,8 @@
 // Map-hit commands run through the interpreter: floors, walls, corners, bounces, edge
 // nudges, sloped cells and the single-cell slope commands.
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -91,21 +93,84 @@ TEST_F(MapHitCommands, FallingOntoAFloorLandsOnItInTableAndRangeMode) {
   }
 }
 
-TEST_F(MapHitCommands, RunningIntoAWallStopsAndAct2KeepsTheSpeeds) {
-  Put(5, 3, 1);
-  Move(60, 48, 66, 48, 6, 0.5f);
-  RunLine({kHitAct, kMapEvent, kResult, 0, 0});
-  EXPECT_EQ(Result(), 2.0f);
-  EXPECT_FLOAT_EQ(X(), 5 * 16 - 15 - 0.5f);
-  EXPECT_EQ(VX(), 0.0f);
-  EXPECT_EQ(VY(), 0.5f);
-
-  Move(60, 48, 66, 48, 6, 0.5f);
-  RunLine({kHitAct2, kMapEvent, kResult, 0, 0});
-  EXPECT_EQ(Result(), 2.0f);
-  EXPECT_FLOAT_EQ(X(), 64.5f);
-  EXPECT_EQ(VX(), 6.0f);
-  EXPECT_EQ(VY(), 0.5f);
+// One hit each: the map, the move and the command, then where the event ends
+// up, its speeds and the sides reported (NaN: not checked).
+TEST_F(MapHitCommands, SingleHitsCorrectPositionSpeedsAndResult) {
+  constexpr float kAny = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    void (*setUp)();
+    float px, py, x, y, vx, vy;
+    Line line;
+    float wantResult, wantX, wantY, wantVX, wantVY;
+  } cases[] = {
+      {"a wall stops the run", [] { Put(5, 3, 1); }, 60, 48, 66, 48, 6, 0.5f,
+       {kHitAct, kMapEvent, kResult, 0, 0}, 2, 5 * 16 - 15 - 0.5f, 48, 0, 0.5f},
+      {"act2 stops at a wall and keeps the speeds", [] { Put(5, 3, 1); }, 60, 48, 66, 48, 6, 0.5f,
+       {kHitAct2, kMapEvent, kResult, 0, 0}, 2, 64.5f, 48, 6, 0.5f},
+      {"an inside corner stops both ways",
+       [] {
+         for (int c = 1; c <= 3; ++c) Put(c, 4, 1);  // floor
+         for (int r = 2; r <= 4; ++r) Put(1, r, 1);  // wall on the left
+       },
+       36, 40, 30, 50, -2, 4, {kHitAct, kMapEvent, kResult, 0, 0}, 4 | 8, 32, 48.5f, 0, 0},
+      {"landing while running right is a landing, not a wall", [] { SolidRow(4); }, 16, 40, 20, 52, 4, 12,
+       {kHitAct, kMapEvent, kResult, 0, 0}, 4, 20, 48.5f, 4, 0},
+      {"a bounce reflects the landing speed and brakes the other", [] { SolidRow(4); }, 20, 40, 20, 52, 2, 5,
+       {kHitAct3, kMapEvent, kResult, 80, 10}, 4, 20, 48.5f, 0.9f * 2, -0.8f * 5},
+      // Bottom at 75, the line at 4 * 16 + 8 = 72. The line acts before the
+      // walls and again after them: each time it adds its 4.
+      {"a floor line under the centre lifts the event",
+       [] {
+         Map().hits[2] = {2, 0, 1, 8.0f};
+         Put(2, 4, 2);
+       },
+       32, 60, 32, 60, 0, 3, {kHitAct, kMapEvent, kResult, 0, 0}, 8, 32, 72 - 15, 0, 0},
+      {"an event above the floor line stays",
+       [] {
+         Map().hits[2] = {2, 0, 1, 8.0f};
+         Put(2, 4, 2);
+       },
+       32, 50, 32, 50, 0, 3, {kHitAct, kMapEvent, kResult, 0, 0}, 0, 32, 50, 0, 3},
+      // Landing on row 4 leaves the feet at 63.5, in row 3, on a floor line at
+      // 63: the slope step after the walls adds its 4 to the landing's 4.
+      {"a landing under a floor line counts the bottom twice",
+       [] {
+         SolidRow(4);
+         Map().hits[2] = {2, 0, 1, 15.0f};
+         Put(2, 3, 2);
+       },
+       32, 40, 32, 52, 0, 12, {kHitAct, kMapEvent, kResult, 0, 0}, 8, 32, 48, 0, 0},
+      // Head at 20, the line at 16 + 10 = 26; before and after the walls, 1 each.
+      {"a ceiling line stops the head",
+       [] {
+         Map().hits[3] = {3, 0, 1, 10.0f};
+         Put(2, 1, 3);
+       },
+       32, 20, 32, 20, 0, -2, {kHitAct, kMapEvent, kResult, 0, 0}, 2, 32, 26, 0, 0},
+      {"result slot 0 still corrects", [] { SolidRow(4); }, 20, 40, 20, 52, 0, 5,
+       {kHitAct, kMapEvent, 0, 0, 0}, kAny, 20, 48.5f, 0, 0},
+      // Rows 45..60 are rows 2..3, only row 2 solid: 16 - (45 mod 16) = 3 pixels reached.
+      {"edge nudge off a wall's end", [] { Put(4, 2, 1); }, 40, 45, 50, 45, 3, 0,
+       {kHitAct4, kMapEvent, kResult, 2, 4}, 0, 4 * 16 - 15 - 0.5f, 48, 3, 0},
+      // Columns 1..2 under the box, only column 2 solid: X + 15 + 1 = 33, 1 pixel reached.
+      {"edge nudge off a ceiling", [] { Put(2, 1, 1); }, 17, 40, 17, 30, 0, -4,
+       {kHitAct4, kMapEvent, kResult, 1, 4}, 0, 16, 32, 0, -4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Map().cells.assign(64, 0);
+    c.setUp();
+    Move(c.px, c.py, c.x, c.y, c.vx, c.vy);
+    Answer(77);
+    RunLine(c.line);
+    EXPECT_EQ(RetVal(), 1);
+    if (!std::isnan(c.wantResult)) EXPECT_EQ(Result(), c.wantResult);
+    EXPECT_FLOAT_EQ(X(), c.wantX);
+    EXPECT_FLOAT_EQ(Y(), c.wantY);
+    EXPECT_FLOAT_EQ(VX(), c.wantVX);
+    EXPECT_FLOAT_EQ(VY(), c.wantVY);
+  }
 }
 
 TEST_F(MapHitCommands, CornerHitGoesToTheLargerSpeedTiesLand) {
@@ -122,29 +187,6 @@ TEST_F(MapHitCommands, CornerHitGoesToTheLargerSpeedTiesLand) {
     EXPECT_FLOAT_EQ(X(), c.wantX);
     EXPECT_FLOAT_EQ(Y(), c.wantY);
   }
-}
-
-TEST_F(MapHitCommands, InsideCornerStopsBothWays) {
-  for (int c = 1; c <= 3; ++c) Put(c, 4, 1);  // floor
-  for (int r = 2; r <= 4; ++r) Put(1, r, 1);  // wall on the left
-  Move(36, 40, 30, 50, -2, 4);
-  RunLine({kHitAct, kMapEvent, kResult, 0, 0});
-  EXPECT_EQ(Result(), float(4 | 8));
-  EXPECT_FLOAT_EQ(Y(), 48.5f);
-  EXPECT_EQ(X(), 32.0f);
-  EXPECT_EQ(VX(), 0.0f);
-  EXPECT_EQ(VY(), 0.0f);
-}
-
-TEST_F(MapHitCommands, LandingWhileRunningRightIsALandingNotAWall) {
-  SolidRow(4);
-  Move(16, 40, 20, 52, 4, 12);
-  RunLine({kHitAct, kMapEvent, kResult, 0, 0});
-  EXPECT_EQ(Result(), 4.0f);
-  EXPECT_FLOAT_EQ(Y(), 48.5f);
-  EXPECT_EQ(X(), 20.0f);
-  EXPECT_EQ(VX(), 4.0f);
-  EXPECT_EQ(VY(), 0.0f);
 }
 
 TEST_F(MapHitCommands, ResultsWithoutCorrection) {
@@ -193,16 +235,6 @@ TEST_F(MapHitCommands, CheckReportsEveryBitAndCorrectsNothing) {
   EXPECT_EQ(VY(), 1.0f);
 }
 
-TEST_F(MapHitCommands, BounceReflectsTheLandingSpeedAndBrakesTheOther) {
-  SolidRow(4);
-  Move(20, 40, 20, 52, 2, 5);
-  RunLine({kHitAct3, kMapEvent, kResult, 80, 10});
-  EXPECT_EQ(Result(), 4.0f);
-  EXPECT_FLOAT_EQ(Y(), 48.5f);
-  EXPECT_FLOAT_EQ(VY(), -0.8f * 5);
-  EXPECT_FLOAT_EQ(VX(), 0.9f * 2);
-}
-
 TEST_F(MapHitCommands, EdgeNudgeMovesOffALedgeWithinTheTolerance) {
   Put(3, 4, 1);  // of columns 1..3 under the box only the last is solid
   Box(0, 0, 37, 15);
@@ -225,59 +257,6 @@ TEST_F(MapHitCommands, EdgeNudgeMovesOffALedgeWithinTheTolerance) {
   }
 }
 
-TEST_F(MapHitCommands, EdgeNudgeOffAWallEndAndOffACeiling) {
-  // Right wall: rows 2..3 under the box, only the first (row 2) solid, 3 pixels of it reached.
-  Put(4, 2, 1);
-  Move(40, 45, 50, 45, 3, 0);  // rows 45..60 -> 2..3; d = 16 - (45 mod 16) = 3
-  RunLine({kHitAct4, kMapEvent, kResult, 2, 4});
-  EXPECT_EQ(Y(), 48.0f);
-  EXPECT_FLOAT_EQ(X(), 4 * 16 - 15 - 0.5f);
-  EXPECT_EQ(Result(), 0.0f);
-  EXPECT_EQ(VX(), 3.0f);
-
-  // Ceiling: columns 1..2 under the box, only the last (column 2) solid, 1 pixel reached.
-  Map().cells.assign(64, 0);
-  Put(2, 1, 1);
-  Move(17, 40, 17, 30, 0, -4);  // X + 15 + 1 = 33: r = 1
-  RunLine({kHitAct4, kMapEvent, kResult, 1, 4});
-  EXPECT_EQ(X(), 16.0f);
-  EXPECT_EQ(Y(), 32.0f);
-  EXPECT_EQ(Result(), 0.0f);
-  EXPECT_EQ(VY(), -4.0f);
-}
-
-TEST_F(MapHitCommands, FloorLineUnderTheCentreLiftsTheEvent) {
-  Map().hits[2] = {2, 0, 1, 8.0f};
-  Put(2, 4, 2);
-  Move(32, 60, 32, 60, 0, 3);  // bottom at 75, line at 4 * 16 + 8 = 72
-  RunLine({kHitAct, kMapEvent, kResult, 0, 0});
-  EXPECT_EQ(RetVal(), 1);
-  EXPECT_FLOAT_EQ(Y() + 15, 72.0f);
-  EXPECT_EQ(VY(), 0.0f);
-  // The line acts before the walls and again after them: each time it adds its 4.
-  EXPECT_EQ(Result(), 8.0f);
-
-  Move(32, 50, 32, 50, 0, 3);  // bottom at 65: above the line
-  RunLine({kHitAct, kMapEvent, kResult, 0, 0});
-  EXPECT_EQ(Y(), 50.0f);
-  EXPECT_EQ(Result(), 0.0f);
-  EXPECT_EQ(VY(), 3.0f);
-}
-
-TEST_F(MapHitCommands, ALandingUnderAFloorLineCountsTheBottomTwice) {
-  // Landing on row 4 leaves the feet at 63.5, in row 3, on a floor line at 63:
-  // the slope step after the walls adds its 4 to the landing's 4.
-  SolidRow(4);
-  Map().hits[2] = {2, 0, 1, 15.0f};
-  Put(2, 3, 2);
-  Move(32, 40, 32, 52, 0, 12);
-  RunLine({kHitAct, kMapEvent, kResult, 0, 0});
-  EXPECT_EQ(RetVal(), 1);
-  EXPECT_FLOAT_EQ(Y(), 48.0f);
-  EXPECT_EQ(VY(), 0.0f);
-  EXPECT_EQ(Result(), 8.0f);
-}
-
 TEST_F(MapHitCommands, SlopedLinesRiseByDyOverDxAndAWidthlessLineIsFlat) {
   struct Case {
     ChipHit hit;
@@ -290,24 +269,6 @@ TEST_F(MapHitCommands, SlopedLinesRiseByDyOverDxAndAWidthlessLineIsFlat) {
     RunLine({kHitAct, kMapEvent, kResult, 0, 0});
     EXPECT_FLOAT_EQ(Y() + 15, c.want) << c.hit.dy << "/" << c.hit.dx;
   }
-}
-
-TEST_F(MapHitCommands, CeilingLineStopsTheHead) {
-  Map().hits[3] = {3, 0, 1, 10.0f};
-  Put(2, 1, 3);
-  Move(32, 20, 32, 20, 0, -2);  // head at 20, line at 16 + 10 = 26
-  RunLine({kHitAct, kMapEvent, kResult, 0, 0});
-  EXPECT_FLOAT_EQ(Y(), 26.0f);
-  EXPECT_EQ(VY(), 0.0f);
-  EXPECT_EQ(Result(), 2.0f);  // before and after the walls, 1 each
-}
-
-TEST_F(MapHitCommands, ResultSlotZeroStillCorrects) {
-  SolidRow(4);
-  Move(20, 40, 20, 52, 0, 5);
-  RunLine({kHitAct, kMapEvent, 0, 0, 0});
-  EXPECT_FLOAT_EQ(Y(), 48.5f);
-  EXPECT_EQ(RetVal(), 1);
 }
 
 TEST_F(MapHitCommands, SingleCellSlopeCommandsUseTheirPoint) {
