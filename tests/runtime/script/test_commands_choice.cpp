@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "commands_scene.h"
-#include "runtime/core/platform_ops.h"
+#include "text_commands_scene.h"
 #include "runtime/core/scene_tables.h"
 #include "runtime/platform/text.h"
 #include "runtime/script/commands_choice.h"
 #include "runtime/script/runtime_link.h"
-#include "tests/runtime/platform/screen_fixture.h"
 #include "tests/support/pictures.h"
 
 namespace {
@@ -30,36 +28,17 @@ enum : int { kState = 0, kPos = 1, kNumber = 2, kPageStart = 3, kSpeed = 4, kFon
              kSizeMode = 19, kCurX = 20, kCurY = 21, kCursor = 26, kOverflow = 29, kItemXY = 30, kItemJump = 50,
              kDelay = 60 };
 
-struct Screen : velk_test::ScreenFixture {
-  void TestBody() override {}
-  using velk_test::ScreenFixture::SetUp;
-  using velk_test::ScreenFixture::Start;
-  using velk_test::ScreenFixture::TearDown;
-  using velk_test::ScreenFixture::dir_;
-};
-
-class ChoiceMsg : public CommandScene {
+class ChoiceMsg : public TextCommandScene {
  protected:
+  ChoiceMsg() : TextCommandScene(kW, kH, kCellW, kCellH) {}
   void SetUp() override {
-    CommandScene::SetUp();
-    screen_.SetUp();
-    kaDraw::test::ResetTextRenderer();
-    kaDraw::InstallTextRenderer();
-    ASSERT_EQ(screen_.Start(kW, kH, 32), 1);
-    GameWidth = kW;
-    GameHeight = kH;
-    SceneViewport = {0, 0, kW, kH};
-    Platform.setClipRect = &kaDraw::SetClip;
-    pic_ = kaDraw::CreateObject(kCellW, kCellH, 1);
+    StartTextScene();
+    // Picture 1 is empty; the work object is picture 0's system-memory copy.
     work_ = kaDraw::CreateObject(kCellW, kCellH, 1);
     kaDraw::SetObjectKey(work_, 0);
-    DrawWorkObject = kaDraw::CreateObject(kW, kW, 1);
     pictureCount = 2;
     PictureObjectTable = {pic_, 0, work_, 0};
     PictureTextureTable.assign(4, PictureTexture{});
-    ev::SetI32(kOwn, 192, 0);
-    ev::SetI32(kOwn, 200, kCellW);
-    ev::SetI32(kOwn, 204, kCellH);
     ev::SetI32(kOwn, 1004, kCellH);  // the source rectangle's bottom
     ev::SetF32(kOwn, 80, 0.0f);
     ev::SetF32(kOwn, 84, 0.0f);
@@ -79,38 +58,18 @@ class ChoiceMsg : public CommandScene {
   }
   void TearDown() override {
     script::Link = script::RuntimeLink{};
-    MessageTable.clear();
-    PictureObjectTable.clear();
-    PictureTextureTable.clear();
-    pictureCount = 0;
-    DrawWorkObject = 0;
-    Platform = PlatformOps{};
     for (auto& g : GlobalVariableBlock) g = 0;
     InputChangeLast = 0;
-    kaDraw::test::ResetTextRenderer();
-    screen_.TearDown();
-    CommandScene::TearDown();
+    EndTextScene();
   }
 
-  void Hit(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    ev::SetI32(kOwn, 304, x1);
-    ev::SetI32(kOwn, 308, y1);
-    ev::SetI32(kOwn, 312, x2);
-    ev::SetI32(kOwn, 316, y2);
-  }
   void Blk(int k, float v) { SetVar(V + k, v); }
   int32_t Blk(int k) { return static_cast<int32_t>(Var(V + k)); }
   // The number as a literal (a2 = 0), or through the number variable.
   void Call(int32_t number = 0, int32_t flags = 0) { RunLine({kMsgChoice, number, 0, V, flags}); }
   void CallNext(int32_t flags = 0) { RunLine({kMsgChoice, 0, kNext, V, flags}); }
 
-  std::vector<uint32_t> Picture() {
-    host::Surface& s = *kaDraw::DrawObjectTable[pic_].surface;
-    std::vector<uint32_t> out;
-    for (int32_t y = 0; y < kCellH; ++y)
-      for (int32_t x = 0; x < kCellW; ++x) out.push_back(s.GetRaw(x, y));
-    return out;
-  }
+  std::vector<uint32_t> Picture() { return Pixels(pic_); }
   bool Blank() {
     for (uint32_t p : Picture())
       if (p != 0) return false;
@@ -126,8 +85,7 @@ class ChoiceMsg : public CommandScene {
     return out;
   }
 
-  Screen screen_;
-  int32_t pic_ = 0, work_ = 0;
+  int32_t work_ = 0;
   int32_t keys_[9] = {};
   int32_t mouseX_ = 0, mouseY_ = 0;
 };

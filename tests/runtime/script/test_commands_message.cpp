@@ -4,13 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "commands_scene.h"
+#include "text_commands_scene.h"
 #include "host/core/sjis.h"
-#include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_tables.h"
 #include "runtime/platform/text.h"
 #include "runtime/script/commands_choice.h"
-#include "tests/runtime/platform/screen_fixture.h"
 
 namespace {
 
@@ -21,69 +19,24 @@ constexpr int32_t kW = 160, kH = 120;
 constexpr int32_t kCellW = 120, kCellH = 60;
 constexpr int32_t V = I(0);  // the message block: i0..i16
 
-struct Screen : velk_test::ScreenFixture {
-  void TestBody() override {}
-  using velk_test::ScreenFixture::SetUp;
-  using velk_test::ScreenFixture::Start;
-  using velk_test::ScreenFixture::TearDown;
-};
-
-class MsgText : public CommandScene {
+class MsgText : public TextCommandScene {
  protected:
+  MsgText() : TextCommandScene(kW, kH, kCellW, kCellH) {}
   void SetUp() override {
-    CommandScene::SetUp();
-    screen_.SetUp();
-    kaDraw::test::ResetTextRenderer();
-    kaDraw::InstallTextRenderer();
-    ASSERT_EQ(screen_.Start(kW, kH, 32), 1);
-    GameWidth = kW;
-    GameHeight = kH;
-    SceneViewport = {0, 0, kW, kH};
-    Platform.setClipRect = &kaDraw::SetClip;
-    pic_ = kaDraw::CreateObject(kCellW, kCellH, 1);
-    DrawWorkObject = kaDraw::CreateObject(kW, kW, 1);
-    pictureCount = 1;
-    PictureObjectTable = {pic_, 0};
-    PictureTextureTable.assign(2, PictureTexture{});
-    // The own event shows its picture; text area 100 x 48 (two lines of 24).
-    ev::SetI32(kOwn, 192, 0);
-    ev::SetI32(kOwn, 200, kCellW);
-    ev::SetI32(kOwn, 204, kCellH);
+    StartTextScene();
+    // Text area 100 x 48 (two lines of 24).
     Hit(0, 0, 99, 47);
     SetBlock(11, 255);
     SetBlock(12, 255);
     SetBlock(13, 255);
   }
-  void TearDown() override {
-    MessageTable.clear();
-    PictureObjectTable.clear();
-    PictureTextureTable.clear();
-    pictureCount = 0;
-    DrawWorkObject = 0;
-    Platform = PlatformOps{};
-    kaDraw::test::ResetTextRenderer();
-    screen_.TearDown();
-    CommandScene::TearDown();
-  }
+  void TearDown() override { EndTextScene(); }
 
-  void Hit(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    ev::SetI32(kOwn, 304, x1);
-    ev::SetI32(kOwn, 308, y1);
-    ev::SetI32(kOwn, 312, x2);
-    ev::SetI32(kOwn, 316, y2);
-  }
   void SetBlock(int k, float v) { SetVar(V + k, v); }
   int32_t Blk(int k) { return static_cast<int32_t>(Var(V + k)); }
   void Messages(std::vector<std::string> m) { MessageTable = std::move(m); }
   void Call(int32_t number = 0, int32_t cmd = kMsgText) { RunLine({cmd, number, 0, V}); }
 
-  std::vector<uint32_t> Pixels(int32_t slot) {
-    host::Surface& s = *kaDraw::DrawObjectTable[slot].surface;
-    std::vector<uint32_t> out;
-    for (int32_t y = 0; y < kCellH; ++y)
-      for (int32_t x = 0; x < kCellW; ++x) out.push_back(s.GetRaw(x, y));
-    return out;
-  }
   // What the picture must hold when `textSjis` is shown in the block's style (white, face 0).
   std::vector<uint32_t> Expected(const std::string& textSjis, bool shadow = false) {
     const int32_t ref = kaDraw::CreateObject(kCellW, kCellH, 1);
@@ -106,9 +59,6 @@ class MsgText : public CommandScene {
     return out;
   }
   bool Shows(const std::string& textSjis, bool shadow = false) { return Pixels(pic_) == Expected(textSjis, shadow); }
-
-  Screen screen_;
-  int32_t pic_ = 0;
 };
 
 TEST_F(MsgText, SpeedOneRevealsOneByteACallThenEnds) {
