@@ -25,10 +25,11 @@ uint32_t FrameStartTime = 0;
 int32_t FrameWaitStarted = 0;
 int32_t FrameTimeCycle = 0;
 uint32_t DrawEndTime = 0;
-float MeasuredFps = 0.0f;
-int32_t FrameCounter = 0;
-uint32_t FpsDeadline = 0;
-int32_t FpsDeadlineSet = 0;
+// The measurement kaDraw::ShowFps shares.
+float& MeasuredFps = kaDraw::FrameRate.rate;
+int32_t& FrameCounter = kaDraw::FrameRate.frames;
+uint32_t& FpsDeadline = kaDraw::FrameRate.deadline;
+int32_t& FpsDeadlineSet = kaDraw::FrameRate.deadlineSet;
 int32_t Paused = 0;
 int32_t FastForward = 0;
 int32_t LoadGraphOn = 0;

@@ -12,10 +12,10 @@ extern uint32_t FrameStartTime;     // stamp of the previous present; 0 after a 
 extern int32_t FrameWaitStarted;    // a frame has reached the wait
 extern int32_t FrameTimeCycle;      // 0..2, the 17/16/17 ms pattern at 60 fps
 extern uint32_t DrawEndTime;
-extern float MeasuredFps;           // sFpsDat
-extern int32_t FrameCounter;
-extern uint32_t FpsDeadline;
-extern int32_t FpsDeadlineSet;
+extern float& MeasuredFps;           // sFpsDat
+extern int32_t& FrameCounter;
+extern uint32_t& FpsDeadline;
+extern int32_t& FpsDeadlineSet;
 // Debug toggles of the window procedure.
 extern int32_t Paused;
 extern int32_t FastForward;

@@ -246,7 +246,11 @@ intptr_t WindowProc(host::Window* window, uint32_t message, uintptr_t wParam, in
       break;
     }
     case host::WM_KEYDOWN:
+      kaSystem::RecordKey(static_cast<int32_t>(wParam), true);
       OnKeyDown(wParam);
+      break;
+    case host::WM_KEYUP:
+      kaSystem::RecordKey(static_cast<int32_t>(wParam), false);
       break;
     case host::WM_SYSKEYDOWN:
       if (kaSystem::SystemKeyMode == 0) return 0;
@@ -261,9 +265,11 @@ intptr_t WindowProc(host::Window* window, uint32_t message, uintptr_t wParam, in
     case host::WM_LBUTTONDOWN:
       MouseLeftDown = 1;
       MouseLeftClick = 1;
+      kaSystem::RecordMouseButton(1, true);
       break;
     case host::WM_LBUTTONUP:
       MouseLeftDown = 0;
+      kaSystem::RecordMouseButton(1, false);
       break;
     case host::WM_LBUTTONDBLCLK:
       MouseLeftDouble = 1;
@@ -271,9 +277,11 @@ intptr_t WindowProc(host::Window* window, uint32_t message, uintptr_t wParam, in
     case host::WM_RBUTTONDOWN:
       MouseRightDown = 1;
       MouseRightClick = 1;
+      kaSystem::RecordMouseButton(2, true);
       break;
     case host::WM_RBUTTONUP:
       MouseRightDown = 0;
+      kaSystem::RecordMouseButton(2, false);
       break;
     case host::WM_RBUTTONDBLCLK:
       MouseRightDouble = 1;

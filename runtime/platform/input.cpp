@@ -360,6 +360,59 @@ void Release() {
   UnclipCursor();
 }
 
+int32_t lastKeyDown = 0;
+int32_t lastMouseButton = 0;
+int32_t lastMouseButtonDown = 0;
+
+void RecordKey(int32_t virtualKey, bool down) {
+  if (down) {
+    lastKey = virtualKey;
+    lastKeyDown = 1;
+  } else if (virtualKey == lastKey) {
+    lastKeyDown = 0;
+  }
+}
+
+void RecordMouseButton(int32_t button, bool down) {
+  if (down) {
+    lastMouseButton = button;
+    lastMouseButtonDown = 1;
+  } else if (button == lastMouseButton) {
+    lastMouseButtonDown = 0;
+  }
+}
+
+namespace {
+int32_t WaitedCode = 0;  // the listed code seen going down, waiting for its release
+}
+
+int32_t WaitForKeyList(const int32_t* codes) {
+  if (!codes) return 0;
+  auto isMouse = [](int32_t c) { return c == 1 || c == 2; };
+  if (WaitedCode == 0) {
+    for (const int32_t* c = codes; *c != 0; ++c) {
+      const bool pressed = isMouse(*c) ? (lastMouseButton == *c && lastMouseButtonDown)
+                                       : (lastKey == *c && lastKeyDown);
+      if (pressed) {
+        WaitedCode = *c;
+        break;
+      }
+    }
+    return 0;
+  }
+  const int32_t c = WaitedCode;
+  // A key pressed since then took the last-key word: the key's own state tells.
+  const bool stillDown = isMouse(c)   ? (lastMouseButton == c && lastMouseButtonDown)
+                         : lastKey == c ? lastKeyDown != 0
+                                        : host::GetKeyState(c) < 0;
+  if (stillDown) return 0;
+  // Released: the press is used up.
+  WaitedCode = 0;
+  if (isMouse(c)) lastMouseButton = 0;
+  else lastKey = 0;
+  return c;
+}
+
 int32_t GetKeyEdge(int32_t virtualKey, int32_t* state) {
   if (!state) return 0;
   if (keyCapture) {

@@ -82,6 +82,20 @@ void Release();
 // 1 just pressed, 3 held, 2 just released, 0 up; *state carries the previous answer.
 int32_t GetKeyEdge(int32_t virtualKey, int32_t* state);
 
+// The last key (the last-key word, kaSystem::lastKey) and the last mouse
+// button (1 left, 2 right) the window procedure saw go down, and whether each
+// is still down.
+extern int32_t lastKeyDown;
+extern int32_t lastMouseButton;
+extern int32_t lastMouseButtonDown;
+// Called by the window procedure for key and button messages.
+void RecordKey(int32_t virtualKey, bool down);
+void RecordMouseButton(int32_t button, bool down);
+// Waits, over successive calls, for one of the zero-terminated `codes` (1 and
+// 2 the mouse buttons, others virtual keys) to be pressed and then released:
+// returns that code once, on the call that sees it released, else 0.
+int32_t WaitForKeyList(const int32_t* codes);
+
 // Assignment records at start-up: everything 0, each physical button driving
 // its own logical button.
 void ResetInputAssignments();

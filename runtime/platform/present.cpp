@@ -10,6 +10,7 @@
 namespace kaDraw {
 
 int32_t VsyncMode = 1;
+FrameRateMeter FrameRate;
 int32_t FirstRefreshMode = -1;
 int32_t LoggedRefreshMode = -1;
 uint32_t ScanLineLimit = 0;

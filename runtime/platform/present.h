@@ -17,6 +17,24 @@ extern int32_t (*DwmFlushEntry)();
 uint32_t Present();
 void SetRefreshMode(int32_t mode);
 
+// The frame-rate measurement, shared by the frame step and ShowFps: the rate
+// of the last two-second window, frames counted in the current one and when
+// it closes (`deadlineSet` 0: at the next count), and the highest and lowest
+// rates ShowFps has seen.
+struct FrameRateMeter {
+  float rate = 0.0f;
+  int32_t frames = 0;
+  uint32_t deadline = 0;
+  int32_t deadlineSet = 0;
+  float highest = 0.0f;
+  float lowest = 999.9f;
+};
+extern FrameRateMeter FrameRate;
+
+// Counts a frame like the frame step and draws "%3.1f fps ( max %3.1f / min
+// %3.1f )" at (0, 0) of the back buffer, white on dark blue.
+void ShowFps();
+
 namespace test {
 void ResetPresent();
 }  // namespace test

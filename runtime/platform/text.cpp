@@ -1,15 +1,18 @@
 #include "runtime/platform/text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "host/core/clock.h"
 #include "host/core/sjis.h"
 #include "host/gdi/pixels.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
+#include "runtime/platform/present.h"
 #include "runtime/platform/screen.h"
 
 namespace kaDraw {
@@ -315,6 +318,39 @@ void DrawProgressText(const char* textSjis, int32_t x, int32_t y) {
   dc.SetBkColor(ShadowColor);
   dc.SetBkMode(host::TRANSPARENT);
   dc.TextOut(x, y, textSjis);
+}
+
+void ShowFps() {
+  FrameRateMeter& m = FrameRate;
+  const uint32_t now = host::timeGetTime();
+  if (!m.deadlineSet || static_cast<int32_t>(now - m.deadline) >= 0) {
+    m.rate = static_cast<float>(m.frames) * 0.5f;
+    m.highest = std::max(m.highest, m.rate);
+    if (m.rate > 0.0f) m.lowest = std::min(m.lowest, m.rate);
+    m.deadline = now + 2000;
+    m.deadlineSet = 1;
+    m.frames = 0;
+  }
+  m.frames = std::min(m.frames + 1, 999);
+
+  char line[96];
+  std::snprintf(line, sizeof line, "%3.1f fps ( max %3.1f / min %3.1f )", double(m.rate), double(m.highest),
+                double(m.lowest));
+  CloseBracket();
+  host::LogFont& d = Description();
+  SetFace(d, Sjis(kFallbackFace), 31);
+  FillCommon(d, 12, 0, 0, 0, 0);
+  host::FontPtr font = host::CreateFontIndirect(d);
+  TextColor = 0xFFFFFF;
+  ShadowColor = 0x800000;
+  host::Surface* back = BackBuffer();
+  if (!font || !back) return;
+  host::TextContext dc(back);
+  dc.SelectFont(font.get());
+  dc.SetTextColor(TextColor);
+  dc.SetBkColor(ShadowColor);
+  dc.SetBkMode(host::OPAQUE);
+  dc.TextOut(0, 0, line);
 }
 
 // ---- Character cells ----

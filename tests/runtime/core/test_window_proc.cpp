@@ -10,6 +10,7 @@
 #include "runtime/core/frame_step.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/window_proc.h"
+#include "runtime/platform/system.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/screen.h"
 #include "host/window/window.h"
@@ -102,6 +103,29 @@ TEST_F(WindowProcTest, ButtonMessagesSetTheHeldAndPerTickFlags) {
   EXPECT_EQ(MouseLeftClick, 0);
   EXPECT_EQ(MouseLeftDouble, 0);
   EXPECT_EQ(MouseRightDown, 1);
+}
+
+TEST_F(WindowProcTest, AKeyListWaitSeesPressAndReleaseThroughTheProcedure) {
+  const int32_t list[] = {'Z', 2, 0};  // Z, or the right mouse button
+  kaSystem::lastKey = kaSystem::lastMouseButton = 0;
+  EXPECT_EQ(kaSystem::WaitForKeyList(list), 0);
+  Send(host::WM_KEYDOWN, 'A');  // not listed
+  EXPECT_EQ(kaSystem::WaitForKeyList(list), 0);
+  Send(host::WM_KEYDOWN, 'Z');
+  EXPECT_EQ(kaSystem::lastKey, 'Z');
+  EXPECT_EQ(kaSystem::WaitForKeyList(list), 0);  // pressed
+  EXPECT_EQ(kaSystem::WaitForKeyList(list), 0);  // still held
+  Send(host::WM_KEYUP, 'Z');
+  EXPECT_EQ(kaSystem::WaitForKeyList(list), 'Z');
+  EXPECT_EQ(kaSystem::WaitForKeyList(list), 0) << "one press is answered once";
+  Send(host::WM_LBUTTONDOWN);  // not listed
+  Send(host::WM_LBUTTONUP);
+  EXPECT_EQ(kaSystem::WaitForKeyList(list), 0);
+  Send(host::WM_RBUTTONDOWN);
+  EXPECT_EQ(kaSystem::WaitForKeyList(list), 0);
+  Send(host::WM_RBUTTONUP);
+  EXPECT_EQ(kaSystem::WaitForKeyList(list), 2);
+  EXPECT_EQ(kaSystem::WaitForKeyList(nullptr), 0);
 }
 
 TEST_F(WindowProcTest, DebugKeysWorkOnlyOutsideAReleasedGame) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
+#include "host/core/clock.h"
 #include "host/gdi/pixels.h"
 #include "runtime/platform/primitives.h"
 #include "runtime/platform/text.h"
@@ -478,6 +480,45 @@ TEST_F(TextRenderer, EngineEndFreesTheDescription) {
   ASSERT_NE(kaDraw::FontDescription, nullptr);
   kaDraw::End();
   EXPECT_EQ(kaDraw::FontDescription, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextRenderer, ShowFpsMeasuresTwoSecondWindowsAndDrawsOnDarkBlue) {
+  host::test::UseVirtualClock(0xFFFFF000u);  // the deadline wraps past 2^32
+  kaDraw::FrameRate = {};
+  kaDraw::ShowFps();  // the first call closes an empty window
+  EXPECT_EQ(kaDraw::FrameRate.rate, 0.0f);
+  EXPECT_EQ(kaDraw::FrameRate.lowest, 999.9f);  // only rates above 0 count
+  for (int i = 0; i < 119; ++i) {
+    host::test::AdvanceClock(16);
+    kaDraw::ShowFps();
+  }
+  EXPECT_EQ(kaDraw::FrameRate.frames, 120);
+  host::test::AdvanceClock(200);
+  kaDraw::ShowFps();
+  EXPECT_EQ(kaDraw::FrameRate.rate, 60.0f);
+  EXPECT_EQ(kaDraw::FrameRate.frames, 1);
+  for (int i = 0; i < 40; ++i) kaDraw::ShowFps();
+  host::test::AdvanceClock(2000);
+  kaDraw::ShowFps();
+  EXPECT_EQ(kaDraw::FrameRate.rate, 20.5f);
+  EXPECT_EQ(kaDraw::FrameRate.highest, 60.0f);
+  EXPECT_EQ(kaDraw::FrameRate.lowest, 20.5f);
+  // White text on an opaque dark blue (COLORREF 0x800000) from the corner.
+  const host::Surface& back = *kaDraw::BackBuffer();
+  std::set<uint32_t> colours;
+  for (int32_t x = 0; x < back.Width(); ++x) colours.insert(back.GetRaw(x, 0) & 0xFFFFFF);
+  EXPECT_TRUE(colours.count(0x000080)) << "background";
+  EXPECT_EQ(back.GetRaw(0, back.Height() - 1) & 0xFFFFFF, 0u) << "below the line nothing changes";
+  bool white = false;
+  for (int32_t y = 0; y < 12 && !white; ++y)
+    for (int32_t x = 0; x < back.Width() && !white; ++x) white = (back.GetRaw(x, y) & 0xFFFFFF) == 0xFFFFFF;
+  EXPECT_TRUE(white);
+  host::test::UseRealClock();
+  kaDraw::FrameRate = {};
 }
 
 }  // namespace
