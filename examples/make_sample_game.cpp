@@ -1,6 +1,4 @@
-// Builds the sample game into a folder: two scenes, each with a character
-// whose picture moves under its script; Space switches between the scenes,
-// Esc ends the game.
+// Writes the sample game (see sample_game.h) into a folder.
 //
 //   make_sample_game <folder>
 #include <cstdio>
