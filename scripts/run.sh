@@ -37,7 +37,7 @@ if [ "${SDL_VIDEODRIVER:-}" = dummy ] || [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}"
   iconv -f CP932 -t UTF-8 REPORT.TXT 2>/dev/null | head -40 || true
   echo "The editor needs a display: $BUILD/bin/VelkEditor $GAME"
 else
-  echo "Space switches scenes, Esc ends the game."
+  echo "Arrows walk, X goes on in the message window, Z rings a bell, Space changes scene, Esc ends the game."
   ./VelkDebug -wm window
   # Then the editor, with the sample game preselected in its work-folder chooser.
   if [ -x "$BUILD/bin/VelkEditor" ]; then

@@ -1,7 +1,9 @@
-// The sample game's pictures on screen: the runtime with a frame recorder
-// runs the sample game and the recorded frames must show the hero's face at
-// its place, moving between frames, whichever way the first-tick Direct3D
-// probe goes.
+// The sample game on screen and in the speakers: the runtime with a frame
+// recorder runs the sample game and the recorded frames must show the map,
+// the hero's face at its place, the slime walking its path, the message
+// window with its text, the fountain's sparks and scene 2's star, whichever
+// way the first-tick Direct3D probe goes; through SDL's "disk" audio driver
+// the music must be heard.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "examples/sample_game.h"
+#include "host/audio/sound_buffer.h"
 #include "tests/support/fixtures.h"
 
 extern char** environ;
@@ -44,7 +49,8 @@ bool Near(uint32_t a, uint32_t b) {
 // Runs the recorder in `folder` until it has presented `last` frames and
 // returns the frames listed in `at`; empty when the run failed.
 std::vector<Frame> RunAndCapture(const std::string& folder, const std::vector<int>& at, bool probeFails,
-                                 const std::vector<std::string>& options = {}) {
+                                 const std::vector<std::string>& options = {},
+                                 const std::vector<std::string>& extraEnv = {}) {
   const std::string exe = folder + "/capture_frames";
   std::filesystem::copy_file(CAPTURE_FRAMES_EXE, exe, std::filesystem::copy_options::overwrite_existing);
   ::chmod(exe.c_str(), 0755);
@@ -55,8 +61,11 @@ std::vector<Frame> RunAndCapture(const std::string& folder, const std::vector<in
     if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) && std::strncmp(*e, "SDL_AUDIODRIVER=", 16) &&
         std::strncmp(*e, "VELK_CAPTURE", 12))
       env.emplace_back(*e);
-  env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "VELK_CAPTURE_AT=" + list,
-                         "VELK_CAPTURE_DIR=" + folder});
+  env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "VELK_CAPTURE_AT=" + list, "VELK_CAPTURE_DIR=" + folder});
+  const bool ownAudio = std::any_of(extraEnv.begin(), extraEnv.end(),
+                                    [](const std::string& e) { return e.rfind("SDL_AUDIODRIVER=", 0) == 0; });
+  if (!ownAudio) env.emplace_back("SDL_AUDIODRIVER=dummy");
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   if (probeFails) env.emplace_back("VELK_CAPTURE_3D=fail");
   std::vector<std::string> args = {exe, "-wm", "window", "-nostop"};
   args.insert(args.end(), options.begin(), options.end());
@@ -139,34 +148,133 @@ void ExpectFaceAt(const Frame& f, int x0, int y0) {
   EXPECT_TRUE(Near(f.At(x0 + 16, y0 + 22), dark));
   EXPECT_TRUE(Near(f.At(x0 + 16, y0 + 10), sample::kHeroFace));  // the forehead
   EXPECT_TRUE(Near(f.At(x0 + 16, y0 + 26), sample::kHeroFace));  // the chin
-  // Nothing of the picture's transparent ground covers the screen around it.
-  EXPECT_EQ(f.At(x0 + 1, y0 + 1) & 0xFFFFFF, f.At(0, 0) & 0xFFFFFF);
+  // The picture's transparent ground lets the map show through.
+  EXPECT_FALSE(Near(f.At(x0 + 1, y0 + 1), sample::kHeroFace));
+  EXPECT_NE(f.At(x0 + 1, y0 + 1) & 0xFFFFFF, 0u);
 }
 
-TEST(SampleGameFrames, TheHeroIsDrawnAtItsPlaceAndMovesTwoPixelsAFrame) {
+// Pixels of `f` inside [x0, x1) x [y0, y1) for which `match` holds.
+template <class Match>
+int Count(const Frame& f, int x0, int y0, int x1, int y1, Match match) {
+  int n = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, f.height); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, f.width); ++x) n += match(f.At(x, y) & 0xFFFFFF) ? 1 : 0;
+  return n;
+}
+
+// Left edge of the slime's body colour, -1 when it is not on the screen.
+int SlimeLeft(const Frame& f) {
+  for (int x = 0; x < f.width; ++x)
+    for (int y = 0; y < f.height; ++y)
+      if (Near(f.At(x, y), sample::kSlimeBody)) return x;
+  return -1;
+}
+
+std::vector<Frame> RunSample(const std::vector<int>& at, const std::vector<std::string>& options = {}) {
   velktest::TempDir dir;
   const std::string folder = dir.path() + "/sample";
   sample::MakeSampleGame(folder);
-  const std::vector<Frame> frames = RunAndCapture(folder, {20, 40}, false);
+  return RunAndCapture(folder, at, false, options);
+}
+
+TEST(SampleGameFrames, TheFieldMapIsDrawnFromTheChipSheet) {
+  const std::vector<Frame> frames = RunSample({30});
+  ASSERT_EQ(frames.size(), 1u);
+  const Frame& f = frames[0];
+  ASSERT_EQ(f.width, sample::kScreenW);
+  ASSERT_EQ(f.height, sample::kScreenH);
+  // Cells no character, spark or window covers at this frame: each shows its
+  // chip's colour at the chip's centre, and the chip's own pattern around it.
+  struct Cell {
+    int x, y;
+  } cells[] = {{18, 0}, {1, 0}, {2, 5}, {6, 4}, {14, 9}, {18, 9}, {0, 5}, {1, 5}, {7, 9}, {5, 8}};
+  int flowers = 0;
+  for (const Cell& c : cells) {
+    SCOPED_TRACE("cell " + std::to_string(c.x) + "," + std::to_string(c.y));
+    const uint8_t chip = sample::FieldChip(c.x, c.y);
+    flowers += chip == sample::kFlowers;
+    EXPECT_TRUE(Near(f.At(c.x * sample::kChip + 8, c.y * sample::kChip + 8), sample::ChipColour(chip)));
+  }
+  EXPECT_GT(flowers, 0) << "the table should hold a flower cell too";
+  // The rock's light top edge and dark bottom edge: chips are not drawn upside down.
+  EXPECT_TRUE(Near(f.At(18 * sample::kChip + 8, 0), 0x909098));
+  EXPECT_TRUE(Near(f.At(18 * sample::kChip + 8, 15), 0x505058));
+}
+
+TEST(SampleGameFrames, TheHeroStandsAtItsPlaceAndTheSlimeWalksItsPath) {
+  const std::vector<Frame> frames = RunSample({20, 40});
   ASSERT_EQ(frames.size(), 2u);
-  const Box first = FaceBox(frames[0]), second = FaceBox(frames[1]);
-  ASSERT_GT(first.count, 0) << "the hero is not on the screen";
-  const int x0 = first.left - 1, x1 = second.left - 1;
-  EXPECT_EQ(x0 % sample::kHeroStepX, 0);
-  ExpectFaceAt(frames[0], x0, sample::kHeroY);
-  ExpectFaceAt(frames[1], x1, sample::kHeroY);
-  // Every tick moves the hero by one step; ticks without a present only add.
-  EXPECT_GE(x1 - x0, 20 * sample::kHeroStepX);
-  EXPECT_EQ((x1 - x0) % sample::kHeroStepX, 0);
+  // Without keys the hero stays where it starts; its face cycles but keeps its features.
+  ExpectFaceAt(frames[0], sample::kHeroX, sample::kHeroY);
+  ExpectFaceAt(frames[1], sample::kHeroX, sample::kHeroY);
+  // The slime starts along the top of its path, rightwards at one pixel a frame.
+  const int first = SlimeLeft(frames[0]), second = SlimeLeft(frames[1]);
+  ASSERT_GE(first, sample::kSlimeX) << "the slime is not on its path";
+  EXPECT_LT(first, sample::kSlimeX + sample::kSlimePathW);
+  EXPECT_GE(second - first, 15);
+  EXPECT_LE(second - first, 30);
+}
+
+TEST(SampleGameFrames, TheMessageWindowTypesItsGreetingOverItsFrame) {
+  const std::vector<Frame> frames = RunSample({40, 120});
+  ASSERT_EQ(frames.size(), 2u);
+  const int left = sample::kMsgX + sample::kTextLeft, top = sample::kMsgY + sample::kTextTop;
+  const int right = sample::kMsgX + sample::kTextRight;
+  // The text is white; its glyphs' smoothed edges are light grey.
+  const auto light = [](uint32_t c) {
+    const int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+    return std::min({r, g, b}) >= 0xC0 && std::max({r, g, b}) - std::min({r, g, b}) <= 16;
+  };
+  const int lineHeight = 18;
+  const auto line = [&](const Frame& f, int n) {
+    return Count(f, left, top + n * lineHeight, right, top + (n + 1) * lineHeight, light);
+  };
+  for (const Frame& f : frames) {
+    // The frame picture lies under the text: its ground inside, its light border around.
+    EXPECT_TRUE(Near(f.At(sample::kMsgX + sample::kMsgW - 8, sample::kMsgY + sample::kMsgH - 5), sample::kMsgGround));
+    EXPECT_TRUE(Near(f.At(sample::kMsgX + 100, sample::kMsgY), 0xE0E0F0));
+    // Nothing of the window above its place.
+    EXPECT_EQ(Count(f, 0, sample::kMsgY - 8, sample::kScreenW, sample::kMsgY, light), 0);
+  }
+  // Typed a character at a time: the first line under way early on, three
+  // full lines later, and nothing between the frame's top and the first line.
+  EXPECT_GT(line(frames[0], 0), 30);
+  EXPECT_EQ(line(frames[0], 2), 0);
+  for (int n = 0; n < 3; ++n) {
+    SCOPED_TRACE("line " + std::to_string(n));
+    EXPECT_GT(line(frames[1], n), 60);
+  }
+  EXPECT_GT(line(frames[1], 1) + line(frames[1], 2), line(frames[0], 1) + line(frames[0], 2));
+  EXPECT_EQ(Count(frames[1], sample::kMsgX + 4, sample::kMsgY + 4, sample::kMsgX + sample::kMsgW - 4, top, light), 0);
+}
+
+TEST(SampleGameFrames, TheFountainThrowsSparksAboveThePond) {
+  const std::vector<Frame> frames = RunSample({60});
+  ASSERT_EQ(frames.size(), 1u);
+  const Frame& f = frames[0];
+  // Sparks fade from the first colour to the last over their life: red
+  // stays high while green and blue fall together.
+  const auto spark = [](uint32_t c) {
+    const int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+    const int g1 = int(sample::kSparkFirst >> 8 & 255), g2 = int(sample::kSparkLast >> 8 & 255);
+    const int b1 = int(sample::kSparkFirst & 255), b2 = int(sample::kSparkLast & 255);
+    if (r < 0xE0 || g < g2 - 4 || g > g1 + 4) return false;
+    const int onLine = b2 + (g - g2) * (b1 - b2) / (g1 - g2);
+    return std::abs(b - onLine) <= 12;
+  };
+  const int above = Count(f, sample::kFountainX - 48, sample::kFountainY - 64, sample::kFountainX + 48,
+                          sample::kFountainY + 1, spark);
+  EXPECT_GT(above, 60);
+  // They fly up from the pond and die before they fall far below it; none
+  // reach the other side of the field.
+  EXPECT_EQ(Count(f, 200, sample::kFountainY + 24, 320, sample::kMsgY, spark), 0);
+  EXPECT_EQ(Count(f, 0, 0, sample::kHeroX - 8, sample::kMsgY, spark), 0);
 }
 
 // Scene 2's star, started there directly: a blue cross-and-diamond filling
 // its 32 x 32 picture, at X 140, moving down.
 TEST(SampleGameFrames, TheSecondScenesStarIsDrawnAndMovesDown) {
-  velktest::TempDir dir;
-  const std::string folder = dir.path() + "/sample";
-  sample::MakeSampleGame(folder);
-  const std::vector<Frame> frames = RunAndCapture(folder, {20, 40}, false, {"-scene", "2"});
+  const std::vector<Frame> frames = RunSample({20, 40}, {"-scene", "2"});
   ASSERT_EQ(frames.size(), 2u);
   int tops[2] = {-1, -1};
   for (int i = 0; i < 2; ++i) {
@@ -174,24 +282,25 @@ TEST(SampleGameFrames, TheSecondScenesStarIsDrawnAndMovesDown) {
     int left = f.width, right = -1, top = f.height, bottom = -1;
     for (int y = 0; y < f.height; ++y)
       for (int x = 0; x < f.width; ++x)
-        if (Near(f.At(x, y), 0x40A0FF)) {
+        if (Near(f.At(x, y), sample::kStarColour)) {
           left = std::min(left, x), right = std::max(right, x);
           top = std::min(top, y), bottom = std::max(bottom, y);
         }
     ASSERT_GE(right, 0) << "the star is not on the screen";
-    EXPECT_EQ(left, 140);
-    EXPECT_EQ(right, 171);
+    EXPECT_EQ(left, sample::kStarX);
+    EXPECT_EQ(right, sample::kStarX + 31);
     EXPECT_EQ(bottom - top, 31);
-    EXPECT_TRUE(Near(f.At(141, top + 1), f.At(0, 0)));  // its transparent corner
+    // Its transparent corner shows the cave behind it.
+    EXPECT_FALSE(Near(f.At(sample::kStarX + 1, top + 1), sample::kStarColour));
     tops[i] = top;
   }
-  EXPECT_GE(tops[1] - tops[0], 20 * sample::kHeroStepX);
+  EXPECT_GE(tops[1] - tops[0], 20 * 2);
 }
 
-// With the scene file asking for Direct3D drawing, the pictures must be
-// loaded for the way the probe decided: as textures when it succeeds, as
+// With the scene file asking for Direct3D drawing or not, the pictures must
+// be loaded for the way the probe decided: as textures when it succeeds, as
 // blit objects when it fails and drawing falls back.
-TEST(SampleGameFrames, TheHeroShowsWhetherTheDirect3DProbeSucceedsOrFails) {
+TEST(SampleGameFrames, TheFieldShowsWhetherTheDirect3DProbeSucceedsOrFails) {
   struct Case {
     const char* setting;
     bool probeFails;
@@ -211,9 +320,58 @@ TEST(SampleGameFrames, TheHeroShowsWhetherTheDirect3DProbeSucceedsOrFails) {
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].use3D, c.use3D);
     EXPECT_EQ(frames[0].direct3DSetting, c.direct3DSetting);
-    const Box b = FaceBox(frames[0]);
-    ASSERT_GT(b.count, 0) << "the hero is not on the screen";
-    ExpectFaceAt(frames[0], b.left - 1, sample::kHeroY);
+    ExpectFaceAt(frames[0], sample::kHeroX, sample::kHeroY);
+    EXPECT_TRUE(Near(frames[0].At(18 * sample::kChip + 8, 8), sample::ChipColour(sample::kRock)));
+  }
+}
+
+// Goertzel power of `freq` in a mono block.
+double Power(const std::vector<double>& s, double freq, double rate) {
+  const double w = 2.0 * 3.14159265358979323846 * freq / rate, k = 2.0 * std::cos(w);
+  double a = 0.0, b = 0.0;
+  for (double x : s) {
+    const double c = x + k * a - b;
+    b = a;
+    a = c;
+  }
+  return a * a + b * b - k * a * b;
+}
+
+// SDL's disk driver writes what would reach the speakers: the music must be
+// there from the first frames on, its first chord (C5 over C3) standing out.
+TEST(SampleGameSound, TheMusicIsHeardThroughTheAudioDevice) {
+  velktest::TempDir dir;
+  const std::string folder = dir.path() + "/sample";
+  sample::MakeSampleGame(folder);
+  const std::string out = dir.path() + "/speakers.raw";
+  const std::vector<Frame> frames =
+      RunAndCapture(folder, {90}, false, {}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out});
+  ASSERT_EQ(frames.size(), 1u);
+  const velktest::Bytes raw = velktest::ReadFile(out);
+  const size_t frameBytes = 2 * host::kMixChannels;
+  ASSERT_GT(raw.size(), frameBytes * host::kMixRate / 2) << "less than half a second reached the device";
+  std::vector<double> mono(raw.size() / frameBytes);
+  for (size_t i = 0; i < mono.size(); ++i) {
+    int16_t left = 0;
+    std::memcpy(&left, raw.data() + i * frameBytes, 2);
+    mono[i] = left;
+  }
+  const auto loud = std::find_if(mono.begin(), mono.end(), [](double v) { return std::abs(v) > 1000.0; });
+  ASSERT_NE(loud, mono.end()) << "only silence reached the device";
+  // The first eighth note lasts 0.25 s; take 0.1 s of it.
+  const size_t start = size_t(loud - mono.begin()) + host::kMixRate / 50;
+  ASSERT_LT(start + host::kMixRate / 10, mono.size());
+  const std::vector<double> note(mono.begin() + std::ptrdiff_t(start),
+                                 mono.begin() + std::ptrdiff_t(start + host::kMixRate / 10));
+  double energy = 0.0;
+  for (double v : note) energy += v * v;
+  EXPECT_GT(std::sqrt(energy / double(note.size())), 1000.0);
+  const double rate = host::kMixRate;
+  const double melody = Power(note, 523.25, rate), bass = Power(note, 130.81, rate);
+  for (double off : {440.0, 700.0, 900.0}) {
+    SCOPED_TRACE(off);
+    EXPECT_GT(melody, 20.0 * Power(note, off, rate));
+    EXPECT_GT(bass, 20.0 * Power(note, off, rate));
   }
 }
 
