@@ -163,9 +163,9 @@ void PathEditor::reDrawInfo() {
     if (style == PathValueStyle::Hidden) valueStyle = style, valueText.clear();
     else if (style == PathValueStyle::Real) SetValueBox(style, FormatNumber(p.value / 100.0));
     else SetValueBox(style, std::to_string(p.value));
-    SetSpeedText(kInitial, FormatNumber(w.Get(PDB::InitialSpeed)));
-    SetSpeedText(kAdd, FormatNumber(w.Get(PDB::AddSpeed)));
-    SetSpeedText(kDec, FormatNumber(w.Get(PDB::DecSpeed)));
+    SetSpeedText(kInitial, FormatSingle(w.Get(PDB::InitialSpeed)));
+    SetSpeedText(kAdd, FormatSingle(w.Get(PDB::AddSpeed)));
+    SetSpeedText(kDec, FormatSingle(w.Get(PDB::DecSpeed)));
     loop = w.Get(PDB::Loop) != 0;
   }
   stateTargets.shown = particles.shown = scripts.shown = false;

@@ -1,6 +1,7 @@
 #include "editor/shell/number_rules.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +167,39 @@ std::string FormatNumber(double v) {
     out = digits.substr(0, size_t(pointAt)) + "." + digits.substr(size_t(pointAt));
   }
   return neg ? "-" + out : out;
+}
+
+namespace {
+// Plain text of a number given as its significant digits and the power of
+// ten of the first one.
+std::string PlainDigits(bool neg, std::string digits, int exp) {
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string out;
+  const int pointAt = exp + 1;  // digits before the point
+  if (pointAt <= 0) {
+    out = "0." + std::string(size_t(-pointAt), '0') + digits;
+  } else if (size_t(pointAt) >= digits.size()) {
+    out = digits + std::string(size_t(pointAt) - digits.size(), '0');
+  } else {
+    out = digits.substr(0, size_t(pointAt)) + "." + digits.substr(size_t(pointAt));
+  }
+  return neg ? "-" + out : out;
+}
+}  // namespace
+
+std::string FormatSingle(float v) {
+  if (!std::isfinite(v)) return FormatNumber(v);
+  if (v == 0) return "0";
+  char buf[64];
+  // The shortest digits that read back as this single: d.ddde±XX.
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  if (r.ec != std::errc()) return FormatNumber(v);
+  std::string s(buf, r.ptr);
+  const bool neg = s[0] == '-';
+  if (neg) s.erase(0, 1);
+  const size_t e = s.find('e');
+  std::string digits = s.substr(0, 1) + (e > 2 ? s.substr(2, e - 2) : std::string());
+  return PlainDigits(neg, digits, std::atoi(s.c_str() + e + 1));
 }
 
 std::string FormatOneDecimal(double v) {

@@ -48,6 +48,11 @@ int32_t IntFloor32(double v);
 // (1.5, 0.07, -0.5, -3, 0).
 std::string FormatNumber(double v);
 
+// The plain decimal text of a stored single: the fewest digits that read
+// back as the same single, in FormatNumber's form (0.3f gives "0.3", not
+// the double's "0.300000011920929").
+std::string FormatSingle(float v);
+
 // The "#0.0" format: at least one digit before the point, exactly one after.
 std::string FormatOneDecimal(double v);
 

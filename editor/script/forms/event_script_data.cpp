@@ -267,9 +267,9 @@ void EventScriptData::build() {
 
   connect(Command1, &QPushButton::clicked, this, [this] { onOk(); });
   connect(Command2, &QPushButton::clicked, this, [this] { onManual(); });
-  connect(Command3, &QPushButton::clicked, this, [this] { runAction([this] { ed_.InsertLine(); }); });
-  connect(Command6, &QPushButton::clicked, this, [this] { runAction([this] { ed_.DeleteLine(); }); });
-  connect(Command11, &QPushButton::clicked, this, [this] { runAction([this] { ed_.ClearLine(); }); });
+  connect(Command3, &QPushButton::clicked, this, [this] { lineAction([this] { ed_.InsertLine(); }); });
+  connect(Command6, &QPushButton::clicked, this, [this] { lineAction([this] { ed_.DeleteLine(); }); });
+  connect(Command11, &QPushButton::clicked, this, [this] { lineAction([this] { ed_.ClearLine(); }); });
   connect(Command8, &QPushButton::clicked, this, [this] {
     runAction([this] {
       setHooks();
@@ -324,6 +324,17 @@ void EventScriptData::load() {
 void EventScriptData::runAction(const std::function<void()>& f) {
   f();
   render();
+}
+
+void EventScriptData::lineAction(const std::function<void()>& f) {
+  runAction(f);
+  // The lines under the function list moved or changed: it shows the current
+  // line's own function again, so choosing another entry reaches that line.
+  const int16_t n = ed_.gFocusText;
+  if (ed_.memoShown || n < 0 || n >= kScriptLines) return;
+  mirroring_ = true;
+  Combo1->setCurrentIndex(std::max<int16_t>(0, ed_.LineFunctionRow(n)));
+  mirroring_ = false;
 }
 
 void EventScriptData::setHooks() {
@@ -754,10 +765,13 @@ bool EventScriptData::formKeyDown(int keyCode, int shift) {
     onManual();
     return false;
   }
-  runAction([&] {
+  const auto keyAction = [&] {
     setHooks();
     ed_.KeyDown(keyCode, shift);
-  });
+  };
+  constexpr int kKeyDelete = 46;  // clears the current line's function
+  if (keyCode == kKeyDelete) lineAction(keyAction);
+  else runAction(keyAction);
   if (ed_.memoShown && !memoWasShown) {
     Text5->setFocus();
     QTextCursor c = Text5->textCursor();

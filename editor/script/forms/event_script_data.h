@@ -125,6 +125,9 @@ class EventScriptData : public app::VbForm {
   void renderLine(int n);
   void setHooks();
   void runAction(const std::function<void()>& f);
+  // A line operation (insert, delete, clear, keys), after which the function
+  // list follows the current line.
+  void lineAction(const std::function<void()>& f);
   // Selects an entry of a picker as code does: its click rule runs when
   // the selection changes.
   void selectCombo(QComboBox* combo, int index);

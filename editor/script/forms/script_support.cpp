@@ -85,7 +85,10 @@ ScriptSupport::ScriptSupport(EventScriptData* target, EditorState& state, QWidge
   group_ = new QButtonGroup(this);
   group_->setExclusive(true);
 
-  connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); });
+  // A choice, by mouse, keys or code, selects the row. The list's own focus
+  // handling only makes the first row current without selecting it, so the
+  // dialog still opens with no category chosen.
+  connect(List1, &QListWidget::itemSelectionChanged, this, [this] { List1_Click(); });
   connect(VScroll1, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }

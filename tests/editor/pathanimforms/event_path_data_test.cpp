@@ -91,6 +91,24 @@ TEST_F(PathWindow, BesideAPlacementViewNearTheEdgeItStaysOnTheScreen) {
   EXPECT_EQ(f.top(), std::min(500, 768 - f.height()));
 }
 
+TEST_F(PathWindow, SpeedBoxesShowTheStoredSinglesShortestDecimal) {
+  auto& s = editor::State();
+  formats::EventDataBlock b = Block(kPathEvent);
+  b.Set(PDB::InitialSpeed, 0.3f);
+  b.Set(PDB::AddSpeed, 0.1f);
+  b.Set(PDB::DecSpeed, -1234.56f);
+  s.gPathBlocks[size_t(s.gEventIndex[kPathEvent])] = b;
+  EventPathData* w = Open(kPathEvent);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->inispeed->text(), "0.3");
+  EXPECT_EQ(w->addspeed->text(), "0.1");
+  EXPECT_EQ(w->decspeed->text(), "-1234.56");
+  // Shown and committed again, the stored singles are unchanged.
+  w->Command1->click();
+  EXPECT_EQ(Block(kPathEvent).Get(PDB::InitialSpeed), 0.3f);
+  EXPECT_EQ(Block(kPathEvent).Get(PDB::DecSpeed), -1234.56f);
+}
+
 TEST_F(PathWindow, OpensOnAPathAndShowsItsFirstPoint) {
   EventPathData* w = Open(kPathEvent);
   ASSERT_NE(w, nullptr);

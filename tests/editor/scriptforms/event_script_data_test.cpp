@@ -130,6 +130,32 @@ TEST_F(ScriptWindow, ClickOnEmptyFunctionBoxOffersTheList) {
   EXPECT_TRUE(w->Text2->toPlainText().startsWith(QStringLiteral("【t_jump】")));
 }
 
+TEST_F(ScriptWindow, TheFunctionListFollowsTheCurrentLineAfterLineOperations) {
+  w->Text3[2]->setText("calc");
+  w->Text3[3]->setText("cabs");
+  Focus(w->Text3[2]);
+  ASSERT_EQ(w->Combo1->currentIndex(), 2);
+  struct Step {
+    QPushButton* button;
+    const char* lineAfter;  // line 2's function after the operation
+    int listAfter;
+    int chosen;  // then chosen from the list
+  };
+  const Step steps[] = {
+      {w->Command3, "", 0, 3},        // insert: line 2 empty, calc moves down
+      {w->Command6, "calc", 2, 1},    // delete: calc moves back up
+      {w->Command11, "", 0, 2},       // clear
+  };
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.button->objectName().toStdString());
+    st.button->click();
+    EXPECT_EQ(w->Text3[2]->text(), st.lineAfter);
+    EXPECT_EQ(w->Combo1->currentIndex(), st.listAfter);
+    w->Combo1->setCurrentIndex(st.chosen);
+    EXPECT_EQ(w->Text3[2]->text(), w->Combo1->itemText(st.chosen));
+  }
+}
+
 TEST_F(ScriptWindow, VariableBoxKeysAndCandidates) {
   w->setFunctionText(1, "calc");
   Focus(w->Text1[7]);

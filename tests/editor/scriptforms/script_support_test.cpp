@@ -80,6 +80,19 @@ TEST_F(Assistant, CategoriesAndEntries) {
   EXPECT_EQ(dlg->Option1[2]->y(), 8 + 2 * 65);
 }
 
+TEST_F(Assistant, OpensWithNoCategoryChosenEvenWhenTheListTakesTheFocus) {
+  QApplication::setActiveWindow(dlg.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+  dlg->List1->setFocus(Qt::ActiveWindowFocusReason);
+  QApplication::processEvents();
+  EXPECT_TRUE(dlg->List1->selectedItems().isEmpty());
+  EXPECT_TRUE(Shown().empty());
+  // A key then chooses a category as a click does.
+  QTest::keyClick(dlg->List1, Qt::Key_Down);
+  EXPECT_EQ(dlg->List1->selectedItems().size(), 1);
+  EXPECT_FALSE(Shown().empty());
+}
+
 TEST_F(Assistant, SheetHeightAndScrolling) {
   Choose("多");  // 6 entries: 8 + 390 = 398 pixels
   EXPECT_EQ(dlg->Picture1->height(), 398);

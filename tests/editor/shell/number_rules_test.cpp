@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <limits>
+
 #include <cmath>
 #include <optional>
 
@@ -69,6 +72,23 @@ TEST(NumberRules, PlainDecimalText) {
   EXPECT_EQ(FormatOneDecimal(1.25 + 0.01), "1.3");
   EXPECT_EQ(FormatOneDecimal(0), "0.0");
   EXPECT_EQ(FormatOneDecimal(-0.01), "0.0");
+}
+
+TEST(NumberRules, SinglesShowTheirShortestDecimalAndOverflowIsRefused) {
+  struct Case {
+    float v;
+    const char* text;
+  } cases[] = {{0.3f, "0.3"}, {-0.0f, "0"}, {0.1f, "0.1"}, {1e20f, "100000000000000000000"},
+               {1.0e-7f, "0.0000001"}, {16777217.0f, "16777216"}, {-2.5f, "-2.5"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatSingle(c.v), c.text) << c.v;
+    EXPECT_EQ(float(Val(FormatSingle(c.v))), c.v) << "reads back as the same single";
+  }
+  EXPECT_EQ(CSng(3.4e38), 3.4e38f);
+  EXPECT_EQ(CSng(3.4028235e38), FLT_MAX);  // rounds down to the largest single
+  for (double out : {1e39, -1e39, 3.4028236e38, std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_EQ(CSng(out), std::nullopt) << out;
 }
 
 TEST(NumberRules, DragAdjustWaitsPastTheDeadZoneThenStepsFromWhereItLeftIt) {
