@@ -1,0 +1,208 @@
+#include "tests/editor/windows/window_tour.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "editor/app/form1.h"
+#include "editor/app/form2.h"
+#include "editor/app/form3.h"
+#include "editor/app/forms_kit.h"
+#include "editor/app/services.h"
+#include "editor/drawevents/character_form.h"
+#include "editor/events/form8.h"
+#include "editor/map/forms/form4.h"
+#include "editor/map/forms/register.h"
+#include "editor/shell/editor_state.h"
+#include "editor/shell/editor_ui.h"
+#include "host/core/msgbox.h"
+
+namespace windowtour {
+
+namespace {
+
+using editor::app::FindForm;
+using editor::app::VbForm;
+
+class TourServices : public editor::app::EditorServices {
+ public:
+  int messageBox(const QString& text, const QString&, uint32_t type) override {
+    std::fprintf(stderr, "message box: %s\n", text.toUtf8().constData());
+    return host::DefaultMessageBoxAnswer(type);
+  }
+  std::optional<QString> openFile(const editor::app::FileDialogRequest&, QWidget*) override { return std::nullopt; }
+  std::optional<QString> chooseFont(QWidget*) override { return std::nullopt; }
+  bool openHelp(const QString&) override { return false; }
+  bool startProgram(const QString&, const QStringList&, const QString&) override { return false; }
+  bool openFolder(const QString&) override { return false; }
+  void setClipboardText(const QString& t) override { clipboard_ = t; }
+  QString clipboardText() override { return clipboard_; }
+  void endProgram() override {}
+
+ private:
+  QString clipboard_;
+};
+
+void Settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+class Walker {
+ public:
+  Walker(const Visitor& visit) : visit_(visit) {}
+
+  void See(const QString& name, QWidget* w) {
+    if (!w || !w->isVisible()) {
+      missing << name;
+      return;
+    }
+    Settle();
+    visit_(name, w);
+  }
+
+  // Presses `trigger`, visits the window `name` it opens (also when the
+  // window runs its own modal loop), runs `inside` on it, then closes it.
+  void Open(const QString& name, const std::function<void()>& trigger,
+            const std::function<void(VbForm*)>& inside = {}) {
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+      VbForm* f = FindForm(name);
+      See(name, f);
+      if (f && inside) inside(f);
+      if (f) f->discard();
+      done = true;
+    });
+    trigger();
+    while (!done) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    Settle();
+  }
+
+  QStringList missing;
+
+ private:
+  const Visitor& visit_;
+};
+
+// An event of that kind in the open file, or a free one of the area the
+// kind lives in (drawing kinds 11-14 live among the drawing events).
+int32_t EventFor(int32_t kind) {
+  const auto& s = editor::State();
+  for (int32_t id = 0; id < s.EventCount(); ++id)
+    if (s.gEventKind[size_t(id)] == kind && s.gEventInclude[size_t(id)] == -1) return id;
+  for (int32_t id = s.EventCount() - 1; id >= 0; --id)
+    if (s.gEventKind[size_t(id)] == 0 && s.gEventInclude[size_t(id)] == -1) return id;
+  return 0;
+}
+
+}  // namespace
+
+QStringList Tour(const QString& dataFolder, const QString& workFolder, const Visitor& visit) {
+  TourServices services;
+  editor::app::SetServices(&services);
+  editor::map::RegisterMapWindows();
+  QTemporaryDir app;
+  for (const char* f : {"func.csv", "val.csv", "template.evt"})
+    QFile::copy(dataFolder + "/" + f, app.path() + "/" + f);
+  // The editor folder remembers the game, so the folder chooser proposes it.
+  const QString cwd = QDir::currentPath();
+  Walker walk(visit);
+  {
+    editor::app::Form1 toolBar(app.path(), workFolder);
+    if (!toolBar.load() || !toolBar.folderChooser()) {
+      editor::app::SetServices(nullptr);
+      return {QStringLiteral("Form1")};
+    }
+    walk.See("Form3", toolBar.folderChooser());
+    toolBar.folderChooser()->Command1->click();
+    Settle();
+    walk.See("Form2", toolBar.sceneChooser());
+    if (toolBar.sceneChooser()) toolBar.sceneChooser()->Command3->click();
+    Settle();
+    walk.See("Form1", &toolBar);
+
+    toolBar.Command5->click();
+    Settle();
+    auto* events = qobject_cast<editor::events::Form8*>(FindForm("Form8"));
+    walk.See("Form8", events);
+    walk.See("EventList", FindForm("EventList"));
+    if (events) {
+      walk.Open("Form7", [&] { events->Command3->click(); });
+      struct Kind {
+        int32_t kind;
+        const char* window;
+      };
+      const Kind kinds[] = {{1, "Character"},       {3, "EventPathData"}, {4, "EventArrayData"},
+                            {5, "EventInclude"},    {9, "EventAnimData"}, {10, "EventScriptData"},
+                            {11, "CharPaint"},      {12, "MapChipPaint"}, {15, "EventParticle"}};
+      for (const Kind& k : kinds) {
+        const int32_t id = EventFor(k.kind);
+        events->HScroll1->setValue(id);
+        events->Combo1->setCurrentIndex(editor::events::Form8::getMenuEventFuncID(k.kind));
+        std::function<void(VbForm*)> inside;
+        if (k.kind == 1) {
+          inside = [&walk](VbForm* f) {
+            auto* c = qobject_cast<editor::drawevents::Character*>(f);
+            if (!c) return;
+            // Relative placement needs a reference pattern; the window is shown all the same.
+            c->Command6->setEnabled(true);
+            walk.Open("CharPosSet", [c] { c->Command6->click(); });
+            walk.Open("CharValInit", [c] { c->Command11->click(); });
+          };
+        } else if (k.kind == 10) {
+          inside = [&walk](VbForm* f) {
+            auto& openers = editor::app::WindowOpeners();
+            // The message viewer needs the scene's message text row; a game
+            // without one gets it for the viewer's visit only.
+            auto& rows = editor::State().gSceneRows;
+            const size_t rowCount = rows.size();
+            if (std::none_of(rows.begin(), rows.end(), [](const editor::SceneRow& r) {
+                  return r.scene == editor::State().gNowScene && r.code == 700;
+                }))
+              rows.push_back({editor::State().gNowScene, 700, ".\\message.txt", 0});
+            for (const char* d : {"ScriptSupport", "TextViewer", "SoundMusic"}) {
+              if (openers.count(d)) walk.Open(d, [&openers, d, f] { openers[d](f); });
+              else walk.missing << d;
+            }
+            rows.resize(rowCount);
+          };
+        }
+        walk.Open(k.window, [events] { events->Command4->click(); }, inside);
+      }
+    }
+
+    toolBar.Command3->click();
+    Settle();
+    walk.See("EventPut", FindForm("EventPut"));
+    toolBar.Command2->click();
+    Settle();
+    walk.See("Form4", FindForm("Form4"));
+    walk.See("Form5", FindForm("Form5"));
+    if (auto* map = qobject_cast<editor::map::Form4*>(FindForm("Form4")))
+      walk.Open("Form6", [map] { map->Command3->click(); });
+    walk.Open("ReleaseFrm", [&toolBar] { toolBar.Command7->click(); });
+
+    for (const char* name : {"EventPut", "Form4", "Form5", "EventList", "Form8"})
+      if (VbForm* f = FindForm(name)) f->discard();
+    Settle();
+    toolBar.discard();
+    // Windows that outlive their closing (kept for reopening) go with the tour.
+    QList<QPointer<QWidget>> left;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != &toolBar && !w->parent() && qobject_cast<VbForm*>(w)) left << w;
+    for (auto& w : left) delete w.data();
+    Settle();
+  }
+  QDir::setCurrent(cwd);
+  editor::app::SetServices(nullptr);
+  editor::ResetUi();
+  return walk.missing;
+}
+
+}  // namespace windowtour
