@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -79,6 +80,53 @@ QString SymbolCaption(const QString& face, const QString& caption) {
 
 namespace {
 
+bool IsBlank(QChar c) { return c == u' ' || c == QChar(0x3000); }
+
+}  // namespace
+
+QRect CaptionBlank(const QLabel* label, int n) {
+  if (!label) return {};
+  const QString text = label->text();
+  const QFontMetrics fm(label->font());
+  const QRect c = label->contentsRect();
+  int run = -1;
+  for (qsizetype i = 0; i < text.size();) {
+    if (!IsBlank(text[i])) {
+      ++i;
+      continue;
+    }
+    qsizetype j = i;
+    while (j < text.size() && IsBlank(text[j])) ++j;
+    // A single half-width space is a word gap, not a place for a box.
+    if (j - i > 1 || text[i] != u' ') {
+      if (++run == n) {
+        const int from = fm.horizontalAdvance(text.left(i));
+        const int to = fm.horizontalAdvance(text.left(j));
+        return QRect(label->x() + c.x() + from, label->y(), to - from, label->height());
+      }
+    }
+    i = j;
+  }
+  return {};
+}
+
+int CaptionEnd(const QLabel* label) {
+  if (!label) return 0;
+  const QFontMetrics fm(label->font());
+  return label->x() + label->contentsRect().x() + fm.horizontalAdvance(label->text());
+}
+
+void PlaceInBlank(QWidget* box, const QLabel* label, int n, int width, int height) {
+  const QRect blank = CaptionBlank(label, n);
+  if (!box || blank.isNull()) return;
+  const int w = width < 0 ? blank.width() - 4 : width;
+  const int h = height < 0 ? box->height() : height;
+  const int x = blank.x() + (blank.width() - w) / 2;
+  box->setGeometry(x, label->y() + (label->height() - h) / 2, w, h);
+}
+
+namespace {
+
 // The rectangle a button's caption is drawn in, by the style in use.
 QRect ButtonTextRect(const QAbstractButton* b) {
   QStyleOptionButton opt;
@@ -121,6 +169,12 @@ bool CaptionFits(const QWidget* control) {
     const QString text = b->text();
     if (text.isEmpty()) return true;
     const QFontMetrics fm(b->font());
+    if (b->property("wordWrap").toBool()) {
+      // A button that wraps its caption: the wrapped lines fit its height.
+      const QRect r = ButtonTextRect(b);
+      const QRect need = fm.boundingRect(QRect(0, 0, r.width(), 100000), Qt::TextWordWrap, text);
+      return need.width() <= r.width() && need.height() <= b->height();
+    }
     int need = fm.size(Qt::TextShowMnemonic, text).width();
     if (!b->icon().isNull()) need += b->iconSize().width() + 4;
     return need <= ButtonTextRect(b).width();
@@ -143,6 +197,32 @@ void FitCaption(QWidget* control) {
     control->setFont(f);
     if (CaptionFits(control)) return;
   }
+}
+
+void FitListItems(QListWidget* list) {
+  if (!list || list->count() == 0) return;
+  auto widest = [list](const QFont& f) {
+    const QFontMetrics fm(f);
+    int w = 0;
+    for (int i = 0; i < list->count(); ++i) w = std::max(w, fm.horizontalAdvance(list->item(i)->text()));
+    return w;
+  };
+  const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+  const int room = list->width() - 2 * list->frameWidth() - scroll - 6;
+  QFont f = list->font();
+  for (int stretch = 100; stretch >= kNarrowestStretch; stretch -= 5) {
+    f.setStretch(stretch);
+    if (widest(f) <= room) {
+      list->setFont(f);
+      return;
+    }
+  }
+  double points = f.pointSizeF() > 0 ? f.pointSizeF() : 9.0;
+  while (points - 0.5 >= kSmallestPoints && widest(f) > room) {
+    points -= 0.5;
+    f.setPointSizeF(points);
+  }
+  list->setFont(f);
 }
 
 void FitCaptions(QWidget* form) {

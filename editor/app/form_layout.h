@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QFont>
+#include <QLabel>
+#include <QListWidget>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -30,6 +32,15 @@ QFont FormFont(const QString& face, double points, bool bold = false);
 QFont DefaultFormFont();
 void UseFormFontForApplication();
 
+// Captions that leave blanks (runs of spaces or full-width spaces) where a
+// box stands over them: the n-th blank (from 0) in the label's parent's
+// coordinates, and the x just after the caption's last character.
+QRect CaptionBlank(const QLabel* label, int n);
+int CaptionEnd(const QLabel* label);
+// Places a box over the n-th blank of a label's caption, centred on the
+// label's line; `width` < 0 takes the blank's width.
+void PlaceInBlank(QWidget* box, const QLabel* label, int n, int width = -1, int height = -1);
+
 // The caption a symbol face ("Wingdings", "Webdings") shows for a character,
 // as the Unicode symbol it means; other faces keep the caption.
 QString SymbolCaption(const QString& face, const QString& caption);
@@ -41,6 +52,8 @@ bool CaptionFits(const QWidget* control);
 // Narrows a control's font until its caption fits: a condensed stretch first
 // (down to 70 %), then smaller sizes. The control is never moved or resized.
 void FitCaption(QWidget* control);
+// Narrows a list's font until its widest item fits beside the scroll bar.
+void FitListItems(QListWidget* list);
 // FitCaption for every label, button, check and option box in the window.
 void FitCaptions(QWidget* form);
 

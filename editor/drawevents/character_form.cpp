@@ -1,5 +1,7 @@
 #include "editor/drawevents/character_form.h"
 
+#include "editor/app/form_layout.h"
+
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,6 +13,7 @@
 #include <cmath>
 
 #include "editor/app/form_helpers.h"
+#include "editor/app/form_layout.h"
 #include "editor/app/services.h"
 #include "editor/drawevents/box_rules.h"
 #include "editor/drawevents/char_codes.h"
@@ -172,10 +175,20 @@ Character::~Character() {
 }
 
 void Character::build() {
-  auto* grid = new QGridLayout(this);
+  // Every control at its place in pixels of the window: the settings on the
+  // left, the size, position and hit rows above the bitmap view on the
+  // right, each spin beside the box it steps.
+  setFixedSize(768, 590);
+  auto at = [](QWidget* w, int x, int y, int wd, int h) { w->setGeometry(x, y, wd, h); };
+  auto text = [this, &at](QWidget* parent, const char* caption, int x, int y, int wd) {
+    auto* l = new QLabel(QString::fromUtf8(caption), parent);
+    at(l, x, y, wd, 20);
+    return l;
+  };
   for (int k = 0; k < 24; ++k) {
     static constexpr int kLimits[24] = {9, 9, 5, 5, 4, 5, 5, 5, 5, 5, 5, 5, 9, 5, 5, 0, 5, 5, 5, 0, 9, 0, 5, 5};
     Text1[size_t(k)] = Box(this, QStringLiteral("Text1_%1").arg(k), kLimits[k]);
+    Text1[size_t(k)]->setMaximumWidth(QWIDGETSIZE_MAX);
   }
   Text1[5]->hide();
   Text1[6]->hide();
@@ -204,6 +217,9 @@ void Character::build() {
   Text5 = Box(this, QStringLiteral("Text5"), 4);
   Text7 = Box(this, QStringLiteral("Text7"), 11);
   Text7->setToolTip(QStringLiteral("半角文字のみ入力可"));
+  for (QLineEdit* b : {static_cast<QLineEdit*>(Text2), static_cast<QLineEdit*>(Text4),
+                       static_cast<QLineEdit*>(Text5), static_cast<QLineEdit*>(Text7)})
+    b->setMaximumWidth(QWIDGETSIZE_MAX);
   Text3 = new QPlainTextEdit(this);
   Text3->setObjectName(QStringLiteral("Text3"));
   Text3->setReadOnly(true);
@@ -212,153 +228,172 @@ void Character::build() {
   Check2 = new QCheckBox(QStringLiteral("ソースデータ"), this);
   Check2->setObjectName(QStringLiteral("Check2"));
   Check2->setToolTip(QStringLiteral("キャラ配置のコピー元データとして使用する"));
+  buildSpins();
+
+  // Left: the start state and position.
   auto* status = new QGroupBox(QStringLiteral("初期状態設定"), this);
-  auto* sl = new QGridLayout(status);
+  status->setObjectName(QStringLiteral("Frame1"));
+  at(status, 8, 2, 368, 106);
   const char* states[4] = {"DEAD", "DATA", "SLEEP", "ACTIVE"};
+  const int stateX[4] = {8, 80, 150, 260};
   for (int k = 0; k < 4; ++k) {
     Option1[size_t(k)] = new QRadioButton(QString::fromLatin1(states[k]), status);
     Option1[size_t(k)]->setObjectName(QStringLiteral("Option1_%1").arg(k));
     Option1[size_t(k)]->setVisible(k >= 2);
-    sl->addWidget(Option1[size_t(k)], 0, k);
+    at(Option1[size_t(k)], stateX[k], 16, 96, 20);
   }
-  sl->addWidget(new QLabel(QStringLiteral("X座標："), status), 1, 0);
-  sl->addWidget(Text1[0], 1, 1);
-  sl->addWidget(new QLabel(QStringLiteral("Y座標："), status), 2, 0);
-  sl->addWidget(Text1[1], 2, 1);
-  sl->addWidget(new QLabel(QStringLiteral("Z座標："), status), 3, 0);
-  sl->addWidget(Text1[20], 3, 1);
-  sl->addWidget(Combo5, 1, 2, 1, 2);
+  text(status, "X座標：", 8, 38, 60);
+  Text1[0]->setParent(status);
+  at(Text1[0], 70, 38, 70, 20);
+  Combo5->setParent(status);
+  at(Combo5, 148, 37, 212, 22);
+  text(status, "Y座標：", 8, 60, 60);
+  Text1[1]->setParent(status);
+  at(Text1[1], 70, 60, 70, 20);
   Command2 = new QPushButton(QStringLiteral("< X計算"), status);
-  Command8 = new QPushButton(QStringLiteral("< Y計算"), status);
   Command2->setObjectName(QStringLiteral("Command2"));
+  at(Command2, 148, 59, 110, 22);
+  Text2->setParent(status);
+  at(Text2, 264, 60, 60, 20);
+  text(status, "Z座標：", 8, 82, 60);
+  Text1[20]->setParent(status);
+  at(Text1[20], 70, 82, 70, 20);
+  Command8 = new QPushButton(QStringLiteral("< Y計算"), status);
   Command8->setObjectName(QStringLiteral("Command8"));
-  sl->addWidget(Command2, 2, 2);
-  sl->addWidget(Command8, 3, 2);
-  sl->addWidget(Text2, 2, 3);
-  grid->addWidget(status, 0, 0, 4, 4);
+  at(Command8, 148, 81, 110, 22);
 
-  int row = 4;
-  auto labelled = [&](const char* label, QWidget* a, QWidget* b = nullptr, QWidget* c = nullptr) {
-    grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
-    grid->addWidget(a, row, 1);
-    if (b) grid->addWidget(b, row, 2);
-    if (c) grid->addWidget(c, row, 3);
-    ++row;
+  // Left: one setting a row, its label, its box and its picker.
+  constexpr int kLabelW = 150, kBoxX = 160, kBoxW = 56, kPickX = 220, kPickW = 156, kRowH = 24;
+  int y = 114;
+  auto row = [&](const char* caption, QWidget* box, QWidget* pick = nullptr) {
+    text(this, caption, 8, y, kLabelW);
+    if (box) at(box, kBoxX, y, kBoxW, 20);
+    if (pick) at(pick, kPickX, y - 1, kPickW, 22);
+    y += kRowH;
   };
-  labelled("描画レイヤーNo．", Text1[2], Combo7);
-  labelled("アニメーションデータ：", Text1[3], Combo1);
-  labelled("ビットマップID：", Text1[4], Combo4);
   // A hidden ID box leaves a disabled empty box in its place.
-  auto idBox = [this](app::VbTextBox* box, const QString& standByName) {
-    auto* holder = new QWidget(this);
-    auto* l = new QHBoxLayout(holder);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto* standBy = new QLineEdit(holder);
-    standBy->setObjectName(standByName);
-    standBy->setEnabled(false);
-    standBy->setMaximumWidth(80);
-    l->addWidget(box);
-    l->addWidget(standBy);
-    return holder;
+  auto standBy = [&](QWidget* box, const QString& name) {
+    auto* b = new QLineEdit(this);
+    b->setObjectName(name);
+    b->setEnabled(false);
+    b->setGeometry(box->geometry());
+    b->lower();
   };
-  labelled("スクリプトデータ：", idBox(Text1[7], QStringLiteral("Text1_7StandBy")), Combo3);
-  labelled("パスデータ：", idBox(Text1[22], QStringLiteral("Text1_22StandBy")), Combo11);
+  row("描画レイヤーNo．", Text1[2], Combo7);
+  row("アニメーションデータ：", Text1[3], Combo1);
+  row("ビットマップID：", Text1[4], Combo4);
+  row("スクリプトデータ：", Text1[7], Combo3);
+  standBy(Text1[7], QStringLiteral("Text1_7StandBy"));
+  row("パスデータ：", Text1[22], Combo11);
+  standBy(Text1[22], QStringLiteral("Text1_22StandBy"));
   CommandUp = new QPushButton(QStringLiteral("▲"), this);
   CommandUp->setObjectName(QStringLiteral("CommandUp"));
   CommandDown = new QPushButton(QStringLiteral("▼"), this);
   CommandDown->setObjectName(QStringLiteral("CommandDown"));
-  auto* parentRow = new QWidget(this);
-  auto* pl = new QHBoxLayout(parentRow);
-  pl->setContentsMargins(0, 0, 0, 0);
-  pl->addWidget(CommandUp);
-  pl->addWidget(CommandDown);
-  pl->addWidget(Combo10);
-  labelled("親イベントID（相対値）：", Text1[19], parentRow);
+  at(CommandUp, kPickX, y - 1, 26, 22);
+  at(CommandDown, kPickX + 28, y - 1, 26, 22);
+  at(Combo10, kPickX + 56, y - 1, kPickW - 56, 22);
+  row("親イベントID（相対値）：", Text1[19]);
   Command6 = new QPushButton(QStringLiteral("相対座標指定"), this);
   Command6->setObjectName(QStringLiteral("Command6"));
   Command6->setEnabled(false);
-  labelled("参照AF：", Text1[21], Command6);
-  labelled("アクティブリンク：", Text1[23], Combo13);
-  labelled("動作方法：", Combo2);
-  labelled("描画方法：", Combo6, Text3);
+  row("参照AF：", Text1[21], Command6);
+  row("アクティブリンク：", Text1[23], Combo13);
+  text(this, "動作方法：", 8, y, kLabelW);
+  at(Combo2, kBoxX, y - 1, 216, 22);
+  y += kRowH;
+  text(this, "描画方法：", 8, y, kLabelW);
+  at(Combo6, kBoxX, y - 1, 216, 22);
+  y += kRowH;
+  at(Text3, 8, y, 368, 44);
+  y += 48;
   Label20 = new QLabel(this);
   Label20->setObjectName(QStringLiteral("Label20"));
-  labelled("アニメスピード：", Text1[12], Label20);
+  text(this, "アニメスピード：", 8, y, kLabelW);
+  at(Text1[12], kBoxX, y, kBoxW, 20);
+  HScroll8->move(kBoxX + kBoxW + 2, y + 2);
+  at(Label20, kBoxX + kBoxW + 38, y, 140, 20);
+  y += kRowH;
   Frame4 = new QGroupBox(QStringLiteral("表示文字："), this);
   Frame4->setObjectName(QStringLiteral("Frame4"));
-  auto* f4 = new QHBoxLayout(Frame4);
-  f4->addWidget(Text7);
+  at(Frame4, 8, y - 4, 368, 42);
+  Text7->setParent(Frame4);
+  at(Text7, 8, 16, 200, 20);
   QFont mono(QStringLiteral("monospace"));
   mono.setStyleHint(QFont::TypeWriter);
   Text7->setFont(mono);
-  grid->addWidget(Frame4, row++, 0, 1, 4);
+  y += 42;
   // A hidden dBlend or dZoom box leaves a disabled empty box in its place.
-  auto* blendStandBy = new QLineEdit(this);
-  blendStandBy->setObjectName(QStringLiteral("Text4StandBy"));
-  auto* zoomStandBy = new QLineEdit(this);
-  zoomStandBy->setObjectName(QStringLiteral("Text5StandBy"));
-  auto* blendZoom = new QWidget(this);
-  auto* bz = new QHBoxLayout(blendZoom);
-  bz->setContentsMargins(0, 0, 0, 0);
-  for (QLineEdit* b : {static_cast<QLineEdit*>(Text4), blendStandBy, static_cast<QLineEdit*>(Text5), zoomStandBy}) {
-    b->setMaximumWidth(80);
-    bz->addWidget(b);
-  }
-  blendStandBy->setEnabled(false);
-  zoomStandBy->setEnabled(false);
-  labelled(" dBlend：         dZoom：", blendZoom);
-  labelled("アニメパターン：", Combo12);
+  text(this, "dBlend：", 8, y, 60);
+  at(Text4, 70, y, 60, 20);
+  text(this, "dZoom：", 160, y, 56);
+  at(Text5, 220, y, 60, 20);
+  standBy(Text4, QStringLiteral("Text4StandBy"));
+  standBy(Text5, QStringLiteral("Text5StandBy"));
+  y += kRowH;
+  text(this, "アニメパターン：", 8, y, kLabelW);
+  at(Combo12, kBoxX, y - 1, 216, 22);
+  y += kRowH;
+  // The start frame: its number stands in the caption's blank.
+  QLabel* frameCaption = text(this, "参照　　　フレーム：", 8, y, kLabelW);
+  Label23 = new QLabel(QStringLiteral("0"), this);
+  Label23->setObjectName(QStringLiteral("Label23"));
+  Label23->setAlignment(Qt::AlignCenter);
+  app::PlaceInBlank(Label23, frameCaption, 0, -1, 20);
   HScroll9 = new QScrollBar(Qt::Horizontal, this);
   HScroll9->setObjectName(QStringLiteral("HScroll9"));
   HScroll9->setRange(0, 0);
-  Label23 = new QLabel(QStringLiteral("0"), this);
-  Label23->setObjectName(QStringLiteral("Label23"));
-  labelled("参照　　　フレーム：", HScroll9, Label23);
-  labelled("", Check1, Check2);
+  at(HScroll9, kBoxX, y + 2, 216, 16);
+  y += kRowH;
+  at(Check1, 8, y, 250, 20);
+  at(Check2, 262, y, 114, 20);
+  y += kRowH + 2;
   Command11 = new QPushButton(QStringLiteral("変数初期値設定"), this);
   Command11->setObjectName(QStringLiteral("Command11"));
-  Command1 = new QPushButton(QStringLiteral("OK"), this);
-  Command1->setObjectName(QStringLiteral("Command1"));
-  Command1->setDefault(true);
-  grid->addWidget(Command11, row, 0);
-  grid->addWidget(Command1, row, 3);
+  at(Command11, 8, y, 130, 26);
 
-  // Right: sizes, position, hit shapes and the bitmap view.
-  auto* right = new QGridLayout;
-  grid->addLayout(right, 0, 4, row + 1, 4);
-  int r = 0;
-  auto rrow = [&](const char* label, QWidget* a, QWidget* b = nullptr, QWidget* c = nullptr, QWidget* d = nullptr) {
-    right->addWidget(new QLabel(QString::fromUtf8(label), this), r, 0);
-    right->addWidget(a, r, 1);
-    if (b) right->addWidget(b, r, 2);
-    if (c) right->addWidget(c, r, 3);
-    if (d) right->addWidget(d, r, 4);
-    ++r;
-  };
+  // Right, above the view: size and presets, picture origin, centre, hit rectangle.
+  constexpr int rx = 384;
+  text(this, "キャラクターのサイズ：", rx, 4, 130);
+  at(Combo8, rx + 132, 3, 58, 22);
+  HScroll2->move(rx + 192, 6);
+  at(Combo9, rx + 228, 3, 58, 22);
+  VScroll2->move(rx + 288, 2);
   Command9 = new QPushButton(QStringLiteral("最大"), this);
   Command9->setObjectName(QStringLiteral("Command9"));
-  rrow("キャラクターのサイズ：", Combo8, Combo9, Command9);
-  auto* squares = new QWidget(this);
-  auto* sq = new QHBoxLayout(squares);
-  sq->setContentsMargins(0, 0, 0, 0);
+  at(Command9, rx + 308, 3, 68, 22);
   const char* squareNames[7] = {"8×8", "16×16", "32×32", "64×64", "128×128", "256×256", "512×512"};
   for (int k = 0; k < 7; ++k) {
-    Option3[size_t(k)] = new QRadioButton(QString::fromUtf8(squareNames[k]), squares);
+    Option3[size_t(k)] = new QRadioButton(QString::fromUtf8(squareNames[k]), this);
     Option3[size_t(k)]->setObjectName(QStringLiteral("Option3_%1").arg(k));
-    sq->addWidget(Option3[size_t(k)]);
+    at(Option3[size_t(k)], rx + (k % 4) * 94, 28 + (k / 4) * 19, 92, 19);
   }
-  right->addWidget(squares, r++, 0, 1, 5);
-  rrow("ビットマップ左上座標：", Text1[13], Text1[14]);
+  text(this, "ビットマップ左上座標：", rx, 68, 130);
+  at(Text1[13], rx + 132, 68, 44, 20);
+  HScroll1->move(rx + 178, 70);
+  at(Text1[14], rx + 214, 68, 44, 20);
+  VScroll3->move(rx + 260, 66);
+  text(this, "キャラクター中心位置：", rx, 92, 130);
+  at(Text1[16], rx + 132, 92, 44, 20);
+  HScroll4->move(rx + 178, 94);
+  at(Text1[17], rx + 214, 92, 44, 20);
+  VScroll4->move(rx + 260, 90);
   Command3 = new QPushButton(QStringLiteral("中心計算"), this);
   Command3->setObjectName(QStringLiteral("Command3"));
-  rrow("キャラクター中心位置：", Text1[16], Text1[17], Command3);
-  Command10 = new QPushButton(QStringLiteral("最大"), this);
-  Command10->setObjectName(QStringLiteral("Command10"));
-  Command7 = new QPushButton(QStringLiteral("リセット"), this);
-  Command7->setObjectName(QStringLiteral("Command7"));
-  rrow("矩形での判定： [hit_evt]", Text1[8], Text1[9], Text1[10], Text1[11]);
-  rrow("距離(円)　での判定： [hit_circle]", Text1[18], Command10, Command7);
+  at(Command3, rx + 282, 91, 94, 22);
+  text(this, "矩形での判定： [hit_evt]", rx, 116, 132);
+  at(Text1[8], rx + 134, 116, 36, 20);
+  HScroll5->move(rx + 171, 118);
+  at(Text1[9], rx + 204, 116, 36, 20);
+  VScroll5->move(rx + 241, 114);
+  at(Text1[10], rx + 258, 116, 36, 20);
+  HScroll6->move(rx + 295, 118);
+  at(Text1[11], rx + 328, 116, 36, 20);
+  VScroll6->move(rx + 365, 114);
+
+  // The view, 360 x 360 at (384, 144), with its scroll bars.
   Picture2 = new CharBitmapView(this);
+  Picture2->move(rx, 144);
   HScroll3 = new QScrollBar(Qt::Horizontal, this);
   HScroll3->setObjectName(QStringLiteral("HScroll3"));
   VScroll1 = new QScrollBar(Qt::Vertical, this);
@@ -367,15 +402,27 @@ void Character::build() {
     s->setRange(0, 0);
     s->setPageStep(8);
   }
-  right->addWidget(Picture2, r, 0, 1, 4);
-  right->addWidget(VScroll1, r++, 4);
-  right->addWidget(HScroll3, r++, 0, 1, 4);
+  at(VScroll1, rx + 360, 144, 16, 360);
+  at(HScroll3, rx, 504, 360, 16);
+
+  // Below the view: the hit circle, the mouse note, OK.
+  text(this, "距離(円)　での判定： [hit_circle]", rx, 526, 180);
+  at(Text1[18], rx + 182, 526, 44, 20);
+  HScroll7->move(rx + 228, 528);
+  Command10 = new QPushButton(QStringLiteral("最大"), this);
+  Command10->setObjectName(QStringLiteral("Command10"));
+  at(Command10, rx + 264, 525, 50, 22);
+  Command7 = new QPushButton(QStringLiteral("リセット"), this);
+  Command7->setObjectName(QStringLiteral("Command7"));
+  at(Command7, rx + 316, 525, 60, 22);
   Label16 = new QLabel(this);
   Label16->setObjectName(QStringLiteral("Label16"));
-  right->addWidget(Label16, r++, 0, 1, 5);
-  buildSpins();
-  right->addWidget(HScroll1, 1 + 1, 3);
-  right->addWidget(VScroll3, 1 + 1, 4);
+  at(Label16, rx, 554, 290, 20);
+  Command1 = new QPushButton(QStringLiteral("OK"), this);
+  Command1->setObjectName(QStringLiteral("Command1"));
+  Command1->setDefault(true);
+  at(Command1, rx + 296, 552, 80, 26);
+
   Picture4 = new MagnifierBox(this, [this] {
     const bool home = Picture4->y() == 368;
     if (MagnifierMovesAway(Val(m_->combo8), Val(m_->combo9), home)) Picture4->move(392, 152);
@@ -422,13 +469,6 @@ void Character::buildSpins() {
   VScroll6 = spin(Qt::Vertical, "VScroll6", 32767);
   HScroll7 = spin(Qt::Horizontal, "HScroll7", 32767);
   HScroll8 = spin(Qt::Horizontal, "HScroll8", 59);
-  auto* row = new QWidget(this);
-  auto* l = new QHBoxLayout(row);
-  l->setContentsMargins(0, 0, 0, 0);
-  for (QScrollBar* s : {HScroll2, VScroll2, HScroll4, VScroll4, HScroll5, VScroll5, HScroll6, VScroll6, HScroll7,
-                        HScroll8})
-    l->addWidget(s);
-  static_cast<QGridLayout*>(layout())->addWidget(row, 99, 0, 1, 4);
 }
 
 static const SpinLink kSpins[] = {

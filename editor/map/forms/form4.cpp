@@ -100,26 +100,35 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   Combo2->hide();
   Combo2->installEventFilter(this);
 
+  // Tool row, under the file row and beside the information frame: the
+  // three tools as toggle buttons, Undo and Redo, then the cursor's X and Y
+  // stacked and the chip ID (or "範囲外です。") beside them, all seen at once.
   const char* tools[3] = {"・", "／", "■"};
   const char* toolTips[3] = {"点で描画", "直線で描画", "四角で塗りつぶし"};
   for (int i = 0; i < 3; ++i) {
     Option1[i] = new QRadioButton(QString::fromUtf8(tools[i]), this);
     Option1[i]->setToolTip(QString::fromUtf8(toolTips[i]));
     Option1[i]->setObjectName(QStringLiteral("Option1_%1").arg(i));
-    Option1[i]->setGeometry(Tw(i * 600, 960, 600, 240));
+    Option1[i]->setStyleSheet(QStringLiteral(
+        "QRadioButton { border: 1px outset gray; padding-left: 5px; }"
+        "QRadioButton::indicator { width: 0px; height: 0px; }"
+        "QRadioButton:checked { border-style: inset; background: #d0d0d0; }"));
+    Option1[i]->setGeometry(Tw(i * 345, 930, 330, 270));
   }
   Option1[0]->setChecked(true);
-  Command7 = Button(this, "Command7", QStringLiteral("↶"), QStringLiteral("Undo(Ctrl+Z)"), Tw(1860, 930, 330, 270));
-  Command9 = Button(this, "Command9", QStringLiteral("↷"), QStringLiteral("Redo(Ctrl+Y)"), Tw(2220, 930, 330, 270));
+  Command7 = Button(this, "Command7", QStringLiteral("↶"), QStringLiteral("Undo(Ctrl+Z)"), Tw(1050, 930, 330, 270));
+  Command9 = Button(this, "Command9", QStringLiteral("↷"), QStringLiteral("Redo(Ctrl+Y)"), Tw(1395, 930, 330, 270));
   Command7->setEnabled(false);
   Command9->setEnabled(false);
   Label[10]->setText("X: 0");
   Label[11]->setText("Y: 0");
   Label[12]->setText("ID: 0");
-  Label[10]->setGeometry(Tw(2580, 900, 780, 150));
-  Label[11]->setGeometry(Tw(2580, 1035, 780, 150));
-  Label[12]->setGeometry(Tw(2580, 1035, 780, 150));
-  Label[12]->move(Label[12]->x(), Label[11]->y() + 10);
+  QFont cursorFont = font();
+  cursorFont.setPointSizeF(6.75);
+  for (int i : {10, 11, 12}) Label[i]->setFont(cursorFont);
+  Label[10]->setGeometry(Tw(1755, 915, 660, 143));
+  Label[11]->setGeometry(Tw(1755, 1058, 660, 142));
+  Label[12]->setGeometry(Tw(2430, 915, 930, 285));
 
   Frame1 = new QGroupBox(QStringLiteral("マップ情報"), this);
   Frame1->setObjectName("Frame1");
@@ -163,17 +172,17 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   Label[19]->setText(QStringLiteral("実座標(画面左上)："));
   Label[17]->setText("X: 0");
   Label[18]->setText("Y: 0");
-  at(Label[19], 0, 0, 1800, 195);
-  at(Label[17], 0, 240, 900, 195);
-  at(Label[18], 900, 240, 900, 195);
+  at(Label[19], 0, 0, 1530, 195);
+  at(Label[17], 0, 240, 765, 195);
+  at(Label[18], 765, 240, 765, 195);
   QFont small = font();
   small.setPointSizeF(6.75);
   Command4 = Button(Frame2, "Command4", QStringLiteral("MAP全体塗りつぶし"),
                     QStringLiteral("現在指定されているマップチップでマップ全体を塗りつぶします。"),
-                    Tw(1860, 0, 1200, 330));
+                    Tw(1560, 0, 1215, 330));
   Command8 = Button(Frame2, "Command8", QStringLiteral("画面塗りつぶし"),
                     QStringLiteral("現在指定されているマップチップで表示されている画面内を塗りつぶします。"),
-                    Tw(1860, 360, 1200, 330));
+                    Tw(1560, 360, 1215, 330));
   Command4->setFont(small);
   Command8->setFont(small);
   Check5 = Check(Frame2, "Check5", QStringLiteral("逆ﾏｽｸ"),
@@ -183,37 +192,38 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   Check3 = Check(Frame2, "Check3", QStringLiteral("描画面ｶﾞｲﾄﾞ"), {});
   Check2 = Check(Frame2, "Check2", QStringLiteral("画面ｸﾞﾘｯﾄﾞ"), QStringLiteral("画面ｸﾞﾘｯﾄﾞの表示／非表示切り替え"));
   Check2->setChecked(true);
-  at(Check5, 3120, 0, 1100, 330);
-  at(Check4, 3120, 360, 1100, 330);
-  at(Check3, 4260, 0, 1400, 330);
-  at(Check2, 4260, 360, 1400, 330);
+  at(Check5, 2820, 0, 900, 330);
+  at(Check4, 2820, 360, 900, 330);
+  at(Check3, 3750, 0, 1230, 330);
+  at(Check2, 3750, 360, 1230, 330);
   Combo1 = new QComboBox(Frame2);
   Combo1->setObjectName("Combo1");
-  at(Combo1, 5700, 0, 900, 330);
+  at(Combo1, 5010, 0, 840, 330);
   Label[21]->setText(" %");
-  at(Label[21], 6600, 60, 300, 240);
+  at(Label[21], 5850, 60, 300, 240);
   Command5 = Button(Frame2, "Command5", QStringLiteral("背景マップ"), QStringLiteral("参照用に背景に別のマップを開きます。"),
-                    Tw(5700, 360, 900, 330));
+                    Tw(5010, 360, 1020, 330));
   Command6 = Button(Frame2, "Command6", QStringLiteral("x"), QStringLiteral("背景マップの表示をやめます。"),
-                    Tw(6630, 360, 270, 330));
+                    Tw(6045, 360, 270, 330));
   Check1 = Check(Frame2, "Check1", QStringLiteral("半透明"), QStringLiteral("編集中のマップを半透明表示にします。"));
-  at(Check1, 6930, 360, 900, 330);
+  at(Check1, 6345, 360, 855, 330);
   Label[13]->setText(QStringLiteral("X:＋"));
   Label[14]->setText(QStringLiteral("Y:＋"));
   Label[15]->setText(QStringLiteral("ｽｸﾛｰﾙｽﾋﾟｰﾄﾞ X:          %"));
   Label[16]->setText(QStringLiteral("ｽｸﾛｰﾙｽﾋﾟｰﾄﾞ Y:          %"));
   for (int i : {15, 16}) Label[i]->setToolTip(QStringLiteral("背景のマップのスクロールスピードを変更します。"));
-  at(Label[13], 7860, 0, 360, 240);
-  at(Label[14], 7860, 360, 360, 240);
-  at(Label[15], 8940, 0, 1035, 240);
-  at(Label[16], 8940, 360, 1035, 240);
+  at(Label[13], 7230, 30, 390, 240);
+  at(Label[14], 7230, 390, 390, 240);
+  // The speed boxes stand in the blank of their labels' captions, before the "%".
+  at(Label[15], 8340, 30, 1635, 240);
+  at(Label[16], 8340, 390, 1635, 240);
   const char* uraTips[4] = {
       "背景マップをこのとおりにスクロールさせたいときは、この値をcXnposに加算してください。",
       "背景マップをこのとおりにスクロールさせたいときは、この値をcYnposに加算してください。",
       "背景マップをこのとおりにスクロールさせたいときは、この値を*0.01してcXnposに乗算してください。",
       "背景マップをこのとおりにスクロールさせたいときは、この値を*0.01してcYnposに乗算してください。"};
-  const QRect uraAt[4] = {Tw(8220, 0, 690, 270), Tw(8220, 360, 690, 270), Tw(9450, 0, 450, 270),
-                          Tw(9450, 360, 450, 270)};
+  const QRect uraAt[4] = {Tw(7620, 0, 690, 300), Tw(7620, 360, 690, 300), Tw(9270, 0, 480, 300),
+                          Tw(9270, 360, 480, 300)};
   for (int i = 0; i < 4; ++i) {
     txtUra[i] = new editor::app::VbTextBox(Frame2);
     txtUra[i]->setObjectName(QStringLiteral("txtUra_%1").arg(i));
@@ -221,6 +231,17 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
     txtUra[i]->setText(i < 2 ? "0" : "100");
     txtUra[i]->setToolTip(QString::fromUtf8(uraTips[i]));
     txtUra[i]->setGeometry(uraAt[i]);
+    if (i >= 2) {
+      // The speed box fills the blank between "X:" (or "Y:") and "%" of its
+      // label's caption, wherever the installed face puts them.
+      QLabel* l = Label[13 + i];
+      const QString caption = l->text();
+      const QFontMetrics fm(l->font());
+      const int colon = caption.indexOf(u':') + 1;
+      const int from = l->x() + fm.horizontalAdvance(caption.left(colon)) + 2;
+      const int to = l->x() + fm.horizontalAdvance(caption.left(caption.size() - 1)) - 2;
+      if (to - from >= 24) txtUra[i]->setGeometry(from, uraAt[i].y(), to - from, uraAt[i].height());
+    }
     connect(txtUra[i], &QLineEdit::textChanged, this, [this, i] { onTxtUra(i); });
     connect(txtUra[i], &editor::app::VbTextBox::gotFocus, this,
             [this, i] { editor::app::FocusAndSelectAll(txtUra[i]); });

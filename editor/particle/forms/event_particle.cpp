@@ -12,6 +12,7 @@
 
 #include "editor/app/form1.h"
 #include "editor/app/form_helpers.h"
+#include "editor/app/form_layout.h"
 #include "editor/app/hotkeys.h"
 #include "editor/app/services.h"
 #include "editor/script/forms/sound_music.h"
@@ -28,6 +29,9 @@ using app::FromSjis;
 using app::ToSjis;
 
 constexpr int kTwips = 15;
+// The window (11175 x 8625 twips at its design) and its grid, in pixels.
+constexpr int kWindowWidth = 870, kWindowHeight = 575;
+constexpr int kRow = 21, kBox = 44;
 const QColor kRealColour(0, 192, 192);  // &H00C0C000&
 
 std::string Std(const QString& t) { return ToSjis(t); }
@@ -77,20 +81,15 @@ EventParticle::EventParticle(EditorState& state, QWidget* parent)
 }
 
 void EventParticle::build() {
-  auto* root = new QHBoxLayout(this);
-  auto* colL = new QVBoxLayout;
-  auto* colM = new QVBoxLayout;
-  auto* colR = new QVBoxLayout;
-  root->addLayout(colL);
-  root->addLayout(colM);
-  root->addLayout(colR);
-  root->setSizeConstraint(QLayout::SetFixedSize);  // fixed border: the window fits its page
+  // A fixed dialog: every control at its place, in pixels of the window.
+  // Boxes of one place (the alternatives the pages switch between) share
+  // their rectangle; captions with blanks hold their boxes in the blanks.
+  setFixedSize(kWindowWidth, kWindowHeight);
 
   for (int i = 0; i < kParticleBoxes; ++i) {
     auto* b = new app::VbTextBox(this);
     b->setObjectName(QStringLiteral("Text1_%1").arg(i));
     b->setProperty("index", i);
-    b->setFixedWidth(60);
     if (const int m = ParticleBoxMaxLength(i)) b->setTypingLimit(m);
     QPalette pal = b->palette();
     if (IsRealParticleBox(i)) pal.setColor(QPalette::Text, kRealColour);
@@ -110,7 +109,6 @@ void EventParticle::build() {
   for (int w = 2; w <= 5; ++w) {
     auto* b = new app::VbTextBox(this);
     b->setObjectName(QStringLiteral("Text%1").arg(w));
-    b->setFixedWidth(60);
     if (const int m = ParticleBoxMaxLength(100 + w)) b->setTypingLimit(m);
     TextR[size_t(w)] = b;
     connect(b, &app::VbTextBox::gotFocus, this, [b] { app::SelectAllText(b); });
@@ -138,177 +136,409 @@ void EventParticle::build() {
     h->setRange(r.min, r.max);
     h->setSingleStep(1);
     h->setPageStep(k <= 6 ? 8 : 10);
-    h->setFixedWidth(120);
     HScroll[size_t(k)] = h;
     connect(h, &QScrollBar::valueChanged, this, [this, k] { HScroll_Change(k); });
   }
-  auto label = [this](int n, const char* text) {
-    auto* l = new QLabel(QString::fromUtf8(text), this);
+  auto at = [](QWidget* w, int x, int y, int wd, int h) { w->setGeometry(x, y, wd, h); };
+  auto label = [this, &at](QWidget* parent, int n, const char* text, int x, int y, int wd) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
     l->setObjectName(QStringLiteral("Label%1").arg(n));
     Label[size_t(n)] = l;
+    at(l, x, y, wd, kRow - 2);
     return l;
   };
-  auto group = [this](int n, const char* caption, bool across = false) {
+  auto group = [this, &at](int n, const char* caption, int x, int y, int wd, int h) {
     auto* g = new QGroupBox(QString::fromUtf8(caption), this);
     g->setObjectName(QStringLiteral("Frame%1").arg(n));
-    if (across) new QHBoxLayout(g);
-    else new QVBoxLayout(g);
     Frame[size_t(n)] = g;
+    at(g, x, y, wd, h);
     return g;
   };
-  auto row = [](QLayout* into, std::initializer_list<QWidget*> ws) {
-    auto* h = new QHBoxLayout;
-    for (QWidget* w : ws) h->addWidget(w);
-    h->addStretch();
-    if (auto* b = qobject_cast<QBoxLayout*>(into)) b->addLayout(h);
+  auto check = [this, &at](QWidget* parent, int k, const char* caption, int x, int y, int wd) {
+    QCheckBox* c = Check[size_t(k)];
+    c->setParent(parent);
+    c->setText(QString::fromUtf8(caption));
+    at(c, x, y, wd, kRow - 2);
+    return c;
   };
-  auto lay = [](QWidget* w) { return w->layout(); };
-  auto caption = [](QAbstractButton* b, const char* t) {
-    b->setText(QString::fromUtf8(t));
+  auto box = [this, &at](QWidget* parent, int n, int x, int y, int wd = kBox) {
+    QWidget* b = Text1[size_t(n)];
+    b->setParent(parent);
+    at(b, x, y, wd, kRow - 2);
     return b;
   };
-  auto options = [&](auto& arr, const char* prefix, std::initializer_list<const char*> caps, QGroupBox* g) {
+  auto list = [this, &at](QWidget* parent, int k, int x, int y, int wd) {
+    QWidget* c = Combo[size_t(k)];
+    c->setParent(parent);
+    at(c, x, y, wd, kRow);
+    return c;
+  };
+  auto inBlank = [this](int n, const QLabel* l, int blank) {
+    // As wide as the blank allows, at most a box's width.
+    const int room = app::CaptionBlank(l, blank).width() - 4;
+    app::PlaceInBlank(Text1[size_t(n)], l, blank, std::clamp(room, 28, kBox));
+  };
+  auto afterCaption = [this](int n, const QLabel* l) {
+    QWidget* b = Text1[size_t(n)];
+    b->move(app::CaptionEnd(l) + 4, b->y());
+  };
+  auto options = [&](auto& arr, const char* prefix, std::initializer_list<const char*> caps, QGroupBox* g,
+                     std::initializer_list<int> xs, std::initializer_list<int> widths) {
     int i = 0;
     for (const char* c : caps) {
       auto* o = new QRadioButton(QString::fromUtf8(c), g);
       o->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(prefix)).arg(i));
+      at(o, xs.begin()[i], 16, widths.begin()[i], kRow - 2);
       arr[size_t(i++)] = o;
-      lay(g)->addWidget(o);
     }
   };
-  auto T = [this](int n) -> QWidget* { return Text1[size_t(n)]; };
 
-  // Top row and left column.
-  row(colL, {label(37, "原点同期イベント：　　 　　　　 ＜選択："), T(33), Combo[3]});
-  options(Option1, "Option1", {"velkIS_DEAD", "velkIS_DATA", "SLEEP", "ACTIVE"}, group(2, "初期状態フラグ", true));
+  // Top row: origin event, move method, OK.
+  QLabel* l37 = label(this, 37, "原点同期イベント：　　 　　　　 ＜選択：", 6, 6, 240);
+  box(this, 33, 0, 6);
+  inBlank(33, l37, 0);
+  list(this, 3, app::CaptionEnd(l37) + 2, 5, 150);
+  check(this, 4, "描画後に計算", 408, 6, 104);
+  label(this, 8, "移動計算方法：", 514, 6, 86);
+  list(this, 1, 600, 5, 190);
+  Command1 = new QPushButton(QStringLiteral("OK"), this);
+  Command1->setObjectName(QStringLiteral("Command1"));
+  Command1->setDefault(true);
+  at(Command1, 800, 4, 64, 24);
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+
+  // Left column: state, repeat, counts and times, gauge, draw method.
+  options(Option1, "Option1", {"velkIS_DEAD", "velkIS_DATA", "SLEEP", "ACTIVE"}, group(2, "初期状態フラグ", 6, 30, 236, 40),
+          {8, 8, 8, 120}, {100, 100, 100, 100});
   Option1[0]->setVisible(false);
   Option1[1]->setVisible(false);
   Option1[2]->setChecked(true);
-  colL->addWidget(Frame[2]);
-  options(Option2, "Option2", {"生成し続ける", "１フレームのみ"}, group(4, "生成のリピート", true));
+  options(Option2, "Option2", {"生成し続ける", "１フレームのみ"}, group(4, "生成のリピート", 6, 72, 236, 40), {8, 120},
+          {110, 110});
   Option2[1]->setChecked(true);
-  colL->addWidget(Frame[4]);
-  row(colL, {label(1, "パーティクル総数："), T(0)});
-  row(colL, {label(2, "履歴数："), T(1)});
-  row(colL, {label(4, "生存時間（フレーム）：　　　　　　　+"), T(2), T(71)});
-  row(colL, {label(5, "■フレーム毎生成数："), T(3)});
-  row(colL, {label(6, "フレームスキップ："), T(4)});
-  row(colL, {label(7, "⊿タイム：              　　　　　　　 Y"), T(5), T(72)});
-  colL->addWidget(label(51, "■・・・スクリプトからの生成時に制御可能"));
+  int y = 116;
+  label(this, 1, "パーティクル総数：", 6, y, 130);
+  box(this, 0, 140, y);
+  y += kRow;
+  label(this, 2, "履歴数：", 6, y, 130);
+  box(this, 1, 140, y);
+  y += kRow;
+  QLabel* l4 = label(this, 4, "生存時間（フレーム）：　　　　　　　+", 6, y, 236);
+  box(this, 2, 0, y);
+  inBlank(2, l4, 0);
+  box(this, 71, 0, y);
+  afterCaption(71, l4);
+  y += kRow;
+  label(this, 5, "■フレーム毎生成数：", 6, y, 130);
+  box(this, 3, 140, y);
+  y += kRow;
+  label(this, 6, "フレームスキップ：", 6, y, 130);
+  box(this, 4, 140, y);
+  y += kRow;
+  QLabel* l7 = label(this, 7, "⊿タイム：              　　　　　　　 Y", 6, y, 236);
+  box(this, 5, 0, y);
+  inBlank(5, l7, 0);
+  box(this, 72, 0, y);
+  afterCaption(72, l7);
+  y += kRow;
+  label(this, 51, "■・・・スクリプトからの生成時に制御可能", 6, y, 236);
+  y += kRow;
   Frame10 = new DirectionGauge(this);
-  colL->addWidget(Frame10);
-  options(Option3, "Option3", {"全フレーム", "Aのみ", "Bのみ"}, group(5, "描画フレーム", true));
+  Frame10->move(6, y + 2);
+  options(Option3, "Option3", {"全フレーム", "Aのみ", "Bのみ"}, group(5, "描画フレーム", 54, y, 188, 42), {6, 84, 136},
+          {76, 50, 50});
   Option3[0]->setChecked(true);
-  colL->addWidget(Frame[5]);
-  row(colL, {label(9, "描画方法："), Combo[2]});
-  row(colL, {label(46, "サークル描画設定：　　　　　L　　　　  A"), T(31), T(32)});
-  row(colL, {label(3, "描画キャラクター："), Combo[7]});
-  row(colL, {label(56, "3D描画時反映："), caption(Check[6], "dAngle"), Check[25], Check[20], T(59)});
-  row(colL, {caption(Check[8], "dBlend"), Combo[14], T(68)});
-  row(colL, {caption(Check[21], "dZoom"), Combo[15], T(69)});
-  row(colL, {label(68, "dMBdiv"), T(63)});
-  row(colL, {label(29, "フィルタ設定："), caption(Check[10], "縮小時滑らかに"), Check[9]});
-  colL->addStretch();
+  y += 48;
+  label(this, 9, "描画方法：", 6, y, 64);
+  list(this, 2, 72, y - 1, 170);
+  y += kRow + 2;
+  QLabel* l46 = label(this, 46, "サークル描画設定：　　　　　L　　　　  A", 6, y, 236);
+  box(this, 31, 0, y);
+  inBlank(31, l46, 0);
+  box(this, 32, 0, y);
+  inBlank(32, l46, 1);
+  y += kRow;
+  label(this, 3, "描画キャラクター：", 6, y, 108);
+  list(this, 7, 116, y - 1, 126);
+  y += kRow + 2;
+  label(this, 56, "3D描画時反映：", 6, y, 88);
+  check(this, 6, "dAngle", 96, y, 64);
+  check(this, 25, "", 162, y, 20);
+  check(this, 20, "", 184, y, 20);
+  box(this, 59, 206, y, 36);
+  y += kRow;
+  check(this, 8, "dBlend", 6, y, 64);
+  list(this, 14, 72, y - 1, 126);
+  box(this, 68, 202, y, 40);
+  y += kRow + 2;
+  check(this, 21, "dZoom", 6, y, 64);
+  list(this, 15, 72, y - 1, 126);
+  box(this, 69, 202, y, 40);
+  y += kRow + 2;
+  label(this, 68, "dMBdiv", 6, y, 64);
+  box(this, 63, 72, y);
+  y += kRow;
+  label(this, 29, "フィルタ設定：", 6, y, 86);
+  check(this, 10, "縮小時滑らかに", 96, y, 120);
+  y += kRow;
+  check(this, 9, "拡大時滑らかに", 96, y, 120);
+  options(Option4, "Option4", {"補正なし", "XY方向", "X方向", "Y方向"},
+          group(11, "移動量を補正する(スクロールと同期)", 6, 526, 236, 42), {6, 68, 128, 182}, {62, 58, 52, 52});
+  Option4[0]->setChecked(true);
 
-  // Move method area, creation group, tabs.
-  row(colM, {caption(Check[4], "描画後に計算"), label(8, "移動計算方法："), Combo[1]});
-  row(colM, {label(39, "集合対象イベントID："), Combo[4], label(47, "参照パーティクル："), Combo[6], label(55, ""),
-             T(52), Combo[5], Combo[16]});
+  // Middle: the move method's row and note, the creation group, the tabs.
+  const int mx = 248, mw = 346;
+  label(this, 39, "集合対象イベントID：", mx, 30, 120);
+  list(this, 4, mx + 122, 29, 180);
+  label(this, 47, "参照パーティクル：", mx, 30, 110);
+  list(this, 6, mx + 112, 29, 180);
+  QLabel* l55 = label(this, 55, "スクリプトデータ：　　　　　　　　 ＜選択：", mx, 30, 240);
+  box(this, 52, 0, 30);
+  inBlank(52, l55, 0);
+  list(this, 5, mx + 242, 29, 104);
+  list(this, 16, mx + 242, 29, 104);
   lblInfo = new QLabel(this);
   lblInfo->setObjectName(QStringLiteral("lblInfo"));
   lblInfo->setStyleSheet(QStringLiteral("color: rgb(128, 0, 0);"));
-  colM->addWidget(lblInfo);
-  QGroupBox* f1 = group(1, "生成時の初期情報");
-  colM->addWidget(f1);
-  row(lay(f1), {label(10, "■Ｘ座標："), T(6), label(11, "■Ｙ座標："), T(7), label(44, "")});
-  row(lay(f1), {caption(Check[1], "円形範囲指定"), caption(Check[28], "描画しない")});
-  row(lay(f1), {label(12, "Ｘ範囲(+-)："), T(8), T(41), label(13, "Ｙ範囲(+-)："), T(9), T(42)});
-  row(lay(f1), {label(49, "■位置方位(256)："), T(47), label(50, "■加算値："), T(48), caption(Check[2], "即更新"),
-                caption(Check[11], "補")});
-  row(lay(f1), {label(53, "位置方位範囲(+-)："), T(50)});
-  row(lay(f1), {Check[7], label(14, "■移動方向(256)："), T(10), label(45, "■加算値："), T(43)});
-  row(lay(f1), {label(15, "移動方向範囲(+-)："), T(11), label(16, "対象指定："), Combo[8]});
-  row(lay(f1), {label(17, "■初速："), T(12), T(13), T(51)});
-  Shape1 = new QFrame(this);
+  at(lblInfo, mx, 52, mw, 16);
+
+  QGroupBox* f1 = group(1, "生成時の初期情報", mx, 70, mw, 16 + 16 * kRow + 6);
+  int r = 16;
+  label(f1, 10, "■Ｘ座標：", 6, r, 62);
+  box(f1, 6, 70, r);
+  label(f1, 11, "■Ｙ座標：", 120, r, 62);
+  box(f1, 7, 184, r);
+  label(f1, 44, "", 232, r, 110);
+  r += kRow;
+  check(f1, 1, "円形範囲指定", 6, r, 110);
+  check(f1, 28, "描画しない", 120, r, 100);
+  r += kRow;
+  label(f1, 12, "Ｘ範囲(+-)：", 6, r, 76);
+  box(f1, 8, 84, r);
+  box(f1, 41, 84, r);
+  label(f1, 13, "Ｙ範囲(+-)：", 134, r, 76);
+  box(f1, 9, 212, r);
+  box(f1, 42, 212, r);
+  r += kRow;
+  label(f1, 49, "■位置方位(256)：", 20, r, 98);
+  box(f1, 47, 118, r);
+  label(f1, 50, "■加算値：", 164, r, 54);
+  box(f1, 48, 218, r, 40);
+  check(f1, 2, "即更新", 260, r, 56);
+  check(f1, 11, "補", 314, r, 30);
+  r += kRow;
+  label(f1, 53, "位置方位範囲(+-)：", 20, r, 98);
+  box(f1, 50, 118, r);
+  r += kRow;
+  check(f1, 7, "", 4, r, 16);
+  label(f1, 14, "■移動方向(256)：", 20, r, 98);
+  box(f1, 10, 118, r);
+  label(f1, 45, "■加算値：", 164, r, 54);
+  box(f1, 43, 218, r, 40);
+  check(f1, 3, "即更新", 260, r, 56);
+  check(f1, 12, "補", 314, r, 30);
+  r += kRow;
+  label(f1, 15, "移動方向範囲(+-)：", 20, r, 98);
+  box(f1, 11, 118, r);
+  check(f1, 14, "初回から", 168, r, 80);
+  r += kRow;
+  label(f1, 59, "対象指定：", 20, r, 98);
+  list(f1, 8, 118, r - 1, 180);
+  r += kRow;
+  label(f1, 16, "■移動量：", 20, r, 98);
+  box(f1, 12, 118, r);
+  label(f1, 58, "加算値：", 164, r, 54);
+  box(f1, 51, 218, r, 40);
+  r += kRow;
+  label(f1, 17, "移動量範囲(+-)：", 20, r, 98);
+  box(f1, 13, 118, r);
+  r += kRow;
+  label(f1, 73, "♪効果音：", 20, r, 98);
+  box(f1, 70, 118, r);
+  r += kRow;
+  Shape1 = new QFrame(f1);
   Shape1->setObjectName(QStringLiteral("Shape1"));
-  Shape1->setFixedSize(24, 24);
-  row(lay(f1), {label(20, "色（Ｒ）："), T(16), HScroll[1], T(53), HScroll[7], Shape1});
-  row(lay(f1), {label(21, "色（Ｇ）："), T(17), HScroll[2], T(60), HScroll[9]});
-  row(lay(f1), {label(22, "色（Ｂ）："), T(18), HScroll[3], caption(Check[26], "")});
+  at(Shape1, 262, r + 2, 36, 36);
+  const int colourTop = r;
+  for (int i = 0; i < 3; ++i) {
+    label(f1, 20 + i, i == 0 ? "色（Ｒ）：" : i == 1 ? "色（Ｇ）：" : "色（Ｂ）：", 6, r, 70);
+    box(f1, 16 + i, 78, r);
+    HScroll[size_t(1 + i)]->setParent(f1);
+    at(HScroll[size_t(1 + i)], 126, r + 1, 128, kRow - 4);
+    r += kRow;
+  }
+  // The dBlend and dZoom rows stand in the first two colour rows.
+  box(f1, 53, 78, colourTop);
+  box(f1, 60, 78, colourTop + kRow);
+  HScroll[7]->setParent(f1);
+  at(HScroll[7], 126, colourTop + 1, 128, kRow - 4);
+  HScroll[9]->setParent(f1);
+  at(HScroll[9], 126, colourTop + kRow + 1, 128, kRow - 4);
+  check(f1, 26, "", 262, colourTop + 2 * kRow, 20);
   Check[26]->setToolTip(QStringLiteral("3D描画時に色を反映して描画します。右クリックで色指定と切り替え"));
-  row(lay(f1), {label(40, "同時生成："), Combo[9], T(35), caption(Check[15], "方向"), caption(Check[16], "移動量")});
-  row(lay(f1), {caption(Check[3], ""), caption(Check[12], ""), caption(Check[14], ""), T(19), T(20)});
+  label(f1, 60, "同時生成：", 6, r, 70);
+  list(f1, 9, 78, r - 1, 180);
+  r += kRow;
+  QLabel* l61 = label(f1, 61, "生成数：            引継：", 6, r, 160);
+  box(f1, 35, 0, r);
+  inBlank(35, l61, 0);
+  check(f1, 15, "方向", 170, r, 54);
+  check(f1, 16, "移動量", 226, r, 70);
 
   SSTab1 = new QTabWidget(this);
   SSTab1->setObjectName(QStringLiteral("SSTab1"));
+  at(SSTab1, mx, f1->geometry().bottom() + 4, mw, kWindowHeight - f1->geometry().bottom() - 8);
   auto page = [&](const char* title) {
     auto* w = new QWidget;
-    new QVBoxLayout(w);
     SSTab1->addTab(w, QString::fromUtf8(title));
     return w;
   };
   QWidget* pEnd = page("終了時");
-  Shape2 = new QFrame(this);
+  r = 4;
+  Shape2 = new QFrame(pEnd);
   Shape2->setObjectName(QStringLiteral("Shape2"));
-  Shape2->setFixedSize(24, 24);
-  row(lay(pEnd), {label(25, "色（Ｒ）："), T(21), HScroll[4], T(54), HScroll[8], Shape2});
-  row(lay(pEnd), {label(26, "色（Ｇ）："), T(22), HScroll[5], T(61), HScroll[10]});
-  row(lay(pEnd), {label(27, "色（Ｂ）："), T(23), HScroll[6]});
-  row(lay(pEnd), {label(62, "同時生成："), Combo[10]});
-  row(lay(pEnd), {label(63, "生成数：            引継："), T(40), caption(Check[17], "方向"), caption(Check[18], "移動量")});
-  row(lay(pEnd), {label(24, "横サイズ："), label(23, "縦サイズ：")});
+  at(Shape2, 262, r + 2, 36, 36);
+  const int endTop = r;
+  for (int i = 0; i < 3; ++i) {
+    label(pEnd, 25 + i, i == 0 ? "色（Ｒ）：" : i == 1 ? "色（Ｇ）：" : "色（Ｂ）：", 6, r, 70);
+    box(pEnd, 21 + i, 78, r);
+    HScroll[size_t(4 + i)]->setParent(pEnd);
+    at(HScroll[size_t(4 + i)], 126, r + 1, 128, kRow - 4);
+    r += kRow;
+  }
+  box(pEnd, 54, 78, endTop);
+  box(pEnd, 61, 78, endTop + kRow);
+  HScroll[8]->setParent(pEnd);
+  at(HScroll[8], 126, endTop + 1, 128, kRow - 4);
+  HScroll[10]->setParent(pEnd);
+  at(HScroll[10], 126, endTop + kRow + 1, 128, kRow - 4);
+  label(pEnd, 62, "同時生成：", 6, r, 70);
+  list(pEnd, 10, 78, r - 1, 180);
+  r += kRow;
+  QLabel* l63 = label(pEnd, 63, "生成数：            引継：", 6, r, 160);
+  box(pEnd, 40, 0, r);
+  inBlank(40, l63, 0);
+  check(pEnd, 17, "方向", 170, r, 54);
+  check(pEnd, 18, "移動量", 226, r, 70);
+  // Sizes of the drawn picture: kept in the record, never shown.
+  label(pEnd, 24, "横サイズ：", 6, r, 70);
+  label(pEnd, 23, "縦サイズ：", 6, r, 70);
+  box(pEnd, 19, 78, r);
+  box(pEnd, 20, 78, r);
   QWidget* pHit = page("衝突時");
-  row(lay(pHit), {label(66, "同時生成："), Combo[11]});
-  row(lay(pHit), {label(65, "生成数：            引継："), T(62), caption(Check[22], "方向"), caption(Check[19], "移動量")});
-  auto* l67 = label(67, "※衝突時の設定は、hit_particle, hit_part_cir などの衝突処理関数からの指定時のみ動作します。");
+  r = 4;
+  label(pHit, 66, "同時生成：", 6, r, 70);
+  list(pHit, 11, 78, r - 1, 180);
+  r += kRow;
+  QLabel* l65 = label(pHit, 65, "生成数：            引継：", 6, r, 160);
+  box(pHit, 62, 0, r);
+  inBlank(62, l65, 0);
+  check(pHit, 22, "方向", 170, r, 54);
+  check(pHit, 19, "移動量", 226, r, 70);
+  r += kRow;
+  QLabel* l67 = label(pHit, 67, "※衝突時の設定は、hit_particle, hit_part_cir などの衝突処理関数からの指定時のみ動作します。", 6, r,
+                      mw - 20);
   l67->setStyleSheet(QStringLiteral("color: rgb(128, 0, 0);"));
   l67->setWordWrap(true);
-  lay(pHit)->addWidget(l67);
+  l67->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  l67->resize(mw - 20, 2 * kRow + 4);
   QWidget* pAct = page("ACTIVE中");
-  row(lay(pAct), {label(70, "生成："), Combo[13]});
-  row(lay(pAct), {label(71, "生成数：            引継："), T(65), caption(Check[23], "方向"), caption(Check[24], "移動量")});
-  colM->addWidget(SSTab1);
-  options(Option4, "Option4", {"補正なし", "XY方向", "X方向", "Y方向"}, group(11, "移動量を補正する(スクロールと同期)", true));
-  Option4[0]->setChecked(true);
-  colM->addWidget(Frame[11]);
-  colM->addStretch();
+  r = 4;
+  label(pAct, 70, "生成：", 6, r, 70);
+  list(pAct, 13, 78, r - 1, 180);
+  r += kRow;
+  QLabel* l71 = label(pAct, 71, "生成数：            引継：", 6, r, 160);
+  box(pAct, 65, 0, r);
+  inBlank(65, l71, 0);
+  check(pAct, 23, "方向", 170, r, 54);
+  check(pAct, 24, "移動量", 226, r, 70);
 
-  // Right column.
-  Command1 = new QPushButton(QStringLiteral("OK"), this);
-  Command1->setObjectName(QStringLiteral("Command1"));
-  Command1->setDefault(true);
-  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-  colR->addWidget(Command1);
-  row(colR, {label(72, "描画オフセット："), T(66), T(67)});
-  row(colR, {caption(Check[13], "描画範囲外で消去する 　範囲調整："), T(44)});
-  colR->addWidget(caption(Check[5], "スクリーン上の描画範囲を指定"));
-  QGroupBox* f8 = group(8, "描画範囲");
-  row(lay(f8), {label(73, "スクリーン左上（X）："), TextR[2]});
-  row(lay(f8), {label(74, "スクリーン左上（Y）："), TextR[3]});
-  row(lay(f8), {label(75, "スクリーン右下（X）："), TextR[4]});
-  row(lay(f8), {label(76, "スクリーン右下（Y）："), TextR[5]});
-  colR->addWidget(f8);
-  QGroupBox* f6 = group(6, "個々のパーティクルに対する設定");
-  row(lay(f6), {label(18, "横の集合力："), T(14), label(28, "X方向ランダム加算範囲：　　　　　　～"), T(25), T(24),
-                label(38, "移動方向加減値："), T(34)});
-  row(lay(f6), {label(19, "縦の集合力："), T(15), label(30, "Ｙ方向ランダム加算範囲：　　　　　　～"), T(27), T(26),
-                label(32, "移動量増減値："), T(28)});
-  row(lay(f6), {label(33, "X重力："), T(29), label(34, "Y重力："), T(30)});
-  row(lay(f6), {label(31, "ベクトル："), T(57), T(58), caption(Check[27], "")});
-  colR->addWidget(f6);
-  QGroupBox* f7 = group(7, "パーティクル全体に対する設定");
-  row(lay(f7), {label(35, "X方向ランダム加算範囲：        　  ～"), T(37), T(36)});
-  row(lay(f7), {label(36, "X方向ランダム加算の最大(絶対値)："), T(55)});
-  row(lay(f7), {label(41, "Y方向ランダム加算範囲：　　　　　　～"), T(39), T(38)});
-  row(lay(f7), {label(42, "Y方向ランダム加算の最大(絶対値)："), T(56)});
-  colR->addWidget(f7);
-  QGroupBox* f9 = group(9, "マップ衝突設定");
-  row(lay(f9), {label(43, "チップID："), T(45), T(46), label(48, "反射率："), T(49)});
-  row(lay(f9), {Combo[12], label(52, "摩擦："), T(64)});
-  colR->addWidget(f9);
-  row(colR, {label(69, "♪効果音："), T(70)});
-  colR->addWidget(label(64, "(Ctrl+S) 上書き更新  (F9) プレビュー更新"));
-  colR->addStretch();
+  // Right column: draw offset and range, the per-particle and whole-emitter
+  // groups, map collisions, keys.
+  const int rx = 600, rw = kWindowWidth - rx - 6;
+  y = 30;
+  label(this, 72, "描画オフセット：", rx, y, 96);
+  box(this, 66, rx + 100, y);
+  box(this, 67, rx + 150, y);
+  y += kRow;
+  check(this, 13, "描画範囲外で消去する 　範囲調整：", rx, y, 214);
+  box(this, 44, rx + 216, y);
+  y += kRow;
+  check(this, 5, "スクリーン上の描画範囲を指定", rx, y, rw);
+  y += kRow;
+  QGroupBox* f8 = group(8, "描画範囲", rx, y, rw, 16 + 4 * kRow + 4);
+  const char* corners[4] = {"スクリーン左上（X）：", "スクリーン左上（Y）：", "スクリーン右下（X）：", "スクリーン右下（Y）："};
+  for (int i = 0; i < 4; ++i) {
+    label(f8, 74 + i, corners[i], 8, 16 + i * kRow, 140);
+    TextR[size_t(2 + i)]->setParent(f8);
+    at(TextR[size_t(2 + i)], 150, 16 + i * kRow, kBox, kRow - 2);
+  }
+  y += f8->height() + 4;
+  QGroupBox* f6 = group(6, "個々のパーティクルに対する設定", rx, y, rw, 16 + 4 * kRow + 4);
+  // Four rows; the boxes of one row share its place, the method shows one set.
+  r = 16;
+  label(f6, 18, "横の集合力：", 6, r, 150);
+  box(f6, 14, 160, r);
+  QLabel* l28 = label(f6, 28, "X方向ランダム加算範囲：　　　　　　～", 6, r, 210);
+  box(f6, 25, 0, r);
+  inBlank(25, l28, 0);
+  box(f6, 24, 0, r);
+  afterCaption(24, l28);
+  label(f6, 38, "移動方向加減値：", 6, r, 150);
+  box(f6, 34, 160, r);
+  r += kRow;
+  label(f6, 19, "縦の集合力：", 6, r, 150);
+  box(f6, 15, 160, r);
+  QLabel* l30 = label(f6, 30, "Ｙ方向ランダム加算範囲：　　　　　　～", 6, r, 210);
+  box(f6, 27, 0, r);
+  inBlank(27, l30, 0);
+  box(f6, 26, 0, r);
+  afterCaption(26, l30);
+  label(f6, 32, "移動量増減値：", 6, r, 150);
+  box(f6, 28, 160, r);
+  r += kRow;
+  label(f6, 33, "縦重力（- 上 +下）：", 6, r, 150);
+  box(f6, 29, 160, r);
+  QLabel* l31 = label(f6, 31, "移動量範囲：　　　　　　　　　　　　 　～", 6, r, 210);
+  box(f6, 57, 0, r);
+  inBlank(57, l31, 0);
+  box(f6, 58, 0, r);
+  afterCaption(58, l31);
+  r += kRow;
+  label(f6, 34, "横重力（- 左 +右）：", 6, r, 150);
+  box(f6, 30, 160, r);
+  check(f6, 27, "位置情報として利用", 6, r, 160);
+  y += f6->height() + 4;
+  QGroupBox* f7 = group(7, "パーティクル全体に対する設定", rx, y, rw, 16 + 4 * kRow + 4);
+  r = 16;
+  QLabel* l35 = label(f7, 35, "X方向ランダム加算範囲：        　  ～", 6, r, 210);
+  box(f7, 37, 0, r);
+  inBlank(37, l35, 0);
+  box(f7, 36, 0, r);
+  afterCaption(36, l35);
+  r += kRow;
+  label(f7, 36, "X方向ランダム加算の最大(絶対値)：", 6, r, 200);
+  box(f7, 55, 206, r);
+  r += kRow;
+  QLabel* l41 = label(f7, 41, "Y方向ランダム加算範囲：　　　　　　～", 6, r, 210);
+  box(f7, 39, 0, r);
+  inBlank(39, l41, 0);
+  box(f7, 38, 0, r);
+  afterCaption(38, l41);
+  r += kRow;
+  label(f7, 42, "Y方向ランダム加算の最大(絶対値)：", 6, r, 200);
+  box(f7, 56, 206, r);
+  y += f7->height() + 4;
+  QGroupBox* f9 = group(9, "マップ衝突設定", rx, y, rw, 16 + 2 * kRow + 4);
+  label(f9, 43, "チップID：", 6, 16, 62);
+  box(f9, 45, 70, 16);
+  box(f9, 46, 118, 16);
+  label(f9, 48, "反射率：", 168, 16, 50);
+  box(f9, 49, 218, 16, 36);
+  list(f9, 12, 6, 16 + kRow - 1, 150);
+  label(f9, 52, "摩擦：", 168, 16 + kRow, 50);
+  box(f9, 64, 218, 16 + kRow, 36);
+  label(this, 64, "(Ctrl+S) 上書き更新  (F9) プレビュー更新", rx, kWindowHeight - kRow - 4, rw);
 
   // Named members point at the array members.
   Text2 = TextR[2];
@@ -389,6 +619,9 @@ void EventParticle::build() {
   for (QWidget* w : {static_cast<QWidget*>(Frame[6]), static_cast<QWidget*>(Frame[8]), static_cast<QWidget*>(Frame[9]),
                      static_cast<QWidget*>(Check[26])})
     w->setVisible(false);
+  // Boxes that share a place show one at a time; the pages switch them.
+  for (int n : {53, 60, 54, 61}) Text1[size_t(n)]->setVisible(false);
+  for (int k : {7, 8, 9, 10}) HScroll[size_t(k)]->setVisible(false);
   SetColour(Shape1, Qt::black);
   SetColour(Shape2, Qt::black);
 

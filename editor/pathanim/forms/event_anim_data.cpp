@@ -180,7 +180,7 @@ void EventAnimData::build() {
   Command5->setToolTip(QStringLiteral("選択中のパターンのフレーム数を減らします"));
 
   auto* check = new QGroupBox(QStringLiteral("アニメーションチェック"), this);
-  check->setGeometry(432, 466, 230, 104);
+  check->setGeometry(432, 466, 234, 104);
   AddLabel(check, QStringLiteral("再生中のアニメーションパターンID："), 6, 18, 190);
   Label14 = Named(new QLabel(check), QStringLiteral("Label14"));
   Label14->setGeometry(196, 18, 30, 18);
@@ -188,10 +188,10 @@ void EventAnimData::build() {
   Label8 = Named(new QLabel(QStringLiteral("0"), check), QStringLiteral("Label8"));
   Label8->setGeometry(136, 38, 30, 18);
   HScroll2 = Named(new QScrollBar(Qt::Horizontal, check), QStringLiteral("HScroll2"));
-  HScroll2->setGeometry(6, 56, 120, 16);
+  HScroll2->setGeometry(6, 57, 102, 16);
   HScroll2->setRange(0, 59);
   Label7 = Named(new QLabel(check), QStringLiteral("Label7"));
-  Label7->setGeometry(130, 56, 96, 18);
+  Label7->setGeometry(112, 56, 118, 18);
   AddLabel(check, QStringLiteral("再生サイズ(参考)："), 6, 80, 110);
   Combo2 = Named(new QComboBox(check), QStringLiteral("Combo2"));
   Combo2->setGeometry(116, 78, 100, 22);

@@ -1,10 +1,13 @@
 #include "editor/script/forms/script_support.h"
 
+#include "editor/app/form_layout.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <algorithm>
 
+#include "editor/app/form_layout.h"
 #include "editor/app/services.h"
 #include "editor/script/forms/event_script_data.h"
 #include "editor/shell/editor_ui.h"
@@ -114,6 +117,7 @@ WrapOption* ScriptSupport::entry(size_t k) {
     const int index = int(Option1.size());
     auto* b = new WrapOption(Picture1);
     b->setObjectName(QStringLiteral("Option1_%1").arg(index));
+    b->setProperty("wordWrap", true);  // its caption wraps onto a second line
     b->hide();
     b->installEventFilter(this);
     group_->addButton(b, index);
@@ -126,6 +130,7 @@ WrapOption* ScriptSupport::entry(size_t k) {
 void ScriptSupport::load() {
   List1->clear();
   for (const auto& c : SupportCategories(s_.gFuncTable)) List1->addItem(app::FromSjis(c));
+  app::FitListItems(List1);
   List1->setCurrentRow(-1);
   Label4->setText(target_ ? QString::number(target_->editor().gFocusText) : QString());
   for (size_t k = 0; k < s_.gFuncTable.size(); ++k) entry(k);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "editor/app/form_layout.h"
 #include "editor/map/forms/form5.h"
 #include "editor/map/forms/form6.h"
 #include "editor/map/map_cells.h"
@@ -439,6 +440,50 @@ TEST_F(MapWindowTest, ClosingStoresThePositionAndUnloadsThePalette) {
   form->move(-50, 40);
   form->close();
   EXPECT_EQ(MapEditWindow().left, f.left() * 15);
+}
+
+TEST_F(MapWindowTest, ControlsStandWhereTheWindowWasDesigned) {
+  Open();  // a 640 x 480 game keeps the design sizes
+  using editor::app::TwipsRect;
+  const struct {
+    QWidget* control;
+    QRect twips;
+  } table[] = {
+      {form->Command1, {0, 0, 1335, 375}},       {form->Command2, {1440, 0, 1215, 375}},
+      {form->Frame1, {3360, 0, 6615, 1095}},     {form->Picture2, {120, 1200, 9600, 7200}},
+      {form->VScroll1, {9720, 1200, 255, 7215}}, {form->HScroll1, {120, 8400, 9615, 255}},
+      {form->Frame2, {120, 8760, 9975, 735}},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.control->objectName().toStdString());
+    const QRect& t = row.twips;
+    EXPECT_EQ(row.control->geometry(), TwipsRect(t.x(), t.y(), t.width(), t.height()));
+  }
+  EXPECT_EQ(form->Label[20]->geometry().topLeft(), TwipsRect(600, 660, 0, 0).topLeft());
+  EXPECT_EQ(form->Label[20]->width(), editor::app::Px(2655));
+}
+
+TEST_F(MapWindowTest, TheCursorLabelsAreSeenWholeBesideEachOtherAboveTheCanvas) {
+  Open();
+  QLabel* x = form->Label[10];
+  QLabel* y = form->Label[11];
+  QLabel* id = form->Label[12];
+  x->setText("X: 12345");
+  y->setText("Y: 12345");
+  for (const QString& text : {QStringLiteral("ID: 32767"), QStringLiteral("範囲外です。")}) {
+    id->setText(text);
+    for (QLabel* l : {x, y, id}) {
+      SCOPED_TRACE(l->text().toStdString());
+      EXPECT_TRUE(editor::app::CaptionFits(l));
+      EXPECT_FALSE(l->geometry().intersects(form->Picture2->geometry()));
+      EXPECT_FALSE(l->geometry().intersects(form->Frame1->geometry()));
+    }
+  }
+  EXPECT_FALSE(x->geometry().intersects(y->geometry()));
+  EXPECT_FALSE(x->geometry().intersects(id->geometry()));
+  EXPECT_FALSE(y->geometry().intersects(id->geometry()));
+  for (QWidget* tool : {static_cast<QWidget*>(form->Command9), static_cast<QWidget*>(form->Option1[2])})
+    for (QLabel* l : {x, y, id}) EXPECT_FALSE(l->geometry().intersects(tool->geometry()));
 }
 
 }  // namespace

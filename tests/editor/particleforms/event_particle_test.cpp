@@ -527,4 +527,44 @@ TEST_F(ParticleWindow, OpenerIsRegisteredAndModal) {
   EXPECT_FALSE(f);
 }
 
+// Each box stands right of the caption that names it, on the caption's row.
+TEST_F(ParticleWindow, EveryBoxIsCaptionedAsItsSlotAndRowsKeepTheirOrder) {
+  Open();
+  w->Combo[1]->setCurrentIndex(2);  // gravity: the per-particle group shows its forces
+  const struct {
+    int label;
+    const char* caption;
+    int box;
+  } captions[] = {
+      {33, "縦重力（- 上 +下）：", 29}, {34, "横重力（- 左 +右）：", 30}, {16, "■移動量：", 12},
+      {58, "加算値：", 51},             {17, "移動量範囲(+-)：", 13},   {61, "生成数：            引継：", 35},
+      {59, "対象指定：", -1},           {73, "♪効果音：", 70},         {60, "同時生成：", -1},
+  };
+  for (const auto& c : captions) {
+    SCOPED_TRACE(c.caption);
+    QLabel* l = w->Label[size_t(c.label)];
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->text(), QString::fromUtf8(c.caption));
+    if (c.box < 0) continue;
+    QWidget* b = w->Text1[size_t(c.box)];
+    EXPECT_EQ(b->parentWidget(), l->parentWidget());
+    EXPECT_GT(b->x(), l->x());
+    EXPECT_LT(std::abs(b->geometry().center().y() - l->geometry().center().y()), 3);
+  }
+  const struct {
+    int check;
+    const char* caption;
+  } checks[] = {{3, "即更新"}, {9, "拡大時滑らかに"}, {12, "補"}, {14, "初回から"}, {27, "位置情報として利用"}};
+  for (const auto& c : checks) EXPECT_EQ(w->Check[size_t(c.check)]->text(), QString::fromUtf8(c.caption));
+  // The speed row: ■移動量 then 加算値 on one row, 移動量範囲(+-) below.
+  QWidget* speed = w->Text1[12];
+  QWidget* add = w->Text1[51];
+  QWidget* range = w->Text1[13];
+  EXPECT_EQ(speed->y(), add->y());
+  EXPECT_LT(speed->x(), add->x());
+  EXPECT_GT(range->y(), speed->y());
+  EXPECT_LT(w->width(), 1024);
+  EXPECT_EQ(w->height(), 575);
+}
+
 }  // namespace
