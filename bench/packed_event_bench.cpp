@@ -1,6 +1,8 @@
-// Packing and unpacking the largest event file (32767 events, about 33.8 MB)
-// against memcpy of the same bytes. Targets: unpacking within 3x of memcpy,
-// packing within 6x.
+// Packing and loading the largest event file (32767 events, about 33.8 MB)
+// against memcpy of the same bytes, through the code the programs ship: the
+// file library's packer and the game's scene load (decoded straight into the
+// event array; from memory, and from disk with the file read in one go).
+// Targets: loading within 1.5x of memcpy, packing within 6x.
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
@@ -11,10 +13,15 @@
 #include <random>
 #include <string>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "formats/char_record.h"
 #include "formats/blocks.h"
 #include "formats/event_record.h"
 #include "formats/packed_event.h"
+#include "runtime/core/events.h"
+#include "runtime/core/scene_readers.h"
 
 namespace {
 
@@ -94,19 +101,41 @@ void BM_Pack(benchmark::State& state) {
   state.counters["packed_MB"] = double(Packed().size()) / 1e6;
 }
 
-void BM_Unpack(benchmark::State& state) {
+void BM_Load(benchmark::State& state) {
   const Bytes& packed = Packed();
-  Bytes out;
   for (auto _ : state) {
-    if (formats::UnpackEventBytes(packed, out) != formats::PackedError::kNone) state.SkipWithError("decode");
-    benchmark::DoNotOptimize(out.data());
+    if (!LoadPackedEventBytes(packed)) state.SkipWithError("decode");
+    benchmark::DoNotOptimize(EventArray);
+    ev::Free();
   }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(LargestEventFile().size()));
+}
+
+// The scene load as the loader calls it: open, read, decode.
+void BM_LoadFile(benchmark::State& state) {
+  char dir[] = "/tmp/velk-bench-XXXXXX";
+  if (!mkdtemp(dir)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string path = std::string(dir) + "/scene.evd";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  const bool written = f && std::fwrite(Packed().data(), 1, Packed().size(), f) == Packed().size();
+  if (f) std::fclose(f);
+  for (auto _ : state) {
+    if (!written || !LoadPackedEventFile(path)) state.SkipWithError("load");
+    benchmark::DoNotOptimize(EventArray);
+    ev::Free();
+  }
+  std::remove(path.c_str());
+  rmdir(dir);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(LargestEventFile().size()));
 }
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unpack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -122,12 +151,13 @@ int main(int argc, char** argv) {
   auto line = [&](const char* what, const char* name, double target) {
     const double t = reporter.seconds[name];
     if (t <= 0) return;
-    std::printf("%-8s %8.1f MB/s  %5.2fx memcpy  (target %.0fx: %s)\n", what, mb / t, t / copy, target,
+    std::printf("%-9s %8.1f MB/s  %5.2fx memcpy  (target %.1fx: %s)\n", what, mb / t, t / copy, target,
                 t / copy <= target ? "met" : "MISSED");
   };
   std::printf("\nevent file %.1f MB, packed %.1f MB, memcpy %.1f MB/s\n", mb, double(Packed().size()) / 1e6,
               mb / copy);
-  line("unpack", "BM_Unpack", 3.0);
+  line("load", "BM_Load", 1.5);
+  line("load file", "BM_LoadFile", 1.5);
   line("pack", "BM_Pack", 6.0);
   return 0;
 }

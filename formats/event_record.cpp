@@ -1,5 +1,6 @@
 #include "formats/event_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace formats {
@@ -52,34 +53,40 @@ const char* EventFileErrorText(EventFileError e) {
   switch (e) {
     case EventFileError::kNone: return "ok";
     case EventFileError::kTooShort: return "event file too short for its header";
-    case EventFileError::kBadCount: return "event count outside 1 to 32767";
+    case EventFileError::kBadCount: return "event count outside the range this reader takes";
     case EventFileError::kSizeMismatch: return "event file size does not match its event count";
     case EventFileError::kBadAreas: return "event areas do not add up to the event count";
+    case EventFileError::kBadPacking: return "packed event file is damaged";
   }
   return "unknown error";
 }
 
-EventFileError ParseEventFile(std::span<const uint8_t> bytes, EventFile& out,
-                              bool allowTrailingBytes, bool checkAreas) {
-  if (bytes.size() < EventFileHeader::kSize) return EventFileError::kTooShort;
-  EventFileHeader h = EventFileHeader::Load(bytes.data());
-  if (h.total < 1 || h.total > kMaxEvents) return EventFileError::kBadCount;
-  const size_t need = EventFileSize(size_t(h.total));
-  if (bytes.size() < need || (!allowTrailingBytes && bytes.size() != need))
-    return EventFileError::kSizeMismatch;
-  if (checkAreas) {
-    int64_t sum = int64_t(h.drawAreaSize) + h.dataAreaSize + h.charAreaSize;
+EventFileError CheckEventFileHeader(const EventFileHeader& h, const EventFileRules& rules) {
+  if (h.total < rules.minEvents || h.total > kMaxEvents) return EventFileError::kBadCount;
+  if (rules.checkAreas) {
+    const int64_t sum = int64_t(h.drawAreaSize) + h.dataAreaSize + h.charAreaSize;
     if (h.drawAreaSize < 0 || h.dataAreaSize < 0 || h.charAreaSize < 0 || sum != h.total ||
         int64_t(h.firstCharId) != int64_t(h.drawAreaSize) + h.dataAreaSize ||
         h.charCount != h.charAreaSize)
       return EventFileError::kBadAreas;
   }
+  return EventFileError::kNone;
+}
+
+EventFileError ParseEventFile(std::span<const uint8_t> bytes, EventFile& out, const EventFileRules& rules) {
+  if (bytes.size() < EventFileHeader::kSize) return EventFileError::kTooShort;
+  const EventFileHeader h = EventFileHeader::Load(bytes.data());
+  if (EventFileError e = CheckEventFileHeader(h, rules); e != EventFileError::kNone) return e;
+  const size_t n = size_t(h.total);
+  const size_t held = std::min(n, (bytes.size() - EventFileHeader::kSize) / EventRecord::kSize);
   out.header = h;
-  out.records.resize(size_t(h.total));
-  std::memcpy(out.records.data(), bytes.data() + EventFileHeader::kSize,
-              size_t(h.total) * EventRecord::kSize);
-  out.trailer = EventFileTrailer::Load(bytes.data() + EventFileHeader::kSize +
-                                       size_t(h.total) * EventRecord::kSize);
+  out.records.resize(held);
+  if (held)
+    std::memcpy(out.records.data(), bytes.data() + EventFileHeader::kSize, held * EventRecord::kSize);
+  out.hasTrailer = bytes.size() >= EventFileSize(n);
+  out.trailer = out.hasTrailer ? EventFileTrailer::Load(bytes.data() + EventFileHeader::kSize + n * EventRecord::kSize)
+                               : EventFileTrailer{};
+  if (held < n || (rules.needTrailer && !out.hasTrailer)) return EventFileError::kSizeMismatch;
   return EventFileError::kNone;
 }
 

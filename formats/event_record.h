@@ -108,23 +108,44 @@ struct EventFile {
   EventFileHeader header;
   std::vector<EventRecord> records;
   EventFileTrailer trailer;
+  bool hasTrailer = false;  // false when the file ends before its trailer
 };
 
 enum class EventFileError {
   kNone,
   kTooShort,        // not even a header
-  kBadCount,        // N outside 1..32767
-  kSizeMismatch,    // bytes do not hold N records and the trailer
+  kBadCount,        // N outside the range the reader takes
+  kSizeMismatch,    // bytes do not hold N records (and the trailer, where it is needed)
   kBadAreas,        // negative area, D + A + C != N, F != D + A or count != C
+  kBadPacking,      // a packed file whose length or stream is bad
 };
 const char* EventFileErrorText(EventFileError e);
 
-// Reads an event file. The size must be exactly header + N records + trailer
-// unless `allowTrailingBytes` (the packed form decodes to one extra 0xFF).
-// Area sizes are checked only when `checkAreas` is set: the readers differ in
-// how much they trust them.
+// What a reader of event files insists on. Bytes after the trailer are
+// always ignored (a decoded packed file ends with one 0xFF).
+struct EventFileRules {
+  int32_t minEvents = 1;     // N below this is refused; above 32767 always is
+  bool checkAreas = false;   // the area sizes must add up to N
+  bool needTrailer = true;   // without it a file that ends after its records is read with defaults
+
+  // The editor opening an event file: 1 to 32767 events, whole records, the
+  // trailer may be missing.
+  static constexpr EventFileRules Editor() { return {1, false, false}; }
+  // The editor reading an include source: as Editor(), but a file of no
+  // events is read (it has nothing to copy).
+  static constexpr EventFileRules IncludeSource() { return {0, false, false}; }
+  // The game loading a scene: 0 to 32767 events (0 is a scene with no
+  // events), areas that add up (the loader indexes the table by them) and
+  // the whole file.
+  static constexpr EventFileRules Game() { return {0, true, true}; }
+};
+
+EventFileError CheckEventFileHeader(const EventFileHeader& h, const EventFileRules& rules);
+
+// Reads an event file. On kSizeMismatch `out.records` still holds the whole
+// records that are there (the editor keeps what it could read).
 EventFileError ParseEventFile(std::span<const uint8_t> bytes, EventFile& out,
-                              bool allowTrailingBytes = false, bool checkAreas = false);
+                              const EventFileRules& rules = EventFileRules::Editor());
 
 std::vector<uint8_t> SerializeEventFile(const EventFile& file);
 

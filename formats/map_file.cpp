@@ -1,5 +1,6 @@
 #include "formats/map_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace formats {
@@ -62,29 +63,46 @@ const char* MapFileErrorText(MapFileError e) {
     case MapFileError::kTooShort: return "map file too short for its header";
     case MapFileError::kBadSize: return "map size is negative or too large";
     case MapFileError::kTruncated: return "map file holds fewer cells than its header says";
-    case MapFileError::kBadHitTable: return "map hit table is cut short";
   }
   return "unknown error";
 }
 
-MapFileError ParseMapFile(std::span<const uint8_t> bytes, MapFile& out) {
+MapFileError ParseMapFile(std::span<const uint8_t> bytes, MapFile& out, MapReadMode mode) {
   if (bytes.size() < MapHeader::kSize) return MapFileError::kTooShort;
-  MapHeader h = MapHeader::Load(bytes.data());
-  if (h.width < 0 || h.height < 0 || int64_t(h.width) * h.height > kMaxMapCells)
-    return MapFileError::kBadSize;
-  const size_t cells = size_t(h.width) * size_t(h.height);
-  if (bytes.size() - MapHeader::kSize < cells) return MapFileError::kTruncated;
+  const MapHeader h = MapHeader::Load(bytes.data());
   out.header = h;
-  out.cells.assign(bytes.begin() + MapHeader::kSize, bytes.begin() + MapHeader::kSize + cells);
+  out.cells.clear();
   out.hasHitTable = false;
+  out.hitFlag = 0;
+  out.hitRecords = 0;
   out.hits.fill(ChipHit{});
-  size_t pos = MapHeader::kSize + cells;
-  if (bytes.size() - pos >= 4 && LoadI32(bytes.data() + pos) == 1) {
-    pos += 4;
-    if (bytes.size() - pos < kChipHitCount * ChipHit::kSize) return MapFileError::kBadHitTable;
-    for (int k = 0; k < kChipHitCount; ++k) out.hits[k] = ChipHit::Load(bytes.data() + pos + k * ChipHit::kSize);
-    out.hasHitTable = true;
+  size_t cells = 0;
+  if (mode == MapReadMode::kEditor) {
+    if (h.width < 0 || h.height < 0 || int64_t(h.width) * h.height > kMaxMapCells) return MapFileError::kBadSize;
+    cells = size_t(h.width) * size_t(h.height);
+  } else if (h.width > 0 && h.height > 0) {
+    if (h.width > kMaxMapSide || h.height > kMaxMapSide || int64_t(h.width) * h.height > kMaxGameMapCells)
+      return MapFileError::kBadSize;
+    cells = size_t(h.width) * size_t(h.height);
   }
+  size_t pos = MapHeader::kSize;
+  const size_t have = std::min(cells, bytes.size() - pos);
+  out.cells.assign(cells, 0);
+  if (have) std::memcpy(out.cells.data(), bytes.data() + pos, have);
+  pos += have;
+  if (have < cells) return mode == MapReadMode::kEditor ? MapFileError::kTruncated : MapFileError::kNone;
+  if (bytes.size() - pos < 4) return MapFileError::kNone;  // ends before the flag: flag 0
+  out.hitFlag = LoadI32(bytes.data() + pos);
+  pos += 4;
+  if (out.hitFlag != 1) return MapFileError::kNone;
+  const size_t held = std::min<size_t>(kChipHitCount, (bytes.size() - pos) / ChipHit::kSize);
+  if (held < size_t(kChipHitCount) && mode == MapReadMode::kGame) {
+    out.hitFlag = 0;
+    return MapFileError::kNone;
+  }
+  for (size_t k = 0; k < held; ++k) out.hits[k] = ChipHit::Load(bytes.data() + pos + k * ChipHit::kSize);
+  out.hitRecords = int(held);
+  out.hasHitTable = held == size_t(kChipHitCount);
   return MapFileError::kNone;
 }
 

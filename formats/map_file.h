@@ -44,14 +44,23 @@ struct ChipHit {
 };
 
 constexpr int kChipHitCount = 256;
-// Largest map the readers accept: width x height cells. Keeps a bad header
-// from asking for gigabytes.
+constexpr size_t kHitTableSize = kChipHitCount * ChipHit::kSize;
+// Largest map the editor opens: width x height cells. Keeps a bad header
+// from asking for gigabytes (the editor keeps undo copies of the cells).
 constexpr int64_t kMaxMapCells = 16 * 1024 * 1024;
+// Largest map the game loads: no side above kMaxMapSide, no more cells than
+// kMaxGameMapCells.
+constexpr int32_t kMaxMapSide = 1 << 16;
+constexpr int64_t kMaxGameMapCells = int64_t{1} << 26;
+// No map file the readers take is longer than this.
+constexpr size_t kMaxMapFileSize = MapHeader::kSize + size_t(kMaxGameMapCells) + 4 + kHitTableSize;
 
 struct MapFile {
   MapHeader header;
   std::vector<uint8_t> cells;  // width * height, row by row
-  bool hasHitTable = false;
+  bool hasHitTable = false;  // flag 1 and the whole table read
+  int32_t hitFlag = 0;       // as stored; 0 when the file ends before it
+  int hitRecords = 0;        // whole hit records read (fewer when the table is cut short)
   std::array<ChipHit, kChipHitCount> hits{};
 
   uint8_t Cell(int x, int y) const;  // 0 outside the map
@@ -63,13 +72,24 @@ enum class MapFileError {
   kTooShort,      // no header
   kBadSize,       // negative or too large width x height
   kTruncated,     // fewer cell bytes than the header says
-  kBadHitTable,   // hit flag 1 but the table is cut short
 };
 const char* MapFileErrorText(MapFileError e);
 
-// A map without the hit flag (file ends after the cells, or flag != 1) reads
-// with hasHitTable = false and an all-zero table.
-MapFileError ParseMapFile(std::span<const uint8_t> bytes, MapFile& out);
+enum class MapReadMode {
+  // The editor: a negative or too large size is refused and so are cells
+  // cut short (the cells that are there are still read, the rest are 0). A
+  // hit table cut short gives the whole records it holds (hitRecords).
+  kEditor,
+  // The game: a width or height of 0 or less has no cells; cells the file
+  // does not hold are 0; a hit table cut short reads as flag 0 with the
+  // table zero. A flag other than 1 is kept as read.
+  kGame,
+};
+
+// Reads a map file. `out.header` is set whenever the file holds a header,
+// even when its size is then refused.
+MapFileError ParseMapFile(std::span<const uint8_t> bytes, MapFile& out,
+                          MapReadMode mode = MapReadMode::kEditor);
 // Writes the header, cells, flag 1 and the table.
 std::vector<uint8_t> SerializeMapFile(const MapFile& map);
 

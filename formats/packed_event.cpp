@@ -113,12 +113,26 @@ inline unsigned FirstZero16(const uint8_t* r) {
 
 }  // namespace
 
-PackedError DecodePackedStream(std::span<const uint8_t> stream, std::span<uint8_t> dst) {
-  const uint8_t* r = stream.data();
-  const uint8_t* const rend = r + stream.size();
+size_t PackedStreamReader::Read(std::span<uint8_t> dst) {
   uint8_t* w = dst.data();
   uint8_t* const wend = w + dst.size();
+  if (ended_ || dst.empty()) return 0;
+  // The rest of a run that the previous read cut off.
+  if (zeros_) {
+    const size_t n = zeros_ < dst.size() ? zeros_ : dst.size();
+    std::memset(w, 0, n);
+    w += n;
+    zeros_ -= n;
+  }
+  const uint8_t* r = r_;
+  const uint8_t* const rend = end_;
   static const uint8_t kZeros[kChunk] = {};
+  auto fail = [&](PackedError e) {
+    error_ = e;
+    ended_ = true;
+    r_ = r;
+    return size_t(w - dst.data());
+  };
   while (size_t(rend - r) >= kStreamSlack && size_t(wend - w) >= kDstSlack) {
     const unsigned z = FirstZero16(r);
     Store16(w, r);
@@ -126,7 +140,7 @@ PackedError DecodePackedStream(std::span<const uint8_t> stream, std::span<uint8_
     r += z;
     if (z == kChunk) continue;
     const size_t count = r[1];
-    if (count == 0) return PackedError::kZeroCount;
+    if (count == 0 && mode_ == PackedMode::kStrict) return fail(PackedError::kZeroCount);
     for (size_t k = 0; k < count; k += kZeroStep) {
       Store16(w + k, kZeros);
       Store16(w + k + kChunk, kZeros);
@@ -137,7 +151,7 @@ PackedError DecodePackedStream(std::span<const uint8_t> stream, std::span<uint8_
     r += 2;
   }
   while (w < wend) {
-    if (r >= rend) return PackedError::kShortStream;
+    if (r >= rend) return fail(PackedError::kShortStream);
     // Copy literals up to the next zero or until dst is full.
     size_t avail = size_t(rend - r);
     const size_t room = size_t(wend - w);
@@ -149,41 +163,108 @@ PackedError DecodePackedStream(std::span<const uint8_t> stream, std::span<uint8_
     r += lit;
     if (!z) continue;
     // r points at a zero byte with room left in dst.
-    if (r + 1 >= rend) return PackedError::kTruncatedRun;
+    if (r + 1 >= rend) {
+      if (mode_ == PackedMode::kStrict) return fail(PackedError::kTruncatedRun);
+      r = rend;  // a zero without its count adds nothing
+      continue;
+    }
     const size_t count = r[1];
-    if (count == 0) return PackedError::kZeroCount;
+    if (count == 0 && mode_ == PackedMode::kStrict) return fail(PackedError::kZeroCount);
     const size_t n = count < size_t(wend - w) ? count : size_t(wend - w);
     std::memset(w, 0, n);
     w += n;
+    zeros_ = count - n;
     r += 2;
   }
+  r_ = r;
+  return dst.size();
+}
+
+PackedError ReadPackedLength(std::span<const uint8_t> file, uint32_t& length, uint32_t maxLength) {
+  length = 0;
+  if (file.size() < kPackedHeaderSize) return PackedError::kTooShort;
+  const uint32_t l = LoadU32(file.data());
+  if (l == 0 || l > maxLength) return PackedError::kBadLength;
+  // Two coded bytes stand for at most 255 decoded ones, so a stream this
+  // short cannot code L bytes: refuse before anything is allocated.
+  const uint64_t stream = file.size() - kPackedHeaderSize;
+  if (uint64_t(l) > stream * 128) return PackedError::kShortStream;
+  length = l;
   return PackedError::kNone;
 }
 
-PackedError UnpackEventBytes(std::span<const uint8_t> file, std::vector<uint8_t>& out,
+PackedError UnpackEventBytes(std::span<const uint8_t> file, std::vector<uint8_t>& out, PackedMode mode,
                              uint32_t maxLength) {
-  if (file.size() < kPackedHeaderSize) {
+  uint32_t length = 0;
+  if (PackedError e = ReadPackedLength(file, length, maxLength); e != PackedError::kNone) {
     out.clear();
-    return PackedError::kTooShort;
-  }
-  const uint32_t length = LoadU32(file.data());
-  if (length == 0 || length > maxLength) {
-    out.clear();
-    return PackedError::kBadLength;
-  }
-  // Two coded bytes stand for at most 255 decoded ones, so a stream this
-  // short cannot fill L: refuse before allocating.
-  const uint64_t stream = file.size() - kPackedHeaderSize;
-  if (uint64_t(length) > stream * 128) {
-    out.clear();
-    return PackedError::kShortStream;
+    return e;
   }
   // Every byte of out is written by the decoder, so a vector reused across
   // calls is not filled twice.
   out.resize(length);
-  PackedError e = DecodePackedStream(file.subspan(kPackedHeaderSize), out);
-  if (e != PackedError::kNone) out.clear();
-  return e;
+  PackedStreamReader reader(file.subspan(kPackedHeaderSize), mode);
+  const size_t got = reader.Read(out);
+  if (got == out.size()) return PackedError::kNone;
+  if (mode == PackedMode::kLenient && reader.error() == PackedError::kShortStream) {
+    out.resize(got);
+    return PackedError::kNone;
+  }
+  out.clear();
+  return reader.error();
+}
+
+namespace {
+
+std::span<const uint8_t> StreamOf(std::span<const uint8_t> file) {
+  return file.size() < kPackedHeaderSize ? std::span<const uint8_t>() : file.subspan(kPackedHeaderSize);
+}
+
+}  // namespace
+
+PackedEventFileReader::PackedEventFileReader(std::span<const uint8_t> file)
+    : file_(file), stream_(StreamOf(file), PackedMode::kLenient) {}
+
+EventFileError PackedEventFileReader::ReadHeader(EventFileHeader& header) {
+  count_ = -1;
+  packedError_ = ReadPackedLength(file_, length_);
+  if (packedError_ != PackedError::kNone) return EventFileError::kBadPacking;
+  uint8_t bytes[EventFileHeader::kSize];
+  if (stream_.Read(bytes) != sizeof bytes) return EventFileError::kTooShort;
+  const EventFileHeader h = EventFileHeader::Load(bytes);
+  const EventFileRules rules = EventFileRules::Game();
+  if (EventFileError e = CheckEventFileHeader(h, rules); e != EventFileError::kNone) return e;
+  // L counts the final 0xFF, which is not part of the event file.
+  if (EventFileSize(size_t(h.total)) > size_t(length_) - 1) return EventFileError::kSizeMismatch;
+  header = h;
+  count_ = h.total;
+  return EventFileError::kNone;
+}
+
+EventFileError PackedEventFileReader::ReadBody(std::span<uint8_t> records, EventFileTrailer& trailer) {
+  if (count_ < 0 || records.size() != size_t(count_) * EventRecord::kSize) return EventFileError::kSizeMismatch;
+  uint8_t bytes[EventFileTrailer::kSize];
+  if (stream_.Read(records) != records.size() || stream_.Read(bytes) != sizeof bytes)
+    return EventFileError::kSizeMismatch;
+  trailer = EventFileTrailer::Load(bytes);
+  count_ = -1;
+  return EventFileError::kNone;
+}
+
+EventFileError ParsePackedEventFile(std::span<const uint8_t> file, EventFile& out) {
+  PackedEventFileReader reader(file);
+  EventFileHeader header;
+  if (EventFileError e = reader.ReadHeader(header); e != EventFileError::kNone) return e;
+  std::vector<EventRecord> records(size_t(header.total));
+  EventFileTrailer trailer;
+  const std::span<uint8_t> dst(records.empty() ? nullptr : records.front().data(),
+                               records.size() * EventRecord::kSize);
+  if (EventFileError e = reader.ReadBody(dst, trailer); e != EventFileError::kNone) return e;
+  out.header = header;
+  out.records = std::move(records);
+  out.trailer = trailer;
+  out.hasTrailer = true;
+  return EventFileError::kNone;
 }
 
 }  // namespace formats

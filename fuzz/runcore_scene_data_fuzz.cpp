@@ -57,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (DecodePackedEventFile(in, f) == PackedResult::kOk &&
           f.records.size() != static_cast<size_t>(f.header.count) * kEventRecordSize)
         std::abort();
+      // The scene load: straight into the event array, or no array at all.
+      if (LoadPackedEventBytes(in) ? EventCount != f.header.count : EventArray != nullptr) std::abort();
+      ev::Free();
       break;
     }
     case 2: {

@@ -22,12 +22,6 @@ using formats::EventRecord;
 
 void Warn(const char* utf8) { ShowMessage(Sjis(utf8), host::MB_ICONEXCLAMATION); }
 
-formats::EventRecord RecordAt(const std::vector<uint8_t>& bytes, size_t offset) {
-  EventRecord r;
-  std::memcpy(r.data(), bytes.data() + offset, EventRecord::kSize);
-  return r;
-}
-
 std::string Trim(std::string_view s) {
   const size_t b = s.find_first_not_of(" \t");
   if (b == std::string_view::npos) return std::string();
@@ -75,17 +69,22 @@ void ParseEventRecord(int32_t i, int32_t kind, const EventRecord& record) {
 bool LoadEventFile(const std::string& path) {
   auto& s = State();
   SetCaption(Sjis("イベントファイルをロード中(0%)"));
-  std::vector<uint8_t> bytes;
-  const bool opened = ReadFileBytes(path, bytes, formats::kMaxEventFileSize);
   const auto fail = [] {
     Warn("イベントファイルの読み込みに失敗しました。");
     return false;
   };
-  if (!opened || bytes.size() < formats::EventFileHeader::kSize) return fail();
-  const auto header = formats::EventFileHeader::Load(bytes.data());
+  formats::EventFile file;
+  formats::EventFileError error;
+  {
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes, formats::kMaxEventFileSize)) return fail();
+    error = formats::ParseEventFile(bytes, file, formats::EventFileRules::Editor());
+  }
   // A file that cannot be opened or whose count cannot size the tables
-  // leaves the open file as it was.
-  if (header.total < 1 || header.total > formats::kMaxEvents) return fail();
+  // leaves the open file as it was; one whose records are cut short brings
+  // the header and the records read so far.
+  if (error != formats::EventFileError::kNone && error != formats::EventFileError::kSizeMismatch)
+    return fail();
   s.gCharRecords.clear();
   s.gPathBlocks.clear();
   s.gArrayBlocks.clear();
@@ -94,8 +93,8 @@ bool LoadEventFile(const std::string& path) {
   s.gScriptBlocks.clear();
   s.gParticleBlocks.clear();
   ResetKindCounters();
-  s.gEventHeader = header;
-  const int32_t n = header.total;
+  s.gEventHeader = file.header;
+  const int32_t n = file.header.total;
   s.gEventKind.assign(size_t(n), 0);
   s.gEventIndex.assign(size_t(n), 0);
   s.gEventStatus.assign(size_t(n), 0);
@@ -103,10 +102,8 @@ bool LoadEventFile(const std::string& path) {
   s.gListLines.assign(size_t(n), std::string());
 
   int lastShown = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const size_t at = formats::EventFileHeader::kSize + size_t(i) * EventRecord::kSize;
-    if (bytes.size() < at + EventRecord::kSize) return fail();
-    const EventRecord record = RecordAt(bytes, at);
+  for (int32_t i = 0; i < int32_t(file.records.size()); ++i) {
+    const EventRecord& record = file.records[size_t(i)];
     s.gEventKind[size_t(i)] = record.kind();
     s.gEventInclude[size_t(i)] = -1;
     ParseEventRecord(i, record.kind(), record);
@@ -117,13 +114,10 @@ bool LoadEventFile(const std::string& path) {
       PumpMessages();
     }
   }
+  if (error != formats::EventFileError::kNone) return fail();
 
-  const size_t trailerAt = formats::EventFileSize(size_t(n)) - formats::EventFileTrailer::kSize;
-  if (bytes.size() >= trailerAt + formats::EventFileTrailer::kSize) {
-    s.gEventTrailer = formats::EventFileTrailer::Load(bytes.data() + trailerAt);
-  } else {
-    s.gEventTrailer = formats::EventFileTrailer{0, 0, s.gScreenWidth, s.gScreenHeight, 0, 0, 0, 0};
-  }
+  s.gEventTrailer = file.hasTrailer ? file.trailer
+                                    : formats::EventFileTrailer{0, 0, s.gScreenWidth, s.gScreenHeight, 0, 0, 0, 0};
   // The template always takes the game's screen; its colour key stays.
   if (path.size() >= 12 && path.compare(path.size() - 12, 12, "template.evt") == 0) {
     s.gEventTrailer.left = 0;
@@ -153,17 +147,17 @@ bool LoadIncludeFile(const std::string& storedPath, int32_t startId, int32_t fir
   };
   const std::string source = IncludeSourcePath(storedPath);
   std::vector<uint8_t> bytes;
-  if (source.empty() || !ReadFileBytes(source, bytes, formats::kMaxEventFileSize) ||
-      bytes.size() < formats::EventFileHeader::kSize)
+  formats::EventFile file;
+  if (source.empty() || !ReadFileBytes(source, bytes, formats::kMaxEventFileSize) || startId < 0)
     return fail();
-  const int32_t m = formats::LoadI32(bytes.data());
-  if (m < 0 || m > formats::kMaxEvents || startId < 0) return fail();
+  const auto error = formats::ParseEventFile(bytes, file, formats::EventFileRules::IncludeSource());
+  if (error != formats::EventFileError::kNone && error != formats::EventFileError::kSizeMismatch) return fail();
+  const int32_t m = file.header.total;
   int32_t row = startId;
   for (int32_t j = 0; j < m; ++j) {
     if (j < firstId || int64_t(j) >= int64_t(firstId) + count) continue;
-    const size_t at = formats::EventFileHeader::kSize + size_t(j) * EventRecord::kSize;
-    if (bytes.size() < at + EventRecord::kSize || row >= s.EventCount()) return fail();
-    const EventRecord record = RecordAt(bytes, at);
+    if (size_t(j) >= file.records.size() || row >= s.EventCount()) return fail();
+    const EventRecord& record = file.records[size_t(j)];
     s.gEventKind[size_t(row)] = record.kind();
     if (row > startId && !copyIn) s.gEventInclude[size_t(row)] = -2;
     ParseEventRecord(row, record.kind(), record);

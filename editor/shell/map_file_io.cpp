@@ -12,28 +12,18 @@ namespace editor {
 
 namespace {
 
-constexpr size_t kMaxMapFileSize = formats::MapHeader::kSize + size_t(formats::kMaxMapCells) + 4 +
-                                   formats::kChipHitCount * formats::ChipHit::kSize;
-
 void Warn(const std::string& sjis) { ShowMessage(sjis, host::MB_ICONEXCLAMATION); }
 
-// Header and cells of a map file; the cells are left partly read (as far as
-// the file goes) when it is cut short. False when the header is missing or
-// the cells do not all come.
-bool ReadHeaderAndCells(const std::vector<uint8_t>& bytes, formats::MapHeader& header,
-                        std::vector<uint8_t>& cells, bool& headerRead) {
-  headerRead = false;
-  if (bytes.size() < formats::MapHeader::kSize) return false;
-  const auto h = formats::MapHeader::Load(bytes.data());
-  // A size that cannot be held is refused before anything is replaced.
-  if (h.width < 0 || h.height < 0 || int64_t(h.width) * h.height > formats::kMaxMapCells) return false;
-  header = h;
-  headerRead = true;
-  const size_t n = size_t(h.width) * size_t(h.height);
-  cells.assign(n, 0);
-  const size_t have = std::min(n, bytes.size() - formats::MapHeader::kSize);
-  std::copy_n(bytes.begin() + formats::MapHeader::kSize, have, cells.begin());
-  return have == n;
+// Reads and parses a map file as the editor does. `headerTaken` is set when
+// the header's size was accepted: the header and cells (those cut short as
+// 0) are then worth keeping even when the result is kTruncated.
+formats::MapFileError ReadMap(const std::string& path, formats::MapFile& map, bool& headerTaken) {
+  headerTaken = false;
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path, bytes, formats::kMaxMapFileSize)) return formats::MapFileError::kTooShort;
+  const auto e = formats::ParseMapFile(bytes, map, formats::MapReadMode::kEditor);
+  headerTaken = e == formats::MapFileError::kNone || e == formats::MapFileError::kTruncated;
+  return e;
 }
 
 }  // namespace
@@ -60,25 +50,21 @@ bool WriteMapFile(const std::string& path) {
 bool ReadMapFile(const std::string& path) {
   auto& s = State();
   auto& hooks = MapHooks();
-  std::vector<uint8_t> bytes;
-  bool headerRead = false;
-  if (!ReadFileBytes(path, bytes, kMaxMapFileSize) ||
-      !ReadHeaderAndCells(bytes, s.gMapHeader, s.gMapData, headerRead)) {
-    if (headerRead) s.MapUndoRing.assign(size_t(kUndoSnapshots) * s.gMapData.size(), 0);
+  formats::MapFile map;
+  bool headerTaken = false;
+  const auto e = ReadMap(path, map, headerTaken);
+  if (headerTaken) {
+    s.gMapHeader = map.header;
+    s.gMapData = std::move(map.cells);
+    s.MapUndoRing.assign(size_t(kUndoSnapshots) * s.gMapData.size(), 0);
+  }
+  if (e != formats::MapFileError::kNone) {
     Warn(Sjis("マップファイルの読み込みに失敗しました。"));
     return false;
   }
-  s.MapUndoRing.assign(size_t(kUndoSnapshots) * s.gMapData.size(), 0);
-  size_t pos = formats::MapHeader::kSize + s.gMapData.size();
-  if (bytes.size() >= pos + 4 && formats::LoadI32(bytes.data() + pos) == 1) {
-    pos += 4;
-    // A table cut short replaces the records it holds whole.
-    for (int k = 0; k < formats::kChipHitCount; ++k) {
-      const size_t at = pos + size_t(k) * formats::ChipHit::kSize;
-      if (bytes.size() < at + formats::ChipHit::kSize) break;
-      s.gChipHits[size_t(k)] = formats::ChipHit::Load(bytes.data() + at);
-    }
-  }
+  // A table cut short replaces the records it holds whole.
+  if (map.hitFlag == 1)
+    std::copy_n(map.hits.begin(), map.hitRecords, s.gChipHits.begin());
   if (hooks.mapEditorLoaded) hooks.mapEditorLoaded();
   const int pictures = hooks.palettePictureCount ? hooks.palettePictureCount() : 0;
   if (s.gMapHeader.pictureId >= 0 && s.gMapHeader.pictureId < pictures) {
@@ -93,12 +79,14 @@ bool ReadMapFile(const std::string& path) {
 bool ReadReferenceMapFile(const std::string& path) {
   auto& s = State();
   auto& hooks = MapHooks();
-  std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes, kMaxMapFileSize) || bytes.size() < formats::MapHeader::kSize) {
+  formats::MapFile map;
+  bool headerTaken = false;
+  const auto e = ReadMap(path, map, headerTaken);
+  if (e == formats::MapFileError::kTooShort) {
     Warn(Sjis("背景マップの読み込みに失敗しました。"));
     return false;
   }
-  const auto header = formats::MapHeader::Load(bytes.data());
+  const formats::MapHeader header = map.header;
   const int pictures = hooks.palettePictureCount ? hooks.palettePictureCount() : 0;
   if (header.pictureId >= pictures || header.pictureId < 0) {
     Warn(Sjis("参照用マップで使用しているビットマップがこのシーンに読み込まれていません。") + "\r" +
@@ -106,8 +94,11 @@ bool ReadReferenceMapFile(const std::string& path) {
          Sjis(")に、該当するビットマップが読み込まれるようにシーンを設定してください｡ "));
     return false;
   }
-  bool headerRead = false;
-  if (!ReadHeaderAndCells(bytes, s.gBackMapHeader, s.gBackMapData, headerRead)) {
+  if (headerTaken) {
+    s.gBackMapHeader = header;
+    s.gBackMapData = std::move(map.cells);
+  }
+  if (e != formats::MapFileError::kNone) {
     Warn(Sjis("背景マップの読み込みに失敗しました。"));
     return false;
   }
@@ -120,10 +111,14 @@ bool ReadReferenceMapFile(const std::string& path) {
 bool ReadBackgroundMapFile(const std::string& path) {
   auto& s = State();
   auto& hooks = MapHooks();
-  std::vector<uint8_t> bytes;
-  bool headerRead = false;
-  if (!ReadFileBytes(path, bytes, kMaxMapFileSize) ||
-      !ReadHeaderAndCells(bytes, s.gPutMapHeader, s.gPutMapData, headerRead)) {
+  formats::MapFile map;
+  bool headerTaken = false;
+  const auto e = ReadMap(path, map, headerTaken);
+  if (headerTaken) {
+    s.gPutMapHeader = map.header;
+    s.gPutMapData = std::move(map.cells);
+  }
+  if (e != formats::MapFileError::kNone) {
     Warn(Sjis("背景マップの読み込みに失敗しました。"));
     return false;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "formats/map_file.h"
 #include "host/core/files.h"
 #include "host/core/sjis.h"
 #include "runtime/core/events.h"
@@ -57,7 +58,7 @@ class Reader {
 int64_t SavedCells(const uint8_t* header) {
   const int32_t w = ev::LoadI32(header, 0), h = ev::LoadI32(header, 4);
   if (w <= 0 || h <= 0) return 0;
-  if (w > kMaxMapSide || h > kMaxMapSide || int64_t{w} * h > kMaxMapCells) return -1;
+  if (w > formats::kMaxMapSide || h > formats::kMaxMapSide || int64_t{w} * h > formats::kMaxGameMapCells) return -1;
   return int64_t{w} * h;
 }
 
@@ -86,14 +87,14 @@ bool ReadSP(Reader& r, bool apply) {
 
 bool ReadMaps(Reader& r, bool withHits, bool apply) {
   for (auto& map : MapTable) {
-    const uint8_t* h = r.Take(kMapHeaderSize);
+    const uint8_t* h = r.Take(formats::MapHeader::kSize);
     if (!h) return false;
     const int64_t cells = SavedCells(h);
     if (cells < 0) return false;
     const uint8_t* c = r.Take(static_cast<size_t>(cells));
     if (!c) return false;
     if (!apply) {
-      if (withHits && !r.Take(4 + kHitTableSize)) return false;
+      if (withHits && !r.Take(4 + formats::kHitTableSize)) return false;
       continue;
     }
     if (ev::LoadI32(h, 12) == map->pictureId && ev::LoadI32(h, 0) == map->width && ev::LoadI32(h, 4) == map->height &&
@@ -101,14 +102,14 @@ bool ReadMaps(Reader& r, bool withHits, bool apply) {
       std::memcpy(map->cells.data(), c, static_cast<size_t>(cells));
     if (!withHits) continue;
     if (!r.I32(map->hitFlag)) return false;
-    const uint8_t* t = r.Take(kHitTableSize);
+    const uint8_t* t = r.Take(formats::kHitTableSize);
     if (!t) {
       map->hitFlag = 0;
       return false;
     }
     for (int k = 0; k < 256; ++k) {
-      const uint8_t* e = t + k * kChipHitSize;
-      map->hits[static_cast<size_t>(k)] = ChipHit{ev::LoadI32(e, 0), ev::LoadI32(e, 4), ev::LoadI32(e, 8), ev::LoadF32(e, 12)};
+      const uint8_t* e = t + k * formats::ChipHit::kSize;
+      map->hits[static_cast<size_t>(k)] = formats::ChipHit::Load(e);
     }
   }
   return true;

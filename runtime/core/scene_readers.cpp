@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/blocks.h"
+#include "formats/map_file.h"
+#include "formats/packed_event.h"
+#include "formats/release_copy.h"
+#include "formats/stage_info.h"
 #include "host/core/files.h"
 #include "host/core/paths.h"
 #include "runtime/core/state.h"
@@ -18,27 +23,19 @@ constexpr const char* kMsgIncludeFile =
 constexpr const char* kMsgMapFile = "マップファイルが開けませんでした。\nアプリケーションを終了します。";
 constexpr const char* kMsgTextFile = "テキストファイルが開けませんでした。\nアプリケーションを終了します。";
 
-// No packer output is longer than two bytes per decoded byte.
-constexpr size_t kMaxPackedFileSize = 4 + 2 * static_cast<size_t>(kMaxPackedLength) + 64;
 constexpr size_t kMaxTextFileSize = size_t{64} << 20;
-constexpr size_t kMaxMapFileSize = kMapHeaderSize + static_cast<size_t>(kMaxMapCells) + 4 + kHitTableSize;
 
 void Fail(const char* msgUtf8) {
   WarnBox(msgUtf8);
   QuitFlag = 1;
 }
 
-SceneRect LoadTrailer(const uint8_t* p) {
-  SceneRect r;
-  r.left = ev::LoadI32(p, 0);
-  r.top = ev::LoadI32(p, 4);
-  r.right = ev::LoadI32(p, 8);
-  r.bottom = ev::LoadI32(p, 12);
-  r.keyMode = p[16];
-  r.r = p[17];
-  r.g = p[18];
-  r.b = p[19];
-  return r;
+SceneHeader ToSceneHeader(const formats::EventFileHeader& h) {
+  return SceneHeader{h.total, h.drawAreaSize, h.dataAreaSize, h.charAreaSize, h.firstCharId, h.charCount};
+}
+
+SceneRect ToSceneRect(const formats::EventFileTrailer& t) {
+  return SceneRect{t.left, t.top, t.right, t.bottom, t.colorKeyMode, t.r, t.g, t.b};
 }
 
 }  // namespace
@@ -50,70 +47,49 @@ bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_
 }
 
 PackedResult DecodePackedEventFile(std::span<const uint8_t> file, DecodedEventFile& out) {
-  if (file.size() < 4) return PackedResult::kBad;
-  const uint32_t L = ev::LoadI32(file.data(), 0);
-  if (L < 1 || L > kMaxPackedLength) return PackedResult::kBad;
-  std::vector<uint8_t> dec(static_cast<size_t>(L) + 1, 0);
-  size_t d = 0;
-  for (size_t i = 4; i < file.size() && d < L;) {
-    const uint8_t b = file[i++];
-    if (b != 0) {
-      dec[d++] = b;
-      continue;
-    }
-    if (i >= file.size()) break;  // a zero without its count ends the stream
-    size_t run = file[i++];
-    if (run > L - d) run = L - d;
-    d += run;  // the buffer is already zero
-  }
-  if (d < static_cast<size_t>(kEventHeaderSize)) return PackedResult::kBad;
-  SceneHeader h;
-  const uint8_t* p = dec.data();
-  h.count = ev::LoadI32(p, 0);
-  h.drawSize = ev::LoadI32(p, 4);
-  h.dataSize = ev::LoadI32(p, 8);
-  h.charSize = ev::LoadI32(p, 12);
-  h.firstChar = ev::LoadI32(p, 16);
-  h.charCount = ev::LoadI32(p, 20);
-  if (h.count < 1 || h.count > kMaxEventCount) return PackedResult::kBad;
-  if (h.drawSize < 0 || h.dataSize < 0 || h.charSize < 0) return PackedResult::kBad;
-  if (int64_t{h.drawSize} + h.dataSize + h.charSize != h.count) return PackedResult::kBad;
-  if (h.firstChar != h.drawSize + h.dataSize) return PackedResult::kBad;
-  const size_t need = kEventHeaderSize + static_cast<size_t>(h.count) * kEventRecordSize + kEventTrailerSize;
-  // The decoded length L counts the final 0xFF; the stream must really hold the file.
-  if (need > static_cast<size_t>(L) - 1 || need > d) return PackedResult::kBad;
-  out.header = h;
-  out.records.assign(p + kEventHeaderSize, p + kEventHeaderSize + static_cast<size_t>(h.count) * kEventRecordSize);
-  out.trailer = LoadTrailer(p + need - kEventTrailerSize);
+  formats::EventFile f;
+  if (formats::ParsePackedEventFile(file, f) != formats::EventFileError::kNone) return PackedResult::kBad;
+  out.header = ToSceneHeader(f.header);
+  const uint8_t* records = f.records.empty() ? nullptr : f.records.front().data();
+  out.records.assign(records, records + f.records.size() * formats::EventRecord::kSize);
+  out.trailer = ToSceneRect(f.trailer);
   return PackedResult::kOk;
 }
 
-PackedResult ReadPackedEventFile(const std::string& storedPath, DecodedEventFile& out) {
-  std::vector<uint8_t> file;
-  FILE* probe = std::fopen(StoredToHostPath(storedPath).c_str(), "rb");
+namespace {
+
+// The whole packed file at a stored path, read in one go.
+PackedResult ReadPackedFile(const std::string& storedPath, std::vector<uint8_t>& file) {
+  const std::string host = StoredToHostPath(storedPath);
+  FILE* probe = std::fopen(host.c_str(), "rb");
   if (!probe) return PackedResult::kCannotOpen;
   std::fclose(probe);
-  if (!ReadWholeFile(StoredToHostPath(storedPath), file, kMaxPackedFileSize)) return PackedResult::kBad;
+  if (!ReadWholeFile(host, file, formats::kMaxPackedFileSize)) return PackedResult::kBad;
+  return PackedResult::kOk;
+}
+
+}  // namespace
+
+PackedResult ReadPackedEventFile(const std::string& storedPath, DecodedEventFile& out) {
+  std::vector<uint8_t> file;
+  if (PackedResult r = ReadPackedFile(storedPath, file); r != PackedResult::kOk) return r;
   return DecodePackedEventFile(file, out);
 }
 
 void ParseSceneList(std::span<const uint8_t> file) {
   SceneRows.clear();
   sceneRowsLast = -1;
-  if (file.size() < 4) return;
-  const int32_t last = ev::LoadI32(file.data(), 0);
-  if (last < 0) return;
-  // Only rows the file really holds are kept.
-  const size_t held = (file.size() - 4) / kStageInfoSize;
-  const size_t want = std::min(static_cast<size_t>(last) + 1, held);
-  SceneRows.resize(want);
-  for (size_t i = 0; i < want; ++i) {
-    const uint8_t* r = file.data() + 4 + i * kStageInfoSize;
-    SceneRows[i].scene = ev::LoadI32(r, 0);
-    SceneRows[i].code = ev::LoadI32(r, 4);
-    std::memcpy(SceneRows[i].text.data(), r + 8, kStageTextSize);
+  // Only rows the file really holds are kept; a file shorter than its last
+  // index promises keeps its complete rows.
+  std::vector<formats::StageInfo> rows;
+  if (formats::ParseSceneFile(file, rows) == formats::SceneFileError::kBadCount) return;
+  SceneRows.resize(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SceneRows[i].scene = rows[i].scene;
+    SceneRows[i].code = rows[i].code;
+    std::memcpy(SceneRows[i].text.data(), rows[i].value, formats::StageInfo::kValueSize);
   }
-  sceneRowsLast = static_cast<int32_t>(want) - 1;
+  sceneRowsLast = static_cast<int32_t>(rows.size()) - 1;
 }
 
 void ReadSceneList(const std::string& hostPath) {
@@ -129,29 +105,43 @@ void ReadSceneList(const std::string& hostPath) {
   ParseSceneList(file);
 }
 
+bool LoadPackedEventBytes(std::span<const uint8_t> file) {
+  // The records are decoded straight into the event array, so that the file
+  // and the array are the only copies alive.
+  formats::PackedEventFileReader reader(file);
+  formats::EventFileHeader header;
+  if (reader.ReadHeader(header) != formats::EventFileError::kNone) return false;
+  ev::Allocate(header.total);
+  const std::span<uint8_t> records(EventArray, static_cast<size_t>(header.total) * formats::EventRecord::kSize);
+  formats::EventFileTrailer trailer;
+  if (reader.ReadBody(records, trailer) != formats::EventFileError::kNone) {
+    ev::Free();
+    return false;
+  }
+  SceneEventHeader = ToSceneHeader(header);
+  SceneViewport = ToSceneRect(trailer);
+  return true;
+}
+
 bool LoadPackedEventFile(const std::string& storedPath) {
-  DecodedEventFile f;
-  if (ReadPackedEventFile(storedPath, f) != PackedResult::kOk) {
+  std::vector<uint8_t> file;
+  if (ReadPackedFile(storedPath, file) != PackedResult::kOk || !LoadPackedEventBytes(file)) {
     Fail(kMsgEventFile);
     return false;
   }
-  ev::Allocate(f.header.count);
-  std::memcpy(EventArray, f.records.data(), f.records.size());
-  SceneEventHeader = f.header;
-  SceneViewport = f.trailer;
   return true;
 }
 
 void ResolveIncludeEvents() {
+  namespace Inc = formats::IncludeRecord;
   const int32_t n = EventCount;
   for (int32_t i = 0; i < n; ++i) {
     if (ev::Kind(i) != ev::kInclude) continue;
-    const uint8_t* b = ev::Block(i);
-    const int32_t first = ev::LoadI32(b, 0);
-    const int32_t count = ev::LoadI32(b, 4);
-    // A path that fills all 128 bytes has no terminator.
-    const char* raw = reinterpret_cast<const char*>(b + kIncludePathOffset);
-    const std::string path(raw, strnlen(raw, kIncludePathSize));
+    const int32_t first = ev::I32(i, Inc::FirstSourceId.offset);
+    const int32_t count = ev::I32(i, Inc::Count.offset);
+    formats::EventDataBlock block;
+    std::memcpy(block.bytes, ev::Block(i), sizeof block.bytes);
+    const std::string path = Inc::Path(block);
     DecodedEventFile src;
     if (ReadPackedEventFile(path, src) != PackedResult::kOk) {
       Fail(kMsgIncludeFile);
@@ -171,49 +161,28 @@ void ResolveIncludeEvents() {
 
 bool ParseMapRecord(std::span<const uint8_t> file, MapRecord& out) {
   out = MapRecord{};
-  if (file.size() < static_cast<size_t>(kMapHeaderSize)) return false;
-  const uint8_t* p = file.data();
-  out.width = ev::LoadI32(p, 0);
-  out.height = ev::LoadI32(p, 4);
-  out.chipSize = ev::LoadI32(p, 8);
-  out.pictureId = ev::LoadI32(p, 12);
-  out.chipsPerRow = ev::LoadI32(p, 16);
-  out.outsideChip = ev::LoadI32(p, 20);
-  out.displayAcross = ev::LoadI32(p, 24);
-  out.displayDown = ev::LoadI32(p, 28);
-  size_t pos = kMapHeaderSize;
-  if (out.width > 0 && out.height > 0) {
-    if (out.width > kMaxMapSide || out.height > kMaxMapSide ||
-        int64_t{out.width} * out.height > kMaxMapCells)
-      return false;
-    const size_t cells = static_cast<size_t>(out.width) * static_cast<size_t>(out.height);
-    out.cells.assign(cells, 0);
-    // Cells the file does not hold stay 0.
-    const size_t have = std::min(cells, file.size() - pos);
-    std::memcpy(out.cells.data(), p + pos, have);
-    pos += have;
-    if (have < cells) return true;
-  }
-  if (file.size() - pos < 4) return true;  // ends before the flag: flag 0
-  out.hitFlag = ev::LoadI32(p, pos);
-  pos += 4;
-  if (out.hitFlag == 1) {
-    if (file.size() - pos < static_cast<size_t>(kHitTableSize)) {
-      out.hitFlag = 0;
-      return true;
-    }
-    for (int c = 0; c < 256; ++c) {
-      const uint8_t* h = p + pos + static_cast<size_t>(c) * kChipHitSize;
-      out.hits[c] = ChipHit{ev::LoadI32(h, 0), ev::LoadI32(h, 4), ev::LoadI32(h, 8), ev::LoadF32(h, 12)};
-    }
-  }
+  formats::MapFile map;
+  if (formats::ParseMapFile(file, map, formats::MapReadMode::kGame) != formats::MapFileError::kNone) return false;
+  const formats::MapHeader& h = map.header;
+  out.width = h.width;
+  out.height = h.height;
+  out.chipSize = h.chipSize;
+  out.pictureId = h.pictureId;
+  out.chipsPerRow = h.chipsPerRow;
+  out.outsideChip = h.outsideChip;
+  out.displayAcross = h.displayAcross;
+  out.displayDown = h.displayDown;
+  out.cells = std::move(map.cells);
+  out.hitFlag = map.hitFlag;
+  out.hits = map.hits;
   return true;
 }
 
 std::unique_ptr<MapRecord> LoadMapRecord(const std::string& storedPath) {
   auto rec = std::make_unique<MapRecord>();
   std::vector<uint8_t> file;
-  if (!ReadWholeFile(StoredToHostPath(storedPath), file, kMaxMapFileSize) || !ParseMapRecord(file, *rec)) {
+  if (!ReadWholeFile(StoredToHostPath(storedPath), file, formats::kMaxMapFileSize) ||
+      !ParseMapRecord(file, *rec)) {
     Fail(kMsgMapFile);
     *rec = MapRecord{};
     rec->cells.assign(1, 0);
@@ -222,25 +191,10 @@ std::unique_ptr<MapRecord> LoadMapRecord(const std::string& storedPath) {
 }
 
 std::vector<std::string> SplitMessageText(std::span<const uint8_t> file) {
-  std::string text;
-  if (!file.empty() && file[0] == 0xFF) {
-    text.reserve(file.size() - 1);
-    for (size_t i = 1; i < file.size(); ++i) text.push_back(static_cast<char>(~file[i]));
-  } else {
-    text.assign(file.begin(), file.end());
-  }
+  std::string text = formats::ReadMessageTextBytes(file);
   // The text ends at its first zero byte, as a C string would.
   if (auto z = text.find('\0'); z != std::string::npos) text.resize(z);
-  std::vector<std::string> messages;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
-      messages.push_back(text.substr(start, i - start));
-      ++i;  // the second percent closes the separator
-      start = i + 1;
-    }
-  }
-  return messages;
+  return formats::SplitMessages(text);
 }
 
 void ReadTextFile(const std::string& storedPath) {

@@ -10,22 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/event_record.h"
 #include "runtime/core/events.h"
 #include "runtime/core/scene_tables.h"
-
-inline constexpr int32_t kEventHeaderSize = 24;
-inline constexpr int32_t kEventTrailerSize = 20;
-inline constexpr int32_t kMapHeaderSize = 32;
-inline constexpr int32_t kChipHitSize = 16;
-inline constexpr int32_t kHitTableSize = 256 * kChipHitSize;
-// Largest legal decoded length: the biggest event file plus the final 0xFF.
-inline constexpr uint32_t kMaxPackedLength =
-    kEventHeaderSize + static_cast<uint32_t>(kMaxEventCount) * kEventRecordSize + kEventTrailerSize + 1;
-// Bounds on a map: no side above this and no more cells than this.
-inline constexpr int32_t kMaxMapSide = 1 << 16;
-inline constexpr int64_t kMaxMapCells = int64_t{1} << 26;
-inline constexpr int32_t kIncludePathOffset = 896;
-inline constexpr int32_t kIncludePathSize = 128;
 
 // A decoded and checked event file.
 struct DecodedEventFile {
@@ -36,8 +23,9 @@ struct DecodedEventFile {
 
 enum class PackedResult { kOk, kCannotOpen, kBad };
 
-// Decodes a packed event file held in memory and checks it: 0 < N <= 32767,
-// areas that add up to N, and a decoded length that holds the whole file.
+// Decodes a packed event file held in memory the way a scene loads it:
+// 0 <= N <= 32767, areas that add up to N, and a stream that holds the
+// whole event file (the final 0xFF is not needed).
 PackedResult DecodePackedEventFile(std::span<const uint8_t> file, DecodedEventFile& out);
 // Reads and decodes the packed event file at a stored path (current folder).
 PackedResult ReadPackedEventFile(const std::string& storedPath, DecodedEventFile& out);
@@ -49,6 +37,9 @@ void ParseSceneList(std::span<const uint8_t> file);
 // Reads the scene's packed event file into EventArray, SceneEventHeader and
 // SceneViewport; false (box, QuitFlag, no event array) when refused.
 bool LoadPackedEventFile(const std::string& storedPath);
+// The same from the file's bytes, without the box: false (and no event
+// array) when they are refused.
+bool LoadPackedEventBytes(std::span<const uint8_t> file);
 // Replaces every include event by the events it names.
 void ResolveIncludeEvents();
 // Always returns a record; an empty one when the file cannot be read.

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-inline constexpr int32_t kStageInfoSize = 136;
-inline constexpr int32_t kStageTextSize = 128;
+#include "formats/map_file.h"
+#include "formats/stage_info.h"
+
 
 // StageInfoCode values.
 inline constexpr int32_t kCodePicture = 100;
@@ -29,7 +30,7 @@ inline constexpr int32_t kCodeReleased = 30000;
 struct SceneRow {
   int32_t scene = 0;
   int32_t code = 0;
-  std::array<char, kStageTextSize> text{};  // zero-filled; always terminated in memory
+  std::array<char, formats::StageInfo::kValueSize> text{};  // zero-filled; always terminated in memory
   // The text up to its first zero byte.
   std::string Text() const {
     size_t n = 0;
@@ -41,10 +42,7 @@ struct SceneRow {
 inline int32_t sceneRowsLast = -1;
 inline std::vector<SceneRow> SceneRows;
 
-struct ChipHit {
-  int32_t type = 0, dy = 0, dx = 0;
-  float offset = 0.0f;
-};
+using ChipHit = formats::ChipHit;
 
 struct MapRecord {
   int32_t width = 0, height = 0;

@@ -67,13 +67,14 @@ TEST(EventFileReader, ReadsWhatItWrites) {
   EXPECT_EQ(LoadI32(bytes.data() + 24 + 1032 * 2 + 1028), 2);
   EXPECT_EQ(bytes[bytes.size() - 4], 2);  // colour-key mode
   EventFile back;
-  ASSERT_EQ(ParseEventFile(bytes, back, false, true), EventFileError::kNone);
+  ASSERT_EQ(ParseEventFile(bytes, back, EventFileRules::Game()), EventFileError::kNone);
+  EXPECT_TRUE(back.hasTrailer);
   EXPECT_EQ(back.header, f.header);
   EXPECT_EQ(back.records, f.records);
   EXPECT_EQ(back.trailer, f.trailer);
 }
 
-TEST(EventFileReader, RefusesBadSizesAndCounts) {
+TEST(EventFileReader, EachReaderTakesWhatItShould) {
   const Bytes good = SerializeEventFile(SmallEventFile(3));
   auto withCount = [&](int32_t n) {
     Bytes b = good;
@@ -82,34 +83,55 @@ TEST(EventFileReader, RefusesBadSizesAndCounts) {
   };
   Bytes plusOne = good;
   plusOne.push_back(0xFF);
+  const Bytes noTrailer(good.begin(), good.end() - 20);
+  const Bytes cutRecord(good.begin(), good.end() - 21);
+  constexpr auto kNone = EventFileError::kNone;
+  constexpr auto kCount = EventFileError::kBadCount;
+  constexpr auto kSize = EventFileError::kSizeMismatch;
   struct Case {
     const char* name;
     Bytes bytes;
-    bool trailing;
-    EventFileError error;
+    EventFileError editor, include, game;
   };
   const std::vector<Case> cases = {
-      {"empty", {}, false, EventFileError::kTooShort},
-      {"count 0", withCount(0), false, EventFileError::kBadCount},
-      {"count -1", withCount(-1), false, EventFileError::kBadCount},
-      {"count 32768", withCount(32768), false, EventFileError::kBadCount},
-      {"count larger than the data", withCount(4), false, EventFileError::kSizeMismatch},
-      {"extra byte", plusOne, false, EventFileError::kSizeMismatch},
-      {"extra byte allowed", plusOne, true, EventFileError::kNone},
-      {"cut trailer", Bytes(good.begin(), good.end() - 1), false, EventFileError::kSizeMismatch},
+      {"empty", {}, EventFileError::kTooShort, EventFileError::kTooShort, EventFileError::kTooShort},
+      {"no events", SerializeEventFile(EventFile{}), kCount, kNone, kNone},
+      {"count -1", withCount(-1), kCount, kCount, kCount},
+      {"count 32768", withCount(32768), kCount, kCount, kCount},
+      {"count larger than the data", withCount(4), kSize, kSize, EventFileError::kBadAreas},
+      {"count larger than the data, areas fixed", [&] {
+         Bytes b = withCount(4);
+         StoreI32(b.data() + 12, 2);
+         StoreI32(b.data() + 20, 2);
+         return b;
+       }(), kSize, kSize, kSize},
+      {"bytes after the trailer are ignored", plusOne, kNone, kNone, kNone},
+      {"no trailer", noTrailer, kNone, kNone, kSize},
+      {"last record cut", cutRecord, kSize, kSize, kSize},
   };
   for (const auto& c : cases) {
     EventFile out;
-    EXPECT_EQ(ParseEventFile(c.bytes, out, c.trailing), c.error) << c.name;
+    EXPECT_EQ(ParseEventFile(c.bytes, out, EventFileRules::Editor()), c.editor) << c.name;
+    EXPECT_EQ(ParseEventFile(c.bytes, out, EventFileRules::IncludeSource()), c.include) << c.name;
+    EXPECT_EQ(ParseEventFile(c.bytes, out, EventFileRules::Game()), c.game) << c.name;
   }
-  // Header words 1 to 5: D, A, C, F, count. Each bad value is refused only
-  // when the caller asks for the area check.
+  // Without its trailer a file reads with defaults; a cut record leaves the
+  // whole records that are there.
+  EventFile out;
+  ASSERT_EQ(ParseEventFile(noTrailer, out), kNone);
+  EXPECT_FALSE(out.hasTrailer);
+  EXPECT_EQ(out.trailer, EventFileTrailer{});
+  EXPECT_EQ(out.records.size(), 3u);
+  ASSERT_EQ(ParseEventFile(cutRecord, out), kSize);
+  EXPECT_EQ(out.records.size(), 2u);
+  EXPECT_EQ(out.header.total, 3);
+
+  // Header words 1 to 5: D, A, C, F, count. Only the game checks the areas.
   for (auto [word, value] : std::vector<std::pair<int, int32_t>>{{1, -1}, {3, 5}, {4, 1}, {5, 0}}) {
-    EventFile out;
     Bytes bad = good;
     StoreI32(bad.data() + 4 * word, value);
-    EXPECT_EQ(ParseEventFile(bad, out, false, true), EventFileError::kBadAreas) << word;
-    EXPECT_EQ(ParseEventFile(bad, out, false, false), EventFileError::kNone) << word;
+    EXPECT_EQ(ParseEventFile(bad, out, EventFileRules::Game()), EventFileError::kBadAreas) << word;
+    EXPECT_EQ(ParseEventFile(bad, out, EventFileRules::Editor()), kNone) << word;
   }
 }
 
@@ -253,10 +275,62 @@ TEST(MapFileReader, ReadsHeaderCellsAndHitTable) {
   EXPECT_EQ(ParseMapFile(withSize(-1, 2), out), MapFileError::kBadSize);
   EXPECT_EQ(ParseMapFile(withSize(65536, 65536), out), MapFileError::kBadSize);
   EXPECT_EQ(ParseMapFile(withSize(4096, 4096), out), MapFileError::kTruncated);
-  EXPECT_EQ(ParseMapFile(Bytes(bytes.begin(), bytes.begin() + 100), out), MapFileError::kBadHitTable);
   EXPECT_EQ(ParseMapFile(Bytes(10), out), MapFileError::kTooShort);
   // An empty map still writes a whole file.
   EXPECT_EQ(SerializeMapFile(MapFile{}).size(), 32u + 4u + 256u * 16u);
+}
+
+TEST(MapFileReader, EditorAndGameReadDamagedMapsTheirOwnWay) {
+  MapFile m;
+  m.header = {3, 2, 16, 1, 8, 0, 20, 15};
+  m.cells = {1, 2, 3, 4, 5, 6};
+  m.hits[0] = {kChipHitRect, 1, 1, 0.0f};
+  m.hits[255] = {kChipHitRect, 2, 2, 0.0f};
+  const Bytes bytes = SerializeMapFile(m);
+  auto cut = [&](size_t n) { return Bytes(bytes.begin(), bytes.begin() + long(n)); };
+  auto withSize = [&](int32_t w, int32_t h) {
+    Bytes b = bytes;
+    StoreI32(b.data(), w);
+    StoreI32(b.data() + 4, h);
+    return b;
+  };
+  Bytes flag7 = cut(42);
+  StoreI32(flag7.data() + 38, 7);
+  constexpr auto kNone = MapFileError::kNone;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    MapFileError editor, game;
+    size_t gameCells;
+    int32_t gameFlag;
+    int editorHitRecords;
+  };
+  const std::vector<Case> cases = {
+      {"whole", bytes, kNone, kNone, 6, 1, 256},
+      {"cells cut", cut(35), MapFileError::kTruncated, kNone, 6, 0, 0},
+      {"ends after the cells", cut(38), kNone, kNone, 6, 0, 0},
+      {"hit table cut after one record", cut(42 + 16 + 3), kNone, kNone, 6, 0, 1},
+      {"flag other than 1", flag7, kNone, kNone, 6, 7, 0},
+      // Without cells the flag is read from where the cells would begin.
+      {"negative width", withSize(-3, 2), MapFileError::kBadSize, kNone, 0, 0x04030201, 0},
+      {"zero height", withSize(3, 0), kNone, kNone, 0, 0x04030201, 0},
+      {"side above the game's limit", withSize(70000, 1), MapFileError::kTruncated, MapFileError::kBadSize, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    MapFile editor, game;
+    EXPECT_EQ(ParseMapFile(c.bytes, editor, MapReadMode::kEditor), c.editor) << c.name;
+    EXPECT_EQ(editor.hitRecords, c.editorHitRecords) << c.name;
+    ASSERT_EQ(ParseMapFile(c.bytes, game, MapReadMode::kGame), c.game) << c.name;
+    EXPECT_EQ(game.header.width, LoadI32(c.bytes.data())) << c.name;
+    if (c.game != kNone) continue;
+    EXPECT_EQ(game.cells.size(), c.gameCells) << c.name;
+    EXPECT_EQ(game.hitFlag, c.gameFlag) << c.name;
+    EXPECT_EQ(game.hits[255], c.gameFlag == 1 ? m.hits[255] : ChipHit{}) << c.name;
+  }
+  // Cells the file does not hold read as 0 in both.
+  MapFile out;
+  ParseMapFile(cut(35), out, MapReadMode::kEditor);
+  EXPECT_EQ(out.cells, (Bytes{1, 2, 3, 0, 0, 0}));
 }
 
 TEST(PreviewPayloads, EventUpdateIsExactly1040Bytes) {

@@ -61,10 +61,8 @@ TEST(GameFolderFixture, WritesAGameTheReadersAccept) {
   EXPECT_EQ(rows[1].Number(), 320);
   EXPECT_EQ(rows[5].Text(), ".\\stage\\s1.evd");
 
-  Bytes decoded;
-  ASSERT_EQ(formats::UnpackEventBytes(ReadFile(game.Path(evd)), decoded), formats::PackedError::kNone);
   formats::EventFile file;
-  ASSERT_EQ(formats::ParseEventFile(decoded, file, true, true), formats::EventFileError::kNone);
+  ASSERT_EQ(formats::ParsePackedEventFile(ReadFile(game.Path(evd)), file), formats::EventFileError::kNone);
   EXPECT_EQ(ReadFile(game.Path("stage/s1.evt")), ev.Evt());
   EXPECT_EQ(file.header.firstCharId, 5);
   EXPECT_EQ(file.records[0].status(), formats::velkIS_DEAD);

@@ -74,12 +74,27 @@ TEST_F(ReadersTest, PackedFileRefusedWhenItsDecodedStreamIsShort) {
   EXPECT_EQ(TakeBoxes(), std::vector<std::string>{kEventMsg});
 }
 
+TEST_F(ReadersTest, FileOfNoEventsLoadsAsASceneWithNone) {
+  velktest::EventFileBuilder b(0, 0, 0);
+  b.Trailer().right = 200;
+  velktest::ScopedChdir cd(game.path());
+  ASSERT_TRUE(LoadPackedEventFile(game.WriteEvents("empty", b)));
+  EXPECT_EQ(EventCount, 0);
+  EXPECT_EQ(SceneEventHeader.count, 0);
+  EXPECT_EQ(SceneViewport.right, 200);
+  // Only the zeroed scratch record.
+  ASSERT_NE(ev::Record(0), nullptr);
+  EXPECT_EQ(ev::Kind(0), 0);
+  EXPECT_EQ(ev::Record(1), nullptr);
+  EXPECT_EQ(QuitFlag, 0);
+  EXPECT_TRUE(TakeBoxes().empty());
+}
+
 TEST_F(ReadersTest, PackedHeaderMustBeConsistent) {
   struct Case {
     const char* what;
     int32_t n, d, a, c, f;
   } cases[] = {
-      {"no events", 0, 0, 0, 0, 0},
       {"negative count", -1, 0, 0, 0, 0},
       {"too many events", 32768, 0, 0, 32768, 0},
       {"areas do not add up", 4, 1, 1, 1, 2},
@@ -93,12 +108,12 @@ TEST_F(ReadersTest, PackedHeaderMustBeConsistent) {
       evt.insert(evt.end(), b.begin(), b.end());
     }
     const int32_t recs = k.n > 0 && k.n <= 8 ? k.n : 1;
-    evt.resize(evt.size() + static_cast<size_t>(recs) * kEventRecordSize + kEventTrailerSize, 0);
+    evt.resize(evt.size() + static_cast<size_t>(recs) * kEventRecordSize + formats::EventFileTrailer::kSize, 0);
     DecodedEventFile out;
     EXPECT_EQ(DecodePackedEventFile(formats::PackEventBytes(evt), out), PackedResult::kBad) << k.what;
   }
   DecodedEventFile out;
-  const Bytes hugeL = Le32(static_cast<int32_t>(kMaxPackedLength + 1));
+  const Bytes hugeL = Le32(static_cast<int32_t>(formats::kMaxPackedLength + 1));
   EXPECT_EQ(DecodePackedEventFile(hugeL, out), PackedResult::kBad);
   EXPECT_EQ(DecodePackedEventFile(Bytes{1, 2}, out), PackedResult::kBad);
 }
@@ -167,7 +182,7 @@ TEST_F(ReadersTest, IncludePathFillingAllItsBytesHasNoTerminator) {
   game.WriteBytes(name, src.Evd());
   velktest::EventFileBuilder scene(0, 2, 0);
   formats::EventRecord inc = velktest::IncludeEvent(0, 1, "x");
-  std::memcpy(inc.block.bytes + kIncludePathOffset, name.data(), 128);
+  std::memcpy(inc.block.bytes + formats::IncludeRecord::kPathOffset, name.data(), 128);
   inc.block.bytes[0] = 0;
   scene.Set(0, inc);
   scene.At(1) = velktest::ArrayEvent({1.0f});
