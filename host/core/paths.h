@@ -23,6 +23,10 @@ std::string ResolvePath(std::string_view base, std::string_view storedSjis);
 // True when ResolvePath finds an existing file or folder.
 bool StoredPathExists(std::string_view base, std::string_view storedSjis);
 
+// The names (file-system encoding) of the plain files in a host folder,
+// sorted; empty when it cannot be read.
+std::vector<std::string> FilesInFolder(const std::string& folder);
+
 // Full path of the running executable, from /proc/self/exe.
 std::string ExePath();
 // Its folder, ending in '/'.

@@ -7,6 +7,7 @@
 #include "host/video/display.h"
 #include "runtime/platform/draw_log.h"
 #include "runtime/platform/image_objects.h"
+#include "runtime/platform/image_pack.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/system.h"
@@ -338,9 +339,13 @@ void RestoreSurfaces() {
     if (!o.name[0] || !o.surface || !o.surface->IsLost()) continue;
     o.surface->Restore();
     if (o.name[0] == '*') continue;
+    const std::string name = o.name;
+    if (o.fromPack) {
+      SwapPack(name, i, o.kind);
+      continue;
+    }
     LoadColorKey = uint32_t(o.colorKey);
     LoadKeyFromCorner = 0;
-    const std::string name = o.name;
     SwapObject(name, i, o.kind);
   }
 }
