@@ -336,6 +336,10 @@ void ShowFps() {
   char line[96];
   std::snprintf(line, sizeof line, "%3.1f fps ( max %3.1f / min %3.1f )", double(m.rate), double(m.highest),
                 double(m.lowest));
+  DrawStatusLine(0, 0, line);
+}
+
+void DrawStatusLine(int32_t x, int32_t y, const char* textSjis) {
   CloseBracket();
   host::LogFont& d = Description();
   SetFace(d, Sjis(kFallbackFace), 31);
@@ -350,7 +354,7 @@ void ShowFps() {
   dc.SetTextColor(TextColor);
   dc.SetBkColor(ShadowColor);
   dc.SetBkMode(host::OPAQUE);
-  dc.TextOut(0, 0, line);
+  dc.TextOut(x, y, textSjis);
 }
 
 // ---- Character cells ----

@@ -93,6 +93,9 @@ int32_t RevealTextCells(float intervalSeconds, float frameDeltaSeconds);
 // One start-up progress line on the back buffer (bold 12-pixel face,
 // 0x404040 on a transparent background).
 void DrawProgressText(const char* textSjis, int32_t x, int32_t y);
+// One status line on the back buffer in "標準ゴシック" 12, white on an opaque
+// dark blue (COLORREF 0x800000); those become the renderer's colours.
+void DrawStatusLine(int32_t x, int32_t y, const char* textSjis);
 
 // Puts the renderer into the screen's start-up and shut-down hooks.
 void InstallTextRenderer();

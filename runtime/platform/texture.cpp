@@ -8,6 +8,7 @@
 #include "host/core/results.h"
 #include "runtime/platform/d3d.h"
 #include "runtime/platform/image_objects.h"
+#include "runtime/platform/image_pack.h"
 
 namespace ka4D {
 
@@ -157,5 +158,8 @@ bool KeyFromTopLeftTexel(int32_t slot) {
 int32_t CreateTexture(int32_t width, int32_t height) { return kaDraw::CreateObject(width, height, 3); }
 int32_t SwapTexture(const std::string& name, int32_t slot) { return kaDraw::SwapObject(name, slot, 3); }
 void FreeTexture(int32_t slot) { kaDraw::FreeObject(slot); }
+void SetPackFile(const std::string& name, int32_t) { kaDraw::SetPackFile(name); }
+int32_t LoadPack(const std::string& name) { return kaDraw::LoadPack(name); }
+int32_t SwapTexturePack(const std::string& name, int32_t slot) { return kaDraw::SwapPack(name, slot, 3); }
 
 }  // namespace ka4D

@@ -30,5 +30,11 @@ bool KeyFromTopLeftTexel(int32_t slot);
 int32_t CreateTexture(int32_t width, int32_t height);
 int32_t SwapTexture(const std::string& nameSjis, int32_t slot);
 void FreeTexture(int32_t slot);
+// Texture forms of the image-pack operations: the pack file (`size` is not
+// used), a packed picture as a new object, and one reloaded into `slot` as a
+// texture.
+void SetPackFile(const std::string& nameSjis, int32_t size);
+int32_t LoadPack(const std::string& nameSjis);
+int32_t SwapTexturePack(const std::string& nameSjis, int32_t slot);
 
 }  // namespace ka4D

@@ -7,6 +7,7 @@
 #include "host/gdi/pixels.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_pack.h"
+#include "runtime/platform/texture.h"
 #include "screen_fixture.h"
 #include "tests/support/pictures.h"
 
@@ -132,6 +133,14 @@ TEST_F(ImagePack, SurfaceLossReloadsAPackedPictureIntoItsOwnSlot) {
   ASSERT_EQ(Obj(slot).GetColorKey(&key), host::DD_OK);
   EXPECT_EQ(key, Obj(slot).GetRaw(1, 0));
   EXPECT_NE(Report().find("SwapPack = A.BMP"), std::string::npos);
+
+  // The texture forms go the same way.
+  ka4D::SetPackFile("p.pak", 0);
+  EXPECT_EQ(ka4D::SwapTexturePack("A.BMP", slot), slot);
+  EXPECT_EQ(kaDraw::DrawObjectTable[slot].fromPack, 1);
+  const int32_t another = ka4D::LoadPack("a.bmp");
+  EXPECT_NE(another, 0);
+  EXPECT_NE(another, slot);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "host/core/clock.h"
 #include "host/gdi/pixels.h"
+#include "runtime/platform/d3d.h"
+#include "runtime/platform/polygon_counter.h"
 #include "runtime/platform/primitives.h"
 #include "runtime/platform/text.h"
 #include "screen_fixture.h"
@@ -518,6 +520,40 @@ TEST_F(TextRenderer, ShowFpsMeasuresTwoSecondWindowsAndDrawsOnDarkBlue) {
     for (int32_t x = 0; x < back.Width() && !white; ++x) white = (back.GetRaw(x, y) & 0xFFFFFF) == 0xFFFFFF;
   EXPECT_TRUE(white);
   host::test::UseRealClock();
+  kaDraw::FrameRate = {};
+}
+
+TEST_F(TextRenderer, PolygonCounterLineCountsTrianglesPerFrameAndSecond) {
+  host::Surface& back = *kaDraw::BackBuffer();
+  auto snapshot = [&] {
+    std::vector<uint32_t> px;
+    for (int32_t y = 0; y < back.Height(); ++y)
+      for (int32_t x = 0; x < back.Width(); ++x) px.push_back(back.GetRaw(x, y));
+    return px;
+  };
+  auto clear = [&] {
+    for (int32_t y = 0; y < back.Height(); ++y)
+      for (int32_t x = 0; x < back.Width(); ++x) back.PutRaw(x, y, 0);
+  };
+  struct Case {
+    uint32_t indices;
+    float rate;
+    const char* line;
+  };
+  for (const Case c : {Case{300, 60.0f, "100 ppf ( 6000 pps )"}, Case{7, 59.5f, "2 ppf ( 119 pps )"},
+                       Case{0, 60.0f, "0 ppf ( 0 pps )"}}) {
+    ka4D::D3D.PolygonCounter = c.indices;
+    kaDraw::FrameRate.rate = c.rate;
+    clear();
+    ka4D::DrawPolygonCounter();
+    EXPECT_EQ(ka4D::D3D.PolygonCounter, 0u) << c.line;
+    const std::vector<uint32_t> drawn = snapshot();
+    clear();
+    kaDraw::DrawStatusLine(0, 15, c.line);
+    EXPECT_EQ(drawn, snapshot()) << c.line;
+    EXPECT_EQ(back.GetRaw(0, 14) & 0xFFFFFF, 0u) << "the line starts at y 15";
+    EXPECT_EQ(back.GetRaw(0, 15) & 0xFFFFFF, 0x000080u);
+  }
   kaDraw::FrameRate = {};
 }
 
