@@ -107,6 +107,7 @@ inline void WritePixel(uint8_t* row, int32_t x, bool is16, uint32_t v) {
 }
 
 inline int32_t Wrap(int32_t i, int32_t n) {
+  if (uint32_t(i) < uint32_t(n)) return i;  // the common case needs no division
   const int32_t m = i % n;
   return m < 0 ? m + n : m;
 }
@@ -198,6 +199,91 @@ struct Edge {
   bool topLeft;
 };
 
+// Texture addresses of a triangle whose texture coordinates are affine on
+// the screen (perspective off, or one w at all three vertices): texel units
+// times 2^32 at an anchor pixel and their steps per pixel. Every loop takes a
+// pixel's address from here with integer arithmetic, so they agree exactly,
+// and a span can step it without a division.
+struct TexPlane {
+  bool on = false;
+  int32_t xa = 0, ya = 0;
+  int64_t u = 0, v = 0, dudx = 0, dudy = 0, dvdx = 0, dvdy = 0;
+  int64_t U(int32_t x, int32_t y) const { return u + int64_t(x - xa) * dudx + int64_t(y - ya) * dudy; }
+  int64_t V(int32_t x, int32_t y) const { return v + int64_t(x - xa) * dvdx + int64_t(y - ya) * dvdy; }
+};
+constexpr double kFixOne = 4294967296.0;
+// Added to every address: a sample exactly on a texel edge, which the
+// plane's rounding could put a hair below it, takes the texel it starts, as
+// exact arithmetic would.
+constexpr int64_t kTexelBias = int64_t(1) << 12;  // 2^-20 texel
+
+// The plane of p[0..2] for a texture of tw x th texels, anchored at (xa, ya);
+// `reach` bounds how far (in pixels) a drawn pixel lies from the anchor. Off
+// when the numbers do not fit the fixed-point range.
+TexPlane MakePlane(const TLVertex* const p[3], int32_t tw, int32_t th, int32_t xa, int32_t ya, double reach) {
+  TexPlane t;
+  const double area = (double(p[1]->sx) - p[0]->sx) * (double(p[2]->sy) - p[0]->sy) -
+                      (double(p[1]->sy) - p[0]->sy) * (double(p[2]->sx) - p[0]->sx);
+  if (!(area != 0.0) || !std::isfinite(area)) return t;
+  double ua = 0, va = 0, dudx = 0, dudy = 0, dvdx = 0, dvdy = 0;
+  for (int k = 0; k < 3; ++k) {
+    const TLVertex* a = p[(k + 1) % 3];
+    const TLVertex* b = p[(k + 2) % 3];
+    const double dx = double(b->sx) - a->sx, dy = double(b->sy) - a->sy;
+    const double w = dx * (double(ya) - a->sy) - dy * (double(xa) - a->sx);
+    ua += w * p[k]->tu;
+    va += w * p[k]->tv;
+    dudx -= dy * p[k]->tu;
+    dudy += dx * p[k]->tu;
+    dvdx -= dy * p[k]->tv;
+    dvdy += dx * p[k]->tv;
+  }
+  ua = ua / area * tw, va = va / area * th;
+  dudx = dudx / area * tw, dudy = dudy / area * tw, dvdx = dvdx / area * th, dvdy = dvdy / area * th;
+  for (double d : {ua, va, dudx, dudy, dvdx, dvdy})
+    if (!std::isfinite(d)) return t;
+  // Wrapping repeats the texture: start inside it.
+  ua -= std::floor(ua / tw) * tw;
+  va -= std::floor(va / th) * th;
+  constexpr double kLimit = 1073741824.0;  // 2^30 texels keeps every address in int64
+  if (double(tw) + reach * (std::fabs(dudx) + std::fabs(dudy)) >= kLimit ||
+      double(th) + reach * (std::fabs(dvdx) + std::fabs(dvdy)) >= kLimit)
+    return t;
+  t.on = true;
+  t.xa = xa, t.ya = ya;
+  t.u = std::llround(ua * kFixOne) + kTexelBias;
+  t.v = std::llround(va * kFixOne) + kTexelBias;
+  t.dudx = std::llround(dudx * kFixOne), t.dudy = std::llround(dudy * kFixOne);
+  t.dvdx = std::llround(dvdx * kFixOne), t.dvdy = std::llround(dvdy * kFixOne);
+  return t;
+}
+
+// Texture coordinates are affine on the screen: no perspective, or one w.
+bool AffineW(const TLVertex* const p[3], bool perspective) {
+  return !perspective || (p[0]->rhw == p[1]->rhw && p[1]->rhw == p[2]->rhw && std::isnormal(p[0]->rhw));
+}
+
+inline int32_t TexelOf(int64_t a, int32_t n) { return Wrap(int32_t(a >> 32), n); }
+// The weight of the next texel, from an address's fraction, to 24 bits.
+inline float WeightOf(int64_t a) { return float(uint32_t(a) >> 8) * (1.0f / 16777216.0f); }
+
+// Sample() at a plane's address.
+Rgba SampleAt(const Surface& tex, const Layout& l, int64_t U, int64_t V, bool linear) {
+  const int32_t w = tex.Width(), h = tex.Height();
+  if (!linear) return Decode(ReadPixel(tex.Row(TexelOf(V, h)), TexelOf(U, w), l.is16), l);
+  const int64_t fx = U - (int64_t(1) << 31), fy = V - (int64_t(1) << 31);
+  const float ax = WeightOf(fx), ay = WeightOf(fy);
+  const int32_t ix = int32_t(fx >> 32), iy = int32_t(fy >> 32);
+  const int32_t x0 = Wrap(ix, w), x1 = Wrap(ix + 1, w), y0 = Wrap(iy, h), y1 = Wrap(iy + 1, h);
+  const Rgba c00 = Decode(ReadPixel(tex.Row(y0), x0, l.is16), l), c10 = Decode(ReadPixel(tex.Row(y0), x1, l.is16), l);
+  const Rgba c01 = Decode(ReadPixel(tex.Row(y1), x0, l.is16), l), c11 = Decode(ReadPixel(tex.Row(y1), x1, l.is16), l);
+  auto mix = [&](float a, float b, float c, float d) {
+    return (a * (1 - ax) + b * ax) * (1 - ay) + (c * (1 - ax) + d * ax) * ay;
+  };
+  return {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b),
+          mix(c00.a, c10.a, c01.a, c11.a)};
+}
+
 // The common case of the runtime's chips: point-sampled texture times one
 // diffuse colour, no alpha test, no specular, and no blend, alpha blend or
 // additive blend, with or without Z. It does the very arithmetic of the general loop in
@@ -216,6 +302,7 @@ struct FastTriangle {
   const float* sz;   // the vertices' depths
   uint32_t zFunc;
   bool zWrite;
+  const TexPlane* plane;  // on: affine addresses
 };
 
 enum FastBlend { kOpaque, kAlphaBlend, kAdditive };
@@ -319,6 +406,8 @@ void DrawFastTriangle(const FastTriangle& t) {
   const bool tl0 = e[0].topLeft, tl1 = e[1].topLeft, tl2 = e[2].topLeft;
   const double sz0 = t.sz[0], sz1 = t.sz[1], sz2 = t.sz[2];
   const int32_t zWidth = t.zbuffer ? t.zbuffer->Width() : 0;
+  const TexPlane& plane = *t.plane;
+  const bool affine = plane.on;
 #if defined(__SSE2__)
   const Lanes texLanes = LanesOf(t.tl), dstLanes = LanesOf(t.dl);
   const __m128 diffuse = _mm_set_ps(t.diffuse.a, t.diffuse.r, t.diffuse.g, t.diffuse.b);
@@ -351,15 +440,40 @@ void DrawFastTriangle(const FastTriangle& t) {
         z = float(l0 * sz0 + l1 * sz1 + l2 * sz2);
         if (!Compare(t.zFunc, z, zrow[x])) continue;
       }
-      const double q = l0 * rq0 + l1 * rq1 + l2 * rq2;
-      if (q == 0) continue;
-      const double iq = 1.0 / q;
-      float u = float((l0 * uq0 + l1 * uq1 + l2 * uq2) * iq);
-      float v = float((l0 * vq0 + l1 * vq1 + l2 * vq2) * iq);
 #if defined(__SSE2__)
-      // Sample()'s lookups.
       __m128 src = _mm_setzero_ps();
-      if (std::isfinite(u) && std::isfinite(v)) {
+      float u = 0, v = 0;
+      if (affine) {
+        // SampleAt()'s lookups.
+        const int64_t U = plane.U(x, y), V = plane.V(x, y);
+        if constexpr (kLinear) {
+          const int64_t fx = U - (int64_t(1) << 31), fy = V - (int64_t(1) << 31);
+          const float ax = WeightOf(fx), ay = WeightOf(fy);
+          const int32_t ix = int32_t(fx >> 32), iy = int32_t(fy >> 32);
+          const uint8_t* r0 = texBits + size_t(Wrap(iy, th)) * texPitch;
+          const uint8_t* r1 = texBits + size_t(Wrap(iy + 1, th)) * texPitch;
+          const int32_t sx0 = Wrap(ix, tw), sx1 = Wrap(ix + 1, tw);
+          const __m128 c00 = DecodeLanes<kTex8888>(ReadPixel(r0, sx0, texIs16), texLanes);
+          const __m128 c10 = DecodeLanes<kTex8888>(ReadPixel(r0, sx1, texIs16), texLanes);
+          const __m128 c01 = DecodeLanes<kTex8888>(ReadPixel(r1, sx0, texIs16), texLanes);
+          const __m128 c11 = DecodeLanes<kTex8888>(ReadPixel(r1, sx1, texIs16), texLanes);
+          const __m128 bx = _mm_set1_ps(1 - ax), fax = _mm_set1_ps(ax);
+          const __m128 by = _mm_set1_ps(1 - ay), fay = _mm_set1_ps(ay);
+          src = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c00, bx), _mm_mul_ps(c10, fax)), by),
+                           _mm_mul_ps(_mm_add_ps(_mm_mul_ps(c01, bx), _mm_mul_ps(c11, fax)), fay));
+        } else {
+          src = DecodeLanes<kTex8888>(
+              ReadPixel(texBits + size_t(TexelOf(V, th)) * texPitch, TexelOf(U, tw), texIs16), texLanes);
+        }
+      } else {
+        const double q = l0 * rq0 + l1 * rq1 + l2 * rq2;
+        if (q == 0) continue;
+        const double iq = 1.0 / q;
+        u = float((l0 * uq0 + l1 * uq1 + l2 * uq2) * iq);
+        v = float((l0 * vq0 + l1 * vq1 + l2 * vq2) * iq);
+      }
+      // Sample()'s lookups.
+      if (!affine && std::isfinite(u) && std::isfinite(v)) {
         if (u < 0.0f || u >= 1.0f) u = u - std::floor(u);
         if (v < 0.0f || v >= 1.0f) v = v - std::floor(v);
         if constexpr (kLinear) {
@@ -399,7 +513,16 @@ void DrawFastTriangle(const FastTriangle& t) {
       WritePixel(row, x, dstIs16, EncodeLanes<kDst8888>(out, dstLanes));
       if (hasZ && t.zWrite) zrow[x] = z;
 #else
-      const Rgba tex = Sample(*t.texture, t.tl, u, v, kLinear);
+      Rgba tex;
+      if (affine) {
+        tex = SampleAt(*t.texture, t.tl, plane.U(x, y), plane.V(x, y), kLinear);
+      } else {
+        const double q = l0 * rq0 + l1 * rq1 + l2 * rq2;
+        if (q == 0) continue;
+        const double iq = 1.0 / q;
+        tex = Sample(*t.texture, t.tl, float((l0 * uq0 + l1 * uq1 + l2 * uq2) * iq),
+                     float((l0 * vq0 + l1 * vq1 + l2 * vq2) * iq), kLinear);
+      }
       Rgba out = {tex.r * diffuse.r, tex.g * diffuse.g, tex.b * diffuse.b, tex.a * diffuse.a};
       if constexpr (kBlend != kOpaque) {
         const Rgba s = out;
@@ -437,6 +560,410 @@ void DrawFastTriangleFor(const FastTriangle& t, bool linear) {
     if (linear) DrawFastTriangleFor<kBlend, false, true>(t);
     else DrawFastTriangleFor<kBlend, false, false>(t);
   }
+}
+
+// ---- Rectangles through integer spans ----
+//
+// A screen-aligned rectangle drawn as two triangles, in the chips' common
+// state, is drawn here row by row: its pixels are known without edge tests,
+// texture addresses step along the plane, and colours are blended in 8-bit
+// integer arithmetic, four pixels at a time. Channels are rounded to nearest
+// at each stage, so a pixel lies within the bound the header states of the
+// general loop's single-precision result.
+
+// A format's channels widened to 8 bits (rounded), looked up by value.
+struct Widen {
+  uint8_t r[256], g[256], b[256], a[256];
+  Channel cr, cg, cb, ca;
+};
+Widen MakeWiden(PixelFormat f) {
+  const Layout l = ComputeLayout(f);
+  Widen w{};
+  w.cr = l.r, w.cg = l.g, w.cb = l.b, w.ca = l.a;
+  auto fill = [](uint8_t* t, const Channel& c) {
+    if (c.mask == 0) {
+      t[0] = 255;  // no channel reads as full
+      return;
+    }
+    for (uint32_t v = 0; v <= c.max && v < 256; ++v) t[v] = uint8_t((v * 510 + c.max) / (2 * c.max));
+  };
+  fill(w.r, l.r), fill(w.g, l.g), fill(w.b, l.b), fill(w.a, l.a);
+  return w;
+}
+const Widen& WidenOf(PixelFormat f) {
+  static const std::array<Widen, 5> known = [] {
+    std::array<Widen, 5> t;
+    for (size_t i = 0; i < t.size(); ++i) t[i] = MakeWiden(PixelFormat(i));
+    return t;
+  }();
+  return known[size_t(f) < known.size() ? size_t(f) : 0];
+}
+inline uint32_t ToArgb(uint32_t p, const Widen& w) {
+  return uint32_t(w.a[(p & w.ca.mask) >> w.ca.shift]) << 24 | uint32_t(w.r[(p & w.cr.mask) >> w.cr.shift]) << 16 |
+         uint32_t(w.g[(p & w.cg.mask) >> w.cg.shift]) << 8 | w.b[(p & w.cb.mask) >> w.cb.shift];
+}
+
+// R5G6B5 targets: channels widened and narrowed with rounding to nearest.
+struct Rgb565Tables {
+  uint8_t wide5[32], wide6[64], narrow5[256], narrow6[256];
+  Rgb565Tables() {
+    for (uint32_t c = 0; c < 32; ++c) wide5[c] = uint8_t((c * 510 + 31) / 62);
+    for (uint32_t c = 0; c < 64; ++c) wide6[c] = uint8_t((c * 510 + 63) / 126);
+    for (uint32_t o = 0; o < 256; ++o) {
+      narrow5[o] = uint8_t((o * 62 + 255) / 510);
+      narrow6[o] = uint8_t((o * 126 + 255) / 510);
+    }
+  }
+};
+const Rgb565Tables& Rgb565() {
+  static const Rgb565Tables t;
+  return t;
+}
+
+struct RectJob {
+  Surface* target;
+  const Surface* texture;
+  Layout tl;
+  bool dst565, dstAlpha;
+  int32_t x0, x1, y0, y1;  // pixels, right and bottom excluded
+  TexPlane plane;
+  bool linear;
+  uint32_t diffuse;  // ARGB
+  FastBlend blend;
+  ZBuffer* zbuffer;  // null without a Z test
+  float z;
+  uint32_t zFunc;
+  bool zWrite;
+};
+
+constexpr int kSpanChunk = 256;
+
+// Z test (and write) of a span at one depth; the mask says which pixels
+// pass. Returns how many passed.
+template <class Cmp>
+int ZSpanWith(Cmp cmp, float z, float* zrow, int32_t xs, int32_t n, int32_t zWidth, bool zWrite, uint32_t* mask) {
+  int passed = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t x = xs + i;
+    bool pass = true;
+    if (x < zWidth) {
+      pass = cmp(z, zrow[x]);
+      if (pass && zWrite) zrow[x] = z;
+    }
+    mask[i] = pass ? ~0u : 0u;
+    passed += pass;
+  }
+  return passed;
+}
+#if defined(__SSE2__)
+// Four depths at a time; the same comparisons (NaN fails all but "not equal").
+template <class Cmp4, class Cmp>
+int ZSpanWith4(Cmp4 cmp4, Cmp cmp, float z, float* zrow, int32_t xs, int32_t n, int32_t zWidth, bool zWrite,
+               uint32_t* mask) {
+  const int32_t inside = std::clamp(zWidth - xs, 0, n);
+  const __m128 zv = _mm_set1_ps(z);
+  int passed = 0, i = 0;
+  for (; i + 4 <= inside; i += 4) {
+    float* at = zrow + xs + i;
+    const __m128 old = _mm_loadu_ps(at);
+    const __m128 m = cmp4(zv, old);
+    if (zWrite) _mm_storeu_ps(at, _mm_or_ps(_mm_and_ps(m, zv), _mm_andnot_ps(m, old)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + i), _mm_castps_si128(m));
+    passed += __builtin_popcount(unsigned(_mm_movemask_ps(m)));
+  }
+  return passed + ZSpanWith(cmp, z, zrow, xs + i, n - i, zWidth, zWrite, mask + i);
+}
+#endif
+
+int ZSpan(uint32_t func, float z, float* zrow, int32_t xs, int32_t n, int32_t zWidth, bool zWrite, uint32_t* mask) {
+#if defined(__SSE2__)
+  switch (func) {
+    case d3d::CMP_LESS:
+      return ZSpanWith4([](__m128 a, __m128 b) { return _mm_cmplt_ps(a, b); }, [](float a, float b) { return a < b; },
+                        z, zrow, xs, n, zWidth, zWrite, mask);
+    case d3d::CMP_LESSEQUAL:
+      return ZSpanWith4([](__m128 a, __m128 b) { return _mm_cmple_ps(a, b); },
+                        [](float a, float b) { return a <= b; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    case d3d::CMP_GREATER:
+      return ZSpanWith4([](__m128 a, __m128 b) { return _mm_cmpgt_ps(a, b); }, [](float a, float b) { return a > b; },
+                        z, zrow, xs, n, zWidth, zWrite, mask);
+    case d3d::CMP_GREATEREQUAL:
+      return ZSpanWith4([](__m128 a, __m128 b) { return _mm_cmpge_ps(a, b); },
+                        [](float a, float b) { return a >= b; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    default: break;
+  }
+#endif
+  switch (func) {
+    case d3d::CMP_NEVER: return ZSpanWith([](float, float) { return false; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    case d3d::CMP_LESS: return ZSpanWith([](float a, float b) { return a < b; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    case d3d::CMP_EQUAL: return ZSpanWith([](float a, float b) { return a == b; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    case d3d::CMP_LESSEQUAL:
+      return ZSpanWith([](float a, float b) { return a <= b; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    case d3d::CMP_GREATER: return ZSpanWith([](float a, float b) { return a > b; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    case d3d::CMP_NOTEQUAL:
+      return ZSpanWith([](float a, float b) { return a != b; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    case d3d::CMP_GREATEREQUAL:
+      return ZSpanWith([](float a, float b) { return a >= b; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    default: return ZSpanWith([](float, float) { return true; }, z, zrow, xs, n, zWidth, zWrite, mask);
+  }
+}
+
+// Bilinear mix of four ARGB texels with 8-bit weights (0..256) of the right
+// and the lower texels; each pass rounds to nearest.
+inline uint32_t Bilerp(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wx, uint32_t wy) {
+  uint32_t out = 0;
+  for (int s = 0; s < 32; s += 8) {
+    const uint32_t top = (((c00 >> s) & 255) * (256 - wx) + ((c10 >> s) & 255) * wx + 128) >> 8;
+    const uint32_t bottom = (((c01 >> s) & 255) * (256 - wx) + ((c11 >> s) & 255) * wx + 128) >> 8;
+    out |= ((top * (256 - wy) + bottom * wy + 128) >> 8) << s;
+  }
+  return out;
+}
+#if defined(__SSE2__)
+// Bilerp() on lanes: pairs of neighbours interleaved, multiplied and summed.
+inline __m128i RoundShift8(__m128i x) { return _mm_srli_epi32(_mm_add_epi32(x, _mm_set1_epi32(128)), 8); }
+// One pixel's mix from its four texels, each pair interleaved as 16-bit
+// lanes (left, right) by channel, and the weights as (256 - w, w) pairs.
+inline __m128i BilerpLanes(__m128i top, __m128i bottom, __m128i wx, __m128i wy) {
+  const __m128i t = RoundShift8(_mm_madd_epi16(top, wx)), b = RoundShift8(_mm_madd_epi16(bottom, wx));
+  return RoundShift8(_mm_madd_epi16(_mm_or_si128(t, _mm_slli_epi32(b, 16)), wy));
+}
+inline __m128i WeightPairs(uint32_t w) { return _mm_set1_epi32(int(w << 16 | (256 - w))); }
+inline uint32_t BilerpOne(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, __m128i wx, __m128i wy) {
+  const __m128i zero = _mm_setzero_si128();
+  auto pair = [&](uint32_t l, uint32_t r) {
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(l)), zero),
+                              _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(r)), zero));
+  };
+  const __m128i m = BilerpLanes(pair(c00, c10), pair(c01, c11), wx, wy);
+  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(m, zero), zero)));
+}
+// Four pixels whose texels lie side by side in two rows: t0[i], t0[i + 1]
+// over t1[i], t1[i + 1], with the same weights.
+inline void BilerpRow4(const uint32_t* t0, const uint32_t* t1, __m128i wx, __m128i wy, uint32_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t0));
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t0 + 1));
+  const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t1));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t1 + 1));
+  __m128i m[4];
+  for (int h = 0; h < 2; ++h) {
+    const __m128i l0 = h ? _mm_unpackhi_epi8(a0, zero) : _mm_unpacklo_epi8(a0, zero);
+    const __m128i r0 = h ? _mm_unpackhi_epi8(b0, zero) : _mm_unpacklo_epi8(b0, zero);
+    const __m128i l1 = h ? _mm_unpackhi_epi8(a1, zero) : _mm_unpacklo_epi8(a1, zero);
+    const __m128i r1 = h ? _mm_unpackhi_epi8(b1, zero) : _mm_unpacklo_epi8(b1, zero);
+    m[2 * h] = BilerpLanes(_mm_unpacklo_epi16(l0, r0), _mm_unpacklo_epi16(l1, r1), wx, wy);
+    m[2 * h + 1] = BilerpLanes(_mm_unpackhi_epi16(l0, r0), _mm_unpackhi_epi16(l1, r1), wx, wy);
+  }
+  const __m128i lo = _mm_packs_epi32(m[0], m[1]), hi = _mm_packs_epi32(m[2], m[3]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+}
+#endif
+inline uint32_t Weight8(int64_t a) { return uint32_t((uint64_t(uint32_t(a)) + (1u << 23)) >> 24); }
+
+// The span's texels as ARGB; a pointer into the texture itself where a
+// row of 8888 texels maps one to one.
+const uint32_t* FetchSpan(const RectJob& j, const Widen& wide, int32_t xs, int32_t y, int32_t n, uint32_t* buf) {
+  const Surface& tex = *j.texture;
+  const int32_t tw = tex.Width(), th = tex.Height();
+  const bool is16 = j.tl.is16;
+  const TexPlane& p = j.plane;
+  int64_t U = p.U(xs, y), V = p.V(xs, y);
+  if (!j.linear) {
+    if (p.dvdx == 0) {
+      const uint8_t* trow = tex.Row(TexelOf(V, th));
+      const int32_t tx = int32_t(U >> 32);
+      if (j.tl.is8888 && p.dudx == (int64_t(1) << 32) && tx >= 0 && tx + n <= tw)
+        return reinterpret_cast<const uint32_t*>(trow + size_t(tx) * 4);
+      if (j.tl.is8888) {
+        for (int32_t i = 0; i < n; ++i, U += p.dudx) buf[i] = ReadPixel(trow, TexelOf(U, tw), false);
+      } else {
+        for (int32_t i = 0; i < n; ++i, U += p.dudx) buf[i] = ToArgb(ReadPixel(trow, TexelOf(U, tw), is16), wide);
+      }
+      return buf;
+    }
+    for (int32_t i = 0; i < n; ++i, U += p.dudx, V += p.dvdx) {
+      const uint32_t t = ReadPixel(tex.Row(TexelOf(V, th)), TexelOf(U, tw), is16);
+      buf[i] = j.tl.is8888 ? t : ToArgb(t, wide);
+    }
+    return buf;
+  }
+  const int64_t half = int64_t(1) << 31;
+#if defined(__SSE2__)
+  if (p.dvdx == 0 && p.dudx == (int64_t(1) << 32) && n <= kSpanChunk) {
+    // One to one along the row: the weights hold, the texels run side by
+    // side in two rows.
+    const int64_t fx = U - half, fy = V - half;
+    const int32_t ix = int32_t(fx >> 32), iy = int32_t(fy >> 32);
+    const uint8_t* r0 = tex.Row(Wrap(iy, th));
+    const uint8_t* r1 = tex.Row(Wrap(iy + 1, th));
+    alignas(16) uint32_t t0[kSpanChunk + 4], t1[kSpanChunk + 4];
+    for (int32_t i = 0; i <= n; ++i) {
+      const int32_t sx = Wrap(ix + i, tw);
+      t0[i] = ReadPixel(r0, sx, is16);
+      t1[i] = ReadPixel(r1, sx, is16);
+      if (!j.tl.is8888) t0[i] = ToArgb(t0[i], wide), t1[i] = ToArgb(t1[i], wide);
+    }
+    t0[n + 1] = t0[n + 2] = t0[n + 3] = t1[n + 1] = t1[n + 2] = t1[n + 3] = 0;
+    const __m128i wx = WeightPairs(Weight8(fx)), wy = WeightPairs(Weight8(fy));
+    for (int32_t i = 0; i < n; i += 4) BilerpRow4(t0 + i, t1 + i, wx, wy, buf + i);
+    return buf;
+  }
+  for (int32_t i = 0; i < n; ++i, U += p.dudx, V += p.dvdx) {
+    const int64_t fx = U - half, fy = V - half;
+    const int32_t ix = int32_t(fx >> 32), iy = int32_t(fy >> 32);
+    const int32_t sx0 = Wrap(ix, tw), sx1 = Wrap(ix + 1, tw);
+    const uint8_t* r0 = tex.Row(Wrap(iy, th));
+    const uint8_t* r1 = tex.Row(Wrap(iy + 1, th));
+    uint32_t c[4] = {ReadPixel(r0, sx0, is16), ReadPixel(r0, sx1, is16), ReadPixel(r1, sx0, is16),
+                     ReadPixel(r1, sx1, is16)};
+    if (!j.tl.is8888)
+      for (uint32_t& t : c) t = ToArgb(t, wide);
+    buf[i] = BilerpOne(c[0], c[1], c[2], c[3], WeightPairs(Weight8(fx)), WeightPairs(Weight8(fy)));
+  }
+  return buf;
+#endif
+  for (int32_t i = 0; i < n; ++i, U += p.dudx, V += p.dvdx) {
+    const int64_t fx = U - half, fy = V - half;
+    const int32_t ix = int32_t(fx >> 32), iy = int32_t(fy >> 32);
+    const int32_t sx0 = Wrap(ix, tw), sx1 = Wrap(ix + 1, tw);
+    const uint8_t* r0 = tex.Row(Wrap(iy, th));
+    const uint8_t* r1 = tex.Row(Wrap(iy + 1, th));
+    uint32_t c[4] = {ReadPixel(r0, sx0, is16), ReadPixel(r0, sx1, is16), ReadPixel(r1, sx0, is16),
+                     ReadPixel(r1, sx1, is16)};
+    if (!j.tl.is8888)
+      for (uint32_t& t : c) t = ToArgb(t, wide);
+    buf[i] = Bilerp(c[0], c[1], c[2], c[3], Weight8(fx), Weight8(fy));
+  }
+  return buf;
+}
+
+#if defined(__SSE2__)
+inline __m128i Div255(__m128i x) {
+  const __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Four pixels: texels s (ARGB), target d (ARGB); d where the mask is 0.
+template <FastBlend kBlend>
+inline __m128i BlendFour(__m128i s, __m128i d, __m128i m, __m128i diffuse, bool modulate, __m128i keep) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
+  if (modulate) {
+    sl = Div255(_mm_mullo_epi16(sl, diffuse));
+    sh = Div255(_mm_mullo_epi16(sh, diffuse));
+  }
+  __m128i out;
+  if constexpr (kBlend == kOpaque) {
+    out = _mm_packus_epi16(sl, sh);
+  } else {
+    const __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sl, 0xFF), 0xFF);
+    const __m128i ah = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sh, 0xFF), 0xFF);
+    const __m128i dl = _mm_unpacklo_epi8(d, zero), dh = _mm_unpackhi_epi8(d, zero);
+    if constexpr (kBlend == kAlphaBlend) {
+      const __m128i c255 = _mm_set1_epi16(255);
+      sl = Div255(_mm_add_epi16(_mm_mullo_epi16(sl, al), _mm_mullo_epi16(dl, _mm_sub_epi16(c255, al))));
+      sh = Div255(_mm_add_epi16(_mm_mullo_epi16(sh, ah), _mm_mullo_epi16(dh, _mm_sub_epi16(c255, ah))));
+    } else {
+      sl = _mm_add_epi16(Div255(_mm_mullo_epi16(sl, al)), dl);
+      sh = _mm_add_epi16(Div255(_mm_mullo_epi16(sh, ah)), dh);
+    }
+    out = _mm_packus_epi16(sl, sh);
+  }
+  out = _mm_and_si128(out, keep);
+  return _mm_or_si128(_mm_and_si128(out, m), _mm_andnot_si128(m, d));
+}
+
+template <FastBlend kBlend>
+void BlendSpan(const RectJob& j, uint8_t* row, int32_t xs, int32_t n, const uint32_t* src, const uint32_t* mask) {
+  const uint32_t dv = j.diffuse;
+  const __m128i diffuse = _mm_set_epi16(int16_t(dv >> 24), int16_t((dv >> 16) & 255), int16_t((dv >> 8) & 255),
+                                        int16_t(dv & 255), int16_t(dv >> 24), int16_t((dv >> 16) & 255),
+                                        int16_t((dv >> 8) & 255), int16_t(dv & 255));
+  const bool modulate = dv != 0xFFFFFFFFu;  // times 255/255 changes nothing
+  // Texels of a format without alpha read as opaque; a target without alpha keeps 0 there.
+  const __m128i srcOr = _mm_set1_epi32(j.tl.is8888 && j.tl.a.mask == 0 ? int(0xFF000000u) : 0);
+  const __m128i keep = _mm_set1_epi32(j.dstAlpha ? -1 : 0x00FFFFFF);
+  const __m128i all = _mm_set1_epi32(-1);
+  const Rgb565Tables& t5 = Rgb565();
+  alignas(16) uint32_t s4[4], d4[4], m4[4];
+  for (int32_t i = 0; i < n; i += 4) {
+    const int32_t k = std::min(4, n - i);
+    __m128i s, d, m = all;
+    if (k == 4) {
+      s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      if (mask) m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i));
+    } else {
+      std::memset(s4, 0, sizeof s4);
+      std::memcpy(s4, src + i, size_t(k) * 4);  // src may point into a texture's bytes
+      for (int32_t q = 0; q < 4; ++q) m4[q] = q < k && mask ? mask[i + q] : ~0u;
+      s = _mm_load_si128(reinterpret_cast<const __m128i*>(s4));
+      m = _mm_load_si128(reinterpret_cast<const __m128i*>(m4));
+    }
+    s = _mm_or_si128(s, srcOr);
+    uint8_t* at = row + size_t(xs + i) * (j.dst565 ? 2 : 4);
+    if (!j.dst565) {
+      if (k == 4) {
+        d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      } else {
+        std::memcpy(d4, at, size_t(k) * 4);
+        d = _mm_load_si128(reinterpret_cast<const __m128i*>(d4));
+      }
+      const __m128i out = BlendFour<kBlend>(s, d, m, diffuse, modulate, keep);
+      if (k == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), out);
+      } else {
+        _mm_store_si128(reinterpret_cast<__m128i*>(d4), out);
+        std::memcpy(at, d4, size_t(k) * 4);
+      }
+    } else {
+      uint16_t p16[4] = {0, 0, 0, 0};
+      std::memcpy(p16, at, size_t(k) * 2);
+      for (int32_t q = 0; q < 4; ++q)
+        d4[q] = 0xFF000000u | uint32_t(t5.wide5[p16[q] >> 11]) << 16 | uint32_t(t5.wide6[(p16[q] >> 5) & 63]) << 8 |
+                t5.wide5[p16[q] & 31];
+      d = _mm_load_si128(reinterpret_cast<const __m128i*>(d4));
+      // Unchanged pixels keep their exact bits, not a round trip through 8 bits.
+      const __m128i out = BlendFour<kBlend>(s, d, _mm_set1_epi32(-1), diffuse, modulate, keep);
+      _mm_store_si128(reinterpret_cast<__m128i*>(s4), out);
+      _mm_store_si128(reinterpret_cast<__m128i*>(m4), m);
+      for (int32_t q = 0; q < k; ++q)
+        if (m4[q])
+          p16[q] = uint16_t(t5.narrow5[(s4[q] >> 16) & 255] << 11 | t5.narrow6[(s4[q] >> 8) & 255] << 5 |
+                            t5.narrow5[s4[q] & 255]);
+      std::memcpy(at, p16, size_t(k) * 2);
+    }
+  }
+}
+#endif
+
+void DrawRectSpans(const RectJob& j) {
+#if defined(__SSE2__)
+  alignas(16) uint32_t buf[kSpanChunk + 4], mask[kSpanChunk + 4];
+  const Widen& wide = WidenOf(j.texture->Format());
+  const int32_t zWidth = j.zbuffer ? j.zbuffer->Width() : 0;
+  for (int32_t y = j.y0; y < j.y1; ++y) {
+    uint8_t* row = j.target->Row(y);
+    float* zrow = j.zbuffer && y < j.zbuffer->Height() ? j.zbuffer->Row(y) : nullptr;
+    for (int32_t xs = j.x0; xs < j.x1; xs += kSpanChunk) {
+      const int32_t n = std::min(kSpanChunk, j.x1 - xs);
+      const uint32_t* m = nullptr;
+      if (zrow) {
+        const int passed = ZSpan(j.zFunc, j.z, zrow, xs, n, zWidth, j.zWrite, mask);
+        if (passed == 0) continue;
+        if (passed < n) m = mask;
+      }
+      const uint32_t* src = FetchSpan(j, wide, xs, y, n, buf);
+      switch (j.blend) {
+        case kOpaque: BlendSpan<kOpaque>(j, row, xs, n, src, m); break;
+        case kAlphaBlend: BlendSpan<kAlphaBlend>(j, row, xs, n, src, m); break;
+        case kAdditive: BlendSpan<kAdditive>(j, row, xs, n, src, m); break;
+      }
+    }
+  }
+#else
+  (void)j;
+#endif
 }
 
 }  // namespace
@@ -566,19 +1093,28 @@ int32_t D3DDevice::Clear(uint32_t count, const D3DClearRect* rects, uint32_t fla
   if (target_->IsLost()) return DDERR_SURFACELOST;
   const Layout l = LayoutOf(target_->Format());
   const uint32_t pixel = Encode(FromArgb(argb), l);
+  const size_t bytes = l.is16 ? 2 : 4;
+  // Black, white and the like are one byte repeated: a memset.
+  const bool oneByte = l.is16 ? (pixel & 0xFF) == (pixel >> 8 & 0xFF)
+                              : pixel == (pixel & 0xFF) * 0x01010101u;
   auto clearRect = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     x0 = std::max({x0, viewport_.x, 0});
     y0 = std::max({y0, viewport_.y, 0});
     x1 = std::min({x1, viewport_.x + viewport_.width, target_->Width()});
     y1 = std::min({y1, viewport_.y + viewport_.height, target_->Height()});
+    if (x0 >= x1) return;
+    // Whole rows at fill speed: the runtime clears every frame.
     for (int32_t y = y0; y < y1; ++y) {
       if (flags & d3d::CLEAR_TARGET) {
-        uint8_t* row = target_->Row(y);
-        for (int32_t x = x0; x < x1; ++x) WritePixel(row, x, l.is16, pixel);
+        uint8_t* row = target_->Row(y) + size_t(x0) * bytes;
+        if (oneByte) std::memset(row, int(pixel & 0xFF), size_t(x1 - x0) * bytes);
+        else if (y == y0) for (int32_t x = 0; x < x1 - x0; ++x) WritePixel(row, x, l.is16, pixel);
+        else std::memcpy(row, target_->Row(y0) + size_t(x0) * bytes, size_t(x1 - x0) * bytes);
       }
       if ((flags & d3d::CLEAR_ZBUFFER) && zbuffer_ && y < zbuffer_->Height()) {
         float* zr = zbuffer_->Row(y);
-        for (int32_t x = x0; x < std::min(x1, zbuffer_->Width()); ++x) zr[x] = z;
+        const int32_t zx1 = std::min(x1, zbuffer_->Width());
+        if (x0 < zx1) std::fill(zr + x0, zr + zx1, z);
       }
     }
   };
@@ -802,12 +1338,199 @@ int32_t D3DDevice::DrawIndexedTL(const TLVertex* vertices, uint32_t vertexCount,
     const uint16_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
     // Indices that name no vertex draw nothing rather than read past the buffer.
     if (a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
-    DrawTriangle(vertices[a], vertices[b], vertices[c]);
+    if (i + 5 < indexCount && DrawQuad(vertices, vertexCount, indices + i)) {
+      i += 3;
+      continue;
+    }
+    DrawTriangle(vertices[a], vertices[b], vertices[c], nullptr);
   }
   return D3D_OK;
 }
 
-void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVertex& v2) {
+// What both halves of a rectangle draw with.
+struct D3DDevice::QuadShare {
+  TexPlane plane;
+  bool linear = false;
+};
+
+namespace {
+// A whole multiple of 1/256 well inside the int range: edge tests on such
+// corners are exact, so a rectangle's pixels are known in advance.
+bool OnGrid(float v) {
+  const float s = v * 256.0f;
+  return std::fabs(v) <= 32768.0f && s == std::trunc(s);
+}
+}  // namespace
+
+bool D3DDevice::DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const uint16_t* idx) {
+  for (int k = 0; k < 6; ++k)
+    if (idx[k] >= vertexCount) return false;
+  if (idx[0] == idx[1] || idx[1] == idx[2] || idx[0] == idx[2] || idx[3] == idx[4] || idx[4] == idx[5] ||
+      idx[3] == idx[5])
+    return false;
+  // Two triangles sharing an edge, their four corners those of one
+  // screen-aligned rectangle.
+  int shared = 0;
+  uint16_t corners[4];
+  int count = 0;
+  for (int k = 0; k < 6; ++k) {
+    bool seen = false;
+    for (int q = 0; q < count; ++q) seen = seen || corners[q] == idx[k];
+    if (seen) ++shared;
+    else if (count < 4) corners[count++] = idx[k];
+    else return false;
+  }
+  if (shared != 2 || count != 4 || !texture_) return false;
+  const TLVertex* c[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+  const TLVertex& first = vertices[corners[0]];
+  float xs[2] = {first.sx, first.sx}, ys[2] = {first.sy, first.sy};
+  for (uint16_t i : corners) {
+    const TLVertex& v = vertices[i];
+    if (!std::isfinite(v.sx) || !std::isfinite(v.sy) || !std::isfinite(v.rhw)) return false;
+    xs[0] = std::min(xs[0], v.sx), xs[1] = std::max(xs[1], v.sx);
+    ys[0] = std::min(ys[0], v.sy), ys[1] = std::max(ys[1], v.sy);
+  }
+  if (!(xs[0] < xs[1]) || !(ys[0] < ys[1])) return false;
+  for (uint16_t i : corners) {
+    const TLVertex& v = vertices[i];
+    const int cx = v.sx == xs[0] ? 0 : v.sx == xs[1] ? 1 : -1, cy = v.sy == ys[0] ? 0 : v.sy == ys[1] ? 1 : -1;
+    if (cx < 0 || cy < 0 || c[cx][cy]) return false;
+    c[cx][cy] = &v;
+  }
+  // The shared edge is a diagonal, so the halves cover the rectangle once.
+  {
+    const TLVertex* sharedV[2];
+    int ns = 0;
+    for (int a = 0; a < 3; ++a)
+      for (int b = 3; b < 6; ++b)
+        if (idx[a] == idx[b] && ns < 2) sharedV[ns++] = &vertices[idx[a]];
+    const bool diagonal = ns == 2 && ((sharedV[0] == c[0][0] && sharedV[1] == c[1][1]) ||
+                                      (sharedV[0] == c[1][1] && sharedV[1] == c[0][0]) ||
+                                      (sharedV[0] == c[1][0] && sharedV[1] == c[0][1]) ||
+                                      (sharedV[0] == c[0][1] && sharedV[1] == c[1][0]));
+    if (!diagonal) return false;
+  }
+  // One affine map for the whole rectangle: opposite corners' coordinates
+  // sum alike (exactly, in double), and one w.
+  if (double(c[0][0]->tu) + c[1][1]->tu != double(c[1][0]->tu) + c[0][1]->tu ||
+      double(c[0][0]->tv) + c[1][1]->tv != double(c[1][0]->tv) + c[0][1]->tv)
+    return false;
+  const bool perspective = rs_[d3d::RS_TEXTUREPERSPECTIVE] != 0;
+  const TLVertex* t1[3] = {&vertices[idx[0]], &vertices[idx[1]], &vertices[idx[2]]};
+  const TLVertex* t2[3] = {&vertices[idx[3]], &vertices[idx[4]], &vertices[idx[5]]};
+  const float w = c[0][0]->rhw;
+  if (perspective && !(c[0][1]->rhw == w && c[1][0]->rhw == w && c[1][1]->rhw == w && std::isnormal(w)))
+    return false;
+
+  // From here the rectangle is drawn here. The filter and the addresses come
+  // from the first half, for both.
+  const int32_t clipL = std::max(viewport_.x, 0), clipT = std::max(viewport_.y, 0);
+  const int32_t clipR = std::min<int64_t>(int64_t(viewport_.x) + viewport_.width, target_->Width());
+  const int32_t clipB = std::min<int64_t>(int64_t(viewport_.y) + viewport_.height, target_->Height());
+  auto clampTo = [](double v, int32_t lo, int32_t hi) { return int32_t(std::clamp<double>(v, lo, std::max(lo, hi))); };
+  const int32_t ax = clampTo(std::ceil(xs[0]), clipL, clipR), ay = clampTo(std::ceil(ys[0]), clipT, clipB);
+  const int32_t bx = clampTo(std::ceil(xs[1]), clipL, clipR), by = clampTo(std::ceil(ys[1]), clipT, clipB);
+  QuadShare share;
+  {
+    const double area1 = double(t1[1]->sx - t1[0]->sx) * double(t1[2]->sy - t1[0]->sy) -
+                         double(t1[1]->sy - t1[0]->sy) * double(t1[2]->sx - t1[0]->sx);
+    const double du1 = double(t1[1]->tu) - t1[0]->tu, dv1 = double(t1[1]->tv) - t1[0]->tv;
+    const double du2 = double(t1[2]->tu) - t1[0]->tu, dv2 = double(t1[2]->tv) - t1[0]->tv;
+    const double texels = std::fabs(du1 * dv2 - dv1 * du2) * texture_->Width() * texture_->Height();
+    share.linear = texels > std::fabs(area1) ? tss_[d3d::TSS_MINFILTER] == d3d::TFN_LINEAR
+                                             : tss_[d3d::TSS_MAGFILTER] == d3d::TFG_LINEAR;
+    share.plane = MakePlane(t1, texture_->Width(), texture_->Height(), ax, ay,
+                            double(std::max(bx - ax, by - ay)) + 1.0);
+  }
+  if (fastSpans && rectSpans && SpanPathTakes(t1, t2, c, share.plane.on)) {
+    rectTriangles += 2;
+    if (ax < bx && ay < by) {
+      const Layout dl = LayoutOf(target_->Format());
+      const bool flat = rs_[d3d::RS_SHADEMODE] == d3d::SHADE_FLAT;
+      const bool zTest = zbuffer_ && rs_[d3d::RS_ZENABLE] != d3d::ZB_FALSE && !zbuffer_->IsLost();
+      const bool blend = rs_[d3d::RS_ALPHABLENDENABLE] != 0;
+      RectJob j{target_,
+                texture_,
+                LayoutOf(texture_->Format()),
+                !dl.is8888,
+                dl.a.mask != 0,
+                ax,
+                bx,
+                ay,
+                by,
+                share.plane,
+                share.linear,
+                flat ? t1[0]->diffuse : t1[1]->diffuse,
+                !blend ? kOpaque : rs_[d3d::RS_DESTBLEND] == d3d::BLEND_ONE ? kAdditive : kAlphaBlend,
+                zTest ? zbuffer_ : nullptr,
+                c[0][0]->sz,
+                rs_[d3d::RS_ZFUNC],
+                rs_[d3d::RS_ZWRITEENABLE] != 0};
+      DrawRectSpans(j);
+    }
+    return true;
+  }
+  DrawTriangle(*t1[0], *t1[1], *t1[2], &share);
+  DrawTriangle(*t2[0], *t2[1], *t2[2], &share);
+  return true;
+}
+
+bool D3DDevice::SpanPathTakes(const TLVertex* const t1[3], const TLVertex* const t2[3], const TLVertex* const c[2][2],
+                              bool planeOn) const {
+#if defined(__SSE2__)
+  if (!planeOn) return false;
+  const uint32_t fill = rs_[d3d::RS_FILLMODE];
+  if (fill != d3d::FILL_SOLID && fill != 0) return false;
+  const Layout dl = LayoutOf(target_->Format());
+  if (!dl.is8888 && target_->Format() != PixelFormat::R5G6B5) return false;
+  // The state of the leaner loop.
+  const bool blend = rs_[d3d::RS_ALPHABLENDENABLE] != 0;
+  const uint32_t srcBlend = rs_[d3d::RS_SRCBLEND], destBlend = rs_[d3d::RS_DESTBLEND];
+  if (blend && !(srcBlend == d3d::BLEND_SRCALPHA &&
+                 (destBlend == d3d::BLEND_INVSRCALPHA || destBlend == d3d::BLEND_ONE)))
+    return false;
+  if (rs_[d3d::RS_ALPHATESTENABLE] != 0) return false;
+  auto isModulate = [](uint32_t op, uint32_t a1, uint32_t a2) {
+    return op == d3d::TOP_MODULATE && (((a1 & 0xF) == d3d::TA_TEXTURE && (a2 & 0xF) != d3d::TA_TEXTURE) ||
+                                       ((a2 & 0xF) == d3d::TA_TEXTURE && (a1 & 0xF) != d3d::TA_TEXTURE));
+  };
+  if (!isModulate(tss_[d3d::TSS_COLOROP], tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2]) ||
+      !isModulate(tss_[d3d::TSS_ALPHAOP], tss_[d3d::TSS_ALPHAARG1], tss_[d3d::TSS_ALPHAARG2]))
+    return false;
+  // One colour over both halves and no specular colour added.
+  const bool flat = rs_[d3d::RS_SHADEMODE] == d3d::SHADE_FLAT;
+  const bool specular = rs_[d3d::RS_SPECULARENABLE] != 0;
+  const uint32_t colour = flat ? t1[0]->diffuse : t1[1]->diffuse;
+  for (const TLVertex* const* t : {t1, t2}) {
+    for (int k = 0; k < 3; ++k) {
+      const TLVertex* v = flat ? t[0] : t[k];
+      if (v->diffuse != colour) return false;
+      if (specular && (v->specular & 0xFFFFFFu)) return false;
+    }
+    // Both halves drawn: neither culled nor flat.
+    const double area = double(t[1]->sx - t[0]->sx) * double(t[2]->sy - t[0]->sy) -
+                        double(t[1]->sy - t[0]->sy) * double(t[2]->sx - t[0]->sx);
+    const uint32_t cull = rs_[d3d::RS_CULLMODE];
+    if (area == 0.0 || (cull == d3d::CULL_CCW && area < 0) || (cull == d3d::CULL_CW && area > 0)) return false;
+  }
+  for (int k = 0; k < 4; ++k) {
+    const TLVertex* v = c[k / 2][k % 2];
+    if (!OnGrid(v->sx) || !OnGrid(v->sy)) return false;
+  }
+  // One depth: every pixel's interpolated Z is that depth exactly.
+  const bool zTest = zbuffer_ && rs_[d3d::RS_ZENABLE] != d3d::ZB_FALSE && !zbuffer_->IsLost();
+  if (zTest) {
+    const float z = c[0][0]->sz;
+    if (!std::isfinite(z) || c[0][1]->sz != z || c[1][0]->sz != z || c[1][1]->sz != z) return false;
+  }
+  return true;
+#else
+  (void)t1, (void)t2, (void)c, (void)planeOn;
+  return false;
+#endif
+}
+
+void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVertex& v2, const QuadShare* share) {
   if (rs_[d3d::RS_FILLMODE] != d3d::FILL_SOLID && rs_[d3d::RS_FILLMODE] != 0) {
     // Point and wire-frame fills are not drawn by this device.
     return;
@@ -869,6 +1592,15 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
     const double texels = std::fabs(du1 * dv2 - dv1 * du2) * texture_->Width() * texture_->Height();
     if (texels > A) linear = tss_[d3d::TSS_MINFILTER] == d3d::TFN_LINEAR;
   }
+  // Affine texture coordinates take their addresses from a plane; the two
+  // halves of a rectangle share one, with one filter.
+  TexPlane plane;
+  if (share) {
+    linear = share->linear;
+    plane = share->plane;
+  } else if (texture_ && AffineW(p, perspective)) {
+    plane = MakePlane(p, texture_->Width(), texture_->Height(), x0, y0, double(std::max(x1 - x0, y1 - y0)) + 1.0);
+  }
 
   Rgba col[3], specCol[3];
   for (int k = 0; k < 3; ++k) {
@@ -913,7 +1645,7 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
     const float sz[3] = {p[0]->sz, p[1]->sz, p[2]->sz};
     const FastTriangle t{target_, texture_, tl,     dl,     x0,    x1,   y0,      y1,
                          e,       invA,     uq,     vq,     rq,    col[0], zTest ? zbuffer_ : nullptr,
-                         sz,      zFunc,    zWrite};
+                         sz,      zFunc,    zWrite, &plane};
     if (!blend) DrawFastTriangleFor<kOpaque>(t, linear);
     else if (destBlend == d3d::BLEND_ONE) DrawFastTriangleFor<kAdditive>(t, linear);
     else DrawFastTriangleFor<kAlphaBlend>(t, linear);
@@ -951,7 +1683,9 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
                    float(l0 * col[0].b + l1 * col[1].b + l2 * col[2].b),
                    float(l0 * col[0].a + l1 * col[1].a + l2 * col[2].a)};
       Rgba tex{1, 1, 1, 1};
-      if (texture_) {
+      if (texture_ && plane.on) {
+        tex = SampleAt(*texture_, tl, plane.U(x, y), plane.V(x, y), linear);
+      } else if (texture_) {
         const double q = l0 * rq[0] + l1 * rq[1] + l2 * rq[2];
         if (q == 0) continue;
         const double iq = 1.0 / q;

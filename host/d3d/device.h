@@ -245,9 +245,20 @@ class D3DDevice {
   // same results; off sends every triangle through the general one.
   bool fastSpans = true;
   uint32_t fastTriangles = 0;  // triangles the leaner loop drew
+  // Screen-aligned rectangles in that state (two triangles with one affine
+  // texture map, corners on a 1/256 grid, one depth) go through integer
+  // spans when both switches are on; off leaves them to the leaner loop.
+  bool rectSpans = true;
+  uint32_t rectTriangles = 0;  // triangles the integer spans drew
 
  private:
-  void DrawTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c);
+  struct QuadShare;
+  void DrawTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c, const QuadShare* share);
+  // Two triangles forming a screen-aligned rectangle with one affine
+  // texture map; false (nothing drawn) for anything else.
+  bool DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const uint16_t* indices6);
+  bool SpanPathTakes(const TLVertex* const t1[3], const TLVertex* const t2[3], const TLVertex* const c[2][2],
+                     bool planeOn) const;
   void TransformVertices(const uint8_t* data, uint32_t format, uint32_t count, TLVertex* out,
                          uint8_t* behind) const;
 

@@ -1,9 +1,13 @@
 // The device draws the chips' common case through a leaner loop. It must give
-// exactly the pixels of the general loop: these scenes are drawn twice, once
-// with the leaner loop allowed and once without, and compared pixel by pixel.
+// exactly the pixels of the general loop: these scenes are drawn with the
+// leaner loop allowed and without, and compared pixel by pixel. Rectangles
+// may go through integer spans instead, whose pixels must stay within the
+// bound the device's header states: a third drawing checks that.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -66,6 +70,8 @@ Scene MakeScene(uint32_t seed, const Settings& s) {
       const int w = s.texW * (1 + pick(2)), h = s.texH * (1 + pick(2));
       cx = float(pick(kW + 20) - 10) + w / 2.0f;
       cy = float(pick(kH + 20) - 10) + h / 2.0f;
+      // Some off whole pixels, still on the 1/256 grid.
+      if (pick(4) == 0) cx += 0.25f * float(pick(4)), cy += 0.5f * float(pick(2));
       hw = w / 2.0f, hh = h / 2.0f;
     } else {
       cx = uni(-15, kW + 15), cy = uni(-15, kH + 15);
@@ -85,13 +91,16 @@ Scene MakeScene(uint32_t seed, const Settings& s) {
     // one a corner.
     const float quadRhw = s.perspective && pick(2) ? uni(0.2f, 2.0f) : 1.0f;
     const bool rhwPerCorner = s.perspective && pick(2);
+    // Rectangles at one depth half the time, as sprites are drawn.
+    const bool oneDepth = kind == 0 && pick(2);
+    const float quadDepth = pick(4) == 0 ? 0.5f : uni(0, 1);
     const auto base = uint16_t(sc.vertices.size());
     for (int k = 0; k < 4; ++k) {
       const float x = cx + corner[k][0] * c - corner[k][1] * sn, y = cy + corner[k][0] * sn + corner[k][1] * c;
       const float rhw = rhwPerCorner ? uni(0.2f, 2.0f) : quadRhw;
       const uint32_t specular = pick(8) == 0 ? 0xFF000000u | (rng() & 0x3F3F3Fu) : 0xFF000000u;
       // Some quads flat at the depth some Z values hold, for the equal tests.
-      const float depth = kind == 1 ? 0.5f : uni(0, 1);
+      const float depth = kind == 1 ? 0.5f : oneDepth ? quadDepth : uni(0, 1);
       sc.vertices.push_back({x, y, depth, rhw, diffuse[k], specular, uv[k][0], uv[k][1]});
     }
     // Both windings, so culling is off in the draw.
@@ -103,10 +112,12 @@ Scene MakeScene(uint32_t seed, const Settings& s) {
 struct Drawn {
   std::vector<uint32_t> pixels;
   std::vector<float> depths;
-  uint32_t fastTriangles;
+  uint32_t fastTriangles, rectTriangles;
 };
 
-Drawn Render(const Scene& sc, const Settings& s, bool fast, bool specular) {
+enum class Loop { kGeneral, kLeaner, kSpans };
+
+Drawn Render(const Scene& sc, const Settings& s, Loop loop, bool specular) {
   Surface target(kW, kH, s.target, host::MemoryKind::System);
   Surface tex(s.texW, s.texH, s.texture, host::MemoryKind::System);
   const uint32_t targetMask = target.BitCount() == 16 ? 0xFFFFu : 0xFFFFFFFFu;
@@ -119,7 +130,8 @@ Drawn Render(const Scene& sc, const Settings& s, bool fast, bool specular) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) zb.Row(y)[x] = sc.depths[size_t(y * kW + x)];
   host::D3DDevice d(&target, s.z ? &zb : nullptr);
-  d.fastSpans = fast;
+  d.fastSpans = loop != Loop::kGeneral;
+  d.rectSpans = loop == Loop::kSpans;
   d.SetTextureStageState(0, d3d::TSS_COLOROP, d3d::TOP_MODULATE);
   d.SetTextureStageState(0, d3d::TSS_COLORARG1, d3d::TA_TEXTURE);
   d.SetTextureStageState(0, d3d::TSS_COLORARG2, d3d::TA_DIFFUSE);
@@ -145,13 +157,27 @@ Drawn Render(const Scene& sc, const Settings& s, bool fast, bool specular) {
                             uint32_t(sc.indices.size())),
             host::D3D_OK);
   d.EndScene();
-  Drawn out{{}, {}, d.fastTriangles};
+  Drawn out{{}, {}, d.fastTriangles, d.rectTriangles};
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       out.pixels.push_back(target.GetRaw(x, y));
       out.depths.push_back(zb.Row(y)[x]);
     }
   return out;
+}
+
+// The largest difference of one channel between two pixels of a format, in
+// the channel's own units.
+int ChannelDistance(uint32_t a, uint32_t b, PixelFormat f) {
+  const host::PixelFormatDesc d = host::Describe(f);
+  int most = 0;
+  for (uint32_t mask : {d.redMask, d.greenMask, d.blueMask, d.alphaMask}) {
+    if (!mask) continue;
+    int shift = 0;
+    while (!((mask >> shift) & 1u)) ++shift;
+    most = std::max(most, std::abs(int((a & mask) >> shift) - int((b & mask) >> shift)));
+  }
+  return most;
 }
 
 TEST(D3dFastSpans, LeanerLoopGivesTheGeneralLoopsPixels) {
@@ -170,7 +196,8 @@ TEST(D3dFastSpans, LeanerLoopGivesTheGeneralLoopsPixels) {
                                  {d3d::TFN_POINT, d3d::TFG_LINEAR},
                                  {d3d::TFN_LINEAR, d3d::TFG_POINT}};
   uint32_t seed = 1;
-  uint32_t fastSeen = 0;
+  uint32_t fastSeen = 0, rectSeen = 0;
+  int worst = 0;
   for (PixelFormat target : targets)
     for (PixelFormat texture : textures)
       for (const Blend& b : blends)
@@ -189,10 +216,28 @@ TEST(D3dFastSpans, LeanerLoopGivesTheGeneralLoopsPixels) {
                                b.dest, perspective, z, zFuncs[(seed / 3) % 6],
                                seed % 5 != 0};
               const Scene sc = MakeScene(seed++, s);
-              const Drawn general = Render(sc, s, false, specular);
-              const Drawn fast = Render(sc, s, true, specular);
-              EXPECT_EQ(general.fastTriangles, 0u);
+              const Drawn general = Render(sc, s, Loop::kGeneral, specular);
+              const Drawn fast = Render(sc, s, Loop::kLeaner, specular);
+              const Drawn spans = Render(sc, s, Loop::kSpans, specular);
+              EXPECT_EQ(general.fastTriangles + general.rectTriangles + fast.rectTriangles, 0u);
               fastSeen += fast.fastTriangles;
+              rectSeen += spans.rectTriangles;
+              // The integer spans: the same Z and within the stated bound.
+              const int bound = f[0] == d3d::TFN_POINT && f[1] == d3d::TFG_POINT ? 1 : 2;
+              for (size_t i = 0; i < general.pixels.size(); ++i) {
+                const int dist = ChannelDistance(general.pixels[i], spans.pixels[i], target);
+                worst = std::max(worst, dist);
+                if (dist > bound) {
+                  ADD_FAILURE() << "integer spans off by " << dist << " at (" << i % kW << ", " << i / kW
+                                << "): general " << std::hex << general.pixels[i] << " spans " << spans.pixels[i]
+                                << std::dec << "; seed " << seed - 1;
+                  return;
+                }
+              }
+              if (general.depths != spans.depths) {
+                ADD_FAILURE() << "Z buffers differ with integer spans; seed " << seed - 1;
+                return;
+              }
               int differ = 0, first = -1;
               for (size_t i = 0; i < general.pixels.size(); ++i)
                 if (general.pixels[i] != fast.pixels[i]) {
@@ -216,6 +261,8 @@ TEST(D3dFastSpans, LeanerLoopGivesTheGeneralLoopsPixels) {
             }
   // The comparison means something only if the leaner loop drew a good share.
   EXPECT_GT(fastSeen, 1000u);
+  EXPECT_GT(rectSeen, 300u);
+  std::printf("integer spans drew %u triangles; largest channel difference %d\n", rectSeen, worst);
 }
 
 }  // namespace
