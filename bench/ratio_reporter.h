@@ -3,6 +3,8 @@
 // With repetitions the time is the median: Google Benchmark's own median
 // aggregate where it reports one (also under
 // --benchmark_report_aggregates_only), else the median of the runs seen.
+// Times are CPU times: on a shared machine the wall clock also counts the
+// time other programs held the processor.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -25,7 +27,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
       const std::string name = r.run_name.str();
-      const double s = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      const double s = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
       if (r.run_type == Run::RT_Aggregate) {
         if (r.aggregate_name == "median" && r.aggregate_unit == benchmark::kTime) medians_[name] = s;
       } else if (!r.error_occurred && r.iterations > 0) {

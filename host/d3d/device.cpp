@@ -5,6 +5,7 @@
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "host/core/results.h"
@@ -251,10 +252,11 @@ TexPlane MakePlane(const TLVertex* const p[3], int32_t tw, int32_t th, int32_t x
     return t;
   t.on = true;
   t.xa = xa, t.ya = ya;
-  t.u = std::llround(ua * kFixOne) + kTexelBias;
-  t.v = std::llround(va * kFixOne) + kTexelBias;
-  t.dudx = std::llround(dudx * kFixOne), t.dudy = std::llround(dudy * kFixOne);
-  t.dvdx = std::llround(dvdx * kFixOne), t.dvdy = std::llround(dvdy * kFixOne);
+  auto fix = [](double d) { return int64_t(std::floor(d * kFixOne + 0.5)); };
+  t.u = fix(ua) + kTexelBias;
+  t.v = fix(va) + kTexelBias;
+  t.dudx = fix(dudx), t.dudy = fix(dudy);
+  t.dvdx = fix(dvdx), t.dvdy = fix(dvdy);
   return t;
 }
 
@@ -669,7 +671,8 @@ int ZSpanWith4(Cmp4 cmp4, Cmp cmp, float z, float* zrow, int32_t xs, int32_t n, 
     const __m128 m = cmp4(zv, old);
     if (zWrite) _mm_storeu_ps(at, _mm_or_ps(_mm_and_ps(m, zv), _mm_andnot_ps(m, old)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + i), _mm_castps_si128(m));
-    passed += __builtin_popcount(unsigned(_mm_movemask_ps(m)));
+    static constexpr uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    passed += kBits[_mm_movemask_ps(m)];
   }
   return passed + ZSpanWith(cmp, z, zrow, xs + i, n - i, zWidth, zWrite, mask + i);
 }
@@ -738,6 +741,25 @@ inline uint32_t BilerpOne(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11
   const __m128i m = BilerpLanes(pair(c00, c10), pair(c01, c11), wx, wy);
   return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(m, zero), zero)));
 }
+// Four pixels from their four texels each (a0 left, b0 right in the upper
+// row, a1 and b1 in the lower) and the weight pairs of each pixel.
+inline void BilerpFour(__m128i a0, __m128i b0, __m128i a1, __m128i b1, __m128i wx4, __m128i wy, uint32_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i w[4] = {_mm_shuffle_epi32(wx4, 0x00), _mm_shuffle_epi32(wx4, 0x55), _mm_shuffle_epi32(wx4, 0xAA),
+                        _mm_shuffle_epi32(wx4, 0xFF)};
+  __m128i m[4];
+  for (int h = 0; h < 2; ++h) {
+    const __m128i l0 = h ? _mm_unpackhi_epi8(a0, zero) : _mm_unpacklo_epi8(a0, zero);
+    const __m128i r0 = h ? _mm_unpackhi_epi8(b0, zero) : _mm_unpacklo_epi8(b0, zero);
+    const __m128i l1 = h ? _mm_unpackhi_epi8(a1, zero) : _mm_unpacklo_epi8(a1, zero);
+    const __m128i r1 = h ? _mm_unpackhi_epi8(b1, zero) : _mm_unpacklo_epi8(b1, zero);
+    m[2 * h] = BilerpLanes(_mm_unpacklo_epi16(l0, r0), _mm_unpacklo_epi16(l1, r1), w[2 * h], wy);
+    m[2 * h + 1] = BilerpLanes(_mm_unpackhi_epi16(l0, r0), _mm_unpackhi_epi16(l1, r1), w[2 * h + 1], wy);
+  }
+  const __m128i lo = _mm_packs_epi32(m[0], m[1]), hi = _mm_packs_epi32(m[2], m[3]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+}
+
 // Four pixels whose texels lie side by side in two rows: t0[i], t0[i + 1]
 // over t1[i], t1[i + 1], with the same weights.
 inline void BilerpRow4(const uint32_t* t0, const uint32_t* t1, __m128i wx, __m128i wy, uint32_t* out) {
@@ -937,23 +959,576 @@ void BlendSpan(const RectJob& j, uint8_t* row, int32_t xs, int32_t n, const uint
 }
 #endif
 
-void DrawRectSpans(const RectJob& j) {
 #if defined(__SSE2__)
-  alignas(16) uint32_t buf[kSpanChunk + 4], mask[kSpanChunk + 4];
+// The same spans eight pixels at a time where the processor has AVX2; the
+// arithmetic is BlendFour's and ZSpan's, lane for lane.
+#define VELK_AVX2 __attribute__((target("avx2")))
+#define VELK_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+VELK_AVX2_INLINE __m256i Div255x8(__m256i x) {
+  const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+template <FastBlend kBlend>
+VELK_AVX2_INLINE __m256i BlendEight(__m256i s, __m256i d, __m256i m, __m256i diffuse, bool modulate, __m256i keep) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+  if (modulate) {
+    sl = Div255x8(_mm256_mullo_epi16(sl, diffuse));
+    sh = Div255x8(_mm256_mullo_epi16(sh, diffuse));
+  }
+  __m256i out;
+  if constexpr (kBlend == kOpaque) {
+    out = _mm256_packus_epi16(sl, sh);
+  } else {
+    const __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
+    const __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
+    const __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+    if constexpr (kBlend == kAlphaBlend) {
+      const __m256i c255 = _mm256_set1_epi16(255);
+      sl = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(sl, al), _mm256_mullo_epi16(dl, _mm256_sub_epi16(c255, al))));
+      sh = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(sh, ah), _mm256_mullo_epi16(dh, _mm256_sub_epi16(c255, ah))));
+    } else {
+      sl = _mm256_add_epi16(Div255x8(_mm256_mullo_epi16(sl, al)), dl);
+      sh = _mm256_add_epi16(Div255x8(_mm256_mullo_epi16(sh, ah)), dh);
+    }
+    out = _mm256_packus_epi16(sl, sh);
+  }
+  out = _mm256_and_si256(out, keep);
+  return _mm256_or_si256(_mm256_and_si256(out, m), _mm256_andnot_si256(m, d));
+}
+
+// R5G6B5 widened and narrowed as Rgb565Tables does (the formulas give its
+// very tables).
+// c × k + add, shifted right, in 32-bit lanes holding 16-bit values.
+VELK_AVX2_INLINE __m256i MulAddShift(__m256i c, int k, int add, int shift) {
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(c, _mm256_set1_epi32(k)), _mm256_set1_epi32(add)),
+                           shift);
+}
+VELK_AVX2_INLINE __m256i Widen565x8(__m256i p) {
+  const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 11), _mm256_set1_epi32(31));
+  const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 5), _mm256_set1_epi32(63));
+  const __m256i b = _mm256_and_si256(p, _mm256_set1_epi32(31));
+  const __m256i r8 = MulAddShift(r, 527, 23, 6), g8 = MulAddShift(g, 259, 33, 6), b8 = MulAddShift(b, 527, 23, 6);
+  return _mm256_or_si256(_mm256_set1_epi32(int(0xFF000000u)),
+                         _mm256_or_si256(_mm256_slli_epi32(r8, 16), _mm256_or_si256(_mm256_slli_epi32(g8, 8), b8)));
+}
+// floor((c × k + 127) / 255): the channel narrowed with rounding.
+VELK_AVX2_INLINE __m256i Narrow(__m256i c, int k) {
+  const __m256i x = _mm256_add_epi32(_mm256_mullo_epi16(c, _mm256_set1_epi32(k)), _mm256_set1_epi32(127));
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
+}
+VELK_AVX2_INLINE __m256i Narrow565x8(__m256i o) {
+  const __m256i ff = _mm256_set1_epi32(255);
+  const __m256i r = Narrow(_mm256_and_si256(_mm256_srli_epi32(o, 16), ff), 31);
+  const __m256i g = Narrow(_mm256_and_si256(_mm256_srli_epi32(o, 8), ff), 63);
+  const __m256i b = Narrow(_mm256_and_si256(o, ff), 31);
+  return _mm256_or_si256(_mm256_slli_epi32(r, 11), _mm256_or_si256(_mm256_slli_epi32(g, 5), b));
+}
+
+template <FastBlend kBlend, bool kDst565>
+VELK_AVX2 void BlendSpanAvx2(const RectJob& j, uint8_t* row, int32_t xs, int32_t n, const uint32_t* src,
+                             const uint32_t* mask) {
+  const uint32_t dv = j.diffuse;
+  const __m256i diffuse = _mm256_set_epi16(
+      int16_t(dv >> 24), int16_t((dv >> 16) & 255), int16_t((dv >> 8) & 255), int16_t(dv & 255), int16_t(dv >> 24),
+      int16_t((dv >> 16) & 255), int16_t((dv >> 8) & 255), int16_t(dv & 255), int16_t(dv >> 24),
+      int16_t((dv >> 16) & 255), int16_t((dv >> 8) & 255), int16_t(dv & 255), int16_t(dv >> 24),
+      int16_t((dv >> 16) & 255), int16_t((dv >> 8) & 255), int16_t(dv & 255));
+  const bool modulate = dv != 0xFFFFFFFFu;
+  const __m256i srcOr = _mm256_set1_epi32(j.tl.is8888 && j.tl.a.mask == 0 ? int(0xFF000000u) : 0);
+  const __m256i keep = _mm256_set1_epi32(j.dstAlpha ? -1 : 0x00FFFFFF);
+  const __m256i all = _mm256_set1_epi32(-1);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), srcOr);
+    const __m256i m = mask ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i)) : all;
+    if constexpr (!kDst565) {
+      __m256i* at = reinterpret_cast<__m256i*>(row + size_t(xs + i) * 4);
+      _mm256_storeu_si256(at, BlendEight<kBlend>(s, _mm256_loadu_si256(at), m, diffuse, modulate, keep));
+    } else {
+      __m128i* at = reinterpret_cast<__m128i*>(row + size_t(xs + i) * 2);
+      const __m256i old = _mm256_cvtepu16_epi32(_mm_loadu_si128(at));
+      const __m256i out = Narrow565x8(BlendEight<kBlend>(s, Widen565x8(old), all, diffuse, modulate, keep));
+      // Pixels the Z test kept keep their bits.
+      const __m256i p = _mm256_or_si256(_mm256_and_si256(out, m), _mm256_andnot_si256(m, old));
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(p, p), 0x08);
+      _mm_storeu_si128(at, _mm256_castsi256_si128(packed));
+    }
+  }
+  if (i < n) BlendSpan<kBlend>(j, row, xs + i, n - i, src + i, mask ? mask + i : nullptr);
+}
+
+template <int kPredicate, class Cmp>
+VELK_AVX2 int ZSpanAvx2With(Cmp cmp, float z, float* zrow, int32_t xs, int32_t n, int32_t zWidth, bool zWrite,
+                            uint32_t* mask) {
+  const int32_t inside = std::clamp(zWidth - xs, 0, n);
+  const __m256 zv = _mm256_set1_ps(z);
+  int passed = 0, i = 0;
+  for (; i + 8 <= inside; i += 8) {
+    float* at = zrow + xs + i;
+    const __m256 old = _mm256_loadu_ps(at);
+    const __m256 m = _mm256_cmp_ps(zv, old, kPredicate);
+    if (zWrite) _mm256_storeu_ps(at, _mm256_blendv_ps(old, zv, m));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(mask + i), _mm256_castps_si256(m));
+    const unsigned bits = unsigned(_mm256_movemask_ps(m));
+    static constexpr uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    passed += kBits[bits & 15] + kBits[bits >> 4];
+  }
+  return passed + ZSpanWith(cmp, z, zrow, xs + i, n - i, zWidth, zWrite, mask + i);
+}
+VELK_AVX2 int ZSpanAvx2(uint32_t func, float z, float* zrow, int32_t xs, int32_t n, int32_t zWidth, bool zWrite,
+                        uint32_t* mask) {
+  switch (func) {
+    case d3d::CMP_LESS:
+      return ZSpanAvx2With<_CMP_LT_OQ>([](float a, float b) { return a < b; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    case d3d::CMP_LESSEQUAL:
+      return ZSpanAvx2With<_CMP_LE_OQ>([](float a, float b) { return a <= b; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    case d3d::CMP_GREATER:
+      return ZSpanAvx2With<_CMP_GT_OQ>([](float a, float b) { return a > b; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    case d3d::CMP_GREATEREQUAL:
+      return ZSpanAvx2With<_CMP_GE_OQ>([](float a, float b) { return a >= b; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    case d3d::CMP_EQUAL:
+      return ZSpanAvx2With<_CMP_EQ_OQ>([](float a, float b) { return a == b; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    case d3d::CMP_NOTEQUAL:
+      return ZSpanAvx2With<_CMP_NEQ_UQ>([](float a, float b) { return a != b; }, z, zrow, xs, n, zWidth, zWrite, mask);
+    default: return ZSpan(func, z, zrow, xs, n, zWidth, zWrite, mask);
+  }
+}
+
+bool g_narrowSimd = false;  // tests: the SSE2 spans even where AVX2 is there
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && !g_narrowSimd;
+}
+
+// Texel columns of a chunk of pixel columns when the map is axis-aligned
+// (a pixel's column alone gives its texel column).
+struct Columns {
+  alignas(16) int32_t left[kSpanChunk + 8], right[kSpanChunk + 8];
+  alignas(16) uint32_t weight[kSpanChunk + 8];  // linear: (256 - w, w) pairs
+};
+void MakeColumns(const RectJob& j, int32_t xs, int32_t n, Columns* c) {
+  const TexPlane& p = j.plane;
+  const int32_t tw = j.texture->Width();
+  int64_t U = p.U(xs, p.ya);
+  if (!j.linear) {
+    for (int32_t i = 0; i < n; ++i, U += p.dudx) c->left[i] = TexelOf(U, tw);
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i, U += p.dudx) {
+    const int64_t fx = U - (int64_t(1) << 31);
+    const int32_t ix = int32_t(fx >> 32);
+    c->left[i] = Wrap(ix, tw);
+    c->right[i] = Wrap(ix + 1, tw);
+    const uint32_t w = Weight8(fx);
+    c->weight[i] = w << 16 | (256 - w);
+  }
+}
+
+// FetchSpan() for an axis-aligned map from its columns.
+const uint32_t* FetchColumns(const RectJob& j, const Widen& wide, const Columns& c, int32_t xs, int32_t y, int32_t n,
+                             uint32_t* buf) {
+  const Surface& tex = *j.texture;
+  const int32_t th = tex.Height();
+  const bool is16 = j.tl.is16, wideNeeded = !j.tl.is8888;
+  const TexPlane& p = j.plane;
+  const int64_t V = p.V(xs, y);
+  if (!j.linear) {
+    const uint8_t* trow = tex.Row(TexelOf(V, th));
+    const int32_t tx = int32_t(p.U(xs, y) >> 32);
+    if (j.tl.is8888 && p.dudx == (int64_t(1) << 32) && tx >= 0 && tx + n <= tex.Width())
+      return reinterpret_cast<const uint32_t*>(trow + size_t(tx) * 4);
+    if (wideNeeded)
+      for (int32_t i = 0; i < n; ++i) buf[i] = ToArgb(ReadPixel(trow, c.left[i], is16), wide);
+    else
+      for (int32_t i = 0; i < n; ++i) buf[i] = ReadPixel(trow, c.left[i], false);
+    return buf;
+  }
+  const int64_t fy = V - (int64_t(1) << 31);
+  const int32_t iy = int32_t(fy >> 32);
+  const uint8_t* r0 = tex.Row(Wrap(iy, th));
+  const uint8_t* r1 = tex.Row(Wrap(iy + 1, th));
+  const __m128i wy = WeightPairs(Weight8(fy));
+  alignas(16) uint32_t q[4][4];
+  for (int32_t i = 0; i < n; i += 4) {
+    for (int k = 0; k < 4; ++k) {
+      const int32_t a = c.left[i + k], b = c.right[i + k];
+      uint32_t t[4] = {ReadPixel(r0, a, is16), ReadPixel(r0, b, is16), ReadPixel(r1, a, is16), ReadPixel(r1, b, is16)};
+      if (wideNeeded)
+        for (uint32_t& v : t) v = ToArgb(v, wide);
+      q[0][k] = t[0], q[1][k] = t[1], q[2][k] = t[2], q[3][k] = t[3];
+    }
+    BilerpFour(_mm_load_si128(reinterpret_cast<const __m128i*>(q[0])), _mm_load_si128(reinterpret_cast<const __m128i*>(q[1])),
+               _mm_load_si128(reinterpret_cast<const __m128i*>(q[2])), _mm_load_si128(reinterpret_cast<const __m128i*>(q[3])),
+               _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.weight + i)), wy, buf + i);
+  }
+  return buf;
+}
+// Where a span's texels come from.
+enum SrcKind { kSrcBuffer, kSrcContiguous, kSrcGather32, kSrcGather16, kSrcBilerp32, kSrcBilerp16 };
+
+// What every row of a rectangle shares on the AVX2 path.
+struct SpanConsts {
+  __m256i diffuse, srcOr, keep, alphaBits;
+  bool modulate;
+  // The Z test as the comparisons it accepts: less, equal, greater, unordered.
+  __m256 wantLt, wantEq, wantGt, wantUn, z;
+  bool opaqueDiffuse;  // the colour's alpha is 255
+  PixelFormat tex;
+};
+
+VELK_AVX2 SpanConsts MakeSpanConsts(const RectJob& j) {
+  SpanConsts c;
+  const uint32_t dv = j.diffuse;
+  const uint64_t d4 = uint64_t(dv >> 24) << 48 | uint64_t((dv >> 16) & 255) << 32 | uint64_t((dv >> 8) & 255) << 16 |
+                      uint64_t(dv & 255);
+  c.diffuse = _mm256_set1_epi64x(int64_t(d4));
+  c.modulate = dv != 0xFFFFFFFFu;
+  c.opaqueDiffuse = (dv >> 24) == 255;
+  c.srcOr = _mm256_set1_epi32(j.tl.is8888 && j.tl.a.mask == 0 ? int(0xFF000000u) : 0);
+  c.keep = _mm256_set1_epi32(j.dstAlpha ? -1 : 0x00FFFFFF);
+  c.alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+  bool lt = true, eq = true, gt = true, un = true;
+  switch (j.zFunc) {
+    case d3d::CMP_NEVER: lt = eq = gt = un = false; break;
+    case d3d::CMP_LESS: eq = gt = un = false; break;
+    case d3d::CMP_EQUAL: lt = gt = un = false; break;
+    case d3d::CMP_LESSEQUAL: gt = un = false; break;
+    case d3d::CMP_GREATER: lt = eq = un = false; break;
+    case d3d::CMP_NOTEQUAL: eq = false; break;
+    case d3d::CMP_GREATEREQUAL: lt = un = false; break;
+    default: break;
+  }
+  c.wantLt = _mm256_castsi256_ps(_mm256_set1_epi32(lt ? -1 : 0));
+  c.wantEq = _mm256_castsi256_ps(_mm256_set1_epi32(eq ? -1 : 0));
+  c.wantGt = _mm256_castsi256_ps(_mm256_set1_epi32(gt ? -1 : 0));
+  c.wantUn = _mm256_castsi256_ps(_mm256_set1_epi32(un ? -1 : 0));
+  c.z = _mm256_set1_ps(j.z);
+  c.tex = j.texture->Format();
+  return c;
+}
+
+// 16-bit texels (in 32-bit lanes) widened as WidenOf() does.
+VELK_AVX2_INLINE __m256i Widen16x8(__m256i p, PixelFormat f) {
+  const __m256i c31 = _mm256_set1_epi32(31), c15 = _mm256_set1_epi32(15);
+  switch (f) {
+    case PixelFormat::A1R5G5B5: {
+      const __m256i a = _mm256_and_si256(_mm256_srai_epi32(_mm256_slli_epi32(p, 16), 31), _mm256_set1_epi32(int(0xFF000000u)));
+      const __m256i r = MulAddShift(_mm256_and_si256(_mm256_srli_epi32(p, 10), c31), 527, 23, 6);
+      const __m256i g = MulAddShift(_mm256_and_si256(_mm256_srli_epi32(p, 5), c31), 527, 23, 6);
+      const __m256i b = MulAddShift(_mm256_and_si256(p, c31), 527, 23, 6);
+      return _mm256_or_si256(_mm256_or_si256(a, _mm256_slli_epi32(r, 16)), _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+    }
+    case PixelFormat::A4R4G4B4: {
+      // Nibbles to bytes: each x 17.
+      const __m256i lo = _mm256_and_si256(p, _mm256_set1_epi32(0x0F0F)), hi = _mm256_and_si256(_mm256_srli_epi32(p, 4), _mm256_set1_epi32(0x0F0F));
+      // lo: B in byte 0, R in byte 1; hi: G in byte 0, A in byte 1.
+      const __m256i b = _mm256_and_si256(lo, c15), r = _mm256_srli_epi32(lo, 8), g = _mm256_and_si256(hi, c15),
+                    a = _mm256_srli_epi32(hi, 8);
+      const __m256i argb = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(r, 16)),
+                                           _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+      return _mm256_or_si256(argb, _mm256_slli_epi32(argb, 4));
+    }
+    default: return Widen565x8(p);
+  }
+}
+
+// BilerpFour() for eight pixels: texels a0, b0 over a1, b1; per-pixel
+// weight pairs wx8, one pair wy.
+VELK_AVX2_INLINE __m256i RoundShift8x8(__m256i x) {
+  return _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(128)), 8);
+}
+VELK_AVX2_INLINE __m256i BilerpLanes8(__m256i top, __m256i bottom, __m256i wx, __m256i wy) {
+  const __m256i t = RoundShift8x8(_mm256_madd_epi16(top, wx)), b = RoundShift8x8(_mm256_madd_epi16(bottom, wx));
+  return RoundShift8x8(_mm256_madd_epi16(_mm256_or_si256(t, _mm256_slli_epi32(b, 16)), wy));
+}
+VELK_AVX2_INLINE __m256i BilerpEight(__m256i a0, __m256i b0, __m256i a1, __m256i b1, __m256i wx8, __m256i wy) {
+  const __m256i zero = _mm256_setzero_si256();
+  // In each 128-bit half: pixels (0, 1) from the low unpack, (2, 3) from the high one.
+  const __m256i w0 = _mm256_permutevar8x32_epi32(wx8, _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4));
+  const __m256i w1 = _mm256_permutevar8x32_epi32(wx8, _mm256_setr_epi32(1, 1, 1, 1, 5, 5, 5, 5));
+  const __m256i w2 = _mm256_permutevar8x32_epi32(wx8, _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6));
+  const __m256i w3 = _mm256_permutevar8x32_epi32(wx8, _mm256_setr_epi32(3, 3, 3, 3, 7, 7, 7, 7));
+  const __m256i l0 = _mm256_unpacklo_epi8(a0, zero), r0 = _mm256_unpacklo_epi8(b0, zero);
+  const __m256i l1 = _mm256_unpacklo_epi8(a1, zero), r1 = _mm256_unpacklo_epi8(b1, zero);
+  const __m256i h0 = _mm256_unpackhi_epi8(a0, zero), g0 = _mm256_unpackhi_epi8(b0, zero);
+  const __m256i h1 = _mm256_unpackhi_epi8(a1, zero), g1 = _mm256_unpackhi_epi8(b1, zero);
+  const __m256i m0 = BilerpLanes8(_mm256_unpacklo_epi16(l0, r0), _mm256_unpacklo_epi16(l1, r1), w0, wy);
+  const __m256i m1 = BilerpLanes8(_mm256_unpackhi_epi16(l0, r0), _mm256_unpackhi_epi16(l1, r1), w1, wy);
+  const __m256i m2 = BilerpLanes8(_mm256_unpacklo_epi16(h0, g0), _mm256_unpacklo_epi16(h1, g1), w2, wy);
+  const __m256i m3 = BilerpLanes8(_mm256_unpackhi_epi16(h0, g0), _mm256_unpackhi_epi16(h1, g1), w3, wy);
+  return _mm256_packus_epi16(_mm256_packs_epi32(m0, m1), _mm256_packs_epi32(m2, m3));
+}
+
+// Z test, texels and blend of a span in one pass, eight pixels at a time.
+template <FastBlend kBlend, bool kDst565, int kSrc>
+VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, float* zrow, int32_t xs, int32_t n,
+                        int32_t zWidth, const uint8_t* trow, const Columns& cl, int32_t tx0, const uint32_t* buf,
+                        const uint8_t* trow1, __m256i wy) {
+  const int32_t* cols = cl.left;
+  const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), all = _mm256_set1_epi32(-1);
+  for (int32_t i = 0; i < n; i += 8) {
+    const int32_t k = std::min(8, n - i);
+    const __m256i lanes = k == 8 ? all : _mm256_cmpgt_epi32(_mm256_set1_epi32(k), iota);
+    __m256i m = lanes;
+    if (zrow) {
+      const int32_t zk = std::clamp(zWidth - (xs + i), 0, k);
+      const __m256i zl = zk == 8 ? all : _mm256_cmpgt_epi32(_mm256_set1_epi32(zk), iota);
+      float* at = zrow + xs + i;
+      const __m256 old = zk == 8 ? _mm256_loadu_ps(at) : _mm256_maskload_ps(at, zl);
+      const __m256 pass =
+          _mm256_or_ps(_mm256_or_ps(_mm256_and_ps(_mm256_cmp_ps(c.z, old, _CMP_LT_OQ), c.wantLt),
+                                    _mm256_and_ps(_mm256_cmp_ps(c.z, old, _CMP_EQ_OQ), c.wantEq)),
+                       _mm256_or_ps(_mm256_and_ps(_mm256_cmp_ps(c.z, old, _CMP_GT_OQ), c.wantGt),
+                                    _mm256_and_ps(_mm256_cmp_ps(c.z, old, _CMP_UNORD_Q), c.wantUn)));
+      const __m256i written = _mm256_and_si256(_mm256_castps_si256(pass), zl);
+      if (j.zWrite) {
+        if (zk == 8) _mm256_storeu_ps(at, _mm256_blendv_ps(old, c.z, _mm256_castsi256_ps(written)));
+        else _mm256_maskstore_ps(at, written, c.z);
+      }
+      m = _mm256_or_si256(written, _mm256_andnot_si256(zl, lanes));
+      if (_mm256_testz_si256(m, m)) continue;
+    }
+    __m256i s;
+    if constexpr (kSrc == kSrcBuffer) {
+      s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buf + i));
+    } else if constexpr (kSrc == kSrcContiguous) {
+      const int* at = reinterpret_cast<const int*>(trow + size_t(tx0 + i) * 4);
+      s = k == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, lanes);
+    } else if constexpr (kSrc == kSrcGather32) {
+      s = _mm256_i32gather_epi32(reinterpret_cast<const int*>(trow),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i)), 4);
+    } else if constexpr (kSrc == kSrcGather16) {
+      // Two bytes past a texel are still in the row: rows are padded.
+      s = _mm256_i32gather_epi32(reinterpret_cast<const int*>(trow),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i)), 2);
+      s = Widen16x8(_mm256_and_si256(s, _mm256_set1_epi32(0xFFFF)), c.tex);
+    } else {
+      const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cl.left + i));
+      const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cl.right + i));
+      const int* r0 = reinterpret_cast<const int*>(trow);
+      const int* r1 = reinterpret_cast<const int*>(trow1);
+      __m256i t[4];
+      if constexpr (kSrc == kSrcBilerp32) {
+        t[0] = _mm256_i32gather_epi32(r0, left, 4), t[1] = _mm256_i32gather_epi32(r0, right, 4);
+        t[2] = _mm256_i32gather_epi32(r1, left, 4), t[3] = _mm256_i32gather_epi32(r1, right, 4);
+        if (j.tl.a.mask == 0)
+          for (__m256i& v : t) v = _mm256_or_si256(v, c.srcOr);
+      } else {
+        const __m256i low = _mm256_set1_epi32(0xFFFF);
+        t[0] = _mm256_i32gather_epi32(r0, left, 2), t[1] = _mm256_i32gather_epi32(r0, right, 2);
+        t[2] = _mm256_i32gather_epi32(r1, left, 2), t[3] = _mm256_i32gather_epi32(r1, right, 2);
+        for (__m256i& v : t) v = Widen16x8(_mm256_and_si256(v, low), c.tex);
+      }
+      s = BilerpEight(t[0], t[1], t[2], t[3], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cl.weight + i)), wy);
+    }
+    s = _mm256_or_si256(s, c.srcOr);
+    // Texels of alpha 0 leave the target as it is when blending.
+    if (kBlend != kOpaque && _mm256_testz_si256(_mm256_and_si256(s, m), c.alphaBits)) continue;
+    if constexpr (!kDst565) {
+      int* at = reinterpret_cast<int*>(row + size_t(xs + i) * 4);
+      // Alpha blending of opaque texels under an opaque colour is the
+      // (modulated) texel itself: no need to read the target.
+      if (kBlend == kAlphaBlend && c.opaqueDiffuse && k == 8 &&
+          _mm256_testc_si256(_mm256_or_si256(s, _mm256_andnot_si256(m, c.alphaBits)), c.alphaBits)) {
+        __m256i out = s;
+        if (c.modulate) {
+          const __m256i zero = _mm256_setzero_si256();
+          out = _mm256_packus_epi16(Div255x8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), c.diffuse)),
+                                    Div255x8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), c.diffuse)));
+        }
+        out = _mm256_and_si256(out, c.keep);
+        if (_mm256_testc_si256(m, _mm256_set1_epi32(-1))) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
+        else _mm256_maskstore_epi32(at, m, out);
+        continue;
+      }
+      const __m256i d = k == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, lanes);
+      const __m256i out = BlendEight<kBlend>(s, d, m, c.diffuse, c.modulate, c.keep);
+      if (k == 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
+      else _mm256_maskstore_epi32(at, lanes, out);
+    } else {
+      uint8_t* at = row + size_t(xs + i) * 2;
+      alignas(16) uint16_t tmp[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+      std::memcpy(tmp, at, size_t(k) * 2);
+      const __m256i old = _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(tmp)));
+      const __m256i out = Narrow565x8(BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, c.modulate, c.keep));
+      const __m256i p = _mm256_or_si256(_mm256_and_si256(out, m), _mm256_andnot_si256(m, old));
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(p, p), 0x08);
+      if (k == 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(packed));
+      } else {
+        _mm_store_si128(reinterpret_cast<__m128i*>(tmp), _mm256_castsi256_si128(packed));
+        std::memcpy(at, tmp, size_t(k) * 2);
+      }
+    }
+  }
+}
+
+// A whole rectangle on the AVX2 path, its texel source chosen once.
+template <FastBlend kBlend, bool kDst565, int kSrc>
+VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
+  alignas(32) uint32_t buf[kSpanChunk + 8];
+  Columns cols;
   const Widen& wide = WidenOf(j.texture->Format());
   const int32_t zWidth = j.zbuffer ? j.zbuffer->Width() : 0;
-  for (int32_t y = j.y0; y < j.y1; ++y) {
-    uint8_t* row = j.target->Row(y);
-    float* zrow = j.zbuffer && y < j.zbuffer->Height() ? j.zbuffer->Row(y) : nullptr;
-    for (int32_t xs = j.x0; xs < j.x1; xs += kSpanChunk) {
-      const int32_t n = std::min(kSpanChunk, j.x1 - xs);
+  const bool axisAligned = j.plane.dudy == 0 && j.plane.dvdx == 0;
+  const Surface& tex = *j.texture;
+  const uint8_t* texBits = tex.Row(0);
+  const size_t texPitch = size_t(tex.Pitch());
+  for (int32_t xs = j.x0; xs < j.x1; xs += kSpanChunk) {
+    const int32_t n = std::min(kSpanChunk, j.x1 - xs);
+    if (axisAligned) {
+      MakeColumns(j, xs, n, &cols);
+      for (int32_t i = n; i < n + 8; ++i) {
+        cols.left[i] = cols.left[n - 1];
+        cols.right[i] = j.linear ? cols.right[n - 1] : 0;
+        cols.weight[i] = j.linear ? cols.weight[n - 1] : 0;
+      }
+    }
+    const int32_t tx0 = int32_t(j.plane.U(xs, j.y0) >> 32);
+    int64_t V = j.plane.V(xs, j.y0);
+    // Rows a few ahead are asked for early: a sprite's rows lie a pitch
+    // apart, a trip to memory each when they come one by one.
+    const size_t rowBytes = size_t(n) * (kDst565 ? 2 : 4);
+    const size_t xOffset = size_t(xs) * (kDst565 ? 2 : 4);
+    const int32_t zn = std::clamp(zWidth - xs, 0, n);
+    auto prefetchRow = [&](int32_t y) {
+      if (y >= j.y1) return;
+      const char* t = reinterpret_cast<const char*>(j.target->Row(y) + xOffset);
+      for (size_t b = 0; b < rowBytes; b += 64) _mm_prefetch(t + b, _MM_HINT_T0);
+      _mm_prefetch(t + rowBytes - 1, _MM_HINT_T0);
+      if (j.zbuffer && y < j.zbuffer->Height() && zn > 0) {
+        const char* z = reinterpret_cast<const char*>(j.zbuffer->Row(y) + xs);
+        for (size_t b = 0; b < size_t(zn) * 4; b += 64) _mm_prefetch(z + b, _MM_HINT_T0);
+        _mm_prefetch(z + size_t(zn) * 4 - 1, _MM_HINT_T0);
+      }
+    };
+    constexpr int32_t kAhead = 4;
+    for (int32_t y = j.y0; y < j.y0 + kAhead; ++y) prefetchRow(y);
+    for (int32_t y = j.y0; y < j.y1; ++y, V += j.plane.dvdy) {
+      prefetchRow(y + kAhead);
+      uint8_t* row = j.target->Row(y);
+      float* zrow = j.zbuffer && y < j.zbuffer->Height() ? j.zbuffer->Row(y) : nullptr;
+      const uint8_t* trow = nullptr;
+      const uint8_t* trow1 = nullptr;
+      __m256i wy = _mm256_setzero_si256();
+      if constexpr (kSrc == kSrcBilerp32 || kSrc == kSrcBilerp16) {
+        const int64_t fy = V - (int64_t(1) << 31);
+        const int32_t iy = int32_t(fy >> 32);
+        trow = texBits + size_t(Wrap(iy, tex.Height())) * texPitch;
+        trow1 = texBits + size_t(Wrap(iy + 1, tex.Height())) * texPitch;
+        const uint32_t w = Weight8(fy);
+        wy = _mm256_set1_epi32(int(w << 16 | (256 - w)));
+      } else if constexpr (kSrc == kSrcBuffer) {
+        if (axisAligned) {
+          FetchColumns(j, wide, cols, xs, y, n, buf);
+        } else {
+          const uint32_t* got = FetchSpan(j, wide, xs, y, n, buf);
+          if (got != buf) std::memcpy(buf, got, size_t(n) * 4);
+        }
+      } else {
+        trow = texBits + size_t(TexelOf(V, tex.Height())) * texPitch;
+      }
+      SpanAvx2<kBlend, kDst565, kSrc>(j, c, row, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy);
+    }
+  }
+}
+
+template <FastBlend kBlend, bool kDst565>
+VELK_AVX2 void RectAvx2For(const RectJob& j, const SpanConsts& c) {
+  const bool axisAligned = j.plane.dudy == 0 && j.plane.dvdx == 0;
+  if (!axisAligned) return RectAvx2<kBlend, kDst565, kSrcBuffer>(j, c);
+  if (j.linear)
+    return j.tl.is8888 ? RectAvx2<kBlend, kDst565, kSrcBilerp32>(j, c) : RectAvx2<kBlend, kDst565, kSrcBilerp16>(j, c);
+  if (!j.tl.is8888) return RectAvx2<kBlend, kDst565, kSrcGather16>(j, c);
+  // One texel a pixel across the whole rectangle, inside the texture.
+  const int32_t tx0 = int32_t(j.plane.U(j.x0, j.y0) >> 32);
+  if (j.plane.dudx == (int64_t(1) << 32) && tx0 >= 0 && tx0 + (j.x1 - j.x0) <= j.texture->Width())
+    return RectAvx2<kBlend, kDst565, kSrcContiguous>(j, c);
+  return RectAvx2<kBlend, kDst565, kSrcGather32>(j, c);
+}
+
+VELK_AVX2 void DrawRectAvx2(const RectJob& j) {
+  const SpanConsts c = MakeSpanConsts(j);
+  switch (j.blend) {
+    case kOpaque: j.dst565 ? RectAvx2For<kOpaque, true>(j, c) : RectAvx2For<kOpaque, false>(j, c); break;
+    case kAlphaBlend: j.dst565 ? RectAvx2For<kAlphaBlend, true>(j, c) : RectAvx2For<kAlphaBlend, false>(j, c); break;
+    case kAdditive: j.dst565 ? RectAvx2For<kAdditive, true>(j, c) : RectAvx2For<kAdditive, false>(j, c); break;
+  }
+}
+
+#endif
+
+void DrawRectSpans(const RectJob& j) {
+#if defined(__SSE2__)
+  if (HasAvx2()) {
+    DrawRectAvx2(j);
+    return;
+  }
+  alignas(32) uint32_t buf[kSpanChunk + 8], mask[kSpanChunk + 8];
+  Columns cols;
+  const Widen& wide = WidenOf(j.texture->Format());
+  const int32_t zWidth = j.zbuffer ? j.zbuffer->Width() : 0;
+  const bool avx2 = HasAvx2();
+  const bool axisAligned = j.plane.dudy == 0 && j.plane.dvdx == 0;
+  for (int32_t xs = j.x0; xs < j.x1; xs += kSpanChunk) {
+    const int32_t n = std::min(kSpanChunk, j.x1 - xs);
+    if (axisAligned) {
+      MakeColumns(j, xs, n, &cols);
+      // Columns past the span repeat the last, so four at a time never reads outside.
+      for (int32_t i = n; i < n + 8; ++i) {
+        cols.left[i] = cols.left[n - 1];
+        cols.right[i] = j.linear ? cols.right[n - 1] : 0;
+        cols.weight[i] = j.linear ? cols.weight[n - 1] : 0;
+      }
+    }
+    // Rows a few ahead are asked for early: a sprite's rows lie a pitch
+    // apart, which costs a trip to memory each when they come one by one.
+    const int32_t bpp = j.dst565 ? 2 : 4;
+    auto prefetchRow = [&](int32_t y) {
+      if (y >= j.y1) return;
+      const uint8_t* t = j.target->Row(y) + size_t(xs) * size_t(bpp);
+      for (int32_t b = 0; b < n * bpp; b += 64) _mm_prefetch(reinterpret_cast<const char*>(t + b), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(t + n * bpp - 1), _MM_HINT_T0);
+      if (j.zbuffer && y < j.zbuffer->Height() && xs < zWidth) {
+        const float* z = j.zbuffer->Row(y) + xs;
+        const int32_t zn = std::min(n, zWidth - xs);
+        for (int32_t b = 0; b < zn; b += 16) _mm_prefetch(reinterpret_cast<const char*>(z + b), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(z + zn - 1), _MM_HINT_T0);
+      }
+    };
+    constexpr int32_t kAhead = 6;
+    for (int32_t y = j.y0; y < j.y0 + kAhead; ++y) prefetchRow(y);
+    for (int32_t y = j.y0; y < j.y1; ++y) {
+      prefetchRow(y + kAhead);
+      uint8_t* row = j.target->Row(y);
+      float* zrow = j.zbuffer && y < j.zbuffer->Height() ? j.zbuffer->Row(y) : nullptr;
       const uint32_t* m = nullptr;
       if (zrow) {
-        const int passed = ZSpan(j.zFunc, j.z, zrow, xs, n, zWidth, j.zWrite, mask);
+        const int passed = avx2 ? ZSpanAvx2(j.zFunc, j.z, zrow, xs, n, zWidth, j.zWrite, mask)
+                                : ZSpan(j.zFunc, j.z, zrow, xs, n, zWidth, j.zWrite, mask);
         if (passed == 0) continue;
         if (passed < n) m = mask;
       }
-      const uint32_t* src = FetchSpan(j, wide, xs, y, n, buf);
+      const uint32_t* src = axisAligned ? FetchColumns(j, wide, cols, xs, y, n, buf) : FetchSpan(j, wide, xs, y, n, buf);
+      if (avx2) {
+        switch (j.blend) {
+          case kOpaque:
+            j.dst565 ? BlendSpanAvx2<kOpaque, true>(j, row, xs, n, src, m) : BlendSpanAvx2<kOpaque, false>(j, row, xs, n, src, m);
+            break;
+          case kAlphaBlend:
+            j.dst565 ? BlendSpanAvx2<kAlphaBlend, true>(j, row, xs, n, src, m)
+                     : BlendSpanAvx2<kAlphaBlend, false>(j, row, xs, n, src, m);
+            break;
+          case kAdditive:
+            j.dst565 ? BlendSpanAvx2<kAdditive, true>(j, row, xs, n, src, m)
+                     : BlendSpanAvx2<kAdditive, false>(j, row, xs, n, src, m);
+            break;
+        }
+        continue;
+      }
       switch (j.blend) {
         case kOpaque: BlendSpan<kOpaque>(j, row, xs, n, src, m); break;
         case kAlphaBlend: BlendSpan<kAlphaBlend>(j, row, xs, n, src, m); break;
@@ -1013,6 +1588,13 @@ D3DProfile DefaultD3DProfile() {
 const D3DProfile& CurrentD3DProfile() { return ProfileSlot(); }
 
 namespace test {
+void SetD3DNarrowSimd(bool on) {
+#if defined(__SSE2__)
+  g_narrowSimd = on;
+#else
+  (void)on;
+#endif
+}
 void SetD3DProfile(const D3DProfile& profile) { ProfileSlot() = profile; }
 void ResetD3DProfile() { ProfileSlot() = DefaultD3DProfile(); }
 }  // namespace test

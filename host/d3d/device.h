@@ -116,6 +116,9 @@ namespace test {
 // Direct3D capability profiles for tests: what enumeration sees.
 void SetD3DProfile(const D3DProfile& profile);
 void ResetD3DProfile();
+// The integer spans four pixels at a time (SSE2) even where AVX2 would take
+// eight; both give the same pixels.
+void SetD3DNarrowSimd(bool on);
 }  // namespace test
 
 // A Z buffer, attached to a render target of its size. Depths are floats.

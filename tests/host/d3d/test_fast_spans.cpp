@@ -219,6 +219,14 @@ TEST(D3dFastSpans, LeanerLoopGivesTheGeneralLoopsPixels) {
               const Drawn general = Render(sc, s, Loop::kGeneral, specular);
               const Drawn fast = Render(sc, s, Loop::kLeaner, specular);
               const Drawn spans = Render(sc, s, Loop::kSpans, specular);
+              // Four pixels at a time or eight: the same pixels.
+              host::test::SetD3DNarrowSimd(true);
+              const Drawn narrow = Render(sc, s, Loop::kSpans, specular);
+              host::test::SetD3DNarrowSimd(false);
+              if (narrow.pixels != spans.pixels || narrow.depths != spans.depths) {
+                ADD_FAILURE() << "four-pixel spans differ from eight-pixel ones; seed " << seed - 1;
+                return;
+              }
               EXPECT_EQ(general.fastTriangles + general.rectTriangles + fast.rectTriangles, 0u);
               fastSeen += fast.fastTriangles;
               rectSeen += spans.rectTriangles;
