@@ -10,6 +10,7 @@
 #include "host/core/files.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
+#include "host/core/sjis.h"
 
 namespace editor {
 namespace {
@@ -61,6 +62,14 @@ bool ParseMessageText(std::string_view bytes, std::vector<std::string>& messages
   // Text after the last separator is no message.
   if (k == 0) messages.assign(2, std::string());
   return true;
+}
+
+std::vector<int32_t> MessagesWithBadBytes(const std::vector<std::string>& messages) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // what no Shift-JIS text converts to
+  std::vector<int32_t> ids;
+  for (size_t k = 0; k < messages.size(); ++k)
+    if (host::SjisToUtf8(messages[k]).find(kReplacement) != std::string::npos) ids.push_back(int32_t(k));
+  return ids;
 }
 
 std::string BuildMessageText(const std::vector<std::string>& messages) {
@@ -137,6 +146,15 @@ MessageTextEditor::LoadResult MessageTextEditor::Load() {
   texts = std::move(parsed);
   maximum = int32_t(texts.size()) - 1;
   text = texts[0];
+  if (const auto bad = MessagesWithBadBytes(texts); !bad.empty()) {
+    constexpr size_t kNamed = 10;
+    std::string list;
+    for (size_t k = 0; k < bad.size() && k < kNamed; ++k) list += (k ? ", " : "") + std::to_string(bad[k]);
+    if (bad.size() > kNamed) list += Sjis(" ほか") + std::to_string(bad.size() - kNamed) + Sjis("件");
+    ShowMessage(Sjis("次のメッセージに Shift-JIS の文字として読めないバイトがあります: ") + list + "\r\n" +
+                    Sjis("編集しないメッセージは、そのままのバイトで保存されます。"),
+                host::MB_OK | host::MB_ICONEXCLAMATION);
+  }
   return LoadResult::Loaded;
 }
 

@@ -24,6 +24,10 @@ inline constexpr size_t kMaxMessageFileBytes = 64u << 20;
 // when the file holds more separators than message IDs allow.
 bool ParseMessageText(std::string_view bytes, std::vector<std::string>& messages);
 
+// IDs of the messages holding bytes that are no Shift-JIS text (a stray
+// lead byte, a byte no character starts with, a pair with no character).
+std::vector<int32_t> MessagesWithBadBytes(const std::vector<std::string>& messages);
+
 // The file form of a message list (without the final CR LF): joined by
 // "%%", trailing "%" removed, one "%%", display characters back to codes.
 std::string BuildMessageText(const std::vector<std::string>& messages);
@@ -42,7 +46,8 @@ class MessageTextEditor {
   enum class LoadResult { Loaded, NewFile, Failed, NoRow };
   // Finds the scene's row 700, reads the file into gMessageTexts and shows
   // message 0. NewFile shows its information box; Failed its warning (the
-  // window then closes).
+  // window then closes). Messages holding bytes that are no Shift-JIS text
+  // are named in a warning; they are kept byte for byte until edited.
   LoadResult Load();
   // Writes the file; false (with the warning) when it cannot be written.
   bool Save();

@@ -5,7 +5,12 @@
 namespace editor {
 
 size_t SjisCharLen(std::string_view text, size_t i) {
-  if (i + 1 < text.size() && host::IsDBCSLeadByte(uint8_t(text[i]))) return 2;
+  if (i + 1 < text.size() && host::IsDBCSLeadByte(uint8_t(text[i]))) {
+    // A lead byte pairs only with a byte that can follow it; before any
+    // other byte (a "%", a line end) it stands alone.
+    const uint8_t trail = uint8_t(text[i + 1]);
+    if ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC)) return 2;
+  }
   return 1;
 }
 

@@ -11,7 +11,8 @@
 
 namespace editor {
 
-// Byte length of the character starting at text[i] (1 or 2).
+// Byte length of the character starting at text[i]: 2 for a lead byte and
+// a byte that may follow it, else 1 (also for a stray lead byte).
 size_t SjisCharLen(std::string_view text, size_t i);
 
 // First occurrence of `needle` at or after byte `from` that starts on a

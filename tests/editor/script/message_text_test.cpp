@@ -27,8 +27,12 @@ TEST(MessageTextFile, ReadSplitsOnSeparators) {
       {"50%", {"", ""}},
       {"50%%%", {"50", ""}},
       {"L1\r\nL2%%", {"L1\r\nL2", ""}},
-      // A trail byte that looks like "%" or "p" is part of its character.
-      {"\x81\x25%%\x87\x70%%", {"\x81\x25", "\x87\x70", ""}},
+      // A trail byte that looks like "\" or "p" is part of its character.
+      {"\x81\x5C%%\x87\x70%%", {"\x81\x5C", "\x87\x70", ""}},
+      // A "%" can follow no lead byte: a stray lead byte stands alone and
+      // the separator after it still counts, as the game reads it.
+      {"B\x81%%C%%", {"B\x81", "C", ""}},
+      {"\x81%p%%", {"\x81" + kPage, ""}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> got;

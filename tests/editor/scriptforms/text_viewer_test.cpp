@@ -84,6 +84,26 @@ TEST_F(MessageWindow, OpensStepsAndSaves) {
   EXPECT_TRUE(services.boxes.empty());
 }
 
+TEST_F(MessageWindow, BadBytesAreNamedKeptAndNeverMergeMessages) {
+  // Message 1 ends in a stray lead byte before its separator; message 3
+  // holds a byte no character starts with; message 2 is plain.
+  const QByteArray file("A%%B\x81%%C%%D\xFF" "E%%F%%\r\n", 20);
+  Write(file);
+  Open();
+  EXPECT_EQ(w->HScroll1->maximum(), 5) << "five messages, then the empty slot";
+  ASSERT_EQ(services.boxes.size(), 1u);
+  EXPECT_TRUE(services.boxes[0].text.contains(QStringLiteral(": 1, 3\r\n"))) << services.boxes[0].text.toStdString();
+  w->RichTextBox1->setFocus();
+  for (int k = 0; k < 4; ++k) Key(Qt::Key_Right, Qt::AltModifier);  // shown, not edited
+  EXPECT_EQ(w->Label2->text(), "4");
+  EXPECT_EQ(w->RichTextBox1->toPlainText(), "F");
+  w->RichTextBox1->setPlainText("G");  // one message edited
+  Key(Qt::Key_S, Qt::ControlModifier);
+  QByteArray want = file;
+  want.replace("F%%", "G%%");
+  EXPECT_EQ(Read(), want);
+}
+
 TEST_F(MessageWindow, IdBoxMovesOnlyWithinRange) {
   Write("a%%b%%c%%d%%e%%");
   Open();
