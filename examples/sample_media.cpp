@@ -149,8 +149,8 @@ std::vector<int16_t> Bell() {
   for (int i = 0; i < n; ++i) {
     const double t = double(i) / kSampleRate;
     const double env = std::exp(-t * 14.0) * std::min(1.0, t * 400.0);
-    const double v = 0.6 * std::sin(2 * kPi * 1320.0 * t) + 0.3 * std::sin(2 * kPi * 1980.0 * t) +
-                     0.1 * std::sin(2 * kPi * 2640.0 * t);
+    const double v = 0.6 * std::sin(2 * kPi * kBellHz * t) + 0.3 * std::sin(2 * kPi * kBellHz * 1.5 * t) +
+                     0.1 * std::sin(2 * kPi * kBellHz * 2.0 * t);
     s[size_t(i)] = int16_t(std::lround(v * env * 20000.0));
   }
   return s;

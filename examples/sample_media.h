@@ -30,7 +30,9 @@ Picture Cursor();
 
 // Mono 16-bit samples at kSampleRate.
 inline constexpr int kSampleRate = 22050;
-// The sound effect: a short bell.
+// The sound effect: a short bell whose lowest partial is kBellHz, a pitch
+// the tune never plays (nor its overtones).
+inline constexpr double kBellHz = 1244.5;
 std::vector<int16_t> Bell();
 // The music: a tune of a few seconds that loops without a seam.
 std::vector<int16_t> Tune();

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "examples/sample_game.h"
+#include "examples/sample_media.h"
 #include "host/audio/sound_buffer.h"
 #include "tests/support/fixtures.h"
 
@@ -373,6 +374,46 @@ TEST(SampleGameSound, TheMusicIsHeardThroughTheAudioDevice) {
     EXPECT_GT(melody, 20.0 * Power(note, off, rate));
     EXPECT_GT(bass, 20.0 * Power(note, off, rate));
   }
+}
+
+// Keys through the input devices: the arrows walk the hero, Z rings the bell.
+TEST(SampleGameSound, TheArrowsWalkTheHeroAndZRingsTheBell) {
+  constexpr int kRight = 0xCD, kZ = 0x2C;
+  velktest::TempDir dir;
+  const std::string folder = dir.path() + "/sample";
+  sample::MakeSampleGame(folder);
+  const std::string out = dir.path() + "/speakers.raw";
+  const std::string keys = "30:" + std::to_string(kRight) + ":1,50:" + std::to_string(kRight) + ":0,40:" +
+                           std::to_string(kZ) + ":1,42:" + std::to_string(kZ) + ":0";
+  const std::vector<Frame> frames = RunAndCapture(
+      folder, {30, 70}, false, {},
+      {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out, "VELK_CAPTURE_KEYS=" + keys});
+  ASSERT_EQ(frames.size(), 2u);
+  // Twenty frames held at two pixels a frame.
+  ExpectFaceAt(frames[0], sample::kHeroX, sample::kHeroY);
+  const Box moved = FaceBox(frames[1]);
+  ASSERT_GT(moved.count, 0);
+  EXPECT_NEAR(moved.left - 1 - sample::kHeroX, 40, 4);
+  EXPECT_EQ(moved.top - 1, sample::kHeroY);
+
+  // The bell's pitch stands out of the music for a moment after Z.
+  const velktest::Bytes raw = velktest::ReadFile(out);
+  const size_t frameBytes = 2 * host::kMixChannels, block = host::kMixRate / 20;
+  std::vector<double> power;
+  for (size_t at = 0; (at + block) * frameBytes <= raw.size(); at += block) {
+    std::vector<double> mono(block);
+    for (size_t i = 0; i < block; ++i) {
+      int16_t left = 0;
+      std::memcpy(&left, raw.data() + (at + i) * frameBytes, 2);
+      mono[i] = left;
+    }
+    power.push_back(Power(mono, sample::kBellHz, host::kMixRate));
+  }
+  ASSERT_GT(power.size(), 10u);
+  std::vector<double> sorted = power;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2], peak = sorted.back();
+  EXPECT_GT(peak, 50.0 * std::max(median, 1.0)) << "no bell in what reached the speakers";
 }
 
 }  // namespace

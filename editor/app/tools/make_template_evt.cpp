@@ -1,10 +1,11 @@
 // Writes the event file a new scene starts from: the empty project's event
 // tables (100 free events, the default areas and screen rectangle) through
-// the editor's own writer.
+// the editor's own writer, with its event list file (name + "$_").
 #include <cstdio>
 
 #include "editor/shell/editor_state.h"
 #include "editor/shell/event_file_io.h"
+#include "editor/shell/event_list_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   editor::InitModuleGlobals();
   editor::SetProjectDefaults();
   editor::ResetKindCounters();
-  if (!editor::WriteEventFile(argv[1])) {
+  if (!editor::WriteEventFile(argv[1]) || !editor::SaveEventListFile(argv[1])) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;
   }

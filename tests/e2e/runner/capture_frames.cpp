@@ -5,16 +5,19 @@
 // height, then X8R8G8B8 pixels row by row) with frame<N>.txt holding
 // "Use3D Direct3DSetting". After the last one it closes the window.
 // VELK_CAPTURE_3D=fail makes device creation fail, so the first-tick
-// Direct3D probe fails.
+// Direct3D probe fails. VELK_CAPTURE_KEYS ("25:205:1,45:205:0") presses (1)
+// or releases (0) a key, by its DirectInput code, after the given present.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/d3d/device.h"
+#include "host/input/devices.h"
 #include "host/video/display.h"
 #include "host/window/window.h"
 #include "runtime/core/frame_step.h"
@@ -24,6 +27,7 @@
 namespace {
 
 std::set<int32_t> g_at;
+std::multimap<int32_t, std::pair<uint8_t, bool>> g_keys;
 std::string g_dir;
 int32_t g_presents = 0;
 uint32_t (*g_present)() = nullptr;
@@ -46,6 +50,8 @@ void Save(int32_t n) {
 uint32_t RecordingPresent() {
   const uint32_t stamp = g_present();
   ++g_presents;
+  const auto keys = g_keys.equal_range(g_presents);
+  for (auto k = keys.first; k != keys.second; ++k) host::test::InjectKey(k->second.first, k->second.second);
   if (g_at.count(g_presents)) {
     Save(g_presents);
     if (g_presents == *g_at.rbegin() && MainWindow) host::PostMessage(MainWindow, host::WM_CLOSE, 0, 0);
@@ -68,6 +74,14 @@ int main(int argc, char** argv) {
     if (n > 0) g_at.insert(n);
   }
   if (g_at.empty()) return 2;
+  if (const char* keys = std::getenv("VELK_CAPTURE_KEYS")) {
+    std::stringstream items(keys);
+    for (std::string item; std::getline(items, item, ',');) {
+      int present = 0, dik = 0, down = 0;
+      if (std::sscanf(item.c_str(), "%d:%d:%d", &present, &dik, &down) == 3)
+        g_keys.emplace(present, std::make_pair(static_cast<uint8_t>(dik), down != 0));
+    }
+  }
   g_dir = dir;
   if (const char* d3d = std::getenv("VELK_CAPTURE_3D"); d3d && std::string(d3d) == "fail") {
     host::D3DProfile profile = host::DefaultD3DProfile();

@@ -18,4 +18,14 @@ TEST_F(AppTest, ShippedTemplateIsTheEmptyProjectsEventFile) {
   for (int32_t kind : S().gEventKind) EXPECT_EQ(kind, 0);
 }
 
+// A new scene made from the template opens it with its list file: no box.
+TEST_F(AppTest, ShippedTemplateOpensWithItsListFile) {
+  for (const char* f : {"template.evt", "template.evt$_"})
+    velktest::WriteFile(appFolder + "/" + f, velktest::ReadFile(std::string(VELK_DATA_DIR) + "/" + f));
+  ASSERT_TRUE(editor::OpenTemplateEventFile());
+  EXPECT_EQ(services.takeBoxes(), QStringList());
+  EXPECT_EQ(S().EventCount(), 100);
+  for (const std::string& line : S().gListLines) EXPECT_EQ(line, "");
+}
+
 }  // namespace
