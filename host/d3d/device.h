@@ -4,6 +4,21 @@
 // reading back, vertex buffers, and indexed triangle lists of pre-transformed
 // (TL) vertices with perspective-correct texturing, modulation, alpha test,
 // blending and Z.
+//
+// Precision. Colours are blended in single precision and rounded to the
+// target's channels. A triangle whose texture coordinates are affine on the
+// screen (perspective off, or one w at its three vertices) takes each
+// pixel's texel address from a plane in 32.32 fixed point, exact to 2^-18
+// texel for triangles up to 4096 pixels across; a sample on a texel edge
+// takes the texel that starts there. The two triangles of a screen-aligned
+// rectangle share their first triangle's plane and filter. Such rectangles
+// in the chips' common state (texture x one diffuse colour, no alpha test,
+// no specular colour, opaque, alpha or additive blend, corners on a 1/256
+// pixel grid, one depth) are drawn in 8-bit integer arithmetic rounded to
+// nearest at each step: every channel lies within 1 unit of the
+// single-precision result with point sampling and within 2 with linear
+// filtering (units of the target's channel), with the same pixels covered and
+// the same depths written.
 #pragma once
 
 #include <array>
