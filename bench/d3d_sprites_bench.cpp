@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
   auto t = [&](const std::string& name) { return reporter.Seconds(name); };
   auto line = [](const char* what, double a, double b, double goal) {
     if (a <= 0 || b <= 0) return;
-    std::printf("%-44s %8.3f ms / %8.3f ms = %5.2f  (goal <= %.1f: %s)\n", what, a * 1e3, b * 1e3, a / b, goal,
+    std::printf("%-44s %8.3f ms / %8.3f ms = %5.2f  (goal <= %.2f: %s)\n", what, a * 1e3, b * 1e3, a / b, goal,
                 a / b <= goal ? "met" : "MISSED");
   };
   std::printf("\n1000 sprites of 32 x 32, alpha blend, Z (ratios of medians)\n");

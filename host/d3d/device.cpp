@@ -1351,8 +1351,14 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, flo
     } else {
       uint8_t* at = row + size_t(xs + i) * 2;
       alignas(16) uint16_t tmp[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-      std::memcpy(tmp, at, size_t(k) * 2);
-      const __m256i old = _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(tmp)));
+      __m128i raw;
+      if (k == 8) {
+        raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      } else {
+        std::memcpy(tmp, at, size_t(k) * 2);
+        raw = _mm_load_si128(reinterpret_cast<const __m128i*>(tmp));
+      }
+      const __m256i old = _mm256_cvtepu16_epi32(raw);
       const __m256i out = Narrow565x8(BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, c.modulate, c.keep));
       const __m256i p = _mm256_or_si256(_mm256_and_si256(out, m), _mm256_andnot_si256(m, old));
       const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(p, p), 0x08);
@@ -1405,10 +1411,11 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
         _mm_prefetch(z + size_t(zn) * 4 - 1, _MM_HINT_T0);
       }
     };
-    constexpr int32_t kAhead = 4;
-    for (int32_t y = j.y0; y < j.y0 + kAhead; ++y) prefetchRow(y);
+    // A small rectangle is asked for whole at once.
+    const int32_t ahead = j.y1 - j.y0 <= 48 && n <= 64 ? 48 : 6;
+    for (int32_t y = j.y0; y < j.y0 + ahead; ++y) prefetchRow(y);
     for (int32_t y = j.y0; y < j.y1; ++y, V += j.plane.dvdy) {
-      prefetchRow(y + kAhead);
+      prefetchRow(y + ahead);
       uint8_t* row = j.target->Row(y);
       float* zrow = j.zbuffer && y < j.zbuffer->Height() ? j.zbuffer->Row(y) : nullptr;
       const uint8_t* trow = nullptr;
