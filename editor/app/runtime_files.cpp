@@ -1,12 +1,7 @@
 #include "editor/app/runtime_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "editor/shell/file_util.h"
+#include "host/core/files.h"
 #include "host/core/paths.h"
 
 namespace editor::app {
@@ -18,18 +13,14 @@ std::string RuntimePath(const std::string& workFolder, const std::string& name) 
 CopyResult CopyRuntimeIfNewer(const std::string& appFolder, const std::string& workFolder,
                               const std::string& name, std::string* error) {
   const std::string from = host::ResolvePath(appFolder, name);
-  struct stat src;
-  if (::stat(from.c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return CopyResult::NoSource;
+  if (!host::IsRegularFile(from)) return CopyResult::NoSource;
+  const int64_t sourceTime = host::FileModifiedTime(from);
   const std::string to = RuntimePath(workFolder, name);
-  struct stat dst;
-  if (::stat(to.c_str(), &dst) == 0) {
-    const bool newer = src.st_mtim.tv_sec > dst.st_mtim.tv_sec ||
-                       (src.st_mtim.tv_sec == dst.st_mtim.tv_sec && src.st_mtim.tv_nsec > dst.st_mtim.tv_nsec);
-    if (!newer) return CopyResult::UpToDate;
-  }
+  const int64_t targetTime = host::FileModifiedTime(to);
+  if (targetTime >= 0 && sourceTime <= targetTime) return CopyResult::UpToDate;
   if (!CopyFileReplace(from, to, error)) return CopyResult::Failed;
-  const struct timespec times[2] = {src.st_atim, src.st_mtim};
-  ::utimensat(AT_FDCWD, to.c_str(), times, 0);
+  // The copy keeps the source's time, so it counts as up to date next time.
+  host::SetFileModifiedTime(to, sourceTime);
   return CopyResult::Copied;
 }
 

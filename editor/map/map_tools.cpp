@@ -1,7 +1,5 @@
 #include "editor/map/map_tools.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include "editor/shell/scene_store.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/map_file_io.h"
+#include "host/core/files.h"
 #include "host/core/sjis.h"
 
 namespace editor::map {
@@ -31,10 +30,7 @@ size_t LastBackslash(std::string_view sjis) {
   return found;
 }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool IsRegularFile(const std::string& path) { return host::IsRegularFile(path); }
 
 }  // namespace
 

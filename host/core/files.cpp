@@ -320,6 +320,21 @@ int FileMode(const std::string& path) {
   return int(st.st_mode & 07777);
 }
 
+int64_t FileModifiedTime(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+bool SetFileModifiedTime(const std::string& path, int64_t ns) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = time_t(ns / 1000000000);
+  times[1].tv_nsec = long(ns % 1000000000);
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 bool MakeFolder(const std::string& path, std::string* error) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
   const int err = errno;

@@ -88,6 +88,11 @@ bool SameFile(const std::string& a, const std::string& b);
 // Permission bits of an existing file, or -1.
 int FileMode(const std::string& path);
 
+// Last modification time in nanoseconds since the epoch; -1 when missing.
+int64_t FileModifiedTime(const std::string& path);
+// Sets it (a copy that keeps its source's time); false on failure.
+bool SetFileModifiedTime(const std::string& path, int64_t nanoseconds);
+
 // Creates one folder; true when it exists as a folder afterwards.
 bool MakeFolder(const std::string& path, std::string* error = nullptr);
 // Removes an empty folder.

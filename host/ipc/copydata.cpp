@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -230,7 +231,8 @@ Receiver::~Receiver() { Unregister(); }
 
 bool Receiver::Register(std::string_view title) {
   Unregister();
-  std::string folder = LinkFolder();
+  error_.clear();
+  std::string folder = LinkFolder(&error_);
   if (folder.empty()) return false;
 
   // Drop the registrations of processes that are gone.
@@ -251,11 +253,18 @@ bool Receiver::Register(std::string_view title) {
                      std::to_string(gCounter.fetch_add(1));
   std::string sockPath = stem + ".sock";
   sockaddr_un addr;
-  if (!FillAddress(sockPath, &addr)) return false;
+  if (!FillAddress(sockPath, &addr)) {
+    error_ = sockPath + ": " + std::strerror(ENAMETOOLONG);
+    return false;
+  }
   unlink(sockPath.c_str());
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = std::strerror(errno);
+    return false;
+  }
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
+    error_ = sockPath + ": " + std::strerror(errno);
     close(fd);
     unlink(sockPath.c_str());
     return false;
@@ -263,7 +272,9 @@ bool Receiver::Register(std::string_view title) {
   // The title goes in last and whole (temp file + rename), so a sender never
   // sees a title without its socket or half a title.
   std::string titlePath = stem + ".title";
-  if (!WriteFileAtomic(titlePath, title, nullptr, 0600)) {
+  std::string why;
+  if (!WriteFileAtomic(titlePath, title, &why, 0600)) {
+    error_ = titlePath + ": " + why;
     close(fd);
     unlink(sockPath.c_str());
     return false;
@@ -276,6 +287,7 @@ bool Receiver::Register(std::string_view title) {
 }
 
 void Receiver::Unregister() {
+  while (!connections_.empty()) Close(connections_.size() - 1);
   if (listenFd_ < 0) return;
   unlink(titlePath_.c_str());
   unlink(socketPath_.c_str());
@@ -286,50 +298,105 @@ void Receiver::Unregister() {
   titlePath_.clear();
 }
 
+void Receiver::Close(size_t index) {
+  close(connections_[index].fd);
+  connections_.erase(connections_.begin() + ptrdiff_t(index));
+}
+
+Receiver::Step Receiver::Serve(Connection& c, const std::function<uint32_t(const Message&)>& handle,
+                               int* handled) {
+  // Reads only what the frame still needs and what has already arrived.
+  for (int reads = 0; reads < 4; ++reads) {
+    size_t need = 8;
+    if (c.bytes.size() >= 8) {
+      const uint32_t cb = GetLE32(c.bytes.data() + 4);
+      if (cb > kMaxPayload) return Step::kDropped;
+      need = 8 + size_t(cb);
+    }
+    if (c.bytes.size() == need) break;
+    const size_t have = c.bytes.size();
+    c.bytes.resize(need);
+    const ssize_t r = recv(c.fd, c.bytes.data() + have, need - have, MSG_DONTWAIT);
+    if (r <= 0) {
+      c.bytes.resize(have);
+      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Step::kWaiting;
+      return Step::kDropped;  // closed before the frame was whole, or broken
+    }
+    c.bytes.resize(have + size_t(r));
+  }
+  if (c.bytes.size() < 8 || c.bytes.size() != 8 + size_t(GetLE32(c.bytes.data() + 4)))
+    return Step::kWaiting;
+  Message m;
+  m.dwData = GetLE32(c.bytes.data());
+  m.bytes.assign(c.bytes.begin() + 8, c.bytes.end());
+  c.bytes.clear();
+  const uint32_t result = handle ? handle(m) : 0;
+  ++*handled;
+  // Four bytes always fit an empty socket buffer; a sender that cannot take
+  // them has gone, and is not waited for.
+  uint8_t ack[4];
+  PutLE32(ack, result);
+  send(c.fd, ack, sizeof ack, MSG_DONTWAIT | MSG_NOSIGNAL);
+  return Step::kDone;
+}
+
 int Receiver::Poll(const std::function<uint32_t(const Message&)>& handle) {
   int handled = 0;
-  while (listenFd_ >= 0) {
-    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  // Connections that took too long to deliver go first.
+  for (size_t i = connections_.size(); i-- > 0;) {
+    if (now - connections_[i].acceptedMs < kMessageTimeLimitMs) continue;
+    ++refused_;
+    Close(i);
+  }
+  // Connections that were waiting: whatever arrived since the last frame.
+  // Each is taken out while served, as the handler may unregister the window.
+  std::vector<Connection> waiting;
+  waiting.swap(connections_);
+  for (Connection& c : waiting) {
+    const Step step = listenFd_ >= 0 ? Serve(c, handle, &handled) : Step::kDropped;
+    if (step == Step::kWaiting) {
+      connections_.push_back(std::move(c));
+      continue;
+    }
+    if (step == Step::kDropped) ++refused_;
+    close(c.fd);
+  }
+  // New connections, served at once: a sender's whole message is usually
+  // there with it. At most as many as the queue can hold, so a flood of
+  // connections cannot keep the frame here.
+  for (int accepted = 0; listenFd_ >= 0 && accepted < 16; ++accepted) {
+    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR) continue;
       break;  // EAGAIN: nothing more pending
     }
-    ServeOne(fd, handle, &handled);
-    close(fd);
+    if (!PeerIsOurs(fd)) {
+      ++refused_;
+      close(fd);
+      continue;
+    }
+    Connection c{fd, now, {}};
+    const Step step = Serve(c, handle, &handled);
+    if (step != Step::kWaiting) {
+      if (step == Step::kDropped) ++refused_;
+      close(fd);
+      continue;
+    }
+    if (listenFd_ < 0) {
+      close(fd);
+      break;
+    }
+    // Full: the oldest waiting sender makes room for the new one.
+    if (connections_.size() >= kMaxConnections) {
+      ++refused_;
+      Close(0);
+    }
+    connections_.push_back(std::move(c));
   }
   return handled;
-}
-
-void Receiver::ServeOne(int fd, const std::function<uint32_t(const Message&)>& handle,
-                        int* handled) {
-  // A stalled sender must not freeze the game loop for long.
-  constexpr int kTimeoutMs = 2000;
-  if (!PeerIsOurs(fd)) {
-    ++refused_;
-    return;
-  }
-  uint8_t header[8];
-  if (!ReadAll(fd, header, sizeof header, kTimeoutMs)) {
-    ++refused_;
-    return;
-  }
-  Message m;
-  m.dwData = GetLE32(header);
-  uint32_t cb = GetLE32(header + 4);
-  if (cb > kMaxPayload) {
-    ++refused_;
-    return;
-  }
-  m.bytes.resize(cb);
-  if (cb && !ReadAll(fd, m.bytes.data(), cb, kTimeoutMs)) {
-    ++refused_;
-    return;
-  }
-  uint32_t result = handle ? handle(m) : 0;
-  ++*handled;
-  uint8_t ack[4];
-  PutLE32(ack, result);
-  WriteAll(fd, ack, sizeof ack, kTimeoutMs);
 }
 
 }  // namespace host::ipc

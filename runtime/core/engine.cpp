@@ -21,6 +21,7 @@
 #include "runtime/core/tables.h"
 #include "runtime/core/warn.h"
 #include "runtime/platform/present.h"
+#include "runtime/platform/preview_link.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ void InitEngine() {
     if (NoStop) {
       title += " - Preview";
       if (title.size() > 511) title.resize(511);
+      kaSystem::ReportPreviewLinkRefusal();
     }
     if (Platform.setWindowTitle) Platform.setWindowTitle(title);
   }

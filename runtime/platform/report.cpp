@@ -1,11 +1,10 @@
 #include "runtime/platform/report.h"
 
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
+#include "host/core/files.h"
 #include "host/core/msgbox.h"
 #include "host/core/results.h"
 #include "host/core/sjis.h"
@@ -61,7 +60,7 @@ namespace {
 constexpr const char* kReportFile = "REPORT.TXT";
 }
 
-void ReportReset() { ::unlink(kReportFile); }
+void ReportReset() { host::RemoveFile(kReportFile); }
 
 void ReportWrite(std::string_view piece) {
   // Text mode as the log always had: every '\n' is written as CR LF.

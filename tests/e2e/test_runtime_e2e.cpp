@@ -6,10 +6,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -281,6 +284,78 @@ TEST(RuntimeEndToEnd, PreviewMessagesReplaceAnEventOrAreRefusedWithoutChange) {
   EXPECT_EQ(WEXITSTATUS(r.status), 0);
   EXPECT_TRUE(velktest::FileExists(game.Path("save3.dat")));
   EXPECT_FALSE(velktest::FileExists(game.Path("save9.dat")));
+}
+
+// A connection to the preview link of the window titled `title`; -1 when none.
+int ConnectToWindow(const std::string& title) {
+  const std::string folder = host::ipc::LinkFolder();
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    if (e.path().extension() != ".title" || Text(velktest::ReadFile(e.path().string())) != title) continue;
+    std::string sock = e.path().string();
+    sock.replace(sock.size() - 6, 6, ".sock");
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+    close(fd);
+  }
+  return -1;
+}
+
+// Local processes that hold connections open without a word, or trickle a
+// byte at a time, cannot freeze a running game: the editor's update still
+// arrives and is obeyed at once.
+TEST(RuntimeEndToEnd, IdleAndTricklingPreviewConnectionsDoNotHoldTheGame) {
+  velktest::GameFolder game;
+  MakeGame(game, {
+                     {kAdd, {kI0, 0, 100, 0}},
+                     {kIfGe, {kI0, 0, 300000, 3}},
+                     {kEnd, {}},
+                     {kQuit, {}},
+                 });
+  const std::string exe = InstallRuntime(game);
+  const pid_t pid = Spawn(exe, game.path(), {"-wm", "window", "-nostop"});
+  ASSERT_GT(pid, 0);
+  const std::string title = "E2E Game - Preview";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!host::ipc::WindowExists(title) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(host::ipc::WindowExists(title));
+
+  std::vector<int> idle;
+  for (int i = 0; i < 16; ++i) idle.push_back(ConnectToWindow(title));
+  std::atomic<bool> stop{false};
+  std::thread trickler([&] {
+    const int fd = ConnectToWindow(title);
+    const uint8_t frame[] = {1, 0, 0, 0, 100, 0, 0, 0};
+    for (size_t i = 0; !stop && fd >= 0 && send(fd, frame + i % 8, 1, MSG_NOSIGNAL) == 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (fd >= 0) close(fd);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  formats::PreviewEventUpdatePayload p;
+  p.scene = 1;
+  p.eventId = 2;
+  const formats::EventRecord script = velktest::ScriptEvent({{kSave, {3, 0, 0, 0}}, {kQuit, {}}});
+  p.status = script.status();
+  p.kind = script.kind();
+  p.block = script.block;
+  const std::vector<uint8_t> bytes = p.Encode();
+  // Generous for a loaded machine; a game held by the connections would need
+  // far longer (each silent sender used to cost two seconds of one frame).
+  const auto result = host::ipc::SendCopyData(title, formats::PreviewEventUpdate, bytes.data(),
+                                              static_cast<uint32_t>(bytes.size()), nullptr, 10000);
+  stop = true;
+  trickler.join();
+  for (int fd : idle)
+    if (fd >= 0) close(fd);
+  EXPECT_EQ(result, host::ipc::SendResult::Delivered);
+  const RunResult r = Wait(pid, 60);
+  ASSERT_TRUE(r.finished);
+  EXPECT_TRUE(velktest::FileExists(game.Path("save3.dat")));
 }
 
 TEST(RuntimeEndToEnd, ThePreviewCloseMessageEndsTheRun) {

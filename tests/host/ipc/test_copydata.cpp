@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <atomic>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -203,6 +204,107 @@ TEST_F(CopyDataTest, SenderTimesOutOnSilentReceiver) {
   Receiver r;
   ASSERT_TRUE(r.Register("mute"));
   EXPECT_EQ(SendCopyData("mute", 1, "x", 1, nullptr, 50), SendResult::TimedOut);
+}
+
+// A connected client socket to the receiver's registration.
+int ConnectRaw(const fs::path& folder) {
+  std::string sock;
+  for (auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".sock") sock = e.path();
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A message that arrives in pieces is handled once, whole, and never waited for.
+TEST_F(CopyDataTest, MessageInPiecesIsHandledOnceWhenWhole) {
+  Receiver r;
+  ASSERT_TRUE(r.Register("w"));
+  const int fd = ConnectRaw(base_ / "velk");
+  ASSERT_GE(fd, 0);
+  std::vector<Message> got;
+  auto handle = [&](const Message& m) {
+    got.push_back(m);
+    return 77u;
+  };
+  const uint8_t frame[] = {5, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'};
+  for (size_t at : {size_t(0), size_t(2), size_t(8), size_t(9)}) {
+    const size_t end = at == 9 ? sizeof frame : (at == 0 ? 2 : (at == 2 ? 8 : 9));
+    ASSERT_EQ(write(fd, frame + at, end - at), ssize_t(end - at));
+    EXPECT_EQ(r.Poll(handle), at == 9 ? 1 : 0) << at;
+  }
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].dwData, 5u);
+  EXPECT_EQ(std::string(got[0].bytes.begin(), got[0].bytes.end()), "abc");
+  uint8_t ack[4] = {};
+  ASSERT_EQ(read(fd, ack, 4), 4);
+  EXPECT_EQ(ack[0], 77);
+  close(fd);
+  EXPECT_EQ(r.OpenConnections(), 0u);
+}
+
+// Local processes that trickle bytes or connect and stay silent cannot hold
+// the game: no poll waits, open connections stay capped, a trickler is
+// dropped when its time is up, and a real sender still gets through.
+TEST_F(CopyDataTest, TricklingAndIdleSendersNeverHoldAPoll) {
+  Receiver r;
+  ASSERT_TRUE(r.Register("game"));
+  std::vector<int> idle;
+  for (int i = 0; i < 16; ++i) {
+    const int fd = ConnectRaw(base_ / "velk");
+    ASSERT_GE(fd, 0);
+    idle.push_back(fd);
+    r.Poll(nullptr);  // accepted as they come, as a running game would
+  }
+  EXPECT_LE(r.OpenConnections(), Receiver::kMaxConnections);
+
+  std::atomic<bool> stop{false};
+  std::atomic<bool> trickleCut{false};
+  std::thread trickler([&] {
+    const int fd = ConnectRaw(base_ / "velk");
+    const uint8_t frame[] = {1, 0, 0, 0, 200, 0, 0, 0};
+    for (size_t i = 0; !stop; i = (i + 1) % sizeof frame) {
+      if (send(fd, frame + i, 1, MSG_NOSIGNAL) != 1) {
+        trickleCut = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    close(fd);
+  });
+
+  int slowPolls = 0, handled = 0;
+  auto frame = [&](const std::function<uint32_t(const Message&)>& handle) {
+    const auto t0 = std::chrono::steady_clock::now();
+    handled += r.Poll(handle);
+    if (std::chrono::steady_clock::now() - t0 > std::chrono::seconds(1)) ++slowPolls;
+    EXPECT_LE(r.OpenConnections(), Receiver::kMaxConnections);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  auto sent = std::async(std::launch::async, [] {
+    uint32_t answer = 0;
+    const SendResult res = SendCopyData("game", 9, "hi", 2, &answer, 10000);
+    return res == SendResult::Delivered ? answer : 0u;
+  });
+  while (sent.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    frame([](const Message& m) { return m.dwData == 9 ? 42u : 0u; });
+  EXPECT_EQ(sent.get(), 42u);
+  // Past the time a message gets, the trickler is cut off.
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(Receiver::kMessageTimeLimitMs + 1500);
+  while (!trickleCut && std::chrono::steady_clock::now() < until) frame(nullptr);
+  stop = true;
+  trickler.join();
+  for (int fd : idle) close(fd);
+  EXPECT_TRUE(trickleCut);
+  EXPECT_EQ(slowPolls, 0);
+  EXPECT_EQ(handled, 1);
 }
 
 }  // namespace
