@@ -1,11 +1,17 @@
 #include "editor/drawevents/paint_form.h"
 
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <tuple>
 
 #include "editor/app/form_helpers.h"
+#include "editor/app/form_layout.h"
 #include "editor/app/services.h"
 #include "editor/drawevents/char_codes.h"
 #include "editor/shell/editor_state.h"
@@ -22,7 +28,6 @@ app::VbTextBox* NumberBox(QWidget* parent, const QString& name, int limit) {
   auto* b = new app::VbTextBox(parent);
   b->setObjectName(name);
   b->setTypingLimit(limit);
-  b->setMaximumWidth(70);
   return b;
 }
 
@@ -30,7 +35,6 @@ QLineEdit* StandBy(QWidget* parent, const QString& name) {
   auto* b = new QLineEdit(parent);
   b->setObjectName(name);
   b->setEnabled(false);
-  b->setMaximumWidth(70);
   return b;
 }
 
@@ -50,18 +54,34 @@ MapChipPaint::MapChipPaint(QWidget* parent) : PaintForm(QStringLiteral("MapChipP
 void PaintForm::build() {
   const bool map = kind_ == 12;
   const int xyLimit = map ? 5 : 9;
-  auto* grid = new QGridLayout(this);
+  // A fixed window of 11175 x 4005 twips in three columns parted by etched
+  // lines; every control at its place in pixels.
+  setFixedSize(745, 267);
+  auto at = [](QWidget* w, int x, int y, int wd, int h) { w->setGeometry(x, y, wd, h); };
+  auto text = [&at](QWidget* parent, const QString& caption, int x, int y, int wd) {
+    auto* l = new QLabel(caption, parent);
+    at(l, x, y, wd, 20);
+    return l;
+  };
+  constexpr int kLeftW = 294, kMidX = 306, kMidW = 244, kRightX = 556, kRightW = 183;
+  for (int x : {kMidX - 6, kRightX - 6}) {
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    at(line, x, 4, 2, 259);
+  }
+
   // Left column: status, position, offsets, layer or map, action, pickers.
   auto* status = new QGroupBox(QStringLiteral("初期状態フラグ"), this);
-  auto* statusRow = new QHBoxLayout(status);
+  at(status, 6, 2, kLeftW, 40);
   const char* captions[4] = {map ? "velkIS_DEAD" : "DEAD", map ? "velkIS_DATA" : "DATA", "SLEEP", "ACTIVE"};
+  const int statusX[4] = {10, 10, 10, 130};
   for (int k = 0; k < 4; ++k) {
     Option1[size_t(k)] = new QRadioButton(QString::fromUtf8(captions[k]), status);
     Option1[size_t(k)]->setObjectName(QStringLiteral("Option1_%1").arg(k));
     Option1[size_t(k)]->setVisible(k >= 2);
-    statusRow->addWidget(Option1[size_t(k)]);
+    at(Option1[size_t(k)], statusX[k], 16, 110, 20);
   }
-  grid->addWidget(status, 0, 0, 1, 4);
   for (int k = 0; k < kPaintText1Count; ++k) {
     const int limit = k == kPaintX || k == kPaintY || k == kPaintOffsetX || k == kPaintOffsetY ? xyLimit
                       : (k == kPaintLayerOrMap && map) ? 4 : 5;
@@ -69,37 +89,42 @@ void PaintForm::build() {
   }
   Text1[kPaintOffsetX]->setToolTip(QStringLiteral("描画時のオフセット位置X"));
   Text1[kPaintOffsetY]->setToolTip(QStringLiteral("描画時のオフセット位置Y"));
-  grid->addWidget(new QLabel(QStringLiteral("X座標："), this), 1, 0);
-  grid->addWidget(Text1[kPaintX], 1, 1);
-  grid->addWidget(new QLabel(QStringLiteral("描画オフセット  X："), this), 1, 2);
-  grid->addWidget(Text1[kPaintOffsetX], 1, 3);
-  grid->addWidget(new QLabel(QStringLiteral("Y座標："), this), 2, 0);
-  grid->addWidget(Text1[kPaintY], 2, 1);
-  grid->addWidget(new QLabel(QStringLiteral("描画オフセット  Y："), this), 2, 2);
-  grid->addWidget(Text1[kPaintOffsetY], 2, 3);
+  text(this, QStringLiteral("X座標："), 6, 48, 54);
+  at(Text1[kPaintX], 62, 48, 56, 20);
+  text(this, QStringLiteral("描画オフセット  X："), 126, 48, 116);
+  at(Text1[kPaintOffsetX], 244, 48, 56, 20);
+  text(this, QStringLiteral("Y座標："), 6, 72, 54);
+  at(Text1[kPaintY], 62, 72, 56, 20);
+  text(this, QStringLiteral("描画オフセット  Y："), 126, 72, 116);
+  at(Text1[kPaintOffsetY], 244, 72, 56, 20);
   Combo1 = new app::VbComboBox(this);
   Combo1->setObjectName(QStringLiteral("Combo1"));
+  int y = 96;
   if (map) {
-    grid->addWidget(new QLabel(QStringLiteral("マップID："), this), 3, 0);
-    grid->addWidget(Text1[kPaintLayerOrMap], 3, 1);
-    grid->addWidget(Combo1, 3, 2, 1, 2);
+    text(this, QStringLiteral("マップID："), 6, y, 54);
+    at(Text1[kPaintLayerOrMap], 62, y, 56, 20);
+    at(Combo1, 126, y - 1, 174, 22);
+    y += 24;
   } else {
     Combo1->hide();
-    grid->addWidget(new QLabel(QStringLiteral("描画対象レイヤーNo．"), this), 3, 0);
+    auto* layer = text(this, QStringLiteral("描画対象レイヤーNo．"), 6, y, 116);
+    layer->resize(116, 26);
     QFont f = Text1[kPaintLayerOrMap]->font();
     f.setBold(true);
     f.setPointSize(12);
     Text1[kPaintLayerOrMap]->setFont(f);
     Text1[kPaintLayerOrMap]->setAlignment(Qt::AlignCenter);
-    grid->addWidget(Text1[kPaintLayerOrMap], 3, 1);
+    at(Text1[kPaintLayerOrMap], 124, y, 50, 26);
     auto* note = new QLabel(QStringLiteral("※この描画イベントが描画を担当する、任意のレイヤー番号を指定してください。"), this);
     note->setWordWrap(true);
-    grid->addWidget(note, 3, 2, 1, 2);
+    at(note, 180, y - 4, kLeftW + 6 - 180, 48);
+    y += 48;
   }
   Combo2 = new app::VbComboBox(this);
   Combo2->setObjectName(QStringLiteral("Combo2"));
-  grid->addWidget(new QLabel(QStringLiteral("動作方法："), this), 4, 0);
-  grid->addWidget(Combo2, 4, 1, 1, 3);
+  text(this, QStringLiteral("動作方法："), 6, y, 100);
+  at(Combo2, 110, y - 1, 190, 22);
+  y += 24;
   Combo3 = new app::VbComboBox(this);
   Combo3->setObjectName(QStringLiteral("Combo3"));
   Combo11 = new app::VbComboBox(this);
@@ -113,19 +138,18 @@ void PaintForm::build() {
     Text2 = scriptStandBy;
     Text4 = pathStandBy;
   }
-  auto idRow = [&](int row, const QString& label, QLineEdit* box, QLineEdit* standBy, QComboBox* picker) {
-    grid->addWidget(new QLabel(label, this), row, 0);
-    auto* stack = new QWidget(this);
-    auto* l = new QHBoxLayout(stack);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(box);
-    l->addWidget(standBy);
-    grid->addWidget(stack, row, 1);
-    grid->addWidget(new QLabel(QStringLiteral("＜選択："), this), row, 2);
-    grid->addWidget(picker, row, 3);
+  // Under each ID box lies its stand-by box, shown while the ID box is hidden.
+  auto idRow = [&](const QString& label, QLineEdit* box, QLineEdit* standBy, QComboBox* picker) {
+    text(this, label, 6, y, 104);
+    at(box, 110, y, 56, 20);
+    at(standBy, 110, y, 56, 20);
+    standBy->lower();
+    text(this, QStringLiteral("＜選択："), 172, y, 50);
+    at(picker, 222, y - 1, 78, 22);
+    y += 24;
   };
-  idRow(5, QStringLiteral("スクリプトデータ："), Text1[kPaintScript], scriptStandBy, Combo3);
-  idRow(6, QStringLiteral("パスデータ："), Text1[kPaintPath], pathStandBy, Combo11);
+  idRow(QStringLiteral("スクリプトデータ："), Text1[kPaintScript], scriptStandBy, Combo3);
+  idRow(QStringLiteral("パスデータ："), Text1[kPaintPath], pathStandBy, Combo11);
 
   // Middle column.
   Check2 = new QCheckBox(QStringLiteral("縮小時滑らかに描画"), this);
@@ -134,9 +158,10 @@ void PaintForm::build() {
   Check3->setObjectName(QStringLiteral("Check3"));
   FilterFrame = new QGroupBox(QStringLiteral("3D描画時のフィルタ設定"), this);
   FilterFrame->setObjectName(QStringLiteral("FilterFrame"));
-  auto* fl = new QVBoxLayout(FilterFrame);
-  fl->addWidget(Check2);
-  fl->addWidget(Check3);
+  Check2->setParent(FilterFrame);
+  Check3->setParent(FilterFrame);
+  at(Check2, 8, 16, 170, 20);
+  at(Check3, 8, 36, 170, 20);
   Check4 = new QCheckBox(QStringLiteral("3D描画の奥行き処理"), this);
   Check4->setObjectName(QStringLiteral("Check4"));
   Text3 = NumberBox(this, QStringLiteral("Text3"), 3);
@@ -146,66 +171,69 @@ void PaintForm::build() {
   Label16->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
   Label16->setWordWrap(true);
   auto* centre = new QGroupBox(QStringLiteral("中心位置"), this);
-  auto* cl = new QGridLayout(centre);
   Text10 = NumberBox(centre, QStringLiteral("Text10"), 4);
   Text11 = NumberBox(centre, QStringLiteral("Text11"), 4);
   Command2 = new QPushButton(QStringLiteral("画面中央"), centre);
   Command2->setObjectName(QStringLiteral("Command2"));
-  cl->addWidget(new QLabel(QStringLiteral("X"), centre), 0, 0);
-  cl->addWidget(Text10, 0, 1);
-  cl->addWidget(new QLabel(QStringLiteral("Y"), centre), 1, 0);
-  cl->addWidget(Text11, 1, 1);
-  cl->addWidget(Command2, 2, 0, 1, 2);
-  auto* zoomRow = new QWidget(this);
-  auto* zl = new QHBoxLayout(zoomRow);
-  zl->setContentsMargins(0, 0, 0, 0);
+  text(centre, QStringLiteral("X"), 10, 18, 14);
+  at(Text10, 26, 18, 60, 20);
+  text(centre, QStringLiteral("Y"), 100, 18, 14);
+  at(Text11, 116, 18, 60, 20);
+  at(Command2, 8, 44, kMidW - 16, 24);
   if (map) {
     Option2 = {};
+    at(Label16, kMidX, 2, kMidW, 34);
     auto* methods = new QGroupBox(QStringLiteral("描画方法"), this);
-    auto* ml = new QGridLayout(methods);
+    at(methods, kMidX, 38, kMidW, 118);
     const auto& names = MapDrawMethodNames();
     for (int k = 0; k < 10; ++k) {
       Option2[size_t(k)] = new QRadioButton(FromSjis(names[size_t(k)]), methods);
       Option2[size_t(k)]->setObjectName(QStringLiteral("Option2_%1").arg(k));
       Option2[size_t(k)]->setVisible(k != 2 && k != 3 && k != 9);
     }
+    // Two columns; the hidden methods lie under "Half-A", "(3D)Zoom+SpBlend"
+    // and between "描画しない" and "Half-B".
     const int left[] = {0, 1, 7, 4, 5}, right[] = {6, 8};
-    for (int r = 0; r < 5; ++r) ml->addWidget(Option2[size_t(left[r])], r, 0);
-    for (int r = 0; r < 2; ++r) ml->addWidget(Option2[size_t(right[r])], r, 1);
-    for (int k : {2, 3, 9}) ml->addWidget(Option2[size_t(k)], 4, 2);
-    grid->addWidget(Label16, 0, 4, 1, 2);
-    grid->addWidget(methods, 1, 4, 4, 2);
+    for (int r = 0; r < 5; ++r) at(Option2[size_t(left[r])], 8, 16 + 20 * r, 150, 20);
+    for (int r = 0; r < 2; ++r) at(Option2[size_t(right[r])], 160, 16 + 20 * r, 80, 20);
+    at(Option2[2], 8, 16 + 20 * 2, 150, 20);
+    at(Option2[3], 8, 16 + 20 * 3, 150, 20);
+    at(Option2[9], 160, 26, 80, 20);
     Text4 = StandBy(this, QStringLiteral("Text4"));
     Text2 = StandBy(this, QStringLiteral("Text2"));
-    zl->addWidget(new QLabel(QStringLiteral("dBlend："), this));
-    zl->addWidget(Text9);
-    zl->addWidget(Text4);
-    zl->addWidget(new QLabel(QStringLiteral("%   dZoom："), this));
-    zl->addWidget(Text3);
-    zl->addWidget(Text2);
-    zl->addWidget(new QLabel(QStringLiteral("%"), this));
-    grid->addWidget(zoomRow, 5, 4, 1, 2);
-    grid->addWidget(centre, 6, 4, 2, 2);
-    grid->addWidget(FilterFrame, 5, 6, 2, 2);
+    QLabel* blendZoom = text(this, QStringLiteral("dBlend：       %   dZoom：       %"), kMidX, 160, kMidW);
+    for (auto [box, standBy, blank] : {std::tuple<QLineEdit*, QLineEdit*, int>{Text9, Text4, 0},
+                                       std::tuple<QLineEdit*, QLineEdit*, int>{Text3, Text2, 1}}) {
+      const int room = app::CaptionBlank(blendZoom, blank).width() - 2;
+      app::PlaceInBlank(box, blendZoom, blank, std::max(room, 30), 20);
+      standBy->setGeometry(box->geometry());
+      standBy->lower();
+    }
+    at(centre, kMidX, 184, kMidW, 76);
+    at(FilterFrame, kRightX, 180, kRightW, 60);
     Check4->hide();
   } else {
     Text9->hide();
     Label16->hide();
-    grid->addWidget(FilterFrame, 0, 4, 2, 2);
-    grid->addWidget(Check4, 2, 4, 1, 2);
-    zl->addWidget(new QLabel(QStringLiteral("dZoom："), this));
-    zl->addWidget(Text3);
-    zl->addWidget(new QLabel(QStringLiteral("%"), this));
-    grid->addWidget(zoomRow, 3, 4, 1, 2);
-    grid->addWidget(centre, 4, 4, 3, 2);
+    at(FilterFrame, kMidX, 2, kMidW, 60);
+    at(Check4, kMidX, 66, kMidW, 20);
+    QLabel* zoom = text(this, QStringLiteral("dZoom：       %"), kMidX, 90, kMidW);
+    const int room = app::CaptionBlank(zoom, 0).width() - 2;
+    app::PlaceInBlank(Text3, zoom, 0, std::max(room, 30), 20);
+    at(centre, kMidX, 116, kMidW, 76);
   }
 
-  // Right column: the drawing range.
+  // Right column: OK, the drawing range.
+  Command1 = new QPushButton(QStringLiteral("OK"), this);
+  Command1->setObjectName(QStringLiteral("Command1"));
+  Command1->setDefault(true);
+  at(Command1, kRightX + kRightW - 90, 4, 90, 26);
   Check1 = new QCheckBox(QStringLiteral("スクリーン上の描画範囲を指定"), this);
   Check1->setObjectName(QStringLiteral("Check1"));
+  at(Check1, kRightX, 36, kRightW, 20);
   RangeFrame = new QGroupBox(QStringLiteral("描画範囲"), this);
   RangeFrame->setObjectName(QStringLiteral("RangeFrame"));
-  auto* rl = new QGridLayout(RangeFrame);
+  at(RangeFrame, kRightX, 58, kRightW, 16 + 4 * 24);
   Text5 = NumberBox(RangeFrame, QStringLiteral("Text5"), 4);
   Text6 = NumberBox(RangeFrame, QStringLiteral("Text6"), 4);
   Text7 = NumberBox(RangeFrame, QStringLiteral("Text7"), 4);
@@ -213,15 +241,9 @@ void PaintForm::build() {
   const char* rangeLabels[4] = {"スクリーン左（X1）：", "スクリーン上（Y1）：", "スクリーン右（X2）：", "スクリーン下（Y2）："};
   app::VbTextBox* rangeBoxes[4] = {Text5, Text6, Text7, Text8};
   for (int k = 0; k < 4; ++k) {
-    rl->addWidget(new QLabel(QString::fromUtf8(rangeLabels[k]), RangeFrame), k, 0);
-    rl->addWidget(rangeBoxes[k], k, 1);
+    text(RangeFrame, QString::fromUtf8(rangeLabels[k]), 6, 16 + 24 * k, 130);
+    at(rangeBoxes[k], 136, 16 + 24 * k, 42, 20);
   }
-  Command1 = new QPushButton(QStringLiteral("OK"), this);
-  Command1->setObjectName(QStringLiteral("Command1"));
-  Command1->setDefault(true);
-  grid->addWidget(Command1, 0, 8);
-  grid->addWidget(Check1, 1, 8);
-  grid->addWidget(RangeFrame, 2, 8, 4, 1);
 
   // Handlers.
   std::vector<QLineEdit*> boxes(Text1.begin(), Text1.end());
