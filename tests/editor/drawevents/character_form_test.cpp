@@ -207,4 +207,36 @@ TEST_F(CharacterSpinTest, DrawMethodShowsItsInputsAndHelp) {
   EXPECT_EQ(Block(25).Get(CR::Action), 2);
 }
 
+// The bitmap view and magnifier stand where the view's drawing expects
+// them, and every spin sits on its box's row, right beside it.
+TEST_F(CharacterFormTest, TheViewStandsAtItsPlaceAndEachSpinBesideItsBox) {
+  auto* w = new Character();
+  w->load();
+  w->show();
+  EXPECT_EQ(w->Picture2->geometry(), QRect(384, 144, 360, 360));
+  EXPECT_EQ(w->Picture4->pos(), QPoint(608, 368));
+  EXPECT_EQ(w->VScroll1->geometry().left(), 744);
+  EXPECT_EQ(w->HScroll3->geometry().top(), 504);
+  const struct {
+    QScrollBar* spin;
+    QWidget* box;
+  } spins[] = {
+      {w->HScroll1, w->Text1[13]}, {w->VScroll3, w->Text1[14]}, {w->HScroll2, w->Combo8},    {w->VScroll2, w->Combo9},
+      {w->HScroll4, w->Text1[16]}, {w->VScroll4, w->Text1[17]}, {w->HScroll5, w->Text1[8]},  {w->VScroll5, w->Text1[9]},
+      {w->HScroll6, w->Text1[10]}, {w->VScroll6, w->Text1[11]}, {w->HScroll7, w->Text1[18]}, {w->HScroll8, w->Text1[12]},
+  };
+  for (const auto& s : spins) {
+    SCOPED_TRACE(s.spin->objectName().toStdString());
+    const QRect box = s.box->geometry(), spin = s.spin->geometry();
+    EXPECT_GE(spin.left(), box.right());
+    EXPECT_LE(spin.left() - box.right(), 4);
+    EXPECT_LT(std::abs(spin.center().y() - box.center().y()), 3);
+  }
+  // The blend and zoom boxes follow their own captions.
+  EXPECT_LT(w->Text4->x(), w->Text5->x());
+  EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("Text4StandBy"))->geometry(), w->Text4->geometry());
+  EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("Text5StandBy"))->geometry(), w->Text5->geometry());
+  delete w;
+}
+
 }  // namespace

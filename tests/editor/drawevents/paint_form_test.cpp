@@ -193,4 +193,37 @@ TEST_F(PaintFormTest, EditorsUnderALowEventWindowStayOnTheScreen) {
   }
 }
 
+// The fixed window and the places its behaviour relies on: each ID box lies
+// over its stand-by box, the blend and zoom boxes over theirs, and the three
+// columns do not run into each other.
+TEST_F(PaintFormTest, BothEditorsKeepTheirWindowAndStackTheirStandByBoxes) {
+  for (int kind : {11, 12}) {
+    SCOPED_TRACE(kind);
+    using editor::drawevents::PaintForm;
+    PaintForm* w = kind == 12 ? static_cast<PaintForm*>(new MapChipPaint()) : new CharPaint();
+    w->load();
+    w->show();
+    EXPECT_EQ(w->size(), QSize(745, 267));  // 11175 x 4005 twips
+    const bool map = kind == 12;
+    const QLineEdit* scriptStandBy = map ? w->Text12 : w->Text2;
+    const QLineEdit* pathStandBy = map ? w->Text13 : w->Text4;
+    EXPECT_EQ(scriptStandBy->geometry(), w->Text1[2]->geometry());
+    EXPECT_EQ(pathStandBy->geometry(), w->Text1[4]->geometry());
+    if (map) {
+      EXPECT_EQ(w->Text4->geometry(), w->Text9->geometry());
+      EXPECT_EQ(w->Text2->geometry(), w->Text3->geometry());
+      EXPECT_FALSE(w->Text9->geometry().intersects(w->Text3->geometry()));
+    }
+    // Left column, middle column and right column stay apart.
+    EXPECT_LT(w->Combo11->geometry().right(), w->Command2->mapTo(w, QPoint(0, 0)).x());
+    EXPECT_LT(w->Command2->mapTo(w, QPoint(w->Command2->width(), 0)).x(), w->Check1->x());
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+      if (!c->isVisibleTo(w)) continue;
+      const QRect r(c->mapTo(w, QPoint(0, 0)), c->size());
+      EXPECT_TRUE(w->rect().contains(r)) << c->objectName().toStdString();
+    }
+    delete w;
+  }
+}
+
 }  // namespace
