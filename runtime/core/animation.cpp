@@ -36,7 +36,7 @@ Range PatternRange(const uint8_t* anim, int32_t a) {
 // an animation ID outside the scene, a pattern outside 0..249 or a cell
 // grid without columns.
 const uint8_t* AnimBlockFor(const uint8_t* block) {
-  const int32_t animId = ev::LoadI32(block, cr::kAnimEvent);
+  const int32_t animId = ev::LoadI32(block, CR::AnimEvent);
   if (animId < 0 || animId >= EventCount) return nullptr;
   const int16_t a = ev::LoadI16(block, kNowAnm);
   if (a < 0 || a > kMaxPattern) return nullptr;
@@ -47,18 +47,18 @@ const uint8_t* AnimBlockFor(const uint8_t* block) {
 // Steps 5 to 7 shared by both directions.
 int32_t Show(uint8_t* block, int64_t frame, int16_t pattern, int32_t result) {
   const auto f16 = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(frame) & 0xFFFFu));
-  ev::StoreI16(block, cr::kNowFrm, f16);
+  ev::StoreI16(block, CR::cNowFrm, f16);
   SetAnimationCellRect(block, f16);
   ev::StoreI32(block, kShownPattern, pattern);
-  ev::StoreI32(block, cr::kAnmCnt, ev::LoadI32(block, cr::kAnimSp));
+  ev::StoreI32(block, CR::cAnmCnt, ev::LoadI32(block, CR::cAnimSp));
   return result;
 }
 
 // The wait rule: a running counter on an unchanged pattern only counts down.
 bool Waiting(uint8_t* block) {
-  const int32_t count = ev::LoadI32(block, cr::kAnmCnt);
+  const int32_t count = ev::LoadI32(block, CR::cAnmCnt);
   if (count == 0 || ev::LoadI32(block, kShownPattern) != ev::LoadI16(block, kNowAnm)) return false;
-  ev::StoreI32(block, cr::kAnmCnt, static_cast<int32_t>(static_cast<uint32_t>(count) - 1u));
+  ev::StoreI32(block, CR::cAnmCnt, static_cast<int32_t>(static_cast<uint32_t>(count) - 1u));
   return true;
 }
 
@@ -73,10 +73,10 @@ void SetAnimationCellRect(uint8_t* block, int32_t frame) {
   const int64_t top = static_cast<int64_t>(frame / perRow) * h + ev::LoadI32(block, kAnimY);
   // The stored words are int32; a grid too large for them wraps as it always has.
   auto i32 = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); };
-  ev::StoreI32(block, cr::kDrawX1, i32(left));
-  ev::StoreI32(block, cr::kDrawY1, i32(top));
-  ev::StoreI32(block, cr::kDrawX2, i32(left + w));
-  ev::StoreI32(block, cr::kDrawY2, i32(top + h));
+  ev::StoreI32(block, CR::dDrawX1, i32(left));
+  ev::StoreI32(block, CR::dDrawY1, i32(top));
+  ev::StoreI32(block, CR::dDrawX2, i32(left + w));
+  ev::StoreI32(block, CR::dDrawY2, i32(top + h));
 }
 
 int32_t StepAnimation(uint8_t* block) {
@@ -86,7 +86,7 @@ int32_t StepAnimation(uint8_t* block) {
   if (!anim) return 1;
 
   const int16_t a = ev::LoadI16(block, kNowAnm);
-  const int64_t f = ev::LoadI16(block, cr::kNowFrm);
+  const int64_t f = ev::LoadI16(block, CR::cNowFrm);
   const Range r = PatternRange(anim, a);
   int32_t result = 1;
   int64_t next;
@@ -114,7 +114,7 @@ int32_t StepAnimationBack(uint8_t* block) {
   if (!anim) return 1;
 
   const int16_t a = ev::LoadI16(block, kNowAnm);
-  const int64_t f = ev::LoadI16(block, cr::kNowFrm);
+  const int64_t f = ev::LoadI16(block, CR::cNowFrm);
   const Range r = PatternRange(anim, a);
   int32_t result = 1;
   int64_t next = f > r.last ? r.last : f - 1;

@@ -43,14 +43,14 @@ bool ReadCell(int32_t id, Cell& c) {
   const uint8_t* b = ev::Block(id);
   if (!b) return false;
   c.block = b;
-  c.fx = ev::LoadF32(b, cr::kXdwpos);
-  c.fy = ev::LoadF32(b, cr::kYdwpos);
+  c.fx = ev::LoadF32(b, CR::dXdwpos);
+  c.fy = ev::LoadF32(b, CR::dYdwpos);
   c.x = TruncI32(c.fx);
   c.y = TruncI32(c.fy);
-  c.l = ev::LoadI32(b, cr::kDrawX1);
-  c.t = ev::LoadI32(b, cr::kDrawY1);
-  c.r = ev::LoadI32(b, cr::kDrawX2);
-  c.b = ev::LoadI32(b, cr::kDrawY2);
+  c.l = ev::LoadI32(b, CR::dDrawX1);
+  c.t = ev::LoadI32(b, CR::dDrawY1);
+  c.r = ev::LoadI32(b, CR::dDrawX2);
+  c.b = ev::LoadI32(b, CR::dDrawY2);
   c.w = ev::LoadI32(b, kCellWidth);
   c.h = ev::LoadI32(b, kCellHeight);
   return true;
@@ -59,7 +59,7 @@ bool ReadCell(int32_t id, Cell& c) {
 // The picture's blit object, or its system-memory copy; 0 when the ID names
 // no picture of the scene or that form was not loaded.
 int32_t PictureObject(const uint8_t* b, bool systemCopy) {
-  const int32_t p = ev::LoadI32(b, cr::kBmpId);
+  const int32_t p = ev::LoadI32(b, CR::dBMPID);
   if (p < 0 || p >= pictureCount) return 0;
   const size_t i = static_cast<size_t>(systemCopy ? pictureCount + p : p);
   return i < PictureObjectTable.size() ? PictureObjectTable[i] : 0;
@@ -147,12 +147,12 @@ void FlatForm(int32_t id, bool sized, int32_t mode, float alpha) {
   const uint8_t* b = ev::Block(id);
   const int32_t flat = FlatOf(id);
   if (!b || !flat || !FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha) return;
-  const float x = static_cast<float>(TruncI32(ev::LoadF32(b, cr::kXdwpos)));
-  const float y = static_cast<float>(TruncI32(ev::LoadF32(b, cr::kYdwpos)));
-  const float l = static_cast<float>(ev::LoadI32(b, cr::kDrawX1));
-  const float t = static_cast<float>(ev::LoadI32(b, cr::kDrawY1));
-  const float r = static_cast<float>(ev::LoadI32(b, cr::kDrawX2));
-  const float bt = static_cast<float>(ev::LoadI32(b, cr::kDrawY2));
+  const float x = static_cast<float>(TruncI32(ev::LoadF32(b, CR::dXdwpos)));
+  const float y = static_cast<float>(TruncI32(ev::LoadF32(b, CR::dYdwpos)));
+  const float l = static_cast<float>(ev::LoadI32(b, CR::dDrawX1));
+  const float t = static_cast<float>(ev::LoadI32(b, CR::dDrawY1));
+  const float r = static_cast<float>(ev::LoadI32(b, CR::dDrawX2));
+  const float bt = static_cast<float>(ev::LoadI32(b, CR::dDrawY2));
   if (sized) {
     const float sx = ev::LoadF32(b, kSXsize), sy = ev::LoadF32(b, kSYsize);
     if (!FlatDraw.drawFlatSized) return;

@@ -151,13 +151,13 @@ struct TileGrid {
 // The grid of the picture's source rectangle over the screen, following the
 // character's position and the scroll offsets; false for an empty tile.
 bool ReadTileGrid(const uint8_t* b, TileGrid& g) {
-  const int64_t w = int64_t(ev::LoadI32(b, cr::kDrawX2)) - ev::LoadI32(b, cr::kDrawX1);
-  const int64_t h = int64_t(ev::LoadI32(b, cr::kDrawY2)) - ev::LoadI32(b, cr::kDrawY1);
+  const int64_t w = int64_t(ev::LoadI32(b, CR::dDrawX2)) - ev::LoadI32(b, CR::dDrawX1);
+  const int64_t h = int64_t(ev::LoadI32(b, CR::dDrawY2)) - ev::LoadI32(b, CR::dDrawY1);
   if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return false;
   g.w = int32_t(w);
   g.h = int32_t(h);
-  const int64_t sx = TruncI32(static_cast<double>(ev::LoadF32(b, kTileX)) + ev::LoadF32(b, cr::kXdwpos));
-  const int64_t sy = TruncI32(static_cast<double>(ev::LoadF32(b, kTileY)) + ev::LoadF32(b, cr::kYdwpos));
+  const int64_t sx = TruncI32(static_cast<double>(ev::LoadF32(b, kTileX)) + ev::LoadF32(b, CR::dXdwpos));
+  const int64_t sy = TruncI32(static_cast<double>(ev::LoadF32(b, kTileY)) + ev::LoadF32(b, CR::dYdwpos));
   g.ox = int32_t(sx % w - w);
   g.oy = int32_t(sy % h - h);
   return true;

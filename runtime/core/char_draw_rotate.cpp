@@ -58,10 +58,10 @@ float Radians(int32_t angle) {
 
 // dZoom held to lo..100 and written back (a zoom that is no number takes lo).
 float ClampZoom(int32_t id, float lo) {
-  float z = ev::F32(id, cr::kZoom);
+  float z = ev::F32(id, CR::dZoom);
   if (!(z >= lo)) z = lo;
   if (z > 100.0f) z = 100.0f;
-  ev::SetF32(id, cr::kZoom, z);
+  ev::SetF32(id, CR::dZoom, z);
   return z;
 }
 
@@ -173,7 +173,7 @@ struct Quad {
 };
 
 Quad PlaceQuad(const uint8_t* b) {
-  const float zoom = ev::LoadF32(b, cr::kZoom);
+  const float zoom = ev::LoadF32(b, CR::dZoom);
   const int32_t W = ev::LoadI32(b, kCellWidth), H = ev::LoadI32(b, kCellHeight);
   float w = float(W), h = float(H);
   if (zoom < 9999.0f) {
@@ -186,8 +186,8 @@ Quad PlaceQuad(const uint8_t* b) {
     w = ev::LoadF32(b, kSXsize);
     h = ev::LoadF32(b, kSYsize);
   }
-  float px = ev::LoadF32(b, cr::kXdwpos) + float(W) / 2.0f - w / 2.0f;
-  float py = ev::LoadF32(b, cr::kYdwpos) + float(H) / 2.0f - h / 2.0f;
+  float px = ev::LoadF32(b, CR::dXdwpos) + float(W) / 2.0f - w / 2.0f;
+  float py = ev::LoadF32(b, CR::dYdwpos) + float(H) / 2.0f - h / 2.0f;
   if ((MagFilterState == 1 && zoom >= 100.0f) || (MinFilterState == 1 && zoom < 100.0f)) {
     px = std::trunc(px);
     py = std::trunc(py);
@@ -207,16 +207,16 @@ void PlainDraw(int32_t id, int32_t flat, Blend3D kind) {
 // current state drawn last, on top.
 void DrawAfterimages(int32_t id, int32_t flat, Blend3D kind, int32_t n) {
   const int32_t a = ev::I32(id, kAngle);
-  const float zoom = ev::F32(id, cr::kZoom);
+  const float zoom = ev::F32(id, CR::dZoom);
   const float sx = ev::F32(id, kSXsize), sy = ev::F32(id, kSYsize);
   const int32_t blend = ev::I32(id, kBlend);
-  const float xd = ev::F32(id, cr::kXdwpos), yd = ev::F32(id, cr::kYdwpos);
+  const float xd = ev::F32(id, CR::dXdwpos), yd = ev::F32(id, CR::dYdwpos);
   const int32_t prevAngle = ev::I32(id, kPrevAngle) & AngleMask;
   ev::SetI32(id, kPrevAngle, prevAngle);
 
   const double dn = n;
-  const double stepX = (static_cast<double>(ev::F32(id, cr::kXnpos)) - ev::F32(id, cr::kXpos)) / dn;
-  const double stepY = (static_cast<double>(ev::F32(id, cr::kYnpos)) - ev::F32(id, cr::kYpos)) / dn;
+  const double stepX = (static_cast<double>(ev::F32(id, CR::cXnpos)) - ev::F32(id, CR::cXpos)) / dn;
+  const double stepY = (static_cast<double>(ev::F32(id, CR::cYnpos)) - ev::F32(id, CR::cYpos)) / dn;
   const double stepZoom = (static_cast<double>(zoom) - ev::F32(id, kPrevZoom)) / dn;
   const double stepSX = (static_cast<double>(sx) - ev::F32(id, kPrevSXsize)) / dn;
   const double stepSY = (static_cast<double>(sy) - ev::F32(id, kPrevSYsize)) / dn;
@@ -227,10 +227,10 @@ void DrawAfterimages(int32_t id, int32_t flat, Blend3D kind, int32_t n) {
   const double stepAngle = static_cast<double>(turn) / dn;
 
   auto stepBack = [&](double k) {
-    ev::SetF32(id, cr::kXdwpos, static_cast<float>(xd - k * stepX));
-    ev::SetF32(id, cr::kYdwpos, static_cast<float>(yd - k * stepY));
+    ev::SetF32(id, CR::dXdwpos, static_cast<float>(xd - k * stepX));
+    ev::SetF32(id, CR::dYdwpos, static_cast<float>(yd - k * stepY));
     ev::SetI32(id, kAngle, TruncI32(a - k * stepAngle));
-    ev::SetF32(id, cr::kZoom, static_cast<float>(zoom - k * stepZoom));
+    ev::SetF32(id, CR::dZoom, static_cast<float>(zoom - k * stepZoom));
     ev::SetF32(id, kSXsize, static_cast<float>(sx - k * stepSX));
     ev::SetF32(id, kSYsize, static_cast<float>(sy - k * stepSY));
   };
@@ -249,13 +249,13 @@ void DrawAfterimages(int32_t id, int32_t flat, Blend3D kind, int32_t n) {
   ev::SetI32(id, kLineIv, n);
   ev::SetI32(id, kBlend, blend);
   ev::SetI32(id, kAngle, a);
-  ev::SetF32(id, cr::kZoom, zoom);
+  ev::SetF32(id, CR::dZoom, zoom);
   ev::SetF32(id, kSXsize, sx);
   ev::SetF32(id, kSYsize, sy);
   // A negative count leaves only the extra copy drawn; the caller still
   // finds the position it set.
-  ev::SetF32(id, cr::kXdwpos, xd);
-  ev::SetF32(id, cr::kYdwpos, yd);
+  ev::SetF32(id, CR::dXdwpos, xd);
+  ev::SetF32(id, CR::dYdwpos, yd);
   ev::SetI32(id, kPrevAngle, a);
   ev::SetF32(id, kPrevZoom, zoom);
   ev::SetF32(id, kPrevSXsize, sx);
@@ -288,8 +288,8 @@ void FreeQuad(int32_t id, bool add) {
   const Source s = ReadSource(b);
   QuadFlatDraw.setFlatSourceRect(flat, float(s.l), float(s.t), float(s.r), float(s.b));
   float f[8];
-  for (int i = 0; i < 8; ++i) f[i] = ev::LoadF32(b, cr::kF0 + 4 * i);
-  const float x = ev::LoadF32(b, cr::kXdwpos), y = ev::LoadF32(b, cr::kYdwpos);
+  for (int i = 0; i < 8; ++i) f[i] = ev::LoadF32(b, CR::f(i));
+  const float x = ev::LoadF32(b, CR::dXdwpos), y = ev::LoadF32(b, CR::dYdwpos);
   const float corners[8] = {x + f[0], y + f[1], x + f[2], y + f[3], x + f[4], y + f[5], x + f[6], y + f[7]};
   QuadFlatDraw.setFlatCorners(flat, corners);
   float weights[4] = {1.0f, 1.0f, 1.0f, 1.0f};

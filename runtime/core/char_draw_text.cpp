@@ -87,8 +87,8 @@ void DrawDigits(int32_t id, Blit blit) {
   const Grid g = GridOf(b, true);
   const int32_t pic = PictureObjectOf(b);
   if (!pic || !g.Usable()) return;
-  const int32_t x = TruncI32(ev::LoadF32(b, cr::kXdwpos)), y = TruncI32(ev::LoadF32(b, cr::kYdwpos));
-  ForEachDigit(ev::LoadI32(b, cr::kL0), [&](int32_t k, int32_t cell) {
+  const int32_t x = TruncI32(ev::LoadF32(b, CR::dXdwpos)), y = TruncI32(ev::LoadF32(b, CR::dYdwpos));
+  ForEachDigit(ev::LoadI32(b, CR::l(0)), [&](int32_t k, int32_t cell) {
     int32_t l, t, r, bt;
     g.Cell(cell, &l, &t, &r, &bt);
     blit(ClampI32(int64_t(x) - (k - 1) * g.Pitch()), y, b, pic, l, t, r, bt);
@@ -117,7 +117,7 @@ void DigitsRotated(int32_t id, int32_t mode, int32_t reverseMode) {
   const float radians = static_cast<float>(static_cast<double>(angle) / AngleSteps * 2.0 * M_PI);
   const int32_t blend = ev::LoadI32(b, kBlend);
   const float alpha = static_cast<float>(static_cast<double>(std::llabs(int64_t(blend))) * 0.01);
-  const float zoom = ev::LoadF32(b, cr::kZoom);
+  const float zoom = ev::LoadF32(b, CR::dZoom);
   float w = static_cast<float>(g.w), h = static_cast<float>(g.h);
   if (zoom >= 9999.0f) {
     w = ev::LoadF32(b, kSXsize);
@@ -127,11 +127,11 @@ void DigitsRotated(int32_t id, int32_t mode, int32_t reverseMode) {
     h = static_cast<float>(g.h * (zoom * 0.01));
   }
   const bool snap = (MagFilterState == 1 && zoom >= 100.0f) || (MinFilterState == 1 && zoom < 100.0f);
-  const float x = ev::LoadF32(b, cr::kXdwpos), y = ev::LoadF32(b, cr::kYdwpos);
+  const float x = ev::LoadF32(b, CR::dXdwpos), y = ev::LoadF32(b, CR::dYdwpos);
   const int32_t mirror = ev::LoadI32(b, kTexRev);
   FlatDraw.setBlendMode(blend < 0 ? reverseMode : mode);
   FlatDraw.setFlatAlpha(flat, alpha);
-  ForEachDigit(ev::LoadI32(b, cr::kL0), [&](int32_t k, int32_t cell) {
+  ForEachDigit(ev::LoadI32(b, CR::l(0)), [&](int32_t k, int32_t cell) {
     int32_t l, t, r, bt;
     g.Cell(cell, &l, &t, &r, &bt);
     float px = static_cast<float>(x - static_cast<double>((k - 1) * g.Pitch()) - w / 2.0 + g.w / 2.0);
@@ -160,11 +160,11 @@ std::string EventText(uint8_t* b) {
 template <typename Draw>
 void ForEachTextCell(uint8_t* b, Draw draw) {
   const std::string text = EventText(b);
-  const int32_t l0 = ev::LoadI32(b, cr::kL0);
+  const int32_t l0 = ev::LoadI32(b, CR::l(0));
   const std::string out = FormatWithIntegers(text, {l0, l0, l0, l0, l0});
   const Grid g = GridOf(b, false);
   if (out.empty() || !g.Usable()) return;
-  int64_t x = TruncI32(ev::LoadF32(b, cr::kXdwpos));
+  int64_t x = TruncI32(ev::LoadF32(b, CR::dXdwpos));
   for (unsigned char c : out) {
     const int32_t n = int32_t(c) - 32;
     if (n >= 0) {
@@ -208,7 +208,7 @@ void OutlineLine(const DebugPrims& p, int64_t x1, int64_t y1, int64_t x2, int64_
 void DebugDraw(int32_t id, const DebugPrims& p) {
   uint8_t* b = ev::Block(id);
   if (!b) return;
-  const float fx = ev::LoadF32(b, cr::kXdwpos), fy = ev::LoadF32(b, cr::kYdwpos);
+  const float fx = ev::LoadF32(b, CR::dXdwpos), fy = ev::LoadF32(b, CR::dYdwpos);
   const int32_t X = TruncI32(fx), Y = TruncI32(fy);
   if (p.lock() != 0) {
     const int64_t right = int64_t(TruncI32(static_cast<double>(fx + ev::LoadF32(b, kSXsize)))) - 1;
@@ -224,7 +224,7 @@ void DebugDraw(int32_t id, const DebugPrims& p) {
     OutlineLine(p, hx1, hy2, hx2, hy2, kRed);
     OutlineLine(p, hx1, hy1, hx1, hy2, kRed);
     OutlineLine(p, hx2, hy1, hx2, hy2, kRed);
-    const int64_t ox = int64_t(X) + ev::LoadI32(b, cr::kCentX), oy = int64_t(Y) + ev::LoadI32(b, cr::kCentY);
+    const int64_t ox = int64_t(X) + ev::LoadI32(b, CR::cCentX), oy = int64_t(Y) + ev::LoadI32(b, CR::cCentY);
     const int64_t r = ev::LoadI32(b, kHitRan);
     // A circle whose box reaches past the 32-bit range is not outlined.
     auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
@@ -235,7 +235,7 @@ void DebugDraw(int32_t id, const DebugPrims& p) {
     kaDraw::UnlockScreen();
   }
   if (b[kText] != 0) {
-    const int32_t l0 = ev::LoadI32(b, cr::kL0);
+    const int32_t l0 = ev::LoadI32(b, CR::l(0));
     DrawDebugText(X, Y, EventText(b), {l0, l0, l0, l0, l0});
   } else {
     DrawDebugText(X, Y, "%d", {id, 0, 0, 0, 0});
@@ -381,8 +381,8 @@ void Number3D(int32_t id) {
   if (!g.Usable()) return;
   FlatDraw.setBlendMode(1);
   FlatDraw.setFlatAlpha(flat, 1.0f);
-  const int32_t x = TruncI32(ev::LoadF32(b, cr::kXdwpos)), y = TruncI32(ev::LoadF32(b, cr::kYdwpos));
-  ForEachDigit(ev::LoadI32(b, cr::kL0), [&](int32_t k, int32_t cell) {
+  const int32_t x = TruncI32(ev::LoadF32(b, CR::dXdwpos)), y = TruncI32(ev::LoadF32(b, CR::dYdwpos));
+  ForEachDigit(ev::LoadI32(b, CR::l(0)), [&](int32_t k, int32_t cell) {
     int32_t l, t, r, bt;
     g.Cell(cell, &l, &t, &r, &bt);
     FlatDraw.drawFlat(flat, static_cast<float>(int64_t(x) - (k - 1) * g.Pitch()), float(y), float(l), float(t),
@@ -397,7 +397,7 @@ void DrawCellText(int32_t id) {
   uint8_t* b = ev::Block(id);
   if (!b) return;
   const int32_t pic = PictureObjectOf(b);
-  const int32_t y = TruncI32(ev::LoadF32(b, cr::kYdwpos));
+  const int32_t y = TruncI32(ev::LoadF32(b, CR::dYdwpos));
   ForEachTextCell(b, [&](int32_t x, int32_t l, int32_t t, int32_t r, int32_t bt) {
     if (pic) kaDraw::BltObjectKeyed(x, y, pic, l, t, r, bt);
   });
@@ -409,7 +409,7 @@ void DrawCellTextFlat(int32_t id, int32_t mode, float opacity) {
   if (!b || !flat || !FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha || !FlatDraw.drawFlat) return;
   FlatDraw.setBlendMode(mode);
   FlatDraw.setFlatAlpha(flat, opacity);
-  const float y = static_cast<float>(TruncI32(ev::LoadF32(b, cr::kYdwpos)));
+  const float y = static_cast<float>(TruncI32(ev::LoadF32(b, CR::dYdwpos)));
   ForEachTextCell(b, [&](int32_t x, int32_t l, int32_t t, int32_t r, int32_t bt) {
     FlatDraw.drawFlat(flat, float(x), y, float(l), float(t), float(r), float(bt));
   });

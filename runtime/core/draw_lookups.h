@@ -31,9 +31,9 @@ struct Source {
 };
 
 inline Source ReadSource(const uint8_t* b) {
-  return Source{TruncI32(ev::LoadF32(b, cr::kXdwpos)), TruncI32(ev::LoadF32(b, cr::kYdwpos)),
-                ev::LoadI32(b, cr::kDrawX1), ev::LoadI32(b, cr::kDrawY1), ev::LoadI32(b, cr::kDrawX2),
-                ev::LoadI32(b, cr::kDrawY2), ev::LoadI32(b, kCellWidth), ev::LoadI32(b, kCellHeight)};
+  return Source{TruncI32(ev::LoadF32(b, CR::dXdwpos)), TruncI32(ev::LoadF32(b, CR::dYdwpos)),
+                ev::LoadI32(b, CR::dDrawX1), ev::LoadI32(b, CR::dDrawY1), ev::LoadI32(b, CR::dDrawX2),
+                ev::LoadI32(b, CR::dDrawY2), ev::LoadI32(b, kCellWidth), ev::LoadI32(b, kCellHeight)};
 }
 
 // The object of picture `picture` of the scene: its blit object, or with
@@ -46,7 +46,7 @@ inline int32_t PictureObject(int32_t picture, bool systemCopy = false) {
 
 // The same for the picture a character block names (its picture ID).
 inline int32_t PictureObjectOf(const uint8_t* block, bool systemCopy = false) {
-  return PictureObject(ev::LoadI32(block, cr::kBmpId), systemCopy);
+  return PictureObject(ev::LoadI32(block, CR::dBMPID), systemCopy);
 }
 
 inline int32_t FlatOf(int32_t id) {

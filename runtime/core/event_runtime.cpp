@@ -76,22 +76,22 @@ void DirectDraw(int32_t id) {
     MinFilterState = 1;
     MagFilterState = 1;
   }
-  float x = ev::F32(id, cr::kXnpos) + static_cast<float>(ScreenOffsetX);
-  float y = ev::F32(id, cr::kYnpos) + static_cast<float>(ScreenOffsetY);
+  float x = ev::F32(id, CR::cXnpos) + static_cast<float>(ScreenOffsetX);
+  float y = ev::F32(id, CR::cYnpos) + static_cast<float>(ScreenOffsetY);
   if (x < 0) x -= 0.999f;
   if (y < 0) y -= 0.999f;
-  ev::SetF32(id, cr::kXdwpos, x);
-  ev::SetF32(id, cr::kYdwpos, y);
-  const int32_t m = ev::I32(id, cr::kDrawFn);
+  ev::SetF32(id, CR::dXdwpos, x);
+  ev::SetF32(id, CR::dYdwpos, y);
+  const int32_t m = ev::I32(id, CR::dDrawFn);
   if (m >= 0 && m < kCharDrawSlots && CharDrawFunc[static_cast<size_t>(m)]) CharDrawFunc[static_cast<size_t>(m)](id);
-  ev::SetF32(id, cr::kXdwpos, ev::F32(id, cr::kXdwpos) - static_cast<float>(ScreenOffsetX));
-  ev::SetF32(id, cr::kYdwpos, ev::F32(id, cr::kYdwpos) - static_cast<float>(ScreenOffsetY));
+  ev::SetF32(id, CR::dXdwpos, ev::F32(id, CR::dXdwpos) - static_cast<float>(ScreenOffsetX));
+  ev::SetF32(id, CR::dYdwpos, ev::F32(id, CR::dYdwpos) - static_cast<float>(ScreenOffsetY));
 }
 
 // Common opening of the kind routines: the step count and the action method.
 void RunAction(int32_t id) {
   if (Motion.resetScriptStepCount) Motion.resetScriptStepCount();
-  const int32_t a = ev::I32(id, cr::kAction);
+  const int32_t a = ev::I32(id, CR::Action);
   if (a < 0 || a >= kCharActionSlots) return;
   if (EventRoutine f = CharActionFunc[static_cast<size_t>(a)]) f(id);
 }
@@ -105,47 +105,47 @@ void ResetMotion(int32_t id) {
 bool IsBlend3DZoom(int32_t m) { return m == 35 || m == 36 || m == 41 || m == 42 || m == 43 || m == 48; }
 
 void DrawOneOnLayer(int32_t L, int32_t c, float s, float cx, float cy) {
-  const int32_t m = ev::I32(c, cr::kDrawFn);
+  const int32_t m = ev::I32(c, CR::dDrawFn);
   const float ox = static_cast<float>(ScreenOffsetX), oy = static_cast<float>(ScreenOffsetY);
-  const float offX = static_cast<float>(ev::I32(L, cr::kDrawOffX));
-  const float offY = static_cast<float>(ev::I32(L, cr::kDrawOffY));
-  const float lx = ev::F32(L, cr::kXnpos), ly = ev::F32(L, cr::kYnpos);
-  const float x = ev::F32(c, cr::kXnpos), y = ev::F32(c, cr::kYnpos);
+  const float offX = static_cast<float>(ev::I32(L, CR::LayerOffsetX));
+  const float offY = static_cast<float>(ev::I32(L, CR::LayerOffsetY));
+  const float lx = ev::F32(L, CR::cXnpos), ly = ev::F32(L, CR::cYnpos);
+  const float x = ev::F32(c, CR::cXnpos), y = ev::F32(c, CR::cYnpos);
   if (IsBlend3DZoom(m)) {
-    const float oldZoom = ev::F32(c, cr::kZoom);
+    const float oldZoom = ev::F32(c, CR::dZoom);
     const float zoom = oldZoom * s;
-    ev::SetF32(c, cr::kZoom, zoom);
-    const float f = ev::I32(L, cr::kDepthSwitch) != 0 ? zoom * 0.01f : s;
-    const float ccx = static_cast<float>(ev::I32(c, cr::kCentX));
-    const float ccy = static_cast<float>(ev::I32(c, cr::kCentY));
+    ev::SetF32(c, CR::dZoom, zoom);
+    const float f = ev::I32(L, CR::dFallSp) != 0 ? zoom * 0.01f : s;
+    const float ccx = static_cast<float>(ev::I32(c, CR::cCentX));
+    const float ccy = static_cast<float>(ev::I32(c, CR::cCentY));
     float dx = cx + offX + ox + f * ((x + ccx) - (lx + cx)) - ccx;
     float dy = cy + offY + oy + f * ((y + ccy) - (ly + cy)) - ccy;
     if (f == 1.0f && MagFilterState == 1) {
       if (dx < 0) dx -= 0.999f;
       if (dy < 0) dy -= 0.999f;
     }
-    ev::SetF32(c, cr::kXdwpos, dx);
-    ev::SetF32(c, cr::kYdwpos, dy);
+    ev::SetF32(c, CR::dXdwpos, dx);
+    ev::SetF32(c, CR::dYdwpos, dy);
     DrawCharacterTimed(c, m);
-    ev::SetF32(c, cr::kXdwpos, ev::F32(c, cr::kXdwpos) - (offX + ox));
-    ev::SetF32(c, cr::kYdwpos, ev::F32(c, cr::kYdwpos) - (offY + oy));
-    ev::SetF32(c, cr::kZoom, oldZoom);
+    ev::SetF32(c, CR::dXdwpos, ev::F32(c, CR::dXdwpos) - (offX + ox));
+    ev::SetF32(c, CR::dYdwpos, ev::F32(c, CR::dYdwpos) - (offY + oy));
+    ev::SetF32(c, CR::dZoom, oldZoom);
   } else if (m == 44 || m == 45) {
-    ev::SetF32(c, cr::kXdwpos, offX + ox);
-    ev::SetF32(c, cr::kYdwpos, offY + oy);
+    ev::SetF32(c, CR::dXdwpos, offX + ox);
+    ev::SetF32(c, CR::dYdwpos, offY + oy);
     DrawCharacterTimed(c, m);
-    ev::SetF32(c, cr::kXdwpos, x - static_cast<float>(FloorLike(lx)));
-    ev::SetF32(c, cr::kYdwpos, y - static_cast<float>(FloorLike(ly)));
+    ev::SetF32(c, CR::dXdwpos, x - static_cast<float>(FloorLike(lx)));
+    ev::SetF32(c, CR::dYdwpos, y - static_cast<float>(FloorLike(ly)));
   } else {
     float dx = offX + ox + x - static_cast<float>(FloorLike(lx));
     float dy = offY + oy + y - static_cast<float>(FloorLike(ly));
     if (dx < 0) dx -= 0.999f;
     if (dy < 0) dy -= 0.999f;
-    ev::SetF32(c, cr::kXdwpos, dx);
-    ev::SetF32(c, cr::kYdwpos, dy);
+    ev::SetF32(c, CR::dXdwpos, dx);
+    ev::SetF32(c, CR::dYdwpos, dy);
     DrawCharacterTimed(c, m);
-    ev::SetF32(c, cr::kXdwpos, ev::F32(c, cr::kXdwpos) - (offX + ox));
-    ev::SetF32(c, cr::kYdwpos, ev::F32(c, cr::kYdwpos) - (offY + oy));
+    ev::SetF32(c, CR::dXdwpos, ev::F32(c, CR::dXdwpos) - (offX + ox));
+    ev::SetF32(c, CR::dYdwpos, ev::F32(c, CR::dYdwpos) - (offY + oy));
   }
 }
 
@@ -153,54 +153,54 @@ void DrawOneOnLayer(int32_t L, int32_t c, float s, float cx, float cy) {
 void DrawLayer(int32_t L, int order) {
   RunAction(L);
   if (!LayerShouldDraw(L)) return;
-  const int32_t offX = ev::I32(L, cr::kDrawOffX), offY = ev::I32(L, cr::kDrawOffY);
-  if (ev::I32(L, cr::kRangeSwitch) != 0)
-    SetClipRect(ClipEdge(ev::I32(L, cr::kDrawX1), offX), ClipEdge(ev::I32(L, cr::kDrawY1), offY),
-                ClipEdge(ev::I32(L, cr::kDrawX2), offX), ClipEdge(ev::I32(L, cr::kDrawY2), offY));
+  const int32_t offX = ev::I32(L, CR::LayerOffsetX), offY = ev::I32(L, CR::LayerOffsetY);
+  if (ev::I32(L, CR::dDwType) != 0)
+    SetClipRect(ClipEdge(ev::I32(L, CR::dDrawX1), offX), ClipEdge(ev::I32(L, CR::dDrawY1), offY),
+                ClipEdge(ev::I32(L, CR::dDrawX2), offX), ClipEdge(ev::I32(L, CR::dDrawY2), offY));
   if (Use3D) {
-    MinFilterState = ev::I32(L, cr::kSmoothShrink) != 0 ? 2 : 1;
-    MagFilterState = ev::I32(L, cr::kSmoothEnlarge) != 0 ? 2 : 1;
+    MinFilterState = ev::I32(L, CR::dWaveWt) != 0 ? 2 : 1;
+    MagFilterState = ev::I32(L, CR::dWaveSz) != 0 ? 2 : 1;
     if (Platform.setTextureFilter) Platform.setTextureFilter(MinFilterState, MagFilterState);
   }
-  const float s = ev::F32(L, cr::kZoom) * 0.01f;
-  const float cx = static_cast<float>(ev::I32(L, cr::kCentX));
-  const float cy = static_cast<float>(ev::I32(L, cr::kCentY));
-  const int32_t layer = ev::I32(L, cr::kLayer);
+  const float s = ev::F32(L, CR::dZoom) * 0.01f;
+  const float cx = static_cast<float>(ev::I32(L, CR::cCentX));
+  const float cy = static_cast<float>(ev::I32(L, CR::cCentY));
+  const int32_t layer = ev::I32(L, CR::dLayer);
   const int32_t first = std::max(0, SceneEventHeader.firstChar);
   const int32_t end = std::min(EventCount, SceneEventHeader.firstChar + SceneEventHeader.charSize);
   auto selected = [&](int32_t c) {
-    return ev::Kind(c) == ev::kCharacter && ev::Status(c) == ev::kActive && ev::I32(c, cr::kLayer) == layer;
+    return ev::Kind(c) == ev::kCharacter && ev::Status(c) == ev::kActive && ev::I32(c, CR::dLayer) == layer;
   };
   if (order == 0) {
     for (int32_t c = first; c < end; ++c)
       if (selected(c)) DrawOneOnLayer(L, c, s, cx, cy);
   } else {
     auto keyLess = [&](int32_t a, int32_t b) {  // key(a) > key(b)?
-      if (order == 1) return ev::F32(a, cr::kZnpos) > ev::F32(b, cr::kZnpos);
-      const int64_t ka = int64_t{TruncI32(ev::F32(a, cr::kYnpos))} + ev::I32(a, cr::kHitY2);
-      const int64_t kb = int64_t{TruncI32(ev::F32(b, cr::kYnpos))} + ev::I32(b, cr::kHitY2);
+      if (order == 1) return ev::F32(a, CR::cZnpos) > ev::F32(b, CR::cZnpos);
+      const int64_t ka = int64_t{TruncI32(ev::F32(a, CR::cYnpos))} + ev::I32(a, CR::cHitY2);
+      const int64_t kb = int64_t{TruncI32(ev::F32(b, CR::cYnpos))} + ev::I32(b, CR::cHitY2);
       return ka > kb;
     };
     int32_t head = kListEnd;
     for (int32_t c = first; c < end; ++c) {
       if (!selected(c)) continue;
-      ev::SetI32(c, cr::kLink, kListEnd);
+      ev::SetI32(c, CR::OrderLink, kListEnd);
       if (head == kListEnd || keyLess(head, c)) {
-        ev::SetI32(c, cr::kLink, head);
+        ev::SetI32(c, CR::OrderLink, head);
         head = c;
         continue;
       }
       int32_t prev = head;
-      for (int32_t next = ev::I32(prev, cr::kLink); next != kListEnd && !keyLess(next, c);
-           next = ev::I32(prev, cr::kLink))
+      for (int32_t next = ev::I32(prev, CR::OrderLink); next != kListEnd && !keyLess(next, c);
+           next = ev::I32(prev, CR::OrderLink))
         prev = next;
-      ev::SetI32(c, cr::kLink, ev::I32(prev, cr::kLink));
-      ev::SetI32(prev, cr::kLink, c);
+      ev::SetI32(c, CR::OrderLink, ev::I32(prev, CR::OrderLink));
+      ev::SetI32(prev, CR::OrderLink, c);
     }
     for (int32_t c = head; c != kListEnd;) {
       DrawOneOnLayer(L, c, s, cx, cy);
-      const int32_t next = ev::I32(c, cr::kLink);
-      ev::SetI32(c, cr::kLink, 0);
+      const int32_t next = ev::I32(c, CR::OrderLink);
+      ev::SetI32(c, CR::OrderLink, 0);
       c = next;
     }
   }
@@ -221,13 +221,13 @@ void ApplyClip(int32_t l, int32_t t, int32_t r, int32_t b) {
 }
 
 void ActionAnimated(int32_t id, bool sleepAtWrap) {
-  if (ev::I32(id, cr::kAnimEvent) == 0) return;
-  if (ev::I32(id, cr::kScrCnt) == 0) {
+  if (ev::I32(id, CR::AnimEvent) == 0) return;
+  if (ev::I32(id, CR::cScrCnt) == 0) {
     ResetMotion(id);
-    ev::SetI32(id, cr::kAnmCnt, ev::I32(id, cr::kAnimSp));
+    ev::SetI32(id, CR::cAnmCnt, ev::I32(id, CR::cAnimSp));
   }
   if (ev::Status(id) != ev::kActive) return;
-  const int32_t path = ev::I32(id, cr::kPathEvent);
+  const int32_t path = ev::I32(id, CR::cPthEvt);
   if (path != 0) {
     if (ev::Kind(path) != ev::kPath || path < 0 || path >= EventCount) {
       EventDefinitionError(id, "パスデータ移動", "パスデータを指定してください。");
@@ -235,13 +235,13 @@ void ActionAnimated(int32_t id, bool sleepAtWrap) {
     }
     if (Motion.movePath) Motion.movePath(id, 0.0, 1.0, 1.0);
   }
-  ev::SetF32(id, cr::kXnpos, ev::F32(id, cr::kXnpos) + ev::F32(id, cr::kXadd));
-  ev::SetF32(id, cr::kYnpos, ev::F32(id, cr::kYnpos) + ev::F32(id, cr::kYadd));
-  ev::SetF32(id, cr::kZnpos, ev::F32(id, cr::kZnpos) + ev::F32(id, cr::kZadd));
+  ev::SetF32(id, CR::cXnpos, ev::F32(id, CR::cXnpos) + ev::F32(id, CR::cXadd));
+  ev::SetF32(id, CR::cYnpos, ev::F32(id, CR::cYnpos) + ev::F32(id, CR::cYadd));
+  ev::SetF32(id, CR::cZnpos, ev::F32(id, CR::cZnpos) + ev::F32(id, CR::cZadd));
   int32_t r = 1;
   if (Motion.stepAnimation) r = Motion.stepAnimation(ev::Block(id));
   if (sleepAtWrap && r == 0) ev::SetStatus(id, ev::kSleep);
-  ev::SetI32(id, cr::kScrCnt, ev::I32(id, cr::kScrCnt) + 1);
+  ev::SetI32(id, CR::cScrCnt, ev::I32(id, CR::cScrCnt) + 1);
 }
 
 }  // namespace
@@ -277,7 +277,7 @@ void RunEventPass() {
 
   const int32_t drawEnd = std::min(EventCount, SceneEventHeader.drawSize);
   WalkArea(0, drawEnd, [](int32_t id) {
-    if (ev::Kind(id) == ev::kCharacter && ev::Status(id) == ev::kActive && ev::I32(id, cr::kLayer) == -1 &&
+    if (ev::Kind(id) == ev::kCharacter && ev::Status(id) == ev::kActive && ev::I32(id, CR::dLayer) == -1 &&
         id < EventCount)
       DirectDraw(id);
   });
@@ -285,11 +285,11 @@ void RunEventPass() {
 
   for (int32_t id = 0; id < EventCount; ++id) {
     if (ev::Status(id) < ev::kSleep || IsParticleKind(ev::Kind(id))) continue;
-    ev::SetF32(id, cr::kXlsadd, ev::F32(id, cr::kXnpos) - ev::F32(id, cr::kXpos));
-    ev::SetF32(id, cr::kYlsadd, ev::F32(id, cr::kYnpos) - ev::F32(id, cr::kYpos));
-    ev::SetF32(id, cr::kXpos, ev::F32(id, cr::kXnpos));
-    ev::SetF32(id, cr::kYpos, ev::F32(id, cr::kYnpos));
-    ev::SetF32(id, cr::kZpos, ev::F32(id, cr::kZnpos));
+    ev::SetF32(id, CR::cXlsadd, ev::F32(id, CR::cXnpos) - ev::F32(id, CR::cXpos));
+    ev::SetF32(id, CR::cYlsadd, ev::F32(id, CR::cYnpos) - ev::F32(id, CR::cYpos));
+    ev::SetF32(id, CR::cXpos, ev::F32(id, CR::cXnpos));
+    ev::SetF32(id, CR::cYpos, ev::F32(id, CR::cYnpos));
+    ev::SetF32(id, CR::cZpos, ev::F32(id, CR::cZnpos));
   }
 }
 
@@ -310,11 +310,11 @@ void DrawMapEvent(int32_t L) {
   RunAction(L);
   if (!LayerShouldDraw(L)) return;
   const int32_t ox = ScreenOffsetX, oy = ScreenOffsetY;
-  const int32_t offX = ev::I32(L, cr::kDrawOffX), offY = ev::I32(L, cr::kDrawOffY);
+  const int32_t offX = ev::I32(L, CR::LayerOffsetX), offY = ev::I32(L, CR::LayerOffsetY);
   int32_t l, t, r, b;
-  if (ev::I32(L, cr::kRangeSwitch) != 0) {
-    const int32_t x1 = ev::I32(L, cr::kDrawX1), y1 = ev::I32(L, cr::kDrawY1);
-    const int32_t x2 = ev::I32(L, cr::kDrawX2), y2 = ev::I32(L, cr::kDrawY2);
+  if (ev::I32(L, CR::dDwType) != 0) {
+    const int32_t x1 = ev::I32(L, CR::dDrawX1), y1 = ev::I32(L, CR::dDrawY1);
+    const int32_t x2 = ev::I32(L, CR::dDrawX2), y2 = ev::I32(L, CR::dDrawY2);
     SetClipRect(ClipEdge(x1, offX), ClipEdge(y1, offY), ClipEdge(x2, offX), ClipEdge(y2, offY));
     l = ClipEdge(x1, offX, ox);
     t = ClipEdge(y1, offY, oy);
@@ -326,12 +326,12 @@ void DrawMapEvent(int32_t L) {
     r = ClipEdge(SceneViewport.right, ox);
     b = ClipEdge(SceneViewport.bottom, oy);
   }
-  float sx = ev::F32(L, cr::kXnpos) - static_cast<float>(int64_t{offX} + ox);
-  float sy = ev::F32(L, cr::kYnpos) - static_cast<float>(int64_t{offY} + oy);
+  float sx = ev::F32(L, CR::cXnpos) - static_cast<float>(int64_t{offX} + ox);
+  float sy = ev::F32(L, CR::cYnpos) - static_cast<float>(int64_t{offY} + oy);
   if (sx < static_cast<float>(-l)) sx -= 0.999f;
   if (sy < static_cast<float>(-t)) sy -= 0.999f;
-  const MapRecord* map = MapAt(ev::I32(L, cr::kMapNumber));
-  const int32_t m = ev::I32(L, cr::kDrawFn);
+  const MapRecord* map = MapAt(ev::I32(L, CR::MapNumber));
+  const int32_t m = ev::I32(L, CR::dDrawFn);
   if (map && map->chipSize > 0 && m >= 0 && m < kMapDrawSlots && MapDrawFunc[static_cast<size_t>(m)]) {
     const int32_t k = map->chipSize;
     const double px = double(l) + sx, py = double(t) + sy;
@@ -346,22 +346,22 @@ void DrawMapEvent(int32_t L) {
 }
 
 void ActionInitOnly(int32_t id) {
-  if (ev::I32(id, cr::kScrCnt) == 0) ResetMotion(id);
+  if (ev::I32(id, CR::cScrCnt) == 0) ResetMotion(id);
   if (ev::Status(id) != ev::kActive) return;
-  if (ev::I32(id, cr::kPathEvent) != 0 && Motion.movePath) Motion.movePath(id, 0.0, 1.0, 1.0);
-  ev::SetI32(id, cr::kScrCnt, ev::I32(id, cr::kScrCnt) + 1);
+  if (ev::I32(id, CR::cPthEvt) != 0 && Motion.movePath) Motion.movePath(id, 0.0, 1.0, 1.0);
+  ev::SetI32(id, CR::cScrCnt, ev::I32(id, CR::cScrCnt) + 1);
 }
 
 void ActionMouseCursor(int32_t id) {
-  if (ev::I32(id, cr::kScrCnt) == 0) {
+  if (ev::I32(id, CR::cScrCnt) == 0) {
     ResetMotion(id);
-    if (Platform.setCursorPos) Platform.setCursorPos(ev::I32(id, cr::kInitX), ev::I32(id, cr::kInitY));
+    if (Platform.setCursorPos) Platform.setCursorPos(ev::I32(id, CR::cInitX), ev::I32(id, CR::cInitY));
   }
-  if (Motion.gameMouseX) ev::SetF32(id, cr::kXnpos, static_cast<float>(*Motion.gameMouseX));
-  if (Motion.gameMouseY) ev::SetF32(id, cr::kYnpos, static_cast<float>(*Motion.gameMouseY));
-  if (ev::I32(id, cr::kAnimEvent) != 0 && ev::Status(id) == ev::kActive) {
+  if (Motion.gameMouseX) ev::SetF32(id, CR::cXnpos, static_cast<float>(*Motion.gameMouseX));
+  if (Motion.gameMouseY) ev::SetF32(id, CR::cYnpos, static_cast<float>(*Motion.gameMouseY));
+  if (ev::I32(id, CR::AnimEvent) != 0 && ev::Status(id) == ev::kActive) {
     if (Motion.stepAnimation) Motion.stepAnimation(ev::Block(id));
-    ev::SetI32(id, cr::kScrCnt, ev::I32(id, cr::kScrCnt) + 1);
+    ev::SetI32(id, CR::cScrCnt, ev::I32(id, CR::cScrCnt) + 1);
   }
 }
 
@@ -370,18 +370,18 @@ void ActionSleepAfterAnimation(int32_t id) { ActionAnimated(id, true); }
 void ActionAnimationLoop(int32_t id) { ActionAnimated(id, false); }
 
 void ActionFollowParentFrame(int32_t id) {
-  const int32_t off = ev::I32(id, cr::kParent);
+  const int32_t off = ev::I32(id, CR::cParent);
   if (off == 0) return;
-  if (ev::I32(id, cr::kScrCnt) == 0) ResetMotion(id);
+  if (ev::I32(id, CR::cScrCnt) == 0) ResetMotion(id);
   const int64_t p64 = int64_t{id} + off;
   // A parent outside the scene's events leaves the event as it is.
   if (p64 < 0 || p64 >= EventCount) return;
   const int32_t P = static_cast<int32_t>(p64);
-  ev::SetF32(id, cr::kXnpos, ev::F32(P, cr::kXnpos) + static_cast<float>(ev::I32(id, cr::kInitX)));
-  ev::SetF32(id, cr::kYnpos, ev::F32(P, cr::kYnpos) + static_cast<float>(ev::I32(id, cr::kInitY)));
-  if (ev::Status(P) == ev::kActive && ev::I16(P, cr::kNowFrm) == ev::I32(id, cr::kRefFrame)) {
+  ev::SetF32(id, CR::cXnpos, ev::F32(P, CR::cXnpos) + static_cast<float>(ev::I32(id, CR::cInitX)));
+  ev::SetF32(id, CR::cYnpos, ev::F32(P, CR::cYnpos) + static_cast<float>(ev::I32(id, CR::cInitY)));
+  if (ev::Status(P) == ev::kActive && ev::I16(P, CR::cNowFrm) == ev::I32(id, CR::RefFrame)) {
     ev::SetStatus(id, ev::kActive);
-    ev::SetI32(id, cr::kScrCnt, ev::I32(id, cr::kScrCnt) + 1);
+    ev::SetI32(id, CR::cScrCnt, ev::I32(id, CR::cScrCnt) + 1);
   } else {
     ev::SetStatus(id, ev::kSleep);
   }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "formats/char_record.h"
+
 static_assert(std::endian::native == std::endian::little, "records are read in place as little endian");
 
 inline constexpr int32_t kEventRecordSize = 1032;
@@ -94,43 +96,24 @@ inline void SetI32(int32_t id, int32_t off, int32_t v) { if (uint8_t* b = Block(
 inline void SetI16(int32_t id, int32_t off, int16_t v) { if (uint8_t* b = Block(id)) StoreI16(b, off, v); }
 inline void SetF32(int32_t id, int32_t off, float v) { if (uint8_t* b = Block(id)) StoreF32(b, off, v); }
 
+// The same through the named fields of the block layouts (formats::CharRecord
+// and the others): the field's type must match the accessor's.
+using I32Field = formats::Field<int32_t>;
+using I16Field = formats::Field<int16_t>;
+using F32Field = formats::Field<float>;
+inline int32_t LoadI32(const uint8_t* p, I32Field f) { return LoadI32(p, int32_t(f.offset)); }
+inline int16_t LoadI16(const uint8_t* p, I16Field f) { return LoadI16(p, int32_t(f.offset)); }
+inline float LoadF32(const uint8_t* p, F32Field f) { return LoadF32(p, int32_t(f.offset)); }
+inline void StoreI32(uint8_t* p, I32Field f, int32_t v) { StoreI32(p, int32_t(f.offset), v); }
+inline void StoreI16(uint8_t* p, I16Field f, int16_t v) { StoreI16(p, int32_t(f.offset), v); }
+inline void StoreF32(uint8_t* p, F32Field f, float v) { StoreF32(p, int32_t(f.offset), v); }
+inline int32_t I32(int32_t id, I32Field f) { return I32(id, int32_t(f.offset)); }
+inline int16_t I16(int32_t id, I16Field f) { return I16(id, int32_t(f.offset)); }
+inline float F32(int32_t id, F32Field f) { return F32(id, int32_t(f.offset)); }
+inline void SetI32(int32_t id, I32Field f, int32_t v) { SetI32(id, int32_t(f.offset), v); }
+inline void SetI16(int32_t id, I16Field f, int16_t v) { SetI16(id, int32_t(f.offset), v); }
+inline void SetF32(int32_t id, F32Field f, float v) { SetF32(id, int32_t(f.offset), v); }
+
 }  // namespace ev
 
-// Character block offsets the event runtime, loader and save files use.
-namespace cr {
-inline constexpr int32_t kInitX = 0, kInitY = 4, kInitZ = 8;
-inline constexpr int32_t kParent = 16;
-inline constexpr int32_t kLink = 28;
-inline constexpr int32_t kLayer = 32;
-inline constexpr int32_t kDataCp = 60;
-inline constexpr int32_t kXpos = 68, kYpos = 72, kZpos = 76;
-inline constexpr int32_t kXnpos = 80, kYnpos = 84, kZnpos = 88;
-inline constexpr int32_t kAnimEvent = 116;
-inline constexpr int32_t kNowFrm = 124;
-inline constexpr int32_t kAnimSp = 128;
-inline constexpr int32_t kRangeSwitch = 136;
-inline constexpr int32_t kDepthSwitch = 140;
-inline constexpr int32_t kPathEvent = 144;
-inline constexpr int32_t kSmoothShrink = 160, kSmoothEnlarge = 164;
-inline constexpr int32_t kZoom = 184;
-inline constexpr int32_t kDrawFn = 188;
-inline constexpr int32_t kBmpId = 192;
-inline constexpr int32_t kAction = 208;
-inline constexpr int32_t kXadd = 212, kYadd = 216, kZadd = 220;
-inline constexpr int32_t kDrawOffX = 224, kDrawOffY = 228;
-inline constexpr int32_t kF0 = 232;        // f0..f11
-inline constexpr int32_t kScriptEvent = 280;
-inline constexpr int32_t kRefFrame = 292;
-inline constexpr int32_t kAnmCnt = 296;
-inline constexpr int32_t kHitY2 = 316;
-inline constexpr int32_t kScrCnt = 320;
-inline constexpr int32_t kMapNumber = 328;
-inline constexpr int32_t kB0 = 328;        // b0..b63
-inline constexpr int32_t kI0 = 584;        // i0..i63
-inline constexpr int32_t kL0 = 840;        // l0..l31
-inline constexpr int32_t kCopyLink = 968;
-inline constexpr int32_t kCentX = 984, kCentY = 988;
-inline constexpr int32_t kDrawX1 = 992, kDrawY1 = 996, kDrawX2 = 1000, kDrawY2 = 1004;
-inline constexpr int32_t kXlsadd = 1008, kYlsadd = 1012;
-inline constexpr int32_t kXdwpos = 1016, kYdwpos = 1020;
-}  // namespace cr
+namespace CR = formats::CharRecord;

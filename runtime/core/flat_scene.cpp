@@ -95,8 +95,8 @@ void BuildSceneFlats() {
     const int32_t kind = ev::Kind(id);
     int32_t picture = -1;
     if (kind == ev::kCharacter) {
-      const int32_t m = ev::I32(id, cr::kDrawFn);
-      if (AlwaysFlat(m) || (!NeverFlat(m) && Direct3DSetting == 1)) picture = ev::I32(id, cr::kBmpId);
+      const int32_t m = ev::I32(id, CR::dDrawFn);
+      if (AlwaysFlat(m) || (!NeverFlat(m) && Direct3DSetting == 1)) picture = ev::I32(id, CR::dBMPID);
     } else if (kind == ev::kMapLayer) {
       picture = MapLayerFlatPicture(id);
     }

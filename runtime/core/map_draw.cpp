@@ -29,7 +29,7 @@ struct Sheet {
 };
 
 bool ReadSheet(int32_t id, Sheet& s) {
-  const MapRecord* m = MapAt(ev::I32(id, cr::kMapNumber));
+  const MapRecord* m = MapAt(ev::I32(id, CR::MapNumber));
   if (!m || m->chipSize <= 0 || m->chipsPerRow <= 0) return false;
   s.map = m;
   s.k = m->chipSize;
@@ -157,16 +157,16 @@ void ZoomedLayer(bool additive, int32_t id, int32_t offX, int32_t offY, int32_t 
   if (flat == 0) return;
   Sheet s;
   if (!ReadSheet(id, s)) return;
-  const float zoomPercent = ev::F32(id, cr::kZoom);
+  const float zoomPercent = ev::F32(id, CR::dZoom);
   MinFilterState = 1;
   MagFilterState = 1;
   float inset = 0.0f, far = zoomPercent != 100.0f ? -0.5f : 0.0f;
-  if (ev::I32(id, cr::kSmoothShrink) != 0) {
+  if (ev::I32(id, CR::dWaveWt) != 0) {
     MinFilterState = 2;
     inset = 0.5f;
     if (zoomPercent != 100.0f) far = -0.9f;
   }
-  if (ev::I32(id, cr::kSmoothEnlarge) != 0) {
+  if (ev::I32(id, CR::dWaveSz) != 0) {
     MagFilterState = 2;
     inset = 0.5f;
     if (zoomPercent != 100.0f) far = -0.9f;
@@ -186,7 +186,7 @@ void ZoomedLayer(bool additive, int32_t id, int32_t offX, int32_t offY, int32_t 
 
   const int64_t k = s.k;
   const double zk = z * double(k);
-  const double cx = ev::I32(id, cr::kCentX), cy = ev::I32(id, cr::kCentY);
+  const double cx = ev::I32(id, CR::cCentX), cy = ev::I32(id, CR::cCentY);
   const double X = cx - l, Y = cy - t;
   // Widen the grid so the zoomed layer still covers the rectangle.
   const double a = (X - z * X) / zk, bb = (Y - z * Y) / zk;
@@ -281,9 +281,9 @@ void HalfBFlat(int32_t id, int32_t offX, int32_t offY, int32_t col, int32_t row,
 
 int32_t MapLayerFlatPicture(int32_t id) {
   if (ev::Kind(id) != ev::kMapLayer) return -1;
-  const int32_t method = ev::I32(id, cr::kDrawFn);
+  const int32_t method = ev::I32(id, CR::dDrawFn);
   if (method != mapdraw::kZoomSpBlend && method != mapdraw::kZoomSpAddBlend && Direct3DSetting != 1) return -1;
-  const MapRecord* m = MapAt(ev::I32(id, cr::kMapNumber));
+  const MapRecord* m = MapAt(ev::I32(id, CR::MapNumber));
   if (!m || m->pictureId < 0 || m->pictureId >= pictureCount) return -1;
   return m->pictureId;
 }

@@ -76,8 +76,8 @@ struct Geometry {
 };
 
 Vec Origin(const uint8_t* e) {
-  return Vec{static_cast<double>(ev::LoadI32(e, cr::kInitX)) + ev::LoadI16(e, kOriginX),
-             static_cast<double>(ev::LoadI32(e, cr::kInitY)) + ev::LoadI16(e, kOriginY)};
+  return Vec{static_cast<double>(ev::LoadI32(e, CR::cInitX)) + ev::LoadI16(e, kOriginX),
+             static_cast<double>(ev::LoadI32(e, CR::cInitY)) + ev::LoadI16(e, kOriginY)};
 }
 
 // T(k) as the float32 position the event is placed at.
@@ -170,8 +170,8 @@ bool SplineStep(int32_t id, int32_t pathId, const Geometry& g, int p) {
                    static_cast<float>(o.x);
   const float py = (2 * by - 2 * cy + m1y + m2y) * t3 + (3 * cy - 3 * by - 2 * m1y - m2y) * t2 + m1y * t + by +
                    static_cast<float>(o.y);
-  ev::StoreF32(e, cr::kXnpos, px);
-  ev::StoreF32(e, cr::kYnpos, py);
+  ev::StoreF32(e, CR::cXnpos, px);
+  ev::StoreF32(e, CR::cYnpos, py);
   return false;
 }
 
@@ -209,8 +209,8 @@ bool MovingStep(int32_t id, int32_t pathId, const Geometry& g, int p, float vx, 
   const float speed = ev::LoadF32(e, kPtNSpd);
   const float qx = d != 0.0f ? vx / d : 0.0f;
   const float qy = d != 0.0f ? vy / d : 0.0f;
-  ev::StoreF32(e, cr::kXnpos, ev::LoadF32(e, cr::kXnpos) + qx * speed);
-  ev::StoreF32(e, cr::kYnpos, ev::LoadF32(e, cr::kYnpos) + qy * speed);
+  ev::StoreF32(e, CR::cXnpos, ev::LoadF32(e, CR::cXnpos) + qx * speed);
+  ev::StoreF32(e, CR::cYnpos, ev::LoadF32(e, CR::cYnpos) + qy * speed);
   return false;
 }
 
@@ -221,7 +221,7 @@ void SetTargetStatus(int32_t target, int32_t status) {
   const int32_t kind = ev::Kind(target);
   if (IsCharacterKind(kind)) {
     if (status == ev::kDead) ev::SetI32(target, kNowFlg, 2);
-    ev::SetI32(target, cr::kScrCnt, 0);
+    ev::SetI32(target, CR::cScrCnt, 0);
   } else if (IsParticleKind(kind)) {
     ev::SetI32(target, kParticleDerivedFlag, 0);
   }
@@ -247,8 +247,8 @@ bool RunPointAction(int32_t id, int32_t pathId, const Geometry& g, int q) {
       {
         float tx, ty;
         Target(e, g, PointAt(path, w), tx, ty);
-        ev::StoreF32(e, cr::kXnpos, tx);
-        ev::StoreF32(e, cr::kYnpos, ty);
+        ev::StoreF32(e, CR::cXnpos, tx);
+        ev::StoreF32(e, CR::cYnpos, ty);
       }
       if (ActionAt(path, w) == kPathSpline) ev::StoreF32(e, kPtNSpd, 0.0f);
       break;
@@ -257,9 +257,9 @@ bool RunPointAction(int32_t id, int32_t pathId, const Geometry& g, int q) {
       ev::StoreI16(e, kPtNPoi, static_cast<int16_t>(w));
       const Vec r = g.Offset(PointAt(path, w));
       ev::StoreI16(e, kOriginX,
-               TruncToInt16(static_cast<double>(ev::LoadF32(e, cr::kXnpos)) - ev::LoadI32(e, cr::kInitX) - r.x));
+               TruncToInt16(static_cast<double>(ev::LoadF32(e, CR::cXnpos)) - ev::LoadI32(e, CR::cInitX) - r.x));
       ev::StoreI16(e, kOriginY,
-               TruncToInt16(static_cast<double>(ev::LoadF32(e, cr::kYnpos)) - ev::LoadI32(e, cr::kInitY) - r.y));
+               TruncToInt16(static_cast<double>(ev::LoadF32(e, CR::cYnpos)) - ev::LoadI32(e, CR::cInitY) - r.y));
       if (ActionAt(path, w) == kPathSpline) ev::StoreF32(e, kPtNSpd, 0.0f);
       break;
     }
@@ -281,8 +281,8 @@ bool RunPointAction(int32_t id, int32_t pathId, const Geometry& g, int q) {
     }
     case kPathParticle:
       if (w >= 0 && w < EventCount && IsParticleKind(ev::Kind(w))) {
-        const float px = static_cast<float>(ev::LoadI32(e, cr::kCentX)) + ev::LoadF32(e, cr::kXnpos);
-        const float py = static_cast<float>(ev::LoadI32(e, cr::kCentY)) + ev::LoadF32(e, cr::kYnpos);
+        const float px = static_cast<float>(ev::LoadI32(e, CR::cCentX)) + ev::LoadF32(e, CR::cXnpos);
+        const float py = static_cast<float>(ev::LoadI32(e, CR::cCentY)) + ev::LoadF32(e, CR::cYnpos);
         ev::SetI32(w, kParticleEmitX, TruncToInt32(px));
         ev::SetI32(w, kParticleEmitY, TruncToInt32(py));
         if (PathParticleStep) PathParticleStep(w);
@@ -290,12 +290,12 @@ bool RunPointAction(int32_t id, int32_t pathId, const Geometry& g, int q) {
       break;
     case kPathScript:
       if (w >= 0 && w < EventCount && ev::Kind(w) == ev::kScript) {
-        const int32_t saved = ev::LoadI32(e, cr::kScriptEvent);
-        ev::StoreI32(e, cr::kScriptEvent, w);
+        const int32_t saved = ev::LoadI32(e, CR::ScriptEvent);
+        ev::StoreI32(e, CR::ScriptEvent, w);
         RunScript(id);
         // The script may have replaced the scene's events; put the field back
         // only where the event still exists.
-        ev::SetI32(id, cr::kScriptEvent, saved);
+        ev::SetI32(id, CR::ScriptEvent, saved);
       }
       break;
     default:
@@ -309,7 +309,7 @@ bool RunPointAction(int32_t id, int32_t pathId, const Geometry& g, int q) {
 void MovePath(int32_t id, double angle, double scaleX, double scaleY) {
   uint8_t* e = ev::Block(id);
   if (!e) return;
-  const int32_t pathId = ev::LoadI32(e, cr::kPathEvent);
+  const int32_t pathId = ev::LoadI32(e, CR::cPthEvt);
   if (pathId <= 0 || pathId >= EventCount) return;
   if (ev::LoadI16(e, kPtNPoi) < 0) return;
 
@@ -344,8 +344,8 @@ void MovePath(int32_t id, double angle, double scaleX, double scaleY) {
     }
     float tx, ty;
     Target(e, g, PointAt(path, n), tx, ty);
-    const float vx = tx - ev::LoadF32(e, cr::kXnpos);
-    const float vy = ty - ev::LoadF32(e, cr::kYnpos);
+    const float vx = tx - ev::LoadF32(e, CR::cXnpos);
+    const float vy = ty - ev::LoadF32(e, CR::cYnpos);
     const float spd = ev::LoadF32(e, kPtNSpd);
 
     const bool passed = act == kPathSpline ? spd >= 1.0f : spd * spd >= vx * vx + vy * vy;
@@ -355,15 +355,15 @@ void MovePath(int32_t id, double angle, double scaleX, double scaleY) {
     }
 
     // Arrival: the speed carries over as the length of the last frame's movement.
-    const float lx = ev::LoadF32(e, cr::kXlsadd), ly = ev::LoadF32(e, cr::kYlsadd);
+    const float lx = ev::LoadF32(e, CR::cXlsadd), ly = ev::LoadF32(e, CR::cYlsadd);
     ev::StoreF32(e, kPtNSpd, std::sqrt(lx * lx + ly * ly));
     if (act == kPathSpline) {
       ev::StoreI16(e, kPtNPoi, static_cast<int16_t>(ActionAt(path, n) != kPathEnd ? n : 0));
     } else {
       if (ActionAt(path, n) == kPathSpline) ev::StoreF32(e, kPtNSpd, 0.0f);
       ev::StoreI16(e, kPtNPoi, static_cast<int16_t>(n));
-      ev::StoreF32(e, cr::kXnpos, tx);
-      ev::StoreF32(e, cr::kYnpos, ty);
+      ev::StoreF32(e, CR::cXnpos, tx);
+      ev::StoreF32(e, CR::cYnpos, ty);
     }
     if (!RunPointAction(id, pathId, g, ev::LoadI16(e, kPtNPoi))) return;
   }

@@ -69,11 +69,11 @@ int32_t CharUsageBits(int32_t m) {
 void ChainCopies(int32_t source) {
   int32_t found = 0;
   for (int32_t j = EventCount - 1; j >= 0; --j) {
-    if (ev::Kind(j) != ev::kCharacter || ev::I32(j, cr::kCopyLink) != source) continue;
-    ev::SetI32(j, cr::kCopyLink, found);
+    if (ev::Kind(j) != ev::kCharacter || ev::I32(j, CR::CopyLink) != source) continue;
+    ev::SetI32(j, CR::CopyLink, found);
     found = j;
   }
-  ev::SetI32(source, cr::kCopyLink, found);
+  ev::SetI32(source, CR::CopyLink, found);
 }
 
 void Stage4Usage() {
@@ -81,13 +81,13 @@ void Stage4Usage() {
   for (int32_t l = 0; l < EventCount; ++l) {
     const int32_t kind = ev::Kind(l);
     if (kind == ev::kCharacter) {
-      if (ev::I32(l, cr::kCopyLink) == -1) ChainCopies(l);
+      if (ev::I32(l, CR::CopyLink) == -1) ChainCopies(l);
       if (l >= D && l < F) ev::SetStatus(l, ev::kData);
-      AddUsage(ev::I32(l, cr::kBmpId), CharUsageBits(ev::I32(l, cr::kDrawFn)));
+      AddUsage(ev::I32(l, CR::dBMPID), CharUsageBits(ev::I32(l, CR::dDrawFn)));
     } else if (kind == ev::kMapLayer) {
-      const MapRecord* map = MapAt(ev::I32(l, cr::kMapNumber));
+      const MapRecord* map = MapAt(ev::I32(l, CR::MapNumber));
       if (!map) continue;
-      const int32_t m = ev::I32(l, cr::kDrawFn);
+      const int32_t m = ev::I32(l, CR::dDrawFn);
       AddUsage(map->pictureId, (m == 4 || m == 5) ? (kUseTexture | kUseAlpha)
                                                   : (Direct3DSetting == 1 ? kUseTexture : kUseObject));
     }
@@ -288,12 +288,12 @@ void CaptureCarryOver() {
   for (int32_t i = 0; i < EventCount; ++i) {
     const int32_t status = ev::Status(i), kind = ev::Kind(i);
     const uint8_t* b = ev::Block(i);
-    if (status >= ev::kSleep && !IsParticleKind(kind) && ev::LoadI32(b, cr::kDataCp) != 0) {
+    if (status >= ev::kSleep && !IsParticleKind(kind) && ev::LoadI32(b, CR::cDataCp) != 0) {
       CarryRecord& r = carryRecords[static_cast<size_t>(i)];
-      std::memcpy(r.f.data(), b + cr::kF0, r.f.size());
-      std::memcpy(r.b.data(), b + cr::kB0, r.b.size());
-      std::memcpy(r.i.data(), b + cr::kI0, r.i.size());
-      std::memcpy(r.l.data(), b + cr::kL0, r.l.size());
+      std::memcpy(r.f.data(), b + CR::f(0).offset, r.f.size());
+      std::memcpy(r.b.data(), b + CR::b(0).offset, r.b.size());
+      std::memcpy(r.i.data(), b + CR::i(0).offset, r.i.size());
+      std::memcpy(r.l.data(), b + CR::l(0).offset, r.l.size());
       r.carried = 1;
     }
     if (kind == ev::kArray && status == ev::kCarriedArray) {
@@ -310,10 +310,10 @@ void RestoreCarryOver() {
     const CarryRecord& r = carryRecords[static_cast<size_t>(i)];
     if (!r.carried || ev::Status(i) < ev::kSleep || IsParticleKind(ev::Kind(i))) continue;
     uint8_t* b = ev::Block(i);
-    std::memcpy(b + cr::kF0, r.f.data(), r.f.size());
-    std::memcpy(b + cr::kB0, r.b.data(), r.b.size());
-    std::memcpy(b + cr::kI0, r.i.data(), r.i.size());
-    std::memcpy(b + cr::kL0, r.l.data(), r.l.size());
+    std::memcpy(b + CR::f(0).offset, r.f.data(), r.f.size());
+    std::memcpy(b + CR::b(0).offset, r.b.data(), r.b.size());
+    std::memcpy(b + CR::i(0).offset, r.i.data(), r.i.size());
+    std::memcpy(b + CR::l(0).offset, r.l.data(), r.l.size());
   }
   for (const CarriedArray& a : carriedArrays)
     if (a.id < EventCount && ev::Kind(a.id) == ev::kArray) std::memcpy(ev::Block(a.id), a.block.data(), kEventBlockSize);

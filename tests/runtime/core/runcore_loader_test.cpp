@@ -227,7 +227,7 @@ TEST_F(LoaderTest, CopyChainsAndDataAreaCharacters) {
   velktest::EventFileBuilder ev(1, 2, 40);
   auto copyOf = [](int32_t link) {
     formats::EventRecord r = velktest::CharacterEvent(velktest::CharSpec{});
-    formats::StoreI32(r.block.bytes + cr::kCopyLink, link);
+    formats::StoreI32(r.block.bytes + CR::CopyLink.offset, link);
     return r;
   };
   ev.Set(5, copyOf(-1));
@@ -236,10 +236,10 @@ TEST_F(LoaderTest, CopyChainsAndDataAreaCharacters) {
   game.Row(1, formats::kCodePackedEvents, game.WriteEvents("s1", ev));
   Finish();
   ASSERT_EQ(LoadScene(1).back(), 1);
-  EXPECT_EQ(ev::I32(5, cr::kCopyLink), 12);
-  EXPECT_EQ(ev::I32(12, cr::kCopyLink), 25);
-  EXPECT_EQ(ev::I32(25, cr::kCopyLink), 40);
-  EXPECT_EQ(ev::I32(40, cr::kCopyLink), 0);
+  EXPECT_EQ(ev::I32(5, CR::CopyLink), 12);
+  EXPECT_EQ(ev::I32(12, CR::CopyLink), 25);
+  EXPECT_EQ(ev::I32(25, CR::CopyLink), 40);
+  EXPECT_EQ(ev::I32(40, CR::CopyLink), 0);
   EXPECT_EQ(ev::Status(1), ev::kData);
 }
 
@@ -247,13 +247,13 @@ TEST_F(LoaderTest, CarryOverByEventId) {
   velktest::EventFileBuilder one(0, 2, 40);
   velktest::CharSpec carried;
   one.Set(30, velktest::CharacterEvent(carried));
-  formats::StoreI32(one.At(30).block.bytes + cr::kDataCp, 1);
-  formats::StoreI32(one.At(30).block.bytes + cr::kB0 + 4, 1234);
-  formats::StoreF32(one.At(30).block.bytes + cr::kF0, 2.5f);
-  formats::StoreI32(one.At(30).block.bytes + cr::kL0 + 31 * 4, -7);
+  formats::StoreI32(one.At(30).block.bytes + CR::cDataCp.offset, 1);
+  formats::StoreI32(one.At(30).block.bytes + CR::b(1).offset, 1234);
+  formats::StoreF32(one.At(30).block.bytes + CR::f(0).offset, 2.5f);
+  formats::StoreI32(one.At(30).block.bytes + CR::l(31).offset, -7);
   one.Set(31, velktest::CharacterEvent(carried));  // carry flag set, but the next one is asleep? no: dead
-  formats::StoreI32(one.At(31).block.bytes + cr::kDataCp, 1);
-  formats::StoreI32(one.At(31).block.bytes + cr::kB0, 99);
+  formats::StoreI32(one.At(31).block.bytes + CR::cDataCp.offset, 1);
+  formats::StoreI32(one.At(31).block.bytes + CR::b(0).offset, 99);
   one.Set(0, velktest::ArrayEvent({3.0f, 4.0f}, true));
   one.Set(1, velktest::ArrayEvent({5.0f}, true));
 
@@ -269,10 +269,10 @@ TEST_F(LoaderTest, CarryOverByEventId) {
   RestoreCarryOver();
   ASSERT_EQ(LoadScene(2).back(), 1);
   RestoreCarryOver();
-  EXPECT_EQ(ev::I32(30, cr::kB0 + 4), 1234);
-  EXPECT_FLOAT_EQ(ev::F32(30, cr::kF0), 2.5f);
-  EXPECT_EQ(ev::I32(30, cr::kL0 + 31 * 4), -7);
-  EXPECT_EQ(ev::I32(31, cr::kB0), 0);
+  EXPECT_EQ(ev::I32(30, CR::b(1)), 1234);
+  EXPECT_FLOAT_EQ(ev::F32(30, CR::f(0)), 2.5f);
+  EXPECT_EQ(ev::I32(30, CR::l(31)), -7);
+  EXPECT_EQ(ev::I32(31, CR::b(0)), 0);
   EXPECT_FLOAT_EQ(ev::F32(0, 0), 3.0f);
   EXPECT_FLOAT_EQ(ev::F32(0, 4), 4.0f);
   EXPECT_EQ(ev::Status(0), formats::velkIS_DATA);

@@ -40,7 +40,7 @@ TEST_F(ReadersTest, PackedFileLoadsHeaderRecordsScratchAndViewport) {
   EXPECT_EQ(SceneEventHeader.firstChar, 2);
   EXPECT_EQ(SceneEventHeader.charSize, 2);
   EXPECT_EQ(ev::Status(2), ev::kActive);
-  EXPECT_EQ(ev::I32(2, cr::kInitX), 7);
+  EXPECT_EQ(ev::I32(2, CR::cInitX), 7);
   EXPECT_EQ(SceneViewport.right, 320);
   EXPECT_EQ(SceneViewport.keyMode, 2);
   EXPECT_EQ(SceneViewport.g, 0x80);

@@ -99,7 +99,7 @@ TEST_F(SaveTest, RoundTripRestoresRecordsParticlesAndMaps) {
 
   // Change everything, then load over it.
   const Bytes before(EventArray, EventArray + 5 * kEventRecordSize);
-  ev::SetI32(3, cr::kInitX, 99);
+  ev::SetI32(3, CR::cInitX, 99);
   GlobalVariableBlock[99] = 0;
   CurrentScene = 1;
   for (auto& m : MapTable) {
@@ -159,9 +159,9 @@ TEST_F(SaveTest, SectionScanEdges) {
   EXPECT_EQ(ApplySaveFile(stray), 1);
 
   // A section cut short fails before anything is restored.
-  ev::SetI32(3, cr::kInitX, 55);
+  ev::SetI32(3, CR::cInitX, 55);
   EXPECT_EQ(ApplySaveFile(Bytes(file.begin(), file.end() - 10)), 0);
-  EXPECT_EQ(ev::I32(3, cr::kInitX), 55);
+  EXPECT_EQ(ev::I32(3, CR::cInitX), 55);
 }
 
 TEST_F(SaveTest, SectionHelpersWriteAndReadOneSectionAtATime) {
@@ -250,7 +250,7 @@ TEST_F(SaveTest, MismatchedParticlesAndMapsKeepTheLiveState) {
 TEST_F(SaveTest, RefusedFilesChangeNothing) {
   BuildScene();
   const Bytes file = BuildSaveFile();
-  ev::SetI32(3, cr::kInitX, 55);
+  ev::SetI32(3, CR::cInitX, 55);
   GlobalVariableBlock[0] = 8;
   struct Case {
     const char* what;
@@ -262,7 +262,7 @@ TEST_F(SaveTest, RefusedFilesChangeNothing) {
   };
   for (const Case& k : cases) {
     EXPECT_EQ(ApplySaveFile(k.bytes), 0) << k.what;
-    EXPECT_EQ(ev::I32(3, cr::kInitX), 55) << k.what;
+    EXPECT_EQ(ev::I32(3, CR::cInitX), 55) << k.what;
     EXPECT_EQ(GlobalVariableBlock[0], 8) << k.what;
   }
   // More saved events than the loaded scene holds.

@@ -19,7 +19,7 @@ class AnimationTest : public ::testing::Test {
     ev::SetKind(kAnim, ev::kAnimation);
     ev::SetKind(kChar, ev::kCharacter);
     ev::SetStatus(kChar, ev::kActive);
-    ev::SetI32(kChar, cr::kAnimEvent, kAnim);
+    ev::SetI32(kChar, CR::AnimEvent, kAnim);
     Grid(4, 32, 48, 0);
   }
   void TearDown() override { ev::Free(); }
@@ -37,17 +37,17 @@ class AnimationTest : public ::testing::Test {
   }
   static void Show(int pattern, int frame, int wait = 0) {
     ev::SetI16(kChar, 120, int16_t(pattern));
-    ev::SetI16(kChar, cr::kNowFrm, int16_t(frame));
+    ev::SetI16(kChar, CR::cNowFrm, int16_t(frame));
     ev::SetI32(kChar, 64, pattern);
-    ev::SetI32(kChar, cr::kAnimSp, wait);
-    ev::SetI32(kChar, cr::kAnmCnt, 0);
+    ev::SetI32(kChar, CR::cAnimSp, wait);
+    ev::SetI32(kChar, CR::cAnmCnt, 0);
   }
-  static int Frame() { return ev::I16(kChar, cr::kNowFrm); }
+  static int Frame() { return ev::I16(kChar, CR::cNowFrm); }
   static int Step() { return StepAnimation(ev::Block(kChar)); }
   static int RetVal() { return ev::I32(kChar, 288); }
   static std::vector<int32_t> Rect() {
-    return {ev::I32(kChar, cr::kDrawX1), ev::I32(kChar, cr::kDrawY1), ev::I32(kChar, cr::kDrawX2),
-            ev::I32(kChar, cr::kDrawY2)};
+    return {ev::I32(kChar, CR::dDrawX1), ev::I32(kChar, CR::dDrawY1), ev::I32(kChar, CR::dDrawX2),
+            ev::I32(kChar, CR::dDrawY2)};
   }
 };
 
@@ -93,16 +93,16 @@ TEST_F(AnimationTest, WaitShowsEachFrameForWaitPlusOneSteps) {
   Show(0, 0, 2);
   EXPECT_EQ(Step(), 1);
   EXPECT_EQ(Frame(), 1);
-  EXPECT_EQ(ev::I32(kChar, cr::kAnmCnt), 2);
+  EXPECT_EQ(ev::I32(kChar, CR::cAnmCnt), 2);
   const std::vector<int32_t> rect = Rect();
   for (int i = 0; i < 2; ++i) {
-    ev::SetI32(kChar, cr::kDrawX1, -7);  // a waiting step must not touch the rectangle
+    ev::SetI32(kChar, CR::dDrawX1, -7);  // a waiting step must not touch the rectangle
     EXPECT_EQ(Step(), 1);
     EXPECT_EQ(Frame(), 1);
-    EXPECT_EQ(ev::I32(kChar, cr::kDrawX1), -7);
-    ev::SetI32(kChar, cr::kDrawX1, rect[0]);
+    EXPECT_EQ(ev::I32(kChar, CR::dDrawX1), -7);
+    ev::SetI32(kChar, CR::dDrawX1, rect[0]);
   }
-  EXPECT_EQ(ev::I32(kChar, cr::kAnmCnt), 0);
+  EXPECT_EQ(ev::I32(kChar, CR::cAnmCnt), 0);
   EXPECT_EQ(Step(), 1);
   EXPECT_EQ(Frame(), 2);
 }
@@ -110,12 +110,12 @@ TEST_F(AnimationTest, WaitShowsEachFrameForWaitPlusOneSteps) {
 TEST_F(AnimationTest, PatternChangeTakesEffectDespiteTheWait) {
   Patterns({3, 7});
   Show(0, 2, 5);
-  ev::SetI32(kChar, cr::kAnmCnt, 4);
+  ev::SetI32(kChar, CR::cAnmCnt, 4);
   ev::SetI16(kChar, 120, 1);  // a script switches the pattern
   EXPECT_EQ(Step(), 1);
   EXPECT_EQ(Frame(), 4);
   EXPECT_EQ(ev::I32(kChar, 64), 1);
-  EXPECT_EQ(ev::I32(kChar, cr::kAnmCnt), 5);
+  EXPECT_EQ(ev::I32(kChar, CR::cAnmCnt), 5);
 }
 
 TEST_F(AnimationTest, ReverseStep) {
@@ -150,13 +150,13 @@ TEST_F(AnimationTest, UnusableDataLeavesFrameAndRectangleAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Show(c.pattern, 1);
-    ev::SetI32(kChar, cr::kAnimEvent, c.animId);
+    ev::SetI32(kChar, CR::AnimEvent, c.animId);
     ev::SetI32(kChar, 196, c.perRow);
-    ev::SetI32(kChar, cr::kDrawX1, 55);
+    ev::SetI32(kChar, CR::dDrawX1, 55);
     EXPECT_EQ(Step(), 1);
     EXPECT_EQ(StepAnimationBack(ev::Block(kChar)), 1);
     EXPECT_EQ(Frame(), 1);
-    EXPECT_EQ(ev::I32(kChar, cr::kDrawX1), 55);
+    EXPECT_EQ(ev::I32(kChar, CR::dDrawX1), 55);
   }
 }
 

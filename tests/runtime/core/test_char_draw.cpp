@@ -65,15 +65,15 @@ class CharDraw : public ScreenFixture, public ::testing::WithParamInterface<int>
   void Character(int32_t id, float x, float y) {
     ev::SetKind(id, ev::kCharacter);
     ev::SetStatus(id, ev::kActive);
-    ev::SetF32(id, cr::kXdwpos, x);
-    ev::SetF32(id, cr::kYdwpos, y);
-    ev::SetI32(id, cr::kDrawX1, 0);
-    ev::SetI32(id, cr::kDrawY1, 0);
-    ev::SetI32(id, cr::kDrawX2, 4);
-    ev::SetI32(id, cr::kDrawY2, 4);
+    ev::SetF32(id, CR::dXdwpos, x);
+    ev::SetF32(id, CR::dYdwpos, y);
+    ev::SetI32(id, CR::dDrawX1, 0);
+    ev::SetI32(id, CR::dDrawY1, 0);
+    ev::SetI32(id, CR::dDrawX2, 4);
+    ev::SetI32(id, CR::dDrawY2, 4);
     ev::SetI32(id, kCellW, 4);
     ev::SetI32(id, kCellH, 4);
-    ev::SetI32(id, cr::kBmpId, 0);
+    ev::SetI32(id, CR::dBMPID, 0);
   }
   void Size(int32_t id, float w, float h) {
     ev::SetF32(id, kSXsize, w);
@@ -154,10 +154,10 @@ TEST_P(CharDraw, MethodNumbersAndIdsFromDataAreChecked) {
   Draw(0, 1000);
   // Picture IDs outside the scene, and a form that was not loaded.
   for (int32_t pic : {-1, 1, INT_MAX}) {
-    ev::SetI32(0, cr::kBmpId, pic);
+    ev::SetI32(0, CR::dBMPID, pic);
     for (int32_t m : {0, 1, 2, 4, 5, 17, 20, 21}) Draw(m);
   }
-  ev::SetI32(0, cr::kBmpId, 0);
+  ev::SetI32(0, CR::dBMPID, 0);
   PictureObjectTable = {0, 0};
   for (int32_t m : {0, 1, 2, 4, 5, 17, 20, 21, 33, 34}) Draw(m);
   // No work object: the software methods draw nothing.
@@ -364,7 +364,7 @@ TEST_P(CharDraw, Direct3DFormsSetBlendModeAndOpacity) {
   Direct3DSetting = 1;
   Fill();
   EventFlatTable = {7, 0};
-  ev::SetF32(0, cr::kXdwpos, 4.7f);
+  ev::SetF32(0, CR::dXdwpos, 4.7f);
   Size(0, 8.5f, 6.0f);
   struct Want {
     int32_t mode;
@@ -465,9 +465,9 @@ TEST_P(CharDraw, TwoLayersDrawInIdZAndYOrderThroughTheFrameStep) {
   for (int32_t id = 0; id < 3; ++id) {
     ev::SetKind(id, kinds[id]);
     ev::SetStatus(id, ev::kActive);
-    ev::SetI32(id, cr::kAction, 4);
-    ev::SetI32(id, cr::kLayer, id + 1);
-    ev::SetF32(id, cr::kZoom, 100.0f);
+    ev::SetI32(id, CR::Action, 4);
+    ev::SetI32(id, CR::dLayer, id + 1);
+    ev::SetF32(id, CR::dZoom, 100.0f);
   }
   FillSys(Rgb(96, 64, 32));
   Obj(blit_).SetColorKey(B(0, 0));
@@ -485,13 +485,13 @@ TEST_P(CharDraw, TwoLayersDrawInIdZAndYOrderThroughTheFrameStep) {
   };
   for (const auto& c : chars) {
     Character(c.id, 0, 0);
-    ev::SetI32(c.id, cr::kAction, 4);
-    ev::SetI32(c.id, cr::kLayer, c.layer);
-    ev::SetI32(c.id, cr::kDrawFn, c.method);
-    ev::SetF32(c.id, cr::kXnpos, c.x);
-    ev::SetF32(c.id, cr::kYnpos, c.y);
-    ev::SetF32(c.id, cr::kZnpos, c.z);
-    ev::SetF32(c.id, cr::kZoom, 100.0f);
+    ev::SetI32(c.id, CR::Action, 4);
+    ev::SetI32(c.id, CR::dLayer, c.layer);
+    ev::SetI32(c.id, CR::dDrawFn, c.method);
+    ev::SetF32(c.id, CR::cXnpos, c.x);
+    ev::SetF32(c.id, CR::cYnpos, c.y);
+    ev::SetF32(c.id, CR::cZnpos, c.z);
+    ev::SetF32(c.id, CR::dZoom, 100.0f);
     Size(c.id, 6.0f, 6.0f);
   }
   FillBack(Rgb(255, 255, 255));  // the frame step clears it first
@@ -556,10 +556,10 @@ TEST_P(PortraitGame, FullHeightStretchesAndBlendsDrawWhole) {
   SceneEventHeader = SceneHeader{1, 0, 0, 1, 0, 1};
   ev::SetKind(0, ev::kCharacter);
   ev::SetStatus(0, ev::kActive);
-  ev::SetF32(0, cr::kXdwpos, 4.0f);
-  ev::SetF32(0, cr::kYdwpos, 14.0f);
-  ev::SetI32(0, cr::kDrawX2, 4);
-  ev::SetI32(0, cr::kDrawY2, 4);
+  ev::SetF32(0, CR::dXdwpos, 4.0f);
+  ev::SetF32(0, CR::dYdwpos, 14.0f);
+  ev::SetI32(0, CR::dDrawX2, 4);
+  ev::SetI32(0, CR::dDrawY2, 4);
   ev::SetI32(0, kCellW, 4);
   ev::SetI32(0, kCellH, 4);
   ev::SetF32(0, kSXsize, 8.0f);
@@ -575,9 +575,9 @@ TEST_P(PortraitGame, FullHeightStretchesAndBlendsDrawWhole) {
     }
   }
   // A tall in-place blend cell reaching the bottom of the screen.
-  ev::SetI32(0, cr::kDrawY2, 8);
+  ev::SetI32(0, CR::dDrawY2, 8);
   ev::SetI32(0, kCellH, 20);
-  ev::SetF32(0, cr::kYdwpos, 24.0f);
+  ev::SetF32(0, CR::dYdwpos, 24.0f);
   back.Blt(nullptr, nullptr, nullptr, host::kBltColorFill, 0);
   CallCharDraw(21, 0);
   EXPECT_EQ(back.GetRaw(4, 31), 0x1234u);

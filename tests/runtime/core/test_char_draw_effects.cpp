@@ -459,7 +459,8 @@ TEST_P(EffectDraw, AbsurdFieldsNeitherCrashNorRunAway) {
       ev::SetI32(0, kCellW, i);
       ev::SetI32(0, kCellH, i);
       Source(0, v == 1 ? 0 : INT32_MIN, v == 1 ? 0 : INT32_MIN, INT32_MAX, v == 1 ? 5 : INT32_MAX);
-      for (int32_t off : {kSXsize, kSYsize, cr::kZoom, cr::kXdwpos, cr::kYdwpos, 48, 52, 56, cr::kXpos, cr::kXnpos})
+      for (ev::F32Field off : {CR::dSXsize, CR::dSYsize, CR::dZoom, CR::dXdwpos, CR::dYdwpos, CR::PrevZoom, CR::PrevWidth,
+                               CR::PrevHeight, CR::cXpos, CR::cXnpos})
         ev::SetF32(0, off, floats[v]);
       FrameDelta = v == 2 ? 1e30f : 0.016f;
       // Small words on the second pass, so the line walks really run.

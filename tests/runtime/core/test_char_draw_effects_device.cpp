@@ -36,10 +36,10 @@ class EffectDevice : public velk_test::D3dFixture {
     ev::Allocate(1);
     ev::SetKind(0, ev::kCharacter);
     ev::SetStatus(0, ev::kActive);
-    ev::SetF32(0, cr::kXdwpos, 20.0f);
-    ev::SetF32(0, cr::kYdwpos, 10.0f);
-    ev::SetI32(0, cr::kDrawX2, 8);
-    ev::SetI32(0, cr::kDrawY2, 8);
+    ev::SetF32(0, CR::dXdwpos, 20.0f);
+    ev::SetF32(0, CR::dYdwpos, 10.0f);
+    ev::SetI32(0, CR::dDrawX2, 8);
+    ev::SetI32(0, CR::dDrawY2, 8);
     ev::SetI32(0, 200, 8);
     ev::SetI32(0, 204, 8);
     EventFlatTable = {flat_};

@@ -118,19 +118,19 @@ class DrawFixture : public velk_test::ScreenFixture, public ::testing::WithParam
   void Character(int32_t id, float x, float y) {
     ev::SetKind(id, ev::kCharacter);
     ev::SetStatus(id, ev::kActive);
-    ev::SetF32(id, cr::kXdwpos, x);
-    ev::SetF32(id, cr::kYdwpos, y);
+    ev::SetF32(id, CR::dXdwpos, x);
+    ev::SetF32(id, CR::dYdwpos, y);
     Source(id, 0, 0, 4, 4);
     ev::SetI32(id, kCellW, 4);
     ev::SetI32(id, kCellH, 4);
-    ev::SetI32(id, cr::kBmpId, 0);
-    ev::SetF32(id, cr::kZoom, 100.0f);
+    ev::SetI32(id, CR::dBMPID, 0);
+    ev::SetF32(id, CR::dZoom, 100.0f);
   }
   void Source(int32_t id, int32_t l, int32_t t, int32_t r, int32_t b) {
-    ev::SetI32(id, cr::kDrawX1, l);
-    ev::SetI32(id, cr::kDrawY1, t);
-    ev::SetI32(id, cr::kDrawX2, r);
-    ev::SetI32(id, cr::kDrawY2, b);
+    ev::SetI32(id, CR::dDrawX1, l);
+    ev::SetI32(id, CR::dDrawY1, t);
+    ev::SetI32(id, CR::dDrawX2, r);
+    ev::SetI32(id, CR::dDrawY2, b);
   }
   static host::Surface& Back() { return *kaDraw::BackBuffer(); }
   static void FillBack(uint32_t v) { Back().Blt(nullptr, nullptr, nullptr, host::kBltColorFill, v); }

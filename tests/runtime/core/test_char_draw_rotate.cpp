@@ -72,7 +72,7 @@ TEST_P(RotateDraw, RotateTurnsTheSystemCopyTheOtherWayInWholeDegrees) {
 TEST_P(RotateDraw, ZoomRotKeepsTheCellCentreAndClampsTheZoom) {
   auto zoomRot = Is32() ? &kaDraw::DrawZoomRot32 : &kaDraw::DrawZoomRot16;
   // 50 %: trunc(4 x 0.5) >> 1 = 1, W >> 1 = 2, so the rectangle moves by 1.
-  ev::SetF32(0, cr::kZoom, 50.0f);
+  ev::SetF32(0, CR::dZoom, 50.0f);
   ExpectSameAs(7, [&] { zoomRot(5, 6, 9, 10, 0, 0.5f, sys_, 0, 0, 4, 4); });
   const struct {
     int32_t method;
@@ -80,16 +80,16 @@ TEST_P(RotateDraw, ZoomRotKeepsTheCellCentreAndClampsTheZoom) {
   } cases[] = {{7, 150.0f, 100.0f}, {7, 0.5f, 1.0f},  {7, -3.0f, 1.0f}, {7, NAN, 1.0f},
                {29, 0.0f, 0.0f},    {29, -3.0f, 0.0f}, {30, 250.0f, 100.0f}};
   for (const auto& c : cases) {
-    ev::SetF32(0, cr::kZoom, c.in);
+    ev::SetF32(0, CR::dZoom, c.in);
     Draw(c.method);
-    EXPECT_EQ(ev::F32(0, cr::kZoom), c.out) << "method " << c.method << " zoom " << c.in;
+    EXPECT_EQ(ev::F32(0, CR::dZoom), c.out) << "method " << c.method << " zoom " << c.in;
   }
 }
 
 TEST_P(RotateDraw, BlendedZoomRotPassesTheFactorUnclamped) {
   auto blend = Is32() ? &kaDraw::DrawZoomRotSpBlend32 : &kaDraw::DrawZoomRotSpBlend16;
   auto add = Is32() ? &kaDraw::DrawZoomRotSpAddBlend32 : &kaDraw::DrawZoomRotSpAddBlend16;
-  ev::SetF32(0, cr::kZoom, 100.0f);
+  ev::SetF32(0, CR::dZoom, 100.0f);
   ev::SetI32(0, kAngle, 64);
   ev::SetI32(0, kBlend, 50);
   ExpectSameAs(29, [&] {
@@ -109,14 +109,14 @@ TEST_P(RotateDraw, SoftwareFormsDrawNothingWithoutTheSystemCopy) {
 
 TEST_P(RotateDraw, Direct3DRotateAndZoomAnchorAtTheTruncatedPosition) {
   Use3DDrawing();
-  ev::SetF32(0, cr::kXdwpos, 4.75f);
-  ev::SetF32(0, cr::kYdwpos, -2.5f);
+  ev::SetF32(0, CR::dXdwpos, 4.75f);
+  ev::SetF32(0, CR::dYdwpos, -2.5f);
   ev::SetI32(0, kAngle, 64);
   ev::SetI32(0, kWord2, 3);  // cTexRev: the plain rotations ignore it
   Draw(6);
-  ev::SetF32(0, cr::kZoom, 250.0f);
+  ev::SetF32(0, CR::dZoom, 250.0f);
   Draw(7);
-  ev::SetF32(0, cr::kZoom, 50.0f);
+  ev::SetF32(0, CR::dZoom, 50.0f);
   Draw(7);
   ASSERT_EQ(Calls().size(), 3u);
   const float sizes[] = {4.0f, 4.0f, 2.0f};
@@ -131,12 +131,12 @@ TEST_P(RotateDraw, Direct3DRotateAndZoomAnchorAtTheTruncatedPosition) {
     EXPECT_EQ(c.w, sizes[i]);
     EXPECT_EQ(c.h, sizes[i]);
   }
-  EXPECT_EQ(ev::F32(0, cr::kZoom), 50.0f);
+  EXPECT_EQ(ev::F32(0, CR::dZoom), 50.0f);
   // Under Direct3D, 29 and 30 are 35 and 36: the zoom is not clamped.
   Calls().clear();
-  ev::SetF32(0, cr::kZoom, 250.0f);
+  ev::SetF32(0, CR::dZoom, 250.0f);
   Draw(29);
-  EXPECT_EQ(ev::F32(0, cr::kZoom), 250.0f);
+  EXPECT_EQ(ev::F32(0, CR::dZoom), 250.0f);
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].w, 10.0f);
 }
@@ -160,7 +160,7 @@ TEST_P(RotateDraw, BlendedFlatSizeBlendAndCentre) {
   for (const Case& c : cases) {
     Calls().clear();
     ev::SetI32(0, kBlend, c.blend);
-    ev::SetF32(0, cr::kZoom, c.zoom);
+    ev::SetF32(0, CR::dZoom, c.zoom);
     Draw(c.method);
     ASSERT_EQ(Calls().size(), 1u) << c.method;
     const FlatCall& q = Calls()[0];
@@ -185,12 +185,12 @@ TEST_P(RotateDraw, FilterStatesTruncateTheCentredPosition) {
   // 4.5 + 2 - 1.5 = 5.0 at 75 %, 4.5 + 2 - 1 = 5.5 at 50 %, 4.5 at 100 %.
   const Case cases[] = {{0, 0, 100.0f, 4.5f}, {1, 0, 100.0f, 4.0f}, {1, 0, 75.0f, 5.0f},
                         {0, 1, 100.0f, 4.5f}, {0, 1, 50.0f, 5.0f}};
-  ev::SetF32(0, cr::kXdwpos, 4.5f);
+  ev::SetF32(0, CR::dXdwpos, 4.5f);
   for (const Case& c : cases) {
     Calls().clear();
     MagFilterState = c.mag;
     MinFilterState = c.min;
-    ev::SetF32(0, cr::kZoom, c.zoom);
+    ev::SetF32(0, CR::dZoom, c.zoom);
     Draw(35);
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].x, c.x) << c.mag << c.min << " " << c.zoom;
@@ -200,11 +200,11 @@ TEST_P(RotateDraw, FilterStatesTruncateTheCentredPosition) {
 TEST_P(RotateDraw, AfterimagesStepBackFromTheCurrentState) {
   Use3DDrawing();
   // Moved from (0, 5) to (8, 5) in the last pass; position given as (8, 5).
-  ev::SetF32(0, cr::kXpos, 0.0f);
-  ev::SetF32(0, cr::kXnpos, 8.0f);
-  ev::SetF32(0, cr::kYpos, 5.0f);
-  ev::SetF32(0, cr::kYnpos, 5.0f);
-  ev::SetF32(0, cr::kXdwpos, 8.0f);
+  ev::SetF32(0, CR::cXpos, 0.0f);
+  ev::SetF32(0, CR::cXnpos, 8.0f);
+  ev::SetF32(0, CR::cYpos, 5.0f);
+  ev::SetF32(0, CR::cYnpos, 5.0f);
+  ev::SetF32(0, CR::dXdwpos, 8.0f);
   ev::SetI32(0, 44, 0);
   ev::SetF32(0, 48, 100.0f);
   ev::SetF32(0, 52, 0.0f);
@@ -223,7 +223,7 @@ TEST_P(RotateDraw, AfterimagesStepBackFromTheCurrentState) {
   // Everything restored; the state kept for the next frame.
   EXPECT_EQ(ev::I32(0, kWord3), 4);
   EXPECT_EQ(ev::I32(0, kBlend), 100);
-  EXPECT_EQ(ev::F32(0, cr::kXdwpos), 8.0f);
+  EXPECT_EQ(ev::F32(0, CR::dXdwpos), 8.0f);
   EXPECT_EQ(ev::F32(0, 48), 100.0f);
   EXPECT_EQ(ev::F32(0, 52), 0.0f);
 
@@ -261,7 +261,7 @@ TEST_P(RotateDraw, AfterimagesTurnTheShortWayAndNegativeCountsDrawLittle) {
     ev::SetI32(0, kWord3, -2);
     Draw(c.method);
     EXPECT_EQ(Calls().size(), c.quads) << c.method;
-    EXPECT_EQ(ev::F32(0, cr::kXdwpos), 4.0f);
+    EXPECT_EQ(ev::F32(0, CR::dXdwpos), 4.0f);
     EXPECT_EQ(ev::I32(0, kWord3), -2);
   }
 }
@@ -321,9 +321,9 @@ TEST_P(RotateDraw, VertexMethodsMapTheSourceOntoFreeCorners) {
     ++quadLog.draws;
     EXPECT_EQ(quadLog.rhw.size() % 2, 1u) << "drawn between the two locks";
   };
-  ev::SetF32(0, cr::kXdwpos, 4.5f);
+  ev::SetF32(0, CR::dXdwpos, 4.5f);
   const float f[8] = {0, 0, 4, 0, 0, 4, 4, 4};
-  for (int i = 0; i < 8; ++i) ev::SetF32(0, cr::kF0 + 4 * i, f[i]);
+  for (int i = 0; i < 8; ++i) ev::SetF32(0, CR::f(i), f[i]);
   ev::SetI32(0, kBlend, -30);
   Draw(45);
   EXPECT_EQ(Mode(), 3);

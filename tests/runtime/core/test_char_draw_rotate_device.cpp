@@ -37,13 +37,13 @@ class RotateDevice : public velk_test::D3dFixture {
     ev::Allocate(1);
     ev::SetKind(0, ev::kCharacter);
     ev::SetStatus(0, ev::kActive);
-    ev::SetF32(0, cr::kXdwpos, 20.0f);
-    ev::SetF32(0, cr::kYdwpos, 10.0f);
-    ev::SetI32(0, cr::kDrawX2, 8);
-    ev::SetI32(0, cr::kDrawY2, 8);
+    ev::SetF32(0, CR::dXdwpos, 20.0f);
+    ev::SetF32(0, CR::dYdwpos, 10.0f);
+    ev::SetI32(0, CR::dDrawX2, 8);
+    ev::SetI32(0, CR::dDrawY2, 8);
     ev::SetI32(0, kCellW, 8);
     ev::SetI32(0, kCellH, 8);
-    ev::SetF32(0, cr::kZoom, 100.0f);
+    ev::SetF32(0, CR::dZoom, 100.0f);
     ev::SetI32(0, kBlend, 100);
     EventFlatTable = {flat_};
   }
@@ -79,7 +79,7 @@ TEST_F(RotateDevice, PlainSettingsDrawAsTheFlatLayer) {
   EXPECT_EQ(Back(27, 17) & 0xFFFFFFu, 0x00D3D2u);
 
   const float cell[8] = {0, 0, 8, 0, 0, 8, 8, 8};
-  for (int i = 0; i < 8; ++i) ev::SetF32(0, cr::kF0 + 4 * i, cell[i]);
+  for (int i = 0; i < 8; ++i) ev::SetF32(0, CR::f(i), cell[i]);
   EXPECT_EQ(Frame([] { chardraw::VertexNorBlend3D(0); }), layer) << "free quad on the cell's own corners";
   EXPECT_EQ(Frame([] { chardraw::NormalBlend3D(0); }), layer) << "zoom 100: W x H exactly";
   EXPECT_EQ(Frame([] { chardraw::Rotate3D(0); }), layer) << "angle 0";
@@ -93,7 +93,7 @@ TEST_F(RotateDevice, PlainSettingsDrawAsTheFlatLayer) {
 }
 
 TEST_F(RotateDevice, ExplicitSizeCoversItsCentredSquare) {
-  ev::SetF32(0, cr::kZoom, 9999.0f);
+  ev::SetF32(0, CR::dZoom, 9999.0f);
   ev::SetF32(0, kSXsize, 16.0f);
   ev::SetF32(0, kSYsize, 16.0f);
   Frame([] { chardraw::NormalBlend3D(0); });

@@ -106,12 +106,12 @@ class TextDraw : public ScreenFixture {
   void Character(int32_t id, int32_t columns) {
     ev::SetKind(id, ev::kCharacter);
     ev::SetStatus(id, ev::kActive);
-    ev::SetI32(id, cr::kBmpId, 0);
+    ev::SetI32(id, CR::dBMPID, 0);
     ev::SetI32(id, kCells, columns);
     ev::SetI32(id, kCellW, 4);
     ev::SetI32(id, kCellH, 4);
-    ev::SetF32(id, cr::kXdwpos, 100.0f);
-    ev::SetF32(id, cr::kYdwpos, 8.0f);
+    ev::SetF32(id, CR::dXdwpos, 100.0f);
+    ev::SetF32(id, CR::dYdwpos, 8.0f);
   }
   void SetText(int32_t id, const std::string& text) {
     uint8_t* b = ev::Block(id);
@@ -155,7 +155,7 @@ TEST_F(TextDraw, NumberDigitsRightAlignedOnTheDrawPosition) {
   };
   for (const Case& c : cases) {
     kaDraw::FillScreen();
-    ev::SetI32(1, cr::kL0, c.value);
+    ev::SetI32(1, CR::l(0), c.value);
     ev::SetI32(1, kCells, c.columns);
     ev::SetI32(1, kGap, c.gap);
     chardraw::Number(1);
@@ -170,7 +170,7 @@ TEST_F(TextDraw, NumberDigitsRightAlignedOnTheDrawPosition) {
 
 TEST_F(TextDraw, NumberGridRowsAndOverlappingGap) {
   // Four cells per row: digits 4..7 on the second row, the minus at column 2 of the third.
-  ev::SetI32(1, cr::kL0, -4);
+  ev::SetI32(1, CR::l(0), -4);
   ev::SetI32(1, kAnimY, 4);  // the grid starts one row down
   chardraw::Number(1);
   EXPECT_EQ(Block(100, 8), CellValue(2 * 16 + 0));
@@ -179,7 +179,7 @@ TEST_F(TextDraw, NumberGridRowsAndOverlappingGap) {
   kaDraw::FillScreen();
   ev::SetI32(1, kAnimY, 0);
   ev::SetI32(1, kGap, -2);
-  ev::SetI32(1, cr::kL0, 12);
+  ev::SetI32(1, CR::l(0), 12);
   chardraw::Number(1);
   EXPECT_EQ(Back().GetRaw(103, 8), DigitCell(2, 4));
   EXPECT_EQ(Back().GetRaw(101, 8), DigitCell(1, 4));  // the tens, drawn last, on top
@@ -194,7 +194,7 @@ TEST_F(TextDraw, BlendedNumbersMixEachDigitWithTheBackground) {
     for (int32_t y = 0; y < s.Height(); ++y)
       for (int32_t x = 0; x < s.Width(); ++x) s.PutRaw(x, y, 0x000100);
   };
-  ev::SetI32(1, cr::kL0, -3);
+  ev::SetI32(1, CR::l(0), -3);
   struct Case {
     void (*method)(int32_t);
     int32_t blend;
@@ -212,9 +212,9 @@ TEST_F(TextDraw, BlendedNumbersMixEachDigitWithTheBackground) {
 }
 
 TEST_F(TextDraw, NumberWithoutGridOrPictureDrawsNothing) {
-  ev::SetI32(1, cr::kL0, 123);
+  ev::SetI32(1, CR::l(0), 123);
   for (auto set : {+[] { ev::SetI32(1, kCells, 0); }, +[] { ev::SetI32(1, kCells, -3); },
-                   +[] { ev::SetI32(1, kCellW, 0); }, +[] { ev::SetI32(1, cr::kBmpId, 5); }}) {
+                   +[] { ev::SetI32(1, kCellW, 0); }, +[] { ev::SetI32(1, CR::dBMPID, 5); }}) {
     Character(1, 4);
     set();
     chardraw::Number(1);
@@ -228,8 +228,8 @@ TEST_F(TextDraw, NumberWithoutGridOrPictureDrawsNothing) {
 
 TEST_F(TextDraw, StringNumberFormatsTheEventTextFromCharacterCells) {
   ev::SetI32(1, kCells, 16);
-  ev::SetF32(1, cr::kXdwpos, 2.0f);
-  ev::SetI32(1, cr::kL0, 42);
+  ev::SetF32(1, CR::dXdwpos, 2.0f);
+  ev::SetI32(1, CR::l(0), 42);
   SetText(1, "SCORE %05d");
   chardraw::StringNumber(1);
   const std::string shown = "SCORE 00042";
@@ -284,16 +284,16 @@ TEST_F(TextDraw, DebugTextLeadsWithGlyph127AndSkipsCodesOutsideTheSheet) {
 
 TEST_F(TextDraw, DebugMethodOutlinesAndLabels) {
   Character(2, 4);
-  ev::SetF32(2, cr::kXdwpos, 10.0f);
-  ev::SetF32(2, cr::kYdwpos, 4.0f);
+  ev::SetF32(2, CR::dXdwpos, 10.0f);
+  ev::SetF32(2, CR::dYdwpos, 4.0f);
   ev::SetF32(2, kSXsize, 40.0f);
   ev::SetF32(2, kSYsize, 30.0f);
   ev::SetI32(2, 304, 20);  // hit rectangle
   ev::SetI32(2, 308, 14);
   ev::SetI32(2, 312, 35);
   ev::SetI32(2, 316, 25);
-  ev::SetI32(2, cr::kCentX, 30);
-  ev::SetI32(2, cr::kCentY, 18);
+  ev::SetI32(2, CR::cCentX, 30);
+  ev::SetI32(2, CR::cCentY, 18);
   ev::SetI32(2, kHitRan, 3);
   chardraw::Debug32(2);
   const uint32_t white = 0xFFFFFF, red = 0xFF0000, cyan = 0x00FFFF;  // X8R8G8B8
@@ -318,7 +318,7 @@ TEST_F(TextDraw, DebugMethodOutlinesAndLabels) {
   kaDraw::FillScreen();
   ev::SetI32(2, kHitRan, 0);
   SetText(2, "HP%d");
-  ev::SetI32(2, cr::kL0, 7);
+  ev::SetI32(2, CR::l(0), 7);
   chardraw::Debug32(2);
   EXPECT_EQ(Block(18, 4, 8), 0x1000u + ('H' - 32));
   EXPECT_EQ(Block(34, 4, 8), 0x1000u + ('7' - 32));
@@ -336,8 +336,8 @@ TEST_F(TextDraw, DebugOutlineReachingPastThe32BitRangeKeepsItsVisibleSides) {
     Character(2, 4);
     kaDraw::FillScreen();
     // The frame and labels far away; the hit rectangle from -2^31 to 2^31 - 1 past it.
-    ev::SetF32(2, cr::kXdwpos, c.level ? 1.0e9f : 4.0f);
-    ev::SetF32(2, cr::kYdwpos, c.level ? 4.0f : 1.0e9f);
+    ev::SetF32(2, CR::dXdwpos, c.level ? 1.0e9f : 4.0f);
+    ev::SetF32(2, CR::dYdwpos, c.level ? 4.0f : 1.0e9f);
     ev::SetF32(2, kSXsize, 8.0f);
     ev::SetF32(2, kSYsize, 8.0f);
     ev::SetI32(2, c.level ? 304 : 308, INT32_MIN);
@@ -364,12 +364,12 @@ TEST_F(TextDraw, DebugOutlineReachingPastThe32BitRangeKeepsItsVisibleSides) {
 TEST_F(TextDraw, DebugLargeHitCircleDrawsItsVisibleArc) {
   Character(2, 4);
   kaDraw::FillScreen();
-  ev::SetF32(2, cr::kXdwpos, 10.0f);
-  ev::SetF32(2, cr::kYdwpos, 4.0f);
+  ev::SetF32(2, CR::dXdwpos, 10.0f);
+  ev::SetF32(2, CR::dYdwpos, 4.0f);
   ev::SetF32(2, kSXsize, 4.0f);
   ev::SetF32(2, kSYsize, 4.0f);
-  ev::SetI32(2, cr::kCentX, 0);
-  ev::SetI32(2, cr::kCentY, 20 - 1000000);  // the circle's lowest row is y = 24
+  ev::SetI32(2, CR::cCentX, 0);
+  ev::SetI32(2, CR::cCentY, 20 - 1000000);  // the circle's lowest row is y = 24
   ev::SetI32(2, kHitRan, 1000000);
   chardraw::Debug32(2);
   for (int32_t x = 0; x < Back().Width(); ++x) ASSERT_EQ(Back().GetRaw(x, 24), 0xFF0000u) << x;
@@ -431,7 +431,7 @@ void InstallFakes() {
 
 TEST_F(TextDraw, Direct3DNumberAndTextQuads) {
   InstallFakes();
-  ev::SetI32(1, cr::kL0, -5);
+  ev::SetI32(1, CR::l(0), -5);
   chardraw::Number3D(1);
   EXPECT_TRUE(calls.empty()) << "no flat, no quads";
   EventFlatTable = {0, 77, 0};
@@ -456,7 +456,7 @@ TEST_F(TextDraw, Direct3DNumberAndTextQuads) {
     calls.clear();
     ev::SetI32(1, kCells, 16);
     ev::SetI32(1, kBlend, c.blend);
-    ev::SetI32(1, cr::kL0, 3);
+    ev::SetI32(1, CR::l(0), 3);
     SetText(1, "X%d");
     c.method(1);
     ASSERT_EQ(calls.size(), 2u);
@@ -482,14 +482,14 @@ TEST_F(TextDraw, Direct3DNumberAndTextQuads) {
 TEST_F(TextDraw, Direct3DRotatedDigitsTurnAboutTheirOwnCentres) {
   InstallFakes();
   EventFlatTable = {0, 77, 0};
-  ev::SetF32(1, cr::kXdwpos, 50.5f);
-  ev::SetF32(1, cr::kYdwpos, 20.25f);
-  ev::SetI32(1, cr::kL0, 12);
+  ev::SetF32(1, CR::dXdwpos, 50.5f);
+  ev::SetF32(1, CR::dYdwpos, 20.25f);
+  ev::SetI32(1, CR::l(0), 12);
   ev::SetI32(1, kGap, 2);
   ev::SetI32(1, kAngle, 256 + 64);
   ev::SetI32(1, kTexRev, 2);
   ev::SetI32(1, kBlend, -50);
-  ev::SetF32(1, cr::kZoom, 200.0f);
+  ev::SetF32(1, CR::dZoom, 200.0f);
   MagFilterState = 0;
   chardraw::NumberNorBlend3D(1);
   EXPECT_EQ(ev::I32(1, kAngle), 64) << "the angle is masked and written back";
@@ -513,7 +513,7 @@ TEST_F(TextDraw, Direct3DRotatedDigitsTurnAboutTheirOwnCentres) {
   // A zoom of 9999 or more takes the explicit size.
   calls.clear();
   MagFilterState = 0;
-  ev::SetF32(1, cr::kZoom, 9999.0f);
+  ev::SetF32(1, CR::dZoom, 9999.0f);
   ev::SetF32(1, kSXsize, 10.0f);
   ev::SetF32(1, kSYsize, 6.0f);
   chardraw::NumberAddBlend3D(1);
@@ -544,8 +544,8 @@ class TextDraw16 : public ScreenFixture {
 };
 
 TEST_F(TextDraw16, DebugMethodOnA16BitScreen) {
-  ev::SetF32(0, cr::kXdwpos, 4.0f);
-  ev::SetF32(0, cr::kYdwpos, 2.0f);
+  ev::SetF32(0, CR::dXdwpos, 4.0f);
+  ev::SetF32(0, CR::dYdwpos, 2.0f);
   ev::SetF32(0, kSXsize, 20.0f);
   ev::SetF32(0, kSYsize, 10.0f);
   ev::SetI32(0, 312, 10);
@@ -557,7 +557,7 @@ TEST_F(TextDraw16, DebugMethodOnA16BitScreen) {
   EXPECT_EQ(back.GetRaw(14, 5), 0xF800u);   // hit rectangle's right side, red
   EXPECT_EQ(back.GetRaw(30, 20), 0u);
   // A frame billions of pixels wide and a huge hit circle finish at once.
-  ev::SetF32(0, cr::kXdwpos, -1e9f);
+  ev::SetF32(0, CR::dXdwpos, -1e9f);
   ev::SetF32(0, kSXsize, 3e9f);
   ev::SetI32(0, kHitRan, 2000000000);
   chardraw::Debug16(0);

@@ -44,8 +44,8 @@ class FlatScene : public velk_test::D3dFixture {
   }
   static void Character(int32_t id, int32_t method, int32_t picture) {
     ev::SetKind(id, ev::kCharacter);
-    ev::SetI32(id, cr::kDrawFn, method);
-    ev::SetI32(id, cr::kBmpId, picture);
+    ev::SetI32(id, CR::dDrawFn, method);
+    ev::SetI32(id, CR::dBMPID, picture);
   }
   int32_t texture_ = 0;
 };
@@ -79,10 +79,10 @@ TEST_F(FlatScene, EventsGetFlatsByKindMethodAndSetting) {
     Direct3DSetting = setting;
     for (int32_t id : {0, 1}) {
       ev::SetKind(id, ev::kMapLayer);
-      ev::SetI32(id, cr::kMapNumber, 0);
+      ev::SetI32(id, CR::MapNumber, 0);
     }
-    ev::SetI32(0, cr::kDrawFn, mapdraw::kZoomSpBlend);
-    ev::SetI32(1, cr::kDrawFn, mapdraw::kLayer);
+    ev::SetI32(0, CR::dDrawFn, mapdraw::kZoomSpBlend);
+    ev::SetI32(1, CR::dDrawFn, mapdraw::kLayer);
     BuildSceneFlats();
     EXPECT_NE(EventFlatTable[0], 0);
     EXPECT_EQ(EventFlatTable[1] != 0, setting == 1);

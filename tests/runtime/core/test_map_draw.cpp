@@ -66,10 +66,10 @@ void AddMap(int32_t w, int32_t h, std::vector<uint8_t> cells, int32_t k, int32_t
 void MapEvent(int32_t id, int32_t map, int32_t code) {
   ev::SetKind(id, ev::kMapLayer);
   ev::SetStatus(id, ev::kActive);
-  ev::SetI32(id, cr::kMapNumber, map);
-  ev::SetI32(id, cr::kDrawFn, code);
-  ev::SetI32(id, cr::kAction, 99);  // no action method runs
-  ev::SetF32(id, cr::kZoom, 100.0f);
+  ev::SetI32(id, CR::MapNumber, map);
+  ev::SetI32(id, CR::dDrawFn, code);
+  ev::SetI32(id, CR::Action, 99);  // no action method runs
+  ev::SetF32(id, CR::dZoom, 100.0f);
 }
 
 void ResetRecords() {
@@ -178,13 +178,13 @@ TEST_P(MapDraw, FlatRuleNamesTheMapsPictureForZoomedMethodsOrTheSetting) {
   };
   for (const Case& c : cases) {
     ev::SetKind(0, c.kind);
-    ev::SetI32(0, cr::kDrawFn, c.method);
-    ev::SetI32(0, cr::kMapNumber, c.map);
+    ev::SetI32(0, CR::dDrawFn, c.method);
+    ev::SetI32(0, CR::MapNumber, c.map);
     Direct3DSetting = c.setting;
     EXPECT_EQ(MapLayerFlatPicture(0), c.want) << c.kind << " " << c.method << " " << c.setting << " " << c.map;
   }
   ev::SetKind(0, 12);
-  ev::SetI32(0, cr::kMapNumber, 0);
+  ev::SetI32(0, CR::MapNumber, 0);
   MapTable[0]->pictureId = 2;  // past the scene's pictures
   EXPECT_EQ(MapLayerFlatPicture(0), -1);
   EXPECT_EQ(MapLayerFlatPicture(99), -1);
@@ -233,8 +233,8 @@ TEST_P(MapDraw, BadMapDataDrawsNothing) {
     const char* what;
     void (*spoil)();
   } cases[] = {
-      {"map number past the maps", [] { ev::SetI32(0, cr::kMapNumber, 1); }},
-      {"negative map number", [] { ev::SetI32(0, cr::kMapNumber, -1); }},
+      {"map number past the maps", [] { ev::SetI32(0, CR::MapNumber, 1); }},
+      {"negative map number", [] { ev::SetI32(0, CR::MapNumber, -1); }},
       {"picture past the scene", [] { MapTable[0]->pictureId = 1; }},
       {"negative picture", [] { MapTable[0]->pictureId = -1; }},
       {"chip size 0", [] { MapTable[0]->chipSize = 0; }},
@@ -268,7 +268,7 @@ TEST_P(MapDraw, OutsideChipThatIsNoChipAndShortCellsAreNotDrawn) {
 TEST_P(MapDraw, HalfLayersAlternateThroughTheEventRoutine) {
   MapEvent(1, 0, mapdraw::kHalfA);
   MapEvent(2, 0, mapdraw::kHalfB);
-  ev::SetF32(2, cr::kXnpos, -16.0f);  // layer B sits 16 pixels right of A
+  ev::SetF32(2, CR::cXnpos, -16.0f);  // layer B sits 16 pixels right of A
   SceneViewport = SceneRect{0, 0, 32, 24};
   Use3D = 0;
   Direct3DSetting = 0;
@@ -294,7 +294,7 @@ TEST_P(MapDraw, MethodsTwoThreeAndNineDrawAsLayerAndSixDrawsNothing) {
   std::vector<uint32_t> want;
   for (int32_t code : {0, 2, 3, 9, 6}) {
     Back().Blt(nullptr, nullptr, nullptr, host::kBltColorFill, kBg);
-    ev::SetI32(0, cr::kDrawFn, code);
+    ev::SetI32(0, CR::dDrawFn, code);
     DrawMapEvent(0);
     std::vector<uint32_t> got;
     for (int y = 0; y < 24; ++y)
@@ -382,7 +382,7 @@ TEST_F(MapDrawFlat, ChipSourceRectangleOnTheSheet) {
 TEST_F(MapDrawFlat, LayersWithoutAFlatDrawNothing) {
   AddMap(2, 2, {1, 1, 1, 1}, 16, 4, 1);
   MapEvent(1, 0, 0);
-  ev::SetF32(1, cr::kZoom, 100.0f);
+  ev::SetF32(1, CR::dZoom, 100.0f);
   mapdraw::FlatLayer(1, 0, 0, -1, -1, 0, 0, 64, 64);
   mapdraw::FlatLayerDirect(1, 0, 0, -1, -1, 0, 0, 64, 64);
   mapdraw::ZoomSpBlend(1, 0, 0, -1, -1, 0, 0, 64, 64);
@@ -400,8 +400,8 @@ TEST_F(MapDrawFlat, ZoomAtHundredDrawsChipsInPlaceWithHalfAlpha) {
   AddMap(2, 1, {1, 3}, 4, 2, 0);
   MapEvent(0, 0, 4);
   ev::SetI32(0, kBlend, 50);
-  ev::SetI32(0, cr::kCentX, 100);
-  ev::SetI32(0, cr::kCentY, 100);
+  ev::SetI32(0, CR::cCentX, 100);
+  ev::SetI32(0, CR::cCentY, 100);
   mapdraw::ZoomSpBlend(0, 0, 0, -1, -1, 0, 0, 8, 4);
   EXPECT_EQ(filters, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}}));
   EXPECT_EQ(MinFilterState, 1);
@@ -448,10 +448,10 @@ TEST_F(MapDrawFlat, ZoomTwiceAboutTheCentreWidensTheGridAndInsetsTheTexture) {
     for (int c = 0; c < 8; ++c) cells[size_t(r * 8 + c)] = uint8_t(c + 1);
   AddMap(8, 8, cells, 4, 16, 0);
   MapEvent(0, 0, 5);
-  ev::SetF32(0, cr::kZoom, 200.0f);
-  ev::SetI32(0, cr::kCentX, 8);
-  ev::SetI32(0, cr::kCentY, 8);
-  ev::SetI32(0, cr::kSmoothShrink, 1);
+  ev::SetF32(0, CR::dZoom, 200.0f);
+  ev::SetI32(0, CR::cCentX, 8);
+  ev::SetI32(0, CR::cCentY, 8);
+  ev::SetI32(0, CR::dWaveWt, 1);
   mapdraw::ZoomSpAddBlend(0, 0, 0, -1, -1, 0, 0, 16, 16);
   EXPECT_EQ(filters, (std::vector<std::pair<int32_t, int32_t>>{{2, 1}}));
   // a = (8 - 16) / 8 = -1: the grid starts one column later, at unzoomed x 0,
@@ -476,7 +476,7 @@ TEST_F(MapDrawFlat, ZoomOfZeroOrNoNumberDrawsNothing) {
   AddMap(1, 1, {1}, 4, 2, 1);
   MapEvent(0, 0, 4);
   for (float zoom : {0.0f, -50.0f, NAN, INFINITY}) {
-    ev::SetF32(0, cr::kZoom, zoom);
+    ev::SetF32(0, CR::dZoom, zoom);
     mapdraw::ZoomSpBlend(0, 0, 0, -1, -1, 0, 0, 640, 480);
   }
   EXPECT_TRUE(quadCalls.empty());
@@ -515,21 +515,21 @@ TEST_P(MapDraw, ClipEdgesAndOffsetsOfAnySizeNeverOverflow) {
   };
   ev::SetKind(1, ev::kLayer);
   ev::SetStatus(1, ev::kActive);
-  ev::SetI32(1, cr::kAction, 99);
-  ev::SetF32(1, cr::kZoom, 100.0f);
+  ev::SetI32(1, CR::Action, 99);
+  ev::SetF32(1, CR::dZoom, 100.0f);
   for (const Case& c : cases) {
     Back().Blt(nullptr, nullptr, nullptr, host::kBltColorFill, kBg);
     ScreenOffsetX = ScreenOffsetY = c.screenOffset;
     for (int32_t id : {0, 1}) {
-      ev::SetI32(id, cr::kRangeSwitch, 1);
-      ev::SetI32(id, cr::kDrawX1, c.x1);
-      ev::SetI32(id, cr::kDrawY1, c.y1);
-      ev::SetI32(id, cr::kDrawX2, c.x2);
-      ev::SetI32(id, cr::kDrawY2, c.y2);
-      ev::SetI32(id, cr::kDrawOffX, c.offset);
-      ev::SetI32(id, cr::kDrawOffY, c.offset);
+      ev::SetI32(id, CR::dDwType, 1);
+      ev::SetI32(id, CR::dDrawX1, c.x1);
+      ev::SetI32(id, CR::dDrawY1, c.y1);
+      ev::SetI32(id, CR::dDrawX2, c.x2);
+      ev::SetI32(id, CR::dDrawY2, c.y2);
+      ev::SetI32(id, CR::LayerOffsetX, c.offset);
+      ev::SetI32(id, CR::LayerOffsetY, c.offset);
     }
-    ev::SetF32(0, cr::kXnpos, float(c.x1));
+    ev::SetF32(0, CR::cXnpos, float(c.x1));
     DrawMapEvent(0);
     DrawCharacters(1);
     if (c.offScreen) {

@@ -51,13 +51,13 @@ class PathTest : public ::testing::Test {
   void Start(int id, int x, int y) {
     ev::SetKind(id, ev::kCharacter);
     ev::SetStatus(id, ev::kActive);
-    ev::SetI32(id, cr::kInitX, x);
-    ev::SetI32(id, cr::kInitY, y);
-    ev::SetF32(id, cr::kXnpos, float(x));
-    ev::SetF32(id, cr::kYnpos, float(y));
-    ev::SetF32(id, cr::kXpos, float(x));
-    ev::SetF32(id, cr::kYpos, float(y));
-    ev::SetI32(id, cr::kPathEvent, kPathId);
+    ev::SetI32(id, CR::cInitX, x);
+    ev::SetI32(id, CR::cInitY, y);
+    ev::SetF32(id, CR::cXnpos, float(x));
+    ev::SetF32(id, CR::cYnpos, float(y));
+    ev::SetF32(id, CR::cXpos, float(x));
+    ev::SetF32(id, CR::cYpos, float(y));
+    ev::SetI32(id, CR::cPthEvt, kPathId);
     ev::SetI16(id, 152, 0);
     ev::SetI16(id, 154, 0);
     ev::SetI16(id, 156, 0);
@@ -68,13 +68,13 @@ class PathTest : public ::testing::Test {
   // One frame: the path step, then the event pass's movement bookkeeping.
   void Frame(int id = kMover, double angle = 0.0, double sx = 1.0, double sy = 1.0) {
     MovePath(id, angle, sx, sy);
-    ev::SetF32(id, cr::kXlsadd, X(id) - ev::F32(id, cr::kXpos));
-    ev::SetF32(id, cr::kYlsadd, Y(id) - ev::F32(id, cr::kYpos));
-    ev::SetF32(id, cr::kXpos, X(id));
-    ev::SetF32(id, cr::kYpos, Y(id));
+    ev::SetF32(id, CR::cXlsadd, X(id) - ev::F32(id, CR::cXpos));
+    ev::SetF32(id, CR::cYlsadd, Y(id) - ev::F32(id, CR::cYpos));
+    ev::SetF32(id, CR::cXpos, X(id));
+    ev::SetF32(id, CR::cYpos, Y(id));
   }
-  static float X(int id = kMover) { return ev::F32(id, cr::kXnpos); }
-  static float Y(int id = kMover) { return ev::F32(id, cr::kYnpos); }
+  static float X(int id = kMover) { return ev::F32(id, CR::cXnpos); }
+  static float Y(int id = kMover) { return ev::F32(id, CR::cYnpos); }
   static float Speed(int id = kMover) { return ev::F32(id, 148); }
   static int Point(int id = kMover) { return ev::I16(id, 152); }
   static int Wait(int id = kMover) { return ev::I16(id, 154); }
@@ -318,7 +318,7 @@ TEST_F(PathTest, WarpRepeatStopAndEnd) {
   Frame();
   EXPECT_EQ(Point(), -1);
   EXPECT_FLOAT_EQ(X(), 7);
-  ev::SetF32(kMover, cr::kXnpos, 99);
+  ev::SetF32(kMover, CR::cXnpos, 99);
   Frame();
   EXPECT_FLOAT_EQ(X(), 99);
 }
@@ -350,12 +350,12 @@ TEST_F(PathTest, KillAndSleepActions) {
       ev::SetStatus(c.target, std::string(c.name) == "SLEEP asleep" ? ev::kSleep : ev::kActive);
     }
     ev::SetI32(c.target, 324, 7);
-    ev::SetI32(c.target, cr::kScrCnt, 5);
+    ev::SetI32(c.target, CR::cScrCnt, 5);
     ev::SetI32(c.target, 84 * 4, 1);
     MovePath(kMover, 0, 1, 1);
     EXPECT_EQ(ev::Status(c.target), c.status);
     EXPECT_EQ(ev::I32(c.target, 324), c.nowFlg);
-    EXPECT_EQ(ev::I32(c.target, cr::kScrCnt), c.scrCnt);
+    EXPECT_EQ(ev::I32(c.target, CR::cScrCnt), c.scrCnt);
     EXPECT_EQ(ev::I32(c.target, 84 * 4), c.derived);
   }
 }
@@ -369,9 +369,9 @@ TEST_F(PathTest, ParticleActionSetsTheEmissionPointAndSteps) {
   SetPath({{kPathMove, 0, 0, 0}, {kPathParticle, 5, 10, 0}, {kPathParticle, 6, 10, 0}, {kPathMove, 0, 90, 0}},
           20.0f);
   Start(kMover, 0, 0);
-  ev::SetI32(kMover, cr::kCentX, 3);
-  ev::SetI32(kMover, cr::kCentY, -2);
-  ev::SetF32(kMover, cr::kYnpos, 0.5f);
+  ev::SetI32(kMover, CR::cCentX, 3);
+  ev::SetI32(kMover, CR::cCentY, -2);
+  ev::SetF32(kMover, CR::cYnpos, 0.5f);
   MovePath(kMover, 0, 1, 1);
   EXPECT_EQ(stepped, std::vector<int32_t>{5});
   EXPECT_EQ(ev::I32(5, 24), 13);
@@ -380,12 +380,12 @@ TEST_F(PathTest, ParticleActionSetsTheEmissionPointAndSteps) {
 
 TEST_F(PathTest, ScriptActionIgnoresEventsThatAreNotScripts) {
   ev::SetKind(5, ev::kCharacter);
-  ev::SetI32(kMover, cr::kScriptEvent, 7);
+  ev::SetI32(kMover, CR::ScriptEvent, 7);
   SetPath({{kPathMove, 0, 0, 0}, {kPathScript, 5, 1, 0}, {kPathMove, 0, 90, 0}}, 5.0f);
   Start(kMover, 0, 0);
   MovePath(kMover, 0, 1, 1);
   EXPECT_EQ(Point(), 1);
-  EXPECT_EQ(ev::I32(kMover, cr::kScriptEvent), 7);
+  EXPECT_EQ(ev::I32(kMover, CR::ScriptEvent), 7);
   EXPECT_EQ(ev::Status(5), 0);
 }
 
@@ -393,17 +393,17 @@ TEST_F(PathTest, ScriptActionRunsTheNamedScriptForTheMovingEvent) {
   InitScriptCommands();
   ev::SetKind(5, ev::kScript);  // fifty empty lines
   ev::SetStatus(5, ev::kData);
-  ev::SetI32(kMover, cr::kScriptEvent, 7);
+  ev::SetI32(kMover, CR::ScriptEvent, 7);
   SetPath({{kPathMove, 0, 0, 0}, {kPathScript, 5, 1, 0}, {kPathMove, 0, 90, 0}}, 5.0f);
   Start(kMover, 0, 0);
-  ev::SetI32(kMover, cr::kScrCnt, 1);
+  ev::SetI32(kMover, CR::cScrCnt, 1);
   ScriptStepCounter = 0;
   CurrentScriptEvent = 0;
   MovePath(kMover, 0, 1, 1);
   EXPECT_EQ(ScriptStepCounter, 50);
   EXPECT_EQ(CurrentScriptEvent, 5);
-  EXPECT_EQ(ev::I32(kMover, cr::kScriptEvent), 7);  // put back after the run
-  EXPECT_EQ(ev::I32(kMover, cr::kScrCnt), 2);
+  EXPECT_EQ(ev::I32(kMover, CR::ScriptEvent), 7);  // put back after the run
+  EXPECT_EQ(ev::I32(kMover, CR::cScrCnt), 2);
 }
 
 TEST_F(PathTest, ActiveActionActivatesAndResetsTheNamedEvent) {
@@ -413,23 +413,23 @@ TEST_F(PathTest, ActiveActionActivatesAndResetsTheNamedEvent) {
   Start(kMover, 0, 0);
   ev::SetKind(4, ev::kCharacter);
   ev::SetStatus(4, ev::kSleep);
-  ev::SetI32(4, cr::kInitX, 7);
-  ev::SetI32(4, cr::kInitY, 8);
-  ev::SetF32(4, cr::kXnpos, 50);
+  ev::SetI32(4, CR::cInitX, 7);
+  ev::SetI32(4, CR::cInitY, 8);
+  ev::SetF32(4, CR::cXnpos, 50);
   ev::SetKind(5, ev::kParticle);
   ev::SetStatus(5, ev::kDead);
   ev::SetI32(5, 84 * 4, 1);
-  ev::SetI32(kMover, cr::kScrCnt, 9);
+  ev::SetI32(kMover, CR::cScrCnt, 9);
   MovePath(kMover, 0, 1, 1);
   EXPECT_EQ(ev::Status(4), ev::kActive);
   EXPECT_EQ(ev::I32(4, 40), kMover);  // remembers its activator
-  EXPECT_FLOAT_EQ(ev::F32(4, cr::kXnpos), 7);
-  EXPECT_FLOAT_EQ(ev::F32(4, cr::kYnpos), 8);
-  EXPECT_EQ(ev::I32(4, cr::kScrCnt), 1);
+  EXPECT_FLOAT_EQ(ev::F32(4, CR::cXnpos), 7);
+  EXPECT_FLOAT_EQ(ev::F32(4, CR::cYnpos), 8);
+  EXPECT_EQ(ev::I32(4, CR::cScrCnt), 1);
   EXPECT_EQ(ev::Status(5), ev::kActive);
   EXPECT_EQ(ev::I32(5, 84 * 4), 0);
   // The moving event was already active: it keeps its motion.
-  EXPECT_EQ(ev::I32(kMover, cr::kScrCnt), 9);
+  EXPECT_EQ(ev::I32(kMover, CR::cScrCnt), 9);
   EXPECT_EQ(Point(), 3);
 }
 
@@ -455,7 +455,7 @@ TEST_F(PathTest, ValuesOutsideThePathOrSceneDoNothing) {
   EXPECT_FLOAT_EQ(X(), 0);
   for (int32_t pathId : {8, 9, 40000, -5}) {
     Start(kMover, 0, 0);
-    ev::SetI32(kMover, cr::kPathEvent, pathId);
+    ev::SetI32(kMover, CR::cPthEvt, pathId);
     MovePath(kMover, 0, 1, 1);
     EXPECT_FLOAT_EQ(X(), 0);
   }
@@ -488,10 +488,10 @@ TEST_F(PathTest, RandomPathsStayInsideTheirRecords) {
     }
     SetPath(pts, float(pick(0, 40)) * 0.25f, 0.5f, 0.5f, pick(0, 1));
     Start(kMover, pick(-100, 100), pick(-100, 100));
-    ev::SetI32(kMover, cr::kScrCnt, 1);
-    ev::SetI32(kMover, cr::kScriptEvent, 0);
+    ev::SetI32(kMover, CR::cScrCnt, 1);
+    ev::SetI32(kMover, CR::ScriptEvent, 0);
     ev::SetI16(kMover, 152, static_cast<int16_t>(pick(0, 119)));
-    for (int call = 0; call < 30 && ev::I32(kMover, cr::kPathEvent) == kPathId; ++call) {
+    for (int call = 0; call < 30 && ev::I32(kMover, CR::cPthEvt) == kPathId; ++call) {
       Frame(kMover, pick(0, 3) * std::numbers::pi / 2, 1.0, 1.0);
       const int point = Point();
       ASSERT_TRUE(point >= -1 && point < 120) << "round " << round << " call " << call;

@@ -51,11 +51,11 @@ class PathSceneTest : public ::testing::Test {
     ev::SetI32(kAnim, 16, 3);
 
     Character(kWalker, 0, 100, 50);
-    ev::SetI32(kWalker, cr::kPathEvent, kPath);
+    ev::SetI32(kWalker, CR::cPthEvt, kPath);
 
     Character(kAnimated, 6, 0, 0);
-    ev::SetI32(kAnimated, cr::kAnimEvent, kAnim);
-    ev::SetI32(kAnimated, cr::kAnimSp, 1);
+    ev::SetI32(kAnimated, CR::AnimEvent, kAnim);
+    ev::SetI32(kAnimated, CR::cAnimSp, 1);
     ev::SetI32(kAnimated, 196, 4);
     ev::SetI32(kAnimated, 200, 16);
     ev::SetI32(kAnimated, 204, 16);
@@ -66,26 +66,26 @@ class PathSceneTest : public ::testing::Test {
     const int32_t line[5] = {257, 128, 0, 0, 0};
     std::memcpy(ev::Block(kScript), line, sizeof line);
     Character(kScripted, 3, 300, 300);
-    ev::SetI32(kScripted, cr::kPathEvent, kPath);
-    ev::SetI32(kScripted, cr::kScriptEvent, kScript);
+    ev::SetI32(kScripted, CR::cPthEvt, kPath);
+    ev::SetI32(kScripted, CR::ScriptEvent, kScript);
 
     ev::SetKind(kEmptyScript, ev::kScript);
     ev::SetStatus(kEmptyScript, ev::kData);
     Character(kMotion, 1, 0, 0);
-    ev::SetI32(kMotion, cr::kPathEvent, kPath);
-    ev::SetI32(kMotion, cr::kScriptEvent, kEmptyScript);
+    ev::SetI32(kMotion, CR::cPthEvt, kPath);
+    ev::SetI32(kMotion, CR::ScriptEvent, kEmptyScript);
   }
   void TearDown() override { runcore::ResetRuntime(); }
 
   static void Character(int32_t id, int32_t action, int32_t x, int32_t y) {
     ev::SetKind(id, ev::kCharacter);
     ev::SetStatus(id, ev::kActive);
-    ev::SetI32(id, cr::kAction, action);
-    ev::SetI32(id, cr::kInitX, x);
-    ev::SetI32(id, cr::kInitY, y);
-    ev::SetI32(id, cr::kLayer, 0);
+    ev::SetI32(id, CR::Action, action);
+    ev::SetI32(id, CR::cInitX, x);
+    ev::SetI32(id, CR::cInitY, y);
+    ev::SetI32(id, CR::dLayer, 0);
   }
-  static std::vector<float> Pos(int32_t id) { return {ev::F32(id, cr::kXnpos), ev::F32(id, cr::kYnpos)}; }
+  static std::vector<float> Pos(int32_t id) { return {ev::F32(id, CR::cXnpos), ev::F32(id, CR::cYnpos)}; }
 };
 
 TEST_F(PathSceneTest, WalkerAndAnimationThroughTheEventPass) {
@@ -119,10 +119,10 @@ TEST_F(PathSceneTest, WalkerAndAnimationThroughTheEventPass) {
     const std::vector<float> s = Pos(kScripted);
     EXPECT_NEAR(s[0], e.scripted[0], 1e-4);
     EXPECT_NEAR(s[1], e.scripted[1], 1e-4);
-    EXPECT_EQ(ev::I16(kAnimated, cr::kNowFrm), e.animFrame);
+    EXPECT_EQ(ev::I16(kAnimated, CR::cNowFrm), e.animFrame);
     EXPECT_EQ(ev::Status(kAnimated), e.animStatus);
-    EXPECT_EQ(ev::I32(kAnimated, cr::kDrawX1), e.animFrame * 16);
-    EXPECT_EQ(ev::I32(kAnimated, cr::kDrawX2), e.animFrame * 16 + 16);
+    EXPECT_EQ(ev::I32(kAnimated, CR::dDrawX1), e.animFrame * 16);
+    EXPECT_EQ(ev::I32(kAnimated, CR::dDrawX2), e.animFrame * 16 + 16);
   }
   EXPECT_EQ(ev::I16(kWalker, 152), 2);
   EXPECT_EQ(QuitFlag, 0);

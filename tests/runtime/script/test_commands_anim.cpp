@@ -22,7 +22,7 @@ class AnimCommands : public CommandScene {
     const int32_t lasts[] = {4, 9, 12, 14};
     ev::SetI32(kAnim, 12, 3);
     for (int k = 0; k < 4; ++k) ev::SetI32(kAnim, 16 + 4 * k, lasts[k]);
-    ev::SetI32(kOwn, cr::kAnimEvent, kAnim);
+    ev::SetI32(kOwn, CR::AnimEvent, kAnim);
     ev::SetI32(kOwn, 196, 4);
     ev::SetI32(kOwn, 200, 32);
     ev::SetI32(kOwn, 204, 48);
@@ -31,14 +31,14 @@ class AnimCommands : public CommandScene {
   // Pattern, frame, shown pattern, wait counter and wait.
   static void State(int pattern, int frame, int shown, int count = 0, int wait = 0) {
     ev::SetI16(kOwn, 120, int16_t(pattern));
-    ev::SetI16(kOwn, cr::kNowFrm, int16_t(frame));
+    ev::SetI16(kOwn, CR::cNowFrm, int16_t(frame));
     ev::SetI32(kOwn, 64, shown);
-    ev::SetI32(kOwn, cr::kAnmCnt, count);
-    ev::SetI32(kOwn, cr::kAnimSp, wait);
+    ev::SetI32(kOwn, CR::cAnmCnt, count);
+    ev::SetI32(kOwn, CR::cAnimSp, wait);
   }
-  static int Frame() { return ev::I16(kOwn, cr::kNowFrm); }
+  static int Frame() { return ev::I16(kOwn, CR::cNowFrm); }
   static std::vector<int32_t> Rect(int32_t e = kOwn) {
-    return {ev::I32(e, cr::kDrawX1), ev::I32(e, cr::kDrawY1), ev::I32(e, cr::kDrawX2), ev::I32(e, cr::kDrawY2)};
+    return {ev::I32(e, CR::dDrawX1), ev::I32(e, CR::dDrawY1), ev::I32(e, CR::dDrawX2), ev::I32(e, CR::dDrawY2)};
   }
   // The cell of frame f in the fixture's grid.
   static std::vector<int32_t> Cell(int f) {
@@ -70,7 +70,7 @@ TEST_F(AnimCommands, AnimApplyBringsTheFrameIntoThePattern) {
     EXPECT_EQ(Frame(), c.want);
     EXPECT_EQ(Rect(), Cell(c.want));
     EXPECT_EQ(ev::I32(kOwn, 64), c.pattern);
-    EXPECT_EQ(ev::I32(kOwn, cr::kAnmCnt), 6);
+    EXPECT_EQ(ev::I32(kOwn, CR::cAnmCnt), 6);
   }
 }
 
@@ -79,7 +79,7 @@ TEST_F(AnimCommands, AnimApplyWaitsAndSkips) {
   SetVar(F(0), 9);
   RunLine({179, F(0)});
   EXPECT_EQ(Var(F(0)), 0);
-  EXPECT_EQ(ev::I32(kOwn, cr::kAnmCnt), 2);
+  EXPECT_EQ(ev::I32(kOwn, CR::cAnmCnt), 2);
   EXPECT_EQ(Frame(), 7);
 
   State(1, 2, 0);
@@ -102,16 +102,16 @@ TEST_F(AnimCommands, AnimChangeKeepsTheOffsetWhenItFits) {
     EXPECT_EQ(Frame(), c.want);
     EXPECT_EQ(Rect(), Cell(c.want));
     EXPECT_EQ(ev::I32(kOwn, 64), c.to);
-    EXPECT_EQ(ev::I32(kOwn, cr::kAnmCnt), 4);
+    EXPECT_EQ(ev::I32(kOwn, CR::cAnmCnt), 4);
   }
   // To the pattern already shown: only the current pattern changes.
   State(1, 7, 2);
-  ev::SetI32(kOwn, cr::kDrawX1, -1);
+  ev::SetI32(kOwn, CR::dDrawX1, -1);
   SetVar(I(0), 2);
   RunLine({238, 0, I(0)});
   EXPECT_EQ(ev::I16(kOwn, 120), 2);
   EXPECT_EQ(Frame(), 7);
-  EXPECT_EQ(ev::I32(kOwn, cr::kDrawX1), -1);
+  EXPECT_EQ(ev::I32(kOwn, CR::dDrawX1), -1);
   // A pattern outside the table is refused.
   RunLine({238, 250});
   RunLine({238, -1});
@@ -143,14 +143,14 @@ TEST_F(AnimCommands, StepsBackward) {
     EXPECT_EQ(Frame(), c.want);
     EXPECT_EQ(RetVal(), c.ret);
     EXPECT_EQ(Rect(), Cell(c.want));
-    EXPECT_EQ(ev::I32(kOwn, cr::kAnmCnt), 2);
+    EXPECT_EQ(ev::I32(kOwn, CR::cAnmCnt), 2);
   }
   // Waiting: the count goes down and the answer is 1; asleep: 0 and nothing.
   State(2, 11, 2, 2, 2);
   RunLine({225});
   EXPECT_EQ(RetVal(), 1);
   EXPECT_EQ(Frame(), 11);
-  EXPECT_EQ(ev::I32(kOwn, cr::kAnmCnt), 1);
+  EXPECT_EQ(ev::I32(kOwn, CR::cAnmCnt), 1);
   State(2, 11, 2);
   ev::SetStatus(kOwn, ev::kSleep);
   RunLine({226});
@@ -225,9 +225,9 @@ TEST_F(AnimCommands, DisplaySizeAndDepthZoom) {
   };
   for (const DepthCase& c : depths) {
     SCOPED_TRACE(c.z);
-    ev::SetF32(kOwn, cr::kZnpos, c.z);
+    ev::SetF32(kOwn, CR::cZnpos, c.z);
     RunLine(c.line);
-    EXPECT_FLOAT_EQ(ev::F32(kOwn, cr::kZoom), c.zoom);
+    EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::dZoom), c.zoom);
   }
 }
 

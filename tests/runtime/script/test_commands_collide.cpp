@@ -49,28 +49,28 @@ class CollideCommands : public CommandScene {
     Base(e, x, y);
     HitRect(e, 0, 0, 16, 16);
     ev::SetI32(e, kHitRan, r);
-    ev::SetI32(e, cr::kCentX, 0);
-    ev::SetI32(e, cr::kCentY, 0);
-    ev::SetI32(e, cr::kParent, 0);
+    ev::SetI32(e, CR::cCentX, 0);
+    ev::SetI32(e, CR::cCentY, 0);
+    ev::SetI32(e, CR::cParent, 0);
   }
   static void Move(int32_t e, float x, float y) {
-    ev::SetF32(e, cr::kXnpos, x);
-    ev::SetF32(e, cr::kYnpos, y);
+    ev::SetF32(e, CR::cXnpos, x);
+    ev::SetF32(e, CR::cYnpos, y);
   }
   static void Base(int32_t e, float x, float y) {
-    ev::SetF32(e, cr::kXpos, x);
-    ev::SetF32(e, cr::kYpos, y);
+    ev::SetF32(e, CR::cXpos, x);
+    ev::SetF32(e, CR::cYpos, y);
   }
   static void HitRect(int32_t e, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const int32_t v[4] = {x1, y1, x2, y2};
     for (int k = 0; k < 4; ++k) ev::SetI32(e, kHitX1 + 4 * k, v[k]);
   }
   static void Speeds(int32_t e, float x, float y) {
-    ev::SetF32(e, cr::kXadd, x);
-    ev::SetF32(e, cr::kYadd, y);
+    ev::SetF32(e, CR::cXadd, x);
+    ev::SetF32(e, CR::cYadd, y);
   }
-  static float X(int32_t e) { return ev::F32(e, cr::kXnpos); }
-  static float Y(int32_t e) { return ev::F32(e, cr::kYnpos); }
+  static float X(int32_t e) { return ev::F32(e, CR::cXnpos); }
+  static float Y(int32_t e) { return ev::F32(e, CR::cYnpos); }
   static int32_t HitEvt(int32_t e) { return ev::I32(e, kHitEvt); }
   static int32_t HitDir(int32_t e) { return ev::I32(e, kHitDir); }
 };
@@ -129,7 +129,7 @@ TEST_F(CollideCommands, RectTestCountsTargetsAndLeavesSideBits) {
   EXPECT_EQ(RetVal(), 0);
   EXPECT_EQ(HitEvt(kOwn), 0);
   // A link chain: event 7, then the event its source link names.
-  ev::SetI32(7, cr::kCopyLink, 9);
+  ev::SetI32(7, CR::CopyLink, 9);
   RunLine({kHitChkRect, 7, 0});
   EXPECT_EQ(RetVal(), 2);
   EXPECT_EQ(HitEvt(kOwn), 9);
@@ -141,7 +141,7 @@ TEST_F(CollideCommands, RectTestCountsTargetsAndLeavesSideBits) {
 }
 
 TEST_F(CollideCommands, DepthWindowThenBoxesWithoutMargin) {
-  ev::SetF32(kOwn, cr::kZnpos, 10);
+  ev::SetF32(kOwn, CR::cZnpos, 10);
   struct Case {
     float x, z;
     bool hit;
@@ -149,7 +149,7 @@ TEST_F(CollideCommands, DepthWindowThenBoxesWithoutMargin) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << " " << c.z);
     Char(8, c.x, 0);
-    ev::SetF32(8, cr::kZnpos, c.z);
+    ev::SetF32(8, CR::cZnpos, c.z);
     RunLine({kHitChkRectZ, 7, 9, 500});
     EXPECT_EQ(RetVal(), c.hit ? 1 : 0);
     if (c.hit) {
@@ -162,10 +162,10 @@ TEST_F(CollideCommands, ZoomedBoxesScaleAboutThePictureMiddle) {
   // 32 x 32 pictures with a full-size hit box.
   auto picture = [](int32_t e, float zoom) {
     HitRect(e, 0, 0, 32, 32);
-    ev::SetI32(e, cr::kDrawX1, 0);
-    ev::SetI32(e, cr::kDrawY1, 0);
-    ev::SetI32(e, cr::kDrawX2, 32);
-    ev::SetI32(e, cr::kDrawY2, 32);
+    ev::SetI32(e, CR::dDrawX1, 0);
+    ev::SetI32(e, CR::dDrawY1, 0);
+    ev::SetI32(e, CR::dDrawX2, 32);
+    ev::SetI32(e, CR::dDrawY2, 32);
     ev::SetI32(e, kCellW, 32);
     ev::SetI32(e, kCellH, 32);
     ev::SetF32(e, kZoom, zoom);
@@ -197,7 +197,7 @@ TEST_F(CollideCommands, ZoomedBoxesScaleAboutThePictureMiddle) {
     ev::SetI32(kOwn, kCellW, c.cellW);
     Char(8, c.targetX, 0);
     picture(8, 100);
-    ev::SetF32(8, cr::kZnpos, c.targetZ);
+    ev::SetF32(8, CR::cZnpos, c.targetZ);
     ev::SetI32(8, kHitDir, 77);
     RunLine(c.line);
     EXPECT_EQ(RetVal(), c.hit ? 1 : 0);
@@ -252,7 +252,7 @@ TEST_F(CollideCommands, CirclesHitStrictlyAndTellTheDirection) {
   SetAngleSteps(256);
   // The centre offsets place the circles; the range may come from variables.
   Char(8, 40, 0, 5);
-  ev::SetI32(8, cr::kCentX, -26);
+  ev::SetI32(8, CR::cCentX, -26);
   SetVar(I(0), 8);
   RunLine({kHitChkCir, 0, 0, I(0), I(0)});
   EXPECT_EQ(RetVal(), 1);
@@ -261,12 +261,12 @@ TEST_F(CollideCommands, CirclesHitStrictlyAndTellTheDirection) {
 
 TEST_F(CollideCommands, ZoomedCirclesScaleRadiusAndCentre) {
   auto picture = [](int32_t e, float zoom, int32_t r) {
-    ev::SetI32(e, cr::kDrawX1, 0);
-    ev::SetI32(e, cr::kDrawY1, 0);
-    ev::SetI32(e, cr::kDrawX2, 32);
-    ev::SetI32(e, cr::kDrawY2, 32);
-    ev::SetI32(e, cr::kCentX, 16);
-    ev::SetI32(e, cr::kCentY, 16);
+    ev::SetI32(e, CR::dDrawX1, 0);
+    ev::SetI32(e, CR::dDrawY1, 0);
+    ev::SetI32(e, CR::dDrawX2, 32);
+    ev::SetI32(e, CR::dDrawY2, 32);
+    ev::SetI32(e, CR::cCentX, 16);
+    ev::SetI32(e, CR::cCentY, 16);
     ev::SetI32(e, kHitRan, r);
     ev::SetF32(e, kZoom, zoom);
   };
@@ -316,8 +316,8 @@ TEST_F(CollideBlocks, OneHitResolvesTheMaskedSide) {
     RunLine({kHitBlockRect, 7, 9, F(0), c.mask});
     EXPECT_FLOAT_EQ(X(kOwn), c.x);
     EXPECT_FLOAT_EQ(Y(kOwn), c.y);
-    EXPECT_FLOAT_EQ(ev::F32(kOwn, cr::kXadd), c.xadd);
-    EXPECT_FLOAT_EQ(ev::F32(kOwn, cr::kYadd), c.yadd);
+    EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cXadd), c.xadd);
+    EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cYadd), c.yadd);
     EXPECT_EQ(RetVal(), c.ret);
     EXPECT_EQ(HitEvt(kOwn), c.ret ? 8 : 0);
     EXPECT_EQ(HitEvt(8), c.ret ? kOwn : 0);
@@ -344,8 +344,8 @@ TEST_F(CollideBlocks, OneHitPushesTheTarget) {
     EXPECT_FLOAT_EQ(Y(8), c.y);
     EXPECT_FLOAT_EQ(X(kOwn), 10);
     EXPECT_FLOAT_EQ(Y(kOwn), 10);
-    EXPECT_FLOAT_EQ(ev::F32(kOwn, cr::kXadd), 3);  // no speed changes
-    EXPECT_FLOAT_EQ(ev::F32(8, cr::kYadd), 0);
+    EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cXadd), 3);  // no speed changes
+    EXPECT_FLOAT_EQ(ev::F32(8, CR::cYadd), 0);
     EXPECT_EQ(RetVal(), c.mask == 4 ? 0 : 1);
     EXPECT_FLOAT_EQ(Var(F(0)), 3);
   }
@@ -365,8 +365,8 @@ TEST_F(CollideBlocks, SeveralHitsAddUpTheLargestOverlap) {
     Base(b, 4, 50);
     RunLine({kHitBlockRect, 7, 9, F(0), 15});
     EXPECT_FLOAT_EQ(Y(kOwn), 15 - 16 - 1);
-    EXPECT_FLOAT_EQ(ev::F32(kOwn, cr::kYadd), 0);
-    EXPECT_FLOAT_EQ(ev::F32(kOwn, cr::kXadd), 3);
+    EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cYadd), 0);
+    EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cXadd), 3);
     EXPECT_EQ(RetVal(), 2);
     for (int32_t e : {7, 8}) {
       EXPECT_EQ(HitEvt(e), kOwn) << e;
@@ -414,8 +414,8 @@ TEST_F(CollideBlocks, LinkCycleCannotLeadTheWalkOffTheTargets) {
     SetUp();
     Char(7, 10, 20);
     Base(7, 0, 150);
-    ev::SetI32(7, cr::kCopyLink, 8);
-    ev::SetI32(8, cr::kCopyLink, 7);
+    ev::SetI32(7, CR::CopyLink, 8);
+    ev::SetI32(8, CR::CopyLink, 7);
     RunLine({cmd, 7, 0, F(0), 15});
     EXPECT_GE(RetVal(), 1);
     EXPECT_EQ(HitEvt(0), 77);
@@ -453,7 +453,7 @@ TEST_F(CollideCommands, ReflectingCirclesMoveOutAndMirrorTheAngle) {
     EXPECT_NEAR(Y(kOwn), c.y, 1e-4);
     EXPECT_EQ(ev::I32(kOwn, kMAngle), c.newAngle);
     EXPECT_FLOAT_EQ(ev::F32(kOwn, kMSpeed), 2);
-    EXPECT_FLOAT_EQ(ev::F32(kOwn, cr::kXadd), 1);  // speeds untouched
+    EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cXadd), 1);  // speeds untouched
     EXPECT_EQ(HitDir(8), c.dir);
     EXPECT_EQ(HitEvt(8), kOwn);
     EXPECT_EQ(RetVal(), 1);
@@ -512,8 +512,8 @@ TEST_F(CollideCommands, BounceExchangesMomentumAlongTheNormal) {
     EXPECT_EQ(RetVal(), 1);
     EXPECT_EQ(HitEvt(8), kOwn);
     EXPECT_EQ(HitDir(8), 64);  // the own speeds before the bounce
-    EXPECT_NEAR(ev::F32(kOwn, cr::kXadd), c.v1, 1e-5);
-    EXPECT_NEAR(ev::F32(8, cr::kXadd), c.v2, 1e-5);
+    EXPECT_NEAR(ev::F32(kOwn, CR::cXadd), c.v1, 1e-5);
+    EXPECT_NEAR(ev::F32(8, CR::cXadd), c.v2, 1e-5);
     EXPECT_NEAR(X(kOwn), c.v1, 1e-5);  // moved one step with the new speed
     EXPECT_NEAR(X(8), 15 + c.v2, 1e-5);
     EXPECT_NEAR(ev::F32(kOwn, kMSpeed), std::fabs(c.v1), 1e-5);
@@ -525,11 +525,11 @@ TEST_F(CollideCommands, BounceExchangesMomentumAlongTheNormal) {
   Speeds(kOwn, 0, 3);
   Char(8, 0, 12, 10);
   Speeds(8, 0, 0);
-  ev::SetI32(8, cr::kCentX, 5);
-  ev::SetI32(kOwn, cr::kCentX, 5);
+  ev::SetI32(8, CR::cCentX, 5);
+  ev::SetI32(kOwn, CR::cCentX, 5);
   RunLine({kHitBounce, 7, 9});
-  EXPECT_NEAR(ev::F32(kOwn, cr::kYadd), 0, 1e-5);
-  EXPECT_NEAR(ev::F32(8, cr::kYadd), 3, 1e-5);
+  EXPECT_NEAR(ev::F32(kOwn, CR::cYadd), 0, 1e-5);
+  EXPECT_NEAR(ev::F32(8, CR::cYadd), 3, 1e-5);
   EXPECT_NEAR(Y(8), 15, 1e-5);
   EXPECT_NEAR(X(8), 0, 1e-5);  // the centre offset is taken off again
   // The same centre gives no normal: speeds kept, positions step on, nothing goes NaN.
@@ -554,8 +554,8 @@ TEST_F(CollideCommands, BounceReadsEachTargetsVariablesAsItsOwn) {
   SetVar(F(0), 3);
   SetVar(F(0), 1, 8);
   RunLine({kHitBounce, 7, 9, kParF0});
-  EXPECT_NEAR(ev::F32(kOwn, cr::kXadd), 0, 1e-5);
-  EXPECT_NEAR(ev::F32(8, cr::kXadd), 4, 1e-5);
+  EXPECT_NEAR(ev::F32(kOwn, CR::cXadd), 0, 1e-5);
+  EXPECT_NEAR(ev::F32(8, CR::cXadd), 4, 1e-5);
   EXPECT_EQ(CurrentEventIndex, kOwn);
 }
 
@@ -566,11 +566,11 @@ class CollideGroups : public CollideCommands {
     CollideCommands::SetUp();
     Char(kOwn, 0, 0, 5);
     Char(3, 100, 0, 5);
-    ev::SetI32(3, cr::kParent, 3);
+    ev::SetI32(3, CR::cParent, 3);
     Char(7, 0, 100, 5);
-    ev::SetI32(7, cr::kParent, -1);
+    ev::SetI32(7, CR::cParent, -1);
     Char(5, 200, 200, 5, ev::kSleep);
-    ev::SetI32(5, cr::kParent, 1);
+    ev::SetI32(5, CR::cParent, 1);
   }
 };
 

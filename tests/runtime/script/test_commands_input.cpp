@@ -58,11 +58,11 @@ class InputCommands : public CommandScene {
     Joy(n, 1) = y;
   }
   void SetSpeeds(float x, float y) {
-    ev::SetF32(kOwn, cr::kXadd, x);
-    ev::SetF32(kOwn, cr::kYadd, y);
+    ev::SetF32(kOwn, CR::cXadd, x);
+    ev::SetF32(kOwn, CR::cYadd, y);
   }
-  float Xadd() { return ev::F32(kOwn, cr::kXadd); }
-  float Yadd() { return ev::F32(kOwn, cr::kYadd); }
+  float Xadd() { return ev::F32(kOwn, CR::cXadd); }
+  float Yadd() { return ev::F32(kOwn, CR::cYadd); }
 
   // Runs `line` once per frame with the arrow keys of `held` (one entry per frame); cXadd after each.
   std::vector<float> Frames(const Line& line, const std::vector<int>& held) {
@@ -185,7 +185,7 @@ using InputAccel = InputCommands;
 TEST_F(InputAccel, HardTopSpeedAndBrake) {
   // Top 3, acceleration 0.5, no brake variable: brake 0.25.
   const Line line{kKbAccelX, 300, 0, 50, 0};
-  ev::SetF32(kOwn, cr::kYadd, 4);
+  ev::SetF32(kOwn, CR::cYadd, 4);
   ExpectSeries(Frames(line, std::vector<int>(8, R)),
                {0.5f, 1, 1.5f, 2, 2.5f, 3, 3, 3});
   ExpectSeries(Frames(line, std::vector<int>(13, 0)),
@@ -196,16 +196,16 @@ TEST_F(InputAccel, HardTopSpeedAndBrake) {
   // A brake variable replaces half the acceleration; the top speed may come from a variable.
   SetVar(F(1), 0.1f);
   SetVar(F(2), 1.2f);
-  ev::SetF32(kOwn, cr::kXadd, 0.35f);
+  ev::SetF32(kOwn, CR::cXadd, 0.35f);
   ExpectSeries(Frames({kKbAccelX, 300, F(2), 50, F(1)}, {0, 0, 0, 0, R, R, R, R}),
                {0.25f, 0.15f, 0, 0, 0.5f, 1, 1.2f, 1.2f});
 }
 
 TEST_F(InputAccel, SoftTopSpeedSinksByTheBrake) {
   const Line line{kKeyAccelX, 300, 0, 50, 0};
-  ev::SetF32(kOwn, cr::kXadd, 2.8f);
+  ev::SetF32(kOwn, CR::cXadd, 2.8f);
   ExpectSeries(Frames(line, std::vector<int>(6, R)), {2.55f, 2.3f, 2.8f, 2.55f, 2.3f, 2.8f});
-  ev::SetF32(kOwn, cr::kXadd, 10);
+  ev::SetF32(kOwn, CR::cXadd, 10);
   std::vector<float> want;
   for (float v = 9.75f; v > 3.2f; v -= 0.25f) want.push_back(v);
   want.push_back(3);
@@ -213,7 +213,7 @@ TEST_F(InputAccel, SoftTopSpeedSinksByTheBrake) {
   ExpectSeries(Frames(line, std::vector<int>(want.size(), R)), want);
   // Mirrored to the left, fed by replayed input.
   Keys(0);
-  ev::SetF32(kOwn, cr::kXadd, -3.1f);
+  ev::SetF32(kOwn, CR::cXadd, -3.1f);
   std::vector<float> got;
   for (int i = 0; i < 2; ++i) {
     Replay(Lf);
@@ -228,10 +228,10 @@ TEST_F(InputAccel, JoystickAcceleration) {
   Stick(1, 500, 0);
   ExpectSeries(Frames({kJoy1AccelX, 100, 0, 40, 0}, {0, 0, 0}), {0.4f, 0.8f, 1});
   Stick(2, -1, 0);
-  ev::SetF32(kOwn, cr::kXadd, 0);
+  ev::SetF32(kOwn, CR::cXadd, 0);
   ExpectSeries(Frames({kJoy2AccelX, 100, 0, 40, 0}, {0, 0, 0}), {-0.4f, -0.8f, -1});
   // joy_accel_x: joystick a1, top speed only from variable a2 (none: 0).
-  ev::SetF32(kOwn, cr::kXadd, 0);
+  ev::SetF32(kOwn, CR::cXadd, 0);
   Stick(3, 1, 0);
   ExpectSeries(Frames({kJoyAccelX, 3, 0, 50, 0}, {0, 0}), {0, 0});
   Stick(3, -1, 0);

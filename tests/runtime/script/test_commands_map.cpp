@@ -31,8 +31,8 @@ class MapCommands : public CommandScene {
     m->displayDown = 8;
     MapTable.push_back(std::move(m));
     MakeMapEvent(kMapEvent);
-    ev::SetF32(kMapEvent, cr::kXnpos, 100);
-    ev::SetF32(kMapEvent, cr::kYnpos, 50);
+    ev::SetF32(kMapEvent, CR::cXnpos, 100);
+    ev::SetF32(kMapEvent, CR::cYnpos, 50);
     ev::SetI32(kOwn, kCellW, 32);
     ev::SetI32(kOwn, kCellH, 16);
     ev::SetStatus(kOwn, ev::kActive);
@@ -43,18 +43,18 @@ class MapCommands : public CommandScene {
   }
   static void MakeMapEvent(int32_t e, int32_t map = 0) {
     ev::SetKind(e, 12);
-    ev::SetI32(e, cr::kMapNumber, map);
+    ev::SetI32(e, CR::MapNumber, map);
   }
   static std::vector<uint8_t>& Cells() { return MapTable[0]->cells; }
   static void Place(float x, float y) {
-    ev::SetF32(kOwn, cr::kXnpos, x);
-    ev::SetF32(kOwn, cr::kYnpos, y);
+    ev::SetF32(kOwn, CR::cXnpos, x);
+    ev::SetF32(kOwn, CR::cYnpos, y);
   }
   static void Displace() {
-    ev::SetF32(kOwn, cr::kXadd, 3);
-    ev::SetI32(kOwn, cr::kScrCnt, 7);
+    ev::SetF32(kOwn, CR::cXadd, 3);
+    ev::SetI32(kOwn, CR::cScrCnt, 7);
   }
-  static bool WasReset() { return ev::F32(kOwn, cr::kXadd) == 0 && ev::I32(kOwn, cr::kScrCnt) == 1; }
+  static bool WasReset() { return ev::F32(kOwn, CR::cXadd) == 0 && ev::I32(kOwn, CR::cScrCnt) == 1; }
   void Answer(int32_t v) { ev::SetI32(kOwn, 288, v); }
 };
 
@@ -122,8 +122,8 @@ TEST_F(MapCommands, SleepAndKillMapCountOnlyTheMaskedSides) {
 }
 
 TEST_F(MapCommands, ScreenRangeFlagShiftsTheViewByTheDrawOrigin) {
-  ev::SetI32(kMapEvent, cr::kDrawX1, 50);
-  ev::SetI32(kMapEvent, cr::kDrawY1, -30);
+  ev::SetI32(kMapEvent, CR::dDrawX1, 50);
+  ev::SetI32(kMapEvent, CR::dDrawY1, -30);
   Place(80, 160);  // inside the plain view; left of and below the shifted one
   ev::SetStatus(kOwn, ev::kSleep);
   RunLine({kActiveMap, kMapEvent, 0, 1, 0});
@@ -174,7 +174,7 @@ TEST_F(MapCommands, EveryCommandRefusesAnEventThatIsNoMapLayer) {
 }
 
 TEST_F(MapCommands, MapNumberPastTheScenesMapsDoesNothing) {
-  ev::SetI32(kMapEvent, cr::kMapNumber, 1);
+  ev::SetI32(kMapEvent, CR::MapNumber, 1);
   const std::vector<uint8_t> cells = Cells();
   SetVar(I(0), 2);
   SetVar(I(1), 3);

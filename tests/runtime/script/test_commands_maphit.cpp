@@ -35,9 +35,9 @@ class MapHitCommands : public CommandScene {
     m->hits[1].type = 1;
     MapTable.push_back(std::move(m));
     ev::SetKind(kMapEvent, 12);
-    ev::SetI32(kMapEvent, cr::kMapNumber, 0);
+    ev::SetI32(kMapEvent, CR::MapNumber, 0);
     Box(0, 0, 15, 15);
-    ev::SetI32(kOwn, cr::kCentX, 8);
+    ev::SetI32(kOwn, CR::cCentX, 8);
   }
   void TearDown() override {
     MapTable.clear();
@@ -56,17 +56,17 @@ class MapHitCommands : public CommandScene {
   }
   // Previous position, current position and speeds.
   static void Move(float px, float py, float x, float y, float vx = 0, float vy = 0) {
-    ev::SetF32(kOwn, cr::kXpos, px);
-    ev::SetF32(kOwn, cr::kYpos, py);
-    ev::SetF32(kOwn, cr::kXnpos, x);
-    ev::SetF32(kOwn, cr::kYnpos, y);
-    ev::SetF32(kOwn, cr::kXadd, vx);
-    ev::SetF32(kOwn, cr::kYadd, vy);
+    ev::SetF32(kOwn, CR::cXpos, px);
+    ev::SetF32(kOwn, CR::cYpos, py);
+    ev::SetF32(kOwn, CR::cXnpos, x);
+    ev::SetF32(kOwn, CR::cYnpos, y);
+    ev::SetF32(kOwn, CR::cXadd, vx);
+    ev::SetF32(kOwn, CR::cYadd, vy);
   }
-  static float X() { return ev::F32(kOwn, cr::kXnpos); }
-  static float Y() { return ev::F32(kOwn, cr::kYnpos); }
-  static float VX() { return ev::F32(kOwn, cr::kXadd); }
-  static float VY() { return ev::F32(kOwn, cr::kYadd); }
+  static float X() { return ev::F32(kOwn, CR::cXnpos); }
+  static float Y() { return ev::F32(kOwn, CR::cYnpos); }
+  static float VX() { return ev::F32(kOwn, CR::cXadd); }
+  static float VY() { return ev::F32(kOwn, CR::cYadd); }
   float Result() { return Var(kResult); }
   static void Answer(int32_t v) { ev::SetI32(kOwn, 288, v); }
 };

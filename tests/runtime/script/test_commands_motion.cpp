@@ -24,19 +24,19 @@ struct Motion {
 class MotionCommands : public CommandScene {
  protected:
   static void SetMotion(const Motion& m) {
-    ev::SetF32(kOwn, cr::kXadd, m.xadd);
-    ev::SetF32(kOwn, cr::kYadd, m.yadd);
+    ev::SetF32(kOwn, CR::cXadd, m.xadd);
+    ev::SetF32(kOwn, CR::cYadd, m.yadd);
     ev::SetI32(kOwn, 20, m.angle);
     ev::SetF32(kOwn, 24, m.speed);
   }
   static void ExpectMotion(const Motion& want) {
-    EXPECT_NEAR(ev::F32(kOwn, cr::kXadd), want.xadd, 1e-5);
-    EXPECT_NEAR(ev::F32(kOwn, cr::kYadd), want.yadd, 1e-5);
+    EXPECT_NEAR(ev::F32(kOwn, CR::cXadd), want.xadd, 1e-5);
+    EXPECT_NEAR(ev::F32(kOwn, CR::cYadd), want.yadd, 1e-5);
     EXPECT_EQ(ev::I32(kOwn, 20), want.angle);
     EXPECT_NEAR(ev::F32(kOwn, 24), want.speed, 1e-4);
   }
-  static float X(int32_t e = kOwn) { return ev::F32(e, cr::kXnpos); }
-  static float Y(int32_t e = kOwn) { return ev::F32(e, cr::kYnpos); }
+  static float X(int32_t e = kOwn) { return ev::F32(e, CR::cXnpos); }
+  static float Y(int32_t e = kOwn) { return ev::F32(e, CR::cYnpos); }
 };
 
 TEST_F(MotionCommands, SpeedsFromAnglesAndDirections) {
@@ -86,7 +86,7 @@ TEST_F(MotionCommands, SpeedsFromAnglesAndDirections) {
     for (const Line& l : c.lines) PutLine(n++, l);
     Run();
     ExpectMotion(c.want);
-    EXPECT_EQ(ev::F32(kOwn, cr::kZadd), 0);
+    EXPECT_EQ(ev::F32(kOwn, CR::cZadd), 0);
   }
 }
 
@@ -152,16 +152,16 @@ TEST_F(MotionCommands, PositionCommands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetAngleSteps(c.steps);
-    ev::SetF32(kOwn, cr::kXnpos, 60);
-    ev::SetF32(kOwn, cr::kYnpos, 30);
-    ev::SetF32(kOwn, cr::kZnpos, 0);
-    ev::SetF32(kOwn, cr::kXadd, 1.5f);
-    ev::SetF32(kOwn, cr::kYadd, -2);
-    ev::SetF32(kOwn, cr::kZadd, 4);
+    ev::SetF32(kOwn, CR::cXnpos, 60);
+    ev::SetF32(kOwn, CR::cYnpos, 30);
+    ev::SetF32(kOwn, CR::cZnpos, 0);
+    ev::SetF32(kOwn, CR::cXadd, 1.5f);
+    ev::SetF32(kOwn, CR::cYadd, -2);
+    ev::SetF32(kOwn, CR::cZadd, 4);
     RunLine(c.line);
     EXPECT_EQ(X(), c.x);
     EXPECT_EQ(Y(), c.y);
-    EXPECT_EQ(ev::F32(kOwn, cr::kZnpos), c.z);
+    EXPECT_EQ(ev::F32(kOwn, CR::cZnpos), c.z);
   }
   RunLine({kSetSpeed, 0, F(1), 125, 0});
   EXPECT_EQ(Var(kCXadd), 1.25f);
@@ -169,22 +169,22 @@ TEST_F(MotionCommands, PositionCommands) {
 }
 
 TEST_F(MotionCommands, MoveAddParAddsParentSpeeds) {
-  ev::SetF32(kOwn, cr::kXadd, 1);
-  ev::SetF32(7, cr::kXadd, 10);
-  ev::SetF32(7, cr::kYadd, 20);
-  ev::SetF32(7, cr::kZadd, 30);
+  ev::SetF32(kOwn, CR::cXadd, 1);
+  ev::SetF32(7, CR::cXadd, 10);
+  ev::SetF32(7, CR::cYadd, 20);
+  ev::SetF32(7, CR::cZadd, 30);
   ev::SetStatus(7, ev::kDead);  // whatever the parent's status
   ev::SetI32(kOwn, 16, 1);
   RunLine({kMoveAddPar});
   EXPECT_EQ(X(), 71);
   EXPECT_EQ(Y(), 50);
-  EXPECT_EQ(ev::F32(kOwn, cr::kZnpos), 30);
+  EXPECT_EQ(ev::F32(kOwn, CR::cZnpos), 30);
   // A parent offset leading outside the scene adds the own speeds only.
   for (int32_t parent : {100000, -7, INT32_MAX}) {
     ev::SetI32(kOwn, 16, parent);
     RunLine({kMoveAddPar});
     EXPECT_EQ(X(), 72) << parent;
-    ev::SetF32(kOwn, cr::kXnpos, 71);
+    ev::SetF32(kOwn, CR::cXnpos, 71);
   }
 }
 
@@ -221,8 +221,8 @@ TEST_F(MotionCommands, MoveToMouseAndCarried) {
   EXPECT_EQ(X(), 123);
   EXPECT_EQ(Y(), -4);
 
-  ev::SetF32(7, cr::kXlsadd, 1.5f);
-  ev::SetF32(7, cr::kYlsadd, -2);
+  ev::SetF32(7, CR::cXlsadd, 1.5f);
+  ev::SetF32(7, CR::cYlsadd, -2);
   SetVar(I(0), 7);
   struct Case {
     Line line;
@@ -236,8 +236,8 @@ TEST_F(MotionCommands, MoveToMouseAndCarried) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line.a1 * 10 + c.line.a3);
-    ev::SetF32(kOwn, cr::kXnpos, 10);
-    ev::SetF32(kOwn, cr::kYnpos, 10);
+    ev::SetF32(kOwn, CR::cXnpos, 10);
+    ev::SetF32(kOwn, CR::cYnpos, 10);
     RunLine(c.line);
     EXPECT_EQ(X(), 10 + c.dx);
     EXPECT_EQ(Y(), 10 + c.dy);

@@ -33,10 +33,10 @@ class ParticleCommands : public CommandScene {
     CommandScene::TearDown();
   }
   static void Own(float x, float y) {
-    ev::SetF32(kOwn, cr::kXnpos, x);
-    ev::SetF32(kOwn, cr::kYnpos, y);
-    ev::SetF32(kOwn, cr::kXpos, x);
-    ev::SetF32(kOwn, cr::kYpos, y);
+    ev::SetF32(kOwn, CR::cXnpos, x);
+    ev::SetF32(kOwn, CR::cYnpos, y);
+    ev::SetF32(kOwn, CR::cXpos, x);
+    ev::SetF32(kOwn, CR::cYpos, y);
   }
   static void Emitter(int32_t id, int32_t count, int32_t history, int32_t kind = ev::kParticle) {
     std::memset(ev::Block(id), 0, kEventBlockSize);
@@ -318,8 +318,8 @@ TEST_F(ParticleCommands, GroupTestsTheOwnEventAndItsActiveChildren) {
   // An active child (event 7 with parent 7 - 1 = the own event) to the right.
   ev::SetStatus(7, ev::kActive);
   ev::SetI32(7, 16, -1);
-  ev::SetF32(7, cr::kXnpos, 140);
-  ev::SetF32(7, cr::kYnpos, 30);
+  ev::SetF32(7, CR::cXnpos, 140);
+  ev::SetF32(7, CR::cYnpos, 30);
   for (int k = 0; k < 4; ++k) ev::SetI32(7, kSize + 4 * k, ev::I32(kOwn, kSize + 4 * k));
   RunLine({253, kPart, kPart, 1, 9});
   EXPECT_EQ(RetVal(), 2);

@@ -20,10 +20,10 @@ class PathCommands : public CommandScene {
     script::RegisterPathCommands(ScriptCommandTable);
   }
   static void Place(int32_t e, float x, float y) {
-    ev::SetF32(e, cr::kXnpos, x);
-    ev::SetF32(e, cr::kYnpos, y);
-    ev::SetF32(e, cr::kXpos, x);
-    ev::SetF32(e, cr::kYpos, y);
+    ev::SetF32(e, CR::cXnpos, x);
+    ev::SetF32(e, CR::cYnpos, y);
+    ev::SetF32(e, CR::cXpos, x);
+    ev::SetF32(e, CR::cYpos, y);
   }
   // Only these events stay active characters; every other one is dead.
   static void OnlyActive(std::initializer_list<int32_t> ids) {
@@ -44,8 +44,8 @@ class PathCommands : public CommandScene {
       ++k;
     }
   }
-  static float X(int32_t e = kOwn) { return ev::F32(e, cr::kXnpos); }
-  static float Y(int32_t e = kOwn) { return ev::F32(e, cr::kYnpos); }
+  static float X(int32_t e = kOwn) { return ev::F32(e, CR::cXnpos); }
+  static float Y(int32_t e = kOwn) { return ev::F32(e, CR::cYnpos); }
 };
 
 TEST_F(PathCommands, AngleToEvent) {
@@ -76,7 +76,7 @@ TEST_F(PathCommands, AngleToEvent) {
   EXPECT_EQ(Var(F(0)), 64);
   // The own event away from its base position aims back at it.
   SetAngleSteps(256);
-  ev::SetF32(kOwn, cr::kXnpos, 90);
+  ev::SetF32(kOwn, CR::cXnpos, 90);
   RunLine({55, kOwn, 0, 0, F(0)});
   EXPECT_EQ(Var(F(0)), 64);
 }
@@ -121,8 +121,8 @@ TEST_F(PathCommands, DirectionOfTheOwnSpeeds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cmd * 1000 + c.sx);
-    ev::SetF32(kOwn, cr::kXadd, c.sx);
-    ev::SetF32(kOwn, cr::kYadd, c.sy);
+    ev::SetF32(kOwn, CR::cXadd, c.sx);
+    ev::SetF32(kOwn, CR::cYadd, c.sy);
     SetVar(F(2), -1);
     ev::SetI32(kOwn, 288, 7);
     RunLine({c.cmd, F(2)});
@@ -140,7 +140,7 @@ TEST_F(PathCommands, NearestActiveCharacter) {
   Place(9, 0, 4);    // ties with 10: met first
   Place(10, 4, 0);
   Place(11, 3, 3);   // layer 2
-  ev::SetI32(11, cr::kLayer, 2);
+  ev::SetI32(11, CR::dLayer, 2);
   ev::SetKind(1, ev::kLayer);  // not a character, even when active
   ev::SetStatus(1, ev::kActive);
   Place(1, 0, 1);
@@ -170,23 +170,23 @@ TEST_F(PathCommands, SpeedToEvent) {
   Place(kOwn, 10, 10);
   Place(kTarget, 40, 50);
   RunLine({46, kTarget, 500});
-  EXPECT_FLOAT_EQ(ev::F32(kOwn, cr::kXadd), 3);
-  EXPECT_FLOAT_EQ(ev::F32(kOwn, cr::kYadd), 4);
+  EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cXadd), 3);
+  EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cYadd), 4);
   SetVar(F(0), 10);
   SetVar(I(0), kTarget);
   RunLine({46, 0, 0, I(0), F(0)});
-  EXPECT_FLOAT_EQ(ev::F32(kOwn, cr::kXadd), 6);
-  EXPECT_FLOAT_EQ(ev::F32(kOwn, cr::kYadd), 8);
+  EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cXadd), 6);
+  EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cYadd), 8);
   RunLine({46, kOwn, 500});
-  EXPECT_EQ(ev::F32(kOwn, cr::kXadd), 0);
-  EXPECT_EQ(ev::F32(kOwn, cr::kYadd), 0);
+  EXPECT_EQ(ev::F32(kOwn, CR::cXadd), 0);
+  EXPECT_EQ(ev::F32(kOwn, CR::cYadd), 0);
 }
 
 TEST_F(PathCommands, FollowingTheParent) {
   // Without a parent the own event is its own parent: the offset adds up.
   Place(kOwn, 10, 10);
-  ev::SetI32(kOwn, cr::kInitX, 1);
-  ev::SetI32(kOwn, cr::kInitY, 2);
+  ev::SetI32(kOwn, CR::cInitX, 1);
+  ev::SetI32(kOwn, CR::cInitY, 2);
   SetVar(F(0), 5);
   SetVar(F(1), 6);
   RunLine({120, F(0), F(1)});
@@ -198,23 +198,23 @@ TEST_F(PathCommands, FollowingTheParent) {
   EXPECT_FLOAT_EQ(Y(), 26);
 
   // A parent one ID further on, asleep.
-  ev::SetI32(kOwn, cr::kParent, 1);
+  ev::SetI32(kOwn, CR::cParent, 1);
   Place(kTarget, 100, 200);
   ev::SetStatus(kTarget, ev::kSleep);
-  ev::SetF32(kTarget, cr::kXadd, 1.5f);
-  ev::SetF32(kTarget, cr::kYadd, -2);
+  ev::SetF32(kTarget, CR::cXadd, 1.5f);
+  ev::SetF32(kTarget, CR::cYadd, -2);
   RunLine({120, 0, 0});
   EXPECT_FLOAT_EQ(X(), 101);
   EXPECT_FLOAT_EQ(Y(), 202);
   EXPECT_EQ(RetVal(), 0);
 
-  ev::SetI32(kTarget, cr::kCentX, 8);
-  ev::SetI32(kOwn, cr::kCentX, 3);
+  ev::SetI32(kTarget, CR::cCentX, 8);
+  ev::SetI32(kOwn, CR::cCentX, 3);
   RunLine({231, F(0), 0});
   EXPECT_FLOAT_EQ(X(), 5 + 100 + 5);
   EXPECT_FLOAT_EQ(Y(), 200);
 
-  ev::SetF32(kOwn, cr::kXadd, 0.5f);
+  ev::SetF32(kOwn, CR::cXadd, 0.5f);
   RunLine({121, F(2), F(3)});
   EXPECT_FLOAT_EQ(Var(F(2)), 1.5f);
   EXPECT_FLOAT_EQ(Var(F(3)), -2);
@@ -228,7 +228,7 @@ TEST_F(PathCommands, FollowingTheParent) {
 
   // A parent offset that leads outside the scene changes nothing.
   ev::SetStatus(kOwn, ev::kActive);
-  ev::SetI32(kOwn, cr::kParent, 5000);
+  ev::SetI32(kOwn, CR::cParent, 5000);
   RunLine({120, F(0), F(1)});
   RunLine({232});
   EXPECT_FLOAT_EQ(X(), 110);
@@ -237,10 +237,10 @@ TEST_F(PathCommands, FollowingTheParent) {
 }
 
 TEST_F(PathCommands, FollowParentTurned) {
-  ev::SetI32(kOwn, cr::kParent, 1);
+  ev::SetI32(kOwn, CR::cParent, 1);
   Place(kTarget, 50, 50);
-  ev::SetI32(kOwn, cr::kInitX, 0);
-  ev::SetI32(kOwn, cr::kInitY, -10);  // the own centre 10 above the parent's
+  ev::SetI32(kOwn, CR::cInitX, 0);
+  ev::SetI32(kOwn, CR::cInitY, -10);  // the own centre 10 above the parent's
   struct Case {
     int32_t parentAngle, mode;
     float x, y;
@@ -263,12 +263,12 @@ TEST_F(PathCommands, FollowParentTurned) {
 }
 
 TEST_F(PathCommands, ShowParentFrame) {
-  ev::SetI32(kOwn, cr::kRefFrame, 5);
+  ev::SetI32(kOwn, CR::RefFrame, 5);
   ev::SetStatus(kOwn, ev::kSleep);
   RunLine({236});  // no parent: nothing changes
   EXPECT_EQ(ev::Status(kOwn), ev::kSleep);
 
-  ev::SetI32(kOwn, cr::kParent, 1);
+  ev::SetI32(kOwn, CR::cParent, 1);
   struct Case {
     int32_t parentStatus, parentFrame, want;
   };
@@ -279,7 +279,7 @@ TEST_F(PathCommands, ShowParentFrame) {
   };
   for (const Case& c : cases) {
     ev::SetStatus(kTarget, c.parentStatus);
-    ev::SetI16(kTarget, cr::kNowFrm, int16_t(c.parentFrame));
+    ev::SetI16(kTarget, CR::cNowFrm, int16_t(c.parentFrame));
     RunLine({236});
     EXPECT_EQ(ev::Status(kOwn), c.want);
   }
@@ -287,7 +287,7 @@ TEST_F(PathCommands, ShowParentFrame) {
 
 TEST_F(PathCommands, PathStepTurnsAndScalesTheOwnPath) {
   MakePath(kPath, 100, {{1, 0, 0, 0}, {1, 0, 10, 0}});
-  ev::SetI32(kOwn, cr::kPathEvent, kPath);
+  ev::SetI32(kOwn, CR::cPthEvt, kPath);
   struct Case {
     Line line;
     float scale;
@@ -299,8 +299,8 @@ TEST_F(PathCommands, PathStepTurnsAndScalesTheOwnPath) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line.a1);
-    ev::SetI32(kOwn, cr::kInitX, 20);
-    ev::SetI32(kOwn, cr::kInitY, 30);
+    ev::SetI32(kOwn, CR::cInitX, 20);
+    ev::SetI32(kOwn, CR::cInitY, 30);
     Place(kOwn, 20, 30);
     ev::SetI16(kOwn, 152, 0);
     ev::SetF32(kOwn, 148, 100);
@@ -329,7 +329,7 @@ TEST_F(PathCommands, PathCommandsRefuseEventsThatAreNotPaths) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QuitFlag = 0;
-    ev::SetI32(kOwn, cr::kPathEvent, std::string(c.name) == "path_step past the scene" ? kEvents : 0);
+    ev::SetI32(kOwn, CR::cPthEvt, std::string(c.name) == "path_step past the scene" ? kEvents : 0);
     Place(kOwn, 1, 1);
     RunLine(c.line);
     EXPECT_EQ(QuitFlag, 1);
@@ -342,7 +342,7 @@ TEST_F(PathCommands, PathCommandsRefuseEventsThatAreNotPaths) {
   // Event 0 being a path makes a zero path ID acceptable (and the step empty).
   QuitFlag = 0;
   MakePath(0, 1, {{1, 0, 0, 0}, {1, 0, 10, 0}});
-  ev::SetI32(kOwn, cr::kPathEvent, 0);
+  ev::SetI32(kOwn, CR::cPthEvt, 0);
   RunLine({257});
   EXPECT_EQ(QuitFlag, 0);
   EXPECT_TRUE(Boxes().empty());
@@ -363,7 +363,7 @@ TEST_F(PathCommands, PathStepVarKeepsTheWalkerInVariables) {
   for (int i = 0; i < 6; ++i) Run();  // the seventh step reaches point 1
   EXPECT_FLOAT_EQ(Var(F(0)), 110);
   EXPECT_EQ(Var(I(1)), 1);
-  EXPECT_FLOAT_EQ(ev::F32(kEvents, cr::kXnpos), 110);
+  EXPECT_FLOAT_EQ(ev::F32(kEvents, CR::cXnpos), 110);
 
   // Without state variables the walker goes on from the scratch record's state.
   ev::SetF32(kEvents, 148, 2);
@@ -393,7 +393,7 @@ TEST_F(PathCommands, EventsAndSlotsOutsideTheTablesAreRefused) {
   // off the slot table; none may touch memory outside them (ASan).
   MakePath(kPath, 1, {{1, 0, 0, 0}, {1, 0, 10, 0}});
   Place(kOwn, 5, 5);
-  ev::SetF32(kOwn, cr::kXadd, 1);
+  ev::SetF32(kOwn, CR::cXadd, 1);
   const Line lines[] = {
       {46, 99999, 100},      {46, -4, 100},          {55, 99999, 0, 0, F(0)}, {209, -1, 0, 0, F(0)},
       {67, 40000, 0, F(0)},  {58, -7, 0, F(0)},       {50, -5, 99999, 0},      {50, 99999, 0, 0},
@@ -404,7 +404,7 @@ TEST_F(PathCommands, EventsAndSlotsOutsideTheTablesAreRefused) {
     SCOPED_TRACE(l.cmd * 100000 + l.a1);
     RunLine(l);
   }
-  EXPECT_FLOAT_EQ(ev::F32(kOwn, cr::kXadd), 1);  // speed_to_event toward no event leaves the speeds
+  EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cXadd), 1);  // speed_to_event toward no event leaves the speeds
   EXPECT_EQ(QuitFlag, 1);                       // only path_step without a path reports
   const auto boxes = Boxes();
   EXPECT_EQ(boxes.size(), 1u);

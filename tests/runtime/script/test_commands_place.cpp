@@ -20,19 +20,19 @@ class PlaceCommands : public CommandScene {
     // Events 7..11 are the pool: sleeping characters, moved away from their initial position.
     for (int32_t e = 7; e < kEvents; ++e) {
       ev::SetStatus(e, ev::kSleep);
-      ev::SetF32(e, cr::kXnpos, -1);
-      ev::SetF32(e, cr::kXadd, 9);
-      ev::SetI32(e, cr::kScrCnt, 4);
+      ev::SetF32(e, CR::cXnpos, -1);
+      ev::SetF32(e, CR::cXadd, 9);
+      ev::SetI32(e, CR::cScrCnt, 4);
     }
     SetOwn(100.5f, 50.25f, 7.75f);
-    ev::SetF32(kOwn, cr::kXadd, 1);
-    ev::SetF32(kOwn, cr::kYadd, 2);
-    ev::SetF32(kOwn, cr::kZadd, 3);
+    ev::SetF32(kOwn, CR::cXadd, 1);
+    ev::SetF32(kOwn, CR::cYadd, 2);
+    ev::SetF32(kOwn, CR::cZadd, 3);
   }
   static void SetOwn(float x, float y, float z) {
-    ev::SetF32(kOwn, cr::kXnpos, x);
-    ev::SetF32(kOwn, cr::kYnpos, y);
-    ev::SetF32(kOwn, cr::kZnpos, z);
+    ev::SetF32(kOwn, CR::cXnpos, x);
+    ev::SetF32(kOwn, CR::cYnpos, y);
+    ev::SetF32(kOwn, CR::cZnpos, z);
   }
   static std::vector<int32_t> Active() {
     std::vector<int32_t> out;
@@ -44,16 +44,16 @@ class PlaceCommands : public CommandScene {
     SCOPED_TRACE(e);
     EXPECT_EQ(ev::Status(e), ev::kActive);
     EXPECT_EQ(ev::I32(e, 40), kOwn);
-    EXPECT_EQ(ev::F32(e, cr::kXnpos), x);
-    EXPECT_EQ(ev::F32(e, cr::kYnpos), y);
-    EXPECT_EQ(ev::F32(e, cr::kZnpos), z);
-    EXPECT_EQ(ev::F32(e, cr::kXpos), x);
-    EXPECT_EQ(ev::F32(e, cr::kYpos), y);
-    EXPECT_EQ(ev::F32(e, cr::kZpos), z);
-    EXPECT_EQ(ev::I32(e, cr::kInitX), ix);
-    EXPECT_EQ(ev::I32(e, cr::kInitY), iy);
-    EXPECT_EQ(ev::I32(e, cr::kInitZ), iz);
-    EXPECT_EQ(ev::I32(e, cr::kScrCnt), 1);  // reset
+    EXPECT_EQ(ev::F32(e, CR::cXnpos), x);
+    EXPECT_EQ(ev::F32(e, CR::cYnpos), y);
+    EXPECT_EQ(ev::F32(e, CR::cZnpos), z);
+    EXPECT_EQ(ev::F32(e, CR::cXpos), x);
+    EXPECT_EQ(ev::F32(e, CR::cYpos), y);
+    EXPECT_EQ(ev::F32(e, CR::cZpos), z);
+    EXPECT_EQ(ev::I32(e, CR::cInitX), ix);
+    EXPECT_EQ(ev::I32(e, CR::cInitY), iy);
+    EXPECT_EQ(ev::I32(e, CR::cInitZ), iz);
+    EXPECT_EQ(ev::I32(e, CR::cScrCnt), 1);  // reset
   }
 };
 
@@ -92,51 +92,51 @@ TEST_F(PlaceCommands, PutActiveTakesSleepingCharactersInScanOrder) {
 
 TEST_F(PlaceCommands, PlacementTypes) {
   // Own centre offset (16, 16), the placed event's (8, 8).
-  ev::SetI32(kOwn, cr::kCentX, 16);
-  ev::SetI32(kOwn, cr::kCentY, 16);
+  ev::SetI32(kOwn, CR::cCentX, 16);
+  ev::SetI32(kOwn, CR::cCentY, 16);
   for (int32_t e = 7; e < kEvents; ++e) {
-    ev::SetI32(e, cr::kCentX, 8);
-    ev::SetI32(e, cr::kCentY, 8);
+    ev::SetI32(e, CR::cCentX, 8);
+    ev::SetI32(e, CR::cCentY, 8);
   }
   SetOwn(100.5f, 50, 7.75f);
   RunLine({kPutActive, 7, 7, 0, 1});
   ExpectPlaced(7, 100.5f, 50, 7.75f, 100, 50, 7);
-  EXPECT_EQ(ev::F32(7, cr::kXadd), 0);
+  EXPECT_EQ(ev::F32(7, CR::cXadd), 0);
   RunLine({kPutActive, 8, 8, 0, 2});
   ExpectPlaced(8, 100.5f, 50, 7.75f, 100, 50, 7);
-  EXPECT_EQ(ev::F32(8, cr::kXadd), 1);
-  EXPECT_EQ(ev::F32(8, cr::kZadd), 3);
+  EXPECT_EQ(ev::F32(8, CR::cXadd), 1);
+  EXPECT_EQ(ev::F32(8, CR::cZadd), 3);
   RunLine({kPutActive, 9, 9, 0, 3});
   ExpectPlaced(9, 108.5f, 58, 7.75f, 108, 58, 7);
-  EXPECT_EQ(ev::F32(9, cr::kYadd), 0);
+  EXPECT_EQ(ev::F32(9, CR::cYadd), 0);
   RunLine({kPutActive, 10, 10, 0, 4});
   ExpectPlaced(10, 108.5f, 58, 7.75f, 108, 58, 7);
-  EXPECT_EQ(ev::F32(10, cr::kYadd), 2);
+  EXPECT_EQ(ev::F32(10, CR::cYadd), 2);
   // Type 0: activated where it is, no reset.
   RunLine({kPutActive, 11, 11, 0, 0});
   EXPECT_EQ(ev::Status(11), ev::kActive);
   EXPECT_EQ(ev::I32(11, 40), kOwn);
-  EXPECT_EQ(ev::F32(11, cr::kXnpos), -1);
-  EXPECT_EQ(ev::I32(11, cr::kScrCnt), 4);
+  EXPECT_EQ(ev::F32(11, CR::cXnpos), -1);
+  EXPECT_EQ(ev::I32(11, CR::cScrCnt), 4);
 }
 
 TEST_F(PlaceCommands, PutActive2dLeavesDepthAndSkipsChildren) {
   ev::SetI32(7, 16, -1);  // has a parent
   for (int32_t e : {8, 9}) {
-    ev::SetI32(e, cr::kInitZ, 20);
-    ev::SetF32(e, cr::kZadd, 5);
+    ev::SetI32(e, CR::cInitZ, 20);
+    ev::SetF32(e, CR::cZadd, 5);
   }
   RunLine({kPutActive2d, 7, 9, 0, 2});
   EXPECT_EQ(ev::Status(7), ev::kSleep);
   for (int32_t e : {8, 9}) {
     SCOPED_TRACE(e);
     EXPECT_EQ(ev::Status(e), ev::kActive);
-    EXPECT_EQ(ev::F32(e, cr::kXnpos), 100.5f);
-    EXPECT_EQ(ev::F32(e, cr::kYnpos), 50.25f);
-    EXPECT_EQ(ev::F32(e, cr::kXadd), 1);
-    EXPECT_EQ(ev::I32(e, cr::kInitZ), 20);
-    EXPECT_EQ(ev::F32(e, cr::kZnpos), 20);  // from its own initial Z by the reset
-    EXPECT_EQ(ev::F32(e, cr::kZadd), 0);    // cleared by the reset, not copied
+    EXPECT_EQ(ev::F32(e, CR::cXnpos), 100.5f);
+    EXPECT_EQ(ev::F32(e, CR::cYnpos), 50.25f);
+    EXPECT_EQ(ev::F32(e, CR::cXadd), 1);
+    EXPECT_EQ(ev::I32(e, CR::cInitZ), 20);
+    EXPECT_EQ(ev::F32(e, CR::cZnpos), 20);  // from its own initial Z by the reset
+    EXPECT_EQ(ev::F32(e, CR::cZadd), 0);    // cleared by the reset, not copied
   }
 }
 
@@ -186,10 +186,10 @@ TEST_F(PlaceCommands, PutActiveFanSendsEachAlongTheNextAngle) {
       SCOPED_TRACE(e);
       EXPECT_EQ(ev::Status(e), ev::kActive);
       EXPECT_EQ(ev::I32(e, 40), kOwn);
-      EXPECT_EQ(ev::F32(e, cr::kXnpos), 102.5f);
-      EXPECT_EQ(ev::F32(e, cr::kYnpos), 53.25f);
-      EXPECT_NEAR(ev::F32(e, cr::kXadd), c.want[k][0], 1e-6);
-      EXPECT_NEAR(ev::F32(e, cr::kYadd), c.want[k][1], 1e-6);
+      EXPECT_EQ(ev::F32(e, CR::cXnpos), 102.5f);
+      EXPECT_EQ(ev::F32(e, CR::cYnpos), 53.25f);
+      EXPECT_NEAR(ev::F32(e, CR::cXadd), c.want[k][0], 1e-6);
+      EXPECT_NEAR(ev::F32(e, CR::cYadd), c.want[k][1], 1e-6);
       EXPECT_EQ(ev::I32(e, 20), c.want[k][2]);
       EXPECT_EQ(ev::F32(e, 24), c.speed);
     }
@@ -205,9 +205,9 @@ TEST_F(PlaceCommands, PutChildMakesOwnEventTheParent) {
     EXPECT_EQ(ev::I32(e, 16), kOwn - e);
     EXPECT_EQ(ev::I32(e, 40), kOwn);
     // Reset from its own initial position, which stays.
-    EXPECT_EQ(ev::F32(e, cr::kXnpos), 10.0f * e);
-    EXPECT_EQ(ev::I32(e, cr::kInitX), 10 * e);
-    EXPECT_EQ(ev::I32(e, cr::kScrCnt), 1);
+    EXPECT_EQ(ev::F32(e, CR::cXnpos), 10.0f * e);
+    EXPECT_EQ(ev::I32(e, CR::cInitX), 10 * e);
+    EXPECT_EQ(ev::I32(e, CR::cScrCnt), 1);
   }
   EXPECT_EQ(ev::Status(9), ev::kSleep);
   RunLine({kPutChildRev, 7, 11, 1});
@@ -226,11 +226,11 @@ TEST_F(PlaceCommands, PauseAndResumeRange) {
   const int32_t actions[] = {0, 1, 3, 6, 8, 2};
   const int32_t idle[] = {11, 4, 5, 7, 9, 2};
   for (int i = 0; i < 6; ++i) {
-    ev::SetI32(ids[i], cr::kAction, actions[i]);
+    ev::SetI32(ids[i], CR::Action, actions[i]);
     ev::SetStatus(ids[i], i % 2 ? ev::kActive : ev::kSleep);
   }
   ev::SetStatus(8, ev::kDead);
-  ev::SetI32(8, cr::kAction, 1);
+  ev::SetI32(8, CR::Action, 1);
   Put(9, velktest::ParticleEvent({}));
   Put(10, velktest::ParticleEvent({}));
   ev::SetKind(10, 16);
@@ -238,26 +238,26 @@ TEST_F(PlaceCommands, PauseAndResumeRange) {
   ev::SetStatus(11, ev::kActive);
   SetVar(I(0), 11);
   RunLine({kPauseRange, 0, 0, 0, I(0)});
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(ev::I32(ids[i], cr::kAction), idle[i]) << ids[i];
-  EXPECT_EQ(ev::I32(kOwn, cr::kAction), 3);  // the own event is skipped
-  EXPECT_EQ(ev::I32(8, cr::kAction), 1);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(ev::I32(ids[i], CR::Action), idle[i]) << ids[i];
+  EXPECT_EQ(ev::I32(kOwn, CR::Action), 3);  // the own event is skipped
+  EXPECT_EQ(ev::I32(8, CR::Action), 1);
   EXPECT_EQ(ev::Kind(9), 16);
   EXPECT_EQ(ev::Kind(10), 16);
   EXPECT_EQ(ev::F32(11, 0), 1);
   // Paused twice stays paused.
   RunLine({kPauseRange, 0, 11});
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(ev::I32(ids[i], cr::kAction), idle[i]) << ids[i];
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(ev::I32(ids[i], CR::Action), idle[i]) << ids[i];
   RunLine({kResumeRange, 0, 11});
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(ev::I32(ids[i], cr::kAction), actions[i]) << ids[i];
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(ev::I32(ids[i], CR::Action), actions[i]) << ids[i];
   EXPECT_EQ(ev::Kind(9), 15);
   EXPECT_EQ(ev::Kind(10), 15);
-  EXPECT_EQ(ev::I32(kOwn, cr::kAction), 3);
+  EXPECT_EQ(ev::I32(kOwn, CR::Action), 3);
   // Nothing when the first lies past the last, and nothing outside the scene.
   RunLine({kPauseRange, 5, 4});
-  EXPECT_EQ(ev::I32(5, cr::kAction), 8);
+  EXPECT_EQ(ev::I32(5, CR::Action), 8);
   RunLine({kPauseRange, -100, -1});
   RunLine({kPauseRange, 12, 1 << 30});
-  EXPECT_EQ(ev::I32(0, cr::kAction), 0);
+  EXPECT_EQ(ev::I32(0, CR::Action), 0);
   EXPECT_EQ(QuitFlag, 0);
 }
 

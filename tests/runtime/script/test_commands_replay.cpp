@@ -278,7 +278,7 @@ TEST_F(ReplayCmd, InputClearDropsTheLiveStateRecordingReads) {
   EXPECT_EQ(kaSystem::InputAssign[1][kaSystem::kAssignLogical + 3], 0);
   EXPECT_EQ(kaSystem::InputAssign[2][0], 1000);
   EXPECT_EQ(ReplayedInput[2], 1);
-  EXPECT_EQ(ev::F32(kOwn, cr::kXadd), 0.0f);  // the move saw no right input
+  EXPECT_EQ(ev::F32(kOwn, CR::cXadd), 0.0f);  // the move saw no right input
 }
 
 }  // namespace

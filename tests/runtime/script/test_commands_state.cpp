@@ -34,12 +34,12 @@ class StateCommands : public CommandScene {
   }
   // Moves an event away from where a reset would put it.
   static void Displace(int32_t e) {
-    ev::SetF32(e, cr::kXnpos, 999);
-    ev::SetF32(e, cr::kXadd, 3);
+    ev::SetF32(e, CR::cXnpos, 999);
+    ev::SetF32(e, CR::cXadd, 3);
   }
   static bool WasReset(int32_t e) {
-    return ev::F32(e, cr::kXnpos) == static_cast<float>(ev::I32(e, cr::kInitX)) && ev::F32(e, cr::kXadd) == 0 &&
-           ev::I32(e, cr::kScrCnt) == 1;
+    return ev::F32(e, CR::cXnpos) == static_cast<float>(ev::I32(e, CR::cInitX)) && ev::F32(e, CR::cXadd) == 0 &&
+           ev::I32(e, CR::cScrCnt) == 1;
   }
   void MakeParticle(int32_t e, int32_t status) {
     Put(e, velktest::ParticleEvent({{84, 1}}));
@@ -56,7 +56,7 @@ TEST_F(StateCommands, KillWithoutArgumentsKillsOwnEventAndTheRunGoesOn) {
   EXPECT_EQ(Status(kOwn), ev::kDead);
   EXPECT_EQ(ev::I32(kOwn, 324), 2);
   EXPECT_TRUE(Ran(49));
-  EXPECT_EQ(ev::I32(kOwn, cr::kScrCnt), 1);  // a dead event's run does not count
+  EXPECT_EQ(ev::I32(kOwn, CR::cScrCnt), 1);  // a dead event's run does not count
 }
 
 TEST_F(StateCommands, ActivateRangeFromVariableResetsOnlyThoseNotActive) {
@@ -72,7 +72,7 @@ TEST_F(StateCommands, ActivateRangeFromVariableResetsOnlyThoseNotActive) {
     EXPECT_TRUE(WasReset(e));
   }
   // Already active: untouched.
-  EXPECT_EQ(ev::F32(8, cr::kXnpos), 999);
+  EXPECT_EQ(ev::F32(8, CR::cXnpos), 999);
   EXPECT_EQ(ev::I32(8, 40), 0);
   // A particle event derives its emitter settings again.
   EXPECT_EQ(Status(10), ev::kActive);
@@ -119,16 +119,16 @@ TEST_F(StateCommands, StatusRangeCases) {
 }
 
 TEST_F(StateCommands, KillAndSleepResetFlagClearsRunCounter) {
-  for (int32_t e : {7, 8, 9, 10}) ev::SetI32(e, cr::kScrCnt, 5);
+  for (int32_t e : {7, 8, 9, 10}) ev::SetI32(e, CR::cScrCnt, 5);
   MakeParticle(11, ev::kActive);
   Script({{kKill, 7, 1, 0, I(0)}, {kSleep, 9, 0, 0, I(1)}});
   SetVar(I(0), 8);
   SetVar(I(1), 11);
   Run();
-  EXPECT_EQ(ev::I32(7, cr::kScrCnt), 0);
+  EXPECT_EQ(ev::I32(7, CR::cScrCnt), 0);
   EXPECT_EQ(ev::I32(8, 324), 2);
   EXPECT_EQ(Status(9), ev::kSleep);
-  EXPECT_EQ(ev::I32(9, cr::kScrCnt), 5);      // no reset flag
+  EXPECT_EQ(ev::I32(9, CR::cScrCnt), 5);      // no reset flag
   EXPECT_EQ(ev::I32(11, kEmitterSetUp), 1);   // no reset flag
   EXPECT_EQ(Status(11), ev::kSleep);
 }
@@ -207,12 +207,12 @@ TEST_F(StateCommands, SleepCountStopsAtLimit) {
     SCOPED_TRACE(c.limit);
     SetStatuses({7, 9, 10}, ev::kActive);
     ev::SetStatus(8, ev::kDead);
-    for (int32_t e : {7, 9, 10}) ev::SetI32(e, cr::kScrCnt, 3);
+    for (int32_t e : {7, 9, 10}) ev::SetI32(e, CR::cScrCnt, 3);
     RunLine({kSleepCount, 7, 10, c.limit, c.reset});
     for (int32_t e : {7, 9, 10}) {
       bool in = std::find(c.asleep.begin(), c.asleep.end(), e) != c.asleep.end();
       EXPECT_EQ(Status(e), in ? ev::kSleep : ev::kActive) << e;
-      EXPECT_EQ(ev::I32(e, cr::kScrCnt), in && c.reset ? 0 : 3) << e;
+      EXPECT_EQ(ev::I32(e, CR::cScrCnt), in && c.reset ? 0 : 3) << e;
     }
     EXPECT_EQ(Status(8), ev::kDead);
   }
@@ -224,37 +224,37 @@ TEST_F(StateCommands, PauseEveryEventButOwnAndResume) {
   const int32_t actions[] = {0, 1, 3, 6, 8, 2};
   const int32_t idle[] = {11, 4, 5, 7, 9, 2};
   const int32_t events[] = {0, 1, 3, 4, 5, 7};
-  for (int i = 0; i < 6; ++i) ev::SetI32(events[i], cr::kAction, actions[i]);
+  for (int i = 0; i < 6; ++i) ev::SetI32(events[i], CR::Action, actions[i]);
   ev::SetStatus(8, ev::kDead);  // below 300: not paused
-  ev::SetI32(8, cr::kAction, 1);
+  ev::SetI32(8, CR::Action, 1);
   MakeParticle(9, ev::kSleep);
   Script({{kPause}});
   Run();
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(ev::I32(events[i], cr::kAction), idle[i]) << events[i];
-  EXPECT_EQ(ev::I32(kOwn, cr::kAction), 3);
-  EXPECT_EQ(ev::I32(8, cr::kAction), 1);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(ev::I32(events[i], CR::Action), idle[i]) << events[i];
+  EXPECT_EQ(ev::I32(kOwn, CR::Action), 3);
+  EXPECT_EQ(ev::I32(8, CR::Action), 1);
   EXPECT_EQ(ev::Kind(9), 16);
   EXPECT_EQ(ev::Kind(kScript), 10);
   Script({{kResume}});
   Run();
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(ev::I32(events[i], cr::kAction), actions[i]) << events[i];
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(ev::I32(events[i], CR::Action), actions[i]) << events[i];
   EXPECT_EQ(ev::Kind(9), 15);
 }
 
 TEST_F(StateCommands, PauseOneEventByLiteralOrVariable) {
-  ev::SetI32(7, cr::kAction, 1);
-  ev::SetI32(8, cr::kAction, 1);
+  ev::SetI32(7, CR::Action, 1);
+  ev::SetI32(8, CR::Action, 1);
   SetVar(I(0), 8);
   RunLine({kPause, 7, 0});
-  EXPECT_EQ(ev::I32(7, cr::kAction), 4);
-  EXPECT_EQ(ev::I32(8, cr::kAction), 1);
+  EXPECT_EQ(ev::I32(7, CR::Action), 4);
+  EXPECT_EQ(ev::I32(8, CR::Action), 1);
   RunLine({kPause, 7, I(0)});
-  EXPECT_EQ(ev::I32(8, cr::kAction), 4);
-  EXPECT_EQ(ev::I32(7, cr::kAction), 4);  // paused twice: still 4
+  EXPECT_EQ(ev::I32(8, CR::Action), 4);
+  EXPECT_EQ(ev::I32(7, CR::Action), 4);  // paused twice: still 4
   // The own event may be named; an ID outside the scene is nothing.
   RunLine({kPause, kOwn, 0});
-  EXPECT_EQ(ev::I32(kOwn, cr::kAction), 5);
-  ev::SetI32(kOwn, cr::kAction, 3);
+  EXPECT_EQ(ev::I32(kOwn, CR::Action), 5);
+  ev::SetI32(kOwn, CR::Action, 3);
   RunLine({kPause, 4000, 0});
   RunLine({kResume, -2, 0});
   EXPECT_EQ(QuitFlag, 0);
@@ -289,8 +289,8 @@ TEST_F(StateCommands, AreaActiveAndLeaveCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ev::SetF32(kOwn, cr::kXnpos, c.x);
-    ev::SetF32(kOwn, cr::kYnpos, c.y);
+    ev::SetF32(kOwn, CR::cXnpos, c.x);
+    ev::SetF32(kOwn, CR::cYnpos, c.y);
     ev::SetStatus(kOwn, c.status);
     ev::SetI32(kOwn, 288, -1);
     RunLine(c.line);
@@ -300,30 +300,30 @@ TEST_F(StateCommands, AreaActiveAndLeaveCases) {
 }
 
 TEST_F(StateCommands, AreaResetsOwnMotionWhenAsked) {
-  ev::SetF32(kOwn, cr::kXnpos, 900);
-  ev::SetF32(kOwn, cr::kXadd, 2);
+  ev::SetF32(kOwn, CR::cXnpos, 900);
+  ev::SetF32(kOwn, CR::cXadd, 2);
   RunLine({kAreaSleep, 0, 1, 0, 0});
   EXPECT_EQ(Status(kOwn), ev::kSleep);
-  EXPECT_EQ(ev::F32(kOwn, cr::kXnpos), 60);
-  EXPECT_EQ(ev::F32(kOwn, cr::kXadd), 0);
+  EXPECT_EQ(ev::F32(kOwn, CR::cXnpos), 60);
+  EXPECT_EQ(ev::F32(kOwn, CR::cXadd), 0);
   ev::SetStatus(kOwn, ev::kActive);
-  ev::SetF32(kOwn, cr::kXnpos, 900);
+  ev::SetF32(kOwn, CR::cXnpos, 900);
   RunLine({kAreaActive, 0, 0, 3, 0});
   EXPECT_EQ(Status(kOwn), ev::kSleep);
-  EXPECT_EQ(ev::F32(kOwn, cr::kXnpos), 60);
+  EXPECT_EQ(ev::F32(kOwn, CR::cXnpos), 60);
 }
 
 TEST_F(StateCommands, AreaOfAnEventWithItsSourceRectangle) {
   // Event 7 at (70, 35) marks its source rectangle (0, 0)-(100, 50) as its area.
   ev::SetI32(7, 136, 1);
-  ev::SetI32(7, cr::kDrawX2, 100);
-  ev::SetI32(7, cr::kDrawY2, 50);
-  ev::SetI32(7, cr::kScrCnt, 1);
-  ev::SetF32(kOwn, cr::kXnpos, 50);
-  ev::SetF32(kOwn, cr::kYnpos, 60);
+  ev::SetI32(7, CR::dDrawX2, 100);
+  ev::SetI32(7, CR::dDrawY2, 50);
+  ev::SetI32(7, CR::cScrCnt, 1);
+  ev::SetF32(kOwn, CR::cXnpos, 50);
+  ev::SetF32(kOwn, CR::cYnpos, 60);
   RunLine({kAreaActive, 7, 0, 2, 0});
   EXPECT_EQ(RetVal(), 1);
-  ev::SetF32(kOwn, cr::kXnpos, 171);  // past 70 + 100
+  ev::SetF32(kOwn, CR::cXnpos, 171);  // past 70 + 100
   RunLine({kAreaActive, 7, 0, 2, 0});
   EXPECT_EQ(RetVal(), 0);
   EXPECT_EQ(Status(kOwn), ev::kSleep);
@@ -345,26 +345,26 @@ TEST_F(StateCommands, AreaKeepPushesCellBackAndStopsThatAxis) {
   };
   // Event 7 at (70, 35) with a source rectangle of 0..20 x 0..10 as its area.
   ev::SetI32(7, 136, 1);
-  ev::SetI32(7, cr::kDrawX2, 20);
-  ev::SetI32(7, cr::kDrawY2, 10);
-  ev::SetI32(7, cr::kScrCnt, 1);
+  ev::SetI32(7, CR::dDrawX2, 20);
+  ev::SetI32(7, CR::dDrawY2, 10);
+  ev::SetI32(7, CR::cScrCnt, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ev::SetF32(kOwn, cr::kXnpos, c.x);
-    ev::SetF32(kOwn, cr::kYnpos, c.y);
-    ev::SetF32(kOwn, cr::kXadd, 2);
-    ev::SetF32(kOwn, cr::kYadd, 3);
+    ev::SetF32(kOwn, CR::cXnpos, c.x);
+    ev::SetF32(kOwn, CR::cYnpos, c.y);
+    ev::SetF32(kOwn, CR::cXadd, 2);
+    ev::SetF32(kOwn, CR::cYadd, 3);
     RunLine(c.line);
-    EXPECT_EQ(ev::F32(kOwn, cr::kXnpos), c.wantX);
-    EXPECT_EQ(ev::F32(kOwn, cr::kYnpos), c.wantY);
-    EXPECT_EQ(ev::F32(kOwn, cr::kXadd), c.wantXadd);
-    EXPECT_EQ(ev::F32(kOwn, cr::kYadd), c.wantYadd);
+    EXPECT_EQ(ev::F32(kOwn, CR::cXnpos), c.wantX);
+    EXPECT_EQ(ev::F32(kOwn, CR::cYnpos), c.wantY);
+    EXPECT_EQ(ev::F32(kOwn, CR::cXadd), c.wantXadd);
+    EXPECT_EQ(ev::F32(kOwn, CR::cYadd), c.wantYadd);
   }
   // An area event that has not run yet keeps nothing.
-  ev::SetI32(7, cr::kScrCnt, 0);
-  ev::SetF32(kOwn, cr::kXnpos, -500);
+  ev::SetI32(7, CR::cScrCnt, 0);
+  ev::SetF32(kOwn, CR::cXnpos, -500);
   RunLine({kAreaKeep, 7, 0, 0});
-  EXPECT_EQ(ev::F32(kOwn, cr::kXnpos), -500);
+  EXPECT_EQ(ev::F32(kOwn, CR::cXnpos), -500);
 }
 
 // ---- animation ----
@@ -379,7 +379,7 @@ class AnimPatternCommands : public StateCommands {
     ev::SetI32(kAnim, 0, 0);
     ev::SetI32(kAnim, 4, 16);
     ev::SetI32(kAnim, 8, 24);
-    ev::SetI32(kOwn, cr::kAnimEvent, kAnim);
+    ev::SetI32(kOwn, CR::AnimEvent, kAnim);
     ev::SetI32(kOwn, 196, 4);
     ev::SetI32(kOwn, 200, 16);
     ev::SetI32(kOwn, 204, 24);
@@ -392,10 +392,10 @@ class AnimPatternCommands : public StateCommands {
     kaDraw::DrawObjectTable[5].width = 0;
     StateCommands::TearDown();
   }
-  static int32_t Frame() { return ev::I16(kOwn, cr::kNowFrm); }
+  static int32_t Frame() { return ev::I16(kOwn, CR::cNowFrm); }
   static std::array<int32_t, 4> Rect() {
-    return {ev::I32(kOwn, cr::kDrawX1), ev::I32(kOwn, cr::kDrawY1), ev::I32(kOwn, cr::kDrawX2),
-            ev::I32(kOwn, cr::kDrawY2)};
+    return {ev::I32(kOwn, CR::dDrawX1), ev::I32(kOwn, CR::dDrawY1), ev::I32(kOwn, CR::dDrawX2),
+            ev::I32(kOwn, CR::dDrawY2)};
   }
 };
 
@@ -413,14 +413,14 @@ TEST_F(AnimPatternCommands, AnimSetShowsFirstFrameOfPattern) {
   SetVar(I(0), 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
-    ev::SetI32(kOwn, cr::kAnimSp, 6);
-    ev::SetI32(kOwn, cr::kAnmCnt, 0);
+    ev::SetI32(kOwn, CR::cAnimSp, 6);
+    ev::SetI32(kOwn, CR::cAnmCnt, 0);
     RunLine(c.line);
     EXPECT_EQ(ev::I16(kOwn, 120), c.pattern);
     EXPECT_EQ(Frame(), c.frame);
     EXPECT_EQ(Rect(), c.rect);
     EXPECT_EQ(ev::I32(kOwn, 64), c.pattern);
-    EXPECT_EQ(ev::I32(kOwn, cr::kAnmCnt), 6);
+    EXPECT_EQ(ev::I32(kOwn, CR::cAnmCnt), 6);
   }
 }
 
@@ -430,20 +430,20 @@ TEST_F(AnimPatternCommands, AnimSetTakesAnimationEventAndItsPicture) {
   PictureObjectTable = {5, 0};
   PictureTextureTable.assign(2, PictureTexture{});
   kaDraw::DrawObjectTable[5].width = 128;
-  ev::SetI32(kOwn, cr::kAnimEvent, 0);
+  ev::SetI32(kOwn, CR::AnimEvent, 0);
   ev::SetI32(kOwn, 196, 1);
   SetVar(I(1), kAnim);
   RunLine({kAnimSet, 2, 0, 0, I(1)});
-  EXPECT_EQ(ev::I32(kOwn, cr::kAnimEvent), kAnim);
+  EXPECT_EQ(ev::I32(kOwn, CR::AnimEvent), kAnim);
   EXPECT_EQ(ev::I32(kOwn, 196), 8);
   EXPECT_EQ(Frame(), 8);
   EXPECT_EQ(Rect(), (std::array<int32_t, 4>{0, 34, 16, 58}));
   // An event that is not animation data is not taken; the own animation stays.
   RunLine({kAnimSet, 1, 0, 7});
-  EXPECT_EQ(ev::I32(kOwn, cr::kAnimEvent), kAnim);
+  EXPECT_EQ(ev::I32(kOwn, CR::AnimEvent), kAnim);
   EXPECT_EQ(Frame(), 4);
   // No animation event at all: nothing changes.
-  ev::SetI32(kOwn, cr::kAnimEvent, 0);
+  ev::SetI32(kOwn, CR::AnimEvent, 0);
   RunLine({kAnimSet, 0});
   EXPECT_EQ(Frame(), 4);
 }
@@ -452,13 +452,13 @@ TEST_F(AnimPatternCommands, AnimSetRefusesPatternsAndEventsOutsideTables) {
   const Line lines[] = {{kAnimSet, 300}, {kAnimSet, -1}, {kAnimSet, 1, 0, 5000}, {kAnimSet, 1, 0, -7}};
   for (const Line& l : lines) {
     SCOPED_TRACE(l.a1 * 10000 + l.a3);
-    ev::SetI16(kOwn, cr::kNowFrm, 3);
+    ev::SetI16(kOwn, CR::cNowFrm, 3);
     RunLine(l);
     if (l.a3 == 0) EXPECT_EQ(Frame(), 3);
-    EXPECT_EQ(ev::I32(kOwn, cr::kAnimEvent), kAnim);
+    EXPECT_EQ(ev::I32(kOwn, CR::AnimEvent), kAnim);
   }
   // An own animation ID outside the scene: the command stops.
-  ev::SetI32(kOwn, cr::kAnimEvent, 40000);
+  ev::SetI32(kOwn, CR::AnimEvent, 40000);
   RunLine({kAnimSet, 1});
   EXPECT_EQ(Frame(), 4);
   EXPECT_EQ(QuitFlag, 0);
@@ -466,8 +466,8 @@ TEST_F(AnimPatternCommands, AnimSetRefusesPatternsAndEventsOutsideTables) {
 
 TEST_F(AnimPatternCommands, AnimOnceStopsOnLastFrameAnimLoopWraps) {
   RunLine({kAnimSet, 1});
-  ev::SetI32(kOwn, cr::kAnimSp, 0);
-  ev::SetI32(kOwn, cr::kAnmCnt, 0);
+  ev::SetI32(kOwn, CR::cAnimSp, 0);
+  ev::SetI32(kOwn, CR::cAnmCnt, 0);
   const int32_t onceFrames[] = {5, 6, 7, 7, 7};
   const int32_t onceRet[] = {1, 1, 1, 0, 0};
   for (int i = 0; i < 5; ++i) {
@@ -486,8 +486,8 @@ TEST_F(AnimPatternCommands, AnimOnceStopsOnLastFrameAnimLoopWraps) {
 
 TEST_F(AnimPatternCommands, AnimStepWaitsAndSleepingEventDoesNotStep) {
   RunLine({kAnimSet, 1});
-  ev::SetI32(kOwn, cr::kAnimSp, 2);
-  ev::SetI32(kOwn, cr::kAnmCnt, 2);
+  ev::SetI32(kOwn, CR::cAnimSp, 2);
+  ev::SetI32(kOwn, CR::cAnmCnt, 2);
   const int32_t frames[] = {4, 4, 5, 5, 5, 6};
   for (int i = 0; i < 6; ++i) {
     RunLine({kAnimOnce});
@@ -503,7 +503,7 @@ TEST_F(AnimPatternCommands, AnimStepWaitsAndSleepingEventDoesNotStep) {
   // A pattern the animation does not have: answered, nothing read outside the block.
   ev::SetStatus(kOwn, ev::kActive);
   ev::SetI16(kOwn, 120, 400);
-  ev::SetI32(kOwn, cr::kAnmCnt, 0);
+  ev::SetI32(kOwn, CR::cAnmCnt, 0);
   RunLine({kAnimOnce});
   EXPECT_EQ(Frame(), 6);
 }
