@@ -93,21 +93,7 @@ void ResizeEventTable(const AreaSizes& to) {
 void ReinitEventTable(const AreaSizes& to) {
   auto& s = State();
   SetHeader(to);
-  const auto n = size_t(to.Total());
-  s.gEventKind.assign(n, 0);
-  s.gEventIndex.assign(n, 0);
-  s.gEventStatus.assign(n, 0);
-  s.gEventInclude.assign(n, -1);
-  s.gListLines.assign(n, std::string());
-  s.gMemos.assign(1, ScriptMemo{});
-  s.gCharRecords.clear();
-  s.gPathBlocks.clear();
-  s.gArrayBlocks.clear();
-  s.gAnimBlocks.clear();
-  s.gScriptBlocks.clear();
-  s.gParticleBlocks.clear();
-  s.gIncludeRecords.clear();
-  ResetKindCounters();
+  ResetEventTables(int32_t(to.Total()), true);
 }
 
 bool HasIncludeRows() {

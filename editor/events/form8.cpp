@@ -149,27 +149,13 @@ Form8::Form8(QWidget* toolBar) : VbForm(QStringLiteral("Form8")), toolBar_(toolB
   s.gEventTrailer = formats::EventFileTrailer{};
   s.gEventTrailer.right = s.gScreenWidth;
   s.gEventTrailer.bottom = s.gScreenHeight;
-  const auto n = size_t(s.gEventHeader.total);
-  s.gEventKind.assign(n, 0);
-  s.gEventIndex.assign(n, 0);
-  s.gEventStatus.assign(n, 0);
-  s.gEventInclude.assign(n, -1);
-  s.gListLines.assign(n, std::string());
-  s.gMemos.assign(1, ScriptMemo{});
-  s.gCharRecords.clear();
-  s.gPathBlocks.clear();
-  s.gArrayBlocks.clear();
-  s.gAnimBlocks.clear();
-  s.gScriptBlocks.clear();
-  s.gParticleBlocks.clear();
-  s.gIncludeRecords.clear();
+  ResetEventTables(s.gEventHeader.total, true);
 
   s.gbListRedraw = true;
   s.gbEventEditOpen = true;
   gbNoEventMemoDelete = false;
   sEventFilePath.clear();
 
-  ResetKindCounters();
   for (const auto& name : EventKindMenuNames()) Combo1->addItem(FromSjis(name));
   FormRedraw();
   HScroll1->setValue(0);

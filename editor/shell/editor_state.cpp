@@ -282,6 +282,25 @@ void SetProjectDefaults() {
   ResetKindCounters();
 }
 
+void ResetEventTables(int32_t n, bool dropMemos) {
+  auto& s = State();
+  const size_t rows = size_t(std::max(n, 0));
+  s.gEventKind.assign(rows, 0);
+  s.gEventIndex.assign(rows, 0);
+  s.gEventStatus.assign(rows, 0);
+  s.gEventInclude.assign(rows, -1);
+  s.gListLines.assign(rows, std::string());
+  if (dropMemos) s.gMemos.assign(1, ScriptMemo{});
+  s.gCharRecords.clear();
+  s.gPathBlocks.clear();
+  s.gArrayBlocks.clear();
+  s.gIncludeRecords.clear();
+  s.gAnimBlocks.clear();
+  s.gScriptBlocks.clear();
+  s.gParticleBlocks.clear();
+  ResetKindCounters();
+}
+
 void ResetKindCounters() {
   auto& s = State();
   s.KindLastIndex.fill(-1);

@@ -196,6 +196,9 @@ void InitModuleGlobals(int32_t desktopWidthTwips = 0, int32_t desktopHeightTwips
 void SetProjectDefaults();
 // All seven KindLastIndex values and gMemoLast to -1.
 void ResetKindCounters();
+// An empty event table of n own empty rows: every block array emptied and the
+// kind counters reset; with `dropMemos` the memo list starts again too.
+void ResetEventTables(int32_t n, bool dropMemos);
 
 // ---- the event file window's kind menu
 

@@ -85,21 +85,9 @@ bool LoadEventFile(const std::string& path) {
   // the header and the records read so far.
   if (error != formats::EventFileError::kNone && error != formats::EventFileError::kSizeMismatch)
     return fail();
-  s.gCharRecords.clear();
-  s.gPathBlocks.clear();
-  s.gArrayBlocks.clear();
-  s.gIncludeRecords.clear();
-  s.gAnimBlocks.clear();
-  s.gScriptBlocks.clear();
-  s.gParticleBlocks.clear();
-  ResetKindCounters();
   s.gEventHeader = file.header;
   const int32_t n = file.header.total;
-  s.gEventKind.assign(size_t(n), 0);
-  s.gEventIndex.assign(size_t(n), 0);
-  s.gEventStatus.assign(size_t(n), 0);
-  s.gEventInclude.assign(size_t(n), -1);
-  s.gListLines.assign(size_t(n), std::string());
+  ResetEventTables(n, false);
 
   int lastShown = 0;
   for (int32_t i = 0; i < int32_t(file.records.size()); ++i) {
