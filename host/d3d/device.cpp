@@ -83,6 +83,22 @@ inline uint32_t Encode(const Rgba& c, const Layout& l) {
     return Byte255(c.r) << 16 | Byte255(c.g) << 8 | Byte255(c.b) | (l.a.mask ? Byte255(c.a) << 24 : 0u);
   return Quantise(c.r, l.r) | Quantise(c.g, l.g) | Quantise(c.b, l.b) | Quantise(c.a, l.a);
 }
+// Ordered dithering on 16-bit targets: a 4 x 4 Bayer threshold takes the
+// place of rounding's half, so a colour between two levels spreads over
+// neighbouring pixels. A colour exactly on a level stays as it is.
+constexpr uint8_t kBayer4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+inline uint32_t QuantiseDithered(float v, const Channel& c, float threshold) {
+  if (c.mask == 0) return 0;
+  v = std::clamp(v, 0.0f, 1.0f);
+  const uint32_t level = std::min(uint32_t(v * c.scale + threshold), c.max);
+  return (level << c.shift) & c.mask;
+}
+inline uint32_t EncodeDithered(const Rgba& c, const Layout& l, int32_t x, int32_t y) {
+  const float t = (float(kBayer4[y & 3][x & 3]) + 0.5f) / 16.0f;
+  return QuantiseDithered(c.r, l.r, t) | QuantiseDithered(c.g, l.g, t) | QuantiseDithered(c.b, l.b, t) |
+         Quantise(c.a, l.a);
+}
+
 inline Rgba FromArgb(uint32_t v) {
   return {float((v >> 16) & 255) / 255.0f, float((v >> 8) & 255) / 255.0f, float(v & 255) / 255.0f,
           float(v >> 24) / 255.0f};
@@ -1550,6 +1566,33 @@ void DrawRectSpans(const RectJob& j) {
 
 }  // namespace
 
+namespace {
+
+// The eye's world position for a view matrix (row vectors: p × view): minus
+// its translation through the inverse of its 3 x 3 part; the origin when that
+// part cannot be inverted.
+void EyeOfView(const D3DMatrix& v, float eye[3]) {
+  const float(&m)[4][4] = v.m;
+  const float det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                    m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                    m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  eye[0] = eye[1] = eye[2] = 0;
+  if (!(std::fabs(det) > 1e-12f)) return;
+  float inv[3][3];
+  inv[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
+  inv[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+  inv[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+  inv[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
+  inv[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+  inv[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+  inv[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
+  inv[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+  inv[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+  for (int j = 0; j < 3; ++j) eye[j] = -(m[3][0] * inv[0][j] + m[3][1] * inv[1][j] + m[3][2] * inv[2][j]);
+}
+
+}  // namespace
+
 // ---- Formats and profiles ----
 
 D3DPixelFormat FormatOf(PixelFormat f) {
@@ -1836,6 +1879,10 @@ void D3DDevice::TransformVertices(const uint8_t* data, uint32_t format, uint32_t
   };
   wvp = mul(mul(world_, view_), projection_);
   const bool lit = format == d3d::FVF_VERTEX && rs_[d3d::RS_LIGHTING] != 0;
+  // Highlights need the eye: the world position the view matrix takes to the origin.
+  const bool highlights = lit && rs_[d3d::RS_SPECULARENABLE] != 0 && material_.power > 0.0f;
+  float eye[3] = {0, 0, 0};
+  if (highlights) EyeOfView(view_, eye);
   const uint32_t ambient = rs_[d3d::RS_AMBIENT];
   const float ar = float((ambient >> 16) & 255) / 255.0f, ag = float((ambient >> 8) & 255) / 255.0f,
               ab = float(ambient & 255) / 255.0f;
@@ -1878,6 +1925,12 @@ void D3DDevice::TransformVertices(const uint8_t* data, uint32_t format, uint32_t
     const D3DMaterial& m = material_;
     float r = m.emissive.r + ar * m.ambient.r, g = m.emissive.g + ag * m.ambient.g,
           b = m.emissive.b + ab * m.ambient.b;
+    float sr = 0, sg = 0, sb = 0;
+    float vx = eye[0] - wx, vy = eye[1] - wy, vz = eye[2] - wz;  // towards the eye
+    if (highlights) {
+      const float vl = std::sqrt(vx * vx + vy * vy + vz * vz);
+      if (vl > 0) vx /= vl, vy /= vl, vz /= vl;
+    }
     for (size_t k = 0; k < lights_.size(); ++k) {
       if (!lightOn_[k]) continue;
       const D3DLight& L = lights_[k];
@@ -1910,9 +1963,24 @@ void D3DDevice::TransformVertices(const uint8_t* data, uint32_t format, uint32_t
       r += att * dot * L.diffuse.r * m.diffuse.r;
       g += att * dot * L.diffuse.g * m.diffuse.g;
       b += att * dot * L.diffuse.b * m.diffuse.b;
+      if (highlights) {
+        // Blinn: the normal against the half-way vector of light and eye.
+        float hx = lx / ll + vx, hy = ly / ll + vy, hz = lz / ll + vz;
+        const float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+        if (hl > 0) {
+          const float nh = (nx * hx + ny * hy + nz * hz) / hl;
+          if (nh > 0) {
+            const float s = att * std::pow(nh, m.power);
+            sr += s * L.specular.r * m.specular.r;
+            sg += s * L.specular.g * m.specular.g;
+            sb += s * L.specular.b * m.specular.b;
+          }
+        }
+      }
     }
     auto ch = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     o.diffuse = ch(m.diffuse.a) << 24 | ch(r) << 16 | ch(g) << 8 | ch(b);
+    if (highlights) o.specular = 0xFF000000u | ch(sr) << 16 | ch(sg) << 8 | ch(sb);
   }
 }
 
@@ -2102,6 +2170,13 @@ bool D3DDevice::SpanPathTakes(const TLVertex* const t1[3], const TLVertex* const
     const uint32_t cull = rs_[d3d::RS_CULLMODE];
     if (area == 0.0 || (cull == d3d::CULL_CCW && area < 0) || (cull == d3d::CULL_CW && area > 0)) return false;
   }
+  // The spans do not dither: on a dithering 16-bit target they take only
+  // rectangles whose colours are levels already (unblended, point-sampled
+  // texels times white).
+  if (!dl.is8888 && rs_[d3d::RS_DITHERENABLE] != 0 &&
+      (blend || (colour & 0xFFFFFFu) != 0xFFFFFFu || tss_[d3d::TSS_MAGFILTER] == d3d::TFG_LINEAR ||
+       tss_[d3d::TSS_MINFILTER] == d3d::TFN_LINEAR))
+    return false;
   for (int k = 0; k < 4; ++k) {
     const TLVertex* v = c[k / 2][k % 2];
     if (!OnGrid(v->sx) || !OnGrid(v->sy)) return false;
@@ -2120,10 +2195,12 @@ bool D3DDevice::SpanPathTakes(const TLVertex* const t1[3], const TLVertex* const
 }
 
 void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVertex& v2, const QuadShare* share) {
-  if (rs_[d3d::RS_FILLMODE] != d3d::FILL_SOLID && rs_[d3d::RS_FILLMODE] != 0) {
-    // Point and wire-frame fills are not drawn by this device.
+  const uint32_t fill = rs_[d3d::RS_FILLMODE];
+  if (fill == d3d::FILL_WIREFRAME || fill == d3d::FILL_POINT) {
+    DrawTriangleOutline(v0, v1, v2, fill == d3d::FILL_POINT);
     return;
   }
+  if (fill != d3d::FILL_SOLID && fill != 0) return;
   for (const TLVertex* v : {&v0, &v1, &v2})
     if (!std::isfinite(v->sx) || !std::isfinite(v->sy) || !std::isfinite(v->rhw)) return;
   // Twice the signed area; positive for a triangle that turns clockwise on the screen.
@@ -2229,7 +2306,13 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
 
   const bool fastBlend = !blend || (srcBlend == d3d::BLEND_SRCALPHA &&
                                      (destBlend == d3d::BLEND_INVSRCALPHA || destBlend == d3d::BLEND_ONE));
-  if (fastSpans && texture_ && modulate && oneColour && !addSpecular && !alphaTest && fastBlend) {
+  // Dithering changes only colours between two levels of a 16-bit target;
+  // the leaner loop does not dither, so it takes only triangles whose every
+  // colour is a level already: unblended, point-sampled texels times white.
+  const bool dither = dl.is16 && rs_[d3d::RS_DITHERENABLE] != 0;
+  const bool ditherIsExact = !blend && !linear && col[0].r == 1.0f && col[0].g == 1.0f && col[0].b == 1.0f;
+  if (fastSpans && texture_ && modulate && oneColour && !addSpecular && !alphaTest && fastBlend &&
+      (!dither || ditherIsExact)) {
     ++fastTriangles;
     const float sz[3] = {p[0]->sz, p[1]->sz, p[2]->sz};
     const FastTriangle t{target_, texture_, tl,     dl,     x0,    x1,   y0,      y1,
@@ -2305,9 +2388,123 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
         out.b = src.b * Factor(srcBlend, src, dst, 2) + dst.b * Factor(destBlend, src, dst, 2);
         out.a = src.a * Factor(srcBlend, src, dst, 3) + dst.a * Factor(destBlend, src, dst, 3);
       }
-      WritePixel(row, x, dl.is16, Encode(out, dl));
+      WritePixel(row, x, dl.is16, dither ? EncodeDithered(out, dl, x, y) : Encode(out, dl));
       if (zWrite && zrow && x < zbuffer_->Width()) zrow[x] = z;
     }
+  }
+}
+
+void D3DDevice::DrawTriangleOutline(const TLVertex& v0, const TLVertex& v1, const TLVertex& v2, bool points) {
+  for (const TLVertex* v : {&v0, &v1, &v2})
+    if (!std::isfinite(v->sx) || !std::isfinite(v->sy) || !std::isfinite(v->rhw)) return;
+  // Culled as the solid fill is, by the turn of the whole triangle.
+  const double area = double(v1.sx - v0.sx) * double(v2.sy - v0.sy) - double(v1.sy - v0.sy) * double(v2.sx - v0.sx);
+  if (area == 0.0) return;
+  const uint32_t cull = rs_[d3d::RS_CULLMODE];
+  if ((cull == d3d::CULL_CCW && area < 0) || (cull == d3d::CULL_CW && area > 0)) return;
+
+  const int32_t clipL = std::max(viewport_.x, 0), clipT = std::max(viewport_.y, 0);
+  const int32_t clipR = int32_t(std::min<int64_t>(int64_t(viewport_.x) + viewport_.width, target_->Width()));
+  const int32_t clipB = int32_t(std::min<int64_t>(int64_t(viewport_.y) + viewport_.height, target_->Height()));
+  const bool perspective = rs_[d3d::RS_TEXTUREPERSPECTIVE] != 0;
+  const bool flat = rs_[d3d::RS_SHADEMODE] == d3d::SHADE_FLAT;
+  const bool blend = rs_[d3d::RS_ALPHABLENDENABLE] != 0;
+  const uint32_t srcBlend = rs_[d3d::RS_SRCBLEND], destBlend = rs_[d3d::RS_DESTBLEND];
+  const bool alphaTest = rs_[d3d::RS_ALPHATESTENABLE] != 0;
+  const float alphaRef = float(rs_[d3d::RS_ALPHAREF] & 0xFF);
+  const bool zTest = zbuffer_ && rs_[d3d::RS_ZENABLE] != d3d::ZB_FALSE && !zbuffer_->IsLost();
+  const bool zWrite = zTest && rs_[d3d::RS_ZWRITEENABLE] != 0;
+  const bool specular = rs_[d3d::RS_SPECULARENABLE] != 0;
+  const uint32_t colorOp = tss_[d3d::TSS_COLOROP], alphaOp = tss_[d3d::TSS_ALPHAOP];
+  const Layout tl = texture_ ? LayoutOf(texture_->Format()) : Layout{};
+  const Layout dl = LayoutOf(target_->Format());
+  const bool dither = dl.is16 && rs_[d3d::RS_DITHERENABLE] != 0;
+  // Lines and points cover no area: the magnification filter samples them.
+  const bool linear = tss_[d3d::TSS_MAGFILTER] == d3d::TFG_LINEAR;
+
+  // One fragment at weights (1 - t) of a and t of b, through the same
+  // stages as the solid fill: texture and diffuse, specular, alpha test,
+  // Z, blend, dithering.
+  auto plot = [&](double fx, double fy, const TLVertex& a, const TLVertex& b, double t) {
+    const double rx = std::floor(fx + 0.5), ry = std::floor(fy + 0.5);
+    if (!(rx >= clipL && rx < clipR && ry >= clipT && ry < clipB)) return;
+    const int32_t x = int32_t(rx), y = int32_t(ry);
+    const double wa = 1.0 - t, wb = t;
+    const float z = float(wa * a.sz + wb * b.sz);
+    float* zrow = zTest && y < zbuffer_->Height() && x < zbuffer_->Width() ? zbuffer_->Row(y) : nullptr;
+    if (zrow && !Compare(rs_[d3d::RS_ZFUNC], z, zrow[x])) return;
+    auto mix = [&](uint32_t ca, uint32_t cb) {
+      const Rgba p = FromArgb(ca), q = FromArgb(cb);
+      return Rgba{float(wa * p.r + wb * q.r), float(wa * p.g + wb * q.g), float(wa * p.b + wb * q.b),
+                  float(wa * p.a + wb * q.a)};
+    };
+    const Rgba diffuse = flat ? FromArgb(v0.diffuse) : mix(a.diffuse, b.diffuse);
+    const Rgba spec = flat ? FromArgb(v0.specular) : mix(a.specular, b.specular);
+    Rgba tex{1, 1, 1, 1};
+    if (texture_) {
+      const double ra = perspective ? double(a.rhw) : 1.0, rb = perspective ? double(b.rhw) : 1.0;
+      const double q = wa * ra + wb * rb;
+      if (q == 0) return;
+      const double u = (wa * a.tu * ra + wb * b.tu * rb) / q, v = (wa * a.tv * ra + wb * b.tv * rb) / q;
+      tex = Sample(*texture_, tl, float(u), float(v), linear);
+    }
+    Rgba src;
+    src.r = Combine(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2], tex, diffuse, 0);
+    src.g = Combine(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2], tex, diffuse, 1);
+    src.b = Combine(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2], tex, diffuse, 2);
+    src.a = Combine(alphaOp, tss_[d3d::TSS_ALPHAARG1], tss_[d3d::TSS_ALPHAARG2], tex, diffuse, 3);
+    if (specular) {
+      src.r = std::min(1.0f, src.r + spec.r);
+      src.g = std::min(1.0f, src.g + spec.g);
+      src.b = std::min(1.0f, src.b + spec.b);
+    }
+    if (alphaTest && !Compare(rs_[d3d::RS_ALPHAFUNC], std::floor(src.a * 255.0f + 0.5f), alphaRef)) return;
+    uint8_t* row = target_->Row(y);
+    Rgba out = src;
+    if (blend) {
+      const Rgba dst = Decode(ReadPixel(row, x, dl.is16), dl);
+      out.r = src.r * Factor(srcBlend, src, dst, 0) + dst.r * Factor(destBlend, src, dst, 0);
+      out.g = src.g * Factor(srcBlend, src, dst, 1) + dst.g * Factor(destBlend, src, dst, 1);
+      out.b = src.b * Factor(srcBlend, src, dst, 2) + dst.b * Factor(destBlend, src, dst, 2);
+      out.a = src.a * Factor(srcBlend, src, dst, 3) + dst.a * Factor(destBlend, src, dst, 3);
+    }
+    WritePixel(row, x, dl.is16, dither ? EncodeDithered(out, dl, x, y) : Encode(out, dl));
+    if (zWrite && zrow) zrow[x] = z;
+  };
+
+  const TLVertex* v[3] = {&v0, &v1, &v2};
+  if (points) {
+    for (const TLVertex* p : v) plot(p->sx, p->sy, *p, *p, 0.0);
+    return;
+  }
+  // Each edge from its first vertex up to, not including, the next one, so
+  // every corner is drawn once.
+  for (int k = 0; k < 3; ++k) {
+    const TLVertex& a = *v[k];
+    const TLVertex& b = *v[(k + 1) % 3];
+    const double dx = double(b.sx) - a.sx, dy = double(b.sy) - a.sy;
+    const double steps = std::ceil(std::max(std::fabs(dx), std::fabs(dy)));
+    if (steps < 1.0) {
+      plot(a.sx, a.sy, a, b, 0.0);
+      continue;
+    }
+    // Only the part of the edge near the clip is walked, however far off
+    // screen a vertex lies (Liang-Barsky on the clip widened by a pixel).
+    double t0 = 0.0, t1 = 1.0;
+    auto keep = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      const double r = q / p;
+      if (p < 0) t0 = std::max(t0, r);
+      else t1 = std::min(t1, r);
+      return t0 <= t1;
+    };
+    if (!keep(-dx, a.sx - (clipL - 1.0)) || !keep(dx, (clipR + 1.0) - a.sx) || !keep(-dy, a.sy - (clipT - 1.0)) ||
+        !keep(dy, (clipB + 1.0) - a.sy))
+      continue;
+    // Steps stay countable in a double; an edge longer than that is drawn with gaps.
+    const double n = std::min(steps, 1099511627776.0);
+    const double first = std::ceil(t0 * n), last = std::min(std::floor(t1 * n), n - 1.0);
+    for (double i = first; i <= last; i += 1.0) plot(a.sx + i / n * dx, a.sy + i / n * dy, a, b, i / n);
   }
 }
 

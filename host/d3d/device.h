@@ -247,8 +247,11 @@ class D3DDevice {
   // Triangle lists only. TL vertices are drawn as given; the untransformed
   // formats go through world, view and projection and the viewport, and
   // plain vertices are lit (ambient and the diffuse term of the enabled
-  // lights; no specular highlights). A triangle with a vertex behind the
-  // eye (w <= 0) is dropped rather than clipped.
+  // lights, and with specular enabled their highlights by the material's
+  // power). A triangle with a vertex behind the eye (w <= 0) is dropped
+  // rather than clipped. The fill mode draws solid triangles, their edges or
+  // their corners; on a 16-bit target dithering spreads colours that fall
+  // between two levels over neighbouring pixels.
   int32_t DrawIndexedPrimitiveVB(const D3DVertexBuffer& vb, uint32_t startVertex, uint32_t vertexCount,
                                  const uint16_t* indices, uint32_t indexCount);
   int32_t DrawIndexedTL(const TLVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
@@ -277,6 +280,8 @@ class D3DDevice {
   bool DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const uint16_t* indices6);
   bool SpanPathTakes(const TLVertex* const t1[3], const TLVertex* const t2[3], const TLVertex* const c[2][2],
                      bool planeOn) const;
+  // The point (one pixel per vertex) and wire-frame (the three edges) fills.
+  void DrawTriangleOutline(const TLVertex& a, const TLVertex& b, const TLVertex& c, bool points);
   void TransformVertices(const uint8_t* data, uint32_t format, uint32_t count, TLVertex* out,
                          uint8_t* behind) const;
 

@@ -1,0 +1,184 @@
+// The device's point and wire-frame fills, dithering on 16-bit targets and
+// specular highlights of lit vertices.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "host/core/results.h"
+#include "host/d3d/device.h"
+
+namespace {
+
+using host::PixelFormat;
+using host::Surface;
+using host::TLVertex;
+namespace d3d = host::d3d;
+
+struct Modes : ::testing::Test {
+  Surface target{64, 48, PixelFormat::X8R8G8B8, host::MemoryKind::System};
+  host::D3DDevice dev{&target, nullptr};
+
+  void SetUp() override {
+    dev.SetTextureStageState(0, d3d::TSS_COLORARG2, d3d::TA_DIFFUSE);
+    dev.SetTextureStageState(0, d3d::TSS_ALPHAOP, d3d::TOP_MODULATE);
+    dev.SetTextureStageState(0, d3d::TSS_ALPHAARG2, d3d::TA_DIFFUSE);
+    // Added, so a pixel drawn twice shows.
+    dev.SetRenderState(d3d::RS_ALPHABLENDENABLE, 1);
+    dev.SetRenderState(d3d::RS_SRCBLEND, d3d::BLEND_ONE);
+    dev.SetRenderState(d3d::RS_DESTBLEND, d3d::BLEND_ONE);
+    ASSERT_EQ(dev.BeginScene(), host::D3D_OK);
+  }
+  std::map<uint32_t, int> Histogram() const {
+    std::map<uint32_t, int> h;
+    for (int y = 0; y < target.Height(); ++y)
+      for (int x = 0; x < target.Width(); ++x) ++h[target.GetRaw(x, y) & 0xFFFFFF];
+    return h;
+  }
+  // A clockwise right triangle with its corners at (10, 10), (30, 10), (10, 30).
+  void Triangle(uint32_t fill, float offset = 0) {
+    const TLVertex v[3] = {{10 + offset, 10, 0, 1, 0xFF101010u, 0xFF000000u, 0, 0},
+                           {30 + offset, 10, 0, 1, 0xFF101010u, 0xFF000000u, 0, 0},
+                           {10 + offset, 30, 0, 1, 0xFF101010u, 0xFF000000u, 0, 0}};
+    const uint16_t idx[3] = {0, 1, 2};
+    dev.SetRenderState(d3d::RS_FILLMODE, fill);
+    ASSERT_EQ(dev.DrawIndexedTL(v, 3, idx, 3), host::D3D_OK);
+  }
+};
+
+TEST_F(Modes, WireFrameDrawsEachEdgeOnceAndNothingInside) {
+  Triangle(d3d::FILL_WIREFRAME);
+  const auto h = Histogram();
+  EXPECT_EQ(h.count(0x202020u), 0u) << "no pixel twice";
+  ASSERT_EQ(h.count(0x101010u), 1u);
+  EXPECT_EQ(h.at(0x101010u), 60);  // three edges of 20 steps
+  for (const auto& [x, y] : {std::pair{10, 10}, {29, 10}, {30, 10}, {20, 20}, {10, 30}, {10, 20}})
+    EXPECT_EQ(target.GetRaw(x, y) & 0xFFFFFF, 0x101010u) << x << "," << y;
+  EXPECT_EQ(target.GetRaw(15, 15) & 0xFFFFFF, 0u) << "inside";
+  EXPECT_EQ(target.GetRaw(31, 10) & 0xFFFFFF, 0u);
+}
+
+TEST_F(Modes, PointFillDrawsTheCornersOnly) {
+  Triangle(d3d::FILL_POINT);
+  const auto h = Histogram();
+  ASSERT_EQ(h.count(0x101010u), 1u);
+  EXPECT_EQ(h.at(0x101010u), 3);
+  EXPECT_EQ(target.GetRaw(30, 10) & 0xFFFFFF, 0x101010u);
+  EXPECT_EQ(target.GetRaw(10, 30) & 0xFFFFFF, 0x101010u);
+}
+
+TEST_F(Modes, OutlinesAreCulledAndClippedLikeSolidTriangles) {
+  // Counter-clockwise: culled by default.
+  const TLVertex ccw[3] = {{10, 10, 0, 1, 0xFF101010u, 0xFF000000u, 0, 0},
+                           {10, 30, 0, 1, 0xFF101010u, 0xFF000000u, 0, 0},
+                           {30, 10, 0, 1, 0xFF101010u, 0xFF000000u, 0, 0}};
+  const uint16_t idx[3] = {0, 1, 2};
+  dev.SetRenderState(d3d::RS_FILLMODE, d3d::FILL_WIREFRAME);
+  ASSERT_EQ(dev.DrawIndexedTL(ccw, 3, idx, 3), host::D3D_OK);
+  EXPECT_EQ(Histogram().size(), 1u);
+  // Far past the edges of the target: only the visible part is drawn, quickly.
+  const TLVertex far[3] = {{-1e9f, 5, 0, 1, 0xFF101010u, 0xFF000000u, 0, 0},
+                           {1e9f, 5, 0, 1, 0xFF101010u, 0xFF000000u, 0, 0},
+                           {0, 1e9f, 0, 1, 0xFF101010u, 0xFF000000u, 0, 0}};
+  ASSERT_EQ(dev.DrawIndexedTL(far, 3, idx, 3), host::D3D_OK);
+  EXPECT_EQ(target.GetRaw(0, 5) & 0xFFFFFF, 0x101010u);
+  EXPECT_EQ(target.GetRaw(63, 5) & 0xFFFFFF, 0x101010u);
+  // A solid fill after the outlines still fills.
+  dev.SetRenderState(d3d::RS_FILLMODE, d3d::FILL_SOLID);
+  Triangle(d3d::FILL_SOLID, 30);
+  EXPECT_EQ(target.GetRaw(45, 15) & 0xFFFFFF, 0x101010u);
+}
+
+TEST(DeviceDither, SixteenBitColoursBetweenLevelsSpreadOverNeighbours) {
+  Surface target{16, 16, PixelFormat::R5G6B5, host::MemoryKind::System};
+  host::D3DDevice dev{&target, nullptr};
+  dev.SetTextureStageState(0, d3d::TSS_COLORARG2, d3d::TA_DIFFUSE);
+  ASSERT_EQ(dev.BeginScene(), host::D3D_OK);
+  auto draw = [&](uint32_t diffuse) {
+    const TLVertex v[4] = {{0, 16, 0, 1, diffuse, 0xFF000000u, 0, 0},
+                           {0, 0, 0, 1, diffuse, 0xFF000000u, 0, 0},
+                           {16, 16, 0, 1, diffuse, 0xFF000000u, 0, 0},
+                           {16, 0, 0, 1, diffuse, 0xFF000000u, 0, 0}};
+    const uint16_t quad[6] = {0, 1, 2, 1, 3, 2};
+    ASSERT_EQ(dev.DrawIndexedTL(v, 4, quad, 6), host::D3D_OK);
+  };
+  auto reds = [&] {
+    std::map<uint32_t, int> h;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) ++h[target.GetRaw(x, y) >> 11];
+    return h;
+  };
+  // Red 128 / 255 lies at 15.56 of 31 levels.
+  draw(0xFF800000u);
+  EXPECT_EQ(reds(), (std::map<uint32_t, int>{{16, 256}})) << "without dithering every pixel rounds";
+  dev.SetRenderState(d3d::RS_DITHERENABLE, 1);
+  draw(0xFF800000u);
+  EXPECT_EQ(reds(), (std::map<uint32_t, int>{{15, 7 * 16}, {16, 9 * 16}}));
+  // Each 4 x 4 block holds the same mix.
+  int high = 0;
+  for (int y = 4; y < 8; ++y)
+    for (int x = 8; x < 12; ++x) high += (target.GetRaw(x, y) >> 11) == 16;
+  EXPECT_EQ(high, 9);
+  // A colour on a level stays exact.
+  draw(0xFFFFFFFFu);
+  EXPECT_EQ(reds(), (std::map<uint32_t, int>{{31, 256}}));
+}
+
+TEST(DeviceSpecular, LitVerticesGetHighlightsOnlyWithSpecularOn) {
+  Surface target{32, 32, PixelFormat::X8R8G8B8, host::MemoryKind::System};
+  host::D3DDevice dev{&target, nullptr};
+  dev.SetTextureStageState(0, d3d::TSS_COLORARG2, d3d::TA_DIFFUSE);
+  // A square facing the eye at the origin, lit head-on by a directional light.
+  float data[4][8] = {{-1, -1, 0.5f, 0, 0, -1, 0, 0},
+                      {-1, 1, 0.5f, 0, 0, -1, 0, 0},
+                      {1, -1, 0.5f, 0, 0, -1, 0, 0},
+                      {1, 1, 0.5f, 0, 0, -1, 0, 0}};
+  host::D3DVertexBuffer vb(d3d::FVF_VERTEX, 4, true);
+  void* bits = nullptr;
+  ASSERT_EQ(vb.Lock(&bits), host::D3D_OK);
+  std::memcpy(bits, data, sizeof data);
+  vb.Unlock();
+  host::D3DLight light;
+  light.type = d3d::LIGHT_DIRECTIONAL;
+  light.direction[2] = 1;
+  light.specular = {1, 0, 0, 1};
+  dev.SetLight(0, light);
+  dev.LightEnable(0, true);
+  host::D3DMaterial m;
+  m.specular = {1, 1, 1, 1};
+  m.diffuse.a = 1;
+  m.power = 8;
+  dev.SetMaterial(m);
+  dev.SetRenderState(d3d::RS_CULLMODE, d3d::CULL_NONE);
+  // The eye far back on the axis (the view moves the scene 1000 away): every
+  // corner sees the square head-on.
+  host::D3DMatrix view;
+  view.m[3][2] = 1000;
+  dev.SetTransform(d3d::TS_VIEW, view);
+  ASSERT_EQ(dev.BeginScene(), host::D3D_OK);
+  const uint16_t quad[6] = {0, 1, 2, 1, 3, 2};
+  auto centreRed = [&] {
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) target.PutRaw(x, y, 0x123456);
+    EXPECT_EQ(dev.DrawIndexedPrimitiveVB(vb, 0, 4, quad, 6), host::D3D_OK);
+    const uint32_t c = target.GetRaw(16, 16) & 0xFFFFFF;
+    EXPECT_EQ(c & 0xFFFF, 0u) << "a red light's highlight on a black material";
+    return c >> 16;
+  };
+  EXPECT_EQ(centreRed(), 0u) << "no highlights while specular is off";
+  dev.SetRenderState(d3d::RS_SPECULARENABLE, 1);
+  EXPECT_GE(centreRed(), 0xFCu) << "head-on: the full highlight";
+  m.power = 0;
+  dev.SetMaterial(m);
+  EXPECT_EQ(centreRed(), 0u) << "a material without power has no highlight";
+  // Light from 45 degrees aside: N.H = cos 22.5, to the eighth power about 0.53.
+  m.power = 8;
+  dev.SetMaterial(m);
+  light.direction[0] = 1;
+  dev.SetLight(0, light);
+  const uint32_t aside = centreRed();
+  EXPECT_GE(aside, 128u);
+  EXPECT_LE(aside, 142u);
+}
+
+}  // namespace
