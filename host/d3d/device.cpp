@@ -93,6 +93,13 @@ inline uint32_t QuantiseDithered(float v, const Channel& c, float threshold) {
   const uint32_t level = std::min(uint32_t(v * c.scale + threshold), c.max);
   return (level << c.shift) & c.mask;
 }
+// True when every texel of `tex` times white lands on a level of `dst`, so
+// dithering leaves it as it is: each colour channel's levels divide evenly.
+inline bool TexelsStayLevels(const Layout& tex, const Layout& dst) {
+  for (const auto& [t, d] : {std::pair{tex.r, dst.r}, {tex.g, dst.g}, {tex.b, dst.b}})
+    if (t.max == 0 || d.max % t.max != 0) return false;
+  return true;
+}
 inline uint32_t EncodeDithered(const Rgba& c, const Layout& l, int32_t x, int32_t y) {
   const float t = (float(kBayer4[y & 3][x & 3]) + 0.5f) / 16.0f;
   return QuantiseDithered(c.r, l.r, t) | QuantiseDithered(c.g, l.g, t) | QuantiseDithered(c.b, l.b, t) |
@@ -2172,10 +2179,11 @@ bool D3DDevice::SpanPathTakes(const TLVertex* const t1[3], const TLVertex* const
   }
   // The spans do not dither: on a dithering 16-bit target they take only
   // rectangles whose colours are levels already (unblended, point-sampled
-  // texels times white).
+  // texels of a format whose levels are the target's, times white).
   if (!dl.is8888 && rs_[d3d::RS_DITHERENABLE] != 0 &&
       (blend || (colour & 0xFFFFFFu) != 0xFFFFFFu || tss_[d3d::TSS_MAGFILTER] == d3d::TFG_LINEAR ||
-       tss_[d3d::TSS_MINFILTER] == d3d::TFN_LINEAR))
+       tss_[d3d::TSS_MINFILTER] == d3d::TFN_LINEAR || !texture_ ||
+       !TexelsStayLevels(LayoutOf(texture_->Format()), dl)))
     return false;
   for (int k = 0; k < 4; ++k) {
     const TLVertex* v = c[k / 2][k % 2];
@@ -2310,7 +2318,8 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
   // the leaner loop does not dither, so it takes only triangles whose every
   // colour is a level already: unblended, point-sampled texels times white.
   const bool dither = dl.is16 && rs_[d3d::RS_DITHERENABLE] != 0;
-  const bool ditherIsExact = !blend && !linear && col[0].r == 1.0f && col[0].g == 1.0f && col[0].b == 1.0f;
+  const bool ditherIsExact = !blend && !linear && col[0].r == 1.0f && col[0].g == 1.0f && col[0].b == 1.0f &&
+                             (!texture_ || TexelsStayLevels(tl, dl));
   if (fastSpans && texture_ && modulate && oneColour && !addSpecular && !alphaTest && fastBlend &&
       (!dither || ditherIsExact)) {
     ++fastTriangles;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "host/core/results.h"
 #include "host/d3d/device.h"
@@ -122,6 +123,61 @@ TEST(DeviceDither, SixteenBitColoursBetweenLevelsSpreadOverNeighbours) {
   // A colour on a level stays exact.
   draw(0xFFFFFFFFu);
   EXPECT_EQ(reds(), (std::map<uint32_t, int>{{31, 256}}));
+}
+
+TEST(DeviceDither, EveryPathGivesTheSameDitheredPixels) {
+  // Textured rectangles and triangles in the states the quicker paths take,
+  // drawn with them and without: the same pixels.
+  // 4-bit texels fall between the target's levels; 5-6-5 texels are its levels.
+  Surface texture4{8, 8, PixelFormat::A4R4G4B4, host::MemoryKind::System};
+  Surface texture565{8, 8, PixelFormat::R5G6B5, host::MemoryKind::System};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      texture4.PutRaw(x, y, uint32_t(0x8000 | (x * 2) << 8 | (y * 2) << 4 | 0x7));
+      texture565.PutRaw(x, y, uint32_t((x * 3) << 11 | (y * 7) << 5 | 9));
+    }
+  const Surface* texture = nullptr;
+  auto render = [&](bool quick, uint32_t diffuse, bool blend, bool linear) {
+    Surface target{24, 24, PixelFormat::R5G6B5, host::MemoryKind::System};
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x) target.PutRaw(x, y, uint32_t(x * 2731 + y * 977) & 0xFFFF);
+    host::D3DDevice dev{&target, nullptr};
+    dev.fastSpans = dev.rectSpans = quick;
+    dev.SetTextureStageState(0, d3d::TSS_COLORARG2, d3d::TA_DIFFUSE);
+    dev.SetTextureStageState(0, d3d::TSS_ALPHAOP, d3d::TOP_MODULATE);
+    dev.SetTextureStageState(0, d3d::TSS_ALPHAARG2, d3d::TA_DIFFUSE);
+    dev.SetTextureStageState(0, d3d::TSS_MAGFILTER, linear ? d3d::TFG_LINEAR : d3d::TFG_POINT);
+    dev.SetTextureStageState(0, d3d::TSS_MINFILTER, linear ? d3d::TFN_LINEAR : d3d::TFN_POINT);
+    dev.SetRenderState(d3d::RS_DITHERENABLE, 1);
+    dev.SetRenderState(d3d::RS_ALPHABLENDENABLE, blend ? 1 : 0);
+    dev.SetRenderState(d3d::RS_SRCBLEND, d3d::BLEND_SRCALPHA);
+    dev.SetRenderState(d3d::RS_DESTBLEND, d3d::BLEND_INVSRCALPHA);
+    dev.SetTexture(0, texture);
+    EXPECT_EQ(dev.BeginScene(), host::D3D_OK);
+    const TLVertex rect[4] = {{2, 18, 0, 1, diffuse, 0xFF000000u, 0, 1},
+                              {2, 2, 0, 1, diffuse, 0xFF000000u, 0, 0},
+                              {18, 18, 0, 1, diffuse, 0xFF000000u, 1, 1},
+                              {18, 2, 0, 1, diffuse, 0xFF000000u, 1, 0}};
+    const uint16_t quad[6] = {0, 1, 2, 1, 3, 2};
+    EXPECT_EQ(dev.DrawIndexedTL(rect, 4, quad, 6), host::D3D_OK);
+    const TLVertex tri[3] = {{5.3f, 6.1f, 0, 1, diffuse, 0xFF000000u, 0, 0},
+                             {22.7f, 9.4f, 0, 1, diffuse, 0xFF000000u, 1, 0.2f},
+                             {8.2f, 23.5f, 0, 1, diffuse, 0xFF000000u, 0.3f, 1}};
+    const uint16_t one[3] = {0, 1, 2};
+    EXPECT_EQ(dev.DrawIndexedTL(tri, 3, one, 3), host::D3D_OK);
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x) px.push_back(target.GetRaw(x, y));
+    return px;
+  };
+  for (const Surface* t : {&texture4, &texture565}) {
+    texture = t;
+    for (const uint32_t diffuse : {0xFFFFFFFFu, 0xC0807060u})
+      for (const bool blend : {false, true})
+        for (const bool linear : {false, true})
+          EXPECT_EQ(render(true, diffuse, blend, linear), render(false, diffuse, blend, linear))
+              << std::hex << diffuse << " blend " << blend << " linear " << linear << " 565 " << (t == &texture565);
+  }
 }
 
 TEST(DeviceSpecular, LitVerticesGetHighlightsOnlyWithSpecularOn) {
