@@ -104,18 +104,18 @@ int32_t AimAtEvent(uint8_t* base, int32_t own, int32_t target) {
   // An event outside the array is refused like a zero vector.
   if (own < 0 || own > EventCount || target < 0 || target > EventCount) return AngleHalfTurn;
   uint8_t* o = BlockAt(base, own);
-  float ocx = static_cast<float>(RdF32(o, off::Xnpos) + static_cast<float>(RdI32(o, off::CentOffX)));
-  float ocy = static_cast<float>(RdF32(o, off::Ynpos) + static_cast<float>(RdI32(o, off::CentOffY)));
+  float ocx = static_cast<float>(RdF32(o, CR::cXnpos) + static_cast<float>(RdI32(o, CR::cCentX)));
+  float ocy = static_cast<float>(RdF32(o, CR::cYnpos) + static_cast<float>(RdI32(o, CR::cCentY)));
   float dx, dy;
   if (target == own) {
-    float bx = RdF32(o, off::Xpos) + static_cast<float>(RdI32(o, off::CentOffX));
-    float by = RdF32(o, off::Ypos) + static_cast<float>(RdI32(o, off::CentOffY));
+    float bx = RdF32(o, CR::cXpos) + static_cast<float>(RdI32(o, CR::cCentX));
+    float by = RdF32(o, CR::cYpos) + static_cast<float>(RdI32(o, CR::cCentY));
     dx = bx - ocx;
     dy = by - ocy;
   } else {
     uint8_t* t = BlockAt(base, target);
-    float tcx = RdF32(t, off::Xnpos) + static_cast<float>(RdI32(t, off::CentOffX));
-    float tcy = RdF32(t, off::Ynpos) + static_cast<float>(RdI32(t, off::CentOffY));
+    float tcx = RdF32(t, CR::cXnpos) + static_cast<float>(RdI32(t, CR::cCentX));
+    float tcy = RdF32(t, CR::cYnpos) + static_cast<float>(RdI32(t, CR::cCentY));
     dx = tcx - ocx;
     dy = tcy - ocy;
   }
@@ -128,60 +128,60 @@ void MoveAlongAngle(uint8_t* base, int32_t event, int32_t angle, int32_t amount)
   float d = static_cast<float>(amount * 0.01);
   float mx = static_cast<float>(d * AngleSin(angle));
   float my = static_cast<float>(d * AngleNegCos(angle));
-  WrF32(b, off::Xnpos, RdF32(b, off::Xnpos) + mx);
-  WrF32(b, off::Ynpos, RdF32(b, off::Ynpos) + my);
+  WrF32(b, CR::cXnpos, RdF32(b, CR::cXnpos) + mx);
+  WrF32(b, CR::cYnpos, RdF32(b, CR::cYnpos) + my);
 }
 
 void ResetEventMotion(uint8_t* base, VariableGetter*, VariableSetter*, int32_t index, int32_t, int32_t,
                       int32_t, int32_t) {
   if (index < 0 || index > EventCount) return;
   uint8_t* b = BlockAt(base, index);
-  float x = static_cast<float>(RdI32(b, off::InitX));
-  float y = static_cast<float>(RdI32(b, off::InitY));
-  float z = static_cast<float>(RdI32(b, off::InitZ));
-  WrF32(b, off::Xnpos, x); WrF32(b, off::Xpos, x);
-  WrF32(b, off::Ynpos, y); WrF32(b, off::Ypos, y);
-  WrF32(b, off::Znpos, z); WrF32(b, off::Zpos, z);
-  WrF32(b, off::Xadd, 0); WrF32(b, off::Yadd, 0); WrF32(b, off::Zadd, 0);
-  WrF32(b, off::Xlsadd, 0); WrF32(b, off::Ylsadd, 0);
+  float x = static_cast<float>(RdI32(b, CR::cInitX));
+  float y = static_cast<float>(RdI32(b, CR::cInitY));
+  float z = static_cast<float>(RdI32(b, CR::cInitZ));
+  WrF32(b, CR::cXnpos, x); WrF32(b, CR::cXpos, x);
+  WrF32(b, CR::cYnpos, y); WrF32(b, CR::cYpos, y);
+  WrF32(b, CR::cZnpos, z); WrF32(b, CR::cZpos, z);
+  WrF32(b, CR::cXadd, 0); WrF32(b, CR::cYadd, 0); WrF32(b, CR::cZadd, 0);
+  WrF32(b, CR::cXlsadd, 0); WrF32(b, CR::cYlsadd, 0);
 
-  WrI16(b, off::PtNPoi, 0); WrI16(b, off::PtWait, 0);
-  WrI16(b, off::PathStep1, 0); WrI16(b, off::PathStep2, 0);
-  int32_t pth = RdI32(b, off::PthEvt);
+  WrI16(b, CR::cPtNPoi, 0); WrI16(b, CR::cPtWait, 0);
+  WrI16(b, CR::PathOriginX, 0); WrI16(b, CR::PathOriginY, 0);
+  int32_t pth = RdI32(b, CR::cPthEvt);
   if (pth != 0 && pth > 0 && pth <= EventCount) {
     uint8_t* p = BlockAt(base, pth);
     float speed = RdI16(p, path::FirstAction) == path::ActionSpline ? 0.0f : RdF32(p, path::InitialSpeed);
-    WrF32(b, off::PtNSpd, speed);
+    WrF32(b, CR::cPtNSpd, speed);
   }
 
-  int16_t startPattern = RdI16(b, off::StartPattern);
-  WrI16(b, off::NowAnm, startPattern);
-  WrI32(b, off::ShownPattern, startPattern);
-  int16_t f = RdI16(b, off::StartFrame);
-  WrI16(b, off::NowFrm, f);
-  WrI32(b, off::AnmCnt, RdI32(b, off::AnimSp));
+  int16_t startPattern = RdI16(b, CR::StartPattern);
+  WrI16(b, CR::cNowAnm, startPattern);
+  WrI32(b, CR::ShownPattern, startPattern);
+  int16_t f = RdI16(b, CR::StartFrame);
+  WrI16(b, CR::cNowFrm, f);
+  WrI32(b, CR::cAnmCnt, RdI32(b, CR::cAnimSp));
 
-  if (RdI32(b, off::AnimEvent) != 0) {
-    int32_t c = RdI32(b, off::CellsPerRow), w = RdI32(b, off::CellW), h = RdI32(b, off::CellH);
+  if (RdI32(b, CR::AnimEvent) != 0) {
+    int32_t c = RdI32(b, CR::CellsPerRow), w = RdI32(b, CR::CellWidth), h = RdI32(b, CR::CellHeight);
     // A sheet with no cells per row has no cell layout: the frame stays in the first row.
     int32_t col = c != 0 ? f % c : f;
     int32_t row = c != 0 ? f / c : 0;
     int32_t x1 = static_cast<int32_t>(static_cast<uint32_t>(col) * static_cast<uint32_t>(w));
-    int32_t y1 = static_cast<int32_t>(static_cast<uint32_t>(RdI32(b, off::PicY1)) +
+    int32_t y1 = static_cast<int32_t>(static_cast<uint32_t>(RdI32(b, CR::PicTop)) +
                                       static_cast<uint32_t>(row) * static_cast<uint32_t>(h));
-    WrI32(b, off::DrawX1, x1);
-    WrI32(b, off::DrawY1, y1);
-    WrI32(b, off::DrawX2, static_cast<int32_t>(static_cast<uint32_t>(x1) + static_cast<uint32_t>(w)));
-    WrI32(b, off::DrawY2, static_cast<int32_t>(static_cast<uint32_t>(y1) + static_cast<uint32_t>(h)));
+    WrI32(b, CR::dDrawX1, x1);
+    WrI32(b, CR::dDrawY1, y1);
+    WrI32(b, CR::dDrawX2, static_cast<int32_t>(static_cast<uint32_t>(x1) + static_cast<uint32_t>(w)));
+    WrI32(b, CR::dDrawY2, static_cast<int32_t>(static_cast<uint32_t>(y1) + static_cast<uint32_t>(h)));
   } else {
-    WrI32(b, off::DrawX1, RdI32(b, off::PicX1));
-    WrI32(b, off::DrawY1, RdI32(b, off::PicY1));
-    WrI32(b, off::DrawX2, RdI32(b, off::PicX2));
-    WrI32(b, off::DrawY2, RdI32(b, off::PicY2));
+    WrI32(b, CR::dDrawX1, RdI32(b, CR::PicLeft));
+    WrI32(b, CR::dDrawY1, RdI32(b, CR::PicTop));
+    WrI32(b, CR::dDrawX2, RdI32(b, CR::PicRight));
+    WrI32(b, CR::dDrawY2, RdI32(b, CR::PicBottom));
   }
 
-  WrI32(b, off::Field44, 1);
-  WrI32(b, off::Field48, 0); WrI32(b, off::Field52, 0); WrI32(b, off::Field56, 0);
-  WrI32(b, off::NowFlg, 0);
-  WrI32(b, off::ScrCnt, 1);
+  WrI32(b, CR::PrevAngle, 1);
+  WrF32(b, CR::PrevZoom, 0.0f); WrF32(b, CR::PrevWidth, 0.0f); WrF32(b, CR::PrevHeight, 0.0f);
+  WrI32(b, CR::cNowFlg, 0);
+  WrI32(b, CR::cScrCnt, 1);
 }

@@ -65,7 +65,7 @@ void ScanRange(uint8_t* base, int32_t eventCount, int32_t first, int32_t last, F
   for (int32_t n = 0; n <= eventCount; ++n) {
     if (e < 0 || e > eventCount) return;
     if (!visit(e)) return;
-    int32_t link = RdI32(BlockAt(base, e), off::SourceLink);
+    int32_t link = RdI32(BlockAt(base, e), CR::CopyLink);
     if (link < 1) return;
     e = link;
   }

@@ -42,28 +42,28 @@ float I(const uint8_t* b, int off) { return static_cast<float>(RdI32(b, off)); }
 Box BoxAt(const uint8_t* b, float x, float y) {
   return {x + I(b, kHitX1), y + I(b, kHitY1), x + I(b, kHitX2), y + I(b, kHitY2)};
 }
-Box HitBox(const uint8_t* b) { return BoxAt(b, F(b, off::Xnpos), F(b, off::Ynpos)); }
-Box BaseBox(const uint8_t* b) { return BoxAt(b, F(b, off::Xpos), F(b, off::Ypos)); }
+Box HitBox(const uint8_t* b) { return BoxAt(b, F(b, CR::cXnpos.offset), F(b, CR::cYnpos.offset)); }
+Box BaseBox(const uint8_t* b) { return BoxAt(b, F(b, CR::cXpos.offset), F(b, CR::cYpos.offset)); }
 
 // The hit rectangle scaled about the middle of the drawn picture.
 Box ZoomedBox(const uint8_t* b) {
-  const float hw = static_cast<float>(RdI32(b, off::DrawX2) - static_cast<int64_t>(RdI32(b, off::DrawX1))) * 0.5f;
-  const float hh = static_cast<float>(RdI32(b, off::DrawY2) - static_cast<int64_t>(RdI32(b, off::DrawY1))) * 0.5f;
+  const float hw = static_cast<float>(RdI32(b, CR::dDrawX2) - static_cast<int64_t>(RdI32(b, CR::dDrawX1))) * 0.5f;
+  const float hh = static_cast<float>(RdI32(b, CR::dDrawY2) - static_cast<int64_t>(RdI32(b, CR::dDrawY1))) * 0.5f;
   const float zoom = F(b, kZoom);
   float sx, sy;
   if (zoom < kZoomBySize) {
     sx = sy = zoom * 0.01f;
   } else {
     // A sheet without a cell size gives no scale: the box is taken unscaled.
-    const int32_t cw = RdI32(b, off::CellW), ch = RdI32(b, off::CellH);
+    const int32_t cw = RdI32(b, CR::CellWidth), ch = RdI32(b, CR::CellHeight);
     sx = cw != 0 ? F(b, kSXsize) / static_cast<float>(cw) : 1.0f;
     sy = ch != 0 ? F(b, kSYsize) / static_cast<float>(ch) : 1.0f;
   }
   const float x1 = I(b, kHitX1), y1 = I(b, kHitY1);
   Box r;
-  r.left = hw + F(b, off::Xnpos) - sx * (hw - x1);
+  r.left = hw + F(b, CR::cXnpos.offset) - sx * (hw - x1);
   r.right = r.left + sx * (I(b, kHitX2) - x1);
-  r.top = hh + F(b, off::Ynpos) - sy * (hh - y1);
+  r.top = hh + F(b, CR::cYnpos.offset) - sy * (hh - y1);
   r.bottom = r.top + sy * (I(b, kHitY2) - y1);
   return r;
 }
@@ -85,7 +85,7 @@ struct Circle {
   int32_t r;
 };
 Circle CircleOf(const uint8_t* b) {
-  return {F(b, off::Xnpos) + I(b, off::CentOffX), F(b, off::Ynpos) + I(b, off::CentOffY), RdI32(b, kHitRan)};
+  return {F(b, CR::cXnpos.offset) + I(b, CR::cCentX.offset), F(b, CR::cYnpos.offset) + I(b, CR::cCentY.offset), RdI32(b, kHitRan)};
 }
 float Dist2(const Circle& a, const Circle& b) {
   const float dx = b.x - a.x, dy = b.y - a.y;
@@ -102,11 +102,11 @@ struct ZoomCircle {
   float x, y, r;
 };
 ZoomCircle ZoomedCircle(const uint8_t* b) {
-  const float hw = static_cast<float>(RdI32(b, off::DrawX2) - static_cast<int64_t>(RdI32(b, off::DrawX1))) * 0.5f;
-  const float hh = static_cast<float>(RdI32(b, off::DrawY2) - static_cast<int64_t>(RdI32(b, off::DrawY1))) * 0.5f;
+  const float hw = static_cast<float>(RdI32(b, CR::dDrawX2) - static_cast<int64_t>(RdI32(b, CR::dDrawX1))) * 0.5f;
+  const float hh = static_cast<float>(RdI32(b, CR::dDrawY2) - static_cast<int64_t>(RdI32(b, CR::dDrawY1))) * 0.5f;
   const float zoom = F(b, kZoom);
-  return {hw + F(b, off::Xnpos) - zoom * (hw - I(b, off::CentOffX)) * 0.01f,
-          hh + F(b, off::Ynpos) - zoom * (hh - I(b, off::CentOffY)) * 0.01f, I(b, kHitRan) * zoom * 0.01f};
+  return {hw + F(b, CR::cXnpos.offset) - zoom * (hw - I(b, CR::cCentX.offset)) * 0.01f,
+          hh + F(b, CR::cYnpos.offset) - zoom * (hh - I(b, CR::cCentY.offset)) * 0.01f, I(b, kHitRan) * zoom * 0.01f};
 }
 
 // A target of the collision commands: an active character.
@@ -132,7 +132,7 @@ void Start(uint8_t* o) {
 void Hit(uint8_t* base, int32_t own, int32_t t) {
   WrI32(BlockAt(base, t), kHitEvt, own);
   uint8_t* o = BlockAt(base, own);
-  Answer(o, RdI32(o, off::RetVal) + 1);
+  Answer(o, RdI32(o, CR::cRetVal) + 1);
   WrI32(o, kHitEvt, t);
 }
 void HitWithDir(uint8_t* base, int32_t own, int32_t t, int32_t dir) {
@@ -142,7 +142,7 @@ void HitWithDir(uint8_t* base, int32_t own, int32_t t, int32_t dir) {
 
 float DepthOf(int32_t literal) { return static_cast<float>(Lit(literal)); }
 bool InDepth(const uint8_t* own, const uint8_t* t, float depth) {
-  const float oz = F(own, off::Znpos), tz = F(t, off::Znpos);
+  const float oz = F(own, CR::cZnpos.offset), tz = F(t, CR::cZnpos.offset);
   return oz - depth <= tz && tz <= oz + depth;
 }
 
@@ -275,20 +275,20 @@ int32_t ResolvedSide(int32_t masked) {
 void PushOwnOut(uint8_t* o, const uint8_t* t, int32_t side) {
   switch (side) {
     case 1:
-      WrF32(o, off::Ynpos, F(t, off::Ynpos) + I(t, kHitY2) - I(o, kHitY1) + 1);
-      WrF32(o, off::Yadd, 0);
+      WrF32(o, CR::cYnpos, F(t, CR::cYnpos.offset) + I(t, kHitY2) - I(o, kHitY1) + 1);
+      WrF32(o, CR::cYadd, 0);
       break;
     case 4:
-      WrF32(o, off::Ynpos, F(t, off::Ynpos) + I(t, kHitY1) - I(o, kHitY2) - 1);
-      WrF32(o, off::Yadd, 0);
+      WrF32(o, CR::cYnpos, F(t, CR::cYnpos.offset) + I(t, kHitY1) - I(o, kHitY2) - 1);
+      WrF32(o, CR::cYadd, 0);
       break;
     case 2:
-      WrF32(o, off::Xnpos, F(t, off::Xnpos) + I(t, kHitX1) - I(o, kHitX2) - 1);
-      WrF32(o, off::Xadd, 0);
+      WrF32(o, CR::cXnpos, F(t, CR::cXnpos.offset) + I(t, kHitX1) - I(o, kHitX2) - 1);
+      WrF32(o, CR::cXadd, 0);
       break;
     case 8:
-      WrF32(o, off::Xnpos, F(t, off::Xnpos) + I(t, kHitX2) - I(o, kHitX1) + 1);
-      WrF32(o, off::Xadd, 0);
+      WrF32(o, CR::cXnpos, F(t, CR::cXnpos.offset) + I(t, kHitX2) - I(o, kHitX1) + 1);
+      WrF32(o, CR::cXadd, 0);
       break;
   }
 }
@@ -296,10 +296,10 @@ void PushOwnOut(uint8_t* o, const uint8_t* t, int32_t side) {
 // The target moved out of the own event, away from `side` (the own event's side of it).
 void PushTargetOut(const uint8_t* o, uint8_t* t, int32_t side) {
   switch (side) {
-    case 1: WrF32(t, off::Ynpos, F(o, off::Ynpos) + I(o, kHitY1) - I(t, kHitY2) - 1); break;
-    case 4: WrF32(t, off::Ynpos, F(o, off::Ynpos) + I(o, kHitY2) - I(t, kHitY1) + 1); break;
-    case 2: WrF32(t, off::Xnpos, F(o, off::Xnpos) + I(o, kHitX2) - I(t, kHitX1) + 1); break;
-    case 8: WrF32(t, off::Xnpos, F(o, off::Xnpos) + I(o, kHitX1) - I(t, kHitX2) - 1); break;
+    case 1: WrF32(t, CR::cYnpos, F(o, CR::cYnpos.offset) + I(o, kHitY1) - I(t, kHitY2) - 1); break;
+    case 4: WrF32(t, CR::cYnpos, F(o, CR::cYnpos.offset) + I(o, kHitY2) - I(t, kHitY1) + 1); break;
+    case 2: WrF32(t, CR::cXnpos, F(o, CR::cXnpos.offset) + I(o, kHitX2) - I(t, kHitX1) + 1); break;
+    case 8: WrF32(t, CR::cXnpos, F(o, CR::cXnpos.offset) + I(o, kHitX1) - I(t, kHitX2) - 1); break;
   }
 }
 
@@ -309,17 +309,17 @@ bool PushOwnIfOverlapping(uint8_t* o, const uint8_t* t, int32_t side) {
   const bool vertical = side == 1 || side == 4;
   float c = 0;
   switch (side) {
-    case 1: c = (F(t, off::Ynpos) + I(t, kHitY2)) - (I(o, kHitY1) + F(o, off::Ynpos)) + 1; break;
-    case 4: c = (F(t, off::Ynpos) + I(t, kHitY1)) - (I(o, kHitY2) + F(o, off::Ynpos)) - 1; break;
-    case 2: c = (F(t, off::Xnpos) + I(t, kHitX1)) - (I(o, kHitX2) + F(o, off::Xnpos)) - 1; break;
-    case 8: c = (F(t, off::Xnpos) + I(t, kHitX2)) - (I(o, kHitX1) + F(o, off::Xnpos)) + 1; break;
+    case 1: c = (F(t, CR::cYnpos.offset) + I(t, kHitY2)) - (I(o, kHitY1) + F(o, CR::cYnpos.offset)) + 1; break;
+    case 4: c = (F(t, CR::cYnpos.offset) + I(t, kHitY1)) - (I(o, kHitY2) + F(o, CR::cYnpos.offset)) - 1; break;
+    case 2: c = (F(t, CR::cXnpos.offset) + I(t, kHitX1)) - (I(o, kHitX2) + F(o, CR::cXnpos.offset)) - 1; break;
+    case 8: c = (F(t, CR::cXnpos.offset) + I(t, kHitX2)) - (I(o, kHitX1) + F(o, CR::cXnpos.offset)) + 1; break;
     default: return false;
   }
   const bool push = (side == 1 || side == 8) ? c > 0 : c < 0;
   if (!push) return false;
-  const int pos = vertical ? off::Ynpos : off::Xnpos;
+  const int pos = vertical ? CR::cYnpos.offset : CR::cXnpos.offset;
   WrF32(o, pos, F(o, pos) + c);
-  WrF32(o, vertical ? off::Yadd : off::Xadd, 0);
+  WrF32(o, vertical ? CR::cYadd.offset : CR::cXadd.offset, 0);
   return true;
 }
 
@@ -442,14 +442,14 @@ void BounceEvents(Vec p1, Vec v1, Vec p2, Vec v2, float m1, float m2, float c, f
   *p2out = {p2.x + e * v2out->x, p2.y + e * v2out->y};
 }
 
-Vec Centre(const uint8_t* b) { return {F(b, off::Xnpos) + I(b, off::CentOffX), F(b, off::Ynpos) + I(b, off::CentOffY)}; }
-Vec Speeds(const uint8_t* b) { return {F(b, off::Xadd), F(b, off::Yadd)}; }
+Vec Centre(const uint8_t* b) { return {F(b, CR::cXnpos.offset) + I(b, CR::cCentX.offset), F(b, CR::cYnpos.offset) + I(b, CR::cCentY.offset)}; }
+Vec Speeds(const uint8_t* b) { return {F(b, CR::cXadd.offset), F(b, CR::cYadd.offset)}; }
 
 void Settle(uint8_t* b, Vec centre, Vec v) {
-  WrF32(b, off::Xnpos, centre.x - I(b, off::CentOffX));
-  WrF32(b, off::Ynpos, centre.y - I(b, off::CentOffY));
-  WrF32(b, off::Xadd, v.x);
-  WrF32(b, off::Yadd, v.y);
+  WrF32(b, CR::cXnpos, centre.x - I(b, CR::cCentX.offset));
+  WrF32(b, CR::cYnpos, centre.y - I(b, CR::cCentY.offset));
+  WrF32(b, CR::cXadd, v.x);
+  WrF32(b, CR::cYadd, v.y);
   WrI32(b, kMAngle, AngleAtan2(v.x, v.y));
   WrF32(b, kMSpeed, std::sqrt(v.x * v.x + v.y * v.y));
 }
@@ -484,7 +484,7 @@ void HitBounce(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, i
 
 // The own event and the active characters whose parent it is.
 bool Member(uint8_t* base, int32_t own, int32_t e) {
-  return e == own || (Target(base, e) && int64_t(e) + RdI32(BlockAt(base, e), off::Parent) == own);
+  return e == own || (Target(base, e) && int64_t(e) + RdI32(BlockAt(base, e), CR::cParent) == own);
 }
 
 struct Group {

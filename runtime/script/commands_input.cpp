@@ -74,8 +74,8 @@ Dir Joystick(int32_t n) {
 double Speed(VariableGetter* g, uint8_t* o, int32_t a1, int32_t a2) { return ValueOr(g, o, a2, a1); }
 
 void SetSpeeds(uint8_t* o, double x, double y) {
-  WrF32(o, off::Xadd, static_cast<float>(x));
-  WrF32(o, off::Yadd, static_cast<float>(y));
+  WrF32(o, CR::cXadd, static_cast<float>(x));
+  WrF32(o, CR::cYadd, static_cast<float>(y));
 }
 
 // Up and down win over left and right.
@@ -122,11 +122,11 @@ void KeyMove8(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, in
 void KeyMove8Dir(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t,
                  int32_t) {
   uint8_t* o = BlockAt(base, own);
-  WrI16(o, off::NowAnm, 5);
+  WrI16(o, CR::cNowAnm, 5);
   const Dir d = Combined();
   Move8(o, d, Speed(g, o, a1, a2));
   // Keypad layout: 7 8 9 / 4 5 6 / 1 2 3.
-  WrI16(o, off::NowAnm, static_cast<int16_t>(5 - 3 * d.v + d.h));
+  WrI16(o, CR::cNowAnm, static_cast<int16_t>(5 - 3 * d.v + d.h));
 }
 
 // 158, 159: joystick a3; an unknown joystick leaves the speeds as they are.
@@ -172,7 +172,7 @@ float Accelerate(float v, int h, float m, float a, float b, bool soft) {
 void AccelX(VariableGetter* g, uint8_t* o, Dir d, float top, int32_t a3, int32_t a4, bool soft) {
   const float a = static_cast<float>(Lit(a3));
   const float b = a4 != 0 ? Get(g, o, a4) : a * 0.5f;
-  WrF32(o, off::Xadd, Accelerate(RdF32(o, off::Xadd), d.h, top, a, b, soft));
+  WrF32(o, CR::cXadd, Accelerate(RdF32(o, CR::cXadd), d.h, top, a, b, soft));
 }
 
 // 83 (combined input, soft top speed), 152, 153, 154 (hard top speed).

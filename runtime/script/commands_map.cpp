@@ -45,12 +45,12 @@ View ViewOf(uint8_t* base, int32_t event, const MapRecord& map, int32_t w, int32
   const uint8_t* e = BlockAt(base, event);
   int64_t ox = 0, oy = 0;
   if (RdI32(e, kDwType) != 0) {
-    ox = RdI32(e, off::DrawX1);
-    oy = RdI32(e, off::DrawY1);
+    ox = RdI32(e, CR::dDrawX1);
+    oy = RdI32(e, CR::dDrawY1);
   }
   const int64_t width = int64_t{map.displayAcross} * map.chipSize;
   const int64_t height = int64_t{map.displayDown} * map.chipSize;
-  const float x = RdF32(e, off::Xnpos), y = RdF32(e, off::Ynpos);
+  const float x = RdF32(e, CR::cXnpos), y = RdF32(e, CR::cYnpos);
   return {x + static_cast<float>(ox - w - m), x + static_cast<float>(ox + width + m),
           y + static_cast<float>(oy - h - m), y + static_cast<float>(oy + height + m)};
 }
@@ -79,7 +79,7 @@ void ActiveMap(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int
     return;
   }
   const View v = OwnView(base, own, a1, *map, a2);
-  const float x = RdF32(o, off::Xnpos), y = RdF32(o, off::Ynpos);
+  const float x = RdF32(o, CR::cXnpos), y = RdF32(o, CR::cYnpos);
   if (v.left < x && x < v.right && v.top < y && y < v.bottom) {
     SetOwnStatus(base, own, kStatusActive);
     Answer(o, 1);
@@ -118,7 +118,7 @@ void LeaveMap(const char* name, uint8_t* base, int32_t own, int32_t a1, int32_t 
   if (!map) return;
   const View v = OwnView(base, own, a1, *map, margin);
   const int32_t mask = a4 == 0 ? 15 : a4;
-  if ((SideBits(v, RdF32(o, off::Xnpos), RdF32(o, off::Ynpos)) & mask) == 0) return;
+  if ((SideBits(v, RdF32(o, CR::cXnpos), RdF32(o, CR::cYnpos)) & mask) == 0) return;
   SetOwnStatus(base, own, NewStatus);
   if (reset != 0) ResetEventMotion(base, nullptr, nullptr, own, 0, 0, 0, 0);
   Answer(o, 1);

@@ -82,9 +82,9 @@ void MapHitAction(uint8_t* base, VariableSetter* setters, int32_t own, const Map
   const Hit hit{map, c, map.hitFlag == 1 && (bounce || (p == 0 && q == 0)), bounce ? 0 : p, bounce ? 0 : q};
   const double G = p * 0.01, F = q * 0.01;
 
-  const float X = RdF32(o, off::Xnpos), Y = RdF32(o, off::Ynpos);
+  const float X = RdF32(o, CR::cXnpos), Y = RdF32(o, CR::cYnpos);
   const int32_t hx1 = RdI32(o, kHitX1), hy1 = RdI32(o, kHitY1), hx2 = RdI32(o, kHitX2), hy2 = RdI32(o, kHitY2);
-  const int32_t centreX = RdI32(o, off::CentOffX);
+  const int32_t centreX = RdI32(o, CR::cCentX);
   const float fx1 = static_cast<float>(hx1), fy1 = static_cast<float>(hy1);
   const float fx2 = static_cast<float>(hx2), fy2 = static_cast<float>(hy2);
   const float fcx = static_cast<float>(centreX);
@@ -92,7 +92,7 @@ void MapHitAction(uint8_t* base, VariableSetter* setters, int32_t own, const Map
   const int64_t L = CellOf(X + fx1, c), T = CellOf(Y + fy1, c), R = CellOf(X + fx2, c), B = CellOf(Y + fy2, c);
   const int64_t col0 = std::max<int64_t>(L, 0), col1 = std::min<int64_t>(R, map.width - 1);
   const int64_t row0 = std::max<int64_t>(T, 0), row1 = std::min<int64_t>(B, map.height - 1);
-  const float px = RdF32(o, off::Xpos), py = RdF32(o, off::Ypos);
+  const float px = RdF32(o, CR::cXpos), py = RdF32(o, CR::cYpos);
   const int64_t pL = CellOf(px + fx1, c), pT = CellOf(py + fy1, c), pR = CellOf(px + fx2, c),
                 pB = CellOf(py + fy2, c);
   const int64_t K = CellOf(X + fcx, c);
@@ -138,10 +138,10 @@ void MapHitAction(uint8_t* base, VariableSetter* setters, int32_t own, const Map
     return;
   }
 
-  auto setX = [o](double v) { WrF32(o, off::Xnpos, static_cast<float>(v)); };
-  auto setY = [o](double v) { WrF32(o, off::Ynpos, static_cast<float>(v)); };
-  auto curX = [o] { return RdF32(o, off::Xnpos); };
-  auto curY = [o] { return RdF32(o, off::Ynpos); };
+  auto setX = [o](double v) { WrF32(o, CR::cXnpos, static_cast<float>(v)); };
+  auto setY = [o](double v) { WrF32(o, CR::cYnpos, static_cast<float>(v)); };
+  auto curX = [o] { return RdF32(o, CR::cXnpos); };
+  auto curY = [o] { return RdF32(o, CR::cYnpos); };
   const double x = static_cast<double>(X + fcx);
   int32_t J = 0;
 
@@ -151,7 +151,7 @@ void MapHitAction(uint8_t* base, VariableSetter* setters, int32_t own, const Map
       const double v = hit.Line(K, row0, x) - hy1;
       if (v >= curY()) {
         setY(v);
-        WrF32(o, off::Yadd, 0.0f);
+        WrF32(o, CR::cYadd, 0.0f);
         J = kTop;
       }
     }
@@ -159,7 +159,7 @@ void MapHitAction(uint8_t* base, VariableSetter* setters, int32_t own, const Map
       const double v = hit.Line(K, row1, x) - hy2;
       if (curY() >= v) {
         setY(v);
-        WrF32(o, off::Yadd, 0.0f);
+        WrF32(o, CR::cYadd, 0.0f);
         J += kBottom;
       }
     }
@@ -225,8 +225,8 @@ void MapHitAction(uint8_t* base, VariableSetter* setters, int32_t own, const Map
   };
   // The larger speed decides which side a corner hit comes from; ties land or hit the head.
   auto corner = [&](bool toRight, bool toBottom) {
-    const int64_t h = std::llabs(int64_t{TruncToInt32(RdF32(o, off::Xadd) * 100.0f)});
-    const int64_t v = std::llabs(int64_t{TruncToInt32(RdF32(o, off::Yadd) * 100.0f)});
+    const int64_t h = std::llabs(int64_t{TruncToInt32(RdF32(o, CR::cXadd) * 100.0f)});
+    const int64_t v = std::llabs(int64_t{TruncToInt32(RdF32(o, CR::cYadd) * 100.0f)});
     if (h < v) {
       toRight ? right() : left();
       J = toRight ? kRight : kLeft;
@@ -289,16 +289,16 @@ void MapHitAction(uint8_t* base, VariableSetter* setters, int32_t own, const Map
 
   // Speeds.
   if (mode == Mode::Stop) {
-    if (J & (kTop | kBottom)) WrF32(o, off::Yadd, 0.0f);
-    if (J & (kRight | kLeft)) WrF32(o, off::Xadd, 0.0f);
+    if (J & (kTop | kBottom)) WrF32(o, CR::cYadd, 0.0f);
+    if (J & (kRight | kLeft)) WrF32(o, CR::cXadd, 0.0f);
   } else {
     if (J & (kTop | kBottom)) {
-      WrF32(o, off::Yadd, static_cast<float>(-G * RdF32(o, off::Yadd)));
-      if (J == kTop || J == kBottom) WrF32(o, off::Xadd, static_cast<float>((1.0 - F) * RdF32(o, off::Xadd)));
+      WrF32(o, CR::cYadd, static_cast<float>(-G * RdF32(o, CR::cYadd)));
+      if (J == kTop || J == kBottom) WrF32(o, CR::cXadd, static_cast<float>((1.0 - F) * RdF32(o, CR::cXadd)));
     }
     if (J & (kRight | kLeft)) {
-      WrF32(o, off::Xadd, static_cast<float>(-G * RdF32(o, off::Xadd)));
-      if (J == kRight || J == kLeft) WrF32(o, off::Yadd, static_cast<float>((1.0 - F) * RdF32(o, off::Yadd)));
+      WrF32(o, CR::cXadd, static_cast<float>(-G * RdF32(o, CR::cXadd)));
+      if (J == kRight || J == kLeft) WrF32(o, CR::cYadd, static_cast<float>((1.0 - F) * RdF32(o, CR::cYadd)));
     }
   }
 
@@ -306,14 +306,14 @@ void MapHitAction(uint8_t* base, VariableSetter* setters, int32_t own, const Map
   if (hit.table) {
     auto slopeSpeeds = [&](int64_t column, int64_t row) {
       if (mode == Mode::Stop) {
-        WrF32(o, off::Yadd, 0.0f);
+        WrF32(o, CR::cYadd, 0.0f);
         return;
       }
       const ChipHit& h = map.hits[static_cast<size_t>(CellAt(map, column, row))];
       double wx, wy;
-      Reflect(RdF32(o, off::Xadd), RdF32(o, off::Yadd), h.dx, h.dy, &wx, &wy);
-      WrF32(o, off::Xadd, static_cast<float>(-(1.0 - F) * wx));
-      WrF32(o, off::Yadd, static_cast<float>(-G * wy));
+      Reflect(RdF32(o, CR::cXadd), RdF32(o, CR::cYadd), h.dx, h.dy, &wx, &wy);
+      WrF32(o, CR::cXadd, static_cast<float>(-(1.0 - F) * wx));
+      WrF32(o, CR::cYadd, static_cast<float>(-G * wy));
     };
     const float x2 = curX() + fcx;
     const int64_t K2 = CellOf(x2, c), T2 = CellOf(curY() + fy1, c), B2 = CellOf(curY() + fy2, c);
@@ -354,10 +354,10 @@ void MapHitAct(uint8_t* base, VariableGetter*, VariableSetter* s, int32_t own, i
 void MapHitAct2(uint8_t* base, VariableGetter*, VariableSetter* s, int32_t own, int32_t a1, int32_t a2, int32_t a3,
                 int32_t a4) {
   uint8_t* o = BlockAt(base, own);
-  const float vx = RdF32(o, off::Xadd), vy = RdF32(o, off::Yadd);
+  const float vx = RdF32(o, CR::cXadd), vy = RdF32(o, CR::cYadd);
   HitCommand<Mode::Stop>("maphit_act2", base, s, own, a1, a2, a3, a4);
-  WrF32(o, off::Xadd, vx);
-  WrF32(o, off::Yadd, vy);
+  WrF32(o, CR::cXadd, vx);
+  WrF32(o, CR::cYadd, vy);
 }
 
 void MapHitAct3(uint8_t* base, VariableGetter*, VariableSetter* s, int32_t own, int32_t a1, int32_t a2, int32_t a3,
@@ -390,12 +390,12 @@ void SlopeCommand(const char* name, uint8_t* base, int32_t own, int32_t a1, int3
   if (!map) return;
   const int32_t c = map->chipSize;
   const double k = a3 * 0.01;
-  const float X = RdF32(o, off::Xnpos), Y = RdF32(o, off::Ynpos);
+  const float X = RdF32(o, CR::cXnpos), Y = RdF32(o, CR::cYnpos);
   const int32_t hx1 = RdI32(o, kHitX1), hx2 = RdI32(o, kHitX2);
   const int32_t hy = RdI32(o, Floor ? kHitY2 : kHitY1);
   float fx;
   if (Where == Foot::Centre)
-    fx = X + static_cast<float>(RdI32(o, off::CentOffX));
+    fx = X + static_cast<float>(RdI32(o, CR::cCentX));
   else if (Floor)
     fx = X + static_cast<float>(k < 0 ? hx1 : hx2);
   else
@@ -408,13 +408,13 @@ void SlopeCommand(const char* name, uint8_t* base, int32_t own, int32_t a1, int3
   if (Floor) {
     const double v = y - hy - 0.5;
     if (Y > v) {
-      WrF32(o, off::Ynpos, static_cast<float>(v));
+      WrF32(o, CR::cYnpos, static_cast<float>(v));
       Answer(o, 1);
     }
   } else {
     const double v = y - hy + 0.5;
     if (Y < v) {
-      WrF32(o, off::Ynpos, static_cast<float>(v));
+      WrF32(o, CR::cYnpos, static_cast<float>(v));
       Answer(o, 1);
     }
   }

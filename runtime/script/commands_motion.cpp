@@ -31,7 +31,7 @@ double Cos4096(int32_t a) { return SineTable4096[a + 1024]; }
 // cMAngle and cMSpeed from the speeds just written: the angle rounded to the nearest step of
 // the current unit.
 void MotionFromSpeeds(uint8_t* o) {
-  const double x = RdF32(o, off::Xadd), y = RdF32(o, off::Yadd);
+  const double x = RdF32(o, CR::cXadd), y = RdF32(o, CR::cYadd);
   WrI32(o, kMAngle, RoundSteps(std::atan2(x, -y) / AngleStep, AngleSteps));
   WrF32(o, kMSpeed, static_cast<float>(std::sqrt(x * x + y * y)));
 }
@@ -41,23 +41,23 @@ void AddRounded(uint8_t* o, int field, double p) { WrF32(o, field, RdF32(o, fiel
 
 void MoveAdd(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t, int32_t, int32_t, int32_t) {
   uint8_t* o = BlockAt(base, own);
-  WrF32(o, off::Xnpos, RdF32(o, off::Xnpos) + RdF32(o, off::Xadd));
-  WrF32(o, off::Ynpos, RdF32(o, off::Ynpos) + RdF32(o, off::Yadd));
-  WrF32(o, off::Znpos, RdF32(o, off::Znpos) + RdF32(o, off::Zadd));
+  WrF32(o, CR::cXnpos, RdF32(o, CR::cXnpos) + RdF32(o, CR::cXadd));
+  WrF32(o, CR::cYnpos, RdF32(o, CR::cYnpos) + RdF32(o, CR::cYadd));
+  WrF32(o, CR::cZnpos, RdF32(o, CR::cZnpos) + RdF32(o, CR::cZadd));
 }
 
 void MoveAddPar(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t, int32_t, int32_t,
                 int32_t) {
   MoveAdd(base, g, s, own, 0, 0, 0, 0);
   uint8_t* o = BlockAt(base, own);
-  const int32_t parent = RdI32(o, off::Parent);
+  const int32_t parent = RdI32(o, CR::cParent);
   const int64_t p = static_cast<int64_t>(own) + parent;
   // A parent offset that leads outside the event array names no parent.
   if (parent == 0 || !InScene(p)) return;
   const uint8_t* pb = BlockAt(base, static_cast<int32_t>(p));
-  WrF32(o, off::Xnpos, RdF32(o, off::Xnpos) + RdF32(pb, off::Xadd));
-  WrF32(o, off::Ynpos, RdF32(o, off::Ynpos) + RdF32(pb, off::Yadd));
-  WrF32(o, off::Znpos, RdF32(o, off::Znpos) + RdF32(pb, off::Zadd));
+  WrF32(o, CR::cXnpos, RdF32(o, CR::cXnpos) + RdF32(pb, CR::cXadd));
+  WrF32(o, CR::cYnpos, RdF32(o, CR::cYnpos) + RdF32(pb, CR::cYadd));
+  WrF32(o, CR::cZnpos, RdF32(o, CR::cZnpos) + RdF32(pb, CR::cZadd));
 }
 
 // 48 and 207: speeds from an angle in a fixed unit.
@@ -69,8 +69,8 @@ void SpeedAngle(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, 
   const float sp = RealArg(g, o, a3, a4);
   const double sn = Fine ? Sin4096(a) : Sin256(a), cs = Fine ? Cos4096(a) : Cos256(a);
   WrF32(o, kMSpeed, sp);
-  WrF32(o, off::Xadd, static_cast<float>(sp * sn));
-  WrF32(o, off::Yadd, static_cast<float>(-(sp * cs)));
+  WrF32(o, CR::cXadd, static_cast<float>(sp * sn));
+  WrF32(o, CR::cYadd, static_cast<float>(-(sp * cs)));
   WrI32(o, kMAngle, Fine ? a >> (4 - AngleShift) : a << AngleShift);
 }
 
@@ -82,8 +82,8 @@ void AccelAngle(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, 
   const int32_t a = AngleArg(g, o, a1, a2) & (Fine ? 4095 : 255);
   const float sp = RealArg(g, o, a3, a4);
   const double sn = Fine ? Sin4096(a) : Sin256(a), cs = Fine ? Cos4096(a) : Cos256(a);
-  AddRounded(o, off::Xadd, sp * sn);
-  AddRounded(o, off::Yadd, -(sp * cs));
+  AddRounded(o, CR::cXadd.offset, sp * sn);
+  AddRounded(o, CR::cYadd.offset, -(sp * cs));
   MotionFromSpeeds(o);
 }
 
@@ -94,8 +94,8 @@ void AccelAngleDamp(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t o
   const int32_t a = AngleArg(g, o, a1, a2) & 255;
   const auto sp = static_cast<float>(Lit(a3));
   const double f = Get(g, o, a4);
-  WrF32(o, off::Xadd, static_cast<float>(sp * Sin256(a) + f * RdF32(o, off::Xadd)));
-  WrF32(o, off::Yadd, static_cast<float>(f * RdF32(o, off::Yadd) - sp * Cos256(a)));
+  WrF32(o, CR::cXadd, static_cast<float>(sp * Sin256(a) + f * RdF32(o, CR::cXadd)));
+  WrF32(o, CR::cYadd, static_cast<float>(f * RdF32(o, CR::cYadd) - sp * Cos256(a)));
   MotionFromSpeeds(o);
 }
 
@@ -118,13 +118,13 @@ void SpeedDir(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, in
   const double vx = static_cast<double>(sp) * Vectors<N>()[d][0] * 0.0001;
   const double vy = static_cast<double>(sp) * Vectors<N>()[d][1] * 0.0001;
   if (Add) {
-    AddRounded(o, off::Xadd, vx);
-    AddRounded(o, off::Yadd, vy);
+    AddRounded(o, CR::cXadd.offset, vx);
+    AddRounded(o, CR::cYadd.offset, vy);
     MotionFromSpeeds(o);
     return;
   }
-  WrF32(o, off::Xadd, static_cast<float>(vx));
-  WrF32(o, off::Yadd, static_cast<float>(vy));
+  WrF32(o, CR::cXadd, static_cast<float>(vx));
+  WrF32(o, CR::cYadd, static_cast<float>(vy));
   WrF32(o, kMSpeed, sp);
   WrI32(o, kMAngle, d * (AngleSteps / N));
 }
@@ -137,10 +137,10 @@ void MoveByMotion(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, 
   const double sp = RdF32(o, kMSpeed);
   const auto vx = static_cast<float>(sp * AngleSin(m));
   const auto vy = static_cast<float>(sp * AngleNegCos(m));
-  WrF32(o, off::Xadd, vx);
-  WrF32(o, off::Yadd, vy);
-  WrF32(o, off::Xnpos, RdF32(o, off::Xnpos) + vx);
-  WrF32(o, off::Ynpos, RdF32(o, off::Ynpos) + vy);
+  WrF32(o, CR::cXadd, vx);
+  WrF32(o, CR::cYadd, vy);
+  WrF32(o, CR::cXnpos, RdF32(o, CR::cXnpos) + vx);
+  WrF32(o, CR::cYnpos, RdF32(o, CR::cYnpos) + vy);
 }
 
 // 111: adds a polar vector to (cMAngle, cMSpeed); the angle is truncated, not rounded.
@@ -166,8 +166,8 @@ void MovePolar(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, i
   uint8_t* o = BlockAt(base, own);
   const int32_t a = AngleArg(g, o, a1, a2) & 255;
   const double d = RealArg(g, o, a3, a4);
-  WrF32(o, off::Xnpos, static_cast<float>(RdF32(o, off::Xnpos) + d * Sin256(a)));
-  WrF32(o, off::Ynpos, static_cast<float>(RdF32(o, off::Ynpos) - d * Cos256(a)));
+  WrF32(o, CR::cXnpos, static_cast<float>(RdF32(o, CR::cXnpos) + d * Sin256(a)));
+  WrF32(o, CR::cYnpos, static_cast<float>(RdF32(o, CR::cYnpos) - d * Cos256(a)));
 }
 
 // 106: places the next record at a polar offset from the own position and gives it the angle.
@@ -182,8 +182,8 @@ void PutNextAngle(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t o
   const double d = RealArg(g, o, a3, a4);
   const auto n = static_cast<int32_t>(next);
   uint8_t* nb = BlockAt(base, n);
-  WrF32(nb, off::Xnpos, static_cast<float>(RdF32(o, off::Xnpos) + d * AngleSin(a)));
-  WrF32(nb, off::Ynpos, static_cast<float>(RdF32(o, off::Ynpos) + d * AngleNegCos(a)));
+  WrF32(nb, CR::cXnpos, static_cast<float>(RdF32(o, CR::cXnpos) + d * AngleSin(a)));
+  WrF32(nb, CR::cYnpos, static_cast<float>(RdF32(o, CR::cYnpos) + d * AngleNegCos(a)));
   CurrentEventScope scope(n);
   Set(s, nb, a1, static_cast<float>(a));
 }
@@ -202,8 +202,8 @@ void MoveToMouse(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, i
   const int32_t* mx = Link.mouseX ? Link.mouseX : Motion.gameMouseX;
   const int32_t* my = Link.mouseY ? Link.mouseY : Motion.gameMouseY;
   uint8_t* o = BlockAt(base, own);
-  WrF32(o, off::Xnpos, static_cast<float>(mx ? *mx : 0));
-  WrF32(o, off::Ynpos, static_cast<float>(my ? *my : 0));
+  WrF32(o, CR::cXnpos, static_cast<float>(mx ? *mx : 0));
+  WrF32(o, CR::cYnpos, static_cast<float>(my ? *my : 0));
 }
 
 // 258: the carried displacement of an event: mode 0 both axes, 1 x, 2 y.
@@ -213,8 +213,8 @@ void MoveCarried(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own,
   const int32_t e = IntOr(g, o, a2, a1);
   if (!InScene(e) || a3 < 0 || a3 > 2) return;
   const uint8_t* eb = BlockAt(base, e);
-  if (a3 != 2) WrF32(o, off::Xnpos, RdF32(o, off::Xnpos) + RdF32(eb, off::Xlsadd));
-  if (a3 != 1) WrF32(o, off::Ynpos, RdF32(o, off::Ynpos) + RdF32(eb, off::Ylsadd));
+  if (a3 != 2) WrF32(o, CR::cXnpos, RdF32(o, CR::cXnpos) + RdF32(eb, CR::cXlsadd));
+  if (a3 != 1) WrF32(o, CR::cYnpos, RdF32(o, CR::cYnpos) + RdF32(eb, CR::cYlsadd));
 }
 
 }  // namespace
@@ -240,8 +240,8 @@ void RegisterMotionCommands(ScriptCommandHandler* t) {
   t[90] = MovePolar;
   t[106] = PutNextAngle;
   t[111] = AddMotionVec;
-  t[134] = SetPair<off::Xnpos, off::Ynpos>;
-  t[135] = SetPair<off::Xadd, off::Yadd>;
+  t[134] = SetPair<CR::cXnpos.offset, CR::cYnpos.offset>;
+  t[135] = SetPair<CR::cXadd.offset, CR::cYadd.offset>;
   t[258] = MoveCarried;
 }
 

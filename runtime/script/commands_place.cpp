@@ -19,7 +19,7 @@ bool Placeable(uint8_t* base, int32_t e) { return StatusOf(base, e) == kStatusSl
 // Brings e into play for the own event: active, with the own event as its activator.
 void Activate(uint8_t* base, int32_t own, int32_t e) {
   WrI32(RecordAt(base, e), 0, kStatusActive);
-  WrI32(BlockAt(base, e), off::ActEvt, own);
+  WrI32(BlockAt(base, e), CR::cActEvt, own);
 }
 
 // Counts a placed event; true when `limit` (above 0) has been reached.
@@ -50,31 +50,31 @@ void PlaceByType(uint8_t* base, int32_t own, int32_t e, int32_t type) {
   if (type < 1 || type > 4) return;
   const uint8_t* o = BlockAt(base, own);
   uint8_t* b = BlockAt(base, e);
-  const float px = RdF32(o, off::Xnpos), py = RdF32(o, off::Ynpos), pz = RdF32(o, off::Znpos);
+  const float px = RdF32(o, CR::cXnpos), py = RdF32(o, CR::cYnpos), pz = RdF32(o, CR::cZnpos);
   // Types 3 and 4 align the centres.
   int64_t dx = 0, dy = 0;
   if (type >= 3) {
-    dx = static_cast<int64_t>(RdI32(o, off::CentOffX)) - RdI32(b, off::CentOffX);
-    dy = static_cast<int64_t>(RdI32(o, off::CentOffY)) - RdI32(b, off::CentOffY);
+    dx = static_cast<int64_t>(RdI32(o, CR::cCentX)) - RdI32(b, CR::cCentX);
+    dy = static_cast<int64_t>(RdI32(o, CR::cCentY)) - RdI32(b, CR::cCentY);
   }
-  WrI32(b, off::InitX, Wrap(TruncToInt32(px) + dx));
-  WrI32(b, off::InitY, Wrap(TruncToInt32(py) + dy));
-  if (!TwoD) WrI32(b, off::InitZ, TruncToInt32(pz));
+  WrI32(b, CR::cInitX, Wrap(TruncToInt32(px) + dx));
+  WrI32(b, CR::cInitY, Wrap(TruncToInt32(py) + dy));
+  if (!TwoD) WrI32(b, CR::cInitZ, TruncToInt32(pz));
   Reset(base, e);
   const float x = type >= 3 ? static_cast<float>(Wrap(dx)) + px : px;
   const float y = type >= 3 ? static_cast<float>(Wrap(dy)) + py : py;
-  WrF32(b, off::Xnpos, x);
-  WrF32(b, off::Ynpos, y);
-  WrF32(b, off::Xpos, x);
-  WrF32(b, off::Ypos, y);
+  WrF32(b, CR::cXnpos, x);
+  WrF32(b, CR::cYnpos, y);
+  WrF32(b, CR::cXpos, x);
+  WrF32(b, CR::cYpos, y);
   if (!TwoD) {
-    WrF32(b, off::Znpos, pz);
-    WrF32(b, off::Zpos, pz);
+    WrF32(b, CR::cZnpos, pz);
+    WrF32(b, CR::cZpos, pz);
   }
   if (type == 2 || type == 4) {
-    WrF32(b, off::Xadd, RdF32(o, off::Xadd));
-    WrF32(b, off::Yadd, RdF32(o, off::Yadd));
-    if (!TwoD) WrF32(b, off::Zadd, RdF32(o, off::Zadd));
+    WrF32(b, CR::cXadd, RdF32(o, CR::cXadd));
+    WrF32(b, CR::cYadd, RdF32(o, CR::cYadd));
+    if (!TwoD) WrF32(b, CR::cZadd, RdF32(o, CR::cZadd));
   }
 }
 
@@ -85,7 +85,7 @@ void PutActive(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int
   int32_t count = 0;
   Scan<Down>(base, a1, a2, [&](int32_t e) {
     if (!Placeable(base, e)) return true;
-    if (TwoD && RdI32(BlockAt(base, e), off::Parent) != 0) return true;
+    if (TwoD && RdI32(BlockAt(base, e), CR::cParent) != 0) return true;
     PlaceByType<TwoD>(base, own, e, a4);
     Activate(base, own, e);
     return !Reached(count, a3);
@@ -96,17 +96,17 @@ void PutActive(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int
 void PlaceWithOffset(uint8_t* base, int32_t own, int32_t e, float ox, float oy) {
   const uint8_t* o = BlockAt(base, own);
   uint8_t* b = BlockAt(base, e);
-  const float x = RdF32(o, off::Xnpos) + ox, y = RdF32(o, off::Ynpos) + oy, z = RdF32(o, off::Znpos);
-  WrI32(b, off::InitX, TruncToInt32(x));
-  WrI32(b, off::InitY, TruncToInt32(y));
-  WrI32(b, off::InitZ, TruncToInt32(z));
+  const float x = RdF32(o, CR::cXnpos) + ox, y = RdF32(o, CR::cYnpos) + oy, z = RdF32(o, CR::cZnpos);
+  WrI32(b, CR::cInitX, TruncToInt32(x));
+  WrI32(b, CR::cInitY, TruncToInt32(y));
+  WrI32(b, CR::cInitZ, TruncToInt32(z));
   Reset(base, e);
-  WrF32(b, off::Xnpos, x);
-  WrF32(b, off::Ynpos, y);
-  WrF32(b, off::Znpos, z);
-  WrF32(b, off::Xpos, x);
-  WrF32(b, off::Ypos, y);
-  WrF32(b, off::Zpos, z);
+  WrF32(b, CR::cXnpos, x);
+  WrF32(b, CR::cYnpos, y);
+  WrF32(b, CR::cZnpos, z);
+  WrF32(b, CR::cXpos, x);
+  WrF32(b, CR::cYpos, y);
+  WrF32(b, CR::cZpos, z);
 }
 
 // 77 and 88: the offset is read once from variables a4 and a4 + 1.
@@ -143,8 +143,8 @@ void PutActiveFan(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own
     a &= AngleMask;
     WrI32(b, kMAngle, a);
     WrF32(b, kMSpeed, sp);
-    WrF32(b, off::Xadd, static_cast<float>(sp * AngleSin(a)));
-    WrF32(b, off::Yadd, static_cast<float>(sp * AngleNegCos(a)));
+    WrF32(b, CR::cXadd, static_cast<float>(sp * AngleSin(a)));
+    WrF32(b, CR::cYadd, static_cast<float>(sp * AngleNegCos(a)));
     Activate(base, own, e);
     if (++count >= n) return false;
     a = Wrap(static_cast<int64_t>(a) + da);
@@ -160,7 +160,7 @@ void PutChild(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int3
   Scan<Down>(base, a1, a2, [&](int32_t e) {
     if (!Placeable(base, e)) return true;
     Reset(base, e);
-    WrI32(BlockAt(base, e), off::Parent, Wrap(static_cast<int64_t>(own) - e));
+    WrI32(BlockAt(base, e), CR::cParent, Wrap(static_cast<int64_t>(own) - e));
     Activate(base, own, e);
     return !Reached(count, a3);
   });

@@ -38,12 +38,12 @@ void SetRangeStatus(uint8_t* base, VariableGetter* g, int32_t own, int32_t a1, i
     const int32_t kind = KindOf(base, e);
     uint8_t* b = BlockAt(base, e);
     if (IsCharacterKind(kind)) {
-      if (NewStatus == kStatusDead) WrI32(b, off::NowFlg, 2);
+      if (NewStatus == kStatusDead) WrI32(b, CR::cNowFlg, 2);
       if (NewStatus == kStatusActive) {
-        if (e != own) WrI32(b, off::ActEvt, own);
+        if (e != own) WrI32(b, CR::cActEvt, own);
         if (reset != 0) ResetEventMotion(base, nullptr, nullptr, e, 0, 0, 0, 0);
       } else if (reset != 0) {
-        WrI32(b, off::ScrCnt, 0);
+        WrI32(b, CR::cScrCnt, 0);
       }
     } else if (IsParticleKind(kind) && reset != 0) {
       WrI32(b, kEmitterSetUp, 0);
@@ -79,7 +79,7 @@ void ScanFound(uint8_t* base, int32_t first, int32_t last, F&& visit) {
   int32_t e = first;
   for (int64_t n = 0; n <= EventCount; ++n) {
     if (!InScene(e) || !visit(e)) return;
-    const int32_t link = RdI32(BlockAt(base, e), off::SourceLink);
+    const int32_t link = RdI32(BlockAt(base, e), CR::CopyLink);
     if (link < 1) return;
     e = link;
   }
@@ -116,7 +116,7 @@ void SleepCount(uint8_t* base, VariableGetter*, VariableSetter*, int32_t, int32_
     if (limit > 0 && changed >= limit) return false;
     if (KindOf(base, e) != kKindChar || StatusOf(base, e) != kStatusActive) return true;
     WrI32(RecordAt(base, e), 0, kStatusSleep);
-    if (reset != 0) WrI32(BlockAt(base, e), off::ScrCnt, 0);
+    if (reset != 0) WrI32(BlockAt(base, e), CR::cScrCnt, 0);
     ++changed;
     return !(limit > 0 && changed >= limit);
   });
@@ -151,12 +151,12 @@ bool AreaOf(uint8_t* base, int32_t r, int64_t marginX, int64_t marginY, Area& ou
   const uint8_t* rb = BlockAt(base, r);
   int64_t l = SceneViewport.left, t = SceneViewport.top, rr = SceneViewport.right, bb = SceneViewport.bottom;
   if (RdI32(rb, kDwType) != 0) {
-    l = RdI32(rb, off::DrawX1);
-    t = RdI32(rb, off::DrawY1);
-    rr = RdI32(rb, off::DrawX2);
-    bb = RdI32(rb, off::DrawY2);
+    l = RdI32(rb, CR::dDrawX1);
+    t = RdI32(rb, CR::dDrawY1);
+    rr = RdI32(rb, CR::dDrawX2);
+    bb = RdI32(rb, CR::dDrawY2);
   }
-  const float x = RdF32(rb, off::Xnpos), y = RdF32(rb, off::Ynpos);
+  const float x = RdF32(rb, CR::cXnpos), y = RdF32(rb, CR::cYnpos);
   out.left = static_cast<float>(l - marginX) + x;
   out.top = static_cast<float>(t - marginY) + y;
   out.right = static_cast<float>(rr + marginX) + x;
@@ -168,8 +168,8 @@ struct Cell {
   float x, y, w, h;
 };
 Cell CellOf(const uint8_t* o) {
-  return Cell{RdF32(o, off::Xnpos), RdF32(o, off::Ynpos), static_cast<float>(RdI32(o, off::CellW)),
-              static_cast<float>(RdI32(o, off::CellH))};
+  return Cell{RdF32(o, CR::cXnpos), RdF32(o, CR::cYnpos), static_cast<float>(RdI32(o, CR::CellWidth)),
+              static_cast<float>(RdI32(o, CR::CellHeight))};
 }
 
 // Sides the own cell has left the area on: 1 above, 2 right, 4 below, 8 left (strict tests).
@@ -185,30 +185,30 @@ int32_t SideBits(const Area& a, const Cell& c, float m) {
 void AreaKeep(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
               int32_t) {
   // An area event that has not run yet has no position to keep to.
-  if (a1 != 0 && InScene(a1) && RdI32(BlockAt(base, a1), off::ScrCnt) == 0) return;
+  if (a1 != 0 && InScene(a1) && RdI32(BlockAt(base, a1), CR::cScrCnt) == 0) return;
   Area a;
   if (!AreaOf(base, a1, a2, a3, a)) return;
   uint8_t* o = BlockAt(base, own);
   Cell c = CellOf(o);
   if (a.left > c.x) {
     c.x = a.left;
-    WrF32(o, off::Xadd, 0.0f);
+    WrF32(o, CR::cXadd, 0.0f);
   }
   if (a.top > c.y) {
     c.y = a.top;
-    WrF32(o, off::Yadd, 0.0f);
+    WrF32(o, CR::cYadd, 0.0f);
   }
   // Right and bottom win when the area is smaller than the cell.
   if (c.x + c.w > a.right) {
     c.x = a.right - c.w;
-    WrF32(o, off::Xadd, 0.0f);
+    WrF32(o, CR::cXadd, 0.0f);
   }
   if (c.y + c.h > a.bottom) {
     c.y = a.bottom - c.h;
-    WrF32(o, off::Yadd, 0.0f);
+    WrF32(o, CR::cYadd, 0.0f);
   }
-  WrF32(o, off::Xnpos, c.x);
-  WrF32(o, off::Ynpos, c.y);
+  WrF32(o, CR::cXnpos, c.x);
+  WrF32(o, CR::cYnpos, c.y);
 }
 
 void AreaActive(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
@@ -270,7 +270,7 @@ constexpr int32_t kKindAnim = 9;
 // The animation block of the own event's animation event, or null when it names no event of
 // the scene (the scratch record holds no animation).
 const uint8_t* AnimBlock(uint8_t* base, const uint8_t* o) {
-  const int32_t id = RdI32(o, off::AnimEvent);
+  const int32_t id = RdI32(o, CR::AnimEvent);
   if (id < 0 || EventArray == nullptr || id >= EventCount) return nullptr;
   return BlockAt(base, id);
 }
@@ -295,10 +295,10 @@ int32_t PictureObjectWidth(int32_t id) {
 
 void ShowFrame(uint8_t* o, int64_t f, int32_t p) {
   const auto frame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(f) & 0xFFFFu));
-  WrI16(o, off::NowFrm, frame);
+  WrI16(o, CR::cNowFrm, frame);
   SetAnimationCellRect(o, frame);
-  WrI32(o, off::ShownPattern, p);
-  WrI32(o, off::AnmCnt, RdI32(o, off::AnimSp));
+  WrI32(o, CR::ShownPattern, p);
+  WrI32(o, CR::cAnmCnt, RdI32(o, CR::cAnimSp));
 }
 
 void AnimSet(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
@@ -307,29 +307,29 @@ void AnimSet(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int
   const int32_t id = IntOr(g, o, a4, a3);
   if (id > 0 && EventArray != nullptr && id < EventCount && KindOf(base, id) == kKindAnim) {
     const uint8_t* anim = BlockAt(base, id);
-    WrI32(o, off::AnimEvent, id);
+    WrI32(o, CR::AnimEvent, id);
     const int32_t cellW = RdI32(anim, 4 * kAnimCellW);
-    WrI32(o, off::CellW, cellW);
-    WrI32(o, off::CellH, RdI32(anim, 4 * kAnimCellH));
+    WrI32(o, CR::CellWidth, cellW);
+    WrI32(o, CR::CellHeight, RdI32(anim, 4 * kAnimCellH));
     const int32_t picture = RdI32(anim, 4 * kAnimPicture);
     WrI32(o, kBmpId, picture);
     // A picture that was never loaded, or cells without width, keep the cells per row.
     const int32_t width = PictureObjectWidth(picture);
-    if (width > 0 && cellW > 0) WrI32(o, off::CellsPerRow, width / cellW);
+    if (width > 0 && cellW > 0) WrI32(o, CR::CellsPerRow, width / cellW);
   }
-  if (RdI32(o, off::AnimEvent) == 0) return;
+  if (RdI32(o, CR::AnimEvent) == 0) return;
   const uint8_t* anim = AnimBlock(base, o);
   const int32_t p = IntOr(g, o, a2, a1);
   // Patterns outside the table would read past the animation block.
   if (anim == nullptr || p < 0 || p > kMaxPattern) return;
-  WrI16(o, off::NowAnm, static_cast<int16_t>(p));
+  WrI16(o, CR::cNowAnm, static_cast<int16_t>(p));
   ShowFrame(o, FirstFrame(anim, p), p);
 }
 
 void AnimLoop(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t, int32_t, int32_t, int32_t) {
   uint8_t* o = BlockAt(base, own);
   Answer(o, 0);
-  if (RdI32(o, off::AnimEvent) == 0 || StatusOf(base, own) == kStatusSleep) return;
+  if (RdI32(o, CR::AnimEvent) == 0 || StatusOf(base, own) == kStatusSleep) return;
   StepAnimation(o);
 }
 
@@ -337,18 +337,18 @@ void AnimLoop(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int3
 void AnimOnce(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t, int32_t, int32_t, int32_t) {
   uint8_t* o = BlockAt(base, own);
   Answer(o, 0);
-  if (RdI32(o, off::AnimEvent) == 0 || StatusOf(base, own) == kStatusSleep) return;
+  if (RdI32(o, CR::AnimEvent) == 0 || StatusOf(base, own) == kStatusSleep) return;
   Answer(o, 1);
-  const int32_t count = RdI32(o, off::AnmCnt);
-  const int32_t p = RdI16(o, off::NowAnm);
-  if (count != 0 && RdI32(o, off::ShownPattern) == p) {
-    WrI32(o, off::AnmCnt, Wrap(static_cast<int64_t>(count) - 1));
+  const int32_t count = RdI32(o, CR::cAnmCnt);
+  const int32_t p = RdI16(o, CR::cNowAnm);
+  if (count != 0 && RdI32(o, CR::ShownPattern) == p) {
+    WrI32(o, CR::cAnmCnt, Wrap(static_cast<int64_t>(count) - 1));
     return;
   }
   const uint8_t* anim = AnimBlock(base, o);
   if (anim == nullptr || p < 0 || p > kMaxPattern) return;
   const int64_t first = FirstFrame(anim, p), last = LastFrame(anim, p);
-  int64_t f = RdI16(o, off::NowFrm);
+  int64_t f = RdI16(o, CR::cNowFrm);
   f = f > first - 1 ? f + 1 : first;
   if (f > last + 1) f = first;
   if (f > last) {

@@ -67,8 +67,8 @@ inline void SwitchIdle(uint8_t* base, int32_t e, bool pause) {
   if (RdI32(record, 0) < kStatusSleep) return;
   const int32_t kind = RdI32(record, 4 + kBlockBytes);
   if (IsCharacterKind(kind)) {
-    const int32_t a = RdI32(record, 4 + off::EventAction);
-    WrI32(record, 4 + off::EventAction, pause ? IdleAction(a) : ResumedAction(a));
+    const int32_t a = RdI32(record, 4 + CR::Action.offset);
+    WrI32(record, 4 + CR::Action.offset, pause ? IdleAction(a) : ResumedAction(a));
   } else if (pause && kind == 15) {
     WrI32(record, 4 + kBlockBytes, 16);
   } else if (!pause && kind == 16) {

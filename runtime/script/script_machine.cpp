@@ -75,7 +75,7 @@ bool IsScriptEvent(int32_t id) { return ev::Valid(id) && ev::Kind(id) == kKindSc
 }  // namespace
 
 void script::ReportScriptError(int32_t own, const char* commandName, const char* textUtf8) {
-  int32_t line = ev::I32(own, off::LineCounter);
+  int32_t line = ev::I32(own, CR::LineCounter);
   ShowReport("スクリプトエラー\r　シーン:#" + Num(CurrentScene) + " イベント:" + Num(own) + "\r　スクリプトデータ:" +
              Num(CurrentScriptEvent) + "　" + Num(line) + "行目【" + commandName + "】\r" + textUtf8);
   QuitFlag = 1;
@@ -122,7 +122,7 @@ void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* se
         ReportInfiniteLoop(own);
         break;
       }
-      int32_t line = RdI32(block, off::LineCounter);
+      int32_t line = RdI32(block, CR::LineCounter);
       // A counter below 0 (a hand-stored target) ends the run instead of reading before the block.
       if (line < 0 || line >= kScriptLines) break;
       const uint8_t* l = lines + line * kLineBytes;
@@ -139,12 +139,12 @@ void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* se
         callers.push_back({loop.callReturnLine, CurrentScriptEvent, lines});
         CurrentScriptEvent = loop.callTarget;
         lines = BlockAt(base, loop.callTarget);
-        WrI32(block, off::LineCounter, 0);
+        WrI32(block, CR::LineCounter, 0);
         called = true;
         break;
       }
-      uint32_t next = static_cast<uint32_t>(RdI32(block, off::LineCounter)) + 1u;
-      WrI32(block, off::LineCounter, static_cast<int32_t>(next));
+      uint32_t next = static_cast<uint32_t>(RdI32(block, CR::LineCounter)) + 1u;
+      WrI32(block, CR::LineCounter, static_cast<int32_t>(next));
       if (static_cast<int32_t>(next) < 0 || static_cast<int32_t>(next) >= kScriptLines) break;
     }
     if (called) continue;
@@ -157,7 +157,7 @@ void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* se
       CurrentScriptEvent = c.script;
       lines = c.lines;
       const uint32_t next = static_cast<uint32_t>(c.returnLine) + 1u;
-      WrI32(block, off::LineCounter, static_cast<int32_t>(next));
+      WrI32(block, CR::LineCounter, static_cast<int32_t>(next));
       resumed = static_cast<int32_t>(next) >= 0 && static_cast<int32_t>(next) < kScriptLines;
     }
     if (!resumed) break;
@@ -178,17 +178,17 @@ void script::CallScript(uint8_t* base, VariableGetter* getters, VariableSetter* 
     // The running loop switches to the target when this handler returns.
     loop->callRequested = true;
     loop->callTarget = target;
-    loop->callReturnLine = RdI32(block, off::LineCounter);
+    loop->callReturnLine = RdI32(block, CR::LineCounter);
     return;
   }
   if (!EnterNested(own)) return;
-  int32_t savedLine = RdI32(block, off::LineCounter);
+  int32_t savedLine = RdI32(block, CR::LineCounter);
   int32_t savedScript = CurrentScriptEvent;
   CurrentScriptEvent = target;
-  WrI32(block, off::LineCounter, 0);
+  WrI32(block, CR::LineCounter, 0);
   RunLines(base, getters, setters, own, target);
   --NestedRuns;
-  WrI32(block, off::LineCounter, savedLine);
+  WrI32(block, CR::LineCounter, savedLine);
   CurrentScriptEvent = savedScript;
 }
 
@@ -197,27 +197,27 @@ namespace {
 // Steps 1 to 4 of both loops; false when no line may run.
 bool PrepareRun(int32_t index, const char* action) {
   if (!ev::Valid(index)) return false;
-  int32_t s = ev::I32(index, off::ScriptEvent);
+  int32_t s = ev::I32(index, CR::ScriptEvent);
   if (s == 0 && ev::Kind(0) != kKindScript) return false;
   if (!IsScriptEvent(s)) {
     ReportDefinitionError(index, action, "スクリプトデータを指定してください。");
     return false;
   }
-  if (ev::I32(index, off::ScrCnt) == 0)
+  if (ev::I32(index, CR::cScrCnt) == 0)
     ResetEventMotion(EventArray, VariableGetterTable, VariableSetterTable, index, 0, 0, 0, 0);
   return true;
 }
 
 // Steps 5 to 7.
 void RunFromTop(int32_t index) {
-  int32_t s = ev::I32(index, off::ScriptEvent);
+  int32_t s = ev::I32(index, CR::ScriptEvent);
   if (!IsScriptEvent(s)) return;  // a path script may have changed it; nothing valid to run
   CurrentScriptEvent = s;
-  ev::SetI32(index, off::LineCounter, 0);
+  ev::SetI32(index, CR::LineCounter, 0);
   if (!EnterNested(index)) return;
   RunLines(EventArray, VariableGetterTable, VariableSetterTable, index, s);
   --NestedRuns;
-  if (ev::Status(index) == kStatusActive) ev::SetI32(index, off::ScrCnt, ev::I32(index, off::ScrCnt) + 1);
+  if (ev::Status(index) == kStatusActive) ev::SetI32(index, CR::cScrCnt, ev::I32(index, CR::cScrCnt) + 1);
 }
 
 }  // namespace
@@ -230,7 +230,7 @@ void RunScript(int32_t index) {
 void RunScriptWithMotion(int32_t index) {
   if (!PrepareRun(index, "スクリプト実行")) return;
   if (ev::Status(index) == kStatusActive) {
-    int32_t path = ev::I32(index, off::PthEvt);
+    int32_t path = ev::I32(index, CR::cPthEvt);
     if (path != 0) {
       if (!ev::Valid(path) || ev::Kind(path) != kKindPath) {
         ReportDefinitionError(index, "パスデータ移動", "パスデータを指定してください。");
@@ -240,9 +240,9 @@ void RunScriptWithMotion(int32_t index) {
     }
     uint8_t* b = ev::Block(index);
     if (!b) return;
-    WrF32(b, off::Xnpos, RdF32(b, off::Xnpos) + RdF32(b, off::Xadd));
-    WrF32(b, off::Ynpos, RdF32(b, off::Ynpos) + RdF32(b, off::Yadd));
-    WrF32(b, off::Znpos, RdF32(b, off::Znpos) + RdF32(b, off::Zadd));
+    WrF32(b, CR::cXnpos, RdF32(b, CR::cXnpos) + RdF32(b, CR::cXadd));
+    WrF32(b, CR::cYnpos, RdF32(b, CR::cYnpos) + RdF32(b, CR::cYadd));
+    WrF32(b, CR::cZnpos, RdF32(b, CR::cZnpos) + RdF32(b, CR::cZadd));
   }
   RunFromTop(index);
 }

@@ -34,40 +34,7 @@ constexpr int kKindChar = 1;
 constexpr int kKindPath = 3;
 constexpr int kKindScript = 10;
 
-// CharRecord offsets the machine itself touches.
-namespace off {
-constexpr int InitX = 0, InitY = 4, InitZ = 8;
-constexpr int Parent = 16;
-constexpr int ActEvt = 40;
-constexpr int Field44 = 44, Field48 = 48, Field52 = 52, Field56 = 56;
-constexpr int ShownPattern = 64;
-constexpr int Xpos = 68, Ypos = 72, Zpos = 76;
-constexpr int Xnpos = 80, Ynpos = 84, Znpos = 88;
-constexpr int PicX1 = 100, PicY1 = 104, PicX2 = 108, PicY2 = 112;
-constexpr int AnimEvent = 116;
-constexpr int NowAnm = 120, StartPattern = 122, NowFrm = 124, StartFrame = 126;
-constexpr int AnimSp = 128;
-constexpr int PthEvt = 144, PtNSpd = 148, PtNPoi = 152, PtWait = 154, PathStep1 = 156, PathStep2 = 158;
-constexpr int CellsPerRow = 196, CellW = 200, CellH = 204;
-constexpr int EventAction = 208;
-constexpr int Xadd = 212, Yadd = 216, Zadd = 220;
-constexpr int ScriptEvent = 280;
-constexpr int LineCounter = 284;
-constexpr int RetVal = 288;
-constexpr int AnmCnt = 296;
-constexpr int ScrCnt = 320;
-constexpr int NowFlg = 324;
-constexpr int SourceLink = 968;
-constexpr int CentOffX = 984, CentOffY = 988;
-constexpr int DrawX1 = 992, DrawY1 = 996, DrawX2 = 1000, DrawY2 = 1004;
-constexpr int Xlsadd = 1008, Ylsadd = 1012;
-}  // namespace off
-
 namespace CR = formats::CharRecord;
-static_assert(off::Xnpos == CR::cXnpos.offset && off::LineCounter == CR::LineCounter.offset &&
-              off::ScrCnt == CR::cScrCnt.offset && off::SourceLink == CR::CopyLink.offset &&
-              off::DrawX1 == CR::dDrawX1.offset && off::PthEvt == CR::cPthEvt.offset &&
-              off::CentOffX == CR::cCentX.offset && off::NowFrm == CR::cNowFrm.offset);
 
 // PathDataBlock fields read by the reset and the path setter.
 namespace path {
@@ -82,6 +49,14 @@ inline float RdF32(const uint8_t* p, int off) { float v; std::memcpy(&v, p + off
 inline void WrF32(uint8_t* p, int off, float v) { std::memcpy(p + off, &v, 4); }
 inline int16_t RdI16(const uint8_t* p, int off) { int16_t v; std::memcpy(&v, p + off, 2); return v; }
 inline void WrI16(uint8_t* p, int off, int16_t v) { std::memcpy(p + off, &v, 2); }
+// The same through the named fields of formats::CharRecord and the other
+// block layouts; the field's type must match the accessor's.
+inline int32_t RdI32(const uint8_t* p, formats::Field<int32_t> f) { return RdI32(p, int(f.offset)); }
+inline void WrI32(uint8_t* p, formats::Field<int32_t> f, int32_t v) { WrI32(p, int(f.offset), v); }
+inline float RdF32(const uint8_t* p, formats::Field<float> f) { return RdF32(p, int(f.offset)); }
+inline void WrF32(uint8_t* p, formats::Field<float> f, float v) { WrF32(p, int(f.offset), v); }
+inline int16_t RdI16(const uint8_t* p, formats::Field<int16_t> f) { return RdI16(p, int(f.offset)); }
+inline void WrI16(uint8_t* p, formats::Field<int16_t> f, int16_t v) { WrI16(p, int(f.offset), v); }
 
 inline uint8_t* RecordAt(uint8_t* base, int32_t index) { return base + static_cast<intptr_t>(index) * kEventRecordBytes; }
 inline uint8_t* BlockAt(uint8_t* base, int32_t index) { return RecordAt(base, index) + 4; }

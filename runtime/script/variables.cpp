@@ -45,8 +45,8 @@ uint8_t* EventBlockOrNull(int64_t index) {
   if (index < 0 || index > EventCount || EventArray == nullptr) return nullptr;
   return ev::Block(static_cast<int32_t>(index));
 }
-uint8_t* Parent(uint8_t* b) { return EventBlockOrNull(int64_t(CurrentEventIndex) + RdI32(b, off::Parent)); }
-uint8_t* Active(uint8_t* b) { return EventBlockOrNull(RdI32(b, off::ActEvt)); }
+uint8_t* Parent(uint8_t* b) { return EventBlockOrNull(int64_t(CurrentEventIndex) + RdI32(b, CR::cParent)); }
+uint8_t* Active(uint8_t* b) { return EventBlockOrNull(RdI32(b, CR::cActEvt)); }
 
 template <uint8_t* (*Who)(uint8_t*), int Off, bool IsReal>
 float GetOther(uint8_t* b) {
@@ -144,41 +144,41 @@ float GetSpace(uint8_t*) { return Flag(At(Link.gameKeys, 4) != 0 || (Mode360 != 
 // ---- Own-event fields with computed values or side effects ----
 void SetAnimY(uint8_t* b, float value) {
   int32_t v = StoreInt(value);
-  int32_t old = RdI32(b, off::PicY1);
-  WrI32(b, off::PicY2, static_cast<int32_t>(uint32_t(RdI32(b, off::PicY2)) + (uint32_t(v) - uint32_t(old))));
-  WrI32(b, off::PicY1, v);
-  int32_t perRow = RdI32(b, off::CellsPerRow);
-  int32_t h = RdI32(b, off::CellH);
+  int32_t old = RdI32(b, CR::PicTop);
+  WrI32(b, CR::PicBottom, static_cast<int32_t>(uint32_t(RdI32(b, CR::PicBottom)) + (uint32_t(v) - uint32_t(old))));
+  WrI32(b, CR::PicTop, v);
+  int32_t perRow = RdI32(b, CR::CellsPerRow);
+  int32_t h = RdI32(b, CR::CellHeight);
   // A sheet without a frames-per-row count keeps the frame in its first row.
-  int32_t row = perRow != 0 ? RdI16(b, off::NowFrm) / perRow : 0;
+  int32_t row = perRow != 0 ? RdI16(b, CR::cNowFrm) / perRow : 0;
   int32_t y1 = static_cast<int32_t>(uint32_t(v) + uint32_t(row) * uint32_t(h));
-  WrI32(b, off::DrawY1, y1);
-  WrI32(b, off::DrawY2, static_cast<int32_t>(uint32_t(y1) + uint32_t(h)));
+  WrI32(b, CR::dDrawY1, y1);
+  WrI32(b, CR::dDrawY2, static_cast<int32_t>(uint32_t(y1) + uint32_t(h)));
 }
 
 void SetPthEvt(uint8_t* b, float value) {
   int32_t v = StoreInt(value);
   if (v < 0 || v > EventCount || EventArray == nullptr) return;
-  if (ev::Kind(v) != kKindPath || v == RdI32(b, off::PthEvt)) return;
+  if (ev::Kind(v) != kKindPath || v == RdI32(b, CR::cPthEvt)) return;
   const uint8_t* p = ev::Block(v);
-  WrI32(b, off::PthEvt, v);
-  WrI16(b, off::PtNPoi, 0);
-  WrF32(b, off::PtNSpd, RdI16(p, path::FirstAction) == path::ActionSpline ? 0.0f : RdF32(p, path::InitialSpeed));
-  WrI16(b, off::PtWait, 0);
-  WrI16(b, off::PathStep1, 0);
-  WrI16(b, off::PathStep2, 0);
+  WrI32(b, CR::cPthEvt, v);
+  WrI16(b, CR::cPtNPoi, 0);
+  WrF32(b, CR::cPtNSpd, RdI16(p, path::FirstAction) == path::ActionSpline ? 0.0f : RdF32(p, path::InitialSpeed));
+  WrI16(b, CR::cPtWait, 0);
+  WrI16(b, CR::PathOriginX, 0);
+  WrI16(b, CR::PathOriginY, 0);
 }
 
-float GetCentX(uint8_t* b) { return static_cast<float>(RdI32(b, off::CentOffX)) + RdF32(b, off::Xpos); }
-float GetCentY(uint8_t* b) { return static_cast<float>(RdI32(b, off::CentOffY)) + RdF32(b, off::Ypos); }
-void SetCentX(uint8_t* b, float v) { WrI32(b, off::CentOffX, StoreInt(v)); }
-void SetCentY(uint8_t* b, float v) { WrI32(b, off::CentOffY, StoreInt(v)); }
-float GetCentnX(uint8_t* b) { return static_cast<float>(RdI32(b, off::CentOffX)) + RdF32(b, off::Xnpos); }
-float GetCentnY(uint8_t* b) { return static_cast<float>(RdI32(b, off::CentOffY)) + RdF32(b, off::Ynpos); }
-void SetCentnX(uint8_t* b, float v) { WrF32(b, off::Xnpos, v - static_cast<float>(RdI32(b, off::CentOffX))); }
-void SetCentnY(uint8_t* b, float v) { WrF32(b, off::Ynpos, v - static_cast<float>(RdI32(b, off::CentOffY))); }
-float GetCentdX(uint8_t* b) { return static_cast<float>(RdI32(b, off::CentOffX)) + RdF32(b, CR::dXdwpos.offset); }
-float GetCentdY(uint8_t* b) { return static_cast<float>(RdI32(b, off::CentOffY)) + RdF32(b, CR::dYdwpos.offset); }
+float GetCentX(uint8_t* b) { return static_cast<float>(RdI32(b, CR::cCentX)) + RdF32(b, CR::cXpos); }
+float GetCentY(uint8_t* b) { return static_cast<float>(RdI32(b, CR::cCentY)) + RdF32(b, CR::cYpos); }
+void SetCentX(uint8_t* b, float v) { WrI32(b, CR::cCentX, StoreInt(v)); }
+void SetCentY(uint8_t* b, float v) { WrI32(b, CR::cCentY, StoreInt(v)); }
+float GetCentnX(uint8_t* b) { return static_cast<float>(RdI32(b, CR::cCentX)) + RdF32(b, CR::cXnpos); }
+float GetCentnY(uint8_t* b) { return static_cast<float>(RdI32(b, CR::cCentY)) + RdF32(b, CR::cYnpos); }
+void SetCentnX(uint8_t* b, float v) { WrF32(b, CR::cXnpos, v - static_cast<float>(RdI32(b, CR::cCentX))); }
+void SetCentnY(uint8_t* b, float v) { WrF32(b, CR::cYnpos, v - static_cast<float>(RdI32(b, CR::cCentY))); }
+float GetCentdX(uint8_t* b) { return static_cast<float>(RdI32(b, CR::cCentX)) + RdF32(b, CR::dXdwpos.offset); }
+float GetCentdY(uint8_t* b) { return static_cast<float>(RdI32(b, CR::cCentY)) + RdF32(b, CR::dYdwpos.offset); }
 
 // Position corrected for zoom: pos + cell/2 - shown/2.
 template <int PosOff, int CellOff, int SizeOff>
@@ -195,12 +195,12 @@ void SetHalfAB(uint8_t*, float v) { HalfFrameFlag = StoreInt(v) != 0 ? 1 : 0; }
 float GetNowSt(uint8_t*) { return static_cast<float>(ev::Status(CurrentEventIndex)); }
 void SetNowSt(uint8_t*, float v) { ev::SetStatus(CurrentEventIndex, StoreInt(v)); }
 float GetEvtID(uint8_t*) { return static_cast<float>(CurrentEventIndex); }
-float GetParID(uint8_t* b) { return static_cast<float>(int64_t(CurrentEventIndex) + RdI32(b, off::Parent)); }
+float GetParID(uint8_t* b) { return static_cast<float>(int64_t(CurrentEventIndex) + RdI32(b, CR::cParent)); }
 void SetParID(uint8_t* b, float v) {
-  WrI32(b, off::Parent, static_cast<int32_t>(uint32_t(StoreInt(v)) - uint32_t(CurrentEventIndex)));
+  WrI32(b, CR::cParent, static_cast<int32_t>(uint32_t(StoreInt(v)) - uint32_t(CurrentEventIndex)));
 }
 
-float GetSC(uint8_t* b, float factor) { return static_cast<float>(RdI32(b, off::ScrCnt)) * factor; }
+float GetSC(uint8_t* b, float factor) { return static_cast<float>(RdI32(b, CR::cScrCnt)) * factor; }
 float GetSC01(uint8_t* b) { return GetSC(b, 0.1f); }
 float GetSC001(uint8_t* b) { return GetSC(b, 0.01f); }
 float GetSC0001(uint8_t* b) { return GetSC(b, 0.001f); }

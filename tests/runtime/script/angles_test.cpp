@@ -85,19 +85,19 @@ TEST_F(Angles, AimAndMove) {
   ResetEventMotion(EventArray, VariableGetterTable, VariableSetterTable, 5, 0, 0, 0, 0);
   EXPECT_EQ(AimAtEvent(EventArray, 5, 5), 128);  // at its base position: the half turn
 
-  ev::SetF32(5, script::off::Xnpos, 100.0f);
-  ev::SetF32(5, script::off::Ynpos, 100.0f);
-  ev::SetF32(6, script::off::Xnpos, 90.0f);
-  ev::SetF32(6, script::off::Ynpos, 100.0f);
-  ev::SetI32(6, script::off::CentOffX, 30);  // target centre at (120, 100): to the right
+  ev::SetF32(5, CR::cXnpos, 100.0f);
+  ev::SetF32(5, CR::cYnpos, 100.0f);
+  ev::SetF32(6, CR::cXnpos, 90.0f);
+  ev::SetF32(6, CR::cYnpos, 100.0f);
+  ev::SetI32(6, CR::cCentX, 30);  // target centre at (120, 100): to the right
   EXPECT_EQ(AimAtEvent(EventArray, 5, 6), 64);
   EXPECT_EQ(AimAtEvent(EventArray, 5, 1 << 20), 128);  // outside the array: refused as a zero vector
 
-  ev::SetF32(5, script::off::Xnpos, 10.0f);
-  ev::SetF32(5, script::off::Ynpos, 10.0f);
+  ev::SetF32(5, CR::cXnpos, 10.0f);
+  ev::SetF32(5, CR::cYnpos, 10.0f);
   MoveAlongAngle(EventArray, 5, 0, 250);
-  EXPECT_EQ(ev::F32(5, script::off::Xnpos), 10.0f);
-  EXPECT_EQ(ev::F32(5, script::off::Ynpos), 7.5f);
+  EXPECT_EQ(ev::F32(5, CR::cXnpos), 10.0f);
+  EXPECT_EQ(ev::F32(5, CR::cYnpos), 7.5f);
 }
 
 TEST_F(Angles, ResetTakesTheStartCellAndThePathSpeed) {
@@ -106,62 +106,62 @@ TEST_F(Angles, ResetTakesTheStartCellAndThePathSpeed) {
   Put(32, velktest::PathEvent(2.5f, {{1, 0, 10, 0}}));
   PutChar(5, 0);
   uint8_t* b = B(5);
-  script::WrI32(b, script::off::AnimEvent, 30);
-  script::WrI16(b, script::off::StartFrame, 5);
-  script::WrI16(b, script::off::StartPattern, 1);
-  script::WrI32(b, script::off::CellsPerRow, 4);
-  script::WrI32(b, script::off::CellW, 32);
-  script::WrI32(b, script::off::CellH, 48);
-  script::WrI32(b, script::off::PicY1, 10);
-  script::WrI32(b, script::off::AnimSp, 6);
-  script::WrI32(b, script::off::InitX, 7);
-  script::WrI32(b, script::off::PthEvt, 31);
-  script::WrF32(b, script::off::PtNSpd, 9.0f);
-  script::WrF32(b, script::off::Xadd, 4.0f);
-  script::WrI32(b, script::off::RetVal, 77);
+  script::WrI32(b, CR::AnimEvent, 30);
+  script::WrI16(b, CR::StartFrame, 5);
+  script::WrI16(b, CR::StartPattern, 1);
+  script::WrI32(b, CR::CellsPerRow, 4);
+  script::WrI32(b, CR::CellWidth, 32);
+  script::WrI32(b, CR::CellHeight, 48);
+  script::WrI32(b, CR::PicTop, 10);
+  script::WrI32(b, CR::cAnimSp, 6);
+  script::WrI32(b, CR::cInitX, 7);
+  script::WrI32(b, CR::cPthEvt, 31);
+  script::WrF32(b, CR::cPtNSpd, 9.0f);
+  script::WrF32(b, CR::cXadd, 4.0f);
+  script::WrI32(b, CR::cRetVal, 77);
   ResetEventMotion(EventArray, VariableGetterTable, VariableSetterTable, 5, 0, 0, 0, 0);
-  EXPECT_EQ(script::RdI32(b, script::off::DrawX1), 32);
-  EXPECT_EQ(script::RdI32(b, script::off::DrawY1), 58);
-  EXPECT_EQ(script::RdI32(b, script::off::DrawX2), 64);
-  EXPECT_EQ(script::RdI32(b, script::off::DrawY2), 106);
-  EXPECT_EQ(script::RdI16(b, script::off::NowAnm), 1);
-  EXPECT_EQ(script::RdI32(b, script::off::ShownPattern), 1);
-  EXPECT_EQ(script::RdI32(b, script::off::AnmCnt), 6);
-  EXPECT_EQ(script::RdF32(b, script::off::PtNSpd), 0.0f);
-  EXPECT_EQ(script::RdF32(b, script::off::Xnpos), 7.0f);
-  EXPECT_EQ(script::RdF32(b, script::off::Xpos), 7.0f);
-  EXPECT_EQ(script::RdF32(b, script::off::Xadd), 0.0f);
-  EXPECT_EQ(script::RdI32(b, script::off::RetVal), 77);  // untouched
-  EXPECT_EQ(script::RdI32(b, script::off::ScrCnt), 1);
-  EXPECT_EQ(script::RdI32(b, script::off::NowFlg), 0);
+  EXPECT_EQ(script::RdI32(b, CR::dDrawX1), 32);
+  EXPECT_EQ(script::RdI32(b, CR::dDrawY1), 58);
+  EXPECT_EQ(script::RdI32(b, CR::dDrawX2), 64);
+  EXPECT_EQ(script::RdI32(b, CR::dDrawY2), 106);
+  EXPECT_EQ(script::RdI16(b, CR::cNowAnm), 1);
+  EXPECT_EQ(script::RdI32(b, CR::ShownPattern), 1);
+  EXPECT_EQ(script::RdI32(b, CR::cAnmCnt), 6);
+  EXPECT_EQ(script::RdF32(b, CR::cPtNSpd), 0.0f);
+  EXPECT_EQ(script::RdF32(b, CR::cXnpos), 7.0f);
+  EXPECT_EQ(script::RdF32(b, CR::cXpos), 7.0f);
+  EXPECT_EQ(script::RdF32(b, CR::cXadd), 0.0f);
+  EXPECT_EQ(script::RdI32(b, CR::cRetVal), 77);  // untouched
+  EXPECT_EQ(script::RdI32(b, CR::cScrCnt), 1);
+  EXPECT_EQ(script::RdI32(b, CR::cNowFlg), 0);
 
-  script::WrI32(b, script::off::PthEvt, 32);
-  script::WrI32(b, script::off::CellsPerRow, 0);  // no cell layout: must not divide by zero
+  script::WrI32(b, CR::cPthEvt, 32);
+  script::WrI32(b, CR::CellsPerRow, 0);  // no cell layout: must not divide by zero
   ResetEventMotion(EventArray, VariableGetterTable, VariableSetterTable, 5, 0, 0, 0, 0);
-  EXPECT_EQ(script::RdF32(b, script::off::PtNSpd), 2.5f);
-  script::WrI32(b, script::off::PthEvt, 1 << 24);  // outside the array: speed kept, nothing read
+  EXPECT_EQ(script::RdF32(b, CR::cPtNSpd), 2.5f);
+  script::WrI32(b, CR::cPthEvt, 1 << 24);  // outside the array: speed kept, nothing read
   ResetEventMotion(EventArray, VariableGetterTable, VariableSetterTable, 5, 0, 0, 0, 0);
-  EXPECT_EQ(script::RdF32(b, script::off::PtNSpd), 2.5f);
+  EXPECT_EQ(script::RdF32(b, CR::cPtNSpd), 2.5f);
 }
 
 TEST_F(Angles, InitMotionCommandResetsTheOwnEvent) {
   PutScript(10, {L(kInitMotion, 5, -9, 123, 7), L(kEnd)});
   PutChar(5, 10);
   Frame(5);
-  ev::SetF32(5, script::off::Xnpos, 55.0f);
-  ev::SetI32(5, script::off::ScrCnt, 40);
+  ev::SetF32(5, CR::cXnpos, 55.0f);
+  ev::SetI32(5, CR::cScrCnt, 40);
   Frame(5);
-  EXPECT_EQ(ev::F32(5, script::off::Xnpos), ev::F32(5, script::off::Xpos));
-  EXPECT_EQ(ev::I32(5, script::off::ScrCnt), 2);  // 1 from the reset, +1 for the active run
+  EXPECT_EQ(ev::F32(5, CR::cXnpos), ev::F32(5, CR::cXpos));
+  EXPECT_EQ(ev::I32(5, CR::cScrCnt), 2);  // 1 from the reset, +1 for the active run
 }
 
 TEST_F(Angles, RangeScan) {
   PutChar(5, 0);
   PutChar(6, 0);
   PutChar(7, 0);
-  ev::SetI32(5, script::off::SourceLink, 6);
-  ev::SetI32(6, script::off::SourceLink, 7);
-  ev::SetI32(7, script::off::SourceLink, 5);  // a hand-made cycle
+  ev::SetI32(5, CR::CopyLink, 6);
+  ev::SetI32(6, CR::CopyLink, 7);
+  ev::SetI32(7, CR::CopyLink, 5);  // a hand-made cycle
   auto scan = [&](int32_t f, int32_t l) {
     std::vector<int32_t> v;
     script::ScanRange(EventArray, EventCount, f, l, [&](int32_t e) {

@@ -18,11 +18,11 @@ int64_t ProbeCount = 0;
 void Probe(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t, int32_t, int32_t, int32_t) {
   ++ProbeCount;
   if (Hits.size() < 1000)
-    Hits.push_back({CurrentScriptEvent, script::RdI32(script::BlockAt(base, own), script::off::LineCounter), own});
+    Hits.push_back({CurrentScriptEvent, script::RdI32(script::BlockAt(base, own), CR::LineCounter), own});
 }
 // Sets the own line counter to a1 (a raw write, for hand-stored values).
 void SetLine(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t, int32_t, int32_t) {
-  script::WrI32(script::BlockAt(base, own), script::off::LineCounter, a1);
+  script::WrI32(script::BlockAt(base, own), CR::LineCounter, a1);
 }
 constexpr int32_t kSetLine = 298;
 
@@ -60,7 +60,7 @@ TEST_F(Interpreter, EmptyLinesCostOneStepEach) {
   PutChar(5, 10);
   Frame(5);
   EXPECT_EQ(ScriptStepCounter, 50);
-  EXPECT_EQ(ev::I32(5, script::off::LineCounter), 50);
+  EXPECT_EQ(ev::I32(5, CR::LineCounter), 50);
 }
 
 TEST_F(Interpreter, StepGuardStopsAtTheLimitReportsOnceAndLaterEventsRun) {
@@ -85,7 +85,7 @@ TEST_F(Interpreter, StepGuardStopsAtTheLimitReportsOnceAndLaterEventsRun) {
   EXPECT_EQ(boxes[0],
             "スクリプト無限ループ検知\r　シーン:#3 イベント:5\r　スクリプトデータ:10　\r"
             "スクリプト内に無限ループ箇所があるため、処理を中断します。");
-  EXPECT_EQ(ev::I32(5, script::off::ScrCnt), 2);  // active at the end: the run still counts
+  EXPECT_EQ(ev::I32(5, CR::cScrCnt), 2);  // active at the end: the run still counts
 
   // The next event of the frame gets its own budget and runs.
   ProbeCount = 0;
@@ -113,12 +113,12 @@ TEST_F(Interpreter, EndStopsTheRunAndTheRunCounterAdvancesOnlyWhenActive) {
   PutChar(5, 10);
   Frame(5);
   EXPECT_EQ(Lines(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-  EXPECT_EQ(ev::I32(5, script::off::ScrCnt), 2);  // reset set 1, the active run added 1
+  EXPECT_EQ(ev::I32(5, CR::cScrCnt), 2);  // reset set 1, the active run added 1
 
   PutChar(7, 10, ev::kSleep);
   Frame(7);
   Frame(7);
-  EXPECT_EQ(ev::I32(7, script::off::ScrCnt), 1);
+  EXPECT_EQ(ev::I32(7, CR::cScrCnt), 1);
 }
 
 TEST_F(Interpreter, CalledScriptRunsForTheCallerAndReturnsToTheNextLine) {
@@ -218,7 +218,7 @@ TEST_F(Interpreter, SelfCallingScriptEndsWithoutCrashing) {
   EXPECT_EQ(boxes[0].rfind("スクリプト無限ループ検知", 0), 0u);
   EXPECT_EQ(QuitFlag, 1);
   EXPECT_EQ(CurrentScriptEvent, 10);
-  EXPECT_EQ(ev::I32(5, script::off::LineCounter), 1);  // restored to line 0, then ended after it
+  EXPECT_EQ(ev::I32(5, CR::LineCounter), 1);  // restored to line 0, then ended after it
 }
 
 // Counts down the levels still to go into variable 400 (1 while more remain).
@@ -266,17 +266,17 @@ TEST_F(Interpreter, DeepRecursionThroughCalledScriptsEndsNormally) {
 TEST_F(Interpreter, MotionLoopMovesOnlyActiveEventsWithAScript) {
   // Action method 1 without a script: no reset, no path step, no speeds.
   PutChar(5, 0, ev::kActive, 1);
-  ev::SetF32(5, script::off::Xadd, 3.0f);
-  ev::SetI32(5, script::off::PthEvt, 20);
-  float x = ev::F32(5, script::off::Xnpos);
+  ev::SetF32(5, CR::cXadd, 3.0f);
+  ev::SetI32(5, CR::cPthEvt, 20);
+  float x = ev::F32(5, CR::cXnpos);
   Frame(5, true);
-  EXPECT_EQ(ev::F32(5, script::off::Xnpos), x);
+  EXPECT_EQ(ev::F32(5, CR::cXnpos), x);
   EXPECT_TRUE(TakeBoxesUtf8().empty());
 
   // Active, with a path ID naming a script: the path error, and no line runs.
   PutScript(10, {L(kProbe)});
   PutChar(6, 10, ev::kActive, 1);
-  ev::SetI32(6, script::off::PthEvt, 10);
+  ev::SetI32(6, CR::cPthEvt, 10);
   Frame(6, true);
   EXPECT_EQ(ProbeCount, 0);
   auto boxes = TakeBoxesUtf8();
@@ -286,24 +286,24 @@ TEST_F(Interpreter, MotionLoopMovesOnlyActiveEventsWithAScript) {
 
   // Sleeping: runs its script each frame, keeps its position, resets only on its first run.
   PutChar(7, 10, ev::kSleep, 1);
-  ev::SetF32(7, script::off::Xadd, 2.0f);
+  ev::SetF32(7, CR::cXadd, 2.0f);
   Frame(7, true);
-  ev::SetF32(7, script::off::Xnpos, 50.0f);
-  ev::SetF32(7, script::off::Xadd, 2.0f);
+  ev::SetF32(7, CR::cXnpos, 50.0f);
+  ev::SetF32(7, CR::cXadd, 2.0f);
   Frame(7, true);
   EXPECT_EQ(ProbeCount, 2);
-  EXPECT_EQ(ev::F32(7, script::off::Xnpos), 50.0f);
-  EXPECT_EQ(ev::I32(7, script::off::ScrCnt), 1);
+  EXPECT_EQ(ev::F32(7, CR::cXnpos), 50.0f);
+  EXPECT_EQ(ev::I32(7, CR::cScrCnt), 1);
 
   // Active with speeds and no path: moved once per frame before the lines run.
   PutChar(8, 10, ev::kActive, 1);
   Frame(8, true);  // first run: reset clears the speeds
-  ev::SetF32(8, script::off::Xadd, 1.5f);
-  ev::SetF32(8, script::off::Yadd, -2.0f);
-  float x0 = ev::F32(8, script::off::Xnpos), y0 = ev::F32(8, script::off::Ynpos);
+  ev::SetF32(8, CR::cXadd, 1.5f);
+  ev::SetF32(8, CR::cYadd, -2.0f);
+  float x0 = ev::F32(8, CR::cXnpos), y0 = ev::F32(8, CR::cYnpos);
   Frame(8, true);
-  EXPECT_EQ(ev::F32(8, script::off::Xnpos), x0 + 1.5f);
-  EXPECT_EQ(ev::F32(8, script::off::Ynpos), y0 - 2.0f);
+  EXPECT_EQ(ev::F32(8, CR::cXnpos), x0 + 1.5f);
+  EXPECT_EQ(ev::F32(8, CR::cYnpos), y0 - 2.0f);
 }
 
 TEST_F(Interpreter, DefinitionErrorNamesTheLoop) {

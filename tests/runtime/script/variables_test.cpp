@@ -66,29 +66,29 @@ TEST_F(Variables, ParentAndActiveEvents) {
   script::WrI32(B(20), 584 + 8, 55);
   script::WrI32(B(0), 328, 99);         // b0 of event 0
   CurrentEventIndex = 20;
-  script::WrI32(B(20), script::off::Parent, -3);
+  script::WrI32(B(20), CR::cParent, -3);
   EXPECT_EQ(Get(344, 20), 1234.0f);  // par_i2
   Set(344, 20, 8.0f);
   EXPECT_EQ(script::RdI32(B(17), 584 + 8), 8);
   EXPECT_EQ(Get(55, 20), 17.0f);  // cParID
   Set(55, 20, 18.0f);
-  EXPECT_EQ(script::RdI32(B(20), script::off::Parent), -2);
-  script::WrI32(B(20), script::off::Parent, 0);
+  EXPECT_EQ(script::RdI32(B(20), CR::cParent), -2);
+  script::WrI32(B(20), CR::cParent, 0);
   EXPECT_EQ(Get(344, 20), 55.0f);
 
   // Parent relative to CurrentEventIndex, not to the block's own event (particle scripts).
   CurrentEventIndex = 17;
-  script::WrI32(B(20), script::off::Parent, 3);
+  script::WrI32(B(20), CR::cParent, 3);
   EXPECT_EQ(Get(344, 20), 55.0f);
 
   EXPECT_EQ(Get(366, 20), 99.0f);  // act_b0 with cActEvt 0: event 0
   script::WrF32(B(17), 232 + 4 * 7, 2.5f);
-  script::WrI32(B(20), script::off::ActEvt, 17);
+  script::WrI32(B(20), CR::cActEvt, 17);
   EXPECT_EQ(Get(397, 20), 2.5f);  // act_f7
 
   // Parent or active outside the array: reads 0, writes are dropped.
-  script::WrI32(B(20), script::off::Parent, 100000);
-  script::WrI32(B(20), script::off::ActEvt, -4);
+  script::WrI32(B(20), CR::cParent, 100000);
+  script::WrI32(B(20), CR::cActEvt, -4);
   EXPECT_EQ(Get(334, 20), 0.0f);
   EXPECT_EQ(Get(366, 20), 0.0f);
   Set(334, 20, 1.0f);
@@ -114,7 +114,7 @@ TEST_F(Variables, ConstantsAndRunCounterFractions) {
   EXPECT_EQ(Get(452, 5), 3.1415927f);
   EXPECT_EQ(Get(459, 5), 1.4142135f);
   EXPECT_EQ(Get(465, 5), 2.3025851f);
-  script::WrI32(B(5), script::off::ScrCnt, 25);
+  script::WrI32(B(5), CR::cScrCnt, 25);
   EXPECT_EQ(Get(420, 5), 25 * 0.1f);
   EXPECT_EQ(Get(422, 5), 25 * 0.001f);
 }
@@ -122,19 +122,19 @@ TEST_F(Variables, ConstantsAndRunCounterFractions) {
 TEST_F(Variables, ComputedOwnFields) {
   PutChar(5, 0);
   uint8_t* b = B(5);
-  script::WrF32(b, script::off::Xpos, 100.0f);
-  script::WrF32(b, script::off::Xnpos, 40.0f);
-  script::WrI32(b, script::off::CentOffX, 6);
+  script::WrF32(b, CR::cXpos, 100.0f);
+  script::WrF32(b, CR::cXnpos, 40.0f);
+  script::WrI32(b, CR::cCentX, 6);
   EXPECT_EQ(Get(47, 5), 106.0f);  // cCentX
   Set(47, 5, 10.0f);
-  EXPECT_EQ(script::RdI32(b, script::off::CentOffX), 10);
-  EXPECT_EQ(script::RdF32(b, script::off::Xnpos), 40.0f);  // not moved
+  EXPECT_EQ(script::RdI32(b, CR::cCentX), 10);
+  EXPECT_EQ(script::RdF32(b, CR::cXnpos), 40.0f);  // not moved
   Set(49, 5, 10.0f);                                          // cCentnX moves the event
   EXPECT_EQ(Get(49, 5), 10.0f);
-  EXPECT_EQ(script::RdF32(b, script::off::Xnpos), 0.0f);
+  EXPECT_EQ(script::RdF32(b, CR::cXnpos), 0.0f);
 
-  script::WrI32(b, script::off::CellW, 32);
-  script::WrF32(b, script::off::Xnpos, 50.0f);
+  script::WrI32(b, CR::CellWidth, 32);
+  script::WrF32(b, CR::cXnpos, 50.0f);
   script::WrF32(b, 184, 100.0f);
   EXPECT_EQ(Get(184, 5), 50.0f);  // cZXnpos at natural size
   script::WrF32(b, 184, 200.0f);
@@ -144,18 +144,18 @@ TEST_F(Variables, ComputedOwnFields) {
   EXPECT_EQ(Get(184, 5), 62.0f);  // the display width instead
 
   // cAnimY moves the drawn rectangle; frames per row 0 must not fault.
-  script::WrI32(b, script::off::PicY1, 10);
-  script::WrI32(b, script::off::PicY2, 58);
-  script::WrI32(b, script::off::CellsPerRow, 4);
-  script::WrI32(b, script::off::CellH, 48);
-  script::WrI16(b, script::off::NowFrm, 5);
+  script::WrI32(b, CR::PicTop, 10);
+  script::WrI32(b, CR::PicBottom, 58);
+  script::WrI32(b, CR::CellsPerRow, 4);
+  script::WrI32(b, CR::CellHeight, 48);
+  script::WrI16(b, CR::cNowFrm, 5);
   Set(3, 5, 20.0f);
-  EXPECT_EQ(script::RdI32(b, script::off::PicY2), 68);
-  EXPECT_EQ(script::RdI32(b, script::off::DrawY1), 68);
-  EXPECT_EQ(script::RdI32(b, script::off::DrawY2), 116);
-  script::WrI32(b, script::off::CellsPerRow, 0);
+  EXPECT_EQ(script::RdI32(b, CR::PicBottom), 68);
+  EXPECT_EQ(script::RdI32(b, CR::dDrawY1), 68);
+  EXPECT_EQ(script::RdI32(b, CR::dDrawY2), 116);
+  script::WrI32(b, CR::CellsPerRow, 0);
   Set(3, 5, 30.0f);
-  EXPECT_EQ(script::RdI32(b, script::off::DrawY1), 30);
+  EXPECT_EQ(script::RdI32(b, CR::dDrawY1), 30);
 
   // Status of CurrentEventIndex, and the event number.
   CurrentEventIndex = 5;
@@ -178,7 +178,7 @@ TEST_F(Variables, PathSetterRestartsOnlyForANewPath) {
   Set(180, 5, 30.0f);
   EXPECT_EQ(Get(180, 5), 30.0f);
   EXPECT_EQ(Get(182, 5), 2.5f);
-  script::WrI16(b, script::off::PtNPoi, 7);
+  script::WrI16(b, CR::cPtNPoi, 7);
   Set(180, 5, 30.0f);  // the current path: no restart
   EXPECT_EQ(Get(181, 5), 7.0f);
   Set(180, 5, 5.0f);  // not a path event
