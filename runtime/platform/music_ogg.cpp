@@ -1,12 +1,11 @@
 #include "runtime/platform/music_ogg.h"
 
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "host/audio/ogg_vorbis.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/results.h"
 #include "runtime/platform/image_objects.h"
@@ -17,13 +16,10 @@ namespace kaSound {
 namespace {
 
 struct OggStream {
-  OggVorbis_File vf{};
+  host::OggVorbisReader vf;
   bool open = false;
   uint32_t halfSize = 0;
   int32_t nextHalf = 0;
-  ~OggStream() {
-    if (open) ov_clear(&vf);
-  }
 };
 
 std::vector<std::unique_ptr<OggStream>>& Streams() {
@@ -70,15 +66,14 @@ int32_t LoadObjectOgg(const std::string& nameSjis, int32_t* stream) {
   const int32_t handle = NewStream();
   if (stream) *stream = handle;
   OggStream* s = Find(handle);
-  if (ov_fopen(path.c_str(), &s->vf) != 0) return -1;
+  if (!s->vf.Open(path)) return -1;
   s->open = true;
-  const vorbis_info* info = ov_info(&s->vf, -1);
   auto drop = [&] {
     FreeOggStream(handle);
     if (stream) *stream = 0;
   };
-  const uint16_t channels = info ? static_cast<uint16_t>(std::clamp(info->channels, 0, 0xFFFF)) : 0;
-  const uint32_t rate = info && info->rate > 0 ? static_cast<uint32_t>(info->rate) : 0;
+  const uint16_t channels = static_cast<uint16_t>(std::clamp(s->vf.Channels(), 0, 0xFFFF));
+  const uint32_t rate = s->vf.Rate();
   const uint16_t align = static_cast<uint16_t>(channels * 2);
   const uint32_t bytes = rate * align;
   uint8_t format[18] = {};
@@ -149,14 +144,13 @@ uint32_t ReadOggPcm(int32_t stream, uint8_t* destination, uint32_t bytes, int32_
   if (!s || !s->open) return 0;
   uint32_t sum = 0;
   bool justRewound = false;
-  int section = 0;
   while (sum < bytes) {
     const int want = static_cast<int>(std::min<uint32_t>(bytes - sum, 4096));
-    const long got = ov_read(&s->vf, reinterpret_cast<char*>(destination + sum), want, 0, 2, 1, &section);
+    const long got = s->vf.Read(destination + sum, want);
     if (got == 0) {
       // An empty stream never loops forever.
       if (!loop || justRewound) break;
-      ov_time_seek(&s->vf, 0);
+      s->vf.SeekSeconds(0);
       justRewound = true;
       continue;
     }
@@ -170,7 +164,7 @@ uint32_t ReadOggPcm(int32_t stream, uint8_t* destination, uint32_t bytes, int32_
 void StopOgg(int32_t object, int32_t stream) {
   OggStream* s = Find(stream);
   if (!s) return;
-  if (s->open) ov_time_seek(&s->vf, 0);
+  if (s->open) s->vf.SeekSeconds(0);
   Stop(object);
   if (detail::UsedObject(object) >= 0) {
     SoundObject& o = SoundObjectTable[object];
@@ -187,7 +181,7 @@ void FreeOggStream(int32_t stream) {
 
 void SeekOgg(int32_t stream, double seconds) {
   OggStream* s = Find(stream);
-  if (s && s->open) ov_time_seek(&s->vf, seconds);
+  if (s && s->open) s->vf.SeekSeconds(seconds);
 }
 
 namespace detail {

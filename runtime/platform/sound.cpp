@@ -1,13 +1,12 @@
 #include "runtime/platform/sound.h"
 
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 
+#include "host/audio/ogg_vorbis.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/random.h"
 #include "host/core/results.h"
@@ -263,36 +262,27 @@ bool FindChunk(const std::vector<uint8_t>& f, size_t begin, size_t end, const ch
 // Ogg Vorbis decoded whole to 16-bit PCM; 0, 1 when it is not Ogg Vorbis, or
 // 2 when the samples cannot be held.
 int32_t DecodeOgg(const std::string& path, WaveData* out) {
-  OggVorbis_File vf;
-  if (ov_fopen(path.c_str(), &vf) != 0) return 1;
-  const vorbis_info* info = ov_info(&vf, -1);
-  const ogg_int64_t total = ov_pcm_total(&vf, -1);
-  if (!info || info->channels < 1 || total < 0) {
-    ov_clear(&vf);
-    return 1;
-  }
-  const uint64_t bytes = static_cast<uint64_t>(info->channels) * static_cast<uint64_t>(total) * 2;
-  if (bytes > kMaxSoundBytes) {
-    ov_clear(&vf);
-    return 2;
-  }
+  host::OggVorbisReader vf;
+  if (!vf.Open(path)) return 1;
+  const int64_t total = vf.TotalFrames();
+  if (total < 0) return 1;
+  const uint64_t bytes = static_cast<uint64_t>(vf.Channels()) * static_cast<uint64_t>(total) * 2;
+  if (bytes > kMaxSoundBytes) return 2;
   try {
     out->samples.assign(static_cast<size_t>(bytes), 0);
   } catch (const std::bad_alloc&) {
-    ov_clear(&vf);
     return 2;
   }
   size_t sum = 0;
-  int section = 0;
   while (sum < out->samples.size()) {
     const int want = static_cast<int>(std::min<size_t>(out->samples.size() - sum, 4096));
-    const long got = ov_read(&vf, reinterpret_cast<char*>(out->samples.data() + sum), want, 0, 2, 1, &section);
+    const long got = vf.Read(out->samples.data() + sum, want);
     if (got <= 0) break;
     sum += static_cast<size_t>(got);
   }
-  const uint16_t channels = static_cast<uint16_t>(info->channels);
-  const uint32_t rate = static_cast<uint32_t>(info->rate);
-  ov_clear(&vf);
+  const uint16_t channels = static_cast<uint16_t>(vf.Channels());
+  const uint32_t rate = vf.Rate();
+  vf.Close();
   out->format.assign(18, 0);
   uint8_t* f = out->format.data();
   const uint16_t tag = host::WAVE_FORMAT_PCM, bits = 16, align = static_cast<uint16_t>(channels * 2);

@@ -1,0 +1,107 @@
+// Loading an Ogg Vorbis file that carries junk after its stream: opening and
+// decoding it must cost no more than reading the file once, whatever the
+// junk's size. Peer: a plain read of the same file.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/audio/ogg_vorbis.h"
+#include "ratio_reporter.h"
+#include "tests/host/audio/ogg_writer/ogg_writer.h"
+
+namespace {
+
+const std::string& Folder() {
+  static const std::string folder = [] {
+    char dir[] = "/tmp/velk-bench-ogg-XXXXXX";
+    return std::string(mkdtemp(dir) ? dir : "/tmp");
+  }();
+  return folder;
+}
+
+// A two-second tone followed by `junkMiB` MiB of random bytes.
+std::string FileWithJunk(int junkMiB) {
+  const std::string path = Folder() + "/junk" + std::to_string(junkMiB) + ".ogg";
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+    return path;
+  }
+  std::vector<uint8_t> bytes = velktest::MakeOgg(22050, 2, velktest::Tone(22050, 2, 44100));
+  std::mt19937 rng(7);
+  std::vector<uint8_t> junk(size_t(junkMiB) << 20);
+  for (auto& b : junk) b = uint8_t(rng());
+  bytes.insert(bytes.end(), junk.begin(), junk.end());
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+void BM_ReadFile(benchmark::State& state) {
+  const std::string path = FileWithJunk(int(state.range(0)));
+  std::vector<uint8_t> buf(1 << 20);
+  for (auto _ : state) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+      state.SkipWithError("open");
+      break;
+    }
+    while (std::fread(buf.data(), 1, buf.size(), f) == buf.size()) {
+    }
+    std::fclose(f);
+    benchmark::DoNotOptimize(buf.data());
+  }
+}
+
+// The runtime's load of a sound effect or music file: open, decode all.
+void BM_OpenAndDecode(benchmark::State& state) {
+  const std::string path = FileWithJunk(int(state.range(0)));
+  std::vector<uint8_t> pcm(1 << 16);
+  for (auto _ : state) {
+    host::OggVorbisReader r;
+    if (!r.Open(path)) {
+      state.SkipWithError("open");
+      break;
+    }
+    while (r.Read(pcm.data(), int(pcm.size())) > 0) {
+    }
+    benchmark::DoNotOptimize(pcm.data());
+  }
+}
+
+BENCHMARK(BM_ReadFile)->Arg(0)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndDecode)->Arg(0)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const double clean = reporter.Seconds("BM_OpenAndDecode/0");
+  if (clean <= 0) return 0;
+  // Bound: the junk may cost at most as much as reading the whole file
+  // twice on top of the clean file's decode.
+  std::printf("\nclean file: open and decode %.2f ms\n", clean * 1e3);
+  for (const char* mib : {"16", "64"}) {
+    const double read = reporter.Seconds(std::string("BM_ReadFile/") + mib);
+    const double load = reporter.Seconds(std::string("BM_OpenAndDecode/") + mib);
+    if (read <= 0 || load <= 0) continue;
+    const double bound = clean + 2 * read;
+    std::printf("%3s MiB of junk: %.2f ms, read %.2f ms, bound %.2f ms: %s\n", mib, load * 1e3, read * 1e3,
+                bound * 1e3, load <= bound ? "met" : "MISSED");
+  }
+  std::remove((Folder() + "/junk0.ogg").c_str());
+  std::remove((Folder() + "/junk16.ogg").c_str());
+  std::remove((Folder() + "/junk64.ogg").c_str());
+  std::remove(Folder().c_str());
+  return 0;
+}

@@ -1,0 +1,166 @@
+#include "host/audio/ogg_vorbis.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace host {
+namespace {
+
+constexpr size_t kPageHeader = 27;
+
+// Walks whole pages from the start: `read(offset, buffer, n)` gives the bytes
+// at `offset`, fewer at the end. Stops at the first place that is no page
+// or a page cut short.
+template <class ReadAt>
+uint64_t ScanPages(uint64_t size, ReadAt read, uint64_t at = 0) {
+  uint8_t head[kPageHeader + 255];
+  while (size - at >= kPageHeader) {
+    if (read(at, head, kPageHeader) != kPageHeader) break;
+    if (std::memcmp(head, "OggS", 4) != 0 || head[4] != 0) break;
+    const size_t segments = head[26];
+    if (read(at + kPageHeader, head + kPageHeader, segments) != segments) break;
+    uint64_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += head[kPageHeader + i];
+    const uint64_t page = kPageHeader + segments + body;
+    if (page > size - at) break;
+    at += page;
+  }
+  return at;
+}
+
+// Offset of the first capture pattern "OggS" in the file; its size if none.
+uint64_t FirstPage(std::FILE* f) {
+  std::fseek(f, 0, SEEK_SET);
+  uint8_t buf[65536 + 3];
+  size_t keep = 0;
+  uint64_t base = 0;  // file offset of buf[0]
+  for (;;) {
+    const size_t got = std::fread(buf + keep, 1, sizeof buf - keep, f);
+    const size_t have = keep + got;
+    for (size_t i = 0; i + 4 <= have; ++i)
+      if (std::memcmp(buf + i, "OggS", 4) == 0) return base + i;
+    if (got == 0) return base + have;
+    keep = std::min<size_t>(have, 3);
+    std::memmove(buf, buf + have - keep, keep);
+    base += have - keep;
+  }
+}
+
+}  // namespace
+
+uint64_t OggPagesLength(const uint8_t* data, uint64_t size) {
+  return ScanPages(size, [&](uint64_t at, uint8_t* out, size_t n) {
+    const size_t have = at >= size ? 0 : size_t(std::min<uint64_t>(n, size - at));
+    if (have) std::memcpy(out, data + at, have);
+    return have;
+  });
+}
+
+struct OggVorbisReader::Impl {
+  std::FILE* file = nullptr;
+  uint64_t end = 0;  // the decoder sees the file as ending here
+  OggVorbis_File vf{};
+  bool open = false;
+  const vorbis_info* info = nullptr;
+
+  static size_t Read(void* ptr, size_t size, size_t count, void* source) {
+    auto* self = static_cast<Impl*>(source);
+    const long pos = std::ftell(self->file);
+    if (pos < 0 || size == 0 || uint64_t(pos) >= self->end) return 0;
+    const uint64_t left = self->end - uint64_t(pos);
+    const size_t items = size_t(std::min<uint64_t>(count, left / size));
+    return std::fread(ptr, size, items, self->file);
+  }
+  static int Seek(void* source, ogg_int64_t offset, int whence) {
+    auto* self = static_cast<Impl*>(source);
+    int64_t base = 0;
+    if (whence == SEEK_CUR) base = std::ftell(self->file);
+    else if (whence == SEEK_END) base = int64_t(self->end);
+    const int64_t to = base + offset;
+    if (to < 0 || uint64_t(to) > self->end) return -1;
+    return std::fseek(self->file, long(to), SEEK_SET);
+  }
+  static long Tell(void* source) { return std::ftell(static_cast<Impl*>(source)->file); }
+};
+
+OggVorbisReader::OggVorbisReader() : impl_(std::make_unique<Impl>()) {}
+
+OggVorbisReader::~OggVorbisReader() { Close(); }
+
+void OggVorbisReader::Close() {
+  if (impl_->open) ov_clear(&impl_->vf);
+  impl_->open = false;
+  impl_->info = nullptr;
+  if (impl_->file) std::fclose(impl_->file);
+  impl_->file = nullptr;
+}
+
+bool OggVorbisReader::IsOpen() const { return impl_->open; }
+
+bool OggVorbisReader::Open(const std::string& path) {
+  Close();
+  Impl& m = *impl_;
+  m.file = std::fopen(path.c_str(), "rb");
+  if (!m.file) return false;
+  if (std::fseek(m.file, 0, SEEK_END) != 0) {
+    Close();
+    return false;
+  }
+  const long size = std::ftell(m.file);
+  if (size <= 0) {
+    Close();
+    return false;
+  }
+  // The decoder skips bytes before the first page itself; find it the same
+  // way, reading forward once.
+  const uint64_t first = FirstPage(m.file);
+  m.end = ScanPages(
+      uint64_t(size),
+      [&](uint64_t at, uint8_t* out, size_t n) -> size_t {
+        if (std::fseek(m.file, long(at), SEEK_SET) != 0) return 0;
+        return std::fread(out, 1, n, m.file);
+      },
+      first);
+  std::fseek(m.file, 0, SEEK_SET);
+  if (m.end == first) {
+    Close();
+    return false;
+  }
+  const ov_callbacks callbacks{&Impl::Read, &Impl::Seek, nullptr, &Impl::Tell};
+  if (ov_open_callbacks(&m, &m.vf, nullptr, 0, callbacks) != 0) {
+    Close();
+    return false;
+  }
+  m.open = true;
+  m.info = ov_info(&m.vf, -1);
+  if (!m.info || m.info->channels < 1 || m.info->rate <= 0) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+int OggVorbisReader::Channels() const { return impl_->info ? impl_->info->channels : 0; }
+
+uint32_t OggVorbisReader::Rate() const { return impl_->info ? uint32_t(impl_->info->rate) : 0; }
+
+int64_t OggVorbisReader::TotalFrames() const {
+  if (!impl_->open) return -1;
+  const ogg_int64_t total = ov_pcm_total(&impl_->vf, -1);
+  return total < 0 ? -1 : int64_t(total);
+}
+
+long OggVorbisReader::Read(uint8_t* destination, int bytes) {
+  if (!impl_->open || !destination || bytes <= 0) return 0;
+  int section = 0;
+  return ov_read(&impl_->vf, reinterpret_cast<char*>(destination), bytes, 0, 2, 1, &section);
+}
+
+bool OggVorbisReader::SeekSeconds(double seconds) {
+  return impl_->open && ov_time_seek(&impl_->vf, seconds) == 0;
+}
+
+}  // namespace host
