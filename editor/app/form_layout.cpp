@@ -228,7 +228,11 @@ void FitListItems(QListWidget* list) {
 void FitCaptions(QWidget* form) {
   if (!form) return;
   for (QWidget* w : form->findChildren<QWidget*>()) {
-    if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) FitCaption(w);
+    if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w)) continue;
+    // What lies past the parent's edge is never seen: the caption fits the part that is.
+    if (QWidget* p = w->parentWidget(); p && !w->isWindow() && w->geometry().right() >= p->width() && w->x() < p->width())
+      w->resize(p->width() - w->x() - 2, w->height());
+    FitCaption(w);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWindowStateChangeEvent>
 
+#include "editor/app/form_layout.h"
 #include "editor/app/form_helpers.h"
 #include "editor/app/hotkeys.h"
 #include "editor/app/services.h"
@@ -95,7 +96,7 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   Label[20]->installEventFilter(this);
   Combo2 = new QComboBox(this);
   Combo2->setObjectName("Combo2");
-  Combo2->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 8));
+  Combo2->setFont(editor::app::FormFont(QStringLiteral("ＭＳ Ｐゴシック"), 8.25));
   Combo2->setGeometry(Tw(600, 660, 2655, 300));
   Combo2->hide();
   Combo2->installEventFilter(this);
@@ -215,8 +216,8 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   at(Label[13], 7230, 30, 390, 240);
   at(Label[14], 7230, 390, 390, 240);
   // The speed boxes stand in the blank of their labels' captions, before the "%".
-  at(Label[15], 8340, 30, 1635, 240);
-  at(Label[16], 8340, 390, 1635, 240);
+  at(Label[15], 8340, 30, 1590, 240);
+  at(Label[16], 8340, 390, 1590, 240);
   const char* uraTips[4] = {
       "背景マップをこのとおりにスクロールさせたいときは、この値をcXnposに加算してください。",
       "背景マップをこのとおりにスクロールさせたいときは、この値をcYnposに加算してください。",

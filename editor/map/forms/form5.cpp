@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include "editor/app/form_layout.h"
 #include "editor/app/hotkeys.h"
 #include "editor/app/services.h"
 #include "editor/map/forms/form4.h"
@@ -40,7 +41,7 @@ Form5::Form5(Form4* mapWindow) : VbForm("Form5", mapWindow ? mapWindow->parentWi
   idCaption->setGeometry(206, 2, 60, 20);
   lblID = new QLabel("0", this);
   lblID->setObjectName("lblID");
-  QFont big(QStringLiteral("ＭＳ Ｐゴシック"), 12);
+  QFont big = editor::app::FormFont(QStringLiteral("ＭＳ Ｐゴシック"), 12);
   big.setBold(true);
   lblID->setFont(big);
   lblID->setGeometry(268, 0, 60, 22);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/app/form_layout.h"
 #include "editor/app/form1.h"
 #include "editor/app/hotkeys.h"
 #include "editor/app/services.h"
@@ -120,7 +121,7 @@ void EventScriptData::build() {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
 
-  QFont mono(QStringLiteral("ＭＳ ゴシック"), 9);
+  QFont mono = app::FormFont(QStringLiteral("ＭＳ ゴシック"), 9);
   mono.setStyleHint(QFont::Monospace);
 
   auto button = [this](const char* name, const QString& caption, int x, int w) {
@@ -134,8 +135,8 @@ void EventScriptData::build() {
   Command3 = button("Command3", QStringLiteral("行挿入"), 2520, 735);
   Command6 = button("Command6", QStringLiteral("行削除"), 3300, 735);
   Command11 = button("Command11", QStringLiteral("削除"), 4080, 615);
-  Command10 = button("Command10", QStringLiteral("4"), 4800, 375);
-  Command10->setFont(QFont(QStringLiteral("Wingdings")));
+  // A Wingdings glyph: the paste symbol it means.
+  Command10 = button("Command10", app::SymbolCaption(QStringLiteral("Wingdings"), QStringLiteral("4")), 4800, 375);
   Command10->setToolTip(QStringLiteral("クリップボードにコピーされたスクリプトデータを貼り付けます。"));
   Command8 = button("Command8", QStringLiteral("@"), 5220, 375);
   Command8->setToolTip(QStringLiteral("スクリプトデータをクリップボードへコピーします。"));
@@ -227,7 +228,7 @@ void EventScriptData::build() {
   Text5 = new QPlainTextEdit(this);
   Text5->setObjectName("Text5");
   Text5->setGeometry(Px(120), Px(360), Px(11175), Px(8925));
-  Text5->setFont(QFont(QStringLiteral("ＭＳ 明朝"), 9));
+  Text5->setFont(app::FormFont(QStringLiteral("ＭＳ 明朝"), 9));
   Text5->hide();
   connect(Text5, &QPlainTextEdit::textChanged, this, [this] {
     if (mirroring_) return;

@@ -32,7 +32,8 @@ std::map<QString, WindowFacts> Facts() {
       f.size = w->frameGeometry().size();
       for (QWidget* c : w->findChildren<QWidget*>()) {
         if (!c->isVisibleTo(w) || !(qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c))) continue;
-        if (!editor::app::CaptionFits(c)) {
+        const QRect inWindow(c->mapTo(w, QPoint(0, 0)), c->size());
+        if (!editor::app::CaptionFits(c) || inWindow.right() >= w->width()) {
           const QString text = qobject_cast<QLabel*>(c) ? qobject_cast<QLabel*>(c)->text()
                                                          : qobject_cast<QAbstractButton*>(c)->text();
           f.clipped << c->objectName() + ": " + text;
