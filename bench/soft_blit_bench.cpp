@@ -9,6 +9,10 @@
 //                                       rounded equals d >> 1 for every d
 //   rotozoom   ours DrawZoomRot32       pixman OVER, nearest, affine transform
 //                                       of the same angle and zoom
+//   60 %       ours DrawSpBlend32 at    pixman OVER of the keyed sprite (alpha
+//              0.6                      255 inside, 0 outside) through a solid
+//                                       60 % mask (timed only: pixman rounds
+//                                       where we truncate)
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
@@ -133,6 +137,18 @@ void PixmanHalf() {
   pixman_image_composite32(PIXMAN_OP_OVER, S().pixPremultiplied, nullptr, S().pixTarget, 0, 0, 0, 0, kX, kY,
                            kSprite, kSprite);
 }
+void OursSpBlend() { kaDraw::DrawSpBlend32(kX, kY, 0.6f, kSlot, 0, 0, kSprite, kSprite); }
+pixman_image_t* gMask60 = nullptr;
+pixman_image_t* gPlainAlpha = nullptr;  // the keyed sprite without the rotozoom's transform
+void PixmanSpBlend() {
+  if (!gMask60) {
+    const pixman_color_t c{0, 0, 0, uint16_t(0.6 * 65535)};
+    gMask60 = pixman_image_create_solid_fill(&c);
+    gPlainAlpha = Setup::Wrap(PIXMAN_a8r8g8b8, *S().alphaSprite);
+  }
+  pixman_image_composite32(PIXMAN_OP_OVER, gPlainAlpha, gMask60, S().pixTarget, 0, 0, 0, 0, kX, kY, kSprite,
+                           kSprite);
+}
 int gAngle = 30;
 float gZoom = 0.8f;
 void OursRoto() {
@@ -179,6 +195,10 @@ BENCHMARK(BM_OursAdd);
 BENCHMARK(BM_PixmanAdd);
 BENCHMARK(BM_OursHalf);
 BENCHMARK(BM_PixmanHalf);
+void BM_OursSpBlend(benchmark::State& st) { Run(st, OursSpBlend); }
+void BM_PixmanSpBlend(benchmark::State& st) { Run(st, PixmanSpBlend); }
+BENCHMARK(BM_OursSpBlend);
+BENCHMARK(BM_PixmanSpBlend);
 BENCHMARK(BM_OursRotoZoom);
 BENCHMARK(BM_PixmanRotoZoom);
 
@@ -217,7 +237,10 @@ int main(int argc, char** argv) {
   std::printf("\n64 x 64 sprite onto 640 x 480, 32 bit\n");
   ratio("additive", "BM_OursAdd", "BM_PixmanAdd", true);
   ratio("50% blend", "BM_OursHalf", "BM_PixmanHalf", true);
-  ratio("rotozoom", "BM_OursRotoZoom", "BM_PixmanRotoZoom", false);
+  ratio("60% blend", "BM_OursSpBlend", "BM_PixmanSpBlend", true);
+  ratio("rotozoom", "BM_OursRotoZoom", "BM_PixmanRotoZoom", true);
   ResetTransform();
+  for (pixman_image_t* i : {gMask60, gPlainAlpha})
+    if (i) pixman_image_unref(i);
   return 0;
 }

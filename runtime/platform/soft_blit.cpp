@@ -5,8 +5,11 @@
 #include <climits>
 #include <cmath>
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "host/core/random.h"
@@ -95,23 +98,102 @@ struct SpAddOp {
   }
 };
 
+// The products of SpBlendOp for one factor: sC * a and dC * (1 - a) in
+// double for every channel value. A game draws many characters at one
+// factor, so the last few factors' tables are kept.
+struct SpBlendTables {
+  uint32_t bits = 0;  // the factor's bits (NaN and -0 are factors too)
+  bool filled = false;
+  std::array<double, 256> src, dst;
+};
+const SpBlendTables& TablesFor(float a) {
+  static thread_local std::array<SpBlendTables, 4> cache;
+  static thread_local size_t next = 0;
+  uint32_t bits;
+  std::memcpy(&bits, &a, 4);
+  for (const SpBlendTables& t : cache)
+    if (t.filled && t.bits == bits) return t;
+  SpBlendTables& t = cache[next];
+  next = (next + 1) % cache.size();
+  const float b = 1.0f - a;
+  for (int v = 0; v < 256; ++v) {
+    t.src[size_t(v)] = double(float(v)) * double(a);
+    t.dst[size_t(v)] = double(v) * double(b);
+  }
+  t.bits = bits;
+  t.filled = true;
+  return t;
+}
+
+#if defined(__SSE2__)
+#define VELK_AVX2 __attribute__((target("avx2")))
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// SpBlendOp on a row of 8-8-8 pixels, four at a time in double lanes: the
+// same products (exact in double), the same sum, the same limit.
+template <bool kInside>
+VELK_AVX2 int64_t SpBlendRow888(const uint32_t* s, uint32_t* d, int64_t n, double a, double b) {
+  const __m256d va = _mm256_set1_pd(a), vb = _mm256_set1_pd(b);
+  const __m256d lo = _mm256_set1_pd(-1.0), hi = _mm256_set1_pd(256.0), top = _mm256_set1_pd(255.0);
+  const __m128i ff = _mm_set1_epi32(255), zero = _mm_setzero_si128();
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i out = zero;
+    for (int shift : {16, 8, 0}) {
+      const __m128i sc = _mm_and_si128(_mm_srli_epi32(sp, shift), ff);
+      const __m128i dc = _mm_and_si128(_mm_srli_epi32(dp, shift), ff);
+      const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(sc), va),
+                                      _mm256_mul_pd(_mm256_cvtepi32_pd(dc), vb));
+      // Inside -1 .. 256 it truncates; anything else (NaN too) is 255.
+      __m128i c;
+      if constexpr (kInside) {
+        c = _mm256_cvttpd_epi32(v);
+      } else {
+        const __m256d in = _mm256_and_pd(_mm256_cmp_pd(v, lo, _CMP_GT_OQ), _mm256_cmp_pd(v, hi, _CMP_LT_OQ));
+        c = _mm256_cvttpd_epi32(_mm256_blendv_pd(top, v, in));
+      }
+      out = _mm_or_si128(out, _mm_slli_epi32(c, shift));
+    }
+    // Source pixels of value 0 are transparent.
+    const __m128i keep = _mm_cmpeq_epi32(sp, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_and_si128(keep, dp), _mm_andnot_si128(keep, out)));
+  }
+  return i;
+}
+#endif
+
 // sC * a + dC * (1 - a) with the products formed in double; the two tables
 // hold exactly those products, so the sum is the same as per pixel.
 struct SpBlendOp {
   Channels ch;
-  std::array<double, 256> src, dst;
-  SpBlendOp(Channels c, float a) : ch(c) {
-    const float b = 1.0f - a;
-    for (int v = 0; v < 256; ++v) {
-      src[size_t(v)] = double(float(v)) * double(a);
-      dst[size_t(v)] = double(v) * double(b);
-    }
-  }
+  float a;
+  const SpBlendTables* t;
+  SpBlendOp(Channels c, float factor) : ch(c), a(factor), t(&TablesFor(factor)) {}
   uint32_t operator()(uint32_t s, uint32_t d) const {
-    const uint32_t r = LimitTrunc(src[(s >> ch.rs) & ch.rm] + dst[(d >> ch.rs) & ch.rm], ch.rm);
-    const uint32_t g = LimitTrunc(src[(s >> ch.gs) & ch.gm] + dst[(d >> ch.gs) & ch.gm], ch.gm);
-    const uint32_t b = LimitTrunc(src[(s >> ch.bs) & ch.bm] + dst[(d >> ch.bs) & ch.bm], ch.bm);
+    const uint32_t r = LimitTrunc(t->src[(s >> ch.rs) & ch.rm] + t->dst[(d >> ch.rs) & ch.rm], ch.rm);
+    const uint32_t g = LimitTrunc(t->src[(s >> ch.gs) & ch.gm] + t->dst[(d >> ch.gs) & ch.gm], ch.gm);
+    const uint32_t b = LimitTrunc(t->src[(s >> ch.bs) & ch.bm] + t->dst[(d >> ch.bs) & ch.bm], ch.bm);
     return (r << ch.rs) | (g << ch.gs) | (b << ch.bs);
+  }
+  template <typename Pixel>
+  void Row(const Pixel* s, Pixel* d, int64_t n) const {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(Pixel) == 4)
+      if (ch.Is888() && HasAvx2()) {
+        // A factor in 0..1 keeps every sum in 0 .. 255 + 2^-16: no limit to apply.
+        const float b = 1.0f - a;
+        i = a >= 0.0f && a <= 1.0f ? SpBlendRow888<true>(s, d, n, double(a), double(b))
+                                   : SpBlendRow888<false>(s, d, n, double(a), double(b));
+      }
+#endif
+    for (; i < n; ++i)
+      if (s[i]) d[i] = Pixel((*this)(s[i], d[i]));
   }
 };
 

@@ -362,6 +362,40 @@ TEST_F(SoftBlitChannels, AddBlendRowsOfEveryLengthMatchThePerChannelSum) {
   }
 }
 
+TEST_F(SoftBlitChannels, WeightedBlendRowsOfEveryLengthMatchThePerChannelFormula) {
+  ASSERT_EQ(Start(16, 4, 32), 1);
+  const int32_t pic = kaDraw::CreateObject(11, 1, 1);
+  host::Surface& back = *kaDraw::BackBuffer();
+  // Factors inside 0..1, at its ends, outside it, tiny, and not a number.
+  const float factors[] = {0.6f, 0.0f, 1.0f, 0.999999f, 1e-30f, 0.25f, 1.5f, -0.3f, std::nanf("")};
+  for (float a : factors)
+    for (int n = 1; n <= 11; ++n) {
+      uint32_t seed = uint32_t(n) * 2654435761u;
+      auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+      std::vector<uint32_t> src(static_cast<size_t>(n)), dst(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        src[size_t(i)] = (i % 3 == 1) ? 0 : next() & 0xFFFFFF;
+        dst[size_t(i)] = next();
+        Obj(pic).PutRaw(i, 0, src[size_t(i)]);
+        back.PutRaw(2 + i, 1, dst[size_t(i)]);
+      }
+      ASSERT_EQ(kaDraw::DrawSpBlend32(2, 1, a, pic, 0, 0, n, 1), 1);
+      for (int i = 0; i < n; ++i) {
+        const uint32_t s = src[size_t(i)], d = dst[size_t(i)];
+        uint32_t want = d;
+        if (s) {
+          // sC a + dC (1 - a) from double products, truncated; outside 0..255 it is 255.
+          want = 0;
+          for (int sh : {0, 8, 16}) {
+            const double v = double((s >> sh) & 255) * double(a) + double((d >> sh) & 255) * double(1.0f - a);
+            want |= (v > -1.0 && v < 256.0 ? uint32_t(int32_t(v)) : 255u) << sh;
+          }
+        }
+        EXPECT_EQ(back.GetRaw(2 + i, 1), want) << "factor " << a << " width " << n << " pixel " << i;
+      }
+    }
+}
+
 TEST_P(SoftBlit, ZoomedRotationOfWideRectanglesMapsTheSameWay) {
   // Angle 0, zoom 0.5, a 4 x 4 picture centred in a W x 2 rectangle: the
   // centring offset is (W - 4) >> 1; the narrow and the very wide rectangle
