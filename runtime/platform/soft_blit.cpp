@@ -242,6 +242,40 @@ inline int64_t AxisSource(int64_t k, float z, float size) {
   return f > -1.0f && f < size ? int64_t(f) : -1;
 }
 
+bool g_everyPixel = false;  // tests: the rotating blitters test every pixel
+
+// Every pixel of the walked area tested on its own: the rotating blitters'
+// path when the source range of an axis could not be found.
+template <typename Pixel, typename Op>
+int32_t RotatingEveryPixel(LockedPair<Pixel>& lk, int64_t startX, int64_t endX, int64_t startY, int64_t endY,
+                           int64_t U0, int64_t V0, int64_t C, int64_t S, int32_t T, int32_t L, int64_t ox, int64_t oy,
+                           int64_t uMin, int64_t uEnd, int64_t vMin, int64_t vEnd, bool zoomed, float z, float fsw,
+                           float fsh, bool tables, int64_t uBase, int64_t vBase, const int64_t* uTable,
+                           const int64_t* vTable, int32_t left, int32_t top, const Op& op) {
+  for (int64_t y = startY; y < endY; ++y) {
+    int64_t U = U0 + startX * C - y * S;
+    int64_t V = V0 + startX * S + y * C;
+    Pixel* d = lk.DstRow(T + y) + L;
+    for (int64_t x = startX; x < endX; ++x, U += C, V += S) {
+      int64_t u, v;
+      if (tables) {
+        u = uTable[size_t(U / 360 - ox - uBase)];
+        v = vTable[size_t(V / 360 - oy - vBase)];
+      } else if (zoomed) {
+        u = AxisSource(U / 360 - ox, z, fsw);
+        v = AxisSource(V / 360 - oy, z, fsh);
+      } else {
+        u = U / 360 - ox;
+        v = V / 360 - oy;
+      }
+      if (u < uMin || u >= uEnd || v < vMin || v >= vEnd) continue;
+      const Pixel s = lk.SrcRow(top + v)[left + u];
+      if (s) d[x] = Pixel(op(s, d[x]));
+    }
+  }
+  return 1;
+}
+
 template <typename Pixel, typename Op>
 int32_t Rotating(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, bool zoomed, float z, int32_t object,
                  int32_t left, int32_t top, int32_t right, int32_t bottom, const Op& op) {
@@ -308,25 +342,106 @@ int32_t Rotating(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, bool
     }
   }
 
+  // A pixel's source column is a function of k = U / 360 - ox (and its row
+  // of V / 360 - oy), rising or falling with k; the k that land inside the
+  // picture form one range, and so the pixels of a row that draw form one
+  // span, found with integer arithmetic.
+  auto axisSource = [&](int64_t k, float size) { return zoomed ? AxisSource(k, z, size) : k; };
+  // kFound: k0 .. k1 land inside; kUnknown: the search gave up (extreme
+  // zooms, or nothing lands inside), and every pixel is tested instead.
+  enum { kFound, kUnknown };
+  auto kRange = [&](int64_t lo, int64_t end, float size, int64_t* k0, int64_t* k1) {
+    if (!zoomed) {
+      *k0 = lo, *k1 = end - 1;
+      return kFound;
+    }
+    auto inside = [&](int64_t k) {
+      const int64_t u = AxisSource(k, z, size);
+      return u >= lo && u < end;
+    };
+    // trunc(k / z) is near k / z: start there and step to the exact ends.
+    const double zd = z;
+    constexpr int kSteps = 64;
+    int64_t a = int64_t(std::clamp(std::floor(double(lo) * zd), -1e15, 1e15));
+    int steps = 0;
+    while (AxisSource(a, z, size) >= lo && ++steps < kSteps) --a;
+    while (!inside(a) && ++steps < kSteps) ++a;
+    if (steps >= kSteps) return kUnknown;
+    int64_t b = std::max(a, int64_t(std::clamp(std::floor(double(end) * zd), -1e15, 1e15)));
+    while (!inside(b) && b > a && ++steps < kSteps) --b;
+    while (inside(b + 1) && ++steps < kSteps) ++b;
+    if (steps >= kSteps) return kUnknown;
+    *k0 = a, *k1 = b;
+    return kFound;
+  };
+  int64_t ku0 = 0, ku1 = 0, kv0 = 0, kv1 = 0;
+  const int foundU = kRange(uMin, uEnd, fsw, &ku0, &ku1), foundV = kRange(vMin, vEnd, fsh, &kv0, &kv1);
+  if (foundU == kUnknown || foundV == kUnknown || g_everyPixel)
+    return RotatingEveryPixel(lk, startX, endX, startY, endY, U0, V0, C, S, T, L, ox, oy, uMin, uEnd, vMin, vEnd,
+                              zoomed, z, fsw, fsh, tables, uBase, vBase, uTable.data(), vTable.data(), left, top, op);
+  // The U for which trunc(U / 360) lies in m0 .. m1 (C++ division truncates).
+  auto lowestU = [](int64_t m) { return m > 0 ? 360 * m : 360 * m - 359; };
+  auto highestU = [](int64_t m) { return m < 0 ? 360 * m : 360 * m + 359; };
+  auto floorDiv = [](int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+  auto ceilDiv = [&](int64_t a, int64_t b) { return -floorDiv(-a, b); };
+  // The x in [x0, x1] with base + x * step in [lo, hi].
+  auto span = [&](int64_t base, int64_t step, int64_t lo, int64_t hi, int64_t* x0, int64_t* x1) {
+    if (step == 0) {
+      if (base < lo || base > hi) *x1 = *x0 - 1;
+      return;
+    }
+    int64_t a = step > 0 ? ceilDiv(lo - base, step) : ceilDiv(hi - base, step);
+    int64_t b = step > 0 ? floorDiv(hi - base, step) : floorDiv(lo - base, step);
+    *x0 = std::max(*x0, a), *x1 = std::min(*x1, b);
+  };
+  const int64_t uLo = lowestU(ku0 + ox), uHi = highestU(ku1 + ox);
+  const int64_t vLo = lowestU(kv0 + oy), vHi = highestU(kv1 + oy);
+
   for (int64_t y = startY; y < endY; ++y) {
-    int64_t U = U0 + startX * C - y * S;
-    int64_t V = V0 + startX * S + y * C;
+    int64_t xs = startX, xe = endX - 1;
+    span(U0 - y * S, C, uLo, uHi, &xs, &xe);
+    span(V0 + y * C, S, vLo, vHi, &xs, &xe);
+    if (xs > xe) continue;
+    int64_t U = U0 + xs * C - y * S;
+    int64_t V = V0 + xs * S + y * C;
     Pixel* d = lk.DstRow(T + y) + L;
-    for (int64_t x = startX; x < endX; ++x, U += C, V += S) {
+    auto draw = [&](int64_t x, int64_t u, int64_t v) {
+      const Pixel s = lk.SrcRow(top + v)[left + u];
+      if (s) d[x] = Pixel(op(s, d[x]));
+    };
+    const int64_t Ulast = U + (xe - xs) * C, Vlast = V + (xe - xs) * S;
+    if (U >= 0 && Ulast >= 0 && V >= 0 && Vlast >= 0) {
+      // Quotient and remainder by 360 stepped along the row: C and S lie
+      // within -360 .. 360, so each step moves a quotient by one at most.
+      int64_t qu = U / 360, ru = U % 360, qv = V / 360, rv = V % 360;
+      for (int64_t x = xs; x <= xe; ++x) {
+        int64_t u, v;
+        if (tables) {
+          u = uTable[size_t(qu - ox - uBase)];
+          v = vTable[size_t(qv - oy - vBase)];
+        } else {
+          u = axisSource(qu - ox, fsw);
+          v = axisSource(qv - oy, fsh);
+        }
+        draw(x, u, v);
+        ru += C, rv += S;
+        if (ru >= 360) ru -= 360, ++qu;
+        else if (ru < 0) ru += 360, --qu;
+        if (rv >= 360) rv -= 360, ++qv;
+        else if (rv < 0) rv += 360, --qv;
+      }
+      continue;
+    }
+    for (int64_t x = xs; x <= xe; ++x, U += C, V += S) {
       int64_t u, v;
       if (tables) {
         u = uTable[size_t(U / 360 - ox - uBase)];
         v = vTable[size_t(V / 360 - oy - vBase)];
-      } else if (zoomed) {
-        u = AxisSource(U / 360 - ox, z, fsw);
-        v = AxisSource(V / 360 - oy, z, fsh);
       } else {
-        u = U / 360 - ox;
-        v = V / 360 - oy;
+        u = axisSource(U / 360 - ox, fsw);
+        v = axisSource(V / 360 - oy, fsh);
       }
-      if (u < uMin || u >= uEnd || v < vMin || v >= vEnd) continue;
-      const Pixel s = lk.SrcRow(top + v)[left + u];
-      if (s) d[x] = Pixel(op(s, d[x]));
+      draw(x, u, v);
     }
   }
   return 1;
@@ -440,6 +555,10 @@ int32_t DrawZoomRotSpBlend16(int32_t L, int32_t T, int32_t R, int32_t B, int32_t
   if (!ch.Fits()) return 0;
   return Rotating<uint16_t>(L, T, R, B, angle, true, z, object, left, top, right, bottom, SpBlendOp(ch, a));
 }
+
+namespace test {
+void SetRotationTestsEveryPixel(bool on) { g_everyPixel = on; }
+}  // namespace test
 
 // ---- Row and column jitter ----
 

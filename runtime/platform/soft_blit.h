@@ -57,4 +57,11 @@ int32_t DrawZoomRotSpBlend16(int32_t L, int32_t T, int32_t R, int32_t B, int32_t
 void DrawRandom(int32_t x, int32_t y, int32_t amount, int32_t object, int32_t left, int32_t top, int32_t right,
                 int32_t bottom);
 
+namespace test {
+// The rotating blitters walk only the span of each row that maps into the
+// picture; on, they test every pixel of the rectangle instead (the same
+// pixels, slower), for comparison.
+void SetRotationTestsEveryPixel(bool on);
+}  // namespace test
+
 }  // namespace kaDraw

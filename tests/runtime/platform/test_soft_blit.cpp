@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "host/core/random.h"
 #include "runtime/platform/soft_blit.h"
@@ -394,6 +395,65 @@ TEST_F(SoftBlitChannels, WeightedBlendRowsOfEveryLengthMatchThePerChannelFormula
         EXPECT_EQ(back.GetRaw(2 + i, 1), want) << "factor " << a << " width " << n << " pixel " << i;
       }
     }
+}
+
+TEST_P(SoftBlit, RotationSpansDrawWhatTestingEveryPixelDraws) {
+  // Random rotations, zooms, rectangles, source rectangles and clips: the
+  // blitters that walk each row's span must leave the pixels that testing
+  // every pixel of the rectangle leaves.
+  const int32_t big = kaDraw::CreateObject(64, 48, 1), src = kaDraw::CreateObject(9, 7, 1);
+  ASSERT_GT(big, 0);
+  ASSERT_GT(src, 0);
+  const uint32_t mask = Is32() ? 0xFFFFFFu : 0xFFFFu;
+  uint32_t seed = 99;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  auto pick = [&](int lo, int hi) { return lo + int((next() >> 8) % uint32_t(hi - lo + 1)); };
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) Obj(src).PutRaw(x, y, pick(0, 4) == 0 ? 0u : (next() >> 4) & mask);
+  auto draw = [&](int kind, int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, float z, int32_t l, int32_t t,
+                  int32_t r, int32_t b) {
+    if (Is32()) {
+      switch (kind) {
+        case 0: return kaDraw::DrawRotate32(L, T, R, B, angle, src, l, t, r, b);
+        case 1: return kaDraw::DrawZoomRot32(L, T, R, B, angle, z, src, l, t, r, b);
+        case 2: return kaDraw::DrawZoomRotSpBlend32(L, T, R, B, angle, z, 0.6f, src, l, t, r, b);
+        default: return kaDraw::DrawZoomRotSpAddBlend32(L, T, R, B, angle, z, 0.7f, src, l, t, r, b);
+      }
+    }
+    switch (kind) {
+      case 0: return kaDraw::DrawRotate16(L, T, R, B, angle, src, l, t, r, b);
+      case 1: return kaDraw::DrawZoomRot16(L, T, R, B, angle, z, src, l, t, r, b);
+      case 2: return kaDraw::DrawZoomRotSpBlend16(L, T, R, B, angle, z, 0.6f, src, l, t, r, b);
+      default: return kaDraw::DrawZoomRotSpAddBlend16(L, T, R, B, angle, z, 0.7f, src, l, t, r, b);
+    }
+  };
+  const float zooms[] = {0.5f, 1.0f, 2.0f, 0.3f, 1.7f, 3.25f, 0.13f};
+  kaDraw::Target = &Obj(big);
+  for (int c = 0; c < 400; ++c) {
+    const int kind = pick(0, 3);
+    const int32_t L = pick(-30, 60), T = pick(-30, 40), R = L + pick(0, 70), B = T + pick(0, 60);
+    const int32_t angle = pick(-800, 800);
+    const float z = pick(0, 2) == 0 ? zooms[pick(0, 6)] : float(pick(5, 400)) / 100.0f;
+    const int32_t l = pick(-3, 5), t = pick(-3, 4), r = l + pick(0, 12), b = t + pick(0, 10);
+    kaDraw::State.clipRect[0] = pick(-5, 20);
+    kaDraw::State.clipRect[1] = pick(-5, 15);
+    kaDraw::State.clipRect[2] = pick(30, 70);
+    kaDraw::State.clipRect[3] = pick(25, 55);
+    std::vector<uint32_t> got[2];
+    for (int every = 0; every < 2; ++every) {
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) Obj(big).PutRaw(x, y, uint32_t(x * 131 + y * 977) & mask);
+      kaDraw::test::SetRotationTestsEveryPixel(every == 1);
+      EXPECT_EQ(draw(kind, L, T, R, B, angle, z, l, t, r, b), 1);
+      kaDraw::test::SetRotationTestsEveryPixel(false);
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) got[every].push_back(Obj(big).GetRaw(x, y));
+    }
+    ASSERT_EQ(got[0], got[1]) << "case " << c << " kind " << kind << " rect " << L << "," << T << "," << R << ","
+                              << B << " angle " << angle << " zoom " << z << " source " << l << "," << t << "," << r
+                              << "," << b;
+  }
+  kaDraw::Target = kaDraw::BackBuffer();
 }
 
 TEST_P(SoftBlit, ZoomedRotationOfWideRectanglesMapsTheSameWay) {
