@@ -5,6 +5,9 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -62,6 +65,20 @@ QFont FormFont(const QString& face, double points, bool bold) {
 QFont DefaultFormFont() { return FormFont(QStringLiteral("ＭＳ Ｐゴシック"), 9); }
 
 void UseFormFontForApplication() { QApplication::setFont(DefaultFormFont()); }
+
+bool UseJapaneseQtTranslations() {
+  static QTranslator* translator = nullptr;
+  if (translator) return true;
+  auto* t = new QTranslator(qApp);
+  if (!t->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return false;
+  }
+  QApplication::installTranslator(t);
+  translator = t;
+  return true;
+}
 
 QString SymbolCaption(const QString& face, const QString& caption) {
   const QString low = face.toLower();

@@ -31,6 +31,9 @@ QFont FormFont(const QString& face, double points, bool bold = false);
 // at start-up.
 QFont DefaultFormFont();
 void UseFormFontForApplication();
+// Loads Qt's own Japanese translations (standard dialogs and buttons) into
+// the application; false when they are not installed.
+bool UseJapaneseQtTranslations();
 
 // Captions that leave blanks (runs of spaces or full-width spaces) where a
 // box stands over them: the n-th blank (from 0) in the label's parent's

@@ -1,9 +1,6 @@
 // VelkEditor: the tool bar's load runs the start-up; the editor ends with its
 // tool bar or when a start-up step ends it.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include "editor/app/form1.h"
 #include "editor/app/form_layout.h"
@@ -15,10 +12,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The editor speaks Japanese, Qt's own dialogs and buttons too.
-  QTranslator qtJapanese;
-  if (qtJapanese.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtJapanese);
+  editor::app::UseJapaneseQtTranslations();
   editor::app::UseFormFontForApplication();
   // Windows come and go during the start-up (the tool bar stays hidden until
   // the scene chooser's OK): only the tool bar's close ends the program.

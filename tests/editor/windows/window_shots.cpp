@@ -3,10 +3,7 @@
 // into OUT_FOLDER. scripts/screenshots.sh runs it under Xvfb.
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QPixmap>
-#include <QTranslator>
 #include <cstdio>
 
 #include "editor/app/form_layout.h"
@@ -18,10 +15,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: velk_window_shots DATA_FOLDER WORK_FOLDER OUT_FOLDER\n");
     return 2;
   }
-  QTranslator qtJapanese;
-  if (qtJapanese.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(&qtJapanese);
+  editor::app::UseJapaneseQtTranslations();
   editor::app::UseFormFontForApplication();
   const QString out = QDir(QString::fromLocal8Bit(argv[3])).absolutePath();
   QDir().mkpath(out);
