@@ -326,6 +326,34 @@ TEST(SampleGameFrames, TheFieldShowsWhetherTheDirect3DProbeSucceedsOrFails) {
   }
 }
 
+// Space leads from the field to the cave and back again.
+TEST(SampleGameFrames, SpaceGoesToTheCaveAndBack) {
+  constexpr int kSpace = 0x39;
+  velktest::TempDir dir;
+  const std::string folder = dir.path() + "/sample";
+  sample::MakeSampleGame(folder);
+  const std::string s = std::to_string(kSpace);
+  const std::vector<Frame> frames =
+      RunAndCapture(folder, {28, 80, 140}, false, {},
+                    {"VELK_CAPTURE_KEYS=30:" + s + ":1,32:" + s + ":0,90:" + s + ":1,92:" + s + ":0"});
+  ASSERT_EQ(frames.size(), 3u);
+  const auto star = [](uint32_t c) { return Near(c, sample::kStarColour); };
+  const auto face = [](uint32_t c) { return Near(c, sample::kHeroFace); };
+  const auto cave = [](const Frame& f) { return Near(f.At(8, 100), sample::ChipColour(sample::kRock)); };
+  // The field: the hero, no star; its left edge is grass.
+  EXPECT_GT(Count(frames[0], 0, 0, sample::kScreenW, sample::kScreenH, face), 500);
+  EXPECT_EQ(Count(frames[0], 0, 0, sample::kScreenW, sample::kScreenH, star), 0);
+  EXPECT_FALSE(cave(frames[0]));
+  // The cave: its rock walls and the star, no hero.
+  EXPECT_TRUE(cave(frames[1]));
+  EXPECT_GT(Count(frames[1], 0, 0, sample::kScreenW, sample::kScreenH, star), 300);
+  EXPECT_EQ(Count(frames[1], 0, 0, sample::kScreenW, sample::kScreenH, face), 0);
+  // Back on the field, the hero at its start again.
+  EXPECT_FALSE(cave(frames[2]));
+  EXPECT_EQ(Count(frames[2], 0, 0, sample::kScreenW, sample::kScreenH, star), 0);
+  ExpectFaceAt(frames[2], sample::kHeroX, sample::kHeroY);
+}
+
 // Goertzel power of `freq` in a mono block.
 double Power(const std::vector<double>& s, double freq, double rate) {
   const double w = 2.0 * 3.14159265358979323846 * freq / rate, k = 2.0 * std::cos(w);
