@@ -15,6 +15,7 @@ PACKAGES=(
   libbenchmark-dev libpixman-1-dev liblua5.4-dev
   clang-14 libclang-rt-14-dev
   xauth
+  file  # the Debian package step (cpack) reads the binaries' types with it
 )
 
 missing=()
