@@ -5,6 +5,7 @@
 #include "editor/app/runtime_files.h"
 #include "editor/app/services.h"
 #include "editor/shell/editor_state.h"
+#include "editor/shell/editor_ui.h"
 #include "editor/shell/preview_link.h"
 #include "host/core/msgbox.h"
 
@@ -18,9 +19,11 @@ SaveHooks& SaveCalls() {
 void SaveBoth() {
   auto& h = SaveCalls();
   if (IsFormLoaded("Form8")) {
+    const uint64_t shown = editor::MessagesShown();
     if (h.eventSave && h.eventSave()) {
       if (h.formRedraw) h.formRedraw();
-    } else {
+    } else if (editor::MessagesShown() == shown) {
+      // A failure the writer already named gets no second box.
       Message(QStringLiteral("イベントファイルの上書き保存に失敗しました。"), host::MB_ICONWARNING);
     }
   }

@@ -333,10 +333,11 @@ void ParticleEditor::KeyDown(int keyCode, int shift) {
   if (keyCode == 83 && (shift & 2)) {
     if (!hooks.eventSave) return;
     saveParticleData();
+    const uint64_t shown = MessagesShown();
     if (hooks.eventSave()) {
       if (hooks.formRedraw) hooks.formRedraw();
       if (hooks.notifyPreviewReload) hooks.notifyPreviewReload();
-    } else {
+    } else if (MessagesShown() == shown) {
       ShowMessage(Sjis("イベントファイルの上書き保存に失敗しました。"), host::MB_OK | host::MB_ICONEXCLAMATION);
     }
   } else if (keyCode == 112) {

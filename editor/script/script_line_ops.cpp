@@ -179,10 +179,11 @@ void ScriptEditor::KeyDown(int keyCode, int shift) {
     case 83:  // S
       if (!(shift & 2)) return;
       if (hooks.eventSave && saveScriptData()) {
+        const uint64_t shown = MessagesShown();
         if (hooks.eventSave()) {
           if (hooks.formRedraw) hooks.formRedraw();
           if (hooks.notifyPreviewReload) hooks.notifyPreviewReload();
-        } else {
+        } else if (MessagesShown() == shown) {
           ShowMessage(Sjis("イベントファイルの上書き保存に失敗しました。"),
                       host::MB_OK | host::MB_ICONEXCLAMATION);
         }

@@ -24,7 +24,14 @@ EditorUi& Current() {
 EditorUi& Ui() { return Current(); }
 void ResetUi() { Current() = MakeDefault(); }
 
+namespace {
+uint64_t gShown = 0;
+}  // namespace
+
+uint64_t MessagesShown() { return gShown; }
+
 int ShowMessage(std::string_view textSjis, uint32_t type) {
+  ++gShown;
   auto& ui = Current();
   if (!ui.messageBox) return 0;
   return ui.messageBox(textSjis, kAppTitle, type);

@@ -31,6 +31,10 @@ inline constexpr char kAppTitle[] = "Velk-Editor";
 
 // A box with the application title.
 int ShowMessage(std::string_view textSjis, uint32_t type);
+// How many boxes ShowMessage has shown. A caller compares it before and
+// after a call that can fail, so that a failure the callee already
+// explained is not followed by a second, vaguer box.
+uint64_t MessagesShown();
 void SetCaption(std::string_view captionSjis);
 void PumpMessages();
 

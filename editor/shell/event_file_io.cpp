@@ -13,6 +13,7 @@
 #include "formats/char_record.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
+#include "host/core/sjis.h"
 
 namespace editor {
 
@@ -21,6 +22,13 @@ namespace {
 using formats::EventRecord;
 
 void Warn(const char* utf8) { ShowMessage(Sjis(utf8), host::MB_ICONEXCLAMATION); }
+
+// The save's one box: what failed, the file and the system's reason.
+void WarnSave(const char* whatUtf8, const std::string& file, const std::string& error) {
+  ShowMessage(Sjis("イベントファイルの保存に失敗しました。") + "\r\n" + Sjis(whatUtf8) + "\r\n" + Sjis("「") +
+                  host::Utf8ToSjis(file) + Sjis("」") + (error.empty() ? "" : "\r\n" + host::Utf8ToSjis(error)),
+              host::MB_ICONEXCLAMATION);
+}
 
 std::string Trim(std::string_view s) {
   const size_t b = s.find_first_not_of(" \t");
@@ -258,8 +266,9 @@ bool WriteEventFile(const std::string& path) {
     Warn("イベントファイルの保存に失敗しました。");
     return false;
   }
-  if (!WriteFileAtomic(path, bytes)) {
-    Warn("イベントファイルの保存に失敗しました。");
+  std::string error;
+  if (!WriteFileAtomic(path, bytes, &error)) {
+    WarnSave("ファイルを書き込めませんでした。", path, error);
     return false;
   }
   return true;
@@ -271,13 +280,14 @@ void ConvertEventFile(const std::string& path) {
 }
 
 bool SaveEventFileWithBackup(const std::string& path) {
-  if (IsRegularFile(path) && !CopyFileReplace(path, path + ".bak")) {
-    Warn("イベントファイルの保存に失敗しました。");
+  std::string error;
+  if (IsRegularFile(path) && !CopyFileReplace(path, path + ".bak", &error)) {
+    WarnSave("バックアップを作れませんでした。", path + ".bak", error);
     return false;
   }
   const std::string list = path + "$_";
-  if (IsRegularFile(list) && !CopyFileReplace(list, list + ".bak")) {
-    Warn("イベントファイルの保存に失敗しました。");
+  if (IsRegularFile(list) && !CopyFileReplace(list, list + ".bak", &error)) {
+    WarnSave("バックアップを作れませんでした。", list + ".bak", error);
     return false;
   }
   if (!WriteEventFile(path)) return false;

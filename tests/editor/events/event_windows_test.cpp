@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
+#include <filesystem>
 
 #include "editor/app/form1.h"
 #include "editor/app/hotkeys.h"
@@ -225,6 +226,31 @@ TEST_F(EventWindowsTest, TheInformationDialogOpensInTheMiddleOfTheScreen) {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_LE((info->frameGeometry().center() - screen.center()).manhattanLength(), 2);
   info->close();
+}
+
+TEST_F(EventWindowsTest, ASaveThatCannotWriteShowsOneBoxNamingWhatFailed) {
+  velktest::EventFileBuilder b(2, 2, 4);
+  const std::string path = WriteStage(b);
+  Open();
+  form->show();
+  // The backup's place is taken by a folder, as in a folder the author may
+  // not write to.
+  velktest::WriteFile(path + ".bak/blocker", "x");
+  QTest::keyClick(form->HScroll1, Qt::Key_S, Qt::ControlModifier);
+  const QStringList boxes = services.takeBoxes();
+  ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+  EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("イベントファイルの保存に失敗しました。\r\nバックアップを作れませんでした。\r\n「")));
+  EXPECT_TRUE(boxes[0].contains(Q(path + ".bak")));
+  // A cancelled name dialog is still reported by the shared save.
+  std::filesystem::remove_all(path + ".bak");
+  form->closeByCode();
+  delete form.data();
+  S().gSceneRows.clear();
+  Open();
+  form->show();
+  services.files.push_back(std::nullopt);
+  QTest::keyClick(form->HScroll1, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("イベントファイルの上書き保存に失敗しました。")});
 }
 
 TEST_F(EventWindowsTest, OpenChecksTheNameAndTheBackup) {

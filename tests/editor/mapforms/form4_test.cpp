@@ -2,6 +2,7 @@
 // run offscreen over a work folder with one scene.
 #include "editor/map/forms/form4.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTest>
 
@@ -363,6 +364,15 @@ TEST_F(MapWindowTest, TheMapInformationDialogOpensCentredOnTheMapWindow) {
   QCoreApplication::processEvents();
   EXPECT_LE((dialog->frameGeometry().center() - form->frameGeometry().center()).manhattanLength(), 2);
   dialog->close();
+}
+
+TEST_F(MapWindowTest, ASaveThatCannotWriteSaysSoOnce) {
+  Open();
+  // The map's place is taken by a folder: nothing can be written there.
+  ASSERT_TRUE(QFile::remove(Q(work + "/map/a.map")));
+  velktest::WriteFile(work + "/map/a.map/blocker", "x");
+  QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("マップファイルの保存に失敗しました。")});
 }
 
 TEST_F(MapWindowTest, BackMapBoxesShowTheirPlainNumber) {
