@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/core/paths.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_choice.h"
 #include "runtime/script/runtime_link.h"

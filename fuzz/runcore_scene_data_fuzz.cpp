@@ -11,7 +11,7 @@
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_readers.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "formats/blocks.h"
 #include "host/core/msgbox.h"
 #include "runtime/core/events.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/script/variables.h"

@@ -1,6 +1,6 @@
 #include "editor/app/hotkeys.h"
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "editor/app/forms_kit.h"
 #include "editor/app/runtime_files.h"
 #include "editor/app/services.h"

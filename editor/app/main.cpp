@@ -2,7 +2,7 @@
 // tool bar or when a start-up step ends it.
 #include <QApplication>
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "editor/app/form_layout.h"
 #include "editor/app/services.h"
 #ifdef VELK_MAP_FORMS

@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "editor/app/services.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/release_builder.h"

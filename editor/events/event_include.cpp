@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "editor/app/form_helpers.h"
 #include "editor/app/services.h"
 #include "editor/events/event_list.h"
-#include "editor/events/form8.h"
+#include "editor/events/event_file_window.h"
 #include "editor/events/include_source.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/event_file_io.h"

@@ -7,7 +7,7 @@
 
 #include "editor/app/hotkeys.h"
 #include "editor/app/services.h"
-#include "editor/events/form8.h"
+#include "editor/events/event_file_window.h"
 #include "editor/events/list_lines.h"
 #include "editor/pathanim/forms/event_path_data.h"
 #include "editor/shell/editor_state.h"

@@ -1,10 +1,10 @@
 #include "editor/events/event_windows.h"
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "editor/events/event_array_data.h"
 #include "editor/events/event_include.h"
 #include "editor/events/event_list.h"
-#include "editor/events/form8.h"
+#include "editor/events/event_file_window.h"
 #include "editor/shell/editor_state.h"
 
 namespace editor::events {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/map/futidori.h"
+#include "editor/map/auto_edges.h"
 #include "editor/map/map_undo.h"
 #include "editor/shell/editor_state.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "runtime/core/tables.h"
+#include "runtime/core/routine_tables.h"
 
 inline constexpr int32_t kCharDrawMethods = 49;
 

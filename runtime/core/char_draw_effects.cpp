@@ -10,7 +10,7 @@
 #include "runtime/core/char_draw_text.h"
 #include "runtime/core/events.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/screen.h"

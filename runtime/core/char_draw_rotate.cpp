@@ -9,7 +9,7 @@
 #include "runtime/core/char_draw_text.h"
 #include "runtime/core/events.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/platform/soft_blit.h"
 #include "runtime/script/angles.h"
 

@@ -8,9 +8,9 @@
 #include "runtime/core/events.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/state.h"
-#include "runtime/core/tables.h"
-#include "runtime/core/warn.h"
+#include "runtime/core/runtime_globals.h"
+#include "runtime/core/routine_tables.h"
+#include "runtime/core/warning_box.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "runtime/core/particles.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/platform/d3d.h"
 #include "runtime/platform/d3d_objects.h"
 #include "runtime/platform/flat.h"

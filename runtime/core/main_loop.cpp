@@ -2,9 +2,9 @@
 
 #include "host/core/clock.h"
 #include "host/window/window.h"
-#include "runtime/core/engine.h"
+#include "runtime/core/engine_life.h"
 #include "runtime/core/platform_ops.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 
 int RunMainLoop() {
   TickState = 1;

@@ -9,7 +9,7 @@
 #include "runtime/core/events.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/screen.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runtime/core/tables.h"
+#include "runtime/core/routine_tables.h"
 
 // MapDrawMethod codes.
 namespace mapdraw {

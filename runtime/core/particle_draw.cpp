@@ -16,7 +16,7 @@
 #include "runtime/core/events.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/platform/primitives.h"
 #include "runtime/platform/screen.h"
 #include "runtime/script/angles.h"

@@ -1,10 +1,10 @@
 #include "runtime/core/platform_install.h"
 
-#include "runtime/core/engine.h"
+#include "runtime/core/engine_life.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_loader.h"
 #include "runtime/core/startup.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/core/window_proc.h"
 #include "host/window/window.h"
 #include "runtime/core/sysfont.h"

@@ -13,7 +13,7 @@
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_readers.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 
 namespace {
 

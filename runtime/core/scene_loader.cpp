@@ -17,7 +17,7 @@
 #include "runtime/platform/report.h"
 #include "runtime/core/scene_readers.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "formats/stage_info.h"
 #include "host/core/files.h"
 #include "host/core/paths.h"
-#include "runtime/core/state.h"
-#include "runtime/core/warn.h"
+#include "runtime/core/runtime_globals.h"
+#include "runtime/core/warning_box.h"
 
 namespace {
 

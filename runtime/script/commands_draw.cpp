@@ -11,7 +11,7 @@
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/primitives.h"

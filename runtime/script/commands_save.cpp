@@ -13,7 +13,7 @@
 #include "runtime/core/particles.h"
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_readers.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_save.h"
 

@@ -13,7 +13,7 @@
 #include "host/core/sjis.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/music_ogg.h"
 #include "runtime/platform/music_slots.h"

@@ -1,6 +1,6 @@
 // What the script machine reads and writes of the game runtime and the platform layer.
 //
-// The runtime's own state (runtime/core/state.h, events.h) and its service tables (Platform,
+// The runtime's own state (runtime/core/runtime_globals.h, events.h) and its service tables (Platform,
 // Motion) are used directly. What neither holds yet is reached through `script::Link`, pointers
 // and hooks that the runtime and the platform layer fill at start-up; a null entry reads as 0
 // and ignores writes, so nothing is faked and no state is copied between the two sides.
@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "runtime/core/events.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 
 namespace script {
 
@@ -36,7 +36,7 @@ struct RuntimeLink {
   // 7 InputAssignRecords of 46 int32 (record 1 = joystick 1). Unset: Platform.inputAssignRecords.
   const int32_t* joyRecords = nullptr;
 
-  // Frame and display state not in runtime/core/state.h yet.
+  // Frame and display state not in runtime/core/runtime_globals.h yet.
   float* fps = nullptr;                  // measured frames per second
   int32_t* windowModeRequest = nullptr;  // RequestedWindowMode: 0 none, else a window-mode number
   int32_t* colorRequest = nullptr;       // RequestedColor: 0 none, 1 16-bit, 2 32-bit

@@ -1,7 +1,7 @@
 #include "editor/map/forms/register.h"
 
-#include "editor/app/form1.h"
-#include "editor/map/forms/form4.h"
+#include "editor/app/main_toolbar.h"
+#include "editor/map/forms/map_window.h"
 
 namespace editor::map {
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "editor/app/form_helpers.h"
 #include "editor/app/form_layout.h"
 #include "editor/app/hotkeys.h"

@@ -5,9 +5,9 @@
 
 #include <QFileInfo>
 
-#include "editor/app/form1.h"
-#include "editor/app/form2.h"
-#include "editor/app/form3.h"
+#include "editor/app/main_toolbar.h"
+#include "editor/app/scene_chooser.h"
+#include "editor/app/work_folder_chooser.h"
 #include "editor/shell/data_files.h"
 #include "editor/shell/file_access.h"
 #include "editor/shell/scene_store.h"

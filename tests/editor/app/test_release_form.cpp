@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "editor/shell/file_access.h"
 #include "editor/shell/scene_store.h"
 #include "tests/editor/app/app_test_support.h"

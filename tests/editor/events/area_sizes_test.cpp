@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-#include "editor/events/form7.h"
+#include "editor/events/event_file_info_dialog.h"
 #include "formats/blocks.h"
 #include "formats/char_record.h"
 #include "tests/editor/app/app_test_support.h"

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 
 #include "editor/events/event_list.h"
-#include "editor/events/form8.h"
+#include "editor/events/event_file_window.h"
 #include "editor/events/include_source.h"
 #include "tests/editor/app/app_test_support.h"
 

@@ -5,11 +5,11 @@
 #include <QTest>
 #include <filesystem>
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "editor/app/hotkeys.h"
 #include "editor/events/event_list.h"
 #include "editor/events/event_windows.h"
-#include "editor/events/form8.h"
+#include "editor/events/event_file_window.h"
 #include "editor/events/list_lines.h"
 #include "editor/shell/event_file_io.h"
 #include "formats/char_record.h"

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "editor/app/hotkeys.h"
 #include "formats/blocks.h"
 #include "tests/editor/app/app_test_support.h"

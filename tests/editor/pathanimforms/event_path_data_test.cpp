@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "formats/blocks.h"
 #include "formats/char_record.h"
 #include "tests/editor/app/app_test_support.h"

@@ -11,7 +11,7 @@
 
 #include "editor/app/services.h"
 #include "editor/events/event_list.h"
-#include "editor/map/forms/form4.h"
+#include "editor/map/forms/map_window.h"
 #include "editor/map/map_cells.h"
 #include "editor/shell/number_rules.h"
 #include "editor/pathanim/forms/event_path_data.h"

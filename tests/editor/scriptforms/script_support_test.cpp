@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "editor/app/services.h"
 #include "editor/script/forms/event_script_data.h"
 #include "editor/shell/editor_ui.h"

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "tests/editor/app/app_test_support.h"
 
 namespace {

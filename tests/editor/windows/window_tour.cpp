@@ -11,14 +11,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "editor/app/form1.h"
-#include "editor/app/form2.h"
-#include "editor/app/form3.h"
+#include "editor/app/main_toolbar.h"
+#include "editor/app/scene_chooser.h"
+#include "editor/app/work_folder_chooser.h"
 #include "editor/app/forms_kit.h"
 #include "editor/app/services.h"
 #include "editor/drawevents/character_form.h"
-#include "editor/events/form8.h"
-#include "editor/map/forms/form4.h"
+#include "editor/events/event_file_window.h"
+#include "editor/map/forms/map_window.h"
 #include "editor/map/forms/register.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"

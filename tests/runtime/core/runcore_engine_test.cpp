@@ -4,7 +4,7 @@
 
 #include "runcore_helpers.h"
 #include "runtime/platform/present.h"
-#include "runtime/core/engine.h"
+#include "runtime/core/engine_life.h"
 #include "runtime/core/save_file.h"
 #include "tests/support/fixtures.h"
 

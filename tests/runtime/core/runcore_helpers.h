@@ -14,8 +14,8 @@
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_loader.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/state.h"
-#include "runtime/core/tables.h"
+#include "runtime/core/runtime_globals.h"
+#include "runtime/core/routine_tables.h"
 
 namespace runcore {
 

@@ -7,7 +7,7 @@
 
 #include "runcore_helpers.h"
 #include "runtime/core/char_draw.h"
-#include "runtime/core/engine.h"
+#include "runtime/core/engine_life.h"
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/platform/soft_blit.h"

@@ -2,7 +2,7 @@
 #include <set>
 
 #include "formats/char_record.h"
-#include "runtime/core/tables.h"
+#include "runtime/core/routine_tables.h"
 #include "runtime/platform/primitives.h"
 #include "test_particle_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "host/core/msgbox.h"
 #include "host/core/random.h"
 #include "runtime/core/events.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/script_machine.h"

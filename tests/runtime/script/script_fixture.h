@@ -13,7 +13,7 @@
 #include "host/core/random.h"
 #include "host/core/sjis.h"
 #include "runtime/core/events.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/runtime_link.h"
 #include "runtime/script/script_machine.h"

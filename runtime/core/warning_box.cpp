@@ -1,8 +1,8 @@
-#include "runtime/core/warn.h"
+#include "runtime/core/warning_box.h"
 
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 
 std::string Sjis(std::string_view utf8) { return host::Utf8ToSjis(utf8); }
 

@@ -1,4 +1,4 @@
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 
 #include <vector>
 

@@ -1,14 +1,14 @@
-#include "editor/events/form8.h"
+#include "editor/events/event_file_window.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QShowEvent>
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "editor/app/hotkeys.h"
 #include "editor/app/services.h"
 #include "editor/events/event_list.h"
-#include "editor/events/form7.h"
+#include "editor/events/event_file_info_dialog.h"
 #include "editor/events/list_lines.h"
 #include "editor/shell/data_files.h"
 #include "editor/shell/editor_state.h"

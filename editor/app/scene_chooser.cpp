@@ -1,4 +1,4 @@
-#include "editor/app/form2.h"
+#include "editor/app/scene_chooser.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "editor/app/form_helpers.h"
 #include "editor/app/runtime_files.h"
 #include "editor/app/services.h"

@@ -1,8 +1,8 @@
-#include "editor/app/form2.h"
+#include "editor/app/scene_chooser.h"
 
 #include <QTest>
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "editor/shell/file_access.h"
 #include "editor/shell/scene_store.h"
 #include "tests/editor/app/app_test_support.h"

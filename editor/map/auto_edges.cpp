@@ -1,4 +1,4 @@
-#include "editor/map/futidori.h"
+#include "editor/map/auto_edges.h"
 
 #include "editor/map/map_cells.h"
 

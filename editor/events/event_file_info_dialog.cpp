@@ -1,4 +1,4 @@
-#include "editor/events/form7.h"
+#include "editor/events/event_file_info_dialog.h"
 
 #include <QGroupBox>
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include "editor/app/form_helpers.h"
 #include "editor/app/services.h"
 #include "editor/events/event_list.h"
-#include "editor/events/form8.h"
+#include "editor/events/event_file_window.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/number_rules.h"
 #include "host/core/msgbox.h"

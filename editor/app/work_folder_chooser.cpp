@@ -1,4 +1,4 @@
-#include "editor/app/form3.h"
+#include "editor/app/work_folder_chooser.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 #include "editor/app/services.h"
 #include "editor/shell/editor_settings.h"
 #include "editor/shell/editor_state.h"

@@ -1,4 +1,4 @@
-#include "editor/app/form3.h"
+#include "editor/app/work_folder_chooser.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <QTest>
 
-#include "editor/app/form1.h"
-#include "editor/app/form2.h"
+#include "editor/app/main_toolbar.h"
+#include "editor/app/scene_chooser.h"
 #include "editor/shell/editor_settings.h"
 #include "tests/editor/app/app_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "editor/map/forms/form5.h"
+#include "editor/map/forms/chip_palette.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -9,7 +9,7 @@
 #include "editor/app/form_layout.h"
 #include "editor/app/hotkeys.h"
 #include "editor/app/services.h"
-#include "editor/map/forms/form4.h"
+#include "editor/map/forms/map_window.h"
 #include "editor/map/forms/sheet_loader.h"
 #include "editor/map/map_cells.h"
 #include "editor/map/scene_paths.h"

@@ -1,4 +1,4 @@
-#include "runtime/core/engine.h"
+#include "runtime/core/engine_life.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +17,9 @@
 #include "runtime/core/scene_loader.h"
 #include "runtime/core/scene_readers.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/state.h"
-#include "runtime/core/tables.h"
-#include "runtime/core/warn.h"
+#include "runtime/core/runtime_globals.h"
+#include "runtime/core/routine_tables.h"
+#include "runtime/core/warning_box.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/preview_link.h"
 

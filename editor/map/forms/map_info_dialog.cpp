@@ -1,4 +1,4 @@
-#include "editor/map/forms/form6.h"
+#include "editor/map/forms/map_info_dialog.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

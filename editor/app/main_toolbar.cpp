@@ -1,4 +1,4 @@
-#include "editor/app/form1.h"
+#include "editor/app/main_toolbar.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,8 +11,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "editor/app/form2.h"
-#include "editor/app/form3.h"
+#include "editor/app/scene_chooser.h"
+#include "editor/app/work_folder_chooser.h"
 #include "editor/app/hotkeys.h"
 #include "editor/app/services.h"
 #include "editor/shell/editor_settings.h"

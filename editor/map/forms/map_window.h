@@ -17,7 +17,7 @@
 #include <string>
 
 #include "editor/app/forms_kit.h"
-#include "editor/map/forms/form5.h"
+#include "editor/map/forms/chip_palette.h"
 #include "editor/map/forms/pixel_view.h"
 #include "editor/map/map_canvas.h"
 #include "editor/map/map_tools.h"

@@ -1,14 +1,14 @@
 // The map editor window with its palette and the map information dialog,
 // run offscreen over a work folder with one scene.
-#include "editor/map/forms/form4.h"
+#include "editor/map/forms/map_window.h"
 
 #include <QFile>
 #include <QImage>
 #include <QTest>
 
 #include "editor/app/form_layout.h"
-#include "editor/map/forms/form5.h"
-#include "editor/map/forms/form6.h"
+#include "editor/map/forms/chip_palette.h"
+#include "editor/map/forms/map_info_dialog.h"
 #include "editor/map/map_cells.h"
 #include "editor/shell/editor_settings.h"
 #include "editor/shell/map_file_io.h"
