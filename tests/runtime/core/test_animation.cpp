@@ -161,16 +161,34 @@ TEST_F(AnimationTest, UnusableDataLeavesFrameAndRectangleAlone) {
 }
 
 TEST_F(AnimationTest, HugeWordsDoNotOverflow) {
-  // Words from a hand-made file: first frame past INT32_MAX, huge cells.
+  // Words from a hand-made file: a first frame past INT32_MAX, huge cells.
   ev::SetI32(kAnim, 16, 5);
   ev::SetI32(kAnim, 20, INT32_MAX);
   ev::SetI32(kAnim, 24, INT32_MIN);
   Grid(1, INT32_MAX, INT32_MAX, INT32_MAX);
+
+  // Pattern 2 starts at INT32_MAX + 1 and ends below it: back to its first
+  // frame (kept to 16 bits: 0) with the wrap result.
   Show(2, 0);
-  Step();
+  EXPECT_EQ(Step(), 0);
+  EXPECT_EQ(RetVal(), 0);
+  EXPECT_EQ(Frame(), 0);
+  EXPECT_EQ(ev::I32(kChar, 64), 2);
+  // Row 0, the cell origin at INT32_MAX: the bottom wraps as an int32 word.
+  EXPECT_EQ(Rect(), (std::vector<int32_t>{0, INT32_MAX, INT32_MAX, -2}));
+
+  // Pattern 1 runs from 6 to INT32_MAX: frame 3 moves to 6, whose row lies
+  // 6 cells of INT32_MAX down: 7 x INT32_MAX and 8 x INT32_MAX, kept to 32 bits.
   Show(1, 3);
-  Step();
-  SUCCEED();
+  EXPECT_EQ(Step(), 1);
+  EXPECT_EQ(Frame(), 6);
+  EXPECT_EQ(Rect(), (std::vector<int32_t>{0, 2147483641, INT32_MAX, -8}));
+
+  // The last 16-bit frame steps on to -32768 (the stored half-word), not past it.
+  Show(1, 32767);
+  EXPECT_EQ(Step(), 1);
+  EXPECT_EQ(Frame(), -32768);
+  EXPECT_EQ(RetVal(), 1);
 }
 
 }  // namespace

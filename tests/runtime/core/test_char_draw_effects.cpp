@@ -449,6 +449,27 @@ TEST_P(EffectDraw, AbsurdFieldsNeitherCrashNorRunAway) {
   const int32_t methods[] = {6, 7, 8, 9, 10, 11, 12, 13, 24, 25, 26, 27, 28, 29, 30, 35, 36, 41, 44, 45, 48};
   const int32_t ints[] = {INT32_MIN, -1, INT32_MAX};
   const float floats[] = {NAN, -1e30f, 1e30f};
+  // What the draws may read but never change: the pictures, the other
+  // event's block and the object table's occupancy.
+  auto pixels = [](int32_t slot) {
+    std::vector<uint32_t> v;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) v.push_back(Obj(slot).GetRaw(x, y));
+    return v;
+  };
+  auto taken = [] {
+    std::vector<int32_t> v;
+    for (int32_t i = 0; i < kaDraw::kObjectCount; ++i)
+      if (kaDraw::DrawObjectTable[size_t(i)].name[0]) v.push_back(i);
+    return v;
+  };
+  Character(1, 9.0f, 9.0f);
+  const std::vector<uint32_t> blitBefore = pixels(blit_), sysBefore = pixels(sys_);
+  const std::vector<uint8_t> otherBefore(ev::Block(1), ev::Block(1) + kEventRecordSize);
+  const std::vector<int32_t> objectsBefore = taken();
+  // The methods' walks stop after 65536 steps (after-images after 4096, plus
+  // the image): a draw past that is a loop running away.
+  constexpr size_t kMostQuads = size_t{1} << 16;
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) Use3DDrawing();
     QuadFlatDraw = QuadFlatOps{};
@@ -469,8 +490,16 @@ TEST_P(EffectDraw, AbsurdFieldsNeitherCrashNorRunAway) {
         ev::SetI32(0, kWord2, 1);
         ev::SetI32(0, kGapSz, 7);
       }
-      for (int32_t m : methods) Draw(m);
+      for (int32_t m : methods) {
+        Calls().clear();
+        Draw(m);
+        EXPECT_LE(Calls().size(), kMostQuads) << "method " << m << " pass " << pass << " value " << v;
+      }
     }
   }
-  SUCCEED();
+  EXPECT_EQ(pixels(blit_), blitBefore);
+  EXPECT_EQ(pixels(sys_), sysBefore);
+  EXPECT_EQ(std::vector<uint8_t>(ev::Block(1), ev::Block(1) + kEventRecordSize), otherBefore);
+  EXPECT_EQ(taken(), objectsBefore);
+  EXPECT_EQ(kaDraw::Target, kaDraw::BackBuffer()) << "every method draws on the screen again afterwards";
 }

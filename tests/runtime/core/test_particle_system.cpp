@@ -506,7 +506,9 @@ TEST_F(ParticleSystem, EventPassRunsParticleEventsThroughTheInstalledTables) {
 TEST_F(ParticleSystem, HostileBlocksNeitherCrashNorOverflow) {
   // Every setting at an extreme, the named events out of range or a character
   // full of the same bytes; every move and draw method, and particles whose
-  // own fields are extreme too. The sanitizers fail this test on any overflow.
+  // own fields are extreme too. The sanitizers fail this test on any overflow;
+  // the checks below catch writes that stay inside memory but not inside
+  // what the particle code owns.
   for (int32_t fill : {INT32_MAX, INT32_MIN, -1}) {
     for (bool namesEvent1 : {false, true}) {
       StartScene(2);
@@ -520,6 +522,20 @@ TEST_F(ParticleSystem, HostileBlocksNeitherCrashNorOverflow) {
       if (namesEvent1)
         for (int32_t n : {45, 46, 62, 73, 78, 91, 109, 111, 114, 126, 133}) SetPSlot(0, n, 1);
       Alloc();
+      // What no setting may change: the array's shape, the scene's event
+      // count and which image objects exist. (The character styles place and
+      // animate event 1, so its block may change.)
+      const ParticleArray* array = ParticleArrayOf(0);
+      ASSERT_NE(array, nullptr);
+      const int32_t count = array->count, history = array->history;
+      const int32_t events = EventCount;
+      auto objects = [] {
+        std::vector<int32_t> v;
+        for (int32_t i = 0; i < kaDraw::kObjectCount; ++i)
+          if (kaDraw::DrawObjectTable[size_t(i)].name[0]) v.push_back(i);
+        return v;
+      };
+      const std::vector<int32_t> objectsBefore = objects();
       for (int32_t move = 0; move < kParticleMoveMethods; ++move)
         for (int32_t style = 0; style < kParticleDrawMethods; ++style) {
           SetPSlot(0, 43, move);
@@ -537,7 +553,16 @@ TEST_F(ParticleSystem, HostileBlocksNeitherCrashNorOverflow) {
           EmitAtParticle(0, 0, 0, fill, fill);
           ParticleCurveInt(1, 0, 0, 0);
           ParticleCurveFloat(1, 0, 0, 0);
+          SCOPED_TRACE(::testing::Message() << "fill " << fill << " move " << move << " style " << style);
+          ASSERT_EQ(ParticleArrayOf(0), array);
+          ASSERT_EQ(array->count, count);
+          ASSERT_EQ(array->history, history);
+          ASSERT_EQ(array->records.size(), size_t(count) * kParticleSize);
+          ASSERT_EQ(array->trails.size(), size_t(count));
+          for (const auto& t : array->trails) ASSERT_EQ(t.size(), size_t(history) * 2);
         }
+      EXPECT_EQ(EventCount, events);
+      EXPECT_EQ(objects(), objectsBefore);
       TakeBoxes();
     }
   }
