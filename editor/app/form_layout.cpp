@@ -88,9 +88,9 @@ QString SymbolCaption(const QString& face, const QString& caption) {
     if (caption == u"5") return QStringLiteral("▲");
     if (caption == u"6") return QStringLiteral("▼");
   } else if (low == QStringLiteral("wingdings")) {
-    if (caption == u"4") return QStringLiteral("📋");  // paste
-    if (caption == u"2") return QStringLiteral("📄");  // page
-    if (caption == u"1") return QStringLiteral("📂");  // open folder
+    // Its "4" is a stack of pages, the paste button's glyph; the installed
+    // faces draw U+2750, not the pages emoji.
+    if (caption == u"4") return QStringLiteral("❐");
   }
   return caption;
 }

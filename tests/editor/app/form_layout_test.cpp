@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,7 +43,15 @@ TEST(FormLayout, TheFormsFacesComeFromTheInstalledIpaFaces) {
 }
 
 TEST(FormLayout, SymbolFontCaptionsShowTheSymbolTheyMean) {
-  EXPECT_EQ(SymbolCaption("Wingdings", "4"), QStringLiteral("📋"));
+  EXPECT_EQ(SymbolCaption("Wingdings", "4"), QStringLiteral("❐"));
+  // Every symbol is drawn by an installed face, not as an empty box.
+  for (const char* c : {"3", "4", "5", "6"}) {
+    const QString shown = SymbolCaption("Webdings", c);
+    EXPECT_TRUE(QFontMetrics(DefaultFormFont()).inFontUcs4(shown.toUcs4().front()) ||
+                QFontMetrics(QFont(QStringLiteral("DejaVu Sans"))).inFontUcs4(shown.toUcs4().front()))
+        << c;
+  }
+  EXPECT_TRUE(QFontMetrics(QFont(QStringLiteral("DejaVu Sans"))).inFontUcs4(SymbolCaption("Wingdings", "4").toUcs4().front()));
   EXPECT_EQ(SymbolCaption("Webdings", "3"), QStringLiteral("◀"));
   EXPECT_EQ(SymbolCaption("Webdings", "4"), QStringLiteral("▶"));
   EXPECT_EQ(SymbolCaption("Webdings", "5"), QStringLiteral("▲"));
