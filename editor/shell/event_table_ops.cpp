@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <vector>
 #include <limits>
 
 #include "editor/shell/editor_state.h"
@@ -15,76 +17,10 @@ namespace {
 // Particle settings slots that name events.
 constexpr int kParticleEventSlots[] = {45, 46, 62, 73, 78, 91, 109, 111, 114, 126, 133};
 
-// A reference and the rule under which it is renumbered; map returns the
-// new value of a value the rule accepts.
-using Remap = std::function<int64_t(int64_t value)>;
-
 int32_t Clamp32(int64_t v) {
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
   return int32_t(v);
-}
-
-// Renumbers the references held by row i; `accept` is the comparison on
-// the value (after the field's own rule).
-void RemapRow(EditorState& s, int32_t i, const std::function<bool(int64_t)>& accept, int64_t delta) {
-  const int32_t kind = s.gEventKind[size_t(i)];
-  const int32_t index = s.gEventIndex[size_t(i)];
-  const auto fix32 = [&](auto get, auto set, bool anyValue) {
-    const int64_t v = get();
-    if ((anyValue || v > 0) && accept(v)) set(Clamp32(v + delta));
-  };
-  if (formats::IsCharKind(kind)) {
-    if (index < 0 || size_t(index) >= s.gCharRecords.size()) return;
-    CharMemRecord& m = s.gCharRecords[size_t(index)];
-    namespace CR = formats::CharRecord;
-    std::vector<formats::Field<int32_t>> fields = {CR::ScriptEvent, CR::cPthEvt};
-    if (kind == formats::kKindCharacter) {
-      fields.push_back(CR::AnimEvent);
-      fields.push_back(CR::CopyLink);
-    }
-    for (auto f : fields)
-      fix32([&] { return int64_t(m.Field(f)); }, [&](int32_t v) { m.SetField(f, v); }, false);
-  } else if (kind == formats::kKindPathData) {
-    if (index < 0 || size_t(index) >= s.gPathBlocks.size()) return;
-    auto& b = s.gPathBlocks[size_t(index)];
-    for (int p = 0; p < formats::PathDataBlock::kPoints; ++p) {
-      formats::PathPoint pt = formats::PathDataBlock::GetPoint(b, p);
-      const bool kill = pt.action == 9 || pt.action == 10 || pt.action == 11;
-      const bool particle = pt.action == 12;
-      if (!(particle || (kill && pt.value != 0)) || !accept(pt.value)) continue;
-      // A value that leaves the 16-bit field is held at its edge.
-      const int64_t v = int64_t(pt.value) + delta;
-      pt.value = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
-      formats::PathDataBlock::SetPoint(b, p, pt);
-    }
-  } else if (kind == formats::kKindScriptData) {
-    if (index < 0 || size_t(index) >= s.gScriptBlocks.size()) return;
-    auto& b = s.gScriptBlocks[size_t(index)];
-    for (int n = 0; n < formats::ScriptDataBlock::kLines; ++n) {
-      formats::ScriptLine line = formats::ScriptDataBlock::GetLine(b, n);
-      // A command without a row in the function table has no typed arguments.
-      if (line.command <= 0 || size_t(line.command) >= s.gFuncTable.size()) continue;
-      const auto& def = s.gFuncTable[size_t(line.command)];
-      bool changed = false;
-      for (int k = 0; k < 4; ++k) {
-        if (def.argType[size_t(k)] != "e") continue;
-        const int64_t v = line.arg[k];
-        if (v > 0 && accept(v)) {
-          line.arg[k] = Clamp32(v + delta);
-          changed = true;
-        }
-      }
-      if (changed) formats::ScriptDataBlock::SetLine(b, n, line);
-    }
-  } else if (kind == formats::kKindParticleDraw) {
-    if (index < 0 || size_t(index) >= s.gParticleBlocks.size()) return;
-    auto& b = s.gParticleBlocks[size_t(index)];
-    for (int slot : kParticleEventSlots) {
-      const uint32_t off = uint32_t(slot) * 4;
-      fix32([&] { return int64_t(b.I32(off)); }, [&](int32_t v) { b.SetI32(off, v); }, false);
-    }
-  }
 }
 
 void MoveRow(EditorState& s, int32_t to, int32_t from) {
@@ -98,13 +34,78 @@ void MoveRow(EditorState& s, int32_t to, int32_t from) {
 
 }  // namespace
 
+void RewriteEventReferences(int32_t id, ReferenceZeros zeros, const ReferenceMap& map) {
+  auto& s = State();
+  const int32_t kind = s.gEventKind[size_t(id)];
+  const int32_t index = s.gEventIndex[size_t(id)];
+  const bool skipNonPositive = zeros == ReferenceZeros::SkipNonPositive;
+  const auto rewrite32 = [&](int32_t v) -> int32_t {
+    if (skipNonPositive && v <= 0) return v;
+    const auto to = map(v);
+    return to ? Clamp32(*to) : v;
+  };
+  if (formats::IsCharKind(kind)) {
+    if (index < 0 || size_t(index) >= s.gCharRecords.size()) return;
+    CharMemRecord& m = s.gCharRecords[size_t(index)];
+    namespace CR = formats::CharRecord;
+    std::vector<formats::Field<int32_t>> fields = {CR::ScriptEvent, CR::cPthEvt};
+    if (kind == formats::kKindCharacter) {
+      fields.push_back(CR::AnimEvent);
+      fields.push_back(CR::CopyLink);
+    }
+    for (auto f : fields) m.SetField(f, rewrite32(m.Field(f)));
+  } else if (kind == formats::kKindPathData) {
+    if (index < 0 || size_t(index) >= s.gPathBlocks.size()) return;
+    auto& b = s.gPathBlocks[size_t(index)];
+    for (int p = 0; p < formats::PathDataBlock::kPoints; ++p) {
+      formats::PathPoint pt = formats::PathDataBlock::GetPoint(b, p);
+      // Kill actions name an event only when their value is not 0; the
+      // particle action always does.
+      const bool kill = pt.action == 9 || pt.action == 10 || pt.action == 11;
+      if (!(pt.action == 12 || (kill && pt.value != 0))) continue;
+      const auto to = map(pt.value);
+      if (!to) continue;
+      // A value that leaves the 16-bit field is held at its edge.
+      pt.value = int16_t(*to > 32767 ? 32767 : *to < -32768 ? -32768 : *to);
+      formats::PathDataBlock::SetPoint(b, p, pt);
+    }
+  } else if (kind == formats::kKindScriptData) {
+    if (index < 0 || size_t(index) >= s.gScriptBlocks.size()) return;
+    auto& b = s.gScriptBlocks[size_t(index)];
+    for (int n = 0; n < formats::ScriptDataBlock::kLines; ++n) {
+      formats::ScriptLine line = formats::ScriptDataBlock::GetLine(b, n);
+      // A command without a row in the function table has no typed arguments.
+      if (line.command <= 0 || size_t(line.command) >= s.gFuncTable.size()) continue;
+      const auto& def = s.gFuncTable[size_t(line.command)];
+      bool changed = false;
+      for (int k = 0; k < 4; ++k) {
+        if (def.argType[size_t(k)] != "e") continue;
+        const int32_t v = rewrite32(line.arg[k]);
+        changed = changed || v != line.arg[k];
+        line.arg[k] = v;
+      }
+      if (changed) formats::ScriptDataBlock::SetLine(b, n, line);
+    }
+  } else if (kind == formats::kKindParticleDraw) {
+    if (index < 0 || size_t(index) >= s.gParticleBlocks.size()) return;
+    auto& b = s.gParticleBlocks[size_t(index)];
+    for (int slot : kParticleEventSlots) {
+      const uint32_t off = uint32_t(slot) * 4;
+      b.SetI32(off, rewrite32(b.I32(off)));
+    }
+  }
+}
+
 void ShiftEventReferences(int32_t startId, int32_t count) {
   auto& s = State();
   const int32_t n = s.EventCount();
   s.CheckEvent(startId);
   if (count <= 0) return;
-  const auto accept = [startId](int64_t v) { return v >= startId; };
-  for (int32_t i = 0; i < n; ++i) RemapRow(s, i, accept, count);
+  const auto shift = [startId, count](int64_t v) -> std::optional<int64_t> {
+    if (v < startId) return std::nullopt;
+    return v + count;
+  };
+  for (int32_t i = 0; i < n; ++i) RewriteEventReferences(i, ReferenceZeros::SkipNonPositive, shift);
   for (int32_t k = 0; k <= s.gMemoLast && size_t(k) < s.gMemos.size(); ++k)
     if (s.gMemos[size_t(k)].eventId >= startId) s.gMemos[size_t(k)].eventId += count;
   for (int64_t i = int64_t(n) - 1 - count; i >= startId; --i) MoveRow(s, int32_t(i + count), int32_t(i));
@@ -117,8 +118,11 @@ void DeleteEventRows(int32_t startId, int32_t count) {
   s.CheckEvent(startId);
   if (count <= 0) return;
   const int64_t end = int64_t(startId) + count;
-  const auto accept = [end](int64_t v) { return v >= end; };
-  for (int32_t i = 0; i < n; ++i) RemapRow(s, i, accept, -int64_t(count));
+  const auto shift = [end, count](int64_t v) -> std::optional<int64_t> {
+    if (v < end) return std::nullopt;
+    return v - count;
+  };
+  for (int32_t i = 0; i < n; ++i) RewriteEventReferences(i, ReferenceZeros::SkipNonPositive, shift);
   for (int32_t k = 0; k <= s.gMemoLast && size_t(k) < s.gMemos.size(); ++k)
     if (s.gMemos[size_t(k)].eventId >= end) s.gMemos[size_t(k)].eventId -= count;
   for (int64_t i = end; i < n; ++i) MoveRow(s, int32_t(i - count), int32_t(i));

@@ -6,6 +6,7 @@
 
 #include "editor/events/event_file_info_dialog.h"
 #include "formats/blocks.h"
+#include "editor/shell/event_table_ops.h"
 #include "formats/char_record.h"
 #include "tests/editor/app/app_test_support.h"
 
@@ -107,6 +108,33 @@ TEST_F(AreaSizesTest, GrowingDrawAndDataAreasMovesEventsAndReferences) {
   EXPECT_EQ(formats::ParticleDataBlock::Slot(s.gParticleBlocks[size_t(pa)], 91), 6);
   EXPECT_EQ(s.gMemos[0].eventId, 5);
   EXPECT_EQ(s.gMemos[1].eventId, -1);
+}
+
+// A stored 0 names event 0 for the area adjustment, but no event at all for
+// the row insertion; both walk the same reference fields.
+TEST_F(AreaSizesTest, ZeroIsAReferenceForTheAreasButNotForRowInsertion) {
+  auto& s = S();
+  namespace CR = formats::CharRecord;
+  s.gEventHeader = formats::EventFileHeader{10, 0, 5, 5, 5, 5};
+  const int32_t c = Add(6, 1);
+  s.gCharRecords[size_t(c)].SetField(CR::ScriptEvent, 0);
+  const int32_t sc = Add(3, 10);
+  formats::ScriptDataBlock::SetLine(s.gScriptBlocks[size_t(sc)], 0, {3, {0, 0, 2, -4}});
+
+  ShiftEventReferences(0, 1);  // row 6 -> 7, row 3 -> 4
+  EXPECT_EQ(s.gCharRecords[size_t(c)].Field(CR::ScriptEvent), 0);
+  auto line = formats::ScriptDataBlock::GetLine(s.gScriptBlocks[size_t(sc)], 0);
+  EXPECT_EQ(line.arg[0], 0);
+  EXPECT_EQ(line.arg[2], 3);
+  EXPECT_EQ(line.arg[3], -4);
+  DeleteEventRows(0, 1);  // and back
+
+  AdjustAreas({0, 5, 5}, {2, 5, 5});  // the data area moves 2 up
+  EXPECT_EQ(s.gCharRecords[size_t(c)].Field(CR::ScriptEvent), 2);
+  line = formats::ScriptDataBlock::GetLine(s.gScriptBlocks[size_t(sc)], 0);
+  EXPECT_EQ(line.arg[0], 2);
+  EXPECT_EQ(line.arg[2], 4);
+  EXPECT_EQ(line.arg[3], -4);  // below every area: kept
 }
 
 TEST_F(AreaSizesTest, GrowingOnlyTheCharacterAreaMovesNothing) {
