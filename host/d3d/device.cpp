@@ -1334,16 +1334,42 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, flo
       const int* r0 = reinterpret_cast<const int*>(trow);
       const int* r1 = reinterpret_cast<const int*>(trow1);
       __m256i t[4];
+      // Right neighbours next to their left ones (no wrap in these eight):
+      // one load fetches both.
+      const bool pairs = _mm256_testc_si256(
+          _mm256_cmpeq_epi32(right, _mm256_add_epi32(left, _mm256_set1_epi32(1))), _mm256_set1_epi32(-1));
       if constexpr (kSrc == kSrcBilerp32) {
-        t[0] = _mm256_i32gather_epi32(r0, left, 4), t[1] = _mm256_i32gather_epi32(r0, right, 4);
-        t[2] = _mm256_i32gather_epi32(r1, left, 4), t[3] = _mm256_i32gather_epi32(r1, right, 4);
+        if (pairs) {
+          const __m128i l0 = _mm256_castsi256_si128(left), l1 = _mm256_extracti128_si256(left, 1);
+          const long long* q0 = reinterpret_cast<const long long*>(r0);
+          const long long* q1 = reinterpret_cast<const long long*>(r1);
+          for (int row = 0; row < 2; ++row) {
+            const long long* q = row ? q1 : q0;
+            // Pixels 0..3 and 4..7 as (left, right) pairs; split into lefts and rights in order.
+            const __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(q, l0, 4));
+            const __m256 b = _mm256_castsi256_ps(_mm256_i32gather_epi64(q, l1, 4));
+            t[2 * row] = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)), 0xD8);
+            t[2 * row + 1] = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD)), 0xD8);
+          }
+        } else {
+          t[0] = _mm256_i32gather_epi32(r0, left, 4), t[1] = _mm256_i32gather_epi32(r0, right, 4);
+          t[2] = _mm256_i32gather_epi32(r1, left, 4), t[3] = _mm256_i32gather_epi32(r1, right, 4);
+        }
         if (j.tl.a.mask == 0)
           for (__m256i& v : t) v = _mm256_or_si256(v, c.srcOr);
       } else {
         const __m256i low = _mm256_set1_epi32(0xFFFF);
-        t[0] = _mm256_i32gather_epi32(r0, left, 2), t[1] = _mm256_i32gather_epi32(r0, right, 2);
-        t[2] = _mm256_i32gather_epi32(r1, left, 2), t[3] = _mm256_i32gather_epi32(r1, right, 2);
-        for (__m256i& v : t) v = Widen16x8(_mm256_and_si256(v, low), c.tex);
+        if (pairs) {
+          const __m256i p0 = _mm256_i32gather_epi32(r0, left, 2), p1 = _mm256_i32gather_epi32(r1, left, 2);
+          t[0] = _mm256_and_si256(p0, low), t[1] = _mm256_srli_epi32(p0, 16);
+          t[2] = _mm256_and_si256(p1, low), t[3] = _mm256_srli_epi32(p1, 16);
+        } else {
+          t[0] = _mm256_and_si256(_mm256_i32gather_epi32(r0, left, 2), low);
+          t[1] = _mm256_and_si256(_mm256_i32gather_epi32(r0, right, 2), low);
+          t[2] = _mm256_and_si256(_mm256_i32gather_epi32(r1, left, 2), low);
+          t[3] = _mm256_and_si256(_mm256_i32gather_epi32(r1, right, 2), low);
+        }
+        for (__m256i& v : t) v = Widen16x8(v, c.tex);
       }
       s = BilerpEight(t[0], t[1], t[2], t[3], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cl.weight + i)), wy);
     }
