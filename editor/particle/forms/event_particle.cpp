@@ -324,7 +324,7 @@ void EventParticle::build() {
   box(f1, 47, 118, r);
   label(f1, 50, "■加算値：", 164, r, 54);
   box(f1, 48, 218, r, 40);
-  check(f1, 2, "即更新", 260, r, 56);
+  check(f1, 2, "即更新", 260, r, 54);
   check(f1, 11, "補", 314, r, 30);
   r += kRow;
   label(f1, 53, "位置方位範囲(+-)：", 20, r, 98);
@@ -335,7 +335,7 @@ void EventParticle::build() {
   box(f1, 10, 118, r);
   label(f1, 45, "■加算値：", 164, r, 54);
   box(f1, 43, 218, r, 40);
-  check(f1, 3, "即更新", 260, r, 56);
+  check(f1, 3, "即更新", 260, r, 54);
   check(f1, 12, "補", 314, r, 30);
   r += kRow;
   label(f1, 15, "移動方向範囲(+-)：", 20, r, 98);

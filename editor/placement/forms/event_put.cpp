@@ -226,19 +226,19 @@ void EventPut::build() {
   Frame2->setFrameShape(QFrame::Box);
   Frame2->setGeometry(340, 2, 323, 56);
   Frame2->setToolTip(QStringLiteral("編集画面の表示設定"));
-  Check3 = MakeCheck(Frame2, "Check3", QStringLiteral("半透明"), true, QStringLiteral("編集中のマップを半透明表示にします。"), 4, 2, 64);
+  Check3 = MakeCheck(Frame2, "Check3", QStringLiteral("半透明"), true, QStringLiteral("編集中のマップを半透明表示にします。"), 4, 1, 64);
   Check2 = MakeCheck(Frame2, "Check2", QStringLiteral("X:0,Y:0/親参照 非表示"), false,
-                     QStringLiteral("初期座標がX:0,Y:0 または 親参照のキャラクターを非表示にします"), 68, 2, 150);
+                     QStringLiteral("初期座標がX:0,Y:0 または 親参照のキャラクターを非表示にします"), 68, 1, 150);
   Check7 = MakeCheck(Frame2, "Check7", QStringLiteral("データ 非表示"), true,
-                     QStringLiteral("データ領域のキャラクターを非表示にします"), 220, 2, 100);
+                     QStringLiteral("データ領域のキャラクターを非表示にします"), 220, 1, 100);
   Check6 = MakeCheck(Frame2, "Check6", QStringLiteral("+-"), true,
-                     QStringLiteral("アクティブリンクを表示します。[L]でリンクします。"), 4, 20, 40);
+                     QStringLiteral("アクティブリンクを表示します。[L]でリンクします。"), 4, 19, 40);
   Check4 = MakeCheck(Frame2, "Check4", QStringLiteral("全キャラ簡易表示"), true,
-                     QStringLiteral("異なるBMPファイルのキャラクターを青枠で簡易描画します。"), 48, 20, 120);
-  Check1 = MakeCheck(Frame2, "Check1", QStringLiteral("全レイヤー"), true, QString(), 4, 36, 90);
-  Label12 = MakeLabel(Frame2, "Label12", QStringLiteral("対象レイヤー："), 100, 36, 84);
+                     QStringLiteral("異なるBMPファイルのキャラクターを青枠で簡易描画します。"), 48, 19, 120);
+  Check1 = MakeCheck(Frame2, "Check1", QStringLiteral("全レイヤー"), true, QString(), 4, 37, 90);
+  Label12 = MakeLabel(Frame2, "Label12", QStringLiteral("対象レイヤー："), 100, 37, 84);
   Combo2 = Named(new QComboBox(Frame2), "Combo2");
-  Combo2->setGeometry(184, 34, 80, 20);
+  Combo2->setGeometry(184, 35, 80, 20);
   Combo2->setEnabled(false);
 
   Label10 = MakeLabel(this, "Label10", QStringLiteral("X: 0"), 8, 78, 60);
