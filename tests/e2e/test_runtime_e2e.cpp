@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -356,6 +357,61 @@ TEST(RuntimeEndToEnd, IdleAndTricklingPreviewConnectionsDoNotHoldTheGame) {
   const RunResult r = Wait(pid, 60);
   ASSERT_TRUE(r.finished);
   EXPECT_TRUE(velktest::FileExists(game.Path("save3.dat")));
+}
+
+// Updates of the right size for the layer, map, sorted-layer and particle
+// kinds, whole records of random bytes as a misbehaving sender could make,
+// leave the (sanitized) game running; it still ends on the close message.
+TEST(RuntimeEndToEnd, RandomPreviewUpdatesOfLayerAndParticleKindsLeaveTheGameRunning) {
+  velktest::GameFolder game;
+  MakeGame(game, {
+                     {kAdd, {kI0, 0, 100, 0}},
+                     {kIfGe, {kI0, 0, 300000, 3}},
+                     {kEnd, {}},
+                     {kQuit, {}},
+                 });
+  const std::string exe = InstallRuntime(game);
+  const std::string errors = game.Path("stderr.txt");
+  const pid_t pid = Spawn(exe, game.path(), {"-wm", "window", "-nostop"}, errors);
+  ASSERT_GT(pid, 0);
+  const std::string title = "E2E Game - Preview";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!host::ipc::WindowExists(title) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(host::ipc::WindowExists(title));
+
+  std::mt19937 rng(20261217);
+  const int32_t targets[] = {0, 1, 4, 5};  // every event but the idling script and its array
+  for (int32_t kind = 11; kind <= 15; ++kind) {
+    for (int round = 0; round < 15; ++round) {
+      formats::PreviewEventUpdatePayload p;
+      p.scene = 1;
+      p.eventId = targets[rng() % 4];
+      p.status = rng() % 4 ? 400 : int32_t(rng());  // mostly active: drawn every frame
+      p.kind = kind;
+      std::vector<uint8_t> bytes = p.Encode();
+      for (size_t i = 16; i < bytes.size(); ++i) bytes[i] = uint8_t(rng());
+      const auto sent = host::ipc::SendCopyData(title, formats::PreviewEventUpdate, bytes.data(),
+                                                static_cast<uint32_t>(bytes.size()), nullptr, 20000);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0)
+          << "kind " << kind << " round " << round << ": " << Text(velktest::ReadFile(errors)).substr(0, 2000);
+      EXPECT_EQ(sent, host::ipc::SendResult::Delivered) << "kind " << kind << " round " << round;
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  RunResult r;
+  for (int i = 0; i < 100 && !r.finished; ++i) {
+    const uint8_t one = 1;
+    host::ipc::SendCopyData(title, formats::PreviewClose, &one, 1);
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) r = {true, status};
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!r.finished) r = Wait(pid, 10);
+  ASSERT_TRUE(r.finished);
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << Text(velktest::ReadFile(errors)).substr(0, 2000);
+  EXPECT_EQ(Text(velktest::ReadFile(errors)).find("runtime error"), std::string::npos);
 }
 
 TEST(RuntimeEndToEnd, ThePreviewCloseMessageEndsTheRun) {
