@@ -1050,75 +1050,7 @@ VELK_AVX2_INLINE __m256i Narrow565x8(__m256i o) {
   return _mm256_or_si256(_mm256_slli_epi32(r, 11), _mm256_or_si256(_mm256_slli_epi32(g, 5), b));
 }
 
-template <FastBlend kBlend, bool kDst565>
-VELK_AVX2 void BlendSpanAvx2(const RectJob& j, uint8_t* row, int32_t xs, int32_t n, const uint32_t* src,
-                             const uint32_t* mask) {
-  const uint32_t dv = j.diffuse;
-  const __m256i diffuse = _mm256_set_epi16(
-      int16_t(dv >> 24), int16_t((dv >> 16) & 255), int16_t((dv >> 8) & 255), int16_t(dv & 255), int16_t(dv >> 24),
-      int16_t((dv >> 16) & 255), int16_t((dv >> 8) & 255), int16_t(dv & 255), int16_t(dv >> 24),
-      int16_t((dv >> 16) & 255), int16_t((dv >> 8) & 255), int16_t(dv & 255), int16_t(dv >> 24),
-      int16_t((dv >> 16) & 255), int16_t((dv >> 8) & 255), int16_t(dv & 255));
-  const bool modulate = dv != 0xFFFFFFFFu;
-  const __m256i srcOr = _mm256_set1_epi32(j.tl.is8888 && j.tl.a.mask == 0 ? int(0xFF000000u) : 0);
-  const __m256i keep = _mm256_set1_epi32(j.dstAlpha ? -1 : 0x00FFFFFF);
-  const __m256i all = _mm256_set1_epi32(-1);
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), srcOr);
-    const __m256i m = mask ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i)) : all;
-    if constexpr (!kDst565) {
-      __m256i* at = reinterpret_cast<__m256i*>(row + size_t(xs + i) * 4);
-      _mm256_storeu_si256(at, BlendEight<kBlend>(s, _mm256_loadu_si256(at), m, diffuse, modulate, keep));
-    } else {
-      __m128i* at = reinterpret_cast<__m128i*>(row + size_t(xs + i) * 2);
-      const __m256i old = _mm256_cvtepu16_epi32(_mm_loadu_si128(at));
-      const __m256i out = Narrow565x8(BlendEight<kBlend>(s, Widen565x8(old), all, diffuse, modulate, keep));
-      // Pixels the Z test kept keep their bits.
-      const __m256i p = _mm256_or_si256(_mm256_and_si256(out, m), _mm256_andnot_si256(m, old));
-      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(p, p), 0x08);
-      _mm_storeu_si128(at, _mm256_castsi256_si128(packed));
-    }
-  }
-  if (i < n) BlendSpan<kBlend>(j, row, xs + i, n - i, src + i, mask ? mask + i : nullptr);
-}
 
-template <int kPredicate, class Cmp>
-VELK_AVX2 int ZSpanAvx2With(Cmp cmp, float z, float* zrow, int32_t xs, int32_t n, int32_t zWidth, bool zWrite,
-                            uint32_t* mask) {
-  const int32_t inside = std::clamp(zWidth - xs, 0, n);
-  const __m256 zv = _mm256_set1_ps(z);
-  int passed = 0, i = 0;
-  for (; i + 8 <= inside; i += 8) {
-    float* at = zrow + xs + i;
-    const __m256 old = _mm256_loadu_ps(at);
-    const __m256 m = _mm256_cmp_ps(zv, old, kPredicate);
-    if (zWrite) _mm256_storeu_ps(at, _mm256_blendv_ps(old, zv, m));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(mask + i), _mm256_castps_si256(m));
-    const unsigned bits = unsigned(_mm256_movemask_ps(m));
-    static constexpr uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-    passed += kBits[bits & 15] + kBits[bits >> 4];
-  }
-  return passed + ZSpanWith(cmp, z, zrow, xs + i, n - i, zWidth, zWrite, mask + i);
-}
-VELK_AVX2 int ZSpanAvx2(uint32_t func, float z, float* zrow, int32_t xs, int32_t n, int32_t zWidth, bool zWrite,
-                        uint32_t* mask) {
-  switch (func) {
-    case d3d::CMP_LESS:
-      return ZSpanAvx2With<_CMP_LT_OQ>([](float a, float b) { return a < b; }, z, zrow, xs, n, zWidth, zWrite, mask);
-    case d3d::CMP_LESSEQUAL:
-      return ZSpanAvx2With<_CMP_LE_OQ>([](float a, float b) { return a <= b; }, z, zrow, xs, n, zWidth, zWrite, mask);
-    case d3d::CMP_GREATER:
-      return ZSpanAvx2With<_CMP_GT_OQ>([](float a, float b) { return a > b; }, z, zrow, xs, n, zWidth, zWrite, mask);
-    case d3d::CMP_GREATEREQUAL:
-      return ZSpanAvx2With<_CMP_GE_OQ>([](float a, float b) { return a >= b; }, z, zrow, xs, n, zWidth, zWrite, mask);
-    case d3d::CMP_EQUAL:
-      return ZSpanAvx2With<_CMP_EQ_OQ>([](float a, float b) { return a == b; }, z, zrow, xs, n, zWidth, zWrite, mask);
-    case d3d::CMP_NOTEQUAL:
-      return ZSpanAvx2With<_CMP_NEQ_UQ>([](float a, float b) { return a != b; }, z, zrow, xs, n, zWidth, zWrite, mask);
-    default: return ZSpan(func, z, zrow, xs, n, zWidth, zWrite, mask);
-  }
-}
 
 bool g_narrowSimd = false;  // tests: the SSE2 spans even where AVX2 is there
 bool HasAvx2() {
@@ -1527,7 +1459,6 @@ void DrawRectSpans(const RectJob& j) {
   Columns cols;
   const Widen& wide = WidenOf(j.texture->Format());
   const int32_t zWidth = j.zbuffer ? j.zbuffer->Width() : 0;
-  const bool avx2 = HasAvx2();
   const bool axisAligned = j.plane.dudy == 0 && j.plane.dvdx == 0;
   for (int32_t xs = j.x0; xs < j.x1; xs += kSpanChunk) {
     const int32_t n = std::min(kSpanChunk, j.x1 - xs);
@@ -1563,28 +1494,11 @@ void DrawRectSpans(const RectJob& j) {
       float* zrow = j.zbuffer && y < j.zbuffer->Height() ? j.zbuffer->Row(y) : nullptr;
       const uint32_t* m = nullptr;
       if (zrow) {
-        const int passed = avx2 ? ZSpanAvx2(j.zFunc, j.z, zrow, xs, n, zWidth, j.zWrite, mask)
-                                : ZSpan(j.zFunc, j.z, zrow, xs, n, zWidth, j.zWrite, mask);
+        const int passed = ZSpan(j.zFunc, j.z, zrow, xs, n, zWidth, j.zWrite, mask);
         if (passed == 0) continue;
         if (passed < n) m = mask;
       }
       const uint32_t* src = axisAligned ? FetchColumns(j, wide, cols, xs, y, n, buf) : FetchSpan(j, wide, xs, y, n, buf);
-      if (avx2) {
-        switch (j.blend) {
-          case kOpaque:
-            j.dst565 ? BlendSpanAvx2<kOpaque, true>(j, row, xs, n, src, m) : BlendSpanAvx2<kOpaque, false>(j, row, xs, n, src, m);
-            break;
-          case kAlphaBlend:
-            j.dst565 ? BlendSpanAvx2<kAlphaBlend, true>(j, row, xs, n, src, m)
-                     : BlendSpanAvx2<kAlphaBlend, false>(j, row, xs, n, src, m);
-            break;
-          case kAdditive:
-            j.dst565 ? BlendSpanAvx2<kAdditive, true>(j, row, xs, n, src, m)
-                     : BlendSpanAvx2<kAdditive, false>(j, row, xs, n, src, m);
-            break;
-        }
-        continue;
-      }
       switch (j.blend) {
         case kOpaque: BlendSpan<kOpaque>(j, row, xs, n, src, m); break;
         case kAlphaBlend: BlendSpan<kAlphaBlend>(j, row, xs, n, src, m); break;
