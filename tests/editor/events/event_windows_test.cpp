@@ -604,4 +604,19 @@ TEST_F(EventWindowsTest, ReopenedWindowKeepsItsHooksWhenTheOldOneGoes) {
 }
 
 }  // namespace
+// The event file window keeps its designed size; the event bar and the
+// area bars stand where the window was designed (twips / 15).
+TEST_F(EventWindowsTest, TheEventBarAndAreaBarsStandWhereDesigned) {
+  Open();
+  form->show();
+  EXPECT_EQ(form->size(), QSize(745, 96));  // 11175 x 1440 twips
+  EXPECT_EQ(form->HScroll1->geometry().topLeft(), QPoint(184, 26));
+  EXPECT_EQ(form->HScroll1->width(), 553);
+  for (QFrame* bar : {form->Shape8, form->Shape5, form->Shape6, form->Shape7}) {
+    SCOPED_TRACE(bar->objectName().toStdString());
+    EXPECT_EQ(bar->y(), 40);
+    EXPECT_EQ(bar->height(), 17);
+  }
+}
+
 }  // namespace editor::events

@@ -436,4 +436,30 @@ TEST_F(ScriptWindow, CopyAndPasteThroughTheClipboard) {
   EXPECT_EQ(w->Text5->toPlainText(), QStringLiteral("\n----\n説明\n"));
 }
 
+// Fifty lines in two columns of 25, each line's label, function box and
+// four argument boxes where the window was designed (twips / 15).
+TEST_F(ScriptWindow, TheFiftyLinesStandInTheirTwoColumns) {
+  EXPECT_EQ(w->size(), QSize(761, 680));  // 11415 x 10200 twips
+  const struct {
+    int line;
+    QRect label, function, firstArg, lastArg;
+  } rows[] = {
+      {0, {8, 24, 17, 17}, {24, 24, 145, 18}, {176, 24, 49, 18}, {320, 24, 49, 18}},
+      {24, {8, 600, 17, 17}, {24, 600, 145, 18}, {176, 600, 49, 18}, {320, 600, 49, 18}},
+      {25, {384, 24, 17, 17}, {400, 24, 145, 18}, {552, 24, 49, 18}, {696, 24, 49, 18}},
+      {49, {384, 600, 17, 17}, {400, 600, 145, 18}, {552, 600, 49, 18}, {696, 600, 49, 18}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    EXPECT_EQ(w->Label1[size_t(r.line)]->geometry(), r.label);
+    EXPECT_EQ(w->Text3[size_t(r.line)]->geometry(), r.function);
+    EXPECT_EQ(w->Text1[size_t(4 * r.line)]->geometry(), r.firstArg);
+    EXPECT_EQ(w->Text1[size_t(4 * r.line + 3)]->geometry(), r.lastArg);
+  }
+  EXPECT_EQ(w->Text2->geometry().topLeft(), QPoint(8, 624));
+  EXPECT_EQ(w->Text4->geometry().topLeft(), QPoint(544, 624));
+  // The paste button shows a symbol, not the letter of a symbol font.
+  EXPECT_NE(w->Command10->text(), QStringLiteral("4"));
+}
+
 }  // namespace

@@ -135,4 +135,18 @@ TEST(AssistantTable, NoCategoriesGiveAnEmptyList) {
   EXPECT_TRUE(editor::scriptforms::SupportCategories(t).empty());
 }
 
+// The assistant's window as designed (twips / 15), and every category shown
+// whole in its narrow list.
+TEST_F(Assistant, TheWindowAsDesignedWithEveryCategoryWhole) {
+  EXPECT_EQ(dlg->size(), QSize(754, 398));  // 11310 x 5970 twips
+  EXPECT_EQ(dlg->List1->geometry(), QRect(8, 24, 73, 364));
+  EXPECT_EQ(dlg->Picture2->geometry(), QRect(88, 24, 641, 364));
+  EXPECT_EQ(dlg->VScroll1->geometry(), QRect(728, 24, 17, 364));
+  EXPECT_EQ(dlg->Command1->geometry(), QRect(640, 0, 105, 24));
+  const QFontMetrics fm(dlg->List1->font());
+  const int room = dlg->List1->viewport()->width();
+  for (int i = 0; i < dlg->List1->count(); ++i)
+    EXPECT_LE(fm.horizontalAdvance(dlg->List1->item(i)->text()), room) << dlg->List1->item(i)->text().toStdString();
+}
+
 }  // namespace
