@@ -1,9 +1,7 @@
-// Small helpers every editor window uses, and the option lists of the
-// drawing-event editors (list positions are the codes the runtime's function
-// tables use, so they fix what CharRecord stores).
+// Small helpers every editor window uses: keeping a window on the screen,
+// control-array texts, and Shift-JIS byte lengths of box texts.
 #pragma once
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QWidget>
 #include <cstdint>
@@ -47,18 +45,5 @@ int32_t AnsiByteLength(const QString& text);
 // whose second byte falls beyond n is dropped whole rather than left as a
 // stray lead byte.
 QString LeftAnsiBytes(const QString& text, int32_t n);
-
-// Action methods: seven captions (the character editor) or the first four
-// (the drawing editors); index 0 selected.
-void FillActionMethodCombo(QComboBox* combo);
-void FillPaintActionMethodCombo(QComboBox* combo);
-int32_t ActionIndexToCode(int32_t index);
-int32_t ActionCodeToIndex(int32_t code);
-// The 49 draw methods, list index = code; index 0 selected.
-void FillDrawMethodCombo(QComboBox* combo);
-
-// The captions (UTF-8) in list order.
-const std::vector<const char*>& ActionMethodCaptions();
-const std::vector<const char*>& DrawMethodCaptions();
 
 }  // namespace editor::app

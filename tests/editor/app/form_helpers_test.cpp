@@ -64,36 +64,6 @@ TEST(FormText, StringToByteArrayFillsThenCopiesWhatFits) {
   for (uint8_t b : bytes) EXPECT_EQ(b, 0x20);
 }
 
-TEST(OptionLists, ActionCodesAndIndices) {
-  const std::pair<int, int> pairs[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 6}, {5, 8}, {6, 10}};
-  for (auto [index, code] : pairs) {
-    EXPECT_EQ(ActionIndexToCode(index), code);
-    EXPECT_EQ(ActionCodeToIndex(code), index);
-  }
-  EXPECT_EQ(ActionIndexToCode(7), 0);
-  EXPECT_EQ(ActionIndexToCode(-1), 0);
-  EXPECT_EQ(ActionCodeToIndex(4), 0);  // not offered
-  EXPECT_EQ(ActionCodeToIndex(11), 0);
-}
-
-TEST(OptionLists, CombosHoldTheirCaptionsInCodeOrder) {
-  QComboBox draw, action, paint;
-  FillDrawMethodCombo(&draw);
-  ASSERT_EQ(draw.count(), 49);
-  EXPECT_EQ(draw.currentIndex(), 0);
-  EXPECT_EQ(draw.itemText(0), "Layer");
-  EXPECT_EQ(draw.itemText(16), QStringLiteral("予約(使用不可)"));
-  EXPECT_EQ(draw.itemText(39), QStringLiteral("予約(使用不可)"));
-  EXPECT_EQ(draw.itemText(40), QStringLiteral("描画しない"));
-  EXPECT_EQ(draw.itemText(48), "3D)Flush");
-  FillActionMethodCombo(&action);
-  ASSERT_EQ(action.count(), 7);
-  EXPECT_EQ(action.itemText(4), QStringLiteral("アニメーション後スリープ"));
-  FillPaintActionMethodCombo(&paint);
-  ASSERT_EQ(paint.count(), 4);
-  EXPECT_EQ(paint.itemText(3), QStringLiteral("スクリプト実行(計算なし)"));
-}
-
 TEST(FormText, ControlArrayTexts) {
   QLineEdit a, b, c;
   QPalette blue = b.palette();

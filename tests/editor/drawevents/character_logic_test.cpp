@@ -359,8 +359,23 @@ TEST_F(CharacterTest, CodeTablesAndHelp) {
   EXPECT_EQ(editor::MapDrawMethodNames().size(), 10u);
   for (int m = 0; m < 49; ++m) EXPECT_FALSE(editor::DrawMethodHelp(m).empty()) << m;
   EXPECT_EQ(U(editor::DrawMethodHelp(1)), "透過処理をしない描画方法です。\r\nLayerより高速です。");
-  for (int p = 0; p < 7; ++p) EXPECT_EQ(editor::ActionCodeToIndex(editor::ActionIndexToCode(p)), p);
-  EXPECT_EQ(editor::ActionCodeToIndex(7), 0);
+  // Names in code order: list positions are the codes the block stores.
+  EXPECT_EQ(U(editor::CharDrawMethodNames()[0]), "Layer");
+  EXPECT_EQ(U(editor::CharDrawMethodNames()[16]), "予約(使用不可)");
+  EXPECT_EQ(U(editor::CharDrawMethodNames()[40]), "描画しない");
+  EXPECT_EQ(U(editor::CharDrawMethodNames()[48]), "3D)Flush");
+  ASSERT_EQ(editor::ActionMethodNames().size(), 7u);
+  EXPECT_EQ(U(editor::ActionMethodNames()[3]), "スクリプト実行(計算なし)");
+  EXPECT_EQ(U(editor::ActionMethodNames()[4]), "アニメーション後スリープ");
+  const std::pair<int, int> actions[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 6}, {5, 8}, {6, 10}};
+  for (auto [index, code] : actions) {
+    EXPECT_EQ(editor::ActionIndexToCode(index), code);
+    EXPECT_EQ(editor::ActionCodeToIndex(code), index);
+  }
+  EXPECT_EQ(editor::ActionIndexToCode(7), 0);
+  EXPECT_EQ(editor::ActionIndexToCode(-1), 0);
+  EXPECT_EQ(editor::ActionCodeToIndex(4), 0);  // not offered
+  EXPECT_EQ(editor::ActionCodeToIndex(11), 0);
   EXPECT_TRUE(editor::DrawMethodInputsOf(48).zoom);
   EXPECT_TRUE(editor::DrawMethodInputsOf(46).text);
   EXPECT_FALSE(editor::DrawMethodInputsOf(37).blend);
