@@ -61,6 +61,7 @@ constexpr I32 LineCounter{284};
 constexpr I32 cRetVal{288};
 constexpr I32 RefFrame{292};
 constexpr I32 cAnmCnt{296};
+constexpr I32 cHitEvt{300};  // collision partner, runtime scratch
 constexpr I32 cHitX1{304}, cHitY1{308}, cHitX2{312}, cHitY2{316};
 constexpr I32 cScrCnt{320};
 constexpr I32 cNowFlg{324};

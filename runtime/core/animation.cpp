@@ -11,13 +11,6 @@ namespace {
 namespace CR = formats::CharRecord;
 namespace AD = formats::AnimDataBlock;
 
-constexpr int kShownPattern = CR::ShownPattern.offset;
-constexpr int kAnimY = CR::cAnimY.offset;
-constexpr int kNowAnm = CR::cNowAnm.offset;
-constexpr int kCellsPerRow = CR::CellsPerRow.offset;
-constexpr int kCellWidth = CR::CellWidth.offset;
-constexpr int kCellHeight = CR::CellHeight.offset;
-constexpr int kRetVal = CR::cRetVal.offset;
 constexpr int kMaxPattern = AD::kMaxPatterns - 1;
 constexpr int kLastFrameWord = AD::kFirstLastFrameWord;
 
@@ -38,9 +31,9 @@ Range PatternRange(const uint8_t* anim, int32_t a) {
 const uint8_t* AnimBlockFor(const uint8_t* block) {
   const int32_t animId = ev::LoadI32(block, CR::AnimEvent);
   if (animId < 0 || animId >= EventCount) return nullptr;
-  const int16_t a = ev::LoadI16(block, kNowAnm);
+  const int16_t a = ev::LoadI16(block, CR::cNowAnm);
   if (a < 0 || a > kMaxPattern) return nullptr;
-  if (ev::LoadI32(block, kCellsPerRow) < 1) return nullptr;
+  if (ev::LoadI32(block, CR::CellsPerRow) < 1) return nullptr;
   return ev::Block(animId);
 }
 
@@ -49,7 +42,7 @@ int32_t Show(uint8_t* block, int64_t frame, int16_t pattern, int32_t result) {
   const auto f16 = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(frame) & 0xFFFFu));
   ev::StoreI16(block, CR::cNowFrm, f16);
   SetAnimationCellRect(block, f16);
-  ev::StoreI32(block, kShownPattern, pattern);
+  ev::StoreI32(block, CR::ShownPattern, pattern);
   ev::StoreI32(block, CR::cAnmCnt, ev::LoadI32(block, CR::cAnimSp));
   return result;
 }
@@ -57,7 +50,7 @@ int32_t Show(uint8_t* block, int64_t frame, int16_t pattern, int32_t result) {
 // The wait rule: a running counter on an unchanged pattern only counts down.
 bool Waiting(uint8_t* block) {
   const int32_t count = ev::LoadI32(block, CR::cAnmCnt);
-  if (count == 0 || ev::LoadI32(block, kShownPattern) != ev::LoadI16(block, kNowAnm)) return false;
+  if (count == 0 || ev::LoadI32(block, CR::ShownPattern) != ev::LoadI16(block, CR::cNowAnm)) return false;
   ev::StoreI32(block, CR::cAnmCnt, static_cast<int32_t>(static_cast<uint32_t>(count) - 1u));
   return true;
 }
@@ -65,12 +58,12 @@ bool Waiting(uint8_t* block) {
 }  // namespace
 
 void SetAnimationCellRect(uint8_t* block, int32_t frame) {
-  const int32_t perRow = ev::LoadI32(block, kCellsPerRow);
+  const int32_t perRow = ev::LoadI32(block, CR::CellsPerRow);
   if (perRow < 1) return;
-  const int64_t w = ev::LoadI32(block, kCellWidth);
-  const int64_t h = ev::LoadI32(block, kCellHeight);
+  const int64_t w = ev::LoadI32(block, CR::CellWidth);
+  const int64_t h = ev::LoadI32(block, CR::CellHeight);
   const int64_t left = static_cast<int64_t>(frame % perRow) * w;
-  const int64_t top = static_cast<int64_t>(frame / perRow) * h + ev::LoadI32(block, kAnimY);
+  const int64_t top = static_cast<int64_t>(frame / perRow) * h + ev::LoadI32(block, CR::cAnimY);
   // The stored words are int32; a grid too large for them wraps as it always has.
   auto i32 = [](int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); };
   ev::StoreI32(block, CR::dDrawX1, i32(left));
@@ -80,12 +73,12 @@ void SetAnimationCellRect(uint8_t* block, int32_t frame) {
 }
 
 int32_t StepAnimation(uint8_t* block) {
-  ev::StoreI32(block, kRetVal, 1);
+  ev::StoreI32(block, CR::cRetVal, 1);
   if (Waiting(block)) return 1;
   const uint8_t* anim = AnimBlockFor(block);
   if (!anim) return 1;
 
-  const int16_t a = ev::LoadI16(block, kNowAnm);
+  const int16_t a = ev::LoadI16(block, CR::cNowAnm);
   const int64_t f = ev::LoadI16(block, CR::cNowFrm);
   const Range r = PatternRange(anim, a);
   int32_t result = 1;
@@ -103,17 +96,17 @@ int32_t StepAnimation(uint8_t* block) {
       result = 0;
     }
   }
-  if (result == 0) ev::StoreI32(block, kRetVal, 0);
+  if (result == 0) ev::StoreI32(block, CR::cRetVal, 0);
   return Show(block, next, a, result);
 }
 
 int32_t StepAnimationBack(uint8_t* block) {
-  ev::StoreI32(block, kRetVal, 1);
+  ev::StoreI32(block, CR::cRetVal, 1);
   if (Waiting(block)) return 1;
   const uint8_t* anim = AnimBlockFor(block);
   if (!anim) return 1;
 
-  const int16_t a = ev::LoadI16(block, kNowAnm);
+  const int16_t a = ev::LoadI16(block, CR::cNowAnm);
   const int64_t f = ev::LoadI16(block, CR::cNowFrm);
   const Range r = PatternRange(anim, a);
   int32_t result = 1;
@@ -121,7 +114,7 @@ int32_t StepAnimationBack(uint8_t* block) {
   if (next < r.first) {
     next = r.last;
     result = 0;
-    ev::StoreI32(block, kRetVal, 0);
+    ev::StoreI32(block, CR::cRetVal, 0);
   }
   return Show(block, next, a, result);
 }

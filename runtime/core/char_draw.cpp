@@ -16,11 +16,6 @@ FlatDrawOps FlatDraw;
 
 namespace {
 
-// Character block fields the draw routines read.
-constexpr int32_t kSXsize = 92, kSYsize = 96;
-constexpr int32_t kBlend = 180;
-constexpr int32_t kCellWidth = 200, kCellHeight = 204;
-
 int32_t TruncI32(double d) {
   if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
   return static_cast<int32_t>(d);
@@ -51,8 +46,8 @@ bool ReadCell(int32_t id, Cell& c) {
   c.t = ev::LoadI32(b, CR::dDrawY1);
   c.r = ev::LoadI32(b, CR::dDrawX2);
   c.b = ev::LoadI32(b, CR::dDrawY2);
-  c.w = ev::LoadI32(b, kCellWidth);
-  c.h = ev::LoadI32(b, kCellHeight);
+  c.w = ev::LoadI32(b, CR::CellWidth);
+  c.h = ev::LoadI32(b, CR::CellHeight);
   return true;
 }
 
@@ -109,7 +104,7 @@ void BlendInPlace(int32_t id, PositionedBlitter blit) {
 
 void BlendInPlace(int32_t id, FactorBlitter blit) {
   BlendInPlace(id, [blit](const Cell& c, int32_t pic) {
-    blit(0, 0, Percent(ev::LoadI32(c.block, kBlend)), pic, c.l, c.t, c.r, c.b);
+    blit(0, 0, Percent(ev::LoadI32(c.block, CR::dBlend)), pic, c.l, c.t, c.r, c.b);
   });
 }
 
@@ -119,7 +114,7 @@ template <typename Put>
 void StretchThen(int32_t id, Put put) {
   Cell c;
   if (!ReadCell(id, c)) return;
-  const float sx = ev::LoadF32(c.block, kSXsize), sy = ev::LoadF32(c.block, kSYsize);
+  const float sx = ev::LoadF32(c.block, CR::dSXsize), sy = ev::LoadF32(c.block, CR::dSYsize);
   // Wider than the game or taller draws nothing (so does a size that is no number).
   if (!(sx <= static_cast<float>(GameWidth) && sy <= static_cast<float>(GameHeight))) return;
   const int32_t w = TruncI32(sx), h = TruncI32(sy);
@@ -154,7 +149,7 @@ void FlatForm(int32_t id, bool sized, int32_t mode, float alpha) {
   const float r = static_cast<float>(ev::LoadI32(b, CR::dDrawX2));
   const float bt = static_cast<float>(ev::LoadI32(b, CR::dDrawY2));
   if (sized) {
-    const float sx = ev::LoadF32(b, kSXsize), sy = ev::LoadF32(b, kSYsize);
+    const float sx = ev::LoadF32(b, CR::dSXsize), sy = ev::LoadF32(b, CR::dSYsize);
     if (!FlatDraw.drawFlatSized) return;
     if (!(sx <= static_cast<float>(GameWidth) && sy <= static_cast<float>(GameHeight))) return;
     FlatDraw.setBlendMode(mode);
@@ -170,7 +165,7 @@ void FlatForm(int32_t id, bool sized, int32_t mode, float alpha) {
 
 // Blend mode and opacity from dBlend: the reverse mode below zero.
 void FlatFormByBlend(int32_t id, bool sized, int32_t mode, int32_t reverseMode) {
-  const int32_t blend = ev::I32(id, kBlend);
+  const int32_t blend = ev::I32(id, CR::dBlend);
   const int64_t magnitude = std::llabs(static_cast<int64_t>(blend));
   FlatForm(id, sized, blend >= 0 ? mode : reverseMode,
            static_cast<float>(static_cast<double>(magnitude) * 0.01));
@@ -307,7 +302,7 @@ auto PutWith(PositionedBlitter blit) {
 }
 auto PutWith(FactorBlitter blit) {
   return [blit](const Cell& c, int32_t dx, int32_t dy, int32_t w, int32_t h) {
-    blit(dx, dy, Percent(ev::LoadI32(c.block, kBlend)), DrawWorkObject, 0, 0, w, h);
+    blit(dx, dy, Percent(ev::LoadI32(c.block, CR::dBlend)), DrawWorkObject, 0, 0, w, h);
   };
 }
 // The plain blits in the blitters' form.

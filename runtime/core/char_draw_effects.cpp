@@ -23,20 +23,7 @@ using drawlookup::FlatOf;
 using drawlookup::TruncI32;
 using drawlookup::Source;
 using drawlookup::ReadSource;
-using drawlookup::kCellWidth;
-using drawlookup::kCellHeight;
 using drawlookup::PictureObjectOf;
-
-// Character block fields these methods read or keep.
-constexpr int32_t kSign = 44;     // alternating wave sign
-constexpr int32_t kPhase = 48;    // wave degrees, or WaterFall source pixels
-constexpr int32_t kTileX = 52, kTileY = 56;
-constexpr int32_t kSXsize = 92, kSYsize = 96;
-constexpr int32_t kDwType = 136, kFallSp = 140;
-constexpr int32_t kWord0 = 160, kWord1 = 164, kWord2 = 168, kWord3 = 172;
-constexpr int32_t kTexRev = 168;
-constexpr int32_t kGapSz = 176;
-constexpr int32_t kBlend = 180;
 
 // Lines past any picture draw nothing; a rectangle from data is not walked
 // further than this.
@@ -45,7 +32,6 @@ constexpr int64_t kWalkLimit = int64_t(1) << 16;
 bool FitsI32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 int64_t WalkEnd(int64_t from, int64_t to) { return std::min(to, from + kWalkLimit); }
-
 
 // Where the lines go: keyed or plain blits of the blit object, or quads of
 // the event's flat with a blend mode set once.
@@ -96,7 +82,7 @@ struct WaveParams {
 };
 
 WaveParams ReadWave(const uint8_t* b) {
-  WaveParams w{ev::LoadI32(b, kWord0), ev::LoadI32(b, kWord1), ev::LoadI32(b, kWord2), ev::LoadI32(b, kWord3),
+  WaveParams w{ev::LoadI32(b, CR::dWaveWt), ev::LoadI32(b, CR::dWaveSz), ev::LoadI32(b, CR::dWaveSp), ev::LoadI32(b, CR::dWaveMd),
                false, false};
   w.rows = w.mode < 2;
   w.alternate = w.rows ? (w.mode == 1 || w.mode < 0) : w.mode == 3;
@@ -110,17 +96,17 @@ int64_t WaveOffset(int32_t id, const WaveParams& w, int64_t line, int32_t phase)
   const double rad = static_cast<double>(degrees) * 2.0 * M_PI / 360.0;
   int64_t off = TruncI32(w.amplitude * (w.rows ? std::cos(rad) : std::sin(rad)));
   if (w.alternate) {
-    const int32_t sign = ev::I32(id, kSign);
+    const int32_t sign = ev::I32(id, CR::PrevAngle);
     off *= sign;
-    ev::SetI32(id, kSign, static_cast<int32_t>(0u - static_cast<uint32_t>(sign)));
+    ev::SetI32(id, CR::PrevAngle, static_cast<int32_t>(0u - static_cast<uint32_t>(sign)));
   }
   return off;
 }
 
 void AdvanceWave(int32_t id, int32_t speed) {
-  float p = static_cast<float>(ev::F32(id, kPhase) + static_cast<double>(FrameDelta) * speed);
+  float p = static_cast<float>(ev::F32(id, CR::PrevZoom) + static_cast<double>(FrameDelta) * speed);
   if (p >= 360.0f) p -= 360.0f;
-  ev::SetF32(id, kPhase, p);
+  ev::SetF32(id, CR::PrevZoom, p);
 }
 
 void WaveWith(int32_t id, const LineOut& out) {
@@ -129,7 +115,7 @@ void WaveWith(int32_t id, const LineOut& out) {
   const WaveParams w = ReadWave(b);
   if (out.ready) {
     const Source s = ReadSource(b);
-    const int32_t phase = TruncI32(ev::LoadF32(b, kPhase));
+    const int32_t phase = TruncI32(ev::LoadF32(b, CR::PrevZoom));
     if (w.rows) {
       for (int64_t r = s.t, end = WalkEnd(s.t, s.b); r < end; ++r)
         out.Put(s.x + WaveOffset(id, w, r, phase), int64_t(s.y) + r - s.t, s.l, r, s.r, r + 1);
@@ -156,8 +142,8 @@ bool ReadTileGrid(const uint8_t* b, TileGrid& g) {
   if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX) return false;
   g.w = int32_t(w);
   g.h = int32_t(h);
-  const int64_t sx = TruncI32(static_cast<double>(ev::LoadF32(b, kTileX)) + ev::LoadF32(b, CR::dXdwpos));
-  const int64_t sy = TruncI32(static_cast<double>(ev::LoadF32(b, kTileY)) + ev::LoadF32(b, CR::dYdwpos));
+  const int64_t sx = TruncI32(static_cast<double>(ev::LoadF32(b, CR::PrevWidth)) + ev::LoadF32(b, CR::dXdwpos));
+  const int64_t sy = TruncI32(static_cast<double>(ev::LoadF32(b, CR::PrevHeight)) + ev::LoadF32(b, CR::dYdwpos));
   g.ox = int32_t(sx % w - w);
   g.oy = int32_t(sy % h - h);
   return true;
@@ -177,8 +163,8 @@ void AdvanceTiles(int32_t id, const TileGrid& g, int32_t speedX, int32_t speedY)
     }
     return v;
   };
-  ev::SetF32(id, kTileX, step(ev::F32(id, kTileX), static_cast<double>(FrameDelta) * speedX, float(g.w)));
-  ev::SetF32(id, kTileY, step(ev::F32(id, kTileY), static_cast<double>(FrameDelta) * speedY, float(g.h)));
+  ev::SetF32(id, CR::PrevWidth, step(ev::F32(id, CR::PrevWidth), static_cast<double>(FrameDelta) * speedX, float(g.w)));
+  ev::SetF32(id, CR::PrevHeight, step(ev::F32(id, CR::PrevHeight), static_cast<double>(FrameDelta) * speedY, float(g.h)));
 }
 
 // Calls put(x, y) for a grid of cw x ch cells from (ox, oy) over the screen.
@@ -244,7 +230,7 @@ void TileDirect(int32_t id) {
                   [&](int32_t x, int32_t y) { kaDraw::BltObjectKeyed(x, y, DrawWorkObject, 0, 0, blk.w, blk.h); });
     }
   }
-  AdvanceTiles(id, g, ev::LoadI32(b, kWord0), ev::LoadI32(b, kWord1));
+  AdvanceTiles(id, g, ev::LoadI32(b, CR::dWaveWt), ev::LoadI32(b, CR::dWaveSz));
 }
 
 // Method 9's Direct3D tiling with a blend mode and an opacity.
@@ -255,7 +241,7 @@ void TileFlat(int32_t id, int32_t mode, float alpha) {
   const int32_t flat = FlatOf(id);
   if (flat && FlatDraw.setBlendMode && FlatDraw.setFlatAlpha && NumberFlatDraw.drawFlatRotated) {
     const Source s = ReadSource(b);
-    const int32_t mirror = ev::LoadI32(b, kTexRev);
+    const int32_t mirror = ev::LoadI32(b, CR::cTexRev);
     FlatDraw.setBlendMode(mode);
     FlatDraw.setFlatAlpha(flat, alpha);
     CoverScreen(g.ox, g.oy, g.w, g.h, [&](int32_t x, int32_t y) {
@@ -263,11 +249,11 @@ void TileFlat(int32_t id, int32_t mode, float alpha) {
                                      float(s.b), float(g.w), float(g.h));
     });
   }
-  AdvanceTiles(id, g, ev::LoadI32(b, kWord0), ev::LoadI32(b, kWord1));
+  AdvanceTiles(id, g, ev::LoadI32(b, CR::dWaveWt), ev::LoadI32(b, CR::dWaveSz));
 }
 
 bool SizeFitsGame(const uint8_t* b) {
-  const float sx = ev::LoadF32(b, kSXsize), sy = ev::LoadF32(b, kSYsize);
+  const float sx = ev::LoadF32(b, CR::dSXsize), sy = ev::LoadF32(b, CR::dSYsize);
   return sx <= static_cast<float>(GameWidth) && sy <= static_cast<float>(GameHeight);
 }
 
@@ -305,7 +291,7 @@ bool TileIntoWork(int32_t id) {
     }
   }
   kaDraw::Target = target;
-  if (tiled) AdvanceTiles(id, g, ev::LoadI32(b, kWord0), ev::LoadI32(b, kWord1));
+  if (tiled) AdvanceTiles(id, g, ev::LoadI32(b, CR::dWaveWt), ev::LoadI32(b, CR::dWaveSz));
   return true;
 }
 
@@ -328,7 +314,7 @@ void WrappedColumn(int64_t off, int32_t col, int32_t sh) {
 using FactorBlitter = int32_t (*)(int32_t, int32_t, float, int32_t, int32_t, int32_t, int32_t, int32_t);
 
 void TileBlend(int32_t id, FactorBlitter blit, int32_t mode, int32_t reverseMode) {
-  const int32_t blend = ev::I32(id, kBlend);
+  const int32_t blend = ev::I32(id, CR::dBlend);
   if (FlatOf(id)) {
     TileFlat(id, blend < 0 ? reverseMode : mode,
              static_cast<float>(std::fabs(static_cast<double>(blend) * 0.01)));
@@ -345,9 +331,9 @@ void WaterFallWith(int32_t id, const LineOut& out) {
   const uint8_t* b = ev::Block(id);
   if (!b) return;
   const Source s = ReadSource(b);
-  const int32_t dir = ev::LoadI32(b, kDwType);
-  const double speed = static_cast<double>(ev::LoadI32(b, kFallSp));
-  const float p = ev::LoadF32(b, kPhase);
+  const int32_t dir = ev::LoadI32(b, CR::dDwType);
+  const double speed = static_cast<double>(ev::LoadI32(b, CR::dFallSp));
+  const float p = ev::LoadF32(b, CR::PrevZoom);
   const bool across = dir >= 2;
   const int64_t from = across ? s.l : s.t, to = across ? s.r : s.b;
   const int64_t n = to - from;
@@ -380,7 +366,7 @@ void WaterFallWith(int32_t id, const LineOut& out) {
     next += static_cast<double>(FrameDelta) * speed;
     if (next >= static_cast<double>(n)) next -= static_cast<double>(n);
   }
-  ev::SetF32(id, kPhase, static_cast<float>(next));
+  ev::SetF32(id, CR::PrevZoom, static_cast<float>(next));
 }
 
 // ---- Mosaic, Line, Random ----
@@ -388,10 +374,10 @@ void WaterFallWith(int32_t id, const LineOut& out) {
 void MosaicWith(int32_t id, const LineOut& out) {
   const uint8_t* b = ev::Block(id);
   if (!b) return;
-  int32_t n = ev::LoadI32(b, kWord2);
+  int32_t n = ev::LoadI32(b, CR::dWaveSp);
   if (n < 1) {
     n = 1;
-    ev::SetI32(id, kWord2, n);
+    ev::SetI32(id, CR::dWaveSp, n);
   }
   const Source s = ReadSource(b);
   int64_t walked = 0;
@@ -403,7 +389,7 @@ void MosaicWith(int32_t id, const LineOut& out) {
 void LineWith(int32_t id, const LineOut& out) {
   const uint8_t* b = ev::Block(id);
   if (!b) return;
-  int64_t n = ev::LoadI32(b, kWord3);
+  int64_t n = ev::LoadI32(b, CR::dWaveMd);
   if (n == 0) n = 1;
   const Source s = ReadSource(b);
   const int64_t end = WalkEnd(s.t, s.b);
@@ -421,7 +407,7 @@ void RandomLines(int32_t id, const LineOut& out) {
   const uint8_t* b = ev::Block(id);
   if (!b) return;
   const Source s = ReadSource(b);
-  const int64_t a = ev::LoadI32(b, kGapSz);
+  const int64_t a = ev::LoadI32(b, CR::dGapSz);
   if (a == 0) {
     out.Put(s.x, s.y, s.l, s.t, s.r, s.b);
     return;
@@ -449,10 +435,10 @@ void WipeWith(int32_t id, const LineOut& out) {
   const uint8_t* b = ev::Block(id);
   if (!b || !out.ready) return;
   const Source s = ReadSource(b);
-  const int32_t pattern = ev::LoadI32(b, kDwType);
-  const int64_t k = ev::LoadI32(b, kWord2);
-  const int64_t strip = ev::LoadI32(b, kWord3);
-  const int64_t delay = ev::LoadI32(b, kGapSz);
+  const int32_t pattern = ev::LoadI32(b, CR::dDwType);
+  const int64_t k = ev::LoadI32(b, CR::dWaveSp);
+  const int64_t strip = ev::LoadI32(b, CR::dWaveMd);
+  const int64_t delay = ev::LoadI32(b, CR::dGapSz);
   const int64_t W = s.w, H = s.h, hw = W >> 1, hh = H >> 1;
   // Frame thickness (u across, v down) keeping the cell's proportions.
   auto frame = [&](int64_t& u, int64_t& v) {
@@ -568,7 +554,7 @@ void Random(int32_t id) {
   const uint8_t* b = ev::Block(id);
   if (!b) return;
   const Source s = ReadSource(b);
-  if (const int32_t pic = PictureObjectOf(b)) kaDraw::DrawRandom(s.x, s.y, ev::LoadI32(b, kGapSz), pic, s.l, s.t, s.r, s.b);
+  if (const int32_t pic = PictureObjectOf(b)) kaDraw::DrawRandom(s.x, s.y, ev::LoadI32(b, CR::dGapSz), pic, s.l, s.t, s.r, s.b);
 }
 void Random3D(int32_t id) { RandomLines(id, FlatOut(id, 1)); }
 
@@ -586,7 +572,7 @@ void TileWave(int32_t id) {
   if (!TileIntoWork(id)) return;
   const uint8_t* b = ev::Block(id);
   const WaveParams w = ReadWave(b);
-  const int32_t phase = TruncI32(ev::LoadF32(b, kPhase));
+  const int32_t phase = TruncI32(ev::LoadF32(b, CR::PrevZoom));
   const int32_t sw = kaDraw::State.screenWidth, sh = kaDraw::State.screenHeight;
   if (w.rows) {
     for (int32_t r = 0; r < sh; ++r) WrappedRow(WaveOffset(id, w, r, phase), r, sw);
@@ -598,7 +584,7 @@ void TileWave(int32_t id) {
 
 void TileRandom(int32_t id) {
   if (!TileIntoWork(id)) return;
-  const int64_t a = ev::I32(id, kGapSz);
+  const int64_t a = ev::I32(id, CR::dGapSz);
   const int32_t sw = kaDraw::State.screenWidth, sh = kaDraw::State.screenHeight;
   if (a == 0) {
     kaDraw::BltObjectKeyed(0, 0, DrawWorkObject, 0, 0, sw, sh);
@@ -620,12 +606,12 @@ void TileSpAddBlend16(int32_t id) { TileBlend(id, &kaDraw::DrawSpAddBlend16, 2, 
 void TileSpBlend3D(int32_t id) {
   const uint8_t* b = ev::Block(id);
   if (!b || !SizeFitsGame(b)) return;
-  const int32_t blend = ev::LoadI32(b, kBlend);
+  const int32_t blend = ev::LoadI32(b, CR::dBlend);
   TileFlat(id, blend < 0 ? 6 : 1, static_cast<float>(std::fabs(static_cast<double>(blend) * 0.01)));
 }
 
 void TileSpAddBlend3D(int32_t id) {
-  const int32_t blend = ev::I32(id, kBlend);
+  const int32_t blend = ev::I32(id, CR::dBlend);
   TileFlat(id, blend < 0 ? 3 : 2, static_cast<float>(std::fabs(static_cast<double>(blend) * 0.01)));
 }
 

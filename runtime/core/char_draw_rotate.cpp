@@ -22,22 +22,15 @@ using drawlookup::FlatOf;
 using drawlookup::TruncI32;
 using drawlookup::Source;
 using drawlookup::ReadSource;
-using drawlookup::kCellWidth;
-using drawlookup::kCellHeight;
 using drawlookup::PictureObjectOf;
 
 // Character block fields these methods read or keep.
-constexpr int32_t kPrevAngle = 44, kPrevZoom = 48, kPrevSXsize = 52, kPrevSYsize = 56;
-constexpr int32_t kSXsize = 92, kSYsize = 96;
-constexpr int32_t kAngle = 132;
-constexpr int32_t kTexRev = 168, kLineIv = 172;
-constexpr int32_t kBlend = 180;
 constexpr int64_t kMaxAfterimages = 4096;
 
 // dAngle masked to one turn and written back.
 int32_t MaskAngle(int32_t id) {
-  const int32_t a = ev::I32(id, kAngle) & AngleMask;
-  ev::SetI32(id, kAngle, a);
+  const int32_t a = ev::I32(id, CR::dAngle) & AngleMask;
+  ev::SetI32(id, CR::dAngle, a);
   return a;
 }
 
@@ -64,7 +57,6 @@ float ClampZoom(int32_t id, float lo) {
   ev::SetF32(id, CR::dZoom, z);
   return z;
 }
-
 
 // ---- DirectDraw forms ----
 
@@ -107,7 +99,7 @@ void SoftZoomRot(int32_t id, ZoomBlitter blit) {
 }
 
 void SoftZoomRotBlend(int32_t id, ZoomBlendBlitter blit) {
-  const float factor = static_cast<float>(static_cast<double>(ev::I32(id, kBlend)) * 0.01);
+  const float factor = static_cast<float>(static_cast<double>(ev::I32(id, CR::dBlend)) * 0.01);
   SoftZoomRot(id, 0.0f, [&](int32_t L, int32_t T, int32_t R, int32_t B, int32_t deg, float t, int32_t pic,
                             const Source& s) { blit(L, T, R, B, deg, t, factor, pic, s.l, s.t, s.r, s.b); });
 }
@@ -174,7 +166,7 @@ struct Quad {
 
 Quad PlaceQuad(const uint8_t* b) {
   const float zoom = ev::LoadF32(b, CR::dZoom);
-  const int32_t W = ev::LoadI32(b, kCellWidth), H = ev::LoadI32(b, kCellHeight);
+  const int32_t W = ev::LoadI32(b, CR::CellWidth), H = ev::LoadI32(b, CR::CellHeight);
   float w = float(W), h = float(H);
   if (zoom < 9999.0f) {
     if (zoom != 100.0f) {
@@ -183,8 +175,8 @@ Quad PlaceQuad(const uint8_t* b) {
       h = static_cast<float>(H * t);
     }
   } else {
-    w = ev::LoadF32(b, kSXsize);
-    h = ev::LoadF32(b, kSYsize);
+    w = ev::LoadF32(b, CR::dSXsize);
+    h = ev::LoadF32(b, CR::dSYsize);
   }
   float px = ev::LoadF32(b, CR::dXdwpos) + float(W) / 2.0f - w / 2.0f;
   float py = ev::LoadF32(b, CR::dYdwpos) + float(H) / 2.0f - h / 2.0f;
@@ -192,34 +184,34 @@ Quad PlaceQuad(const uint8_t* b) {
     px = std::trunc(px);
     py = std::trunc(py);
   }
-  return Quad{px, py, w, h, Radians(ev::LoadI32(b, kAngle))};
+  return Quad{px, py, w, h, Radians(ev::LoadI32(b, CR::dAngle))};
 }
 
 void PlainDraw(int32_t id, int32_t flat, Blend3D kind) {
   const uint8_t* b = ev::Block(id);
   if (!b) return;
   const Quad q = PlaceQuad(b);
-  ApplyBlend(kind, flat, ev::LoadI32(b, kBlend));
-  DrawRotated(flat, ev::LoadI32(b, kTexRev), q.px, q.py, q.radians, ReadSource(b), q.w, q.h);
+  ApplyBlend(kind, flat, ev::LoadI32(b, CR::dBlend));
+  DrawRotated(flat, ev::LoadI32(b, CR::cTexRev), q.px, q.py, q.radians, ReadSource(b), q.w, q.h);
 }
 
 // Copies along the way from the previous frame's state to this one, the
 // current state drawn last, on top.
 void DrawAfterimages(int32_t id, int32_t flat, Blend3D kind, int32_t n) {
-  const int32_t a = ev::I32(id, kAngle);
+  const int32_t a = ev::I32(id, CR::dAngle);
   const float zoom = ev::F32(id, CR::dZoom);
-  const float sx = ev::F32(id, kSXsize), sy = ev::F32(id, kSYsize);
-  const int32_t blend = ev::I32(id, kBlend);
+  const float sx = ev::F32(id, CR::dSXsize), sy = ev::F32(id, CR::dSYsize);
+  const int32_t blend = ev::I32(id, CR::dBlend);
   const float xd = ev::F32(id, CR::dXdwpos), yd = ev::F32(id, CR::dYdwpos);
-  const int32_t prevAngle = ev::I32(id, kPrevAngle) & AngleMask;
-  ev::SetI32(id, kPrevAngle, prevAngle);
+  const int32_t prevAngle = ev::I32(id, CR::PrevAngle) & AngleMask;
+  ev::SetI32(id, CR::PrevAngle, prevAngle);
 
   const double dn = n;
   const double stepX = (static_cast<double>(ev::F32(id, CR::cXnpos)) - ev::F32(id, CR::cXpos)) / dn;
   const double stepY = (static_cast<double>(ev::F32(id, CR::cYnpos)) - ev::F32(id, CR::cYpos)) / dn;
-  const double stepZoom = (static_cast<double>(zoom) - ev::F32(id, kPrevZoom)) / dn;
-  const double stepSX = (static_cast<double>(sx) - ev::F32(id, kPrevSXsize)) / dn;
-  const double stepSY = (static_cast<double>(sy) - ev::F32(id, kPrevSYsize)) / dn;
+  const double stepZoom = (static_cast<double>(zoom) - ev::F32(id, CR::PrevZoom)) / dn;
+  const double stepSX = (static_cast<double>(sx) - ev::F32(id, CR::PrevWidth)) / dn;
+  const double stepSY = (static_cast<double>(sy) - ev::F32(id, CR::PrevHeight)) / dn;
   // The shorter way about the circle.
   int64_t turn = int64_t(a) - prevAngle;
   if (std::llabs(turn) >= AngleHalfTurn)
@@ -229,37 +221,37 @@ void DrawAfterimages(int32_t id, int32_t flat, Blend3D kind, int32_t n) {
   auto stepBack = [&](double k) {
     ev::SetF32(id, CR::dXdwpos, static_cast<float>(xd - k * stepX));
     ev::SetF32(id, CR::dYdwpos, static_cast<float>(yd - k * stepY));
-    ev::SetI32(id, kAngle, TruncI32(a - k * stepAngle));
+    ev::SetI32(id, CR::dAngle, TruncI32(a - k * stepAngle));
     ev::SetF32(id, CR::dZoom, static_cast<float>(zoom - k * stepZoom));
-    ev::SetF32(id, kSXsize, static_cast<float>(sx - k * stepSX));
-    ev::SetF32(id, kSYsize, static_cast<float>(sy - k * stepSY));
+    ev::SetF32(id, CR::dSXsize, static_cast<float>(sx - k * stepSX));
+    ev::SetF32(id, CR::dSYsize, static_cast<float>(sy - k * stepSY));
   };
 
-  ev::SetI32(id, kLineIv, 0);
+  ev::SetI32(id, CR::dLineIv, 0);
   if (kind == Blend3D::Normal) {
     stepBack((dn - 1.0) / 2.0);
     PlainDraw(id, flat, kind);
   }
-  ev::SetI32(id, kBlend, TruncI32(static_cast<double>(blend) / dn + 0.999));
+  ev::SetI32(id, CR::dBlend, TruncI32(static_cast<double>(blend) / dn + 0.999));
   // A count from data is held to a number of copies that can be drawn.
   for (int64_t k = std::min<int64_t>(int64_t(n) - 1, kMaxAfterimages - 1); k >= 0; --k) {
     stepBack(k);
     PlainDraw(id, flat, kind);
   }
-  ev::SetI32(id, kLineIv, n);
-  ev::SetI32(id, kBlend, blend);
-  ev::SetI32(id, kAngle, a);
+  ev::SetI32(id, CR::dLineIv, n);
+  ev::SetI32(id, CR::dBlend, blend);
+  ev::SetI32(id, CR::dAngle, a);
   ev::SetF32(id, CR::dZoom, zoom);
-  ev::SetF32(id, kSXsize, sx);
-  ev::SetF32(id, kSYsize, sy);
+  ev::SetF32(id, CR::dSXsize, sx);
+  ev::SetF32(id, CR::dSYsize, sy);
   // A negative count leaves only the extra copy drawn; the caller still
   // finds the position it set.
   ev::SetF32(id, CR::dXdwpos, xd);
   ev::SetF32(id, CR::dYdwpos, yd);
-  ev::SetI32(id, kPrevAngle, a);
-  ev::SetF32(id, kPrevZoom, zoom);
-  ev::SetF32(id, kPrevSXsize, sx);
-  ev::SetF32(id, kPrevSYsize, sy);
+  ev::SetI32(id, CR::PrevAngle, a);
+  ev::SetF32(id, CR::PrevZoom, zoom);
+  ev::SetF32(id, CR::PrevWidth, sx);
+  ev::SetF32(id, CR::PrevHeight, sy);
 }
 
 void BlendedRotation(int32_t id, Blend3D kind) {
@@ -267,7 +259,7 @@ void BlendedRotation(int32_t id, Blend3D kind) {
   MaskAngle(id);
   const int32_t flat = FlatOf(id);
   if (!flat || !RotatedReady()) return;
-  const int32_t n = ev::I32(id, kLineIv);
+  const int32_t n = ev::I32(id, CR::dLineIv);
   if (n != 0) {
     DrawAfterimages(id, flat, kind, n);
     return;
@@ -282,7 +274,7 @@ void FreeQuad(int32_t id, bool add) {
       !QuadFlatDraw.setFlatCorners || !QuadFlatDraw.quadCornerRatios || !QuadFlatDraw.setFlatRhw ||
       !QuadFlatDraw.drawPrimitive)
     return;
-  const int32_t blend = ev::LoadI32(b, kBlend);
+  const int32_t blend = ev::LoadI32(b, CR::dBlend);
   FlatDraw.setBlendMode(add ? (blend < 0 ? 3 : 2) : (blend < 0 ? 6 : 1));
   FlatDraw.setFlatAlpha(flat, static_cast<float>(std::fabs(static_cast<double>(blend) * 0.01)));
   const Source s = ReadSource(b);
@@ -329,11 +321,11 @@ void Flush3D(int32_t id) {
   if (!flat || !RotatedReady()) return;
   const Quad q = PlaceQuad(b);
   const Source s = ReadSource(b);
-  const int32_t mirror = ev::LoadI32(b, kTexRev);
+  const int32_t mirror = ev::LoadI32(b, CR::cTexRev);
   FlatDraw.setBlendMode(1);
   FlatDraw.setFlatAlpha(flat, 1.0f);
   DrawRotated(flat, mirror, q.px, q.py, q.radians, s, q.w, q.h);
-  const int32_t blend = ev::LoadI32(b, kBlend);
+  const int32_t blend = ev::LoadI32(b, CR::dBlend);
   if (blend == 0) return;
   FlatDraw.setBlendMode(blend > 0 ? 2 : 4);
   FlatDraw.setFlatAlpha(flat, static_cast<float>(std::fabs(static_cast<double>(blend) * 0.01)));

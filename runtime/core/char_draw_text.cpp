@@ -26,18 +26,6 @@ using drawlookup::FlatOf;
 using drawlookup::TruncI32;
 using drawlookup::PictureObjectOf;
 
-// Character block fields these methods read.
-constexpr int32_t kHitRan = 12;
-constexpr int32_t kSXsize = 92, kSYsize = 96;
-constexpr int32_t kAnimY = 104;
-constexpr int32_t kAngle = 132;
-constexpr int32_t kTexRev = 168;
-constexpr int32_t kGapSz = 176;
-constexpr int32_t kBlend = 180;
-constexpr int32_t kCellsPerRow = 196, kCellWidth = 200, kCellHeight = 204;
-constexpr int32_t kHitX1 = 304, kHitY1 = 308, kHitX2 = 312, kHitY2 = 316;
-constexpr int32_t kText = 972, kTextSize = 12;
-
 constexpr int32_t kMinusCell = 10;
 constexpr size_t kFormatMax = 255;
 
@@ -59,8 +47,8 @@ struct Grid {
 };
 
 Grid GridOf(const uint8_t* b, bool offsetByAnimY) {
-  return Grid{ev::LoadI32(b, kCellsPerRow), ev::LoadI32(b, kCellWidth), ev::LoadI32(b, kCellHeight),
-              offsetByAnimY ? ev::LoadI32(b, kAnimY) : 0, ev::LoadI32(b, kGapSz)};
+  return Grid{ev::LoadI32(b, CR::CellsPerRow), ev::LoadI32(b, CR::CellWidth), ev::LoadI32(b, CR::CellHeight),
+              offsetByAnimY ? ev::LoadI32(b, CR::cAnimY) : 0, ev::LoadI32(b, CR::dGapSz)};
 }
 
 // ---- Digits ----
@@ -100,7 +88,7 @@ using FactorBlitter = int32_t (*)(int32_t, int32_t, float, int32_t, int32_t, int
 void DigitsBlended(int32_t id, FactorBlitter blend) {
   DrawDigits(id, [blend](int32_t x, int32_t y, const uint8_t* b, int32_t pic, int32_t l, int32_t t, int32_t r,
                          int32_t bt) {
-    const float factor = static_cast<float>(static_cast<double>(ev::LoadI32(b, kBlend)) * 0.01);
+    const float factor = static_cast<float>(static_cast<double>(ev::LoadI32(b, CR::dBlend)) * 0.01);
     blend(x, y, factor, pic, l, t, r, bt);
   });
 }
@@ -112,23 +100,23 @@ void DigitsRotated(int32_t id, int32_t mode, int32_t reverseMode) {
   if (!b || !flat || !FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha || !NumberFlatDraw.drawFlatRotated) return;
   const Grid g = GridOf(b, true);
   if (!g.Usable()) return;
-  const int32_t angle = ev::LoadI32(b, kAngle) & AngleMask;
-  ev::StoreI32(b, kAngle, angle);
+  const int32_t angle = ev::LoadI32(b, CR::dAngle) & AngleMask;
+  ev::StoreI32(b, CR::dAngle, angle);
   const float radians = static_cast<float>(static_cast<double>(angle) / AngleSteps * 2.0 * M_PI);
-  const int32_t blend = ev::LoadI32(b, kBlend);
+  const int32_t blend = ev::LoadI32(b, CR::dBlend);
   const float alpha = static_cast<float>(static_cast<double>(std::llabs(int64_t(blend))) * 0.01);
   const float zoom = ev::LoadF32(b, CR::dZoom);
   float w = static_cast<float>(g.w), h = static_cast<float>(g.h);
   if (zoom >= 9999.0f) {
-    w = ev::LoadF32(b, kSXsize);
-    h = ev::LoadF32(b, kSYsize);
+    w = ev::LoadF32(b, CR::dSXsize);
+    h = ev::LoadF32(b, CR::dSYsize);
   } else if (zoom != 100.0f) {
     w = static_cast<float>(g.w * (zoom * 0.01));
     h = static_cast<float>(g.h * (zoom * 0.01));
   }
   const bool snap = (MagFilterState == 1 && zoom >= 100.0f) || (MinFilterState == 1 && zoom < 100.0f);
   const float x = ev::LoadF32(b, CR::dXdwpos), y = ev::LoadF32(b, CR::dYdwpos);
-  const int32_t mirror = ev::LoadI32(b, kTexRev);
+  const int32_t mirror = ev::LoadI32(b, CR::cTexRev);
   FlatDraw.setBlendMode(blend < 0 ? reverseMode : mode);
   FlatDraw.setFlatAlpha(flat, alpha);
   ForEachDigit(ev::LoadI32(b, CR::l(0)), [&](int32_t k, int32_t cell) {
@@ -148,10 +136,10 @@ void DigitsRotated(int32_t id, int32_t mode, int32_t reverseMode) {
 
 // The event's text, terminated at its twelfth byte (written back).
 std::string EventText(uint8_t* b) {
-  b[kText + kTextSize - 1] = 0;
+  b[CR::kTextOffset + CR::kTextSize - 1] = 0;
   size_t n = 0;
-  while (n < kTextSize - 1 && b[kText + n]) ++n;
-  return std::string(reinterpret_cast<const char*>(b + kText), n);
+  while (n < CR::kTextSize - 1 && b[CR::kTextOffset + n]) ++n;
+  return std::string(reinterpret_cast<const char*>(b + CR::kTextOffset), n);
 }
 
 // Calls draw(x, cell) per character of the formatted text, x stepping by
@@ -179,7 +167,7 @@ void ForEachTextCell(uint8_t* b, Draw draw) {
 void TextCells3D(int32_t id, int32_t mode, int32_t reverseMode, bool byBlend) {
   uint8_t* b = ev::Block(id);
   if (!b) return;
-  const int32_t blend = ev::LoadI32(b, kBlend);
+  const int32_t blend = ev::LoadI32(b, CR::dBlend);
   float alpha = 1.0f;
   if (byBlend) {
     alpha = static_cast<float>(static_cast<double>(std::llabs(int64_t(blend))) * 0.01);
@@ -211,21 +199,21 @@ void DebugDraw(int32_t id, const DebugPrims& p) {
   const float fx = ev::LoadF32(b, CR::dXdwpos), fy = ev::LoadF32(b, CR::dYdwpos);
   const int32_t X = TruncI32(fx), Y = TruncI32(fy);
   if (p.lock() != 0) {
-    const int64_t right = int64_t(TruncI32(static_cast<double>(fx + ev::LoadF32(b, kSXsize)))) - 1;
-    const int64_t bottom = int64_t(TruncI32(static_cast<double>(fy + ev::LoadF32(b, kSYsize)))) - 1;
+    const int64_t right = int64_t(TruncI32(static_cast<double>(fx + ev::LoadF32(b, CR::dSXsize)))) - 1;
+    const int64_t bottom = int64_t(TruncI32(static_cast<double>(fy + ev::LoadF32(b, CR::dSYsize)))) - 1;
     constexpr int32_t kWhite = 0xFFFFFF, kRed = 0x0000FF, kCyan = 0xFFFF00;
     OutlineLine(p, X, Y, right, Y, kWhite);
     OutlineLine(p, X, bottom, right, bottom, kWhite);
     OutlineLine(p, X, Y, X, bottom, kWhite);
     OutlineLine(p, right, Y, right, bottom, kWhite);
-    const int64_t hx1 = int64_t(X) + ev::LoadI32(b, kHitX1), hy1 = int64_t(Y) + ev::LoadI32(b, kHitY1);
-    const int64_t hx2 = int64_t(X) + ev::LoadI32(b, kHitX2), hy2 = int64_t(Y) + ev::LoadI32(b, kHitY2);
+    const int64_t hx1 = int64_t(X) + ev::LoadI32(b, CR::cHitX1), hy1 = int64_t(Y) + ev::LoadI32(b, CR::cHitY1);
+    const int64_t hx2 = int64_t(X) + ev::LoadI32(b, CR::cHitX2), hy2 = int64_t(Y) + ev::LoadI32(b, CR::cHitY2);
     OutlineLine(p, hx1, hy1, hx2, hy1, kRed);
     OutlineLine(p, hx1, hy2, hx2, hy2, kRed);
     OutlineLine(p, hx1, hy1, hx1, hy2, kRed);
     OutlineLine(p, hx2, hy1, hx2, hy2, kRed);
     const int64_t ox = int64_t(X) + ev::LoadI32(b, CR::cCentX), oy = int64_t(Y) + ev::LoadI32(b, CR::cCentY);
-    const int64_t r = ev::LoadI32(b, kHitRan);
+    const int64_t r = ev::LoadI32(b, CR::cHitRan);
     // A circle whose box reaches past the 32-bit range is not outlined.
     auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
     if (r != 0 && fits(ox - r) && fits(ox + r) && fits(oy - r) && fits(oy + r))
@@ -234,7 +222,7 @@ void DebugDraw(int32_t id, const DebugPrims& p) {
     OutlineLine(p, X, oy, right, oy, kCyan);
     kaDraw::UnlockScreen();
   }
-  if (b[kText] != 0) {
+  if (b[CR::kTextOffset] != 0) {
     const int32_t l0 = ev::LoadI32(b, CR::l(0));
     DrawDebugText(X, Y, EventText(b), {l0, l0, l0, l0, l0});
   } else {

@@ -21,9 +21,6 @@ inline int32_t ClampI32(int64_t v) {
   return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
 }
 
-// The cell size of a character's picture sheet, in its block.
-inline constexpr int32_t kCellWidth = 200, kCellHeight = 204;
-
 // Where a character's picture comes from: its drawing position (truncated),
 // source rectangle and cell size, read from its block.
 struct Source {
@@ -33,7 +30,7 @@ struct Source {
 inline Source ReadSource(const uint8_t* b) {
   return Source{TruncI32(ev::LoadF32(b, CR::dXdwpos)), TruncI32(ev::LoadF32(b, CR::dYdwpos)),
                 ev::LoadI32(b, CR::dDrawX1), ev::LoadI32(b, CR::dDrawY1), ev::LoadI32(b, CR::dDrawX2),
-                ev::LoadI32(b, CR::dDrawY2), ev::LoadI32(b, kCellWidth), ev::LoadI32(b, kCellHeight)};
+                ev::LoadI32(b, CR::dDrawY2), ev::LoadI32(b, CR::CellWidth), ev::LoadI32(b, CR::CellHeight)};
 }
 
 // The object of picture `picture` of the scene: its blit object, or with

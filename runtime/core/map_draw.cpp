@@ -17,8 +17,6 @@ MapFlatOps MapFlat;
 
 namespace {
 
-constexpr int32_t kBlend = 180;
-
 // The map of a layer event with the numbers every routine divides by. A map
 // number outside the scene's maps, a chip size or sheet width of 0 or less
 // gives no sheet and the layer draws nothing.
@@ -173,7 +171,7 @@ void ZoomedLayer(bool additive, int32_t id, int32_t offX, int32_t offY, int32_t 
   }
   if (Platform.setTextureFilter) Platform.setTextureFilter(MinFilterState, MagFilterState);
 
-  const int32_t blend = ev::I32(id, kBlend);
+  const int32_t blend = ev::I32(id, CR::dBlend);
   if (!FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha) return;
   FlatDraw.setBlendMode(additive ? (blend >= 0 ? 2 : 3) : (blend >= 0 ? 1 : 6));
   FlatDraw.setFlatAlpha(flat, static_cast<float>(std::llabs(int64_t{blend}) * 0.01));

@@ -32,12 +32,6 @@ constexpr int kDecSpeed = PD::DecSpeed.offset;
 constexpr int kLoopFlag = PD::Loop.offset;
 
 // Motion state in the moving event's block.
-constexpr int kPtNSpd = CR::cPtNSpd.offset;
-constexpr int kPtNPoi = CR::cPtNPoi.offset;
-constexpr int kPtWait = CR::cPtWait.offset;
-constexpr int kOriginX = CR::PathOriginX.offset;
-constexpr int kOriginY = CR::PathOriginY.offset;
-constexpr int kNowFlg = CR::cNowFlg.offset;
 constexpr int kParticleDerivedFlag = 4 * PS::kDerivedFlag;
 constexpr int kParticleEmitX = 4 * PS::kEmitX;
 constexpr int kParticleEmitY = 4 * PS::kEmitY;
@@ -76,8 +70,8 @@ struct Geometry {
 };
 
 Vec Origin(const uint8_t* e) {
-  return Vec{static_cast<double>(ev::LoadI32(e, CR::cInitX)) + ev::LoadI16(e, kOriginX),
-             static_cast<double>(ev::LoadI32(e, CR::cInitY)) + ev::LoadI16(e, kOriginY)};
+  return Vec{static_cast<double>(ev::LoadI32(e, CR::cInitX)) + ev::LoadI16(e, CR::PathOriginX),
+             static_cast<double>(ev::LoadI32(e, CR::cInitY)) + ev::LoadI16(e, CR::PathOriginY)};
 }
 
 // T(k) as the float32 position the event is placed at.
@@ -132,11 +126,11 @@ bool SplineStep(int32_t id, int32_t pathId, const Geometry& g, int p) {
 
   const int16_t divisions = PointAt(path, p).value;
   if (divisions < 0) {
-    ev::StoreF32(e, kPtNSpd, 1.0f);
+    ev::StoreF32(e, CR::cPtNSpd, 1.0f);
     return true;
   }
-  const float t = ev::LoadF32(e, kPtNSpd) + 1.0f / static_cast<float>(divisions + 1);
-  ev::StoreF32(e, kPtNSpd, t);
+  const float t = ev::LoadF32(e, CR::cPtNSpd) + 1.0f / static_cast<float>(divisions + 1);
+  ev::StoreF32(e, CR::cPtNSpd, t);
 
   auto offset = [&](int k) {
     const Vec r = g.Offset(PointAt(path, k));
@@ -149,8 +143,8 @@ bool SplineStep(int32_t id, int32_t pathId, const Geometry& g, int p) {
 
   if (ev::LoadI32(path, kLoopFlag) == 0) {
     if (mode == 2 && t >= 1.0f) {
-      ev::StoreF32(e, kPtNSpd, 0.0f);
-      ev::StoreI16(e, kPtNPoi, static_cast<int16_t>(i3));
+      ev::StoreF32(e, CR::cPtNSpd, 0.0f);
+      ev::StoreI16(e, CR::cPtNPoi, static_cast<int16_t>(i3));
       return false;
     }
     if (mode == -1) {
@@ -183,22 +177,22 @@ bool MovingStep(int32_t id, int32_t pathId, const Geometry& g, int p, float vx, 
   const Point pt = PointAt(path, p);
   switch (pt.action) {
     case kPathMove:
-      if (spd <= 0.0f) ev::StoreF32(e, kPtNSpd, ev::LoadF32(path, kInitialSpeed));
+      if (spd <= 0.0f) ev::StoreF32(e, CR::cPtNSpd, ev::LoadF32(path, kInitialSpeed));
       break;
     case kPathAdd: {
       const double u = pt.value * 0.01;
       const float next = spd + ev::LoadF32(path, kAddSpeed);
-      ev::StoreF32(e, kPtNSpd, next > u ? static_cast<float>(u) : next);
+      ev::StoreF32(e, CR::cPtNSpd, next > u ? static_cast<float>(u) : next);
       break;
     }
     case kPathDec: {
       const double u = pt.value * 0.01;
       const float next = spd - ev::LoadF32(path, kDecSpeed);
-      ev::StoreF32(e, kPtNSpd, next < u ? static_cast<float>(u) : next);
+      ev::StoreF32(e, CR::cPtNSpd, next < u ? static_cast<float>(u) : next);
       break;
     }
     case kPathSpeed:
-      ev::StoreF32(e, kPtNSpd, static_cast<float>(pt.value * 0.01));
+      ev::StoreF32(e, CR::cPtNSpd, static_cast<float>(pt.value * 0.01));
       break;
     case kPathSpline:
       return SplineStep(id, pathId, g, p);
@@ -206,7 +200,7 @@ bool MovingStep(int32_t id, int32_t pathId, const Geometry& g, int p, float vx, 
       break;
   }
   const float d = std::sqrt(vx * vx + vy * vy);
-  const float speed = ev::LoadF32(e, kPtNSpd);
+  const float speed = ev::LoadF32(e, CR::cPtNSpd);
   const float qx = d != 0.0f ? vx / d : 0.0f;
   const float qy = d != 0.0f ? vy / d : 0.0f;
   ev::StoreF32(e, CR::cXnpos, ev::LoadF32(e, CR::cXnpos) + qx * speed);
@@ -220,7 +214,7 @@ void SetTargetStatus(int32_t target, int32_t status) {
   ev::SetStatus(target, status);
   const int32_t kind = ev::Kind(target);
   if (IsCharacterKind(kind)) {
-    if (status == ev::kDead) ev::SetI32(target, kNowFlg, 2);
+    if (status == ev::kDead) ev::SetI32(target, CR::cNowFlg, 2);
     ev::SetI32(target, CR::cScrCnt, 0);
   } else if (IsParticleKind(kind)) {
     ev::SetI32(target, kParticleDerivedFlag, 0);
@@ -236,36 +230,36 @@ bool RunPointAction(int32_t id, int32_t pathId, const Geometry& g, int q) {
   const int32_t w = pt.value;
   switch (pt.action) {
     case kPathEnd:
-      ev::StoreI16(e, kPtNPoi, -1);
+      ev::StoreI16(e, CR::cPtNPoi, -1);
       return false;
     case kPathWait:
-      ev::StoreI16(e, kPtWait, pt.value);
+      ev::StoreI16(e, CR::cPtWait, pt.value);
       break;
     case kPathWarp:
       if (!ValidPoint(w)) break;
-      ev::StoreI16(e, kPtNPoi, static_cast<int16_t>(w));
+      ev::StoreI16(e, CR::cPtNPoi, static_cast<int16_t>(w));
       {
         float tx, ty;
         Target(e, g, PointAt(path, w), tx, ty);
         ev::StoreF32(e, CR::cXnpos, tx);
         ev::StoreF32(e, CR::cYnpos, ty);
       }
-      if (ActionAt(path, w) == kPathSpline) ev::StoreF32(e, kPtNSpd, 0.0f);
+      if (ActionAt(path, w) == kPathSpline) ev::StoreF32(e, CR::cPtNSpd, 0.0f);
       break;
     case kPathRepeat: {
       if (!ValidPoint(w)) break;
-      ev::StoreI16(e, kPtNPoi, static_cast<int16_t>(w));
+      ev::StoreI16(e, CR::cPtNPoi, static_cast<int16_t>(w));
       const Vec r = g.Offset(PointAt(path, w));
-      ev::StoreI16(e, kOriginX,
+      ev::StoreI16(e, CR::PathOriginX,
                TruncToInt16(static_cast<double>(ev::LoadF32(e, CR::cXnpos)) - ev::LoadI32(e, CR::cInitX) - r.x));
-      ev::StoreI16(e, kOriginY,
+      ev::StoreI16(e, CR::PathOriginY,
                TruncToInt16(static_cast<double>(ev::LoadF32(e, CR::cYnpos)) - ev::LoadI32(e, CR::cInitY) - r.y));
-      if (ActionAt(path, w) == kPathSpline) ev::StoreF32(e, kPtNSpd, 0.0f);
+      if (ActionAt(path, w) == kPathSpline) ev::StoreF32(e, CR::cPtNSpd, 0.0f);
       break;
     }
     case kPathStop:
     case kPathSpline:
-      ev::StoreF32(e, kPtNSpd, 0.0f);
+      ev::StoreF32(e, CR::cPtNSpd, 0.0f);
       break;
     case kPathKill:
     case kPathSleep: {
@@ -311,10 +305,10 @@ void MovePath(int32_t id, double angle, double scaleX, double scaleY) {
   if (!e) return;
   const int32_t pathId = ev::LoadI32(e, CR::cPthEvt);
   if (pathId <= 0 || pathId >= EventCount) return;
-  if (ev::LoadI16(e, kPtNPoi) < 0) return;
+  if (ev::LoadI16(e, CR::cPtNPoi) < 0) return;
 
-  const int16_t wait = ev::LoadI16(e, kPtWait);
-  ev::StoreI16(e, kPtWait, static_cast<int16_t>(wait > 0 ? wait - 1 : 0));
+  const int16_t wait = ev::LoadI16(e, CR::cPtWait);
+  ev::StoreI16(e, CR::cPtWait, static_cast<int16_t>(wait > 0 ? wait - 1 : 0));
 
   const Geometry g{std::cos(angle), std::sin(angle), scaleX, scaleY};
   for (int iteration = 0;; ++iteration) {
@@ -323,12 +317,12 @@ void MovePath(int32_t id, double angle, double scaleX, double scaleY) {
     if (!e || pathId >= EventCount) return;
     const uint8_t* path = ev::Block(pathId);
     if (iteration == kMaxArrivals) {
-      ev::StoreI16(e, kPtWait, 1);
+      ev::StoreI16(e, CR::cPtWait, 1);
       return;
     }
-    if (ev::LoadI16(e, kPtWait) != 0) return;
+    if (ev::LoadI16(e, CR::cPtWait) != 0) return;
 
-    const int p = ev::LoadI16(e, kPtNPoi);
+    const int p = ev::LoadI16(e, CR::cPtNPoi);
     if (!ValidPoint(p)) return;
     const int16_t act = ActionAt(path, p);
     if (act == kPathStop) return;
@@ -338,7 +332,7 @@ void MovePath(int32_t id, double angle, double scaleX, double scaleY) {
       if (ev::LoadI32(path, kLoopFlag) != 0) {
         n = 0;
       } else {
-        ev::StoreF32(e, kPtNSpd, 0.0f);
+        ev::StoreF32(e, CR::cPtNSpd, 0.0f);
         n = p;
       }
     }
@@ -346,7 +340,7 @@ void MovePath(int32_t id, double angle, double scaleX, double scaleY) {
     Target(e, g, PointAt(path, n), tx, ty);
     const float vx = tx - ev::LoadF32(e, CR::cXnpos);
     const float vy = ty - ev::LoadF32(e, CR::cYnpos);
-    const float spd = ev::LoadF32(e, kPtNSpd);
+    const float spd = ev::LoadF32(e, CR::cPtNSpd);
 
     const bool passed = act == kPathSpline ? spd >= 1.0f : spd * spd >= vx * vx + vy * vy;
     if (!passed) {
@@ -356,16 +350,16 @@ void MovePath(int32_t id, double angle, double scaleX, double scaleY) {
 
     // Arrival: the speed carries over as the length of the last frame's movement.
     const float lx = ev::LoadF32(e, CR::cXlsadd), ly = ev::LoadF32(e, CR::cYlsadd);
-    ev::StoreF32(e, kPtNSpd, std::sqrt(lx * lx + ly * ly));
+    ev::StoreF32(e, CR::cPtNSpd, std::sqrt(lx * lx + ly * ly));
     if (act == kPathSpline) {
-      ev::StoreI16(e, kPtNPoi, static_cast<int16_t>(ActionAt(path, n) != kPathEnd ? n : 0));
+      ev::StoreI16(e, CR::cPtNPoi, static_cast<int16_t>(ActionAt(path, n) != kPathEnd ? n : 0));
     } else {
-      if (ActionAt(path, n) == kPathSpline) ev::StoreF32(e, kPtNSpd, 0.0f);
-      ev::StoreI16(e, kPtNPoi, static_cast<int16_t>(n));
+      if (ActionAt(path, n) == kPathSpline) ev::StoreF32(e, CR::cPtNSpd, 0.0f);
+      ev::StoreI16(e, CR::cPtNPoi, static_cast<int16_t>(n));
       ev::StoreF32(e, CR::cXnpos, tx);
       ev::StoreF32(e, CR::cYnpos, ty);
     }
-    if (!RunPointAction(id, pathId, g, ev::LoadI16(e, kPtNPoi))) return;
+    if (!RunPointAction(id, pathId, g, ev::LoadI16(e, CR::cPtNPoi))) return;
   }
 }
 

@@ -13,18 +13,6 @@ namespace {
 
 // CharRecord fields used here.
 constexpr int kStatusSleep = 300;
-constexpr int kShownPattern = 64;
-constexpr int kZnpos = 88;
-constexpr int kSXsize = 92, kSYsize = 96;
-constexpr int kPicLeft = 100, kPicTop = 104, kPicRight = 108, kPicBottom = 112;
-constexpr int kAnimEvent = 116;
-constexpr int kNowAnm = 120, kNowFrm = 124;
-constexpr int kAnimSp = 128;
-constexpr int kZoom = 184;
-constexpr int kCellWidth = 200, kCellHeight = 204;
-constexpr int kRetVal = 288;
-constexpr int kAnmCnt = 296;
-constexpr int kDrawX1 = 992, kDrawY1 = 996, kDrawX2 = 1000, kDrawY2 = 1004;
 // ParticleDataBlock slots: the picture rectangle and the rectangle drawn per particle.
 constexpr int kPartPicLeft = 80 * 4, kPartPicTop = 81 * 4, kPartPicRight = 82 * 4, kPartPicBottom = 83 * 4;
 constexpr int kPartDrawX1 = 85 * 4, kPartDrawY1 = 86 * 4, kPartDrawX2 = 87 * 4, kPartDrawY2 = 88 * 4;
@@ -47,39 +35,39 @@ struct Patterns {
   int64_t First(int32_t p) const { return p == 0 ? 0 : Last(p - 1) + 1; }
 };
 Patterns PatternsOf(uint8_t* base, const uint8_t* own) {
-  const int32_t id = RdI32(own, kAnimEvent);
+  const int32_t id = RdI32(own, CR::AnimEvent);
   if (!ValidEvent(id) || id == EventCount) return Patterns{};
   return Patterns{BlockAt(base, id)};
 }
 
 // The shared wait rule: a running counter on an unchanged pattern only counts down.
 bool Waiting(uint8_t* o) {
-  const int32_t count = RdI32(o, kAnmCnt);
-  if (count == 0 || RdI32(o, kShownPattern) != RdI16(o, kNowAnm)) return false;
-  WrI32(o, kAnmCnt, Wrap32(static_cast<int64_t>(count) - 1));
+  const int32_t count = RdI32(o, CR::cAnmCnt);
+  if (count == 0 || RdI32(o, CR::ShownPattern) != RdI16(o, CR::cNowAnm)) return false;
+  WrI32(o, CR::cAnmCnt, Wrap32(static_cast<int64_t>(count) - 1));
   return true;
 }
 
 // Shows frame f of pattern p: cell rectangle, shown pattern and, when asked, a fresh wait.
 void ShowFrame(uint8_t* o, int64_t f, int32_t p, bool restartWait) {
   const auto frame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(f) & 0xFFFFu));
-  WrI16(o, kNowFrm, frame);
+  WrI16(o, CR::cNowFrm, frame);
   SetAnimationCellRect(o, frame);
-  WrI32(o, kShownPattern, p);
-  if (restartWait) WrI32(o, kAnmCnt, RdI32(o, kAnimSp));
+  WrI32(o, CR::ShownPattern, p);
+  if (restartWait) WrI32(o, CR::cAnmCnt, RdI32(o, CR::cAnimSp));
 }
 
 void AnimApply(uint8_t* base, VariableGetter*, VariableSetter* setters, int32_t own, int32_t a1, int32_t, int32_t,
                int32_t) {
   uint8_t* o = BlockAt(base, own);
   SetVar(setters, o, a1, 0.0f);
-  if (RdI32(o, kAnimEvent) == 0 || StatusOf(base, own) == kStatusSleep) return;
+  if (RdI32(o, CR::AnimEvent) == 0 || StatusOf(base, own) == kStatusSleep) return;
   if (Waiting(o)) return;
-  const int32_t p = RdI16(o, kNowAnm);
+  const int32_t p = RdI16(o, CR::cNowAnm);
   const Patterns pt = PatternsOf(base, o);
   if (!pt.Valid(p)) return;
   int32_t status = 1;
-  int64_t f = RdI16(o, kNowFrm);
+  int64_t f = RdI16(o, CR::cNowFrm);
   if (f <= pt.First(p)) {
     f = pt.First(p);
     status = 2;
@@ -95,15 +83,15 @@ void AnimApply(uint8_t* base, VariableGetter*, VariableSetter* setters, int32_t 
 void AnimChange(uint8_t* base, VariableGetter* getters, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t,
                 int32_t) {
   uint8_t* o = BlockAt(base, own);
-  if (RdI32(o, kAnimEvent) == 0) return;
+  if (RdI32(o, CR::AnimEvent) == 0) return;
   const Patterns pt = PatternsOf(base, o);
-  const int32_t current = RdI16(o, kNowAnm);
-  int64_t offset = pt.Valid(current) ? RdI16(o, kNowFrm) - pt.First(current) : 0;
+  const int32_t current = RdI16(o, CR::cNowAnm);
+  int64_t offset = pt.Valid(current) ? RdI16(o, CR::cNowFrm) - pt.First(current) : 0;
   if (offset < 0) offset = 0;
   const int32_t p = a2 != 0 ? TruncToInt32(Var(getters, o, a2)) : a1;
   if (!pt.Valid(p)) return;
-  WrI16(o, kNowAnm, static_cast<int16_t>(p));
-  if (p == RdI32(o, kShownPattern)) return;
+  WrI16(o, CR::cNowAnm, static_cast<int16_t>(p));
+  if (p == RdI32(o, CR::ShownPattern)) return;
   int64_t f = pt.First(p) + offset;
   if (f > pt.Last(p)) f = pt.First(p);
   ShowFrame(o, f, p, false);
@@ -112,14 +100,14 @@ void AnimChange(uint8_t* base, VariableGetter* getters, VariableSetter*, int32_t
 // One frame back; `once` stops on the pattern's first frame instead of wrapping.
 void AnimBack(uint8_t* base, int32_t own, bool once) {
   uint8_t* o = BlockAt(base, own);
-  WrI32(o, kRetVal, 0);
-  if (RdI32(o, kAnimEvent) == 0 || StatusOf(base, own) == kStatusSleep) return;
-  WrI32(o, kRetVal, 1);
+  WrI32(o, CR::cRetVal, 0);
+  if (RdI32(o, CR::AnimEvent) == 0 || StatusOf(base, own) == kStatusSleep) return;
+  WrI32(o, CR::cRetVal, 1);
   if (Waiting(o)) return;
-  const int32_t p = RdI16(o, kNowAnm);
+  const int32_t p = RdI16(o, CR::cNowAnm);
   const Patterns pt = PatternsOf(base, o);
   if (!pt.Valid(p)) return;
-  const int64_t f = RdI16(o, kNowFrm);
+  const int64_t f = RdI16(o, CR::cNowFrm);
   const int64_t last = pt.Last(p);
   int64_t next = f <= last ? f - 1 : last;
   int32_t shown = p;
@@ -127,20 +115,20 @@ void AnimBack(uint8_t* base, int32_t own, bool once) {
     const int64_t before = p >= 1 ? pt.Last(p - 1) : -1;
     if (next <= before) {
       next = last;
-      WrI32(o, kRetVal, 0);
+      WrI32(o, CR::cRetVal, 0);
     }
   } else if (p >= 1) {
     const int64_t before = pt.Last(p - 1);
     if (next < before) next = last;
     if (next <= before) {
       next = pt.First(p);
-      WrI32(o, kRetVal, 0);
+      WrI32(o, CR::cRetVal, 0);
     }
   } else {
     if (next < -1) next = last;
     if (next <= -1) {
       next = 0;
-      WrI32(o, kRetVal, 0);
+      WrI32(o, CR::cRetVal, 0);
       shown = 0;
     }
   }
@@ -162,10 +150,10 @@ void SetDrawRect(uint8_t* base, VariableGetter* getters, VariableSetter*, int32_
   uint8_t* t = BlockAt(base, e);
   const int32_t kind = KindOf(base, e);
   const bool particle = kind == kKindParticle || kind == kKindParticleNoEmit;
-  const int picL = particle ? kPartPicLeft : kPicLeft, picT = particle ? kPartPicTop : kPicTop;
-  const int picR = particle ? kPartPicRight : kPicRight, picB = particle ? kPartPicBottom : kPicBottom;
-  const int x1 = particle ? kPartDrawX1 : kDrawX1, y1 = particle ? kPartDrawY1 : kDrawY1;
-  const int x2 = particle ? kPartDrawX2 : kDrawX2, y2 = particle ? kPartDrawY2 : kDrawY2;
+  const int picL = particle ? kPartPicLeft : CR::PicLeft.offset, picT = particle ? kPartPicTop : CR::PicTop.offset;
+  const int picR = particle ? kPartPicRight : CR::PicRight.offset, picB = particle ? kPartPicBottom : CR::PicBottom.offset;
+  const int x1 = particle ? kPartDrawX1 : CR::dDrawX1.offset, y1 = particle ? kPartDrawY1 : CR::dDrawY1.offset;
+  const int x2 = particle ? kPartDrawX2 : CR::dDrawX2.offset, y2 = particle ? kPartDrawY2 : CR::dDrawY2.offset;
 
   // The slots a2 and a2 + 1 must both lie in the table.
   const bool corner = a2 > 0 && a2 + 1 < kVariableCount;
@@ -185,8 +173,8 @@ void SetZoomSize(uint8_t* base, VariableGetter* getters, VariableSetter*, int32_
   uint8_t* o = BlockAt(base, own);
   double q = a2 != 0 ? static_cast<double>(Var(getters, o, a2)) : static_cast<double>(a1);
   if (q < 0) q = 0;
-  WrF32(o, kSXsize, static_cast<float>(q * RdI32(o, kCellWidth) * 0.01));
-  WrF32(o, kSYsize, static_cast<float>(q * RdI32(o, kCellHeight) * 0.01));
+  WrF32(o, CR::dSXsize, static_cast<float>(q * RdI32(o, CR::CellWidth) * 0.01));
+  WrF32(o, CR::dSYsize, static_cast<float>(q * RdI32(o, CR::CellHeight) * 0.01));
 }
 
 void SetZoomDepth(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t,
@@ -194,10 +182,10 @@ void SetZoomDepth(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, 
   uint8_t* o = BlockAt(base, own);
   const double focal = a1 != 0 ? a1 * 0.01 : 1000.0;
   const double depth = a2 != 0 ? a2 * 0.01 : 100.0;
-  const double distance = depth - static_cast<double>(RdF32(o, kZnpos));
+  const double distance = depth - static_cast<double>(RdF32(o, CR::cZnpos));
   // An event standing at the screen depth has no perspective scale: its zoom stays.
   if (distance == 0.0) return;
-  WrF32(o, kZoom, static_cast<float>(focal / distance));
+  WrF32(o, CR::dZoom, static_cast<float>(focal / distance));
 }
 
 }  // namespace

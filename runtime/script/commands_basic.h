@@ -18,13 +18,6 @@ void RegisterCounterCommands(ScriptCommandHandler* table);
 
 namespace ops {
 
-// Fields of the own CharRecord these commands touch (byte offsets in the 1024-byte block).
-constexpr int kLineCounter = 284;
-constexpr int kRetVal = 288;
-constexpr int kNowFlg = 324;
-constexpr int kXnpos = 80, kYnpos = 84;
-constexpr int kCentOffX = 984, kCentOffY = 988;
-
 // An event ID from a literal or a variable: the real events and the scratch record.
 inline bool EventOk(int32_t id) { return ev::Valid(id); }
 
@@ -60,13 +53,13 @@ inline int32_t IntOr(VariableGetter* getters, uint8_t* block, int32_t slot, int3
 // which the interpreter refuses.
 inline void JumpTo(uint8_t* own, int32_t line) {
   int64_t t = static_cast<int64_t>(line) - 1;
-  WrI32(own, kLineCounter, t < INT32_MIN ? INT32_MIN : static_cast<int32_t>(t));
+  WrI32(own, CR::LineCounter, t < INT32_MIN ? INT32_MIN : static_cast<int32_t>(t));
 }
 inline void JumpIfSet(uint8_t* own, int32_t line) {
   if (line != 0) JumpTo(own, line);
 }
-inline void EndRun(uint8_t* own) { WrI32(own, kLineCounter, kScriptLines); }
-inline void Answer(uint8_t* own, int32_t v) { WrI32(own, kRetVal, v); }
+inline void EndRun(uint8_t* own) { WrI32(own, CR::LineCounter, kScriptLines); }
+inline void Answer(uint8_t* own, int32_t v) { WrI32(own, CR::cRetVal, v); }
 
 // Next value 0..32767 of the runtime's one random generator, as a real in [0, 1).
 inline float DrawRandom() { return static_cast<float>(host::rand()) / 32768.0f; }

@@ -42,9 +42,6 @@ enum : int32_t {
 
 enum : int32_t { kTyping = 0, kPageWait = 1, kStopped = 2, kEnded = 3, kChoosing = 4 };
 
-constexpr int32_t kBmpId = 192, kCellW = 200, kCellH = 204, kXnposOff = 80, kYnposOff = 84;
-constexpr int32_t kHitX1 = 304, kHitY1 = 308, kHitX2 = 312, kHitY2 = 316;
-constexpr int32_t kDrawX1 = 992, kDrawY1 = 996, kDrawX2 = 1000, kDrawY2 = 1004;
 constexpr int32_t kFlagSlot = 100, kGlobalSlot = 500;
 
 bool Lead(char c) { return host::IsDBCSLeadByte(static_cast<uint8_t>(c)); }
@@ -219,13 +216,13 @@ void ChoiceCall::Run(int32_t number) {
   const int32_t state = blk_.Get(kState);
   baseH_ = blk_.Get(kBaseH);
   if (baseH_ == 0) baseH_ = 24;
-  hx1_ = RdI32(b_, kHitX1);
-  hy1_ = RdI32(b_, kHitY1);
-  hx2_ = RdI32(b_, kHitX2);
-  hy2_ = RdI32(b_, kHitY2);
-  cw_ = RdI32(b_, kCellW);
-  ch_ = RdI32(b_, kCellH);
-  drawY2_ = RdI32(b_, kDrawY2);
+  hx1_ = RdI32(b_, CR::cHitX1);
+  hy1_ = RdI32(b_, CR::cHitY1);
+  hx2_ = RdI32(b_, CR::cHitX2);
+  hy2_ = RdI32(b_, CR::cHitY2);
+  cw_ = RdI32(b_, CR::CellWidth);
+  ch_ = RdI32(b_, CR::CellHeight);
+  drawY2_ = RdI32(b_, CR::dDrawY2);
 
   if (state == kChoosing) {
     ChoiceWait();
@@ -234,7 +231,7 @@ void ChoiceCall::Run(int32_t number) {
   if (state != -1 && state != kTyping) return;
 
   // The event must show one of the scene's pictures.
-  pictureId_ = RdI32(b_, kBmpId);
+  pictureId_ = RdI32(b_, CR::dBMPID);
   if (pictureId_ < 0 || pictureId_ >= pictureCount) return;
 
   const int64_t length = msg::MessageLength(*message);
@@ -558,16 +555,16 @@ bool ChoiceCall::Code() {
         return true;
       }
       const int32_t id = static_cast<int32_t>(n);
-      const int32_t w = ev::I32(id, kCellW);
+      const int32_t w = ev::I32(id, CR::CellWidth);
       if (int64_t(x_) + w >= hx2_) {
         x_ = hx1_;
         y_ += lineH_;
         return false;
       }
       consumed(k);
-      const int32_t pic = ev::I32(id, kBmpId);
-      const int32_t l = ev::I32(id, kDrawX1), t = ev::I32(id, kDrawY1), r = ev::I32(id, kDrawX2),
-                    bt = ev::I32(id, kDrawY2);
+      const int32_t pic = ev::I32(id, CR::dBMPID);
+      const int32_t l = ev::I32(id, CR::dDrawX1), t = ev::I32(id, CR::dDrawY1), r = ev::I32(id, CR::dDrawX2),
+                    bt = ev::I32(id, CR::dDrawY2);
       if (canDraw_ && pic >= 0 && pic < pictureCount) {
         if (d3d_) {
           const PictureTexture* tex = TextureEntry(pic);
@@ -663,7 +660,7 @@ void ChoiceCall::ChoiceWait() {
   if (flags_ & 4) {
     const int32_t mx = MouseAt(&RuntimeLink::mouseX, Motion.gameMouseX);
     const int32_t my = MouseAt(&RuntimeLink::mouseY, Motion.gameMouseY);
-    const float ex = RdF32(b_, kXnposOff), ey = RdF32(b_, kYnposOff);
+    const float ex = RdF32(b_, CR::cXnpos), ey = RdF32(b_, CR::cYnpos);
     int32_t best = -1;
     int64_t bestDist = 0;
     for (int32_t n = 0; n < kItems; ++n) {

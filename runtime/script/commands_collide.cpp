@@ -17,15 +17,6 @@ namespace {
 
 using namespace ops;
 
-// CharRecord fields of these commands beyond those of script_types.h.
-constexpr int kHitRan = 12;
-constexpr int kMAngle = 20, kMSpeed = 24;
-constexpr int kHitDir = 36;
-constexpr int kSXsize = 92, kSYsize = 96;
-constexpr int kZoom = 184;
-constexpr int kHitEvt = 300;
-constexpr int kHitX1 = 304, kHitY1 = 308, kHitX2 = 312, kHitY2 = 316;
-
 // Zoom at which the drawn size comes from dSXsize and dSYsize instead.
 constexpr float kZoomBySize = 9999.0f;
 // Start of the group box: empty until a member widens it.
@@ -40,7 +31,7 @@ float I(const uint8_t* b, int off) { return static_cast<float>(RdI32(b, off)); }
 
 // The hit rectangle placed at (x, y); each bound rounded to 32 bits.
 Box BoxAt(const uint8_t* b, float x, float y) {
-  return {x + I(b, kHitX1), y + I(b, kHitY1), x + I(b, kHitX2), y + I(b, kHitY2)};
+  return {x + I(b, CR::cHitX1.offset), y + I(b, CR::cHitY1.offset), x + I(b, CR::cHitX2.offset), y + I(b, CR::cHitY2.offset)};
 }
 Box HitBox(const uint8_t* b) { return BoxAt(b, F(b, CR::cXnpos.offset), F(b, CR::cYnpos.offset)); }
 Box BaseBox(const uint8_t* b) { return BoxAt(b, F(b, CR::cXpos.offset), F(b, CR::cYpos.offset)); }
@@ -49,22 +40,22 @@ Box BaseBox(const uint8_t* b) { return BoxAt(b, F(b, CR::cXpos.offset), F(b, CR:
 Box ZoomedBox(const uint8_t* b) {
   const float hw = static_cast<float>(RdI32(b, CR::dDrawX2) - static_cast<int64_t>(RdI32(b, CR::dDrawX1))) * 0.5f;
   const float hh = static_cast<float>(RdI32(b, CR::dDrawY2) - static_cast<int64_t>(RdI32(b, CR::dDrawY1))) * 0.5f;
-  const float zoom = F(b, kZoom);
+  const float zoom = F(b, CR::dZoom.offset);
   float sx, sy;
   if (zoom < kZoomBySize) {
     sx = sy = zoom * 0.01f;
   } else {
     // A sheet without a cell size gives no scale: the box is taken unscaled.
     const int32_t cw = RdI32(b, CR::CellWidth), ch = RdI32(b, CR::CellHeight);
-    sx = cw != 0 ? F(b, kSXsize) / static_cast<float>(cw) : 1.0f;
-    sy = ch != 0 ? F(b, kSYsize) / static_cast<float>(ch) : 1.0f;
+    sx = cw != 0 ? F(b, CR::dSXsize.offset) / static_cast<float>(cw) : 1.0f;
+    sy = ch != 0 ? F(b, CR::dSYsize.offset) / static_cast<float>(ch) : 1.0f;
   }
-  const float x1 = I(b, kHitX1), y1 = I(b, kHitY1);
+  const float x1 = I(b, CR::cHitX1.offset), y1 = I(b, CR::cHitY1.offset);
   Box r;
   r.left = hw + F(b, CR::cXnpos.offset) - sx * (hw - x1);
-  r.right = r.left + sx * (I(b, kHitX2) - x1);
+  r.right = r.left + sx * (I(b, CR::cHitX2.offset) - x1);
   r.top = hh + F(b, CR::cYnpos.offset) - sy * (hh - y1);
-  r.bottom = r.top + sy * (I(b, kHitY2) - y1);
+  r.bottom = r.top + sy * (I(b, CR::cHitY2.offset) - y1);
   return r;
 }
 
@@ -85,7 +76,7 @@ struct Circle {
   int32_t r;
 };
 Circle CircleOf(const uint8_t* b) {
-  return {F(b, CR::cXnpos.offset) + I(b, CR::cCentX.offset), F(b, CR::cYnpos.offset) + I(b, CR::cCentY.offset), RdI32(b, kHitRan)};
+  return {F(b, CR::cXnpos.offset) + I(b, CR::cCentX.offset), F(b, CR::cYnpos.offset) + I(b, CR::cCentY.offset), RdI32(b, CR::cHitRan)};
 }
 float Dist2(const Circle& a, const Circle& b) {
   const float dx = b.x - a.x, dy = b.y - a.y;
@@ -104,9 +95,9 @@ struct ZoomCircle {
 ZoomCircle ZoomedCircle(const uint8_t* b) {
   const float hw = static_cast<float>(RdI32(b, CR::dDrawX2) - static_cast<int64_t>(RdI32(b, CR::dDrawX1))) * 0.5f;
   const float hh = static_cast<float>(RdI32(b, CR::dDrawY2) - static_cast<int64_t>(RdI32(b, CR::dDrawY1))) * 0.5f;
-  const float zoom = F(b, kZoom);
+  const float zoom = F(b, CR::dZoom.offset);
   return {hw + F(b, CR::cXnpos.offset) - zoom * (hw - I(b, CR::cCentX.offset)) * 0.01f,
-          hh + F(b, CR::cYnpos.offset) - zoom * (hh - I(b, CR::cCentY.offset)) * 0.01f, I(b, kHitRan) * zoom * 0.01f};
+          hh + F(b, CR::cYnpos.offset) - zoom * (hh - I(b, CR::cCentY.offset)) * 0.01f, I(b, CR::cHitRan.offset) * zoom * 0.01f};
 }
 
 // A target of the collision commands: an active character.
@@ -124,19 +115,19 @@ void ForTargets(uint8_t* base, int32_t own, int32_t first, int32_t last, Fn&& vi
 }
 
 void Start(uint8_t* o) {
-  WrI32(o, kHitEvt, 0);
+  WrI32(o, CR::cHitEvt, 0);
   Answer(o, 0);
 }
 
 // One hit: the target learns who hit it, the own event counts it.
 void Hit(uint8_t* base, int32_t own, int32_t t) {
-  WrI32(BlockAt(base, t), kHitEvt, own);
+  WrI32(BlockAt(base, t), CR::cHitEvt, own);
   uint8_t* o = BlockAt(base, own);
   Answer(o, RdI32(o, CR::cRetVal) + 1);
-  WrI32(o, kHitEvt, t);
+  WrI32(o, CR::cHitEvt, t);
 }
 void HitWithDir(uint8_t* base, int32_t own, int32_t t, int32_t dir) {
-  WrI32(BlockAt(base, t), kHitDir, dir);
+  WrI32(BlockAt(base, t), CR::cHitDir, dir);
   Hit(base, own, t);
 }
 
@@ -237,7 +228,7 @@ Chain CollectChain(uint8_t* base, int32_t own, int32_t first, int32_t last) {
   ForTargets(base, own, first, last, [&](int32_t t) {
     uint8_t* tb = BlockAt(base, t);
     if (!OverlapMargin(ob, HitBox(tb))) return;
-    WrI32(tb, kHitEvt, c.count == 0 ? 0 : c.last);
+    WrI32(tb, CR::cHitEvt, c.count == 0 ? 0 : c.last);
     c.last = t;
     ++c.count;
   });
@@ -253,8 +244,8 @@ void WalkChain(uint8_t* base, int32_t own, const Chain& c, Fn&& visit) {
   for (int32_t n = 0; n < c.count; ++n) {
     if (t == own || t < 0 || t > EventLimit() || !Target(base, t)) return;
     uint8_t* tb = BlockAt(base, t);
-    const int32_t next = RdI32(tb, kHitEvt);
-    WrI32(tb, kHitEvt, 0);
+    const int32_t next = RdI32(tb, CR::cHitEvt);
+    WrI32(tb, CR::cHitEvt, 0);
     visit(t);
     t = next;
   }
@@ -275,19 +266,19 @@ int32_t ResolvedSide(int32_t masked) {
 void PushOwnOut(uint8_t* o, const uint8_t* t, int32_t side) {
   switch (side) {
     case 1:
-      WrF32(o, CR::cYnpos, F(t, CR::cYnpos.offset) + I(t, kHitY2) - I(o, kHitY1) + 1);
+      WrF32(o, CR::cYnpos, F(t, CR::cYnpos.offset) + I(t, CR::cHitY2.offset) - I(o, CR::cHitY1.offset) + 1);
       WrF32(o, CR::cYadd, 0);
       break;
     case 4:
-      WrF32(o, CR::cYnpos, F(t, CR::cYnpos.offset) + I(t, kHitY1) - I(o, kHitY2) - 1);
+      WrF32(o, CR::cYnpos, F(t, CR::cYnpos.offset) + I(t, CR::cHitY1.offset) - I(o, CR::cHitY2.offset) - 1);
       WrF32(o, CR::cYadd, 0);
       break;
     case 2:
-      WrF32(o, CR::cXnpos, F(t, CR::cXnpos.offset) + I(t, kHitX1) - I(o, kHitX2) - 1);
+      WrF32(o, CR::cXnpos, F(t, CR::cXnpos.offset) + I(t, CR::cHitX1.offset) - I(o, CR::cHitX2.offset) - 1);
       WrF32(o, CR::cXadd, 0);
       break;
     case 8:
-      WrF32(o, CR::cXnpos, F(t, CR::cXnpos.offset) + I(t, kHitX2) - I(o, kHitX1) + 1);
+      WrF32(o, CR::cXnpos, F(t, CR::cXnpos.offset) + I(t, CR::cHitX2.offset) - I(o, CR::cHitX1.offset) + 1);
       WrF32(o, CR::cXadd, 0);
       break;
   }
@@ -296,10 +287,10 @@ void PushOwnOut(uint8_t* o, const uint8_t* t, int32_t side) {
 // The target moved out of the own event, away from `side` (the own event's side of it).
 void PushTargetOut(const uint8_t* o, uint8_t* t, int32_t side) {
   switch (side) {
-    case 1: WrF32(t, CR::cYnpos, F(o, CR::cYnpos.offset) + I(o, kHitY1) - I(t, kHitY2) - 1); break;
-    case 4: WrF32(t, CR::cYnpos, F(o, CR::cYnpos.offset) + I(o, kHitY2) - I(t, kHitY1) + 1); break;
-    case 2: WrF32(t, CR::cXnpos, F(o, CR::cXnpos.offset) + I(o, kHitX2) - I(t, kHitX1) + 1); break;
-    case 8: WrF32(t, CR::cXnpos, F(o, CR::cXnpos.offset) + I(o, kHitX1) - I(t, kHitX2) - 1); break;
+    case 1: WrF32(t, CR::cYnpos, F(o, CR::cYnpos.offset) + I(o, CR::cHitY1.offset) - I(t, CR::cHitY2.offset) - 1); break;
+    case 4: WrF32(t, CR::cYnpos, F(o, CR::cYnpos.offset) + I(o, CR::cHitY2.offset) - I(t, CR::cHitY1.offset) + 1); break;
+    case 2: WrF32(t, CR::cXnpos, F(o, CR::cXnpos.offset) + I(o, CR::cHitX2.offset) - I(t, CR::cHitX1.offset) + 1); break;
+    case 8: WrF32(t, CR::cXnpos, F(o, CR::cXnpos.offset) + I(o, CR::cHitX1.offset) - I(t, CR::cHitX2.offset) - 1); break;
   }
 }
 
@@ -309,10 +300,10 @@ bool PushOwnIfOverlapping(uint8_t* o, const uint8_t* t, int32_t side) {
   const bool vertical = side == 1 || side == 4;
   float c = 0;
   switch (side) {
-    case 1: c = (F(t, CR::cYnpos.offset) + I(t, kHitY2)) - (I(o, kHitY1) + F(o, CR::cYnpos.offset)) + 1; break;
-    case 4: c = (F(t, CR::cYnpos.offset) + I(t, kHitY1)) - (I(o, kHitY2) + F(o, CR::cYnpos.offset)) - 1; break;
-    case 2: c = (F(t, CR::cXnpos.offset) + I(t, kHitX1)) - (I(o, kHitX2) + F(o, CR::cXnpos.offset)) - 1; break;
-    case 8: c = (F(t, CR::cXnpos.offset) + I(t, kHitX2)) - (I(o, kHitX1) + F(o, CR::cXnpos.offset)) + 1; break;
+    case 1: c = (F(t, CR::cYnpos.offset) + I(t, CR::cHitY2.offset)) - (I(o, CR::cHitY1.offset) + F(o, CR::cYnpos.offset)) + 1; break;
+    case 4: c = (F(t, CR::cYnpos.offset) + I(t, CR::cHitY1.offset)) - (I(o, CR::cHitY2.offset) + F(o, CR::cYnpos.offset)) - 1; break;
+    case 2: c = (F(t, CR::cXnpos.offset) + I(t, CR::cHitX1.offset)) - (I(o, CR::cHitX2.offset) + F(o, CR::cXnpos.offset)) - 1; break;
+    case 8: c = (F(t, CR::cXnpos.offset) + I(t, CR::cHitX2.offset)) - (I(o, CR::cHitX1.offset) + F(o, CR::cXnpos.offset)) + 1; break;
     default: return false;
   }
   const bool push = (side == 1 || side == 8) ? c > 0 : c < 0;
@@ -339,7 +330,7 @@ void HitBlock(uint8_t* base, VariableGetter*, VariableSetter* s, int32_t own, in
     const int32_t t = chain.last;
     uint8_t* tb = BlockAt(base, t);
     const int32_t bits = SideBits(o, tb);
-    WrI32(tb, kHitEvt, 0);
+    WrI32(tb, CR::cHitEvt, 0);
     const int32_t side = ResolvedSide(bits & a4);
     if (side != 0) {
       if (PushTargets) PushTargetOut(o, tb, side);
@@ -359,12 +350,12 @@ void HitBlock(uint8_t* base, VariableGetter*, VariableSetter* s, int32_t own, in
     if (side != 1 && side != 2 && side != 4 && side != 8) return;
     if (PushTargets) {
       PushTargetOut(o, tb, side);
-      WrI32(o, kHitEvt, t);
+      WrI32(o, CR::cHitEvt, t);
     } else if (PushOwnIfOverlapping(o, tb, side)) {
-      WrI32(o, kHitEvt, t);
+      WrI32(o, CR::cHitEvt, t);
     }
-    WrI32(tb, kHitEvt, own);
-    WrI32(tb, kHitDir, side);
+    WrI32(tb, CR::cHitEvt, own);
+    WrI32(tb, CR::cHitDir, side);
     ++count;
   });
   Answer(o, count);
@@ -378,8 +369,8 @@ int32_t Masked(int64_t a) { return static_cast<int32_t>(static_cast<uint64_t>(a)
 
 // The movement angle mirrored at the tangent of the contact, the speed scaled by f.
 void Reflect(uint8_t* o, int32_t away, int32_t toward, float f) {
-  WrI32(o, kMAngle, Masked(int64_t(away) + toward - RdI32(o, kMAngle)));
-  WrF32(o, kMSpeed, F(o, kMSpeed) * f);
+  WrI32(o, CR::cMAngle, Masked(int64_t(away) + toward - RdI32(o, CR::cMAngle)));
+  WrF32(o, CR::cMSpeed, F(o, CR::cMSpeed.offset) * f);
 }
 
 // 75 (the own circle kept outside each target's) and 117 (kept inside each target's; the own
@@ -450,8 +441,8 @@ void Settle(uint8_t* b, Vec centre, Vec v) {
   WrF32(b, CR::cYnpos, centre.y - I(b, CR::cCentY.offset));
   WrF32(b, CR::cXadd, v.x);
   WrF32(b, CR::cYadd, v.y);
-  WrI32(b, kMAngle, AngleAtan2(v.x, v.y));
-  WrF32(b, kMSpeed, std::sqrt(v.x * v.x + v.y * v.y));
+  WrI32(b, CR::cMAngle, AngleAtan2(v.x, v.y));
+  WrF32(b, CR::cMSpeed, std::sqrt(v.x * v.x + v.y * v.y));
 }
 
 // Variable `slot` of target e, read as e's own (1.0 without a slot).
@@ -536,8 +527,8 @@ void HitGroupRect(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own
     ForMembers(base, own, gr, [&](int32_t m) {
       uint8_t* mb = BlockAt(base, m);
       if (!OverlapMargin(HitBox(mb), tbox)) return;
-      WrI32(tb, kHitEvt, own);
-      WrI32(tb, kHitDir, SideBits(mb, tb));
+      WrI32(tb, CR::cHitEvt, own);
+      WrI32(tb, CR::cHitDir, SideBits(mb, tb));
       any = true;
     });
     if (any) Hit(base, own, t);
@@ -556,8 +547,8 @@ void HitGroupCir(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own,
     bool any = false;
     ForMembers(base, own, gr, [&](int32_t m) {
       if (!CirclesHit(BlockAt(base, m), tb)) return;
-      WrI32(tb, kHitDir, AimAtEvent(base, m, t));
-      WrI32(tb, kHitEvt, own);
+      WrI32(tb, CR::cHitDir, AimAtEvent(base, m, t));
+      WrI32(tb, CR::cHitEvt, own);
       any = true;
     });
     if (any) Hit(base, own, t);

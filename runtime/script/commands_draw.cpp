@@ -34,9 +34,6 @@ constexpr int32_t kCls = 12, kPrintVar = 27, kFillScreen = 145, kPrintVarId = 19
                   kPrintVarEvt = 230, kPrintBits = 235, kDrawLineAdd = 241, kFlatColor = 245,
                   kFlatColorV = 246, kVtxColor1 = 247, kVtxColor3 = 248, kVtxColor0 = 249, kVtxColor2 = 250;
 
-constexpr int32_t kDwType = 136;
-constexpr int32_t kDrawX1 = 992, kDrawY1 = 996, kDrawX2 = 1000, kDrawY2 = 1004;
-
 int32_t Trunc(float v) { return TruncToInt32(v); }
 
 // Rounds down with a tolerance, as the draw position of an event is taken.
@@ -91,7 +88,7 @@ struct Ends {
 
 // End points relative to the own event's position.
 Ends ReadEnds(uint8_t* b, VariableGetter* g, int32_t a1, int32_t a2, int32_t a3, int32_t a4) {
-  const int32_t qx = Floorish(RdF32(b, kXnpos)), qy = Floorish(RdF32(b, kYnpos));
+  const int32_t qx = Floorish(RdF32(b, CR::cXnpos)), qy = Floorish(RdF32(b, CR::cYnpos));
   auto at = [&](int32_t slot, int32_t q) {
     const float d = Get(g, b, slot) - static_cast<float>(q);
     return Floorish(d);
@@ -103,7 +100,7 @@ Ends ReadEnds(uint8_t* b, VariableGetter* g, int32_t a1, int32_t a2, int32_t a3,
 class PrimitiveClip {
  public:
   explicit PrimitiveClip(uint8_t* b) {
-    if (RdI32(b, kDwType) != 0) SetClipRect(RdI32(b, kDrawX1), RdI32(b, kDrawY1), RdI32(b, kDrawX2), RdI32(b, kDrawY2));
+    if (RdI32(b, CR::dDwType) != 0) SetClipRect(RdI32(b, CR::dDrawX1), RdI32(b, CR::dDrawY1), RdI32(b, CR::dDrawX2), RdI32(b, CR::dDrawY2));
   }
   ~PrimitiveClip() { SetViewportClip(); }
   PrimitiveClip(const PrimitiveClip&) = delete;

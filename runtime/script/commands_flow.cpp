@@ -26,9 +26,9 @@ void InitJump(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int3
     EndRun(b);
     return;
   }
-  if (RdI32(b, kNowFlg) == 0) {
+  if (RdI32(b, CR::cNowFlg) == 0) {
     JumpIfSet(b, a1);
-    WrI32(b, kNowFlg, 1);
+    WrI32(b, CR::cNowFlg, 1);
   } else {
     JumpIfSet(b, a2);
   }

@@ -21,7 +21,7 @@ MapRecord* MapOfEvent(uint8_t* base, int32_t own, int32_t event, const char* nam
     *refused = true;
     return nullptr;
   }
-  MapRecord* m = MapAt(RdI32(BlockAt(base, event), kMapId));
+  MapRecord* m = MapAt(RdI32(BlockAt(base, event), CR::MapNumber));
   if (!m || m->chipSize <= 0 || m->width <= 0 || m->height <= 0) return nullptr;
   return m;
 }
@@ -33,8 +33,6 @@ namespace {
 using namespace ops;
 using namespace mapcmd;
 
-constexpr int kDwType = 136;
-constexpr int kCellW = 200, kCellH = 204;
 constexpr int32_t kStatusDead = 100, kStatusSleep = 300, kStatusActive = 400;
 
 // The view rectangle of map event `event` for an own event of size w x h and margin m.
@@ -44,7 +42,7 @@ struct View {
 View ViewOf(uint8_t* base, int32_t event, const MapRecord& map, int32_t w, int32_t h, int32_t m) {
   const uint8_t* e = BlockAt(base, event);
   int64_t ox = 0, oy = 0;
-  if (RdI32(e, kDwType) != 0) {
+  if (RdI32(e, CR::dDwType) != 0) {
     ox = RdI32(e, CR::dDrawX1);
     oy = RdI32(e, CR::dDrawY1);
   }
@@ -61,7 +59,7 @@ int32_t SideBits(const View& v, float x, float y) {
 
 View OwnView(uint8_t* base, int32_t own, int32_t event, const MapRecord& map, int32_t margin) {
   const uint8_t* o = BlockAt(base, own);
-  return ViewOf(base, event, map, RdI32(o, kCellW), RdI32(o, kCellH), margin);
+  return ViewOf(base, event, map, RdI32(o, CR::CellWidth), RdI32(o, CR::CellHeight), margin);
 }
 
 void SetOwnStatus(uint8_t* base, int32_t own, int32_t status) { WrI32(RecordAt(base, own), 0, status); }

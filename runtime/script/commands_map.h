@@ -15,7 +15,6 @@ void RegisterMapHitCommands(ScriptCommandHandler* table);
 namespace mapcmd {
 
 constexpr int32_t kMapLayerKind = 12;
-constexpr int kMapId = 328;  // the map drawing event's b0
 
 // The map of map drawing event `event`. When the event is not one (or names no event of the
 // scene) the command is refused: the script error report with `name`, QuitFlag, null and

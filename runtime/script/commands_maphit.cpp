@@ -15,8 +15,6 @@ namespace {
 using namespace ops;
 using namespace mapcmd;
 
-constexpr int kHitX1 = 304, kHitY1 = 308, kHitX2 = 312, kHitY2 = 316;
-
 // Result bits: sides, then the sloped cells touched.
 constexpr int32_t kTop = 1, kRight = 2, kBottom = 4, kLeft = 8, kFloorLine = 16, kCeilingLine = 32;
 
@@ -83,7 +81,7 @@ void MapHitAction(uint8_t* base, VariableSetter* setters, int32_t own, const Map
   const double G = p * 0.01, F = q * 0.01;
 
   const float X = RdF32(o, CR::cXnpos), Y = RdF32(o, CR::cYnpos);
-  const int32_t hx1 = RdI32(o, kHitX1), hy1 = RdI32(o, kHitY1), hx2 = RdI32(o, kHitX2), hy2 = RdI32(o, kHitY2);
+  const int32_t hx1 = RdI32(o, CR::cHitX1), hy1 = RdI32(o, CR::cHitY1), hx2 = RdI32(o, CR::cHitX2), hy2 = RdI32(o, CR::cHitY2);
   const int32_t centreX = RdI32(o, CR::cCentX);
   const float fx1 = static_cast<float>(hx1), fy1 = static_cast<float>(hy1);
   const float fx2 = static_cast<float>(hx2), fy2 = static_cast<float>(hy2);
@@ -391,8 +389,8 @@ void SlopeCommand(const char* name, uint8_t* base, int32_t own, int32_t a1, int3
   const int32_t c = map->chipSize;
   const double k = a3 * 0.01;
   const float X = RdF32(o, CR::cXnpos), Y = RdF32(o, CR::cYnpos);
-  const int32_t hx1 = RdI32(o, kHitX1), hx2 = RdI32(o, kHitX2);
-  const int32_t hy = RdI32(o, Floor ? kHitY2 : kHitY1);
+  const int32_t hx1 = RdI32(o, CR::cHitX1), hx2 = RdI32(o, CR::cHitX2);
+  const int32_t hy = RdI32(o, Floor ? CR::cHitY2.offset : CR::cHitY1.offset);
   float fx;
   if (Where == Foot::Centre)
     fx = X + static_cast<float>(RdI32(o, CR::cCentX));

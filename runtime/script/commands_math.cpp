@@ -11,9 +11,6 @@ namespace {
 
 using namespace ops;
 
-constexpr int32_t kMAngle = 20;
-constexpr int32_t kMSpeed = 24;
-
 // These commands form their real literal in 32-bit floats: a3 times the float nearest 0.01.
 float LitF(int32_t a) { return static_cast<float>(a) * 0.01f; }
 
@@ -125,8 +122,8 @@ void SineLookup(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own
 }
 
 // Centre of an event: its centre offset plus its current position, in 32-bit floats.
-float CentreX(uint8_t* blk) { return static_cast<float>(RdI32(blk, kCentOffX)) + RdF32(blk, kXnpos); }
-float CentreY(uint8_t* blk) { return static_cast<float>(RdI32(blk, kCentOffY)) + RdF32(blk, kYnpos); }
+float CentreX(uint8_t* blk) { return static_cast<float>(RdI32(blk, CR::cCentX)) + RdF32(blk, CR::cXnpos); }
+float CentreY(uint8_t* blk) { return static_cast<float>(RdI32(blk, CR::cCentY)) + RdF32(blk, CR::cYnpos); }
 
 void GetDist(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,
              int32_t a3, int32_t) {
@@ -172,8 +169,8 @@ void MoveAngle(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, i
   double d = ValueOr(g, b, a4, a3);
   float mx = static_cast<float>(d * SineTable4096[angle]);
   float my = static_cast<float>(d * SineTable4096[angle + 1024]);
-  WrF32(b, kXnpos, RdF32(b, kXnpos) + mx);
-  WrF32(b, kYnpos, RdF32(b, kYnpos) - my);
+  WrF32(b, CR::cXnpos, RdF32(b, CR::cXnpos) + mx);
+  WrF32(b, CR::cYnpos, RdF32(b, CR::cYnpos) - my);
 }
 
 void TurnAccel(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int32_t a1,
@@ -181,9 +178,9 @@ void TurnAccel(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, i
   uint8_t* b = BlockAt(base, own);
   int32_t change = IntOr(g, b, a2, a1);
   float dv = a4 != 0 ? Get(g, b, a4) : static_cast<float>(Lit(a3));
-  uint32_t angle = static_cast<uint32_t>(RdI32(b, kMAngle)) + static_cast<uint32_t>(change);
-  WrI32(b, kMAngle, static_cast<int32_t>(angle & static_cast<uint32_t>(AngleSteps - 1)));
-  WrF32(b, kMSpeed, RdF32(b, kMSpeed) + dv);
+  uint32_t angle = static_cast<uint32_t>(RdI32(b, CR::cMAngle)) + static_cast<uint32_t>(change);
+  WrI32(b, CR::cMAngle, static_cast<int32_t>(angle & static_cast<uint32_t>(AngleSteps - 1)));
+  WrF32(b, CR::cMSpeed, RdF32(b, CR::cMSpeed) + dv);
 }
 
 }  // namespace

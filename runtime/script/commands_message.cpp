@@ -86,10 +86,6 @@ using msg::Block;
 constexpr int32_t kMsgText = 130, kMsgTextSd = 140;
 constexpr int32_t kBlockSize = 17;
 
-constexpr int32_t kBmpId = 192, kCellW = 200, kCellH = 204, kDrawOffX = 224, kDrawOffY = 228;
-constexpr int32_t kHitX1 = 304, kHitY1 = 308, kHitX2 = 312, kHitY2 = 316;
-constexpr int32_t kXdwpos = 1016, kYdwpos = 1020;
-
 constexpr uint32_t kShadowColour = 0x101010;
 
 bool Lead(char c) { return host::IsDBCSLeadByte(static_cast<uint8_t>(c)); }
@@ -213,7 +209,7 @@ void MessageText(uint8_t* base, VariableGetter* g, VariableSetter* st, int32_t o
   if (a3 < 1 || !ValidSlotBlock(a3, kBlockSize - 1)) return;
   const Block blk{g, st, b, a3};
 
-  const int32_t hx1 = RdI32(b, kHitX1), hy1 = RdI32(b, kHitY1), hx2 = RdI32(b, kHitX2), hy2 = RdI32(b, kHitY2);
+  const int32_t hx1 = RdI32(b, CR::cHitX1), hy1 = RdI32(b, CR::cHitY1), hx2 = RdI32(b, CR::cHitX2), hy2 = RdI32(b, CR::cHitY2);
   int32_t height = blk.Get(7);
   if (height == 0) height = 24;
   // Settings are read before the typewriter runs; a rectangle lower than one line draws nothing.
@@ -252,7 +248,7 @@ void MessageText(uint8_t* base, VariableGetter* g, VariableSetter* st, int32_t o
   blk.Set(3, page.pageStart);
   const std::string text = page.text.substr(drop);
 
-  const int32_t pictureId = RdI32(b, kBmpId);
+  const int32_t pictureId = RdI32(b, CR::dBMPID);
   if (pictureId >= 0) {
     // A picture the scene does not have draws nothing.
     if (pictureId >= pictureCount || static_cast<size_t>(pictureId) >= PictureObjectTable.size()) return;
@@ -263,7 +259,7 @@ void MessageText(uint8_t* base, VariableGetter* g, VariableSetter* st, int32_t o
       SetViewportClip();
       return;
     }
-    const int32_t cw = RdI32(b, kCellW), ch = RdI32(b, kCellH);
+    const int32_t cw = RdI32(b, CR::CellWidth), ch = RdI32(b, CR::CellHeight);
     {
       msg::DrawTargetScope onWork(DrawWorkObject);
       msg::FillObjectRect(DrawWorkObject, cw, ch);
@@ -286,8 +282,8 @@ void MessageText(uint8_t* base, VariableGetter* g, VariableSetter* st, int32_t o
   }
 
   // Straight onto the back buffer at the event's draw position.
-  const int64_t dx = int64_t(TruncToInt32(RdF32(b, kXdwpos))) + RdI32(b, kDrawOffX) + ScreenOffsetX;
-  const int64_t dy = int64_t(TruncToInt32(RdF32(b, kYdwpos))) + RdI32(b, kDrawOffY) + ScreenOffsetY;
+  const int64_t dx = int64_t(TruncToInt32(RdF32(b, CR::dXdwpos))) + RdI32(b, CR::LayerOffsetX) + ScreenOffsetX;
+  const int64_t dy = int64_t(TruncToInt32(RdF32(b, CR::dYdwpos))) + RdI32(b, CR::LayerOffsetY) + ScreenOffsetY;
   auto at = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   const host::Rect textRect{at(hx1 + dx), at(hy1 + dy), at(int64_t(hx2) + 1 + dx), at(int64_t(hy2) + 1 + dy)};
   const host::Rect shadowRect{at(int64_t(hx1) + 1 + dx), at(int64_t(hy1) + 1 + dy), at(int64_t(hx2) + 2 + dx),

@@ -32,8 +32,8 @@ double Cos4096(int32_t a) { return SineTable4096[a + 1024]; }
 // the current unit.
 void MotionFromSpeeds(uint8_t* o) {
   const double x = RdF32(o, CR::cXadd), y = RdF32(o, CR::cYadd);
-  WrI32(o, kMAngle, RoundSteps(std::atan2(x, -y) / AngleStep, AngleSteps));
-  WrF32(o, kMSpeed, static_cast<float>(std::sqrt(x * x + y * y)));
+  WrI32(o, CR::cMAngle, RoundSteps(std::atan2(x, -y) / AngleStep, AngleSteps));
+  WrF32(o, CR::cMSpeed, static_cast<float>(std::sqrt(x * x + y * y)));
 }
 
 // Adds p to the float at `field`, the product already rounded to 32 bits.
@@ -68,10 +68,10 @@ void SpeedAngle(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, 
   const int32_t a = AngleArg(g, o, a1, a2) & (Fine ? 4095 : 255);
   const float sp = RealArg(g, o, a3, a4);
   const double sn = Fine ? Sin4096(a) : Sin256(a), cs = Fine ? Cos4096(a) : Cos256(a);
-  WrF32(o, kMSpeed, sp);
+  WrF32(o, CR::cMSpeed, sp);
   WrF32(o, CR::cXadd, static_cast<float>(sp * sn));
   WrF32(o, CR::cYadd, static_cast<float>(-(sp * cs)));
-  WrI32(o, kMAngle, Fine ? a >> (4 - AngleShift) : a << AngleShift);
+  WrI32(o, CR::cMAngle, Fine ? a >> (4 - AngleShift) : a << AngleShift);
 }
 
 // 49 and 208: speeds plus the vector of an angle in a fixed unit.
@@ -125,16 +125,16 @@ void SpeedDir(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, in
   }
   WrF32(o, CR::cXadd, static_cast<float>(vx));
   WrF32(o, CR::cYadd, static_cast<float>(vy));
-  WrF32(o, kMSpeed, sp);
-  WrI32(o, kMAngle, d * (AngleSteps / N));
+  WrF32(o, CR::cMSpeed, sp);
+  WrI32(o, CR::cMAngle, d * (AngleSteps / N));
 }
 
 // 85: speeds from cMAngle and cMSpeed, then one step.
 void MoveByMotion(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t, int32_t, int32_t, int32_t) {
   uint8_t* o = BlockAt(base, own);
-  const int32_t m = RdI32(o, kMAngle) & AngleMask;
-  WrI32(o, kMAngle, m);
-  const double sp = RdF32(o, kMSpeed);
+  const int32_t m = RdI32(o, CR::cMAngle) & AngleMask;
+  WrI32(o, CR::cMAngle, m);
+  const double sp = RdF32(o, CR::cMSpeed);
   const auto vx = static_cast<float>(sp * AngleSin(m));
   const auto vy = static_cast<float>(sp * AngleNegCos(m));
   WrF32(o, CR::cXadd, vx);
@@ -149,15 +149,15 @@ void AddMotionVec(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own
   uint8_t* o = BlockAt(base, own);
   const int32_t a = AngleArg(g, o, a1, a2) & AngleMask;
   const double sp = RealArg(g, o, a3, a4);
-  const int32_t m = RdI32(o, kMAngle) & AngleMask;
-  const double ms = RdF32(o, kMSpeed);
+  const int32_t m = RdI32(o, CR::cMAngle) & AngleMask;
+  const double ms = RdF32(o, CR::cMSpeed);
   const double vx = sp * AngleSin(a) + ms * AngleSin(m);
   const double vy = sp * AngleNegCos(a) + ms * AngleNegCos(m);
   int32_t angle = TruncToInt32(std::atan2(vx, -vy) / AngleStep);
   if (angle == INT32_MIN) angle = 0;  // a speed that went NaN has no direction
   if (angle < 0) angle += AngleSteps;
-  WrI32(o, kMAngle, angle);
-  WrF32(o, kMSpeed, static_cast<float>(std::sqrt(vx * vx + vy * vy)));
+  WrI32(o, CR::cMAngle, angle);
+  WrF32(o, CR::cMSpeed, static_cast<float>(std::sqrt(vx * vx + vy * vy)));
 }
 
 // 90: one step along an angle in 256 steps, whatever the unit.

@@ -18,17 +18,6 @@ namespace {
 
 constexpr const char* kNotParticle = "パーティクル描画イベントを指定してください。";
 
-// CharRecord fields of the own event and of the other characters read here.
-constexpr int kHitRan = 12, kParent = 16;
-constexpr int kXpos = 68, kYpos = 72, kXnpos = 80, kYnpos = 84;
-constexpr int kSXsize = 92, kSYsize = 96;
-constexpr int kZoom = 184;
-constexpr int kWidth = 200, kHeight = 204;
-constexpr int kRetVal = 288;
-constexpr int kHitX1 = 304, kHitY1 = 308, kHitX2 = 312, kHitY2 = 316;
-constexpr int kCentX = 984, kCentY = 988;
-constexpr int kDrawX1 = 992, kDrawY1 = 996, kDrawX2 = 1000, kDrawY2 = 1004;
-
 float Var(VariableGetter* g, uint8_t* own, int32_t slot) { return ops::Get(g, own, slot); }
 int32_t IntVar(VariableGetter* g, uint8_t* own, int32_t slot) { return TruncToInt32(Var(g, own, slot)); }
 
@@ -119,8 +108,8 @@ double F(int32_t e, int off) { return ev::F32(e, off); }
 double I(int32_t e, int off) { return ev::I32(e, off); }
 
 Box OwnRect(int32_t own) {
-  const double x = F(own, kXnpos), y = F(own, kYnpos);
-  return {x + I(own, kHitX1), y + I(own, kHitY1), x + I(own, kHitX2), y + I(own, kHitY2)};
+  const double x = F(own, CR::cXnpos.offset), y = F(own, CR::cYnpos.offset);
+  return {x + I(own, CR::cHitX1.offset), y + I(own, CR::cHitY1.offset), x + I(own, CR::cHitX2.offset), y + I(own, CR::cHitY2.offset)};
 }
 
 // The draw character of particle event e, or -1 when it has none.
@@ -134,8 +123,8 @@ int32_t DrawCharacter(int32_t e) {
 Box ParticleBox(int32_t e, int32_t m, double px, double py) {
   const int32_t d = m < 0 ? DrawCharacter(e) : -1;
   if (d < 0) return {px - m, py - m, px + m, py + m};
-  const double cx = I(d, kCentX), cy = I(d, kCentY);
-  return {px + I(d, kHitX1) - cx, py + I(d, kHitY1) - cy, px + I(d, kHitX2) - cx, py + I(d, kHitY2) - cy};
+  const double cx = I(d, CR::cCentX.offset), cy = I(d, CR::cCentY.offset);
+  return {px + I(d, CR::cHitX1.offset) - cx, py + I(d, CR::cHitY1.offset) - cy, px + I(d, CR::cHitX2.offset) - cx, py + I(d, CR::cHitY2.offset) - cy};
 }
 
 struct Hit {
@@ -174,9 +163,9 @@ void BounceRect(const Hit& h, int32_t own, double m, double k) {
   ParticleArray* a = ParticleArrayOf(h.e);
   const float* t0 = a->Trail(h.i, 0);
   const double tx = t0[0], ty = t0[1];
-  const double ox = F(own, kXpos), oy = F(own, kYpos);
-  const double left = ox + I(own, kHitX1), top = oy + I(own, kHitY1);
-  const double right = ox + I(own, kHitX2), bottom = oy + I(own, kHitY2);
+  const double ox = F(own, CR::cXpos.offset), oy = F(own, CR::cYpos.offset);
+  const double left = ox + I(own, CR::cHitX1.offset), top = oy + I(own, CR::cHitY1.offset);
+  const double right = ox + I(own, CR::cHitX2.offset), bottom = oy + I(own, CR::cHitY2.offset);
   int bits = 0;
   auto flip = [&](int off) { ev::StoreF32(h.p, off, static_cast<float>(-k * ev::LoadF32(h.p, off))); };
   if (top > ty + m) {
@@ -302,11 +291,11 @@ void ForLiveParticles(int32_t e, F&& f) {
 // The radius of the circle commands: r, or the draw character's when r < 0.
 double ParticleRadius(int32_t e, int32_t r) {
   const int32_t d = r < 0 ? DrawCharacter(e) : -1;
-  return d < 0 ? r : I(d, kHitRan);
+  return d < 0 ? r : I(d, CR::cHitRan.offset);
 }
 
 Circle OwnCircle(int32_t own, double r) {
-  return {F(own, kXnpos) + I(own, kCentX), F(own, kYnpos) + I(own, kCentY), I(own, kHitRan) + r};
+  return {F(own, CR::cXnpos.offset) + I(own, CR::cCentX.offset), F(own, CR::cYnpos.offset) + I(own, CR::cCentY.offset), I(own, CR::cHitRan.offset) + r};
 }
 
 void CmdHitParticleRef(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
@@ -318,7 +307,7 @@ void CmdHitParticleRef(uint8_t* base, VariableGetter*, VariableSetter*, int32_t 
   const double k = a3 * 0.01;
   ForLiveParticles(a1, [&](const Hit& h) {
     if (h.Age() < 2 || !ParticleBox(a1, a2, h.X(), h.Y()).Touches(rect)) return;
-    ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
+    ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, CR::cRetVal)} + 1));
     SingleAction(h, a4, k, [&] { BounceRect(h, own, a2, k); });
     CountFreed(h);
   });
@@ -333,7 +322,7 @@ void CmdHitPartCirRef(uint8_t* base, VariableGetter*, VariableSetter*, int32_t o
   const double k = a3 * 0.01;
   ForLiveParticles(a1, [&](const Hit& h) {
     if (h.Age() < 2 || !c.Holds(h.X(), h.Y())) return;
-    ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
+    ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, CR::cRetVal)} + 1));
     SingleAction(h, a4, k, [&] { BounceCircle(h, c, k); });
     CountFreed(h);
   });
@@ -349,7 +338,7 @@ void CmdHitParticleH(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t 
   const Box rect = OwnRect(own);
   ForLiveParticles(a1, [&](const Hit& h) {
     if (h.Age() >= 2 && ParticleBox(a1, a2, h.X(), h.Y()).Touches(rect)) {
-      ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
+      ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, CR::cRetVal)} + 1));
       // Code 2 kills like 1 here; 5 and others only count.
       switch (a4) {
         case 0:
@@ -376,7 +365,7 @@ void CmdHitParticleH(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t 
     for (int32_t j = 0; j <= last && j != n; ++j) {
       const float* t = a->Trail(h.i, j);
       if (!ParticleBox(a1, a2, t[0], t[1]).Touches(rect)) continue;
-      ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
+      ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, CR::cRetVal)} + 1));
       if (a4 == 2) ev::StoreI32(h.p, particle::kAge, -1);
     }
   });
@@ -385,7 +374,7 @@ void CmdHitParticleH(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t 
 // The particle events a1..a2 of the scene, other kinds skipped.
 // A particle that hit counts in the answer, then takes the range action.
 void CountHit(uint8_t* o, const Hit& h, int32_t action) {
-  ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
+  ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, CR::cRetVal)} + 1));
   RangeAction(h, action);
   CountFreed(h);
 }
@@ -432,7 +421,7 @@ bool GroupSpan(int32_t own, int32_t* first, int32_t* last) {
   *last = -1;
   for (int32_t e = 0; e < EventCount; ++e) {
     if (!ActiveCharacter(e)) continue;
-    if (e != own && int64_t{e} + ev::I32(e, kParent) != own) continue;
+    if (e != own && int64_t{e} + ev::I32(e, CR::cParent) != own) continue;
     if (*first < 0) *first = e;
     *last = e;
   }
@@ -450,7 +439,7 @@ void CmdHitGroup(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, i
   if (!IsCircle) {
     for (int32_t e = first; e <= last; ++e) {
       if (!ActiveCharacter(e)) continue;
-      if (e != own && int64_t{e} + ev::I32(e, kParent) != own) continue;
+      if (e != own && int64_t{e} + ev::I32(e, CR::cParent) != own) continue;
       const Box r = OwnRect(e);
       all = {std::min(all.l, r.l), std::min(all.t, r.t), std::max(all.r, r.r), std::max(all.b, r.b)};
     }
@@ -469,30 +458,30 @@ void CmdHitGroup(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, i
         any = true;
         RangeAction(h, a4);
       }
-      if (any) ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, kRetVal)} + 1));
+      if (any) ops::Answer(o, particle::Wrap32(int64_t{RdI32(o, CR::cRetVal)} + 1));
       CountFreed(h);
     });
   });
 }
 
 // Half the current picture cell of a character.
-double HalfW(int32_t e) { return (I(e, kDrawX2) - I(e, kDrawX1)) / 2.0; }
-double HalfH(int32_t e) { return (I(e, kDrawY2) - I(e, kDrawY1)) / 2.0; }
+double HalfW(int32_t e) { return (I(e, CR::dDrawX2.offset) - I(e, CR::dDrawX1.offset)) / 2.0; }
+double HalfH(int32_t e) { return (I(e, CR::dDrawY2.offset) - I(e, CR::dDrawY1.offset)) / 2.0; }
 double Ratio(double a, double b) { return b != 0 ? a / b : 0.0; }
 
 void CmdHitParticleZm(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
                       int32_t a4) {
   uint8_t* o = BlockAt(base, own);
   ops::Answer(o, 0);
-  const double zoom = F(own, kZoom);
-  const double sx = zoom < 9999 ? zoom * 0.01 : Ratio(F(own, kSXsize), I(own, kWidth));
-  const double sy = zoom < 9999 ? zoom * 0.01 : Ratio(F(own, kSYsize), I(own, kHeight));
+  const double zoom = F(own, CR::dZoom.offset);
+  const double sx = zoom < 9999 ? zoom * 0.01 : Ratio(F(own, CR::dSXsize.offset), I(own, CR::CellWidth.offset));
+  const double sy = zoom < 9999 ? zoom * 0.01 : Ratio(F(own, CR::dSYsize.offset), I(own, CR::CellHeight.offset));
   const double hw = HalfW(own), hh = HalfH(own);
   Box rect;
-  rect.l = F(own, kXnpos) + hw - (hw - I(own, kHitX1)) * sx;
-  rect.r = rect.l + (I(own, kHitX2) - I(own, kHitX1)) * sx;
-  rect.t = F(own, kYnpos) + hh - (hh - I(own, kHitY1)) * sy;
-  rect.b = rect.t + (I(own, kHitY2) - I(own, kHitY1)) * sy;
+  rect.l = F(own, CR::cXnpos.offset) + hw - (hw - I(own, CR::cHitX1.offset)) * sx;
+  rect.r = rect.l + (I(own, CR::cHitX2.offset) - I(own, CR::cHitX1.offset)) * sx;
+  rect.t = F(own, CR::cYnpos.offset) + hh - (hh - I(own, CR::cHitY1.offset)) * sy;
+  rect.b = rect.t + (I(own, CR::cHitY2.offset) - I(own, CR::cHitY1.offset)) * sy;
   ForRange(a1, a2, [&](int32_t e) {
     const int32_t d = a3 < 0 ? DrawCharacter(e) : -1;
     ForLiveParticles(e, [&](const Hit& h) {
@@ -502,16 +491,16 @@ void CmdHitParticleZm(uint8_t* base, VariableGetter*, VariableSetter*, int32_t o
         box = ParticleBox(e, a3, h.X(), h.Y());
       } else {
         double zx, zy;
-        if (F(d, kZoom) < 9999) {
+        if (F(d, CR::dZoom.offset) < 9999) {
           zx = zy = (PSlot(e, pslot::kZoom1) - h.Age() * double(PSlotF(e, pslot::kZoomLifeStep))) * 0.01;
         } else {
-          zx = Ratio(ev::LoadF32(h.p, particle::kWidth), I(d, kWidth));
-          zy = Ratio(ev::LoadF32(h.p, particle::kHeight), I(d, kHeight));
+          zx = Ratio(ev::LoadF32(h.p, particle::kWidth), I(d, CR::CellWidth.offset));
+          zy = Ratio(ev::LoadF32(h.p, particle::kHeight), I(d, CR::CellHeight.offset));
         }
-        box.l = h.X() - (HalfW(d) - I(d, kHitX1)) * zx;
-        box.r = box.l + (I(d, kHitX2) - I(d, kHitX1)) * zx;
-        box.t = h.Y() - (HalfH(d) - I(d, kHitY1)) * zy;
-        box.b = box.t + (I(d, kHitY2) - I(d, kHitY1)) * zy;
+        box.l = h.X() - (HalfW(d) - I(d, CR::cHitX1.offset)) * zx;
+        box.r = box.l + (I(d, CR::cHitX2.offset) - I(d, CR::cHitX1.offset)) * zx;
+        box.t = h.Y() - (HalfH(d) - I(d, CR::cHitY1.offset)) * zy;
+        box.b = box.t + (I(d, CR::cHitY2.offset) - I(d, CR::cHitY1.offset)) * zy;
       }
       if (!box.Touches(rect)) return;
       CountHit(o, h, a4);
@@ -523,19 +512,19 @@ void CmdHitPartCirZm(uint8_t* base, VariableGetter*, VariableSetter*, int32_t ow
                      int32_t a4) {
   uint8_t* o = BlockAt(base, own);
   ops::Answer(o, 0);
-  const double z = F(own, kZoom) * 0.01;
+  const double z = F(own, CR::dZoom.offset) * 0.01;
   const double hw = HalfW(own), hh = HalfH(own);
-  const double cx = F(own, kXnpos) + hw - (hw - I(own, kCentX)) * z;
-  const double cy = F(own, kYnpos) + hh - (hh - I(own, kCentY)) * z;
+  const double cx = F(own, CR::cXnpos.offset) + hw - (hw - I(own, CR::cCentX.offset)) * z;
+  const double cy = F(own, CR::cYnpos.offset) + hh - (hh - I(own, CR::cCentY.offset)) * z;
   ForRange(a1, a2, [&](int32_t e) {
     const int32_t d = a3 < 0 ? DrawCharacter(e) : -1;
     ForLiveParticles(e, [&](const Hit& h) {
       if (h.Age() < 2) return;
-      double r = I(own, kHitRan) * z;
+      double r = I(own, CR::cHitRan.offset) * z;
       if (d < 0)
         r += a3;
       else
-        r += I(d, kHitRan) * (PSlot(e, pslot::kZoom1) - h.Age() * double(PSlotF(e, pslot::kZoomLifeStep))) * 0.01;
+        r += I(d, CR::cHitRan.offset) * (PSlot(e, pslot::kZoom1) - h.Age() * double(PSlotF(e, pslot::kZoomLifeStep))) * 0.01;
       if (!Circle{cx, cy, r}.Holds(h.X(), h.Y())) return;
       CountHit(o, h, a4);
     });

@@ -18,18 +18,6 @@ using namespace script;
 namespace {
 
 // CharRecord fields used here.
-constexpr int kInitX = 0, kInitY = 4;
-constexpr int kParent = 16;
-constexpr int kLayer = 32;
-constexpr int kXpos = 68, kYpos = 72;
-constexpr int kXnpos = 80, kYnpos = 84;
-constexpr int kNowFrm = 124;
-constexpr int kDAngle = 132;
-constexpr int kPthEvt = 144, kPtNSpd = 148, kPtNPoi = 152, kPtWait = 154, kOriginX = 156, kOriginY = 158;
-constexpr int kXadd = 212, kYadd = 216;
-constexpr int kRetVal = 288;
-constexpr int kRefFrame = 292;
-constexpr int kCentX = 984, kCentY = 988;
 // PathDataBlock: the path's base point.
 constexpr int kPathBaseX = 8, kPathBaseY = 12;
 
@@ -48,8 +36,8 @@ struct Vec2 {
   float x, y;
 };
 Vec2 Centre(const uint8_t* b) {
-  return Vec2{RdF32(b, kXnpos) + static_cast<float>(RdI32(b, kCentX)),
-              RdF32(b, kYnpos) + static_cast<float>(RdI32(b, kCentY))};
+  return Vec2{RdF32(b, CR::cXnpos) + static_cast<float>(RdI32(b, CR::cCentX)),
+              RdF32(b, CR::cYnpos) + static_cast<float>(RdI32(b, CR::cCentY))};
 }
 
 // The vector of the aiming commands: own centre to the target's centre, or
@@ -59,8 +47,8 @@ Vec2 AimVector(uint8_t* base, int32_t own, int32_t target) {
   const uint8_t* o = BlockAt(base, own);
   const Vec2 oc = Centre(o);
   if (target == own || !ValidEvent(target)) {
-    const float bx = RdF32(o, kXpos) + static_cast<float>(RdI32(o, kCentX));
-    const float by = RdF32(o, kYpos) + static_cast<float>(RdI32(o, kCentY));
+    const float bx = RdF32(o, CR::cXpos) + static_cast<float>(RdI32(o, CR::cCentX));
+    const float by = RdF32(o, CR::cYpos) + static_cast<float>(RdI32(o, CR::cCentY));
     return Vec2{bx - oc.x, by - oc.y};
   }
   const Vec2 tc = Centre(BlockAt(base, target));
@@ -76,7 +64,7 @@ int32_t DirectionIndex(const uint8_t* table, int32_t n, int32_t ix, int32_t iy) 
 
 // Parent of the own event: own + cParent, or -1 when that names no record.
 int32_t ParentOf(uint8_t* base, int32_t own) {
-  const int64_t p = static_cast<int64_t>(own) + RdI32(BlockAt(base, own), kParent);
+  const int64_t p = static_cast<int64_t>(own) + RdI32(BlockAt(base, own), CR::cParent);
   return p >= 0 && p <= EventCount ? static_cast<int32_t>(p) : -1;
 }
 int32_t ParentActive(uint8_t* base, int32_t p) { return p >= 0 && StatusOf(base, p) == kStatusActive ? 1 : 0; }
@@ -93,12 +81,12 @@ void SpeedToEvent(uint8_t* base, VariableGetter* getters, VariableSetter*, int32
   const float dx = tc.x - oc.x, dy = tc.y - oc.y;
   const float len = std::sqrt(dx * dx + dy * dy);
   if (len == 0.0f) {
-    WrF32(o, kXadd, 0.0f);
-    WrF32(o, kYadd, 0.0f);
+    WrF32(o, CR::cXadd, 0.0f);
+    WrF32(o, CR::cYadd, 0.0f);
     return;
   }
-  WrF32(o, kXadd, static_cast<float>(s * dx / len));
-  WrF32(o, kYadd, static_cast<float>(s * dy / len));
+  WrF32(o, CR::cXadd, static_cast<float>(s * dx / len));
+  WrF32(o, CR::cYadd, static_cast<float>(s * dy / len));
 }
 
 template <int32_t N>
@@ -123,15 +111,15 @@ template <int32_t N, const uint8_t* Table>
 void SpeedDirGet(uint8_t* base, VariableGetter*, VariableSetter* setters, int32_t own, int32_t a1, int32_t, int32_t,
                  int32_t) {
   uint8_t* o = BlockAt(base, own);
-  WrI32(o, kRetVal, 0);
-  const float sx = RdF32(o, kXadd), sy = RdF32(o, kYadd);
+  WrI32(o, CR::cRetVal, 0);
+  const float sx = RdF32(o, CR::cXadd), sy = RdF32(o, CR::cYadd);
   int64_t ix = TruncToInt32(sx * 10.0f), iy = TruncToInt32(sy * 10.0f);
   if (std::llabs(ix) > 127 || std::llabs(iy) > 127) {
     ix = TruncToInt32(sx * 0.5f);
     iy = TruncToInt32(sy * 0.5f);
   }
   if (std::llabs(ix) >= 128 || std::llabs(iy) >= 128 || (ix == 0 && iy == 0)) return;
-  WrI32(o, kRetVal, 1);
+  WrI32(o, CR::cRetVal, 1);
   SetVar(setters, o, a1, static_cast<float>(Table[(iy + 127) * 255 + (ix + 127)]));
 }
 
@@ -139,20 +127,20 @@ void SpeedDirGet(uint8_t* base, VariableGetter*, VariableSetter* setters, int32_
 void NearestCharacter(uint8_t* base, int32_t own, int32_t first, int32_t last, int32_t skip, bool byLayer,
                       int32_t layer) {
   uint8_t* o = BlockAt(base, own);
-  WrI32(o, kRetVal, 0);
+  WrI32(o, CR::cRetVal, 0);
   const Vec2 oc = Centre(o);
   float best = FLT_MAX;
   ScanRange(base, EventCount, first, last, [&](int32_t e) {
     if (e == own || e == skip) return true;
     if (StatusOf(base, e) != kStatusActive || KindOf(base, e) != kKindCharacter) return true;
     const uint8_t* b = BlockAt(base, e);
-    if (byLayer && RdI32(b, kLayer) != layer) return true;
+    if (byLayer && RdI32(b, CR::dLayer) != layer) return true;
     const Vec2 c = Centre(b);
     const float dx = c.x - oc.x, dy = c.y - oc.y;
     const float d2 = dx * dx + dy * dy;
     if (d2 < best) {
       best = d2;
-      WrI32(o, kRetVal, e);
+      WrI32(o, CR::cRetVal, e);
     }
     return true;
   });
@@ -179,12 +167,12 @@ void FollowPar(uint8_t* base, VariableGetter* getters, VariableSetter*, int32_t 
   const int32_t p = ParentOf(base, own);
   if (p >= 0) {
     const uint8_t* pb = BlockAt(base, p);
-    const float px = RdF32(pb, kXnpos) + static_cast<float>(RdI32(o, kInitX));
-    const float py = static_cast<float>(RdI32(o, kInitY)) + RdF32(pb, kYnpos);
-    WrF32(o, kXnpos, ox + px);
-    WrF32(o, kYnpos, oy + py);
+    const float px = RdF32(pb, CR::cXnpos) + static_cast<float>(RdI32(o, CR::cInitX));
+    const float py = static_cast<float>(RdI32(o, CR::cInitY)) + RdF32(pb, CR::cYnpos);
+    WrF32(o, CR::cXnpos, ox + px);
+    WrF32(o, CR::cYnpos, oy + py);
   }
-  WrI32(o, kRetVal, ParentActive(base, p));
+  WrI32(o, CR::cRetVal, ParentActive(base, p));
 }
 
 void FollowParCent(uint8_t* base, VariableGetter* getters, VariableSetter*, int32_t own, int32_t a1, int32_t a2,
@@ -194,12 +182,12 @@ void FollowParCent(uint8_t* base, VariableGetter* getters, VariableSetter*, int3
   const int32_t p = ParentOf(base, own);
   if (p >= 0) {
     const uint8_t* pb = BlockAt(base, p);
-    const int64_t cdx = static_cast<int64_t>(RdI32(pb, kCentX)) - RdI32(o, kCentX);
-    const int64_t cdy = static_cast<int64_t>(RdI32(pb, kCentY)) - RdI32(o, kCentY);
-    WrF32(o, kXnpos, ox + (RdF32(pb, kXnpos) + static_cast<float>(cdx)));
-    WrF32(o, kYnpos, oy + (RdF32(pb, kYnpos) + static_cast<float>(cdy)));
+    const int64_t cdx = static_cast<int64_t>(RdI32(pb, CR::cCentX)) - RdI32(o, CR::cCentX);
+    const int64_t cdy = static_cast<int64_t>(RdI32(pb, CR::cCentY)) - RdI32(o, CR::cCentY);
+    WrF32(o, CR::cXnpos, ox + (RdF32(pb, CR::cXnpos) + static_cast<float>(cdx)));
+    WrF32(o, CR::cYnpos, oy + (RdF32(pb, CR::cYnpos) + static_cast<float>(cdy)));
   }
-  WrI32(o, kRetVal, ParentActive(base, p));
+  WrI32(o, CR::cRetVal, ParentActive(base, p));
 }
 
 void FollowParRot(uint8_t* base, VariableGetter* getters, VariableSetter*, int32_t own, int32_t a1, int32_t a2,
@@ -208,19 +196,19 @@ void FollowParRot(uint8_t* base, VariableGetter* getters, VariableSetter*, int32
   const float ox = Var(getters, o, a1), oy = Var(getters, o, a2);
   const int32_t p = ParentOf(base, own);
   if (p < 0) {
-    WrI32(o, kRetVal, 0);
+    WrI32(o, CR::cRetVal, 0);
     return;
   }
   const uint8_t* pb = BlockAt(base, p);
-  const float pX = RdF32(pb, kXnpos), pY = RdF32(pb, kYnpos);
-  const float ocx = static_cast<float>(RdI32(o, kCentX)), ocy = static_cast<float>(RdI32(o, kCentY));
-  const float pcx = static_cast<float>(RdI32(pb, kCentX)), pcy = static_cast<float>(RdI32(pb, kCentY));
-  const float dx = (ox + pX + static_cast<float>(RdI32(o, kInitX)) + ocx) - (pX + pcx);
-  const float dy = (oy + pY + static_cast<float>(RdI32(o, kInitY)) + ocy) - (pY + pcy);
-  const int32_t parentAngle = RdI32(pb, kDAngle);
+  const float pX = RdF32(pb, CR::cXnpos), pY = RdF32(pb, CR::cYnpos);
+  const float ocx = static_cast<float>(RdI32(o, CR::cCentX)), ocy = static_cast<float>(RdI32(o, CR::cCentY));
+  const float pcx = static_cast<float>(RdI32(pb, CR::cCentX)), pcy = static_cast<float>(RdI32(pb, CR::cCentY));
+  const float dx = (ox + pX + static_cast<float>(RdI32(o, CR::cInitX)) + ocx) - (pX + pcx);
+  const float dy = (oy + pY + static_cast<float>(RdI32(o, CR::cInitY)) + ocy) - (pY + pcy);
+  const int32_t parentAngle = RdI32(pb, CR::dAngle);
 
-  WrF32(o, kXnpos, pX + pcx - ocx);
-  WrF32(o, kYnpos, pY + pcy - ocy);
+  WrF32(o, CR::cXnpos, pX + pcx - ocx);
+  WrF32(o, CR::cYnpos, pY + pcy - ocy);
   const double len = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
   if (a4 == 0) {
     const int32_t r = RoundSteps(std::atan2(static_cast<double>(dx), -static_cast<double>(dy)) / AngleStep, AngleSteps);
@@ -230,11 +218,11 @@ void FollowParRot(uint8_t* base, VariableGetter* getters, VariableSetter*, int32
   } else {
     const double t = std::atan2(static_cast<double>(dx), -static_cast<double>(dy)) -
                      parentAngle * 2.0 * std::numbers::pi / AngleSteps;
-    WrF32(o, kXnpos, RdF32(o, kXnpos) + static_cast<float>(len * std::sin(t)));
-    WrF32(o, kYnpos, RdF32(o, kYnpos) + static_cast<float>(len * std::cos(t)));
+    WrF32(o, CR::cXnpos, RdF32(o, CR::cXnpos) + static_cast<float>(len * std::sin(t)));
+    WrF32(o, CR::cYnpos, RdF32(o, CR::cYnpos) + static_cast<float>(len * std::cos(t)));
   }
-  if (a3 != 0) WrI32(o, kDAngle, parentAngle);
-  WrI32(o, kRetVal, ParentActive(base, p));
+  if (a3 != 0) WrI32(o, CR::dAngle, parentAngle);
+  WrI32(o, CR::cRetVal, ParentActive(base, p));
 }
 
 void GetParSpeed(uint8_t* base, VariableGetter*, VariableSetter* setters, int32_t own, int32_t a1, int32_t a2,
@@ -243,11 +231,11 @@ void GetParSpeed(uint8_t* base, VariableGetter*, VariableSetter* setters, int32_
   const int32_t p = ParentOf(base, own);
   if (p >= 0) {
     const uint8_t* pb = BlockAt(base, p);
-    const float x = RdF32(pb, kXadd), y = RdF32(pb, kYadd);
+    const float x = RdF32(pb, CR::cXadd), y = RdF32(pb, CR::cYadd);
     SetVar(setters, o, a1, x);
     SetVar(setters, o, a2, y);
   }
-  WrI32(o, kRetVal, ParentActive(base, p));
+  WrI32(o, CR::cRetVal, ParentActive(base, p));
 }
 
 void GetParSpeedSum(uint8_t* base, VariableGetter*, VariableSetter* setters, int32_t own, int32_t a1, int32_t a2,
@@ -256,11 +244,11 @@ void GetParSpeedSum(uint8_t* base, VariableGetter*, VariableSetter* setters, int
   const int32_t p = ParentOf(base, own);
   if (p >= 0) {
     const uint8_t* pb = BlockAt(base, p);
-    const float x = RdF32(pb, kXadd) + RdF32(o, kXadd), y = RdF32(pb, kYadd) + RdF32(o, kYadd);
+    const float x = RdF32(pb, CR::cXadd) + RdF32(o, CR::cXadd), y = RdF32(pb, CR::cYadd) + RdF32(o, CR::cYadd);
     SetVar(setters, o, a1, x);
     SetVar(setters, o, a2, y);
   }
-  WrI32(o, kRetVal, ParentActive(base, p));
+  WrI32(o, CR::cRetVal, ParentActive(base, p));
 }
 
 void CopyParState(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t, int32_t, int32_t, int32_t) {
@@ -270,10 +258,10 @@ void CopyParState(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, 
 
 void ShowParFrame(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t, int32_t, int32_t, int32_t) {
   uint8_t* o = BlockAt(base, own);
-  if (RdI32(o, kParent) == 0) return;
+  if (RdI32(o, CR::cParent) == 0) return;
   const int32_t p = ParentOf(base, own);
   if (p < 0) return;
-  const bool shown = StatusOf(base, p) == kStatusActive && RdI16(BlockAt(base, p), kNowFrm) == RdI32(o, kRefFrame);
+  const bool shown = StatusOf(base, p) == kStatusActive && RdI16(BlockAt(base, p), CR::cNowFrm) == RdI32(o, CR::RefFrame);
   WrI32(RecordAt(base, own), 0, shown ? kStatusActive : kStatusSleep);
 }
 
@@ -284,7 +272,7 @@ bool IsPathEvent(uint8_t* base, int32_t id) { return ValidEvent(id) && id < Even
 void PathStep(uint8_t* base, VariableGetter* getters, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
               int32_t a4) {
   uint8_t* o = BlockAt(base, own);
-  if (!IsPathEvent(base, RdI32(o, kPthEvt))) {
+  if (!IsPathEvent(base, RdI32(o, CR::cPthEvt))) {
     ReportScriptError(own, "パスデータ", "パスデータを指定してください。");
     return;
   }
@@ -305,37 +293,37 @@ void PathStepVar(uint8_t* base, VariableGetter* getters, VariableSetter* setters
   uint8_t* o = BlockAt(base, own);
   uint8_t* x = BlockAt(base, scratch);
   const uint8_t* path = BlockAt(base, a3);
-  WrI32(x, kInitX, RdI32(path, kPathBaseX));
-  WrI32(x, kInitY, RdI32(path, kPathBaseY));
-  WrI32(x, kCentX, 0);
-  WrI32(x, kCentY, 0);
-  if (a1 != 0) WrF32(x, kXnpos, Var(getters, o, a1));
-  if (a2 != 0) WrF32(x, kYnpos, Var(getters, o, a2));
-  if (a3 != 0) WrI32(x, kPthEvt, a3);
+  WrI32(x, CR::cInitX, RdI32(path, kPathBaseX));
+  WrI32(x, CR::cInitY, RdI32(path, kPathBaseY));
+  WrI32(x, CR::cCentX, 0);
+  WrI32(x, CR::cCentY, 0);
+  if (a1 != 0) WrF32(x, CR::cXnpos, Var(getters, o, a1));
+  if (a2 != 0) WrF32(x, CR::cYnpos, Var(getters, o, a2));
+  if (a3 != 0) WrI32(x, CR::cPthEvt, a3);
   // The five state variables must all be slots of the table.
   const bool state = a4 > 0 && a4 + 4 < kVariableCount;
   if (state) {
-    WrF32(x, kPtNSpd, static_cast<float>(static_cast<double>(Var(getters, o, a4)) * 1e-9));
-    WrI16(x, kPtNPoi, TruncToInt16(Var(getters, o, a4 + 1)));
-    WrI16(x, kPtWait, TruncToInt16(Var(getters, o, a4 + 2)));
-    WrI16(x, kOriginX, TruncToInt16(Var(getters, o, a4 + 3)));
-    WrI16(x, kOriginY, TruncToInt16(Var(getters, o, a4 + 4)));
+    WrF32(x, CR::cPtNSpd, static_cast<float>(static_cast<double>(Var(getters, o, a4)) * 1e-9));
+    WrI16(x, CR::cPtNPoi, TruncToInt16(Var(getters, o, a4 + 1)));
+    WrI16(x, CR::cPtWait, TruncToInt16(Var(getters, o, a4 + 2)));
+    WrI16(x, CR::PathOriginX, TruncToInt16(Var(getters, o, a4 + 3)));
+    WrI16(x, CR::PathOriginY, TruncToInt16(Var(getters, o, a4 + 4)));
   }
 
   MovePath(scratch, 0.0, 1.0, 1.0);
 
   // The path step may run scripts that replace the scene's events.
   if (EventArray != base || own > EventCount || scratch != EventCount) return;
-  if (a1 != 0) SetVar(setters, o, a1, RdF32(x, kXnpos));
-  if (a2 != 0) SetVar(setters, o, a2, RdF32(x, kYnpos));
+  if (a1 != 0) SetVar(setters, o, a1, RdF32(x, CR::cXnpos));
+  if (a2 != 0) SetVar(setters, o, a2, RdF32(x, CR::cYnpos));
   if (state) {
     // The speed travels as speed x 10^9, stored like any value: an integer
     // variable takes a speed of 2.15 or more as -2147483648.
-    SetVar(setters, o, a4, static_cast<float>(static_cast<double>(RdF32(x, kPtNSpd)) * 1e9));
-    SetVar(setters, o, a4 + 1, RdI16(x, kPtNPoi));
-    SetVar(setters, o, a4 + 2, RdI16(x, kPtWait));
-    SetVar(setters, o, a4 + 3, RdI16(x, kOriginX));
-    SetVar(setters, o, a4 + 4, RdI16(x, kOriginY));
+    SetVar(setters, o, a4, static_cast<float>(static_cast<double>(RdF32(x, CR::cPtNSpd)) * 1e9));
+    SetVar(setters, o, a4 + 1, RdI16(x, CR::cPtNPoi));
+    SetVar(setters, o, a4 + 2, RdI16(x, CR::cPtWait));
+    SetVar(setters, o, a4 + 3, RdI16(x, CR::PathOriginX));
+    SetVar(setters, o, a4 + 4, RdI16(x, CR::PathOriginY));
   }
 }
 

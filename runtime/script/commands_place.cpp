@@ -141,8 +141,8 @@ void PutActiveFan(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own
     PlaceWithOffset(base, own, e, ox, oy);
     uint8_t* b = BlockAt(base, e);
     a &= AngleMask;
-    WrI32(b, kMAngle, a);
-    WrF32(b, kMSpeed, sp);
+    WrI32(b, CR::cMAngle, a);
+    WrF32(b, CR::cMSpeed, sp);
     WrF32(b, CR::cXadd, static_cast<float>(sp * AngleSin(a)));
     WrF32(b, CR::cYadd, static_cast<float>(sp * AngleNegCos(a)));
     Activate(base, own, e);

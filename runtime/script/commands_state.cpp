@@ -150,7 +150,7 @@ bool AreaOf(uint8_t* base, int32_t r, int64_t marginX, int64_t marginY, Area& ou
   if (!InScene(r)) return false;
   const uint8_t* rb = BlockAt(base, r);
   int64_t l = SceneViewport.left, t = SceneViewport.top, rr = SceneViewport.right, bb = SceneViewport.bottom;
-  if (RdI32(rb, kDwType) != 0) {
+  if (RdI32(rb, CR::dDwType) != 0) {
     l = RdI32(rb, CR::dDrawX1);
     t = RdI32(rb, CR::dDrawY1);
     rr = RdI32(rb, CR::dDrawX2);
@@ -312,7 +312,7 @@ void AnimSet(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int
     WrI32(o, CR::CellWidth, cellW);
     WrI32(o, CR::CellHeight, RdI32(anim, 4 * kAnimCellH));
     const int32_t picture = RdI32(anim, 4 * kAnimPicture);
-    WrI32(o, kBmpId, picture);
+    WrI32(o, CR::dBMPID, picture);
     // A picture that was never loaded, or cells without width, keep the cells per row.
     const int32_t width = PictureObjectWidth(picture);
     if (width > 0 && cellW > 0) WrI32(o, CR::CellsPerRow, width / cellW);

@@ -18,11 +18,6 @@ void RegisterPlaceCommands(ScriptCommandHandler* table);
 namespace evcmd {
 
 // Fields of a CharRecord used by these families beyond those of script_types.h.
-constexpr int kMAngle = 20;
-constexpr int kMSpeed = 24;
-constexpr int kDwType = 136;
-constexpr int kBmpId = 192;
-constexpr int kHitEvt = 300;
 // ParticleDataBlock slot 84: the emitter derives its per-step settings again while it is 0.
 constexpr int kEmitterSetUp = 84 * 4;
 

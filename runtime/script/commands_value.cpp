@@ -14,10 +14,6 @@ using namespace ops;
 
 constexpr char kDivByZero[] = "0除算を検知しました。";
 
-constexpr int32_t kTextField = 972;
-constexpr int32_t kTextFieldBytes = 12;
-constexpr int32_t kHitX1 = 304, kHitY1 = 308, kHitX2 = 312, kHitY2 = 316;
-
 // ---- Assignment ----
 
 void Let(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,
@@ -324,19 +320,19 @@ void GetDate(uint8_t* base, VariableGetter*, VariableSetter* s, int32_t own, int
 void SetHitRect(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t a1, int32_t a2,
                 int32_t a3, int32_t a4) {
   uint8_t* b = BlockAt(base, own);
-  WrI32(b, kHitX1, a1);
-  WrI32(b, kHitY1, a2);
-  WrI32(b, kHitX2, a3);
-  WrI32(b, kHitY2, a4);
+  WrI32(b, CR::cHitX1, a1);
+  WrI32(b, CR::cHitY1, a2);
+  WrI32(b, CR::cHitX2, a3);
+  WrI32(b, CR::cHitY2, a4);
 }
 
 void SetTextCh(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int32_t a1,
                int32_t a2, int32_t a3, int32_t a4) {
-  if (static_cast<uint32_t>(a1) >= kTextFieldBytes) return;
+  if (static_cast<uint32_t>(a1) >= CR::kTextSize) return;
   int32_t e = a4 == 0 ? own : a4;
   if (!EventOk(e)) return;
   int32_t v = IntOr(g, BlockAt(base, own), a2, a3);
-  BlockAt(base, e)[kTextField + a1] = static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu);
+  BlockAt(base, e)[CR::kTextOffset + a1] = static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFFu);
 }
 
 }  // namespace
