@@ -163,6 +163,12 @@ int Count(const Frame& f, int x0, int y0, int x1, int y1, Match match) {
   return n;
 }
 
+// The message text is white; its glyphs' smoothed edges are light grey.
+bool Light(uint32_t c) {
+  const int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+  return std::min({r, g, b}) >= 0xC0 && std::max({r, g, b}) - std::min({r, g, b}) <= 16;
+}
+
 // Left edge of the slime's body colour, -1 when it is not on the screen.
 int SlimeLeft(const Frame& f) {
   for (int x = 0; x < f.width; ++x)
@@ -221,11 +227,7 @@ TEST(SampleGameFrames, TheMessageWindowTypesItsGreetingOverItsFrame) {
   ASSERT_EQ(frames.size(), 2u);
   const int left = sample::kMsgX + sample::kTextLeft, top = sample::kMsgY + sample::kTextTop;
   const int right = sample::kMsgX + sample::kTextRight;
-  // The text is white; its glyphs' smoothed edges are light grey.
-  const auto light = [](uint32_t c) {
-    const int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
-    return std::min({r, g, b}) >= 0xC0 && std::max({r, g, b}) - std::min({r, g, b}) <= 16;
-  };
+  const auto light = Light;
   const int lineHeight = 18;
   const auto line = [&](const Frame& f, int n) {
     return Count(f, left, top + n * lineHeight, right, top + (n + 1) * lineHeight, light);
@@ -302,27 +304,38 @@ TEST(SampleGameFrames, TheSecondScenesStarIsDrawnAndMovesDown) {
 // be loaded for the way the probe decided: as textures when it succeeds, as
 // blit objects when it fails and drawing falls back.
 TEST(SampleGameFrames, TheFieldShowsWhetherTheDirect3DProbeSucceedsOrFails) {
+  // The message window is checked where both its text and its draw method
+  // go through the device, or both through plain blits (the sample itself
+  // asks for Direct3D drawing).
   struct Case {
     const char* setting;
     bool probeFails;
     int use3D, direct3DSetting;
+    bool window;
   } cases[] = {
-      {"0", false, 1, 0},
-      {"1", false, 1, 1},
-      {"1", true, 0, 0},
-      {"0", true, 0, 0},
+      {"0", false, 1, 0, false},
+      {"1", false, 1, 1, true},
+      {"1", true, 0, 0, true},
+      {"0", true, 0, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("Direct3D setting ") + c.setting + (c.probeFails ? ", probe fails" : ", probe works"));
     velktest::TempDir dir;
     const std::string folder = dir.path() + "/sample";
     sample::MakeSampleGame(folder, {sample::SettingRow(formats::kCodeDirect3D, c.setting)});
-    const std::vector<Frame> frames = RunAndCapture(folder, {20}, c.probeFails);
+    const std::vector<Frame> frames = RunAndCapture(folder, {40}, c.probeFails);
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].use3D, c.use3D);
-    EXPECT_EQ(frames[0].direct3DSetting, c.direct3DSetting);
-    ExpectFaceAt(frames[0], sample::kHeroX, sample::kHeroY);
-    EXPECT_TRUE(Near(frames[0].At(18 * sample::kChip + 8, 8), sample::ChipColour(sample::kRock)));
+    const Frame& f = frames[0];
+    EXPECT_EQ(f.use3D, c.use3D);
+    EXPECT_EQ(f.direct3DSetting, c.direct3DSetting);
+    ExpectFaceAt(f, sample::kHeroX, sample::kHeroY);
+    EXPECT_TRUE(Near(f.At(18 * sample::kChip + 8, 8), sample::ChipColour(sample::kRock)));
+    if (c.window) {
+      EXPECT_TRUE(Near(f.At(sample::kMsgX + sample::kMsgW - 8, sample::kMsgY + sample::kMsgH - 5), sample::kMsgGround));
+      EXPECT_GT(Count(f, sample::kMsgX + sample::kTextLeft, sample::kMsgY + sample::kTextTop,
+                      sample::kMsgX + sample::kTextRight, sample::kMsgY + sample::kTextTop + 18, Light),
+                30);
+    }
   }
 }
 
