@@ -9,14 +9,27 @@
 #include <cstring>
 #include <vector>
 
+#include "host/core/files.h"
+
 namespace {
 
 constexpr uint32_t kMaxSide = 16384;
 constexpr uint64_t kMaxPixels = uint64_t(64) << 20;
 
-void ReadFromFile(png_structp png, png_bytep out, png_size_t length) {
-  FILE* f = static_cast<FILE*>(png_get_io_ptr(png));
-  if (std::fread(out, 1, length, f) != length) png_error(png, "short read");
+// Pictures are decoded from memory; a PNG file is never larger than this.
+constexpr size_t kMaxFileBytes = size_t(256) << 20;
+
+struct Source {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t at = 0;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+  auto* src = static_cast<Source*>(png_get_io_ptr(png));
+  if (length > src->size - src->at) png_error(png, "short read");
+  std::memcpy(out, src->data + src->at, length);
+  src->at += length;
 }
 
 // A damaged picture is the caller's "cannot load" case; nothing is printed.
@@ -49,19 +62,18 @@ struct Decode {
   png_structp png = nullptr;
   png_infop info = nullptr;
   png_infop end = nullptr;
-  FILE* file = nullptr;
+  Source source;
   host::Dib dib;
   std::vector<png_bytep> rows;
   std::vector<uint8_t> rowBuffer;
   size_t rowRoom = 0;
   ~Decode() {
     if (png) png_destroy_read_struct(&png, info ? &info : nullptr, end ? &end : nullptr);
-    if (file) std::fclose(file);
   }
 };
 
 bool DecodeInto(Decode& d) {
-  png_set_read_fn(d.png, d.file, ReadFromFile);
+  png_set_read_fn(d.png, &d.source, ReadFromMemory);
   png_set_user_limits(d.png, kMaxSide, kMaxSide);
   png_read_info(d.png, d.info);
   png_uint_32 width = 0, height = 0;
@@ -146,15 +158,13 @@ bool DecodeInto(Decode& d) {
 
 namespace {
 
-std::optional<host::Dib> DecodeFromFile(FILE* file) {
+std::optional<host::Dib> DecodeFromMemory(const uint8_t* data, size_t size) {
   const auto state = std::make_unique<Decode>();
   Decode& d = *state;
-  d.file = file;
-  if (!d.file) return std::nullopt;
+  if (!data || size == 0) return std::nullopt;
+  d.source = Source{data, size, 0};
   // The release folder's copy starts with one 'Q' before the signature.
-  const int first = std::fgetc(d.file);
-  if (first == EOF) return std::nullopt;
-  if (first != 'Q') std::rewind(d.file);
+  if (data[0] == 'Q') d.source.at = 1;
 
   d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
   if (!d.png) return std::nullopt;
@@ -169,10 +179,11 @@ std::optional<host::Dib> DecodeFromFile(FILE* file) {
 }  // namespace
 
 std::optional<host::Dib> LoadPngBitmap(const std::string& path) {
-  return DecodeFromFile(std::fopen(path.c_str(), "rb"));
+  std::vector<uint8_t> bytes;
+  if (!host::ReadFileCapped(path, bytes, kMaxFileBytes)) return std::nullopt;
+  return DecodeFromMemory(bytes.data(), bytes.size());
 }
 
 std::optional<host::Dib> LoadPngBitmapFromMemory(const uint8_t* data, size_t size) {
-  if (!data || !size) return std::nullopt;
-  return DecodeFromFile(fmemopen(const_cast<uint8_t*>(data), size, "rb"));
+  return DecodeFromMemory(data, size);
 }
