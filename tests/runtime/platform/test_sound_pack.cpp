@@ -2,6 +2,7 @@
 
 #include "host/core/results.h"
 #include "tests/host/audio/ogg_writer/ogg_writer.h"
+#include "tests/support/kill_during_write.h"
 #include "tests/runtime/platform/test_sound_fixture.h"
 
 namespace {
@@ -53,6 +54,26 @@ TEST_F(SoundPacks, BuildsAPackAndLoadsEntriesByNameInAnyCase) {
   EXPECT_EQ(kaSound::LoadPack("top.wav", 11), -1);
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"パックファイル名が指定されていません", "ファイル名が長すぎます",
                                                 "ミックス数が多過ぎます"}));
+}
+
+// The pack is written in many appends; a crash among them keeps the old pack.
+TEST_F(SoundPacks, BuildKilledMidWriteLeavesTheOldOrTheNewPack) {
+  const char* folders[2] = {"a", "b"};
+  for (int k = 0; k < 2; ++k) {
+    std::filesystem::create_directory(dir_.path() + "/" + folders[k]);
+    for (int i = 0; i < 6 + 4 * k; ++i)
+      Write(std::string(folders[k]) + "/s" + std::to_string(i) + ".wav", MakeWav(8000, 1, Ramp(20000, i + k)));
+  }
+  const std::string pack = dir_.path() + "/snd.pak";
+  std::string expect[2];
+  for (int k = 0; k < 2; ++k) {
+    kaSound::BuildSoundPack(folders[k], "snd.pak", 1);
+    expect[k] = velktest::FileBytes(pack);
+  }
+  ASSERT_NE(expect[0], expect[1]);
+  const auto report = velktest::KillDuringWrite(
+      pack, expect, [&](int k) { kaSound::BuildSoundPack(folders[k], "snd.pak", 1); }, 25, 20000);
+  EXPECT_EQ(report.torn, 0) << report.lastTorn.size();
 }
 
 TEST_F(SoundPacks, DamagedPacksAndUnsafeNamesAreRefused) {
