@@ -16,6 +16,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   xauth
   file  # the Debian package step (cpack) reads the binaries' types with it
+  xvfb xdotool  # the package step drives the installed editor on a virtual display
 )
 
 missing=()
