@@ -6,7 +6,8 @@
 //   3D   the device drawing each sprite as the runtime's flats do: one draw
 //        call of a four-vertex quad (rhw 0.99, depth 0, texture coordinates
 //        of the source rectangle as the flats compute them), texture x
-//        diffuse, alpha blend, Z test and write, point or linear filter
+//        diffuse, alpha blend, Z test and write, point or linear filter,
+//        dithering on (16-bit targets dither)
 //
 // on 32-bit targets (A8R8G8B8 textures) and 16-bit ones (A1R5G5B5, the
 // format the runtime picks there). Also the per-frame clear of target and Z
@@ -78,6 +79,7 @@ struct Sprites {
     d.SetTextureStageState(0, d3d::TSS_ALPHAARG2, d3d::TA_DIFFUSE);
     d.SetRenderState(d3d::RS_TEXTUREPERSPECTIVE, 1);
     d.SetRenderState(d3d::RS_SPECULARENABLE, 1);
+    d.SetRenderState(d3d::RS_DITHERENABLE, 1);  // the runtime's default; 16-bit targets dither
     d.SetRenderState(d3d::RS_ZENABLE, d3d::ZB_TRUE);
     d.SetRenderState(d3d::RS_ZFUNC, d3d::CMP_LESSEQUAL);
     d.SetRenderState(d3d::RS_ALPHABLENDENABLE, 1);

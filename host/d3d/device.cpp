@@ -645,11 +645,32 @@ const Rgb565Tables& Rgb565() {
   return t;
 }
 
+// An 8-bit channel o narrowed to `max` levels with the ordered-dithering
+// threshold (b + 0.5) / 16 of EncodeDithered(): floor(o max / 255 + t),
+// exactly, in integers.
+inline uint32_t DitherLevel(uint32_t o, uint32_t max, uint32_t b) {
+  return std::min((o * max * 32 + 255 * (2 * b + 1)) / 8160, max);
+}
+inline uint16_t Dither565(uint32_t argb, uint32_t b) {
+  return uint16_t(DitherLevel((argb >> 16) & 255, 31, b) << 11 | DitherLevel((argb >> 8) & 255, 63, b) << 5 |
+                  DitherLevel(argb & 255, 31, b));
+}
+
+// When blending, a texel whose alpha times the colour's alpha rounds to 0
+// leaves the target as it is; on 16-bit targets the spans then keep the
+// target's bits rather than take them through 8 bits and back (which
+// dithering would not give back). The largest such texel alpha, or -1.
+inline int32_t InertAlpha(uint32_t diffuse) {
+  const uint32_t da = diffuse >> 24;
+  return da == 0 ? 255 : int32_t(127 / da);  // div255(ta da) is 0 for ta da <= 127
+}
+
 struct RectJob {
   Surface* target;
   const Surface* texture;
   Layout tl;
   bool dst565, dstAlpha;
+  bool dither;             // R5G6B5 targets: ordered dithering
   int32_t x0, x1, y0, y1;  // pixels, right and bottom excluded
   TexPlane plane;
   bool linear;
@@ -920,14 +941,16 @@ inline __m128i BlendFour(__m128i s, __m128i d, __m128i m, __m128i diffuse, bool 
 }
 
 template <FastBlend kBlend>
-void BlendSpan(const RectJob& j, uint8_t* row, int32_t xs, int32_t n, const uint32_t* src, const uint32_t* mask) {
+void BlendSpan(const RectJob& j, uint8_t* row, int32_t y, int32_t xs, int32_t n, const uint32_t* src,
+               const uint32_t* mask) {
   const uint32_t dv = j.diffuse;
   const __m128i diffuse = _mm_set_epi16(int16_t(dv >> 24), int16_t((dv >> 16) & 255), int16_t((dv >> 8) & 255),
                                         int16_t(dv & 255), int16_t(dv >> 24), int16_t((dv >> 16) & 255),
                                         int16_t((dv >> 8) & 255), int16_t(dv & 255));
   const bool modulate = dv != 0xFFFFFFFFu;  // times 255/255 changes nothing
   // Texels of a format without alpha read as opaque; a target without alpha keeps 0 there.
-  const __m128i srcOr = _mm_set1_epi32(j.tl.is8888 && j.tl.a.mask == 0 ? int(0xFF000000u) : 0);
+  const uint32_t srcOrValue = j.tl.is8888 && j.tl.a.mask == 0 ? 0xFF000000u : 0u;
+  const __m128i srcOr = _mm_set1_epi32(int(srcOrValue));
   const __m128i keep = _mm_set1_epi32(j.dstAlpha ? -1 : 0x00FFFFFF);
   const __m128i all = _mm_set1_epi32(-1);
   const Rgb565Tables& t5 = Rgb565();
@@ -968,12 +991,21 @@ void BlendSpan(const RectJob& j, uint8_t* row, int32_t xs, int32_t n, const uint
         d4[q] = 0xFF000000u | uint32_t(t5.wide5[p16[q] >> 11]) << 16 | uint32_t(t5.wide6[(p16[q] >> 5) & 63]) << 8 |
                 t5.wide5[p16[q] & 31];
       d = _mm_load_si128(reinterpret_cast<const __m128i*>(d4));
+      alignas(16) uint32_t s4src[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(s4src), s);
       // Unchanged pixels keep their exact bits, not a round trip through 8 bits.
       const __m128i out = BlendFour<kBlend>(s, d, _mm_set1_epi32(-1), diffuse, modulate, keep);
       _mm_store_si128(reinterpret_cast<__m128i*>(s4), out);
       _mm_store_si128(reinterpret_cast<__m128i*>(m4), m);
+      if constexpr (kBlend != kOpaque) {
+        const int32_t inert = InertAlpha(j.diffuse);
+        for (int32_t q = 0; q < k; ++q)
+          if (int32_t((s4src[q] | srcOrValue) >> 24) <= inert) m4[q] = 0;
+      }
       for (int32_t q = 0; q < k; ++q)
-        if (m4[q])
+        if (m4[q] && j.dither)
+          p16[q] = Dither565(s4[q], kBayer4[y & 3][(xs + i + q) & 3]);
+        else if (m4[q])
           p16[q] = uint16_t(t5.narrow5[(s4[q] >> 16) & 255] << 11 | t5.narrow6[(s4[q] >> 8) & 255] << 5 |
                             t5.narrow5[s4[q] & 255]);
       std::memcpy(at, p16, size_t(k) * 2);
@@ -1041,6 +1073,22 @@ VELK_AVX2_INLINE __m256i Widen565x8(__m256i p) {
 VELK_AVX2_INLINE __m256i Narrow(__m256i c, int k) {
   const __m256i x = _mm256_add_epi32(_mm256_mullo_epi16(c, _mm256_set1_epi32(k)), _mm256_set1_epi32(127));
   return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
+}
+// DitherLevel() in lanes: the quotient by 8160 through single precision,
+// which gives the integer one for every channel value and threshold.
+VELK_AVX2_INLINE __m256i DitherChannel(__m256i o, int max, __m256i bias) {
+  const __m256i num = _mm256_add_epi32(_mm256_mullo_epi32(o, _mm256_set1_epi32(32 * max)), bias);
+  const __m256 q = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(num), _mm256_set1_ps(1.0f / 8160.0f)),
+                                 _mm256_set1_ps(1e-5f));
+  return _mm256_min_epi32(_mm256_cvttps_epi32(q), _mm256_set1_epi32(max));
+}
+// bias: 255 (2b + 1) for each lane's threshold b.
+VELK_AVX2_INLINE __m256i NarrowDithered565x8(__m256i o, __m256i bias) {
+  const __m256i ff = _mm256_set1_epi32(255);
+  const __m256i r = DitherChannel(_mm256_and_si256(_mm256_srli_epi32(o, 16), ff), 31, bias);
+  const __m256i g = DitherChannel(_mm256_and_si256(_mm256_srli_epi32(o, 8), ff), 63, bias);
+  const __m256i b = DitherChannel(_mm256_and_si256(o, ff), 31, bias);
+  return _mm256_or_si256(_mm256_slli_epi32(r, 11), _mm256_or_si256(_mm256_slli_epi32(g, 5), b));
 }
 VELK_AVX2_INLINE __m256i Narrow565x8(__m256i o) {
   const __m256i ff = _mm256_set1_epi32(255);
@@ -1131,6 +1179,7 @@ struct SpanConsts {
   // The Z test as the comparisons it accepts: less, equal, greater, unordered.
   __m256 wantLt, wantEq, wantGt, wantUn, z;
   bool opaqueDiffuse;  // the colour's alpha is 255
+  __m256i inertAlpha;  // InertAlpha() in every lane
   PixelFormat tex;
 };
 
@@ -1142,6 +1191,7 @@ VELK_AVX2 SpanConsts MakeSpanConsts(const RectJob& j) {
   c.diffuse = _mm256_set1_epi64x(int64_t(d4));
   c.modulate = dv != 0xFFFFFFFFu;
   c.opaqueDiffuse = (dv >> 24) == 255;
+  c.inertAlpha = _mm256_set1_epi32(InertAlpha(dv));
   c.srcOr = _mm256_set1_epi32(j.tl.is8888 && j.tl.a.mask == 0 ? int(0xFF000000u) : 0);
   c.keep = _mm256_set1_epi32(j.dstAlpha ? -1 : 0x00FFFFFF);
   c.alphaBits = _mm256_set1_epi32(int(0xFF000000u));
@@ -1219,10 +1269,17 @@ VELK_AVX2_INLINE __m256i BilerpEight(__m256i a0, __m256i b0, __m256i a1, __m256i
 
 // Z test, texels and blend of a span in one pass, eight pixels at a time.
 template <FastBlend kBlend, bool kDst565, int kSrc>
-VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, float* zrow, int32_t xs, int32_t n,
-                        int32_t zWidth, const uint8_t* trow, const Columns& cl, int32_t tx0, const uint32_t* buf,
-                        const uint8_t* trow1, __m256i wy) {
+VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int32_t y, float* zrow, int32_t xs,
+                        int32_t n, int32_t zWidth, const uint8_t* trow, const Columns& cl, int32_t tx0,
+                        const uint32_t* buf, const uint8_t* trow1, __m256i wy) {
   const int32_t* cols = cl.left;
+  // The dithering thresholds of this row, lane i at x = xs + i (they repeat every four).
+  __m256i bias = _mm256_setzero_si256();
+  if (kDst565 && j.dither) {
+    alignas(32) int32_t b8[8];
+    for (int i = 0; i < 8; ++i) b8[i] = 255 * (2 * kBayer4[y & 3][(xs + i) & 3] + 1);
+    bias = _mm256_load_si256(reinterpret_cast<const __m256i*>(b8));
+  }
   const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), all = _mm256_set1_epi32(-1);
   for (int32_t i = 0; i < n; i += 8) {
     const int32_t k = std::min(8, n - i);
@@ -1340,7 +1397,10 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, flo
         raw = _mm_load_si128(reinterpret_cast<const __m128i*>(tmp));
       }
       const __m256i old = _mm256_cvtepu16_epi32(raw);
-      const __m256i out = Narrow565x8(BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, c.modulate, c.keep));
+      if constexpr (kBlend != kOpaque)
+        m = _mm256_and_si256(m, _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), c.inertAlpha));
+      const __m256i blended = BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, c.modulate, c.keep);
+      const __m256i out = j.dither ? NarrowDithered565x8(blended, bias) : Narrow565x8(blended);
       const __m256i p = _mm256_or_si256(_mm256_and_si256(out, m), _mm256_andnot_si256(m, old));
       const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(p, p), 0x08);
       if (k == 8) {
@@ -1419,7 +1479,7 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
       } else {
         trow = texBits + size_t(TexelOf(V, tex.Height())) * texPitch;
       }
-      SpanAvx2<kBlend, kDst565, kSrc>(j, c, row, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy);
+      SpanAvx2<kBlend, kDst565, kSrc>(j, c, row, y, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy);
     }
   }
 }
@@ -1500,9 +1560,9 @@ void DrawRectSpans(const RectJob& j) {
       }
       const uint32_t* src = axisAligned ? FetchColumns(j, wide, cols, xs, y, n, buf) : FetchSpan(j, wide, xs, y, n, buf);
       switch (j.blend) {
-        case kOpaque: BlendSpan<kOpaque>(j, row, xs, n, src, m); break;
-        case kAlphaBlend: BlendSpan<kAlphaBlend>(j, row, xs, n, src, m); break;
-        case kAdditive: BlendSpan<kAdditive>(j, row, xs, n, src, m); break;
+        case kOpaque: BlendSpan<kOpaque>(j, row, y, xs, n, src, m); break;
+        case kAlphaBlend: BlendSpan<kAlphaBlend>(j, row, y, xs, n, src, m); break;
+        case kAdditive: BlendSpan<kAdditive>(j, row, y, xs, n, src, m); break;
       }
     }
   }
@@ -2058,6 +2118,7 @@ bool D3DDevice::DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const u
                 LayoutOf(texture_->Format()),
                 !dl.is8888,
                 dl.a.mask != 0,
+                !dl.is8888 && rs_[d3d::RS_DITHERENABLE] != 0,
                 ax,
                 bx,
                 ay,
@@ -2117,14 +2178,8 @@ bool D3DDevice::SpanPathTakes(const TLVertex* const t1[3], const TLVertex* const
     const uint32_t cull = rs_[d3d::RS_CULLMODE];
     if (area == 0.0 || (cull == d3d::CULL_CCW && area < 0) || (cull == d3d::CULL_CW && area > 0)) return false;
   }
-  // The spans do not dither: on a dithering 16-bit target they take only
-  // rectangles whose colours are levels already (unblended, point-sampled
-  // texels of a format whose levels are the target's, times white).
-  if (!dl.is8888 && rs_[d3d::RS_DITHERENABLE] != 0 &&
-      (blend || (colour & 0xFFFFFFu) != 0xFFFFFFu || tss_[d3d::TSS_MAGFILTER] == d3d::TFG_LINEAR ||
-       tss_[d3d::TSS_MINFILTER] == d3d::TFN_LINEAR || !texture_ ||
-       !TexelsStayLevels(LayoutOf(texture_->Format()), dl)))
-    return false;
+  // On R5G6B5 targets the spans dither as the general loop does, from their
+  // 8-bit channels (within the bound the header states).
   for (int k = 0; k < 4; ++k) {
     const TLVertex* v = c[k / 2][k % 2];
     if (!OnGrid(v->sx) || !OnGrid(v->sy)) return false;

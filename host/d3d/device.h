@@ -17,8 +17,9 @@
 // pixel grid, one depth) are drawn in 8-bit integer arithmetic rounded to
 // nearest at each step: every channel lies within 1 unit of the
 // single-precision result with point sampling and within 2 with linear
-// filtering (units of the target's channel), with the same pixels covered and
-// the same depths written.
+// filtering (units of the target's channel; on a dithering R5G6B5 target the
+// levels chosen from those channels), with the same pixels covered and the
+// same depths written.
 #pragma once
 
 #include <array>

@@ -127,7 +127,9 @@ TEST(DeviceDither, SixteenBitColoursBetweenLevelsSpreadOverNeighbours) {
 
 TEST(DeviceDither, EveryPathGivesTheSameDitheredPixels) {
   // Textured rectangles and triangles in the states the quicker paths take,
-  // drawn with them and without: the same pixels.
+  // drawn with them and without: the same pixels from the leaner loop, and
+  // from the integer spans the same within the header's bound (one level with
+  // point sampling, two with linear filtering).
   // 4-bit texels fall between the target's levels; 5-6-5 texels are its levels.
   Surface texture4{8, 8, PixelFormat::A4R4G4B4, host::MemoryKind::System};
   Surface texture565{8, 8, PixelFormat::R5G6B5, host::MemoryKind::System};
@@ -137,12 +139,13 @@ TEST(DeviceDither, EveryPathGivesTheSameDitheredPixels) {
       texture565.PutRaw(x, y, uint32_t((x * 3) << 11 | (y * 7) << 5 | 9));
     }
   const Surface* texture = nullptr;
-  auto render = [&](bool quick, uint32_t diffuse, bool blend, bool linear) {
+  auto render = [&](int quick, uint32_t diffuse, bool blend, bool linear) {
     Surface target{24, 24, PixelFormat::R5G6B5, host::MemoryKind::System};
     for (int y = 0; y < 24; ++y)
       for (int x = 0; x < 24; ++x) target.PutRaw(x, y, uint32_t(x * 2731 + y * 977) & 0xFFFF);
     host::D3DDevice dev{&target, nullptr};
-    dev.fastSpans = dev.rectSpans = quick;
+    dev.fastSpans = quick >= 1;
+    dev.rectSpans = quick >= 2;
     dev.SetTextureStageState(0, d3d::TSS_COLORARG2, d3d::TA_DIFFUSE);
     dev.SetTextureStageState(0, d3d::TSS_ALPHAOP, d3d::TOP_MODULATE);
     dev.SetTextureStageState(0, d3d::TSS_ALPHAARG2, d3d::TA_DIFFUSE);
@@ -174,9 +177,17 @@ TEST(DeviceDither, EveryPathGivesTheSameDitheredPixels) {
     texture = t;
     for (const uint32_t diffuse : {0xFFFFFFFFu, 0xC0807060u})
       for (const bool blend : {false, true})
-        for (const bool linear : {false, true})
-          EXPECT_EQ(render(true, diffuse, blend, linear), render(false, diffuse, blend, linear))
+        for (const bool linear : {false, true}) {
+          const std::vector<uint32_t> general = render(0, diffuse, blend, linear);
+          EXPECT_EQ(render(1, diffuse, blend, linear), general)
               << std::hex << diffuse << " blend " << blend << " linear " << linear << " 565 " << (t == &texture565);
+          const std::vector<uint32_t> spans = render(2, diffuse, blend, linear);
+          int most = 0;
+          for (size_t i = 0; i < general.size(); ++i)
+            for (const auto& [shift, bits] : {std::pair{11, 31u}, {5, 63u}, {0, 31u}})
+              most = std::max(most, std::abs(int((general[i] >> shift) & bits) - int((spans[i] >> shift) & bits)));
+          EXPECT_LE(most, linear ? 2 : 1) << std::hex << diffuse << " blend " << blend << " linear " << linear;
+        }
   }
 }
 

@@ -36,6 +36,7 @@ struct Settings {
   bool z;  // a Z buffer with this test
   uint32_t zFunc;
   bool zWrite;
+  bool dither = false;  // ordered dithering (16-bit targets)
 };
 
 // One random scene: quads of every size and turn, partly off the target,
@@ -148,6 +149,7 @@ Drawn Render(const Scene& sc, const Settings& s, Loop loop, bool specular) {
   d.SetRenderState(d3d::RS_DESTBLEND, s.dest);
   d.SetRenderState(d3d::RS_ZFUNC, s.zFunc);
   d.SetRenderState(d3d::RS_ZWRITEENABLE, s.zWrite);
+  d.SetRenderState(d3d::RS_DITHERENABLE, s.dither);
   d.SetTexture(0, &tex);
   host::D3DViewport vp;
   vp.x = 3, vp.y = 2, vp.width = kW - 7, vp.height = kH - 5;
@@ -211,10 +213,11 @@ TEST(D3dFastSpans, LeanerLoopGivesTheGeneralLoopsPixels) {
               const uint32_t zFuncs[] = {d3d::CMP_LESSEQUAL, d3d::CMP_LESS, d3d::CMP_GREATER, d3d::CMP_EQUAL,
                                          d3d::CMP_ALWAYS, d3d::CMP_NEVER};
               const bool z = seed % 3 != 0;
-              const Settings s{target, texture, size[0],   size[1],
+              Settings s{target, texture, size[0],   size[1],
                                f[0],   f[1],    b.on,      b.src,
                                b.dest, perspective, z, zFuncs[(seed / 3) % 6],
                                seed % 5 != 0};
+              s.dither = seed % 7 < 3;
               const Scene sc = MakeScene(seed++, s);
               const Drawn general = Render(sc, s, Loop::kGeneral, specular);
               const Drawn fast = Render(sc, s, Loop::kLeaner, specular);
@@ -224,7 +227,13 @@ TEST(D3dFastSpans, LeanerLoopGivesTheGeneralLoopsPixels) {
               const Drawn narrow = Render(sc, s, Loop::kSpans, specular);
               host::test::SetD3DNarrowSimd(false);
               if (narrow.pixels != spans.pixels || narrow.depths != spans.depths) {
-                ADD_FAILURE() << "four-pixel spans differ from eight-pixel ones; seed " << seed - 1;
+                size_t at = 0;
+                while (at < spans.pixels.size() && spans.pixels[at] == narrow.pixels[at]) ++at;
+                ADD_FAILURE() << "four-pixel spans differ from eight-pixel ones; seed " << seed - 1 << " at " << at % kW
+                              << "," << at / kW << std::hex << " eight " << (at < spans.pixels.size() ? spans.pixels[at] : 0)
+                              << " four " << (at < spans.pixels.size() ? narrow.pixels[at] : 0) << std::dec << " filters "
+                              << f[0] << "/" << f[1] << " blend " << b.src << "/" << b.dest << (b.on ? "" : " off")
+                              << " texture " << int(texture) << " z " << s.z;
                 return;
               }
               EXPECT_EQ(general.fastTriangles + general.rectTriangles + fast.rectTriangles, 0u);
