@@ -2,15 +2,48 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 
 namespace host {
 namespace {
 std::mutex gMutex;
 std::optional<DesktopMode> gOverride;
+
+// How long a display that refuses us is asked again.
+constexpr auto kDisplayPatience = std::chrono::seconds(10);
+
+bool Headless() {
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!hint) hint = std::getenv("SDL_VIDEODRIVER");
+  return hint && (std::strcmp(hint, "dummy") == 0 || std::strcmp(hint, "offscreen") == 0);
+}
 }  // namespace
+
+bool StartVideo() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && !SDL_GetHint(SDL_HINT_VIDEODRIVER) && !std::getenv("SDL_VIDEODRIVER") &&
+      !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  if (Headless()) return false;
+  const auto deadline = std::chrono::steady_clock::now() + kDisplayPatience;
+  auto pause = std::chrono::milliseconds(5);
+  std::string error = SDL_GetError();
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    error = SDL_GetError();
+  }
+  std::fprintf(stderr, "The display cannot be opened: %s\n", error.c_str());
+  return false;
+}
 
 DesktopMode GetDesktopMode() {
   {
@@ -18,12 +51,8 @@ DesktopMode GetDesktopMode() {
     if (gOverride) return *gOverride;
   }
   DesktopMode mode;
-  // Headless by default: with no display SDL's dummy driver answers.
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && !SDL_GetHint(SDL_HINT_VIDEODRIVER) && !std::getenv("DISPLAY") &&
-      !std::getenv("WAYLAND_DISPLAY"))
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   // Reference-counted: leaves video running when the window layer started it.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return mode;
+  if (!StartVideo()) return mode;
   SDL_DisplayMode dm{};
   if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
     mode.width = dm.w;

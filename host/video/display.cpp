@@ -28,10 +28,7 @@ constexpr int32_t kBlankLines = 45;
 
 bool EnsureVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  const char* drv = std::getenv("SDL_VIDEODRIVER");
-  if (!drv && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  if (StartVideo()) return true;
   // A display that will not open still leaves us the headless driver.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -126,8 +123,13 @@ int32_t Display::SetDisplayMode(int32_t width, int32_t height, int32_t bitCount,
     if (r.width == width && r.height == height && r.bitCount == bitCount) return DDERR_INVALIDMODE;
   mode_ = {width, height, bitCount};
   if (window_) {
-    // We scale the mode onto the desktop instead of switching the real one.
-    SDL_SetWindowSize(window_, width, height);
+    // The mode is shown scaled onto the desktop instead of switching the real
+    // one. The window keeps the desktop's size: without a window manager
+    // nothing would resize it again, and the surface SDL gives it would no
+    // longer match the window on the screen.
+    const DesktopMode desk = GetDesktopMode();
+    if (desk.width > 0 && desk.height > 0) SDL_SetWindowSize(window_, desk.width, desk.height);
+    SDL_SetWindowPosition(window_, 0, 0);
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
   return DD_OK;
@@ -237,11 +239,38 @@ void Display::ShowPrimary() {
   if (!ws) return;
   SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
       g_frame.data(), g_frameW, g_frameH, 32, g_frameW * 4, SDL_PIXELFORMAT_XRGB8888);
-  if (frame) {
-    SDL_BlitScaled(frame, nullptr, ws, nullptr);
-    SDL_FreeSurface(frame);
-    SDL_UpdateWindowSurface(window_);
+  if (!frame) return;
+  const SDL_Rect to = PictureRect(ws->w, ws->h);
+  if (to.w != ws->w || to.h != ws->h) SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
+  SDL_BlitScaled(frame, nullptr, ws, const_cast<SDL_Rect*>(&to));
+  SDL_FreeSurface(frame);
+  SDL_UpdateWindowSurface(window_);
+}
+
+SDL_Rect Display::PictureRect(int32_t windowWidth, int32_t windowHeight) const {
+  SDL_Rect r{0, 0, windowWidth, windowHeight};
+  if (!fullScreen_ || !primary_ || windowWidth <= 0 || windowHeight <= 0) return r;
+  // The whole mode, as large as the screen allows with its shape kept,
+  // centred between black bars.
+  const int64_t pw = primary_->Width(), ph = primary_->Height();
+  if (int64_t{windowWidth} * ph <= int64_t{windowHeight} * pw) {
+    r.h = int32_t(int64_t{windowWidth} * ph / pw);
+  } else {
+    r.w = int32_t(int64_t{windowHeight} * pw / ph);
   }
+  r.x = (windowWidth - r.w) / 2;
+  r.y = (windowHeight - r.h) / 2;
+  return r;
+}
+
+void Display::WindowToPicture(int32_t* x, int32_t* y) const {
+  if (!fullScreen_ || !primary_ || !window_) return;
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const SDL_Rect r = PictureRect(ww, wh);
+  if (r.w <= 0 || r.h <= 0) return;
+  if (x) *x = int32_t(int64_t(*x - r.x) * primary_->Width() / r.w);
+  if (y) *y = int32_t(int64_t(*y - r.y) * primary_->Height() / r.h);
 }
 
 int32_t Display::WaitForVerticalBlank() {

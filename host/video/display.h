@@ -11,6 +11,7 @@
 #include "host/video/surface.h"
 
 struct SDL_Window;
+struct SDL_Rect;
 
 namespace host {
 
@@ -53,6 +54,10 @@ class Display {
   // while there is no primary surface.
   int32_t FlipToGDISurface();
 
+  // A point of the window (full screen: the whole desktop) in the pixels of
+  // the shown picture; unchanged in window modes.
+  void WindowToPicture(int32_t* x, int32_t* y) const;
+
   // Waits for the start of the next vertical blank (60 Hz from the clock).
   int32_t WaitForVerticalBlank();
   // The beam's line now, 0 .. desktop height + 44.
@@ -61,6 +66,8 @@ class Display {
  private:
   Display() = default;
   void ShowPrimary();
+  // Where the picture goes in a window of this size.
+  SDL_Rect PictureRect(int32_t windowWidth, int32_t windowHeight) const;
 
   bool open_ = false;
   bool ownWindow_ = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/core/clock.h"
+#include "host/core/desktop.h"
 #include "host/core/sjis.h"
 #include "host/input/devices.h"
 #include "host/ipc/copydata.h"
@@ -56,12 +57,10 @@ int32_t gCursorX = 0, gCursorY = 0;
 bool gClipOn = false;
 WindowRect gClip;
 
-bool StartVideo() {
+bool StartVideoAndEvents() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  // Without a display, run headless rather than fail.
-  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  // Without a display this runs headless rather than fail.
+  if (!host::StartVideo()) return false;
   if (gWakeEvent == 0) gWakeEvent = SDL_RegisterEvents(1);
   return true;
 }
@@ -337,7 +336,7 @@ bool TakeMessage(Msg* msg, bool remove) {
 }  // namespace
 
 Window* CreateAppWindow(const WindowDesc& desc) {
-  if (!StartVideo()) return nullptr;
+  if (!StartVideoAndEvents()) return nullptr;
   uint32_t flags = SDL_WINDOW_HIDDEN;
   if (desc.style & kStylePopup) flags |= SDL_WINDOW_BORDERLESS;
   if (desc.style & kStyleTopmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
@@ -678,7 +677,7 @@ void SetCursor(bool arrow) {
 namespace test {
 
 void PushKey(int sdlScancode, bool down, bool repeat) {
-  if (!StartVideo()) return;
+  if (!StartVideoAndEvents()) return;
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
@@ -730,7 +729,7 @@ void PushWindowEvent(Window* window, int sdlWindowEvent, int32_t data1, int32_t 
 }
 
 void PushQuit() {
-  if (!StartVideo()) return;
+  if (!StartVideoAndEvents()) return;
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);

@@ -540,7 +540,10 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   ApplySceneSettings();
   // 9.
   ParseLateOptions();
-  // 10.
+  // 10. The display stays open from here to the end: opening and closing it
+  // for each question would make an X server turn the window's own
+  // connection away a moment later.
+  host::StartVideo();
   const host::DesktopMode desk = host::GetDesktopMode();
   DesktopDepth = desk.bitsPerPixel > 0 ? desk.bitsPerPixel : 32;
   WindowModeInput in;

@@ -69,8 +69,10 @@ void Paint() {
 }
 
 void OnMouseMove(intptr_t lParam) {
-  const int32_t x = static_cast<uint16_t>(Lo16(lParam)), y = static_cast<uint16_t>(Hi16(lParam));
+  int32_t x = static_cast<uint16_t>(Lo16(lParam)), y = static_cast<uint16_t>(Hi16(lParam));
   if (FullScreenActive) {
+    // The mode is shown scaled onto the desktop: back to the mode's pixels.
+    host::Display::Get().WindowToPicture(&x, &y);
     GameMouseX = x;
     GameMouseY = y;
     return;
