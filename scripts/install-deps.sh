@@ -17,6 +17,7 @@ PACKAGES=(
   xauth
   file  # the Debian package step (cpack) reads the binaries' types with it
   xvfb xdotool  # the package step drives the installed editor on a virtual display
+  libxtst-dev matchbox-window-manager  # the end-to-end tests on a real X server (with xvfb)
 )
 
 missing=()

@@ -1,0 +1,411 @@
+// The built runtime on a real X server (Xvfb, SDL's x11 driver): what the
+// screen shows, read back from the server; restarts that keep a window in
+// every process; full screen with and without a window manager; key presses
+// that reach the game through the server.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "examples/sample_game.h"
+#include "formats/stage_info.h"
+#include "host/core/sjis.h"
+#include "tests/e2e/x11/x_display.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+using formats::ScriptLine;
+
+// Generous: a loaded machine runs these sanitizer builds slowly.
+constexpr double kPatience = 60;
+
+bool ProgramExists(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string file = dirs.substr(start, end - start) + "/" + name;
+    if (::access(file.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+#define REQUIRE_PROGRAM(name) \
+  if (!ProgramExists(name)) GTEST_SKIP() << name << " is not installed (scripts/install-deps.sh installs it)"
+
+std::string ReportText(const std::string& folder) {
+  const velktest::Bytes b = velktest::ReadFile(folder + "/REPORT.TXT");
+  return std::string(b.begin(), b.end());
+}
+
+const std::string& EndLine() {
+  static const std::string line = host::Utf8ToSjis("……　プログラム終了　……");
+  return line;
+}
+
+// A runtime started in a game folder on the test's X display.
+class Game {
+ public:
+  Game(velkx::XDisplay& x, const std::string& folder, const std::vector<std::string>& args) : folder_(folder) {
+    exe_ = folder + "/VelkDebug";
+    std::filesystem::copy_file(VELK_DEBUG_EXE, exe_, std::filesystem::copy_options::overwrite_existing);
+    ::chmod(exe_.c_str(), 0755);
+    std::vector<std::string> all{exe_};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<std::string> env = velkx::EnvironmentFor(x);
+    std::vector<char*> argv, envp;
+    for (auto& s : all) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    velktest::ScopedChdir cd(folder);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string errors = folder + "/stderr.txt";
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, exe_.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Game() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+  const std::string& exe() const { return exe_; }
+
+  // The process's viewable window once it has one.
+  bool WaitForWindow(velkx::XDisplay& x, velkx::WindowInfo* out, double seconds = kPatience) {
+    return velkx::WaitFor(
+        [&] {
+          for (const velkx::WindowInfo& w : x.WindowsOf(pid_))
+            if (w.viewable) {
+              *out = w;
+              return true;
+            }
+          return Exited();
+        },
+        seconds) &&
+           !exited_;
+  }
+
+  bool Exited() {
+    if (exited_) return true;
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      status_ = status;
+    }
+    return exited_;
+  }
+  bool WaitForExit(double seconds = kPatience) { return velkx::WaitFor([&] { return Exited(); }, seconds); }
+  int status() const { return status_; }
+
+ private:
+  std::string folder_, exe_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = -1;
+};
+
+// Bounding box of the pixels close to `colour` (channels within `tolerance`).
+struct Box {
+  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+  bool Empty() const { return right < 0; }
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+};
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+// Tolerance enough for a 16-bit screen's rounding.
+Box Find(const velkx::Picture& pic, uint32_t colour, int tolerance = 8) {
+  Box b;
+  for (int y = 0; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x)
+      if (Near(pic.At(x, y), colour, tolerance)) {
+        b.left = std::min(b.left, x);
+        b.top = std::min(b.top, y);
+        b.right = std::max(b.right, x);
+        b.bottom = std::max(b.bottom, y);
+      }
+  return b;
+}
+
+velkx::Picture GrabWindow(velkx::XDisplay& x, const velkx::WindowInfo& w) {
+  return x.Grab(w.x, w.y, w.width, w.height);
+}
+
+// The hero's round face: rows 1 to 31 and columns 1 to 31 of its picture.
+constexpr int kFaceTop = sample::kHeroY + 1, kFaceRows = sample::kHeroSize - 1;
+
+class SampleGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_PROGRAM("Xvfb");
+    folder_ = dir_.path() + "/sample";
+    sample::MakeSampleGame(folder_);
+  }
+  velktest::TempDir dir_;
+  std::string folder_;
+};
+
+// The sample game in a window, at both desktop depths: the window has the
+// game's size, the hero is drawn on its row, keys pressed on the keyboard
+// reach the game (Space changes the scene, F12 shows the load graph) and Esc
+// ends it in order.
+TEST_F(SampleGame, AWindowShowsTheHeroAndTheKeyboardDrivesTheGame) {
+  for (int depth : {24, 16}) {
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    velkx::XDisplay x(1024, 768, depth);
+    ASSERT_TRUE(x.Ok()) << x.Error();
+    Game game(x, folder_, {"-wm", "window"});
+    velkx::WindowInfo w;
+    ASSERT_TRUE(game.WaitForWindow(x, &w)) << ReportText(folder_);
+    EXPECT_EQ(w.width, 320);
+    EXPECT_EQ(w.height, 240);
+
+    // The hero's face, on its row, read from what the server shows.
+    Box face;
+    ASSERT_TRUE(velkx::WaitFor(
+        [&] {
+          face = Find(GrabWindow(x, w), sample::kHeroFace);
+          return !face.Empty() && face.Height() == kFaceRows;
+        },
+        kPatience));
+    EXPECT_EQ(face.top, kFaceTop);
+    EXPECT_LE(face.Width(), kFaceRows);
+    // It walks along its row.
+    const int firstLeft = face.left;
+    EXPECT_TRUE(velkx::WaitFor([&] { return Find(GrabWindow(x, w), sample::kHeroFace).left != firstLeft; }, kPatience));
+
+    // The keys go where the pointer is, as they do without a window manager.
+    x.MovePointer(w.x + w.width / 2, w.y + w.height / 2);
+
+    // F12: the load graph's bars and its marker line at x 160, over the
+    // black top rows of the picture.
+    auto graphShown = [&] {
+      const velkx::Picture pic = GrabWindow(x, w);
+      for (int y = 0; y < 8; ++y)
+        if (pic.At(160, y) == 0 || pic.At(160, y) != pic.At(160, 0)) return false;
+      return true;
+    };
+    const velkx::Picture before = GrabWindow(x, w);
+    EXPECT_TRUE(std::all_of(before.pixels.begin(), before.pixels.begin() + 9 * before.width,
+                            [](uint32_t p) { return p == 0; }));
+    x.Key("F12");
+    EXPECT_TRUE(velkx::WaitFor(graphShown, kPatience)) << [&] {
+      const velkx::Picture pic = GrabWindow(x, w);
+      std::string column;
+      for (int y = 0; y < 8; ++y) column += std::to_string(pic.At(160, y)) + " ";
+      return column;
+    }();
+
+    // Space: scene 2, where the blue star walks and the hero is gone.
+    constexpr uint32_t kStar = 0x40A0FF;
+    x.Key("space");
+    EXPECT_TRUE(velkx::WaitFor(
+        [&] {
+          const velkx::Picture pic = GrabWindow(x, w);
+          return !Find(pic, kStar).Empty() && Find(pic, sample::kHeroFace).Empty();
+        },
+        kPatience));
+
+    // Esc ends the game through its own shut-down.
+    x.Key("Escape");
+    ASSERT_TRUE(game.WaitForExit());
+    EXPECT_TRUE(WIFEXITED(game.status()) && WEXITSTATUS(game.status()) == 0) << game.status();
+    EXPECT_NE(ReportText(folder_).find(EndLine()), std::string::npos);
+  }
+}
+
+// "-wm full": one window over the whole screen showing the whole picture,
+// scaled with its shape kept (a 4:3 game on a 16:9 screen stands between
+// black bars), with no window manager and under a small one.
+TEST_F(SampleGame, FullScreenShowsTheWholePictureWithAndWithoutAWindowManager) {
+  struct Case {
+    const char* name;
+    int depth;
+    std::vector<std::string> windowManager;
+  };
+  const Case cases[] = {
+      {"no window manager", 24, {}},
+      {"no window manager, 16-bit", 16, {}},
+      {"matchbox", 24, {"matchbox-window-manager", "-use_titlebar", "no"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.windowManager.empty() && !ProgramExists(c.windowManager[0].c_str())) {
+      ADD_FAILURE() << c.windowManager[0] << " is not installed (scripts/install-deps.sh installs it)";
+      continue;
+    }
+    // 1280 × 720 shows 320 × 240 three times as large, 160 pixels in from each side.
+    velkx::XDisplay x(1280, 720, c.depth);
+    ASSERT_TRUE(x.Ok()) << x.Error();
+    if (!c.windowManager.empty()) {
+      ASSERT_TRUE(x.StartWindowManager(c.windowManager));
+    }
+    Game game(x, folder_, {"-wm", "full"});
+    velkx::WindowInfo w;
+    ASSERT_TRUE(game.WaitForWindow(x, &w)) << ReportText(folder_);
+    EXPECT_TRUE(velkx::WaitFor(
+        [&] {
+          for (const velkx::WindowInfo& now : x.WindowsOf(game.pid()))
+            if (now.viewable) w = now;
+          return w.x == 0 && w.y == 0 && w.width == 1280 && w.height == 720;
+        },
+        kPatience))
+        << w.x << "," << w.y << " " << w.width << "x" << w.height;
+
+    Box face;
+    ASSERT_TRUE(velkx::WaitFor(
+        [&] {
+          face = Find(x.Grab(0, 0, 1280, 720), sample::kHeroFace);
+          return !face.Empty() && face.Height() == kFaceRows * 3;
+        },
+        kPatience))
+        << face.left << "," << face.top << " " << face.Width() << "x" << face.Height();
+    EXPECT_EQ(face.top, kFaceTop * 3);
+    EXPECT_GE(face.left, 160);
+    EXPECT_LE(face.right, 160 + 960 - 1);
+    // The bars stay black.
+    const velkx::Picture left = x.Grab(0, 0, 160, 720), right = x.Grab(1120, 0, 160, 720);
+    EXPECT_TRUE(std::all_of(left.pixels.begin(), left.pixels.end(), [](uint32_t p) { return p == 0; }));
+    EXPECT_TRUE(std::all_of(right.pixels.begin(), right.pixels.end(), [](uint32_t p) { return p == 0; }));
+
+    x.MovePointer(640, 360);
+    x.Key("Escape");
+    ASSERT_TRUE(game.WaitForExit());
+    EXPECT_TRUE(WIFEXITED(game.status()) && WEXITSTATUS(game.status()) == 0);
+  }
+}
+
+std::string ProcFile(pid_t pid, const char* name) {
+  const velktest::Bytes b = velktest::ReadFile("/proc/" + std::to_string(pid) + "/" + name);
+  return std::string(b.begin(), b.end());
+}
+
+pid_t ParentOf(pid_t pid) {
+  // "pid (name) state ppid ...": the name may hold blanks, so read after its ')'.
+  const std::string stat = ProcFile(pid, "stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 4 >= stat.size()) return 0;
+  return pid_t(std::atol(stat.c_str() + close + 4));
+}
+
+// Processes running `exe`, now. A copy the program forks for a moment to
+// start a helper (the session bus's launcher) has the same command line as
+// its parent and is left out.
+std::set<pid_t> ProcessesOf(const std::string& exe) {
+  std::set<pid_t> out;
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(exe, ec);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code linkError;
+    const auto target = std::filesystem::read_symlink(entry.path() / "exe", linkError);
+    if (linkError || target != real) continue;
+    const pid_t pid = pid_t(std::stol(name));
+    const std::string cmdline = ProcFile(pid, "cmdline");
+    if (!cmdline.empty() && cmdline == ProcFile(ParentOf(pid), "cmdline")) continue;
+    out.insert(pid);
+  }
+  return out;
+}
+
+// A script that asks for another window mode every 40 frames, alternately
+// "w2" (sScreen 2) and the plain window (sScreen 0), and ends the game after
+// eight restarts; g0 counts the restarts across the processes.
+void MakeRestartChainGame(velktest::GameFolder& game) {
+  constexpr int32_t kLet = 6, kEnd = 8, kAdd = 14, kQuit = 37, kIfEq = 40, kIfGe = 43;
+  constexpr int32_t kI0 = 200, kG0 = 500, kScreen = 630;
+  game.Settings("Restart Chain", 320, 240);
+  velktest::EventFileBuilder ev(2, 2, 2);
+  ev.Set(2, velktest::ScriptEvent({
+                {kAdd, {kI0, 0, 100, 0}},      // 0: one more frame
+                {kIfGe, {kI0, 0, 4000, 3}},    // 1: 40 frames: go to 3
+                {kEnd, {}},                    // 2
+                {kLet, {kI0, 0, 0, 0}},        // 3
+                {kAdd, {kG0, 0, 100, 0}},      // 4: one more restart
+                {kIfGe, {kG0, 0, 900, 11}},    // 5: the ninth process ends the game
+                {kIfEq, {kScreen, 0, 200, 9}}, // 6: in w2: go to 9
+                {kLet, {kScreen, 0, 200, 0}},  // 7: w2
+                {kEnd, {}},                    // 8
+                {kLet, {kScreen, 0, 0, 0}},    // 9: the plain window
+                {kEnd, {}},                    // 10
+                {kQuit, {}},                   // 11
+            }));
+  velktest::CharSpec hero;
+  hero.x = 10;
+  hero.y = 20;
+  hero.action = 3;
+  hero.scriptEvent = 2;
+  ev.Set(5, velktest::CharacterEvent(hero));
+  game.Row(1, formats::kCodeBmp, game.WriteBmp("pic\\hero.bmp", 32, 32));
+  game.Row(1, formats::kCodePackedEvents, game.WriteEvents("scene1", ev));
+  game.WriteSceneFile();
+}
+
+// Script restarts under X: every process of the chain shows its window, at
+// the size of the mode it was started in, and the chain runs to its end.
+TEST(X11RestartChain, EveryProcessOfAChainOfScriptRestartsShowsItsWindow) {
+  REQUIRE_PROGRAM("Xvfb");
+  velkx::XDisplay x(1024, 768, 24);
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  velktest::GameFolder folder;
+  MakeRestartChainGame(folder);
+  Game first(x, folder.path(), {"-wm", "window"});
+  ASSERT_GT(first.pid(), 0);
+
+  std::vector<pid_t> order;                   // processes in the order they appeared
+  std::map<pid_t, velkx::WindowInfo> shown;   // each one's window, once viewable
+  const bool ended = velkx::WaitFor(
+      [&] {
+        first.Exited();  // reaps our own child; the others are their parents'
+        const std::set<pid_t> now = ProcessesOf(first.exe());
+        for (pid_t p : now)
+          if (std::find(order.begin(), order.end(), p) == order.end()) order.push_back(p);
+        for (const velkx::WindowInfo& w : x.Windows())
+          if (w.viewable && now.count(w.pid) && !shown.count(w.pid)) shown[w.pid] = w;
+        return now.empty() && first.Exited();
+      },
+      9 * kPatience);
+  ASSERT_TRUE(ended) << order.size() << " processes so far";
+
+  ASSERT_EQ(order.size(), 9u) << ReportText(folder.path());
+  for (size_t i = 0; i < order.size(); ++i) {
+    SCOPED_TRACE("process " + std::to_string(i));
+    auto it = shown.find(order[i]);
+    ASSERT_NE(it, shown.end()) << "no window";
+    // The first and every other one after it run in the plain window; the rest in w2.
+    const int scale = i % 2 == 0 ? 1 : 2;
+    EXPECT_EQ(it->second.width, 320 * scale);
+    EXPECT_EQ(it->second.height, 240 * scale);
+  }
+  EXPECT_NE(ReportText(folder.path()).find(EndLine()), std::string::npos);
+}
+
+}  // namespace
