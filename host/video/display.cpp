@@ -18,6 +18,7 @@ std::vector<DisplayMode> g_attempts;
 bool g_scanLineFails = false;
 std::deque<uint32_t> g_scriptedLines;
 bool g_vblankFails = false;
+bool g_capture = false;
 std::vector<uint32_t> g_frame;
 int32_t g_frameW = 0, g_frameH = 0;
 int32_t g_presents = 0;
@@ -54,6 +55,35 @@ uint32_t ToXrgb(const Surface& s, int32_t x, int32_t y) {
     return ((v & mask) >> shift) * 255 / max;
   };
   return (chan(d.redMask) << 16) | (chan(d.greenMask) << 8) | chan(d.blueMask);
+}
+
+// A copy of the presented picture as X8R8G8B8 values, for tests.
+void Capture(const Surface& p) {
+  g_frameW = p.Width();
+  g_frameH = p.Height();
+  g_frame.resize(size_t(g_frameW) * size_t(g_frameH));
+  if (BytesPerPixel(p.Format()) == 4) {
+    for (int32_t y = 0; y < g_frameH; ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(p.Row(y));
+      uint32_t* out = &g_frame[size_t(y) * g_frameW];
+      for (int32_t x = 0; x < g_frameW; ++x) out[x] = row[x] & 0xFFFFFF;
+    }
+    return;
+  }
+  static std::vector<uint32_t> widen;
+  if (widen.empty()) {
+    Surface one(1, 1, p.Format(), MemoryKind::System);
+    widen.resize(65536);
+    for (uint32_t v = 0; v < 65536; ++v) {
+      one.PutRaw(0, 0, v);
+      widen[v] = ToXrgb(one, 0, 0);
+    }
+  }
+  for (int32_t y = 0; y < g_frameH; ++y) {
+    const uint16_t* row = reinterpret_cast<const uint16_t*>(p.Row(y));
+    uint32_t* out = &g_frame[size_t(y) * g_frameW];
+    for (int32_t x = 0; x < g_frameW; ++x) out[x] = widen[row[x]];
+  }
 }
 
 }  // namespace
@@ -209,36 +239,16 @@ int32_t Display::FlipToGDISurface() {
 void Display::ShowPrimary() {
   ++g_presents;
   const Surface& p = *primary_;
-  g_frameW = p.Width();
-  g_frameH = p.Height();
-  g_frame.resize(size_t(g_frameW) * size_t(g_frameH));
-  if (BytesPerPixel(p.Format()) == 4) {
-    for (int32_t y = 0; y < g_frameH; ++y) {
-      const uint32_t* row = reinterpret_cast<const uint32_t*>(p.Row(y));
-      uint32_t* out = &g_frame[size_t(y) * g_frameW];
-      for (int32_t x = 0; x < g_frameW; ++x) out[x] = row[x] & 0xFFFFFF;
-    }
-  } else {
-    static std::vector<uint32_t> widen;
-    if (widen.empty()) {
-      Surface one(1, 1, p.Format(), MemoryKind::System);
-      widen.resize(65536);
-      for (uint32_t v = 0; v < 65536; ++v) {
-        one.PutRaw(0, 0, v);
-        widen[v] = ToXrgb(one, 0, 0);
-      }
-    }
-    for (int32_t y = 0; y < g_frameH; ++y) {
-      const uint16_t* row = reinterpret_cast<const uint16_t*>(p.Row(y));
-      uint32_t* out = &g_frame[size_t(y) * g_frameW];
-      for (int32_t x = 0; x < g_frameW; ++x) out[x] = widen[row[x]];
-    }
-  }
+  if (g_capture) Capture(p);
   if (!window_) return;
   SDL_Surface* ws = SDL_GetWindowSurface(window_);
   if (!ws) return;
+  // One pass: the primary surface's own pixels go straight to the window,
+  // converted and scaled by the same blit.
+  const bool wide = BytesPerPixel(p.Format()) == 4;
   SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
-      g_frame.data(), g_frameW, g_frameH, 32, g_frameW * 4, SDL_PIXELFORMAT_XRGB8888);
+      const_cast<uint8_t*>(p.Row(0)), p.Width(), p.Height(), wide ? 32 : 16, p.Pitch(),
+      wide ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_RGB565);
   if (!frame) return;
   const SDL_Rect to = PictureRect(ws->w, ws->h);
   if (to.w != ws->w || to.h != ws->h) SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
@@ -317,6 +327,7 @@ void ScriptScanLines(const std::vector<uint32_t>& lines) {
   g_scriptedLines.assign(lines.begin(), lines.end());
 }
 void SetVerticalBlankFails(bool fail) { g_vblankFails = fail; }
+void CaptureFrames(bool on) { g_capture = on; }
 const std::vector<uint32_t>& CapturedFrame() { return g_frame; }
 int32_t CapturedWidth() { return g_frameW; }
 int32_t CapturedHeight() { return g_frameH; }
@@ -328,6 +339,7 @@ void ResetDisplay() {
   g_scanLineFails = false;
   g_scriptedLines.clear();
   g_vblankFails = false;
+  g_capture = false;
   g_frame.clear();
   g_frameW = g_frameH = 0;
   g_presents = 0;

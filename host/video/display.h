@@ -95,8 +95,11 @@ void SetScanLineFails(bool fail);
 // The next scan-line reads answer these, in order, before the clock does.
 void ScriptScanLines(const std::vector<uint32_t>& lines);
 void SetVerticalBlankFails(bool fail);
-// The last presented picture of the primary surface (X8R8G8B8 values, row by
-// row, primary-sized) and how many presents happened.
+// Keeps a copy of each presented picture from now on (off by default and
+// after ResetDisplay: presenting makes no copy unless a test asks).
+void CaptureFrames(bool on);
+// The last picture presented while capturing (X8R8G8B8 values, row by row,
+// primary-sized) and how many presents happened.
 const std::vector<uint32_t>& CapturedFrame();
 int32_t CapturedWidth();
 int32_t CapturedHeight();

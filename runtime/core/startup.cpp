@@ -532,8 +532,10 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   kaDraw::DwmFlushEntry = nullptr;
   // 3. Optional libraries.
   BindLibraries();
-  // 4.
+  // 4. "-novsync" presents at once from the first "Initializing…" line on,
+  // as the frame step does every frame.
   ParseEarlyOptions();
+  if (NoVsync) VsyncMode = kaDraw::VsyncMode = 0;
   // 6-8. Scene 0 of the scene file beside the program.
   ReadSceneList(host::ResolvePath(host::ExeFolder(), "scene.scn"));
   if (QuitFlag) return 0;

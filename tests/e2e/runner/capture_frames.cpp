@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     profile.deviceCreationFails = true;
     host::test::SetD3DProfile(profile);
   }
+  host::test::CaptureFrames(true);
   g_present = FramePresent;
   FramePresent = &RecordingPresent;
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

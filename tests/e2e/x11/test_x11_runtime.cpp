@@ -158,8 +158,8 @@ velkx::Picture GrabWindow(velkx::XDisplay& x, const velkx::WindowInfo& w) {
   return x.Grab(w.x, w.y, w.width, w.height);
 }
 
-// The hero's round face: rows 1 to 31 and columns 1 to 31 of its picture.
-constexpr int kFaceTop = sample::kHeroY + 1, kFaceRows = sample::kHeroSize - 1;
+// The hero's round face: rows and columns 1 to 31 of its picture.
+constexpr int kFaceLeft = sample::kHeroX + 1, kFaceTop = sample::kHeroY + 1, kFaceSize = sample::kHeroSize - 1;
 
 class SampleGame : public ::testing::Test {
  protected:
@@ -173,9 +173,9 @@ class SampleGame : public ::testing::Test {
 };
 
 // The sample game in a window, at both desktop depths: the window has the
-// game's size, the hero is drawn on its row, keys pressed on the keyboard
-// reach the game (Space changes the scene, F12 shows the load graph) and Esc
-// ends it in order.
+// game's size, the hero is drawn where it stands, keys pressed on the
+// keyboard reach the game (an arrow walks the hero, F12 shows the load graph,
+// Space changes the scene) and Esc ends it in order.
 TEST_F(SampleGame, AWindowShowsTheHeroAndTheKeyboardDrivesTheGame) {
   for (int depth : {24, 16}) {
     SCOPED_TRACE("depth " + std::to_string(depth));
@@ -184,37 +184,43 @@ TEST_F(SampleGame, AWindowShowsTheHeroAndTheKeyboardDrivesTheGame) {
     Game game(x, folder_, {"-wm", "window"});
     velkx::WindowInfo w;
     ASSERT_TRUE(game.WaitForWindow(x, &w)) << ReportText(folder_);
-    EXPECT_EQ(w.width, 320);
-    EXPECT_EQ(w.height, 240);
+    EXPECT_EQ(w.width, sample::kScreenW);
+    EXPECT_EQ(w.height, sample::kScreenH);
 
-    // The hero's face, on its row, read from what the server shows.
+    // The hero's face where it stands, read from what the server shows.
     Box face;
-    ASSERT_TRUE(velkx::WaitFor(
+    EXPECT_TRUE(velkx::WaitFor(
         [&] {
           face = Find(GrabWindow(x, w), sample::kHeroFace);
-          return !face.Empty() && face.Height() == kFaceRows;
+          return face.left == kFaceLeft && face.top == kFaceTop && face.Width() == kFaceSize &&
+                 face.Height() == kFaceSize;
         },
-        kPatience));
-    EXPECT_EQ(face.top, kFaceTop);
-    EXPECT_LE(face.Width(), kFaceRows);
-    // It walks along its row.
-    const int firstLeft = face.left;
-    EXPECT_TRUE(velkx::WaitFor([&] { return Find(GrabWindow(x, w), sample::kHeroFace).left != firstLeft; }, kPatience));
+        kPatience))
+        << face.left << "," << face.top << " " << face.Width() << "x" << face.Height();
 
     // The keys go where the pointer is, as they do without a window manager.
     x.MovePointer(w.x + w.width / 2, w.y + w.height / 2);
 
-    // F12: the load graph's bars and its marker line at x 160, over the
-    // black top rows of the picture.
+    // Right walks the hero to the right along its row.
+    x.Key("Right", 400);
+    EXPECT_TRUE(velkx::WaitFor(
+        [&] {
+          face = Find(GrabWindow(x, w), sample::kHeroFace);
+          return face.left > kFaceLeft && face.top == kFaceTop;
+        },
+        kPatience))
+        << face.left << "," << face.top;
+
+    // F12: the load graph across the top rows, with its marker line of one
+    // colour down x 160 over what the field showed there.
+    const velkx::Picture before = GrabWindow(x, w);
     auto graphShown = [&] {
       const velkx::Picture pic = GrabWindow(x, w);
       for (int y = 0; y < 8; ++y)
-        if (pic.At(160, y) == 0 || pic.At(160, y) != pic.At(160, 0)) return false;
+        if (pic.At(160, y) != pic.At(160, 0) || pic.At(160, y) == before.At(160, y)) return false;
       return true;
     };
-    const velkx::Picture before = GrabWindow(x, w);
-    EXPECT_TRUE(std::all_of(before.pixels.begin(), before.pixels.begin() + 9 * before.width,
-                            [](uint32_t p) { return p == 0; }));
+    EXPECT_FALSE(graphShown());
     x.Key("F12");
     EXPECT_TRUE(velkx::WaitFor(graphShown, kPatience)) << [&] {
       const velkx::Picture pic = GrabWindow(x, w);
@@ -223,13 +229,12 @@ TEST_F(SampleGame, AWindowShowsTheHeroAndTheKeyboardDrivesTheGame) {
       return column;
     }();
 
-    // Space: scene 2, where the blue star walks and the hero is gone.
-    constexpr uint32_t kStar = 0x40A0FF;
+    // Space: the cave, where the blue star moves and the hero is not.
     x.Key("space");
     EXPECT_TRUE(velkx::WaitFor(
         [&] {
           const velkx::Picture pic = GrabWindow(x, w);
-          return !Find(pic, kStar).Empty() && Find(pic, sample::kHeroFace).Empty();
+          return !Find(pic, sample::kStarColour).Empty() && Find(pic, sample::kHeroFace).Empty();
         },
         kPatience));
 
@@ -283,13 +288,13 @@ TEST_F(SampleGame, FullScreenShowsTheWholePictureWithAndWithoutAWindowManager) {
     ASSERT_TRUE(velkx::WaitFor(
         [&] {
           face = Find(x.Grab(0, 0, 1280, 720), sample::kHeroFace);
-          return !face.Empty() && face.Height() == kFaceRows * 3;
+          return !face.Empty() && face.Height() == kFaceSize * 3;
         },
         kPatience))
         << face.left << "," << face.top << " " << face.Width() << "x" << face.Height();
     EXPECT_EQ(face.top, kFaceTop * 3);
-    EXPECT_GE(face.left, 160);
-    EXPECT_LE(face.right, 160 + 960 - 1);
+    EXPECT_EQ(face.left, 160 + kFaceLeft * 3);
+    EXPECT_EQ(face.Width(), kFaceSize * 3);
     // The bars stay black.
     const velkx::Picture left = x.Grab(0, 0, 160, 720), right = x.Grab(1120, 0, 160, 720);
     EXPECT_TRUE(std::all_of(left.pixels.begin(), left.pixels.end(), [](uint32_t p) { return p == 0; }));
@@ -406,6 +411,52 @@ TEST(X11RestartChain, EveryProcessOfAChainOfScriptRestartsShowsItsWindow) {
     EXPECT_EQ(it->second.height, 240 * scale);
   }
   EXPECT_NE(ReportText(folder.path()).find(EndLine()), std::string::npos);
+}
+
+// The restart keys under X: F11 (the preview window mode) and Alt+Enter (full
+// screen) end the process and start one that shows its own window, which
+// Esc then ends.
+TEST_F(SampleGame, RestartKeysLeaveTheNewProcessWithItsWindow) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> keys;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"F11", {"F11"}, sample::kScreenW, sample::kScreenH},
+      {"Alt+Enter", {"Alt_L", "Return"}, 1024, 768},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    velkx::XDisplay x(1024, 768, 24);
+    ASSERT_TRUE(x.Ok()) << x.Error();
+    Game game(x, folder_, {"-wm", "window"});
+    velkx::WindowInfo w;
+    ASSERT_TRUE(game.WaitForWindow(x, &w)) << ReportText(folder_);
+    // Keys are taken once the game runs its frames: wait for the hero.
+    ASSERT_TRUE(velkx::WaitFor([&] { return !Find(GrabWindow(x, w), sample::kHeroFace).Empty(); }, kPatience));
+    x.MovePointer(w.x + w.width / 2, w.y + w.height / 2);
+    x.Chord(c.keys);
+    ASSERT_TRUE(game.WaitForExit());
+    EXPECT_TRUE(WIFEXITED(game.status()) && WEXITSTATUS(game.status()) == 0);
+
+    pid_t next = 0;
+    velkx::WindowInfo shown;
+    ASSERT_TRUE(velkx::WaitFor(
+        [&] {
+          for (pid_t p : ProcessesOf(game.exe()))
+            if (p != game.pid()) next = p;
+          for (const velkx::WindowInfo& now : x.WindowsOf(next))
+            if (now.viewable && now.width == c.width && now.height == c.height) shown = now;
+          return shown.viewable;
+        },
+        kPatience))
+        << "process " << next << ": " << shown.width << "x" << shown.height;
+    x.MovePointer(shown.x + shown.width / 2, shown.y + shown.height / 2);
+    ASSERT_TRUE(velkx::WaitFor([&] { return !Find(GrabWindow(x, shown), sample::kHeroFace).Empty(); }, kPatience));
+    x.Key("Escape");
+    EXPECT_TRUE(velkx::WaitFor([&] { return ProcessesOf(game.exe()).empty(); }, kPatience));
+  }
 }
 
 }  // namespace

@@ -205,15 +205,26 @@ void XDisplay::MovePointer(int x, int y) {
   XSync(display_, False);
 }
 
-void XDisplay::Key(const char* keysym, int holdMs) {
+void XDisplay::Key(const char* keysym, int holdMs) { Chord({keysym}, holdMs); }
+
+void XDisplay::Chord(const std::vector<const char*>& keysyms, int holdMs) {
   if (!display_) return;
-  const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym));
-  if (code == 0) return;
-  XTestFakeKeyEvent(display_, code, True, 0);
-  XSync(display_, False);
+  std::vector<KeyCode> codes;
+  for (const char* k : keysyms) {
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(k));
+    if (code == 0) return;
+    codes.push_back(code);
+  }
+  for (KeyCode code : codes) {
+    XTestFakeKeyEvent(display_, code, True, 0);
+    XSync(display_, False);
+    usleep(30000);
+  }
   usleep(useconds_t(holdMs) * 1000);
-  XTestFakeKeyEvent(display_, code, False, 0);
-  XSync(display_, False);
+  for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
+    XTestFakeKeyEvent(display_, *it, False, 0);
+    XSync(display_, False);
+  }
 }
 
 std::vector<std::string> EnvironmentFor(const XDisplay& display) {

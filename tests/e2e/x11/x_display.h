@@ -56,6 +56,8 @@ class XDisplay {
   void MovePointer(int x, int y);
   // Presses and releases a key, named as X names its key symbol ("space", "F12").
   void Key(const char* keysym, int holdMs = 150);
+  // Presses the keys in order, holds them, releases them in reverse ("Alt_L", "Return").
+  void Chord(const std::vector<const char*>& keysyms, int holdMs = 150);
 
  private:
   _XDisplay* display_ = nullptr;

@@ -48,8 +48,12 @@ TEST_F(DisplayTest, PresentStretchesSourceIntoDisplayRectAndCaptures) {
   back.PutRaw(0, 0, 0x112233);
   back.PutRaw(1, 0, 0x445566);
   const auto [ox, oy] = d.ClientOrigin();
+  // Presenting copies nothing aside until a test asks for it.
   ASSERT_EQ(d.Present(back, {0, 0, 2, 1}, {ox, oy, ox + 4, oy + 2}), host::DD_OK);
-  EXPECT_EQ(host::test::PresentCount(), 1);
+  EXPECT_TRUE(host::test::CapturedFrame().empty());
+  host::test::CaptureFrames(true);
+  ASSERT_EQ(d.Present(back, {0, 0, 2, 1}, {ox, oy, ox + 4, oy + 2}), host::DD_OK);
+  EXPECT_EQ(host::test::PresentCount(), 2);
   ASSERT_EQ(host::test::CapturedWidth(), 4);
   const auto& f = host::test::CapturedFrame();
   const uint32_t want[8] = {0x112233, 0x112233, 0x445566, 0x445566,
@@ -57,7 +61,7 @@ TEST_F(DisplayTest, PresentStretchesSourceIntoDisplayRectAndCaptures) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(f[i], want[i]) << i;
   back.MarkLost();
   EXPECT_EQ(d.Present(back, {0, 0, 2, 1}, {ox, oy, ox + 4, oy + 2}), host::DDERR_SURFACELOST);
-  EXPECT_EQ(host::test::PresentCount(), 1);
+  EXPECT_EQ(host::test::PresentCount(), 2);
 }
 
 TEST_F(DisplayTest, ScanLineAndVerticalBlankFollowTheClock) {

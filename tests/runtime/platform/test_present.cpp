@@ -51,6 +51,7 @@ TEST_F(Present, ImmediateModesCopyAtOnceAndReturnTheTime) {
   }
   EXPECT_EQ(Presents(), 3);
   // The back buffer's picture reaches the display.
+  host::test::CaptureFrames(true);
   kaDraw::BackBuffer()->PutRaw(3, 1, 0xABCDEF);
   kaDraw::Present();
   EXPECT_EQ(host::test::CapturedFrame()[1 * 4 + 3], 0xABCDEFu);

@@ -1,0 +1,165 @@
+// Where a player waits for the screen: an empty frame (clear the back buffer
+// and present it to the window) against a plain SDL2 program that renders into
+// its own surface and shows it the same way, and, when the runtime and the
+// test fixtures are built, the whole process that starts a game and quits
+// after one frame against an SDL2 program that opens a window, shows one frame
+// and quits. Prints the ratios at the end (ours / peer: below 1 is faster).
+// Uses SDL's dummy video driver unless SDL_VIDEODRIVER names another.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "host/video/display.h"
+#include "host/video/surface.h"
+#include "runtime/platform/present.h"
+#include "runtime/platform/screen.h"
+#ifdef VELK_DEBUG_EXE
+#include "tests/support/fixtures.h"
+#endif
+
+extern char** environ;
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+
+void OursEmptyFrame(benchmark::State& state) {
+  SDL_Window* window = SDL_CreateWindow("ours", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+  kaDraw::test::ResetScreen();
+  kaDraw::State.configuredWidth = kW;
+  kaDraw::State.configuredHeight = kH;
+  kaDraw::State.colorDepth = 32;
+  kaDraw::State.window = window;
+  kaDraw::VsyncMode = 0;  // presents at once, as "-novsync" does
+  if (!window || kaDraw::Screen() == 0) {
+    state.SkipWithError("the screen does not start");
+    return;
+  }
+  host::Surface* back = kaDraw::BackBuffer();
+  for (auto _ : state) {
+    back->Blt(nullptr, nullptr, nullptr, host::kBltColorFill | host::kBltWait, 0);
+    kaDraw::Present();
+  }
+  kaDraw::test::ResetScreen();
+  SDL_DestroyWindow(window);
+}
+
+void SdlEmptyFrame(benchmark::State& state) {
+  SDL_Window* window = SDL_CreateWindow("peer", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+  SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_XRGB8888);
+  if (!window || !frame) {
+    state.SkipWithError("no window");
+    return;
+  }
+  for (auto _ : state) {
+    SDL_FillRect(frame, nullptr, 0);
+    SDL_Surface* ws = SDL_GetWindowSurface(window);
+    SDL_BlitSurface(frame, nullptr, ws, nullptr);
+    SDL_UpdateWindowSurface(window);
+  }
+  SDL_FreeSurface(frame);
+  SDL_DestroyWindow(window);
+}
+
+// Runs a program to its end; its wall time, or a negative value on failure.
+double RunOnce(const std::vector<std::string>& argv, const std::string& folder) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+void TimeProcess(benchmark::State& state, const std::vector<std::string>& argv, const std::string& folder) {
+  for (auto _ : state) {
+    const double s = RunOnce(argv, folder);
+    if (s < 0) {
+      state.SkipWithError("the program failed");
+      return;
+    }
+    state.SetIterationTime(s);
+  }
+}
+
+#ifdef VELK_DEBUG_EXE
+// A game of one scene whose script ends the game at its first frame.
+std::string MakeOneFrameGame(velktest::GameFolder& game) {
+  constexpr int32_t kQuit = 37;
+  game.Settings("One Frame", kW, kH);
+  velktest::EventFileBuilder ev(2, 2, 2);
+  ev.Set(2, velktest::ScriptEvent({{kQuit, {}}}));
+  velktest::CharSpec c;
+  c.action = 3;
+  c.scriptEvent = 2;
+  ev.Set(5, velktest::CharacterEvent(c));
+  game.Row(1, formats::kCodeBmp, game.WriteBmp("pic\\c.bmp", 32, 32));
+  game.Row(1, formats::kCodePackedEvents, game.WriteEvents("scene1", ev));
+  game.WriteSceneFile();
+  const std::string exe = game.Path("VelkDebug");
+  std::error_code ec;
+  std::filesystem::copy_file(VELK_DEBUG_EXE, exe, std::filesystem::copy_options::overwrite_existing, ec);
+  return ec ? std::string() : exe;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Headless unless told otherwise; the processes inherit it.
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+  char folder[] = "/tmp/velkbench-XXXXXX";
+  if (!mkdtemp(folder) || chdir(folder) != 0) return 1;  // the screen writes its log here
+  benchmark::RegisterBenchmark("ours/empty-frame", OursEmptyFrame);
+  benchmark::RegisterBenchmark("sdl2/empty-frame", SdlEmptyFrame);
+#ifdef VELK_DEBUG_EXE
+  velktest::GameFolder game;
+  const std::string exe = MakeOneFrameGame(game);
+  if (!exe.empty())
+    benchmark::RegisterBenchmark("ours/one-frame-process", TimeProcess,
+                                 std::vector<std::string>{exe, "-wm", "window", "-novsync"}, game.path())
+        ->UseManualTime()
+        ->Iterations(20);
+  benchmark::RegisterBenchmark("sdl2/one-frame-process", TimeProcess, std::vector<std::string>{SDL2_ONE_FRAME_EXE},
+                               std::string(folder))
+      ->UseManualTime()
+      ->Iterations(20);
+#endif
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto ratio = [&](const char* a, const char* b, const char* target) {
+    if (!reporter.seconds.count(a) || !reporter.seconds.count(b)) return;
+    std::printf("%-24s / %-24s = %.3f  (target %s)\n", a, b, reporter.seconds[a] / reporter.seconds[b], target);
+  };
+  std::printf("\n");
+  ratio("ours/empty-frame", "sdl2/empty-frame", "<= 1.3");
+  ratio("ours/one-frame-process/iterations:20/manual_time", "sdl2/one-frame-process/iterations:20/manual_time",
+        "<= 4");
+  benchmark::Shutdown();
+  SDL_Quit();
+  return 0;
+}

@@ -1,0 +1,20 @@
+// The peer of the runtime's start-up benchmark: a plain SDL2 program that
+// opens a window, shows one cleared frame through the window surface and quits.
+#include <SDL.h>
+
+int main(int, char**) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+  SDL_Window* window = SDL_CreateWindow("peer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, 0);
+  if (!window) return 1;
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface) {
+    SDL_FillRect(surface, nullptr, 0);
+    SDL_UpdateWindowSurface(window);
+  }
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+  }
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
