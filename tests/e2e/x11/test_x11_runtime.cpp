@@ -201,8 +201,10 @@ TEST_F(SampleGame, AWindowShowsTheHeroAndTheKeyboardDrivesTheGame) {
     // The keys go where the pointer is, as they do without a window manager.
     x.MovePointer(w.x + w.width / 2, w.y + w.height / 2);
 
-    // Right walks the hero to the right along its row.
-    x.Key("Right", 400);
+    // Right walks the hero to the right along its row. The game reads the
+    // keys it polls once a frame, so each key is held until the picture shows
+    // the game saw it: a slow frame on a loaded machine cannot miss it.
+    x.KeyDown("Right");
     EXPECT_TRUE(velkx::WaitFor(
         [&] {
           face = Find(GrabWindow(x, w), sample::kHeroFace);
@@ -210,6 +212,7 @@ TEST_F(SampleGame, AWindowShowsTheHeroAndTheKeyboardDrivesTheGame) {
         },
         kPatience))
         << face.left << "," << face.top;
+    x.KeyUp("Right");
 
     // F12: the load graph across the top rows, with its marker line of one
     // colour down x 160 over what the field showed there.
@@ -230,13 +233,14 @@ TEST_F(SampleGame, AWindowShowsTheHeroAndTheKeyboardDrivesTheGame) {
     }();
 
     // Space: the cave, where the blue star moves and the hero is not.
-    x.Key("space");
+    x.KeyDown("space");
     EXPECT_TRUE(velkx::WaitFor(
         [&] {
           const velkx::Picture pic = GrabWindow(x, w);
           return !Find(pic, sample::kStarColour).Empty() && Find(pic, sample::kHeroFace).Empty();
         },
         kPatience));
+    x.KeyUp("space");
 
     // Esc ends the game through its own shut-down.
     x.Key("Escape");

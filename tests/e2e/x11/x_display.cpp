@@ -207,6 +207,22 @@ void XDisplay::MovePointer(int x, int y) {
 
 void XDisplay::Key(const char* keysym, int holdMs) { Chord({keysym}, holdMs); }
 
+void XDisplay::KeyDown(const char* keysym) {
+  if (!display_) return;
+  const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym));
+  if (code == 0) return;
+  XTestFakeKeyEvent(display_, code, True, 0);
+  XSync(display_, False);
+}
+
+void XDisplay::KeyUp(const char* keysym) {
+  if (!display_) return;
+  const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym));
+  if (code == 0) return;
+  XTestFakeKeyEvent(display_, code, False, 0);
+  XSync(display_, False);
+}
+
 void XDisplay::Chord(const std::vector<const char*>& keysyms, int holdMs) {
   if (!display_) return;
   std::vector<KeyCode> codes;

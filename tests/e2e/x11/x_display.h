@@ -56,6 +56,9 @@ class XDisplay {
   void MovePointer(int x, int y);
   // Presses and releases a key, named as X names its key symbol ("space", "F12").
   void Key(const char* keysym, int holdMs = 150);
+  // One half of a key press, for a key held until the game shows it saw it.
+  void KeyDown(const char* keysym);
+  void KeyUp(const char* keysym);
   // Presses the keys in order, holds them, releases them in reverse ("Alt_L", "Return").
   void Chord(const std::vector<const char*>& keysyms, int holdMs = 150);
 
