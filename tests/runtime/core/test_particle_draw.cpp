@@ -22,7 +22,7 @@ class ParticleDraw : public ParticleScene, public ::testing::WithParamInterface<
   }
   // Draws one particle of event 0 with its own settings, inside a lock.
   void Draw(int32_t style, int32_t i = 0) {
-    SetPSlot(0, 44, style);
+    SetPSlot(0, pslot::kDrawMethod, style);
     ASSERT_NE(Is32() ? kaDraw::LockScreen32() : kaDraw::LockScreen16(), 0);
     ParticleDrawFunc[static_cast<size_t>(style)](0, i, 0);
     kaDraw::UnlockScreen();
@@ -41,13 +41,13 @@ class ParticleDraw : public ParticleScene, public ::testing::WithParamInterface<
     return n;
   }
   void Colours(int r1, int g1, int b1, int r2, int g2, int b2) {
-    SetPSlot(0, 20, r1);
-    SetPSlot(0, 21, g1);
-    SetPSlot(0, 22, b1);
-    SetPSlot(0, 25, r2);
-    SetPSlot(0, 26, g2);
-    SetPSlot(0, 27, b2);
-    SetPSlot(0, 84, 0);
+    SetPSlot(0, pslot::kColor1R, r1);
+    SetPSlot(0, pslot::kColor1G, g1);
+    SetPSlot(0, pslot::kColor1B, b1);
+    SetPSlot(0, pslot::kColor2R, r2);
+    SetPSlot(0, pslot::kColor2G, g2);
+    SetPSlot(0, pslot::kColor2B, b2);
+    SetPSlot(0, pslot::kDerivedFlag, 0);
     DeriveParticleValues(0);
   }
 };
@@ -69,12 +69,12 @@ TEST_P(ParticleDraw, TrailLineGrowsOneSegmentPerFrame) {
 }
 
 TEST_P(ParticleDraw, FirstFrameOfATrailLineIsOnlyTheSegmentToTheLastPosition) {
-  SetPSlot(0, 6, 10);
-  SetPSlot(0, 7, 10);
-  SetPSlot(0, 12, 64);   // to the right
-  SetPSlot(0, 15, 400);  // 4 pixels a frame
-  SetPSlot(0, 48, 1);
-  SetPSlot(0, 44, 3);
+  SetPSlot(0, pslot::kEmitX, 10);
+  SetPSlot(0, pslot::kEmitY, 10);
+  SetPSlot(0, pslot::kDirection, 64);   // to the right
+  SetPSlot(0, pslot::kSpeed, 400);  // 4 pixels a frame
+  SetPSlot(0, pslot::kEmitRepeat, 1);
+  SetPSlot(0, pslot::kDrawMethod, 3);
   DrawParticleEvent(0);
   EXPECT_EQ(CountLit(), 5);  // x = 10 .. 14
   ClearBack();
@@ -106,7 +106,7 @@ TEST_P(ParticleDraw, TrailColourRunsFromColourTwoToColourOne) {
 }
 
 TEST_P(ParticleDraw, LifeColourMovesTowardsColourTwo) {
-  SetPSlot(0, 3, 100);
+  SetPSlot(0, pslot::kLife, 100);
   Colours(200, 100, 0, 0, 100, 200);
   for (auto [age, r, b] : {std::tuple{1, 198, 2}, std::tuple{50, 100, 100}}) {
     Place(0, 0, age, 5, 5);
@@ -116,7 +116,7 @@ TEST_P(ParticleDraw, LifeColourMovesTowardsColourTwo) {
 }
 
 TEST_P(ParticleDraw, TrailStylesWithoutTrailDrawOnlyTheParticle) {
-  SetPSlot(0, 2, 0);
+  SetPSlot(0, pslot::kHistoryMinus1, 0);
   FreeParticleArrays();
   Alloc();
   HalfFrameFlag = 1;
@@ -132,7 +132,7 @@ TEST_P(ParticleDraw, TrailStylesWithoutTrailDrawOnlyTheParticle) {
 }
 
 TEST_P(ParticleDraw, GrainFlickersAndAdditiveGrainDoesNot) {
-  SetPSlot(0, 2, 0);
+  SetPSlot(0, pslot::kHistoryMinus1, 0);
   FreeParticleArrays();
   Alloc();
   struct Case {
@@ -161,17 +161,17 @@ TEST_P(ParticleDraw, BlinkShowsColourTwoAboutHalfTheTime) {
 }
 
 TEST_P(ParticleDraw, CircleWithEightLinesIsAClosedOctagon) {
-  SetPSlot(0, 6, 30);  // emission point (30, 20)
-  SetPSlot(0, 7, 20);
-  SetPSlot(0, 41, 8);
-  SetPSlot(0, 42, 32);
+  SetPSlot(0, pslot::kEmitX, 30);  // emission point (30, 20)
+  SetPSlot(0, pslot::kEmitY, 20);
+  SetPSlot(0, pslot::kCircleLines, 8);
+  SetPSlot(0, pslot::kCircleStep, 32);
   Colours(255, 255, 255, 255, 255, 255);
   Place(0, 0, 3, 40, 20);  // 10 pixels from the point
   Draw(11);
   for (auto [x, y] : {std::pair{30, 10}, std::pair{40, 20}, std::pair{30, 30}, std::pair{20, 20}})
     EXPECT_NE(At(x, y), 0u) << x << "," << y;
   EXPECT_EQ(At(30, 20), 0u);
-  SetPSlot(0, 41, 0);
+  SetPSlot(0, pslot::kCircleLines, 0);
   ClearBack();
   Draw(11);
   EXPECT_EQ(CountLit(), 0);
@@ -199,7 +199,7 @@ TEST_P(ParticleDraw, AdditiveStylesAddToTheScreenThroughTheWorkObject) {
   ASSERT_GT(DrawWorkObject, 0);
   Back().Blt(nullptr, nullptr, nullptr, host::kBltColorFill, Raw(64, 64, 64));
   Colours(64, 0, 0, 64, 0, 0);
-  SetPSlot(0, 44, 20);
+  SetPSlot(0, pslot::kDrawMethod, 20);
   ev::SetStatus(0, ev::kSleep);
   Place(0, 0, 3, 10, 10);
   DrawParticleEvent(0);
@@ -209,7 +209,7 @@ TEST_P(ParticleDraw, AdditiveStylesAddToTheScreenThroughTheWorkObject) {
   // The shifting pixel adds the colour to its left neighbour's value.
   Back().Blt(nullptr, nullptr, nullptr, host::kBltColorFill, Raw(64, 64, 64));
   Back().PutRaw(9, 10, 0);
-  SetPSlot(0, 44, 21);
+  SetPSlot(0, pslot::kDrawMethod, 21);
   DrawParticleEvent(0);
   EXPECT_EQ(At(10, 10), Raw(64, 0, 0));
 }
@@ -247,7 +247,7 @@ class ParticleCharacterDraw : public ParticleScene {
     ParticleScene::SetUp();
     StartScene(3, 32);
     Emitter(0, 2, 3, 100, 1, 16);
-    SetPSlot(0, 62, 1);
+    SetPSlot(0, pslot::kDrawChar, 1);
     ev::SetKind(1, ev::kCharacter);
     ev::SetI32(1, CR::dDrawFn.offset, 5);
     ev::SetI32(1, CR::CellsPerRow.offset, 2);
@@ -288,13 +288,13 @@ TEST_F(ParticleCharacterDraw, AnimationFrameFollowsTheAgeAndSpeed) {
 }
 
 TEST_F(ParticleCharacterDraw, CharacterKeepsPositionButNotBlendOrZoom) {
-  SetPSlot(0, 54, 0);
-  SetPSlotF(0, 54, 3.0f);
-  SetPSlot(0, 92, 1);   // blend curve on: row 0, value 40
-  SetPSlot(0, 93, 40);
-  SetPSlot(0, 120, 1);  // zoom curve on: row 0, value 150
-  SetPSlot(0, 121, 150);
-  SetPSlot(0, 89, 1);   // the particle's direction
+  SetPSlot(0, pslot::kOriginX, 0);
+  SetPSlotF(0, pslot::kOriginX, 3.0f);
+  SetPSlot(0, pslot::kBlendCurveOn, 1);   // blend curve on: row 0, value 40
+  SetPSlot(0, pslot::kBlend1, 40);
+  SetPSlot(0, pslot::kZoomCurveOn, 1);  // zoom curve on: row 0, value 150
+  SetPSlot(0, pslot::kZoom1, 150);
+  SetPSlot(0, pslot::kAngleFlags, 1);   // the particle's direction
   Place(0, 0, 2, 20, 10);
   SetFld(0, 0, particle::kDirection, 33.0f);
   ParticleDrawCharacter(0, 0, 0);

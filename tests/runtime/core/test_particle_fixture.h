@@ -59,23 +59,23 @@ class ParticleScene : public velk_test::ScreenFixture {
                int32_t kind = ev::kParticle) {
     ev::SetKind(id, kind);
     ev::SetStatus(id, ev::kActive);
-    SetPSlot(id, 1, count);
-    SetPSlot(id, 2, history - 1);
-    SetPSlot(id, 3, life);
-    SetPSlot(id, 4, 1);
-    SetPSlot(id, 38, 100);
-    SetPSlot(id, 43, move);
-    SetPSlot(id, 44, style);
-    SetPSlot(id, 20, 255);  // colour 1 white
-    SetPSlot(id, 21, 255);
-    SetPSlot(id, 22, 255);
+    SetPSlot(id, pslot::kCount, count);
+    SetPSlot(id, pslot::kHistoryMinus1, history - 1);
+    SetPSlot(id, pslot::kLife, life);
+    SetPSlot(id, pslot::kPerStep, 1);
+    SetPSlot(id, pslot::kDeltaTime, 100);
+    SetPSlot(id, pslot::kMoveMethod, move);
+    SetPSlot(id, pslot::kDrawMethod, style);
+    SetPSlot(id, pslot::kColor1R, 255);  // colour 1 white
+    SetPSlot(id, pslot::kColor1G, 255);
+    SetPSlot(id, pslot::kColor1B, 255);
   }
   // Arrays for every particle event, and the derived values of the first
   // emitter step, so events that never emit still have their delta times.
   void Alloc() {
     AllocParticleArrays();
     for (int32_t id = 0; id < EventCount; ++id)
-      if (IsParticleEvent(id) && PSlot(id, 84) == 0 && PSlot(id, 43) != 11) DeriveParticleValues(id);
+      if (IsParticleEvent(id) && PSlot(id, pslot::kDerivedFlag) == 0 && PSlot(id, pslot::kMoveMethod) != 11) DeriveParticleValues(id);
   }
 
   uint8_t* P(int32_t id, int32_t i) { return ParticleArrayOf(id)->Particle(i); }
@@ -83,7 +83,7 @@ class ParticleScene : public velk_test::ScreenFixture {
   int32_t Life(int32_t id, int32_t i) { return ev::LoadI32(P(id, i), particle::kLife); }
   float Fld(int32_t id, int32_t i, int32_t off) { return ev::LoadF32(P(id, i), off); }
   void SetFld(int32_t id, int32_t i, int32_t off, float v) { ev::StoreF32(P(id, i), off, v); }
-  int32_t Live(int32_t id) { return PSlot(id, 49); }
+  int32_t Live(int32_t id) { return PSlot(id, pslot::kLiveCount); }
   std::vector<int32_t> Ages(int32_t id) {
     std::vector<int32_t> out;
     for (int32_t i = 0; i < ParticleArrayOf(id)->count; ++i) out.push_back(Age(id, i));
@@ -93,7 +93,7 @@ class ParticleScene : public velk_test::ScreenFixture {
   // A live particle placed by hand: age, position, velocity, trail points all at (x, y).
   void Place(int32_t id, int32_t i, int32_t age, float x, float y, float vx = 0, float vy = 0, int32_t life = 100) {
     uint8_t* p = P(id, i);
-    if (ev::LoadI32(p, particle::kAge) == 0 && age != 0) AddPSlot(id, 49, 1);
+    if (ev::LoadI32(p, particle::kAge) == 0 && age != 0) AddPSlot(id, pslot::kLiveCount, 1);
     ev::StoreI32(p, particle::kAge, age);
     ev::StoreI32(p, particle::kLife, life);
     ev::StoreF32(p, particle::kX, x);

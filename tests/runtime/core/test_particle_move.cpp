@@ -22,7 +22,7 @@ class ParticleMove : public ParticleScene {
     Alloc();
   }
   void Move(int32_t method, int32_t i = 0) {
-    SetPSlot(0, 43, method);
+    SetPSlot(0, pslot::kMoveMethod, method);
     ParticleMoveFunc[static_cast<size_t>(method)](0, i);
   }
   float X() { return Fld(0, 0, particle::kX); }
@@ -42,7 +42,7 @@ class ParticleMove : public ParticleScene {
     MapTable.push_back(std::move(m));
     ev::SetKind(1, ev::kMapLayer);
     ev::SetI32(1, CR::MapNumber.offset, 0);
-    SetPSlot(0, 73, 1);
+    SetPSlot(0, pslot::kOriginDrawEvent, 1);
     return *MapTable[0];
   }
   static void SetCell(MapRecord& m, int32_t c, int32_t r, uint8_t chip) {
@@ -68,12 +68,12 @@ TEST_F(ParticleMove, PlainMethods) {
       {6, 0, 1, 100, 0, 10, 12, 0, 2, 128},    // move like 2 and 5
   };
   ev::SetKind(2, ev::kCharacter);
-  SetPSlot(0, 73, 2);  // an origin that is no map layer
+  SetPSlot(0, pslot::kOriginDrawEvent, 2);  // an origin that is no map layer
   for (const Case& c : cases) {
     Place(0, 0, 2, 10, 10, c.vx, c.vy);
     SetFld(0, 0, particle::kDirection, 7);
-    SetPSlot(0, 39, c.gravV);
-    SetPSlot(0, 40, c.gravH);
+    SetPSlot(0, pslot::kGravityV, c.gravV);
+    SetPSlot(0, pslot::kGravityH, c.gravH);
     Move(c.method);
     EXPECT_FLOAT_EQ(X(), c.wantX) << c.method;
     EXPECT_FLOAT_EQ(Y(), c.wantY) << c.method;
@@ -84,8 +84,8 @@ TEST_F(ParticleMove, PlainMethods) {
 }
 
 TEST_F(ParticleMove, DeltaTimeScalesTheStepPerAxis) {
-  SetPSlot(0, 38, 50);
-  SetPSlot(0, 144, 100);  // Y twice the X delta time
+  SetPSlot(0, pslot::kDeltaTime, 50);
+  SetPSlot(0, pslot::kYDeltaFactor, 100);  // Y twice the X delta time
   DeriveParticleValues(0);
   Place(0, 0, 2, 0, 0, 2, 2);
   Move(1);
@@ -97,9 +97,9 @@ TEST_F(ParticleMove, VectorMethodTurnsAndBoundsTheSpeed) {
   Place(0, 0, 2, 0, 0);
   SetFld(0, 0, particle::kDirection, 60);
   SetFld(0, 0, particle::kSpeed, 3);
-  SetPSlot(0, 28, 400);   // +4 steps per frame
-  SetPSlot(0, 29, 100);   // +1 speed per frame
-  SetPSlot(0, 105, 350);  // at most 3.5
+  SetPSlot(0, pslot::kDirChange, 400);   // +4 steps per frame
+  SetPSlot(0, pslot::kSpeedChange, 100);   // +1 speed per frame
+  SetPSlot(0, pslot::kSpeedMax, 350);  // at most 3.5
   Move(4);
   EXPECT_FLOAT_EQ(Dir(), 64.0f);
   EXPECT_FLOAT_EQ(Fld(0, 0, particle::kSpeed), 3.5f);
@@ -110,8 +110,8 @@ TEST_F(ParticleMove, VectorMethodTurnsAndBoundsTheSpeed) {
 TEST_F(ParticleMove, VectorAsOffsetCirclesTheEmissionPoint) {
   Place(0, 0, 2, 20, 20);
   SetFld(0, 0, particle::kSpeed, 5);
-  SetPSlot(0, 28, 800);  // 8 steps a frame
-  SetPSlot(0, 148, 1);
+  SetPSlot(0, pslot::kDirChange, 800);  // 8 steps a frame
+  SetPSlot(0, pslot::kVectorAsOffset, 1);
   for (int f = 0; f < 40; ++f) {
     Move(4);
     EXPECT_NEAR(std::hypot(X() - 20.0f, Y() - 20.0f), 5.0f, 1e-4);
@@ -120,9 +120,9 @@ TEST_F(ParticleMove, VectorAsOffsetCirclesTheEmissionPoint) {
 
 TEST_F(ParticleMove, NaturalMethodAddsDriftThenGravity) {
   Place(0, 0, 2, 0, 0);
-  SetPSlot(0, 57, 3000);  // event drift X 0.3
-  SetPSlot(0, 33, -5000);  // per-particle Y drift +0.5 (no range)
-  SetPSlot(0, 39, 100);
+  SetPSlot(0, pslot::kEventDriftX, 3000);  // event drift X 0.3
+  SetPSlot(0, pslot::kDriftYLow, -5000);  // per-particle Y drift +0.5 (no range)
+  SetPSlot(0, pslot::kGravityV, 100);
   Move(5);
   EXPECT_NEAR(Vx(), 0.3f, 1e-6);
   EXPECT_NEAR(Vy(), 1.5f, 1e-6);
@@ -136,9 +136,9 @@ TEST_F(ParticleMove, GatherMethodsPullTowardsAnActiveTarget) {
   ev::SetF32(1, CR::dXdwpos.offset, 15.0f);  // drawn centre X 20
   ev::SetI32(1, CR::cCentY.offset, 5);
   ev::SetF32(1, CR::dYdwpos.offset, -5.0f);  // drawn centre Y 0
-  SetPSlot(0, 46, 1);
-  SetPSlot(0, 18, 100);
-  SetPSlot(0, 19, 200);
+  SetPSlot(0, pslot::kGatherTarget, 1);
+  SetPSlot(0, pslot::kGather1, 100);
+  SetPSlot(0, pslot::kGather2, 200);
   struct Case {
     int32_t method, status;
     float wantVx, wantVy;
@@ -158,8 +158,8 @@ TEST_F(ParticleMove, GatherVectorTurnsTheShorterWay) {
   ev::SetKind(1, ev::kCharacter);
   ev::SetStatus(1, ev::kActive);
   ev::SetF32(1, CR::cXnpos.offset, 10.0f);  // to the right of (0, 0): angle 64
-  SetPSlot(0, 46, 1);
-  SetPSlot(0, 28, 200);
+  SetPSlot(0, pslot::kGatherTarget, 1);
+  SetPSlot(0, pslot::kDirChange, 200);
   for (auto [from, want] : {std::pair{40.0f, 42.0f}, std::pair{100.0f, 98.0f}}) {
     Place(0, 0, 2, 0, 0);
     SetFld(0, 0, particle::kDirection, from);
@@ -215,7 +215,7 @@ TEST_F(ParticleMove, PathMethodFollowsThePathFromTheEmissionPoint) {
   const int16_t points[2][4] = {{1, 0, 0, 0}, {1, 0, 20, 0}};
   for (int k = 0; k < 2; ++k)
     for (int w = 0; w < 4; ++w) ev::StoreI16(path, 64 + 8 * k + 2 * w, points[k][w]);
-  SetPSlot(0, 91, 1);
+  SetPSlot(0, pslot::kScriptOrPathEvent, 1);
   ev::SetI32(EventCount, CR::ScriptEvent.offset, 1);  // as the kind routine prepares it
   Place(0, 0, 1, 10, 10);
   SetFld(0, 0, particle::kSpeed, 1.0f);
@@ -254,8 +254,8 @@ TEST_F(ParticleMove, FallingOntoAFloorBouncesWithReflectanceAndFriction) {
   m.hitFlag = 1;
   m.hits[1].type = 1;
   for (int c = 0; c < 4; ++c) SetCell(m, c, 2, 1);  // row 2 solid
-  SetPSlot(0, 76, 50);
-  SetPSlot(0, 132, 25);
+  SetPSlot(0, pslot::kReflectance, 50);
+  SetPSlot(0, pslot::kFriction, 25);
   Place(0, 0, 2, 15, 17, 2, 4);  // bottom 18 -> after the move 22: inside row 2
   Move(3);
   EXPECT_FLOAT_EQ(Y(), 20 - 1 - 0.5f);  // (or1 + 1) * u - b - 0.5
@@ -277,9 +277,9 @@ TEST_F(ParticleMove, ChipNumberModeRanges) {
   for (const Case& c : cases) {
     MapRecord& m = Map(4, 4, 10, 9);
     for (int col = 0; col < 4; ++col) SetCell(m, col, 2, c.chip);
-    SetPSlot(0, 74, c.first);
-    SetPSlot(0, 75, c.last);
-    SetPSlot(0, 76, 100);
+    SetPSlot(0, pslot::kHitChipFirst, c.first);
+    SetPSlot(0, pslot::kHitChipLast, c.last);
+    SetPSlot(0, pslot::kReflectance, 100);
     Place(0, 0, 2, 15, 17, 0, 4);
     Move(3);
     EXPECT_EQ(Vy() < 0, c.solid) << int(c.chip) << " in " << c.first << ".." << c.last;
@@ -297,7 +297,7 @@ TEST_F(ParticleMove, CornerCellBouncesByTheLargerVelocityComponent) {
     m.hitFlag = 1;
     m.hits[1].type = 1;
     SetCell(m, 2, 2, 1);  // only the diagonal cell
-    SetPSlot(0, 76, 100);
+    SetPSlot(0, pslot::kReflectance, 100);
     Place(0, 0, 2, 18, 18, c.vx, c.vy);
     Move(1);  // move first, then collide as method 3 does
     ParticleMapCollision(0, 0, 18, 18);
@@ -316,8 +316,8 @@ TEST_F(ParticleMove, FloorSlopeLiftsAndMirrorsTheVelocity) {
   m.hitFlag = 1;
   m.hits[2] = ChipHit{2, 1, 1, 0.0f};  // y = x within the cell
   SetCell(m, 1, 1, 2);
-  SetPSlot(0, 76, 50);
-  SetPSlot(0, 132, 50);
+  SetPSlot(0, pslot::kReflectance, 50);
+  SetPSlot(0, pslot::kFriction, 50);
   Place(0, 0, 2, 15, 17, 0, 2);  // bottom 18, under the line y = 15 (cell top 10 + 5)
   SetFld(0, 0, particle::kY, 17);
   ParticleMapCollision(0, 0, 15, 15);
@@ -338,14 +338,14 @@ TEST_F(ParticleMove, AfterCollisionActions) {
     MapRecord& m = Map(4, 4, 10, 0);  // every chip solid (chip 0, no table)
     (void)m;
     Emitter(2, 8, 1, 100, 0, 0, ev::kParticleNoEmit);
-    SetPSlot(2, 49, 0);
+    SetPSlot(2, pslot::kLiveCount, 0);
     FreeParticleArrays();
     Alloc();
-    SetPSlot(0, 77, c.action);
-    SetPSlot(0, 114, 2);
-    SetPSlot(0, 115, 1);
-    SetPSlot(0, 126, 2);
-    SetPSlot(0, 127, 1);
+    SetPSlot(0, pslot::kAfterHit, c.action);
+    SetPSlot(0, pslot::kEmitEndEvent, 2);
+    SetPSlot(0, pslot::kEmitEndCount, 1);
+    SetPSlot(0, pslot::kEmitHitEvent, 2);
+    SetPSlot(0, pslot::kEmitHitCount, 1);
     Place(0, 0, 2, 15, 17, 0, 4, 50);
     ParticleMapCollision(0, 0, 15, 5);
     EXPECT_EQ(Live(2), c.emits) << c.action;

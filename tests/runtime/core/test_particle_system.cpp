@@ -21,8 +21,8 @@ int32_t lastSound = -1;
 TEST_F(ParticleSystem, EmitsOnlyIntoFreeSlotsAndAFullArrayIsSilent) {
   StartScene(2, 0);
   Emitter(0, 3, 1, 100);
-  SetPSlot(0, 4, 5);
-  SetPSlot(0, 142, 1);  // sound row 1
+  SetPSlot(0, pslot::kPerStep, 5);
+  SetPSlot(0, pslot::kSoundRowPlus1, 1);  // sound row 1
   Alloc();
   SoundTable = {7};
   Platform.soundAvailable = [] { return true; };
@@ -32,7 +32,7 @@ TEST_F(ParticleSystem, EmitsOnlyIntoFreeSlotsAndAFullArrayIsSilent) {
   StepParticleEmitter(0);
   EXPECT_EQ(Ages(0), (std::vector<int32_t>{1, 1, 1}));
   EXPECT_EQ(Live(0), 3);
-  EXPECT_EQ(PSlot(0, 131), 3);
+  EXPECT_EQ(PSlot(0, pslot::kMostLive), 3);
   EXPECT_EQ(sounds, 1);
   EXPECT_EQ(lastSound, 7);
 
@@ -45,8 +45,8 @@ TEST_F(ParticleSystem, EmitsOnlyIntoFreeSlotsAndAFullArrayIsSilent) {
 TEST_F(ParticleSystem, SoundRowOutsideTheSceneStopsTheRunBeforeTheSleep) {
   StartScene(1, 0);
   Emitter(0, 2, 1, 10);
-  SetPSlot(0, 142, 3);
-  SetPSlot(0, 48, 1);
+  SetPSlot(0, pslot::kSoundRowPlus1, 3);
+  SetPSlot(0, pslot::kEmitRepeat, 1);
   Alloc();
   SoundTable = {7};
   Platform.soundAvailable = [] { return true; };
@@ -62,7 +62,7 @@ TEST_F(ParticleSystem, SoundRowOutsideTheSceneStopsTheRunBeforeTheSleep) {
 TEST_F(ParticleSystem, EmissionRepeatOneSleepsAfterTheFirstStep) {
   StartScene(1, 0);
   Emitter(0, 4, 1, 10);
-  SetPSlot(0, 48, 1);
+  SetPSlot(0, pslot::kEmitRepeat, 1);
   Alloc();
   StepParticleEmitter(0);
   EXPECT_EQ(ev::Status(0), ev::kSleep);
@@ -75,54 +75,54 @@ TEST_F(ParticleSystem, FrameSkipStepsTheEmitterEveryNthFrame) {
   for (const Case& c : {Case{0, 6, 6}, Case{2, 6, 2}, Case{1, 5, 2}}) {
     StartScene(1, 0);
     Emitter(0, 20, 1, 100, 0);
-    SetPSlot(0, 5, c.skip);
+    SetPSlot(0, pslot::kFrameSkip, c.skip);
     Alloc();
     for (int f = 0; f < c.frames; ++f) DrawParticleEvent(0);
-    EXPECT_EQ(PSlot(0, 131), c.emitted) << "skip " << c.skip;
+    EXPECT_EQ(PSlot(0, pslot::kMostLive), c.emitted) << "skip " << c.skip;
   }
 }
 
 TEST_F(ParticleSystem, DirectionIncrementPerStepOrPerParticleWithFan) {
   StartScene(1, 0);
   Emitter(0, 8, 1, 100);
-  SetPSlot(0, 4, 3);
-  SetPSlot(0, 12, 100);
-  SetPSlot(0, 71, 10);
+  SetPSlot(0, pslot::kPerStep, 3);
+  SetPSlot(0, pslot::kDirection, 100);
+  SetPSlot(0, pslot::kDirIncrement, 10);
   Alloc();
   StepParticleEmitter(0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Fld(0, i, particle::kDirection), 100.0f);
-  EXPECT_EQ(PSlot(0, 12), 110);  // once per step
+  EXPECT_EQ(PSlot(0, pslot::kDirection), 110);  // once per step
 
   StartScene(1, 0);
   Emitter(0, 8, 1, 100);
-  SetPSlot(0, 4, 3);
-  SetPSlot(0, 12, 100);
-  SetPSlot(0, 71, 10);
-  SetPSlot(0, 72, 1);
-  SetPSlot(0, 101, 1);
+  SetPSlot(0, pslot::kPerStep, 3);
+  SetPSlot(0, pslot::kDirection, 100);
+  SetPSlot(0, pslot::kDirIncrement, 10);
+  SetPSlot(0, pslot::kDirIncPerParticle, 1);
+  SetPSlot(0, pslot::kFanCorrection1, 1);
   Alloc();
   StepParticleEmitter(0);
   EXPECT_EQ(Fld(0, 0, particle::kDirection), 90.0f);
   EXPECT_EQ(Fld(0, 1, particle::kDirection), 100.0f);
   EXPECT_EQ(Fld(0, 2, particle::kDirection), 110.0f);
-  EXPECT_EQ(PSlot(0, 12), 100);  // the fan is centred and the direction restored
+  EXPECT_EQ(PSlot(0, pslot::kDirection), 100);  // the fan is centred and the direction restored
 }
 
 TEST_F(ParticleSystem, FirstParticleIncrementAndPositionFan) {
   StartScene(1, 0);
   Emitter(0, 8, 1, 100);
-  SetPSlot(0, 4, 2);
-  SetPSlot(0, 12, 100);
-  SetPSlot(0, 71, 10);
-  SetPSlot(0, 72, 1);
-  SetPSlot(0, 108, 1);  // the first particle already turned
+  SetPSlot(0, pslot::kPerStep, 2);
+  SetPSlot(0, pslot::kDirection, 100);
+  SetPSlot(0, pslot::kDirIncrement, 10);
+  SetPSlot(0, pslot::kDirIncPerParticle, 1);
+  SetPSlot(0, pslot::kFromFirstParticle, 1);  // the first particle already turned
   // Circular area: position direction fanned around 64 per particle.
-  SetPSlot(0, 63, 1);
-  SetPSlot(0, 65, 10);
-  SetPSlot(0, 66, 64);
-  SetPSlot(0, 67, 64);
-  SetPSlot(0, 68, 1);
-  SetPSlot(0, 102, 1);
+  SetPSlot(0, pslot::kCircularArea, 1);
+  SetPSlot(0, pslot::kInnerRadius, 10);
+  SetPSlot(0, pslot::kPosDirection, 64);
+  SetPSlot(0, pslot::kPosDirIncrement, 64);
+  SetPSlot(0, pslot::kPosDirPerParticle, 1);
+  SetPSlot(0, pslot::kFanCorrection2, 1);
   Alloc();
   StepParticleEmitter(0);
   EXPECT_EQ(Fld(0, 0, particle::kDirection), 110.0f);
@@ -132,21 +132,21 @@ TEST_F(ParticleSystem, FirstParticleIncrementAndPositionFan) {
   EXPECT_LT(Fld(0, 0, particle::kY), 0.0f);
   EXPECT_GT(Fld(0, 1, particle::kX), 0.0f);
   EXPECT_GT(Fld(0, 1, particle::kY), 0.0f);
-  EXPECT_EQ(PSlot(0, 66), 64);  // restored after the step
+  EXPECT_EQ(PSlot(0, pslot::kPosDirection), 64);  // restored after the step
 }
 
 TEST_F(ParticleSystem, LifeExtensionZeroGivesExactLife) {
   StartScene(1, 0);
   Emitter(0, 16, 1, 37);
-  SetPSlot(0, 4, 16);
+  SetPSlot(0, pslot::kPerStep, 16);
   Alloc();
   StepParticleEmitter(0);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(Life(0, i), 37);
 
   StartScene(1, 0);
   Emitter(0, 64, 1, 37);
-  SetPSlot(0, 4, 64);
-  SetPSlot(0, 143, 3);
+  SetPSlot(0, pslot::kPerStep, 64);
+  SetPSlot(0, pslot::kLifeExtension, 3);
   Alloc();
   StepParticleEmitter(0);
   int lo = INT_MAX, hi = INT_MIN;
@@ -161,13 +161,13 @@ TEST_F(ParticleSystem, LifeExtensionZeroGivesExactLife) {
 TEST_F(ParticleSystem, GeometryPlacesScatterAndCircularArea) {
   StartScene(1, 0);
   Emitter(0, 1, 1, 10);
-  SetPSlot(0, 6, 20);
-  SetPSlot(0, 7, 30);
-  SetPSlot(0, 63, 1);
-  SetPSlot(0, 65, 5);   // every particle exactly at radius 5
-  SetPSlot(0, 66, 64);  // a quarter turn: to the right
-  SetPSlot(0, 15, 200);
-  SetPSlot(0, 12, 128);  // moving down
+  SetPSlot(0, pslot::kEmitX, 20);
+  SetPSlot(0, pslot::kEmitY, 30);
+  SetPSlot(0, pslot::kCircularArea, 1);
+  SetPSlot(0, pslot::kInnerRadius, 5);   // every particle exactly at radius 5
+  SetPSlot(0, pslot::kPosDirection, 64);  // a quarter turn: to the right
+  SetPSlot(0, pslot::kSpeed, 200);
+  SetPSlot(0, pslot::kDirection, 128);  // moving down
   Alloc();
   StepParticleEmitter(0);
   EXPECT_NEAR(Fld(0, 0, particle::kX), 25.0f, 1e-4);
@@ -182,10 +182,10 @@ TEST_F(ParticleSystem, GeometryPlacesScatterAndCircularArea) {
 TEST_F(ParticleSystem, TowardsTheEmissionPointTurnsEachParticleInwards) {
   StartScene(1, 0);
   Emitter(0, 1, 1, 10);
-  SetPSlot(0, 63, 1);
-  SetPSlot(0, 65, 10);
-  SetPSlot(0, 66, 64);  // placed to the right of the point
-  SetPSlot(0, 90, 1);
+  SetPSlot(0, pslot::kCircularArea, 1);
+  SetPSlot(0, pslot::kInnerRadius, 10);
+  SetPSlot(0, pslot::kPosDirection, 64);  // placed to the right of the point
+  SetPSlot(0, pslot::kTowardsEmit, 1);
   Alloc();
   StepParticleEmitter(0);
   EXPECT_EQ(Fld(0, 0, particle::kDirection), 192.0f);  // pointing left, back at the point
@@ -196,7 +196,7 @@ TEST_F(ParticleSystem, TargetCharacterIsAimedAtEveryStep) {
   Emitter(0, 4, 1, 100);
   ev::SetKind(1, ev::kCharacter);
   ev::SetF32(1, CR::cXnpos.offset, 10.0f);  // straight right of the point (0, 0)
-  SetPSlot(0, 109, 1);
+  SetPSlot(0, pslot::kTargetChar, 1);
   Alloc();
   StepParticleEmitter(0);
   EXPECT_EQ(Fld(0, 0, particle::kDirection), 64.0f);
@@ -210,10 +210,10 @@ TEST_F(ParticleSystem, EmittersNamingEachOtherEndAtTheDepthBound) {
   StartScene(2, 0);
   Emitter(0, 1000, 1, 100);
   Emitter(1, 1000, 1, 100);
-  SetPSlot(0, 111, 1);
-  SetPSlot(0, 112, 1);
-  SetPSlot(1, 111, 0);
-  SetPSlot(1, 112, 1);
+  SetPSlot(0, pslot::kEmitEachEvent, 1);
+  SetPSlot(0, pslot::kEmitEachCount, 1);
+  SetPSlot(1, pslot::kEmitEachEvent, 0);
+  SetPSlot(1, pslot::kEmitEachCount, 1);
   Alloc();
   StepParticleEmitter(0);  // would recurse for ever without the bound
   EXPECT_GT(Live(0), 0);
@@ -225,18 +225,18 @@ TEST_F(ParticleSystem, EmissionWithEachParticleInheritsDirectionAndSpeed) {
   StartScene(2, 0);
   Emitter(0, 1, 1, 100);
   Emitter(1, 4, 1, 100, 1, 1, ev::kParticleNoEmit);
-  SetPSlot(0, 6, 11);
-  SetPSlot(0, 7, 12);
-  SetPSlot(0, 12, 40);
-  SetPSlot(0, 15, 250);
-  SetPSlot(0, 111, 1);
-  SetPSlot(0, 112, 2);
-  SetPSlot(0, 113, 3);
+  SetPSlot(0, pslot::kEmitX, 11);
+  SetPSlot(0, pslot::kEmitY, 12);
+  SetPSlot(0, pslot::kDirection, 40);
+  SetPSlot(0, pslot::kSpeed, 250);
+  SetPSlot(0, pslot::kEmitEachEvent, 1);
+  SetPSlot(0, pslot::kEmitEachCount, 2);
+  SetPSlot(0, pslot::kEmitEachInherit, 3);
   Alloc();
   StepParticleEmitter(0);
   EXPECT_EQ(Live(1), 2);
-  EXPECT_EQ(PSlot(1, 6), 11);
-  EXPECT_EQ(PSlot(1, 7), 12);
+  EXPECT_EQ(PSlot(1, pslot::kEmitX), 11);
+  EXPECT_EQ(PSlot(1, pslot::kEmitY), 12);
   EXPECT_EQ(Fld(1, 0, particle::kDirection), 40.0f);
   EXPECT_FLOAT_EQ(Fld(1, 0, particle::kSpeed), 2.5f);
 }
@@ -244,13 +244,13 @@ TEST_F(ParticleSystem, EmissionWithEachParticleInheritsDirectionAndSpeed) {
 TEST_F(ParticleSystem, ZeroLifeAndTrailDoNotDivideByZero) {
   StartScene(1, 0);
   Emitter(0, 2, 1, 0);
-  SetPSlot(0, 2, -1);  // a trail of no points
-  SetPSlot(0, 20, 200);
-  SetPSlot(0, 93, 50);
+  SetPSlot(0, pslot::kHistoryMinus1, -1);  // a trail of no points
+  SetPSlot(0, pslot::kColor1R, 200);
+  SetPSlot(0, pslot::kBlend1, 50);
   DeriveParticleValues(0);
   for (int s : {51, 59, 96, 124}) EXPECT_EQ(PSlotF(0, s), 0.0f) << s;
-  EXPECT_EQ(PSlot(0, 95), 0);
-  EXPECT_EQ(PSlot(0, 84), 1);
+  EXPECT_EQ(PSlot(0, pslot::kBlendTrailStep), 0);
+  EXPECT_EQ(PSlot(0, pslot::kDerivedFlag), 1);
 }
 
 // ---- The kind routines on a screen ----
@@ -258,9 +258,9 @@ TEST_F(ParticleSystem, ZeroLifeAndTrailDoNotDivideByZero) {
 TEST_F(ParticleSystem, ParticleLivesItsLifeThenItsTrailDrains) {
   StartScene(1);
   Emitter(0, 1, 3, 4);  // trail of 3 points, life 4
-  SetPSlot(0, 48, 1);   // one step only
-  SetPSlot(0, 15, 100);
-  SetPSlot(0, 12, 64);
+  SetPSlot(0, pslot::kEmitRepeat, 1);   // one step only
+  SetPSlot(0, pslot::kSpeed, 100);
+  SetPSlot(0, pslot::kDirection, 64);
   Alloc();
   std::vector<int32_t> ages;
   for (int f = 0; f < 8; ++f) {
@@ -278,12 +278,12 @@ TEST_F(ParticleSystem, EndOfLifeEmitsButTheClipKillDoesNot) {
     StartScene(2);
     Emitter(0, 1, 1, 2);
     Emitter(1, 4, 1, 100, 0, 0, ev::kParticleNoEmit);
-    SetPSlot(0, 48, 1);
-    SetPSlot(0, 114, 1);
-    SetPSlot(0, 115, 1);
+    SetPSlot(0, pslot::kEmitRepeat, 1);
+    SetPSlot(0, pslot::kEmitEndEvent, 1);
+    SetPSlot(0, pslot::kEmitEndCount, 1);
     if (clipKill) {
-      SetPSlot(0, 6, -50);  // off the screen
-      SetPSlot(0, 103, 1);
+      SetPSlot(0, pslot::kEmitX, -50);  // off the screen
+      SetPSlot(0, pslot::kKillOutsideClip, 1);
     }
     Alloc();
     for (int f = 0; f < 4; ++f) DrawParticleEvent(0);
@@ -315,7 +315,7 @@ TEST_F(ParticleSystem, SleepingEventMovesWithoutEmittingAndKind16Freezes) {
 TEST_F(ParticleSystem, CharacterStyleWithoutDrawCharacterNeitherMovesNorAges) {
   StartScene(1);
   Emitter(0, 3, 1, 100, 1, 16);
-  SetPSlot(0, 15, 100);
+  SetPSlot(0, pslot::kSpeed, 100);
   Alloc();
   for (int f = 0; f < 5; ++f) DrawParticleEvent(0);
   EXPECT_EQ(Ages(0), (std::vector<int32_t>{1, 1, 1}));  // the emitter filled the array
@@ -346,8 +346,8 @@ TEST_F(ParticleSystem, DrawBeforeMoveAndSkippedFirstFrame) {
     StartScene(1);
     Emitter(0, 1, 1, 100);
     ev::SetStatus(0, ev::kSleep);
-    SetPSlot(0, 129, c.before);
-    SetPSlot(0, 147, c.skipFirst);
+    SetPSlot(0, pslot::kMoveAfterDraw, c.before);
+    SetPSlot(0, pslot::kSkipFirstDraw, c.skipFirst);
     Alloc();
     Place(0, 0, c.age, 5, 5, 1, 0);
     DrawParticleEvent(0);
@@ -361,15 +361,15 @@ TEST_F(ParticleSystem, ScrollCorrectionKeepsParticlesWhereTheyWereOnScreen) {
   Emitter(0, 1, 1, 100, 0);
   ev::SetStatus(0, ev::kSleep);
   ev::SetKind(1, ev::kCharacter);
-  SetPSlot(0, 45, 1);
-  SetPSlot(0, 110, 1);
+  SetPSlot(0, pslot::kOriginEvent, 1);
+  SetPSlot(0, pslot::kScrollCorrection, 1);
   Alloc();
   Place(0, 0, 2, 5, 5);
   DrawParticleEvent(0);
   for (float moved : {3.0f, 7.0f}) {
     ev::SetF32(1, CR::dXdwpos.offset, moved);  // the origin event moves right
     DrawParticleEvent(0);
-    EXPECT_FLOAT_EQ(Fld(0, 0, particle::kX) + PSlotF(0, 54), 5.0f) << moved;
+    EXPECT_FLOAT_EQ(Fld(0, 0, particle::kX) + PSlotF(0, pslot::kOriginX), 5.0f) << moved;
   }
 }
 
@@ -383,7 +383,7 @@ TEST_F(ParticleSystem, DrawingFramesFollowTheHalfFrameFlag) {
     StartScene(1);
     Emitter(0, 1, 1, 100);
     ev::SetStatus(0, ev::kSleep);
-    SetPSlot(0, 50, c.setting);
+    SetPSlot(0, pslot::kDrawFrames, c.setting);
     Alloc();
     Place(0, 0, 1, 5, 5, 1, 0);
     HalfFrameFlag = c.half;
@@ -401,14 +401,14 @@ TEST_F(ParticleSystem, OriginFollowsTheOriginEventAndDrawOffset) {
   ev::SetI32(1, CR::cCentY.offset, 3);
   ev::SetF32(1, CR::dXdwpos.offset, 10.0f);
   ev::SetF32(1, CR::dYdwpos.offset, 20.0f);
-  SetPSlot(0, 45, 1);
-  SetPSlot(0, 136, 1);
+  SetPSlot(0, pslot::kOriginEvent, 1);
+  SetPSlot(0, pslot::kDrawOffsetX, 1);
   ScreenOffsetX = 4;
   Alloc();
   Place(0, 0, 1, 0, 0);
   DrawParticleEvent(0);
-  EXPECT_FLOAT_EQ(PSlotF(0, 54), 17.0f);
-  EXPECT_FLOAT_EQ(PSlotF(0, 55), 23.0f);
+  EXPECT_FLOAT_EQ(PSlotF(0, pslot::kOriginX), 17.0f);
+  EXPECT_FLOAT_EQ(PSlotF(0, pslot::kOriginY), 23.0f);
   EXPECT_EQ(At(17, 23), Raw(255, 255, 255));
 }
 
@@ -418,8 +418,8 @@ TEST_F(ParticleSystem, ScriptMoveWithoutScriptDataIsAnEventDefinitionError) {
     Emitter(0, 1, 1, 100, method);
     ev::SetStatus(0, ev::kSleep);
     ev::SetKind(1, ev::kArray);
-    SetPSlot(0, 91, 1);
-    SetPSlot(0, 79, 1);  // its own clip, which must not outlive the error
+    SetPSlot(0, pslot::kScriptOrPathEvent, 1);
+    SetPSlot(0, pslot::kClipOn, 1);  // its own clip, which must not outlive the error
     Alloc();
     Place(0, 0, 1, 5, 5, 1, 0);
     DrawParticleEvent(0);
@@ -437,11 +437,11 @@ TEST_F(ParticleSystem, PositionReferenceDrawsAnotherEventsParticlesWithOwnStyle)
   StartScene(2);
   Emitter(0, 2, 1, 100, 1, 0);  // holds the particles, draws nothing
   Emitter(1, 1, 1, 100, 11, 15);
-  SetPSlot(1, 78, 0);
-  SetPSlot(1, 20, 0);
-  SetPSlot(1, 21, 0);
-  SetPSlot(1, 22, 255);
-  SetPSlot(1, 27, 255);  // colour 2 the same: no fading
+  SetPSlot(1, pslot::kRefParticleEvent, 0);
+  SetPSlot(1, pslot::kColor1R, 0);
+  SetPSlot(1, pslot::kColor1G, 0);
+  SetPSlot(1, pslot::kColor1B, 255);
+  SetPSlot(1, pslot::kColor2B, 255);  // colour 2 the same: no fading
   ev::SetStatus(0, ev::kSleep);
   Alloc();
   Place(0, 1, 1, 10, 10);
@@ -461,16 +461,16 @@ TEST_F(ParticleSystem, EmitAtParticleTakesTheLastMovement) {
   SetFld(0, 0, particle::kX, 13.0f);  // moved (3, 4) since trail point 0
   SetFld(0, 0, particle::kY, 14.0f);
   EmitAtParticle(0, 0, 1, 1, 3);
-  EXPECT_EQ(PSlot(1, 6), 13);
-  EXPECT_EQ(PSlot(1, 7), 14);
-  EXPECT_EQ(PSlot(1, 15), 500);
-  EXPECT_EQ(PSlot(1, 12), AngleAtan2(3, 4));
+  EXPECT_EQ(PSlot(1, pslot::kEmitX), 13);
+  EXPECT_EQ(PSlot(1, pslot::kEmitY), 14);
+  EXPECT_EQ(PSlot(1, pslot::kSpeed), 500);
+  EXPECT_EQ(PSlot(1, pslot::kDirection), AngleAtan2(3, 4));
   EXPECT_EQ(Live(1), 1);
   // Only particle events can be told to emit.
   ev::SetKind(1, ev::kCharacter);
-  SetPSlot(1, 6, 0);
+  SetPSlot(1, pslot::kEmitX, 0);
   EmitAtParticle(0, 0, 1, 1, 3);
-  EXPECT_EQ(PSlot(1, 6), 0);
+  EXPECT_EQ(PSlot(1, pslot::kEmitX), 0);
 }
 
 TEST_F(ParticleSystem, StatisticsCountEachDrawingEvent) {
@@ -485,11 +485,11 @@ TEST_F(ParticleSystem, StatisticsCountEachDrawingEvent) {
 TEST_F(ParticleSystem, EventPassRunsParticleEventsThroughTheInstalledTables) {
   StartScene(1);
   Emitter(0, 4, 1, 100, 1, 1);
-  SetPSlot(0, 6, 10);
-  SetPSlot(0, 7, 10);
-  SetPSlot(0, 12, 64);
-  SetPSlot(0, 15, 100);
-  SetPSlot(0, 48, 1);
+  SetPSlot(0, pslot::kEmitX, 10);
+  SetPSlot(0, pslot::kEmitY, 10);
+  SetPSlot(0, pslot::kDirection, 64);
+  SetPSlot(0, pslot::kSpeed, 100);
+  SetPSlot(0, pslot::kEmitRepeat, 1);
   Alloc();
   ParticleDrawFunc.fill(nullptr);
   ParticleMoveFunc.fill(nullptr);
@@ -538,8 +538,8 @@ TEST_F(ParticleSystem, HostileBlocksNeitherCrashNorOverflow) {
       const std::vector<int32_t> objectsBefore = objects();
       for (int32_t move = 0; move < kParticleMoveMethods; ++move)
         for (int32_t style = 0; style < kParticleDrawMethods; ++style) {
-          SetPSlot(0, 43, move);
-          SetPSlot(0, 44, style);
+          SetPSlot(0, pslot::kMoveMethod, move);
+          SetPSlot(0, pslot::kDrawMethod, style);
           ev::SetStatus(0, ev::kActive);
           QuitFlag = 0;
           Place(0, 0, 5, 10, 10, 1, 1);
@@ -589,9 +589,9 @@ TEST_F(ParticleSystem, BlendCurves) {
   Emitter(0, 1, 1, 100);
   ev::SetKind(1, ev::kCharacter);
   Alloc();
-  SetPSlot(0, 93, 80);
-  SetPSlotF(0, 96, 0.5f);
-  SetPSlot(0, 139, 100);  // k = 1
+  SetPSlot(0, pslot::kBlend1, 80);
+  SetPSlotF(0, pslot::kBlendLifeStep, 0.5f);
+  SetPSlot(0, pslot::kBlendWaveSpeed, 100);  // k = 1
   struct Case {
     int32_t row, age;
     int32_t want;
@@ -610,11 +610,11 @@ TEST_F(ParticleSystem, BlendCurves) {
   for (const Case& c : cases) {
     Place(0, 0, c.age, 0, 0, 0, 0, 100);
     ev::SetI32(1, CR::dBlend.offset, -7);
-    SetPSlot(0, 138, c.row);
+    SetPSlot(0, pslot::kBlendWave, c.row);
     ParticleCurveInt(1, 0, 0, 0);
     EXPECT_EQ(ev::I32(1, CR::dBlend.offset), c.want) << "row " << c.row;
   }
-  SetPSlot(0, 138, 7);
+  SetPSlot(0, pslot::kBlendWave, 7);
   ev::SetI32(1, CR::dBlend.offset, -7);
   ParticleCurveInt(1, 0, 0, 0);
   EXPECT_EQ(ev::I32(1, CR::dBlend.offset), -7);
@@ -627,24 +627,24 @@ TEST_F(ParticleSystem, ZoomCurvesWriteZoomOrExplicitSize) {
   ev::SetI32(1, CR::CellWidth.offset, 20);
   ev::SetI32(1, CR::CellHeight.offset, 10);
   Alloc();
-  SetPSlot(0, 121, 200);
-  SetPSlot(0, 141, 100);
+  SetPSlot(0, pslot::kZoom1, 200);
+  SetPSlot(0, pslot::kZoomWaveSpeed, 100);
   Place(0, 0, 30, 0, 0, 0, 0, 100);  // rows 1 (and 5, 9): g = 1 at tau = 0.5
-  SetPSlot(0, 140, 0);
+  SetPSlot(0, pslot::kZoomWave, 0);
   ParticleCurveFloat(1, 0, 0, 0);
   EXPECT_FLOAT_EQ(ev::F32(1, CR::dZoom.offset), 200.0f);
-  SetPSlot(0, 140, 5);
+  SetPSlot(0, pslot::kZoomWave, 5);
   ParticleCurveFloat(1, 0, 0, 0);
   EXPECT_FLOAT_EQ(ev::F32(1, CR::dZoom.offset), 99999.0f);
   EXPECT_NEAR(ev::F32(1, CR::dSXsize.offset), 40.0f, 1e-3);
   EXPECT_NEAR(ev::F32(1, CR::dSYsize.offset), 20.0f, 1e-3);
   Place(0, 0, 60, 0, 0, 0, 0, 100);  // g = 0 at tau = 1
-  SetPSlot(0, 140, 9);
+  SetPSlot(0, pslot::kZoomWave, 9);
   ParticleCurveFloat(1, 0, 0, 0);
   EXPECT_NEAR(ev::F32(1, CR::dSXsize.offset), 40.0f, 1e-3);
   EXPECT_NEAR(ev::F32(1, CR::dSYsize.offset), 0.0f, 1e-3);
   Place(0, 0, 50, 0, 0, 0, 0, 100);
-  SetPSlot(0, 140, 14);
+  SetPSlot(0, pslot::kZoomWave, 14);
   ParticleCurveFloat(1, 0, 0, 0);
   EXPECT_NEAR(ev::F32(1, CR::dZoom.offset), 0.0f, 1e-3);
 }

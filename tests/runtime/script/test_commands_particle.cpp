@@ -42,17 +42,17 @@ class ParticleCommands : public CommandScene {
     std::memset(ev::Block(id), 0, kEventBlockSize);
     ev::SetKind(id, kind);
     ev::SetStatus(id, ev::kActive);
-    SetPSlot(id, 1, count);
-    SetPSlot(id, 2, history - 1);
-    SetPSlot(id, 3, 100);
-    SetPSlot(id, 4, 1);
-    SetPSlot(id, 38, 100);
+    SetPSlot(id, pslot::kCount, count);
+    SetPSlot(id, pslot::kHistoryMinus1, history - 1);
+    SetPSlot(id, pslot::kLife, 100);
+    SetPSlot(id, pslot::kPerStep, 1);
+    SetPSlot(id, pslot::kDeltaTime, 100);
     AllocParticleArray(id);
   }
   // A live particle at (x, y) whose last frame was at (tx, ty).
   static void Particle(int32_t id, int32_t i, float x, float y, float tx, float ty, int32_t age = 5) {
     uint8_t* p = ParticleArrayOf(id)->Particle(i);
-    if (ev::LoadI32(p, particle::kAge) == 0) SetPSlot(id, 49, PSlot(id, 49) + 1);
+    if (ev::LoadI32(p, particle::kAge) == 0) SetPSlot(id, pslot::kLiveCount, PSlot(id, pslot::kLiveCount) + 1);
     ev::StoreI32(p, particle::kAge, age);
     ev::StoreI32(p, particle::kLife, 100);
     ev::StoreF32(p, particle::kX, x);
@@ -84,11 +84,11 @@ TEST_F(ParticleCommands, TableHoldsEveryParticleCommand) {
 // ---- Emission ----
 
 TEST_F(ParticleCommands, ParticleEmitsWithTheBlockSettingsAndAnswersTheCount) {
-  SetPSlot(kPart, 4, 5);
-  SetPSlot(kPart, 6, 11);
+  SetPSlot(kPart, pslot::kPerStep, 5);
+  SetPSlot(kPart, pslot::kEmitX, 11);
   RunLine({118, kPart, 0, 0, 0});
   EXPECT_EQ(RetVal(), 5);
-  EXPECT_EQ(PSlot(kPart, 49), 5);
+  EXPECT_EQ(PSlot(kPart, pslot::kLiveCount), 5);
   EXPECT_FLOAT_EQ(Fld(kPart, 0, particle::kX), 11.0f);
   RunLine({263, kPart, F(0), F(1), F(2)});
   EXPECT_EQ(Var(F(0)), 5.0f);
@@ -104,24 +104,24 @@ TEST_F(ParticleCommands, ParticleSetsPositionAndCountFromVariables) {
   SetVar(F(0), -3.7f);
   SetVar(F(1), 20.0f);
   RunLine({118, kPart, 2, F(0), F(1)});
-  EXPECT_EQ(PSlot(kPart, 6), -3);
-  EXPECT_EQ(PSlot(kPart, 7), 20);
-  EXPECT_EQ(PSlot(kPart, 4), 2);
+  EXPECT_EQ(PSlot(kPart, pslot::kEmitX), -3);
+  EXPECT_EQ(PSlot(kPart, pslot::kEmitY), 20);
+  EXPECT_EQ(PSlot(kPart, pslot::kPerStep), 2);
   EXPECT_EQ(RetVal(), 2);
 }
 
 TEST_F(ParticleCommands, ParticleVSetsDirectionAlsoToZero) {
-  SetPSlot(kPart, 12, 50);
+  SetPSlot(kPart, pslot::kDirection, 50);
   SetVar(F(0), 7.0f);
   SetVar(F(1), 8.0f);
   RunLine({119, kPart, 0, F(0), 0});
-  EXPECT_EQ(PSlot(kPart, 6), 7);
-  EXPECT_EQ(PSlot(kPart, 7), 8);
-  EXPECT_EQ(PSlot(kPart, 12), 0);
+  EXPECT_EQ(PSlot(kPart, pslot::kEmitX), 7);
+  EXPECT_EQ(PSlot(kPart, pslot::kEmitY), 8);
+  EXPECT_EQ(PSlot(kPart, pslot::kDirection), 0);
   EXPECT_EQ(Fld(kPart, 0, particle::kDirection), 0.0f);
   SetVar(F(2), 64.9f);
   RunLine({119, kPart, 0, 0, F(2)});
-  EXPECT_EQ(PSlot(kPart, 12), 64);
+  EXPECT_EQ(PSlot(kPart, pslot::kDirection), 64);
 }
 
 TEST_F(ParticleCommands, ParticleV2TakesSevenSettings) {
@@ -131,37 +131,37 @@ TEST_F(ParticleCommands, ParticleV2TakesSevenSettings) {
   SetVar(F(1), 40.0f);
   RunLine({190, kPart, 0, F(0), F(2)});
   EXPECT_EQ(RetVal(), 2);
-  EXPECT_EQ(PSlot(kPart, 4), 2);
-  EXPECT_EQ(PSlot(kPart, 6), 30);
-  EXPECT_EQ(PSlot(kPart, 7), 40);
+  EXPECT_EQ(PSlot(kPart, pslot::kPerStep), 2);
+  EXPECT_EQ(PSlot(kPart, pslot::kEmitX), 30);
+  EXPECT_EQ(PSlot(kPart, pslot::kEmitY), 40);
   // Direction advanced by the increment after the step; the rest as given.
-  EXPECT_EQ(PSlot(kPart, 15), 250);
-  EXPECT_EQ(PSlot(kPart, 71), 3);
-  EXPECT_EQ(PSlot(kPart, 65), 5);
-  EXPECT_EQ(PSlot(kPart, 67), 4);
+  EXPECT_EQ(PSlot(kPart, pslot::kSpeed), 250);
+  EXPECT_EQ(PSlot(kPart, pslot::kDirIncrement), 3);
+  EXPECT_EQ(PSlot(kPart, pslot::kInnerRadius), 5);
+  EXPECT_EQ(PSlot(kPart, pslot::kPosDirIncrement), 4);
   EXPECT_FLOAT_EQ(Fld(kPart, 0, particle::kSpeed), 2.5f);
   EXPECT_EQ(Fld(kPart, 0, particle::kDirection), 64.0f);
   // A count of 0 from the variable emits nothing.
   SetVar(F(8), 0.0f);
   RunLine({190, kPart, 0, 0, F(2)});
-  EXPECT_EQ(PSlot(kPart, 4), 0);
+  EXPECT_EQ(PSlot(kPart, pslot::kPerStep), 0);
   EXPECT_EQ(RetVal(), 0);
 }
 
 TEST_F(ParticleCommands, VariableBlocksPastTheTableReadZero) {
-  SetPSlot(kPart, 12, 50);
+  SetPSlot(kPart, pslot::kDirection, 50);
   RunLine({190, kPart, 1, 2147483647, 2147483647});
-  EXPECT_EQ(PSlot(kPart, 6), 0);
-  EXPECT_EQ(PSlot(kPart, 15), 0);
+  EXPECT_EQ(PSlot(kPart, pslot::kEmitX), 0);
+  EXPECT_EQ(PSlot(kPart, pslot::kSpeed), 0);
   EXPECT_EQ(RetVal(), 1);
 }
 
 TEST_F(ParticleCommands, GatherAndAimTargets) {
   RunLine({189, kPart, 0, 12, 0});
-  EXPECT_EQ(PSlot(kPart, 46), 12);
+  EXPECT_EQ(PSlot(kPart, pslot::kGatherTarget), 12);
   SetVar(F(0), 4.9f);
   RunLine({240, kPart, F(0), 12, 0});
-  EXPECT_EQ(PSlot(kPart, 109), 4);
+  EXPECT_EQ(PSlot(kPart, pslot::kTargetChar), 4);
 }
 
 TEST_F(ParticleCommands, NonParticleEventIsAScriptError) {
@@ -234,25 +234,25 @@ TEST_F(ParticleCommands, KillDrainsTheTrailOrFreesAtOnce) {
     Particle(kPart, 0, 70, 40, 70, 40);
     RunLine({188, kPart, 1, 0, 1});
     EXPECT_EQ(Age(kPart, 0), want);
-    EXPECT_EQ(PSlot(kPart, 49), live);
+    EXPECT_EQ(PSlot(kPart, pslot::kLiveCount), live);
   }
 }
 
 TEST_F(ParticleCommands, CollisionEmittersFireOnlyAtParticleEvents) {
   Emitter(kOther, 4, 1, ev::kParticleNoEmit);
-  SetPSlot(kPart, 114, 3);  // a character: skipped
-  SetPSlot(kPart, 115, 1);
-  SetPSlot(kPart, 126, kOther);
-  SetPSlot(kPart, 127, 2);
-  SetPSlot(kPart, 128, 2);
+  SetPSlot(kPart, pslot::kEmitEndEvent, 3);  // a character: skipped
+  SetPSlot(kPart, pslot::kEmitEndCount, 1);
+  SetPSlot(kPart, pslot::kEmitHitEvent, kOther);
+  SetPSlot(kPart, pslot::kEmitHitCount, 2);
+  SetPSlot(kPart, pslot::kEmitHitInherit, 2);
   Particle(kPart, 0, 70.5f, 40.5f, 70, 40);
   SetFld(kPart, 0, particle::kSpeed, 1.5f);
   RunLine({188, kPart, 1, 0, 5});
   EXPECT_EQ(Age(kPart, 0), 0);  // killed all the same
-  EXPECT_EQ(PSlot(kOther, 49), 2);
-  EXPECT_EQ(PSlot(kOther, 6), 70);
-  EXPECT_EQ(PSlot(kOther, 7), 40);
-  EXPECT_EQ(PSlot(kOther, 15), 150);
+  EXPECT_EQ(PSlot(kOther, pslot::kLiveCount), 2);
+  EXPECT_EQ(PSlot(kOther, pslot::kEmitX), 70);
+  EXPECT_EQ(PSlot(kOther, pslot::kEmitY), 40);
+  EXPECT_EQ(PSlot(kOther, pslot::kSpeed), 150);
 }
 
 TEST_F(ParticleCommands, CircleHitIsStrictAndPutsTheParticleOnTheRim) {
