@@ -1,7 +1,11 @@
 #pragma once
-// kaSystem services: the folder assets are opened from, cursor clipping, the
-// desktop's size and colour depth, wait slots, frame delta, message boxes and
-// small system queries.
+// kaSystem services, one file per concern:
+//   system_folders.cpp  the folder per-user files come from, value files
+//   system_boxes.cpp    message boxes, the desktop's size and colour depth
+//   system_clock.cpp    frame delta, wait slots, busy waits, time and date
+//   system_cursor.cpp   cursor placing and clipping, window mode, input
+//                       switches, key capture and message counting
+//   joysticks.cpp       the WinMM-style joysticks
 #include <cstdint>
 #include <string>
 
