@@ -101,8 +101,14 @@ void VbForm::closeEvent(QCloseEvent* e) {
 }
 
 bool VbForm::eventFilter(QObject* watched, QEvent* e) {
-  // Every window's captions are narrowed to their controls once it is laid out.
+  // Every window's captions are narrowed to their controls once it is laid
+  // out, and again when a caption set later no longer fits (a control whose
+  // text changes asks its parent to lay out again).
   if (watched == this && e->type() == QEvent::Show) FitCaptions(this);
+  if (e->type() == QEvent::LayoutRequest && isVisible()) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && (w == this || w->window() == this)) FitCaptions(w);
+  }
   if (e->type() == QEvent::KeyRelease) lastKey_ = {};
   if (e->type() != QEvent::KeyPress || !keyPreview_ || !loaded_) return false;
   auto* w = qobject_cast<QWidget*>(watched);

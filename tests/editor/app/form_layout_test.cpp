@@ -2,6 +2,8 @@
 // captions and Qt's own Japanese.
 #include "editor/app/form_layout.h"
 
+#include "editor/app/forms_kit.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -107,6 +109,19 @@ TEST(FormLayout, QtsOwnDialogsSpeakJapanese) {
   const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
   EXPECT_NE(cancel, QStringLiteral("Cancel"));
   EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+}
+
+TEST(FormLayout, ACaptionSetAfterTheWindowShowsIsNarrowedToo) {
+  VbForm form(QStringLiteral("LayoutForm"));
+  form.resize(300, 100);
+  auto* label = new QLabel(QStringLiteral("■位置方位(256)："), &form);
+  label->setGeometry(10, 10, 104, 20);
+  form.show();
+  QCoreApplication::processEvents();
+  label->setText(QStringLiteral("■位置方位(4096)：とても長い見出し"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(CaptionFits(label));
+  EXPECT_EQ(label->geometry(), QRect(10, 10, 104, 20));
 }
 
 }  // namespace
