@@ -162,8 +162,11 @@ int main(int argc, char** argv) {
         const double ours = reporter.seconds["BM_Device/" + std::to_string(is16) + "/" + std::to_string(mode) + "/" +
                                              std::to_string(z)];
         if (ours <= 0 || peer <= 0) continue;
-        std::printf("%2d bit, blend %d, %s: device %7.3f ms  pixman OVER %7.3f ms  device/pixman %5.2f\n",
-                    is16 ? 16 : 32, mode, z == 0 ? "point      " : z == 1 ? "point, Z   " : "linear, Z  ", ours * 1e3, peer * 1e3, ours / peer);
+        // A blended full-screen layer with the linear filter and Z should take under 2 ms.
+        const char* goal = z == 2 && mode == 1 ? (ours < 2e-3 ? "  (goal < 2 ms: met)" : "  (goal < 2 ms: MISSED)") : "";
+        std::printf("%2d bit, blend %d, %s: device %7.3f ms  pixman OVER %7.3f ms  device/pixman %5.2f%s\n",
+                    is16 ? 16 : 32, mode, z == 0 ? "point      " : z == 1 ? "point, Z   " : "linear, Z  ", ours * 1e3,
+                    peer * 1e3, ours / peer, goal);
       }
   }
   return 0;
