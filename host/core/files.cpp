@@ -25,8 +25,9 @@ namespace {
 // Temporaries are "<target>.tmp~<pid>-XXXXXX": the pid tells a leftover of a
 // process that is gone from the live temporary of a running writer.
 constexpr std::string_view kTempMark = ".tmp~";
-// Older writers left "<target>.tmp~XXXXXX" or "<target>.tmpXXXXXX" with no
-// owner in the name; those go once nobody can still be writing them.
+// Older writers left "<target>.tmp~XXXXXX", "<target>.tmpXXXXXX" or
+// "<target>.tmp" with no owner in the name; those go once nobody can still be
+// writing them.
 constexpr time_t kOrphanAge = 10 * 60;
 
 void SetError(std::string* error, int err) {
@@ -99,7 +100,7 @@ long TempOwner(std::string_view name) {
       return v > 0 ? v : -1;
     }
   }
-  return rest.size() == 6 && AllAlnum(rest) ? 0 : -1;
+  return rest.empty() || (rest.size() == 6 && AllAlnum(rest)) ? 0 : -1;
 }
 
 bool ProcessIsGone(long pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
@@ -117,8 +118,6 @@ void SweepOnce(const std::string& folder) {
 }
 
 }  // namespace
-
-bool IsWriterTempName(std::string_view name) { return TempOwner(name) >= 0; }
 
 AtomicFile::AtomicFile(std::string target, int mode) : target_(std::move(target)), mode_(mode) {
   SweepOnce(FolderOf(target_));

@@ -64,9 +64,6 @@ class AtomicFile {
 // deep. Returns how many were removed.
 int RemoveLeftoverTemps(const std::string& folder, int depth = 0);
 
-// True when `name` is the name of one of those temporaries (any process).
-bool IsWriterTempName(std::string_view name);
-
 // Reads the whole file into `out`. False when it cannot be opened or read,
 // is not a plain file, or holds more than `cap` bytes (`out` is then empty).
 bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t cap,

@@ -124,15 +124,16 @@ TEST(LeftoverTemps, RemovesOnlyWritersTemporariesOfGoneProcessesAndOldOrphans) {
   dir.Write("a.dat.tmp~Xy98Zq", "older editor, old");
   dir.Write("a.dat.tmpQw12Er", "older profile writer, old");
   dir.Write("a.dat.tmpNew123", "older writer, recent");
+  dir.Write("a.dat.tmp", "older runtime, old");
   dir.Write("b.tmpAb12Cd", "no file beside: not a temporary of ours");
   dir.Write("notes.tmp", "a user's file");
   dir.Write("pic/c.png.tmp~" + gone + "-zzzzzz", "deeper");
   const time_t old = std::time(nullptr) - 3600;
-  for (const char* name : {"a.dat.tmp~Xy98Zq", "a.dat.tmpQw12Er", "b.tmpAb12Cd"}) {
+  for (const char* name : {"a.dat.tmp~Xy98Zq", "a.dat.tmpQw12Er", "a.dat.tmp", "b.tmpAb12Cd", "notes.tmp"}) {
     utimbuf t{old, old};
     ::utime((dir / name).c_str(), &t);
   }
-  EXPECT_EQ(host::RemoveLeftoverTemps(dir.path()), 3);
+  EXPECT_EQ(host::RemoveLeftoverTemps(dir.path()), 4);
   std::vector<std::string> kept{"a.dat",       "a.dat.tmp~" + live + "-Ab12Cd", "a.dat.tmpNew123",
                                 "b.tmpAb12Cd", "notes.tmp",                     "pic"};
   std::sort(kept.begin(), kept.end());
