@@ -63,8 +63,8 @@ TEST_P(EffectDraw, WaveShiftsEachLineBySineOrCosine) {
     ev::SetI32(0, kWord0, c.amplitude);
     ev::SetI32(0, kWord1, c.size);
     ev::SetI32(0, kWord2, 0);
-    ev::SetF32(0, 48, c.phase);
-    ev::SetI32(0, 44, c.sign);
+    ev::SetF32(0, CR::PrevZoom, c.phase);
+    ev::SetI32(0, CR::PrevAngle, c.sign);
     Draw(8);
     const bool rows = c.mode < 2;
     for (int line = 0; line < 4; ++line)
@@ -73,7 +73,7 @@ TEST_P(EffectDraw, WaveShiftsEachLineBySineOrCosine) {
         const int y = rows ? 5 + line : 5 + c.offsets[line] + k;
         EXPECT_EQ(At(x, y), rows ? B(k, line) : B(line, k)) << "mode " << c.mode << " line " << line;
       }
-    EXPECT_EQ(ev::I32(0, 44), c.signAfter) << "mode " << c.mode;
+    EXPECT_EQ(ev::I32(0, CR::PrevAngle), c.signAfter) << "mode " << c.mode;
   }
 }
 
@@ -95,17 +95,17 @@ TEST_P(EffectDraw, PhasesAdvanceBySecondsNotFrames) {
     ev::SetI32(0, kDwType, c.dir);
     ev::SetI32(0, kFallSp, c.speed);
     ev::SetI32(0, kWord2, c.speed);
-    ev::SetF32(0, 48, c.before);
+    ev::SetF32(0, CR::PrevZoom, c.before);
     FrameDelta = c.delta;
     Draw(c.method);
-    EXPECT_FLOAT_EQ(ev::F32(0, 48), c.after) << "method " << c.method << " from " << c.before;
+    EXPECT_FLOAT_EQ(ev::F32(0, CR::PrevZoom), c.after) << "method " << c.method << " from " << c.before;
   }
 }
 
 TEST_P(EffectDraw, WaterFallShowsTheNearSideOfTheCylinderUnkeyed) {
   // Half a pixel of phase: column 0 spreads over destination 0..3, columns 1
   // and 2 face away, column 3 comes round over 1..3.
-  ev::SetF32(0, 48, 0.5f);
+  ev::SetF32(0, CR::PrevZoom, 0.5f);
   ev::SetI32(0, kDwType, 2);
   FillBack(0);
   Draw(13);
@@ -237,7 +237,7 @@ TEST_P(EffectDraw, TilesFollowThePositionAndScroll) {
     for (int x = 0; x < 40; ++x) Obj(big).PutRaw(x, y, 0x300u + uint32_t(y * 40 + x) % 0x100u);
   PictureObjectTable = {big, sys_};
   Source(0, 0, 0, 40, 40);
-  ev::SetF32(0, 52, -10.0f);  // scrolled 10 to the left: (4 - 10) % 40 - 40 = -46
+  ev::SetF32(0, CR::PrevWidth, -10.0f);  // scrolled 10 to the left: (4 - 10) % 40 - 40 = -46
   FillBack(0);
   Draw(9);
   for (int y = 0; y < 24; ++y)
@@ -254,19 +254,19 @@ TEST_P(EffectDraw, TilesFollowThePositionAndScroll) {
       {30, 0.1f, -1.0f, -38.0f},  // above 0: one tile on
   };
   for (const Case& c : cases) {
-    ev::SetF32(0, 52, c.before);
+    ev::SetF32(0, CR::PrevWidth, c.before);
     ev::SetI32(0, kWord0, c.speed);
     FrameDelta = c.delta;
     Draw(9);
-    EXPECT_FLOAT_EQ(ev::F32(0, 52), c.after) << c.before;
+    EXPECT_FLOAT_EQ(ev::F32(0, CR::PrevWidth), c.after) << c.before;
   }
   // A long frame still leaves the offset within one tile.
-  ev::SetF32(0, 52, 0.0f);
+  ev::SetF32(0, CR::PrevWidth, 0.0f);
   ev::SetI32(0, kWord0, -3000);
   FrameDelta = 1.0f;
   Draw(9);
-  EXPECT_GE(ev::F32(0, 52), -40.0f);
-  EXPECT_LE(ev::F32(0, 52), 0.0f);
+  EXPECT_GE(ev::F32(0, CR::PrevWidth), -40.0f);
+  EXPECT_LE(ev::F32(0, CR::PrevWidth), 0.0f);
 }
 
 TEST_P(EffectDraw, EmptyTileDrawsNothingAndDoesNotScroll) {
@@ -277,7 +277,7 @@ TEST_P(EffectDraw, EmptyTileDrawsNothingAndDoesNotScroll) {
   Draw(9);
   Draw(27);
   for (uint32_t v : Snapshot()) ASSERT_EQ(v, 0u);
-  EXPECT_EQ(ev::F32(0, 52), 0.0f);
+  EXPECT_EQ(ev::F32(0, CR::PrevWidth), 0.0f);
 }
 
 TEST_P(EffectDraw, TileWaveWrapsEachRowAround) {
@@ -360,7 +360,7 @@ TEST_P(EffectDraw, Direct3DLinesAreQuadsOfTheFlat) {
     ev::SetI32(0, kWord3, 0);
     ev::SetI32(0, kGapSz, 0);
     ev::SetI32(0, kDwType, 0);
-    ev::SetF32(0, 48, 0.5f);
+    ev::SetF32(0, CR::PrevZoom, 0.5f);
     ev::SetI32(0, c.word, c.value);
     Draw(c.method);
     EXPECT_EQ(Calls().size(), c.quads) << "method " << c.method;
@@ -435,10 +435,10 @@ TEST_P(EffectDraw, Direct3DFormsWithoutAFlatDrawNothingButStillAdvance) {
   ev::SetI32(0, kWord2, 90);
   FrameDelta = 1.0f;
   Draw(8);
-  EXPECT_FLOAT_EQ(ev::F32(0, 48), 90.0f);
+  EXPECT_FLOAT_EQ(ev::F32(0, CR::PrevZoom), 90.0f);
   ev::SetI32(0, kWord0, -1);
   Draw(9);
-  EXPECT_FLOAT_EQ(ev::F32(0, 52), -1.0f);
+  EXPECT_FLOAT_EQ(ev::F32(0, CR::PrevWidth), -1.0f);
   for (int32_t method : {10, 11, 12, 13, 24, 27, 28}) Draw(method);
   EXPECT_TRUE(Calls().empty());
 }

@@ -40,8 +40,8 @@ class EffectDevice : public velk_test::D3dFixture {
     ev::SetF32(0, CR::dYdwpos, 10.0f);
     ev::SetI32(0, CR::dDrawX2, 8);
     ev::SetI32(0, CR::dDrawY2, 8);
-    ev::SetI32(0, 200, 8);
-    ev::SetI32(0, 204, 8);
+    ev::SetI32(0, CR::CellWidth, 8);
+    ev::SetI32(0, CR::CellHeight, 8);
     EventFlatTable = {flat_};
   }
   void TearDown() override {

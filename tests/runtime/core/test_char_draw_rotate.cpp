@@ -205,10 +205,10 @@ TEST_P(RotateDraw, AfterimagesStepBackFromTheCurrentState) {
   ev::SetF32(0, CR::cYpos, 5.0f);
   ev::SetF32(0, CR::cYnpos, 5.0f);
   ev::SetF32(0, CR::dXdwpos, 8.0f);
-  ev::SetI32(0, 44, 0);
-  ev::SetF32(0, 48, 100.0f);
-  ev::SetF32(0, 52, 0.0f);
-  ev::SetF32(0, 56, 0.0f);
+  ev::SetI32(0, CR::PrevAngle, 0);
+  ev::SetF32(0, CR::PrevZoom, 100.0f);
+  ev::SetF32(0, CR::PrevWidth, 0.0f);
+  ev::SetF32(0, CR::PrevHeight, 0.0f);
   ev::SetI32(0, kWord3, 4);
   ev::SetI32(0, kBlend, 100);
   Draw(35);
@@ -224,8 +224,8 @@ TEST_P(RotateDraw, AfterimagesStepBackFromTheCurrentState) {
   EXPECT_EQ(ev::I32(0, kWord3), 4);
   EXPECT_EQ(ev::I32(0, kBlend), 100);
   EXPECT_EQ(ev::F32(0, CR::dXdwpos), 8.0f);
-  EXPECT_EQ(ev::F32(0, 48), 100.0f);
-  EXPECT_EQ(ev::F32(0, 52), 0.0f);
+  EXPECT_EQ(ev::F32(0, CR::PrevZoom), 100.0f);
+  EXPECT_EQ(ev::F32(0, CR::PrevWidth), 0.0f);
 
   // Method 36 with three copies: 100 / 3 + 0.999 = 34.33, opacity 0.34.
   Calls().clear();
@@ -242,14 +242,14 @@ TEST_P(RotateDraw, AfterimagesTurnTheShortWayAndNegativeCountsDrawLittle) {
   Use3DDrawing();
   ev::SetI32(0, kBlend, 100);
   // From 255 to 1: through 0, not through half a turn.
-  ev::SetI32(0, 44, 255);
+  ev::SetI32(0, CR::PrevAngle, 255);
   ev::SetI32(0, kAngle, 1);
   ev::SetI32(0, kWord3, 2);
   Draw(36);
   ASSERT_EQ(Calls().size(), 2u);
   EXPECT_NEAR(Calls()[0].angle, 0.0f, 1e-6);
   EXPECT_NEAR(Calls()[1].angle, 2 * kPi / 256, 1e-6);
-  EXPECT_EQ(ev::I32(0, 44), 1);
+  EXPECT_EQ(ev::I32(0, CR::PrevAngle), 1);
   EXPECT_EQ(ev::I32(0, kAngle), 1);
 
   const struct {

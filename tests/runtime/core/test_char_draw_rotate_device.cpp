@@ -87,8 +87,8 @@ TEST_F(RotateDevice, PlainSettingsDrawAsTheFlatLayer) {
   EXPECT_EQ(Frame([] { chardraw::Flush3D(0); }), layer) << "flush with nothing to add";
   // One afterimage of a character standing still: two full copies on the spot.
   ev::SetI32(0, kBlend, 100);
-  ev::SetF32(0, 48, 100.0f);
-  ev::SetI32(0, 172, 1);
+  ev::SetF32(0, CR::PrevZoom, 100.0f);
+  ev::SetI32(0, CR::dWaveMd, 1);
   EXPECT_EQ(Frame([] { chardraw::NormalBlend3D(0); }), layer) << "afterimages";
 }
 

@@ -288,10 +288,10 @@ TEST_F(TextDraw, DebugMethodOutlinesAndLabels) {
   ev::SetF32(2, CR::dYdwpos, 4.0f);
   ev::SetF32(2, kSXsize, 40.0f);
   ev::SetF32(2, kSYsize, 30.0f);
-  ev::SetI32(2, 304, 20);  // hit rectangle
-  ev::SetI32(2, 308, 14);
-  ev::SetI32(2, 312, 35);
-  ev::SetI32(2, 316, 25);
+  ev::SetI32(2, CR::cHitX1, 20);  // hit rectangle
+  ev::SetI32(2, CR::cHitY1, 14);
+  ev::SetI32(2, CR::cHitX2, 35);
+  ev::SetI32(2, CR::cHitY2, 25);
   ev::SetI32(2, CR::cCentX, 30);
   ev::SetI32(2, CR::cCentY, 18);
   ev::SetI32(2, kHitRan, 3);
@@ -548,8 +548,8 @@ TEST_F(TextDraw16, DebugMethodOnA16BitScreen) {
   ev::SetF32(0, CR::dYdwpos, 2.0f);
   ev::SetF32(0, kSXsize, 20.0f);
   ev::SetF32(0, kSYsize, 10.0f);
-  ev::SetI32(0, 312, 10);
-  ev::SetI32(0, 316, 6);
+  ev::SetI32(0, CR::cHitX2, 10);
+  ev::SetI32(0, CR::cHitY2, 6);
   kaDraw::FillScreen();
   chardraw::Debug16(0);  // no system font loaded: the outline only
   host::Surface& back = *kaDraw::BackBuffer();

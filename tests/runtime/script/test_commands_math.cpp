@@ -188,10 +188,10 @@ TEST_F(MathCmd, SineTableLookupsUseFixedUnits) {
 
 TEST_F(MathCmd, DistanceBetweenCentres) {
   auto place = [](int32_t e, float x, float y, int32_t cx, int32_t cy) {
-    ev::SetF32(e, 80, x);
-    ev::SetF32(e, 84, y);
-    ev::SetI32(e, 984, cx);
-    ev::SetI32(e, 988, cy);
+    ev::SetF32(e, CR::cXnpos, x);
+    ev::SetF32(e, CR::cYnpos, y);
+    ev::SetI32(e, CR::cCentX, cx);
+    ev::SetI32(e, CR::cCentY, cy);
   };
   place(kOwn, 10, 20, 4, 4);
   place(0, 40, 60, 1, 0);
@@ -268,15 +268,15 @@ TEST_F(MathCmd, MoveAngleUses4096StepsAndRoundsEachProduct) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.angle);
-    ev::SetF32(kOwn, 80, 10.0f);
-    ev::SetF32(kOwn, 84, 20.0f);
+    ev::SetF32(kOwn, CR::cXnpos, 10.0f);
+    ev::SetF32(kOwn, CR::cYnpos, 20.0f);
     RunLine({kMoveAngle, c.angle, 0, c.distance, 0});
     EXPECT_EQ(Var(kXnpos), 10.0f + c.dx);
     EXPECT_EQ(Var(kYnpos), 20.0f + c.dy);
   }
   // Angle and distance from variables.
-  ev::SetF32(kOwn, 80, 0.0f);
-  ev::SetF32(kOwn, 84, 0.0f);
+  ev::SetF32(kOwn, CR::cXnpos, 0.0f);
+  ev::SetF32(kOwn, CR::cYnpos, 0.0f);
   SetVar(F(1), 512.0f);
   SetVar(F(2), 10.0f);
   RunLine({kMoveAngle, 0, F(1), 0, F(2)});
@@ -301,21 +301,21 @@ TEST_F(MathCmd, TurnAccelWrapsInTheGameUnit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.steps << " " << c.angle << " " << c.change);
     SetAngleSteps(c.steps);
-    ev::SetI32(kOwn, 20, c.angle);
-    ev::SetF32(kOwn, 24, c.speed);
+    ev::SetI32(kOwn, CR::cMAngle, c.angle);
+    ev::SetF32(kOwn, CR::cMSpeed, c.speed);
     RunLine({kTurnAccel, c.change, 0, static_cast<int32_t>(c.dv * 100), 0});
-    EXPECT_EQ(ev::I32(kOwn, 20), c.expectAngle);
-    EXPECT_FLOAT_EQ(ev::F32(kOwn, 24), c.speed + c.dv);
+    EXPECT_EQ(ev::I32(kOwn, CR::cMAngle), c.expectAngle);
+    EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cMSpeed), c.speed + c.dv);
   }
   // Change and speed from variables; the change truncates.
   SetAngleSteps(256);
-  ev::SetI32(kOwn, 20, 0);
-  ev::SetF32(kOwn, 24, 0);
+  ev::SetI32(kOwn, CR::cMAngle, 0);
+  ev::SetF32(kOwn, CR::cMSpeed, 0);
   SetVar(F(1), -1.9f);
   SetVar(F(2), 0.25f);
   RunLine({kTurnAccel, 50, F(1), 300, F(2)});
-  EXPECT_EQ(ev::I32(kOwn, 20), 255);
-  EXPECT_EQ(ev::F32(kOwn, 24), 0.25f);
+  EXPECT_EQ(ev::I32(kOwn, CR::cMAngle), 255);
+  EXPECT_EQ(ev::F32(kOwn, CR::cMSpeed), 0.25f);
 }
 
 }  // namespace

@@ -26,14 +26,14 @@ class MotionCommands : public CommandScene {
   static void SetMotion(const Motion& m) {
     ev::SetF32(kOwn, CR::cXadd, m.xadd);
     ev::SetF32(kOwn, CR::cYadd, m.yadd);
-    ev::SetI32(kOwn, 20, m.angle);
-    ev::SetF32(kOwn, 24, m.speed);
+    ev::SetI32(kOwn, CR::cMAngle, m.angle);
+    ev::SetF32(kOwn, CR::cMSpeed, m.speed);
   }
   static void ExpectMotion(const Motion& want) {
     EXPECT_NEAR(ev::F32(kOwn, CR::cXadd), want.xadd, 1e-5);
     EXPECT_NEAR(ev::F32(kOwn, CR::cYadd), want.yadd, 1e-5);
-    EXPECT_EQ(ev::I32(kOwn, 20), want.angle);
-    EXPECT_NEAR(ev::F32(kOwn, 24), want.speed, 1e-4);
+    EXPECT_EQ(ev::I32(kOwn, CR::cMAngle), want.angle);
+    EXPECT_NEAR(ev::F32(kOwn, CR::cMSpeed), want.speed, 1e-4);
   }
   static float X(int32_t e = kOwn) { return ev::F32(e, CR::cXnpos); }
   static float Y(int32_t e = kOwn) { return ev::F32(e, CR::cYnpos); }
@@ -174,14 +174,14 @@ TEST_F(MotionCommands, MoveAddParAddsParentSpeeds) {
   ev::SetF32(7, CR::cYadd, 20);
   ev::SetF32(7, CR::cZadd, 30);
   ev::SetStatus(7, ev::kDead);  // whatever the parent's status
-  ev::SetI32(kOwn, 16, 1);
+  ev::SetI32(kOwn, CR::cParent, 1);
   RunLine({kMoveAddPar});
   EXPECT_EQ(X(), 71);
   EXPECT_EQ(Y(), 50);
   EXPECT_EQ(ev::F32(kOwn, CR::cZnpos), 30);
   // A parent offset leading outside the scene adds the own speeds only.
   for (int32_t parent : {100000, -7, INT32_MAX}) {
-    ev::SetI32(kOwn, 16, parent);
+    ev::SetI32(kOwn, CR::cParent, parent);
     RunLine({kMoveAddPar});
     EXPECT_EQ(X(), 72) << parent;
     ev::SetF32(kOwn, CR::cXnpos, 71);

@@ -43,7 +43,7 @@ class PlaceCommands : public CommandScene {
   static void ExpectPlaced(int32_t e, float x, float y, float z, int32_t ix, int32_t iy, int32_t iz) {
     SCOPED_TRACE(e);
     EXPECT_EQ(ev::Status(e), ev::kActive);
-    EXPECT_EQ(ev::I32(e, 40), kOwn);
+    EXPECT_EQ(ev::I32(e, CR::cActEvt), kOwn);
     EXPECT_EQ(ev::F32(e, CR::cXnpos), x);
     EXPECT_EQ(ev::F32(e, CR::cYnpos), y);
     EXPECT_EQ(ev::F32(e, CR::cZnpos), z);
@@ -81,12 +81,12 @@ TEST_F(PlaceCommands, PutActiveTakesSleepingCharactersInScanOrder) {
     for (int32_t e = 7; e < kEvents; ++e) ev::SetStatus(e, ev::kSleep);
     ev::SetStatus(8, ev::kActive);
     ev::SetKind(10, 15);
-    ev::SetI32(9, 968, 11);
-    ev::SetI32(11, 968, 9);
+    ev::SetI32(9, CR::CopyLink, 11);
+    ev::SetI32(11, CR::CopyLink, 9);
     RunLine(c.line);
     EXPECT_EQ(Active(), c.active);
   }
-  EXPECT_EQ(ev::I32(8, 40), 0);
+  EXPECT_EQ(ev::I32(8, CR::cActEvt), 0);
   EXPECT_EQ(ev::Kind(10), 15);
 }
 
@@ -115,13 +115,13 @@ TEST_F(PlaceCommands, PlacementTypes) {
   // Type 0: activated where it is, no reset.
   RunLine({kPutActive, 11, 11, 0, 0});
   EXPECT_EQ(ev::Status(11), ev::kActive);
-  EXPECT_EQ(ev::I32(11, 40), kOwn);
+  EXPECT_EQ(ev::I32(11, CR::cActEvt), kOwn);
   EXPECT_EQ(ev::F32(11, CR::cXnpos), -1);
   EXPECT_EQ(ev::I32(11, CR::cScrCnt), 4);
 }
 
 TEST_F(PlaceCommands, PutActive2dLeavesDepthAndSkipsChildren) {
-  ev::SetI32(7, 16, -1);  // has a parent
+  ev::SetI32(7, CR::cParent, -1);  // has a parent
   for (int32_t e : {8, 9}) {
     ev::SetI32(e, CR::cInitZ, 20);
     ev::SetF32(e, CR::cZadd, 5);
@@ -148,7 +148,7 @@ TEST_F(PlaceCommands, PutActiveWithOffsetFromVariables) {
   ExpectPlaced(8, 111, 49.75f, 7.75f, 111, 49, 7);
   EXPECT_EQ(ev::Status(9), ev::kSleep);
   // Descending; slot 0 reads 0 and the next slot is cRetVal.
-  ev::SetI32(kOwn, 288, 3);
+  ev::SetI32(kOwn, CR::cRetVal, 3);
   RunLine({kPutActiveOfsRev, 7, 11, 1, 0});
   ExpectPlaced(11, 100.5f, 53.25f, 7.75f, 100, 53, 7);
   EXPECT_EQ(ev::Status(10), ev::kSleep);
@@ -185,13 +185,13 @@ TEST_F(PlaceCommands, PutActiveFanSendsEachAlongTheNextAngle) {
       const auto e = static_cast<int32_t>(7 + k);
       SCOPED_TRACE(e);
       EXPECT_EQ(ev::Status(e), ev::kActive);
-      EXPECT_EQ(ev::I32(e, 40), kOwn);
+      EXPECT_EQ(ev::I32(e, CR::cActEvt), kOwn);
       EXPECT_EQ(ev::F32(e, CR::cXnpos), 102.5f);
       EXPECT_EQ(ev::F32(e, CR::cYnpos), 53.25f);
       EXPECT_NEAR(ev::F32(e, CR::cXadd), c.want[k][0], 1e-6);
       EXPECT_NEAR(ev::F32(e, CR::cYadd), c.want[k][1], 1e-6);
-      EXPECT_EQ(ev::I32(e, 20), c.want[k][2]);
-      EXPECT_EQ(ev::F32(e, 24), c.speed);
+      EXPECT_EQ(ev::I32(e, CR::cMAngle), c.want[k][2]);
+      EXPECT_EQ(ev::F32(e, CR::cMSpeed), c.speed);
     }
     EXPECT_EQ(ev::Status(static_cast<int32_t>(7 + c.want.size())), ev::kSleep);
   }
@@ -202,8 +202,8 @@ TEST_F(PlaceCommands, PutChildMakesOwnEventTheParent) {
   for (int32_t e : {7, 8}) {
     SCOPED_TRACE(e);
     EXPECT_EQ(ev::Status(e), ev::kActive);
-    EXPECT_EQ(ev::I32(e, 16), kOwn - e);
-    EXPECT_EQ(ev::I32(e, 40), kOwn);
+    EXPECT_EQ(ev::I32(e, CR::cParent), kOwn - e);
+    EXPECT_EQ(ev::I32(e, CR::cActEvt), kOwn);
     // Reset from its own initial position, which stays.
     EXPECT_EQ(ev::F32(e, CR::cXnpos), 10.0f * e);
     EXPECT_EQ(ev::I32(e, CR::cInitX), 10 * e);
@@ -211,12 +211,12 @@ TEST_F(PlaceCommands, PutChildMakesOwnEventTheParent) {
   }
   EXPECT_EQ(ev::Status(9), ev::kSleep);
   RunLine({kPutChildRev, 7, 11, 1});
-  EXPECT_EQ(ev::I32(11, 16), kOwn - 11);
+  EXPECT_EQ(ev::I32(11, CR::cParent), kOwn - 11);
   EXPECT_EQ(ev::Status(10), ev::kSleep);
   // A child placed before its parent: a positive offset.
   ev::SetStatus(3, ev::kSleep);
   RunLine({kPutChild, 3, 3, 0});
-  EXPECT_EQ(ev::I32(3, 16), kOwn - 3);
+  EXPECT_EQ(ev::I32(3, CR::cParent), kOwn - 3);
 }
 
 TEST_F(PlaceCommands, PauseAndResumeRange) {
@@ -243,7 +243,7 @@ TEST_F(PlaceCommands, PauseAndResumeRange) {
   EXPECT_EQ(ev::I32(8, CR::Action), 1);
   EXPECT_EQ(ev::Kind(9), 16);
   EXPECT_EQ(ev::Kind(10), 16);
-  EXPECT_EQ(ev::F32(11, 0), 1);
+  EXPECT_EQ(ev::F32(11, CR::cInitX.offset), 1);
   // Paused twice stays paused.
   RunLine({kPauseRange, 0, 11});
   for (int i = 0; i < 6; ++i) EXPECT_EQ(ev::I32(ids[i], CR::Action), idle[i]) << ids[i];
