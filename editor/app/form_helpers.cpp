@@ -37,8 +37,10 @@ void KeepInsideFrom(QWidget* form, QPoint wanted) {
 
 // A window's load handler places it before the window has its final size:
 // the load may still resize it, its layout settles when it is shown and the
-// platform adds the frame then. The rule runs again from the place the load
-// asked for on each of those, until the window is first painted.
+// platform adds the frames then, its own and those of the window it docks
+// to. The rule runs again from the place the load asked for (recomputed
+// from the anchor's frame when it docks) on each of those, until the window
+// is first painted.
 class KeepOnScreenUntilPainted : public QObject {
  public:
   static constexpr char kName[] = "KeepOnScreenUntilPainted";
@@ -47,6 +49,16 @@ class KeepOnScreenUntilPainted : public QObject {
     form->installEventFilter(this);
   }
   QPoint wanted;
+  QPointer<QWidget> anchor;
+  DockSide side = DockSide::kBelow;
+
+  void apply(QWidget* form) {
+    if (anchor) {
+      const QRect a = anchor->frameGeometry();
+      wanted = side == DockSide::kBelow ? QPoint(a.left(), a.bottom() + 1) : QPoint(a.right() + 1, a.top());
+    }
+    KeepInsideFrom(form, wanted);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
@@ -54,10 +66,10 @@ class KeepOnScreenUntilPainted : public QObject {
     switch (e->type()) {
       case QEvent::Show:
       case QEvent::Resize:
-        KeepInsideFrom(form, wanted);
+        apply(form);
         break;
       case QEvent::Paint:
-        KeepInsideFrom(form, wanted);
+        apply(form);
         form->removeEventFilter(this);
         deleteLater();
         break;
@@ -67,17 +79,34 @@ class KeepOnScreenUntilPainted : public QObject {
   }
 };
 
-}  // namespace
-
-void KeepFormOnScreen(QWidget* form) {
-  if (!form) return;
+KeepOnScreenUntilPainted* Keeper(QWidget* form) {
   form->ensurePolished();
   if (QLayout* l = form->layout()) l->activate();
   auto* keep = static_cast<KeepOnScreenUntilPainted*>(
       form->findChild<QObject*>(KeepOnScreenUntilPainted::kName, Qt::FindDirectChildrenOnly));
-  if (!keep) keep = new KeepOnScreenUntilPainted(form);
+  return keep ? keep : new KeepOnScreenUntilPainted(form);
+}
+
+}  // namespace
+
+void KeepFormOnScreen(QWidget* form) {
+  if (!form) return;
+  auto* keep = Keeper(form);
+  keep->anchor = nullptr;
   keep->wanted = form->frameGeometry().topLeft();
-  KeepInsideFrom(form, keep->wanted);
+  keep->apply(form);
+}
+
+void DockFormOnScreen(QWidget* form, QWidget* anchor, DockSide side) {
+  if (!form) return;
+  if (!anchor) {
+    KeepFormOnScreen(form);
+    return;
+  }
+  auto* keep = Keeper(form);
+  keep->anchor = anchor;
+  keep->side = side;
+  keep->apply(form);
 }
 
 namespace {

@@ -21,6 +21,12 @@ void KeepFormOnScreen(QWidget* form);
 // Centres a window on its owner, or on the screen when `owner` is null; once
 // more when it is first shown, when its size is final.
 void CentreForm(QWidget* form, QWidget* owner);
+// Places a window against `anchor`'s frame (its left edge under the
+// anchor's bottom edge, or its top edge beside the anchor's right edge),
+// then KeepFormOnScreen; both again as the frames become known, until the
+// window is first painted. A null anchor only keeps the window on screen.
+enum class DockSide { kBelow, kRight };
+void DockFormOnScreen(QWidget* form, QWidget* anchor, DockSide side);
 // The rule in twips: the new top/left for a window of that extent.
 int32_t KeepInside(int32_t pos, int32_t extent, int32_t desktop);
 

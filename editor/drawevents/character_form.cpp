@@ -739,8 +739,7 @@ void Character::load() {
   applying_ = false;
   Command1->setEnabled(m_->okEnabled);
   if (auto* events = app::FindForm(QStringLiteral("Form8"))) {
-    move(events->x(), events->y() + events->frameGeometry().height());
-    app::KeepFormOnScreen(this);
+    app::DockFormOnScreen(this, events, app::DockSide::kBelow);
   }
   Picture2->blink = false;
   overBitmap_ = false;

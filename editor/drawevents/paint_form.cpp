@@ -435,8 +435,7 @@ void PaintForm::load() {
   setWindowTitle(FromSjis(w_.caption));
   Command1->setEnabled(w_.okEnabled);
   if (auto* events = app::FindForm(QStringLiteral("Form8"))) {
-    move(events->x(), events->y() + events->frameGeometry().height());
-    app::KeepFormOnScreen(this);  // the OK button stays within reach
+    app::DockFormOnScreen(this, events, app::DockSide::kBelow);  // the OK button stays within reach
   }
   fromModel();
 }

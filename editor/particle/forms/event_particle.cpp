@@ -1021,11 +1021,7 @@ void EventParticle::load() {
   eventId_ = s_.gNowEventID;
   ed_.Load();
   Command1->setEnabled(ed_.okEnabled);
-  if (app::VbForm* f8 = app::FindForm(QStringLiteral("Form8"))) {
-    const QRect g = f8->frameGeometry();
-    move(g.left(), g.top() + g.height());
-  }
-  app::KeepFormOnScreen(this);
+  app::DockFormOnScreen(this, app::FindForm(QStringLiteral("Form8")), app::DockSide::kBelow);
 
   bTextInit = true;
   for (int i = 0; i < kParticleBoxes; ++i)

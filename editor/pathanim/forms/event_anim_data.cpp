@@ -286,9 +286,7 @@ int32_t EventAnimData::originY() const { return ToPixels(Val(ed_.originLabel)); 
 
 void EventAnimData::load() {
   if (auto* f8 = app::FindForm(QStringLiteral("Form8"))) {
-    const QRect g = f8->frameGeometry();
-    move(g.x(), g.y() + g.height());
-    app::KeepFormOnScreen(this);
+    app::DockFormOnScreen(this, f8, app::DockSide::kBelow);
   }
   Label8->setText(QStringLiteral("0"));
   Label7->setText(QStringLiteral("秒間 60.00 フレーム"));

@@ -216,9 +216,7 @@ bool PathIsFull() { return PDB::GetPoint(PathWorkRecord(), kLastPathPoint).actio
 void EventPathData::load(int32_t eventId) {
   OpenPlacementView();
   if (auto* view = app::FindForm(QStringLiteral("EventPut"))) {
-    const QRect g = view->frameGeometry();
-    move(g.x() + g.width(), g.y());
-    app::KeepFormOnScreen(this);
+    app::DockFormOnScreen(this, view, app::DockSide::kRight);
   }
   setEditEventID(eventId);
 }

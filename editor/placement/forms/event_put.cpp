@@ -323,8 +323,9 @@ void EventPut::build() {
 
 void EventPut::load() {
   loading_ = true;
-  if (app::VbForm* f8 = app::FindForm(QStringLiteral("Form8"))) move(f8->x(), f8->y() + f8->frameGeometry().height());
-  app::KeepFormOnScreen(this);
+  // Under the event file window, clear of its kind menu and 編集 button
+  // once the platform has framed both windows.
+  app::DockFormOnScreen(this, app::FindForm(QStringLiteral("Form8")), app::DockSide::kBelow);
   nMarginW = width() - Picture2->width();
   nMarginH = height() - Picture2->height();
   const int sw = s_.gScreenWidth > 0 ? s_.gScreenWidth : 640, sh = s_.gScreenHeight > 0 ? s_.gScreenHeight : 480;

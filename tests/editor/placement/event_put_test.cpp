@@ -83,6 +83,23 @@ TEST_F(EventPutTest, CanvasFollowsTheGameScreen) {
   }
 }
 
+TEST_F(EventPutTest, DocksUnderTheEventWindowsFrameOnceBothAreFramed) {
+  State().gDesktopWidth = 1600 * 15;
+  State().gDesktopHeight = 1000 * 15;
+  // The event file window is placed but not yet framed by the platform
+  // when the view loads; its frame (and its bottom edge) grows on showing.
+  editor::app::VbForm events(QStringLiteral("Form8"));
+  events.setGeometry(100, 50, 745, 96);
+  Open();
+  events.show();
+  QApplication::processEvents();
+  view->show();
+  QApplication::processEvents();
+  const QRect e = events.frameGeometry(), v = view->frameGeometry();
+  EXPECT_EQ(v.left(), e.left());
+  EXPECT_EQ(v.top(), e.bottom() + 1) << "clear of the event window's last row";
+}
+
 TEST_F(EventPutTest, SourceCommentGivesStartAndRange) {
   Char(25, 100, 100, "■25)敵 #150-151");
   EventPut& v = Open();
