@@ -20,19 +20,19 @@ class AnimCommands : public CommandScene {
     ev::SetKind(kAnim, ev::kAnimation);
     ev::SetStatus(kAnim, ev::kData);
     const int32_t lasts[] = {4, 9, 12, 14};
-    ev::SetI32(kAnim, 12, 3);
+    ev::SetI32(kAnim, 4 * formats::AnimDataBlock::kPatternCountWord, 3);
     for (int k = 0; k < 4; ++k) ev::SetI32(kAnim, 16 + 4 * k, lasts[k]);
     ev::SetI32(kOwn, CR::AnimEvent, kAnim);
-    ev::SetI32(kOwn, 196, 4);
-    ev::SetI32(kOwn, 200, 32);
-    ev::SetI32(kOwn, 204, 48);
-    ev::SetI32(kOwn, 104, 10);
+    ev::SetI32(kOwn, CR::CellsPerRow, 4);
+    ev::SetI32(kOwn, CR::CellWidth, 32);
+    ev::SetI32(kOwn, CR::CellHeight, 48);
+    ev::SetI32(kOwn, CR::cAnimY, 10);
   }
   // Pattern, frame, shown pattern, wait counter and wait.
   static void State(int pattern, int frame, int shown, int count = 0, int wait = 0) {
-    ev::SetI16(kOwn, 120, int16_t(pattern));
+    ev::SetI16(kOwn, CR::cNowAnm, int16_t(pattern));
     ev::SetI16(kOwn, CR::cNowFrm, int16_t(frame));
-    ev::SetI32(kOwn, 64, shown);
+    ev::SetI32(kOwn, CR::ShownPattern, shown);
     ev::SetI32(kOwn, CR::cAnmCnt, count);
     ev::SetI32(kOwn, CR::cAnimSp, wait);
   }
@@ -69,7 +69,7 @@ TEST_F(AnimCommands, AnimApplyBringsTheFrameIntoThePattern) {
     EXPECT_EQ(Var(F(0)), c.status);
     EXPECT_EQ(Frame(), c.want);
     EXPECT_EQ(Rect(), Cell(c.want));
-    EXPECT_EQ(ev::I32(kOwn, 64), c.pattern);
+    EXPECT_EQ(ev::I32(kOwn, CR::ShownPattern), c.pattern);
     EXPECT_EQ(ev::I32(kOwn, CR::cAnmCnt), 6);
   }
 }
@@ -98,10 +98,10 @@ TEST_F(AnimCommands, AnimChangeKeepsTheOffsetWhenItFits) {
     SCOPED_TRACE(c.to);
     State(1, 7, 1, 4);
     RunLine({238, c.to});
-    EXPECT_EQ(ev::I16(kOwn, 120), c.to);
+    EXPECT_EQ(ev::I16(kOwn, CR::cNowAnm), c.to);
     EXPECT_EQ(Frame(), c.want);
     EXPECT_EQ(Rect(), Cell(c.want));
-    EXPECT_EQ(ev::I32(kOwn, 64), c.to);
+    EXPECT_EQ(ev::I32(kOwn, CR::ShownPattern), c.to);
     EXPECT_EQ(ev::I32(kOwn, CR::cAnmCnt), 4);
   }
   // To the pattern already shown: only the current pattern changes.
@@ -109,13 +109,13 @@ TEST_F(AnimCommands, AnimChangeKeepsTheOffsetWhenItFits) {
   ev::SetI32(kOwn, CR::dDrawX1, -1);
   SetVar(I(0), 2);
   RunLine({238, 0, I(0)});
-  EXPECT_EQ(ev::I16(kOwn, 120), 2);
+  EXPECT_EQ(ev::I16(kOwn, CR::cNowAnm), 2);
   EXPECT_EQ(Frame(), 7);
   EXPECT_EQ(ev::I32(kOwn, CR::dDrawX1), -1);
   // A pattern outside the table is refused.
   RunLine({238, 250});
   RunLine({238, -1});
-  EXPECT_EQ(ev::I16(kOwn, 120), 2);
+  EXPECT_EQ(ev::I16(kOwn, CR::cNowAnm), 2);
 }
 
 TEST_F(AnimCommands, StepsBackward) {
@@ -159,10 +159,10 @@ TEST_F(AnimCommands, StepsBackward) {
 }
 
 TEST_F(AnimCommands, SetDrawRect) {
-  ev::SetI32(kOwn, 100, 3);
-  ev::SetI32(kOwn, 104, 4);
-  ev::SetI32(kOwn, 108, 50);
-  ev::SetI32(kOwn, 112, 60);
+  ev::SetI32(kOwn, CR::PicLeft, 3);
+  ev::SetI32(kOwn, CR::PicTop, 4);
+  ev::SetI32(kOwn, CR::PicRight, 50);
+  ev::SetI32(kOwn, CR::PicBottom, 60);
   RunLine({197});  // all variables 0: the full picture rectangle
   EXPECT_EQ(Rect(), (std::vector<int32_t>{3, 4, 50, 60}));
 
@@ -208,8 +208,8 @@ TEST_F(AnimCommands, DisplaySizeAndDepthZoom) {
   for (const SizeCase& c : sizes) {
     SCOPED_TRACE(c.line.a1);
     RunLine(c.line);
-    EXPECT_FLOAT_EQ(ev::F32(kOwn, 92), c.w);
-    EXPECT_FLOAT_EQ(ev::F32(kOwn, 96), c.h);
+    EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::dSXsize), c.w);
+    EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::dSYsize), c.h);
   }
 
   struct DepthCase {

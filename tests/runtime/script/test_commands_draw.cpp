@@ -63,8 +63,8 @@ class DrawCmd : public CommandScene {
     kaDraw::SetClip(0, 0, kW, kH);
     kaDraw::FillScreen();
     // The own event stands at the origin unless a test moves it.
-    ev::SetF32(kOwn, 80, 0.0f);
-    ev::SetF32(kOwn, 84, 0.0f);
+    ev::SetF32(kOwn, CR::cXnpos, 0.0f);
+    ev::SetF32(kOwn, CR::cYnpos, 0.0f);
   }
   void TearDown() override {
     Platform = PlatformOps{};
@@ -121,8 +121,8 @@ TEST_F(DrawCmd, FillRectOrdersTheCornersAndIncludesBothEnds) {
 TEST_F(DrawCmd, EndPointsAreTakenRelativeToTheOwnPosition) {
   // 100 at position 40.5 draws at 60; -0.5 at position 0 rounds down to -1 (off screen).
   Colour(255, 255, 255);
-  ev::SetF32(kOwn, 80, 40.5f);
-  ev::SetF32(kOwn, 84, 0.0f);
+  ev::SetF32(kOwn, CR::cXnpos, 40.5f);
+  ev::SetF32(kOwn, CR::cYnpos, 0.0f);
   Corners(100, 5, 100, 5);
   RunLine({kFillRect, F(0), F(1), F(2), F(3)});
   EXPECT_EQ(Px(60, 5), Rgb(255, 255, 255));
@@ -130,7 +130,7 @@ TEST_F(DrawCmd, EndPointsAreTakenRelativeToTheOwnPosition) {
   EXPECT_EQ(Px(61, 5), 0u);
 
   kaDraw::FillScreen();
-  ev::SetF32(kOwn, 80, -3.2f);  // rounds down to -4
+  ev::SetF32(kOwn, CR::cXnpos, -3.2f);  // rounds down to -4
   Corners(0, 10, 0, 10);
   RunLine({kFillRect, F(0), F(1), F(2), F(3)});
   EXPECT_EQ(Px(4, 10), Rgb(255, 255, 255));
@@ -138,11 +138,11 @@ TEST_F(DrawCmd, EndPointsAreTakenRelativeToTheOwnPosition) {
 
 TEST_F(DrawCmd, TheOwnSourceRectangleClipsThePrimitiveAndTheViewportComesBack) {
   Colour(255, 0, 0);
-  ev::SetI32(kOwn, 136, 1);
-  ev::SetI32(kOwn, 992, 10);
-  ev::SetI32(kOwn, 996, 0);
-  ev::SetI32(kOwn, 1000, 20);
-  ev::SetI32(kOwn, 1004, kH);
+  ev::SetI32(kOwn, CR::dDwType, 1);
+  ev::SetI32(kOwn, CR::dDrawX1, 10);
+  ev::SetI32(kOwn, CR::dDrawY1, 0);
+  ev::SetI32(kOwn, CR::dDrawX2, 20);
+  ev::SetI32(kOwn, CR::dDrawY2, kH);
   Corners(0, 5, 40, 5);
   RunLine({kDrawLine, F(0), F(1), F(2), F(3)});
   const uint32_t red = Rgb(255, 0, 0);
@@ -155,7 +155,7 @@ TEST_F(DrawCmd, TheOwnSourceRectangleClipsThePrimitiveAndTheViewportComesBack) {
 
   // The rectangle outline draws its four sides and leaves the inside.
   kaDraw::FillScreen();
-  ev::SetI32(kOwn, 136, 0);
+  ev::SetI32(kOwn, CR::dDwType, 0);
   Corners(5, 5, 15, 12);
   RunLine({kDrawRect, F(0), F(1), F(2), F(3)});
   for (auto [x, y] : std::vector<std::pair<int, int>>{{5, 5}, {15, 5}, {5, 12}, {15, 12}, {10, 5}, {5, 8}, {15, 8}, {10, 12}})
@@ -295,8 +295,8 @@ class DrawCmd16 : public CommandScene {
     Platform.setClipRect = &kaDraw::SetClip;
     kaDraw::SetClip(0, 0, kW, kH);
     kaDraw::FillScreen();
-    ev::SetF32(kOwn, 80, 0.0f);
-    ev::SetF32(kOwn, 84, 0.0f);
+    ev::SetF32(kOwn, CR::cXnpos, 0.0f);
+    ev::SetF32(kOwn, CR::cYnpos, 0.0f);
   }
   void TearDown() override {
     Platform = PlatformOps{};

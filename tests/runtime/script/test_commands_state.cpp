@@ -54,7 +54,7 @@ TEST_F(StateCommands, KillWithoutArgumentsKillsOwnEventAndTheRunGoesOn) {
   MarkLines(1);
   Run();
   EXPECT_EQ(Status(kOwn), ev::kDead);
-  EXPECT_EQ(ev::I32(kOwn, 324), 2);
+  EXPECT_EQ(ev::I32(kOwn, CR::cNowFlg), 2);
   EXPECT_TRUE(Ran(49));
   EXPECT_EQ(ev::I32(kOwn, CR::cScrCnt), 1);  // a dead event's run does not count
 }
@@ -68,12 +68,12 @@ TEST_F(StateCommands, ActivateRangeFromVariableResetsOnlyThoseNotActive) {
   for (int32_t e : {7, 9}) {
     SCOPED_TRACE(e);
     EXPECT_EQ(Status(e), ev::kActive);
-    EXPECT_EQ(ev::I32(e, 40), kOwn);
+    EXPECT_EQ(ev::I32(e, CR::cActEvt), kOwn);
     EXPECT_TRUE(WasReset(e));
   }
   // Already active: untouched.
   EXPECT_EQ(ev::F32(8, CR::cXnpos), 999);
-  EXPECT_EQ(ev::I32(8, 40), 0);
+  EXPECT_EQ(ev::I32(8, CR::cActEvt), 0);
   // A particle event derives its emitter settings again.
   EXPECT_EQ(Status(10), ev::kActive);
   EXPECT_EQ(ev::I32(10, kEmitterSetUp), 0);
@@ -126,7 +126,7 @@ TEST_F(StateCommands, KillAndSleepResetFlagClearsRunCounter) {
   SetVar(I(1), 11);
   Run();
   EXPECT_EQ(ev::I32(7, CR::cScrCnt), 0);
-  EXPECT_EQ(ev::I32(8, 324), 2);
+  EXPECT_EQ(ev::I32(8, CR::cNowFlg), 2);
   EXPECT_EQ(Status(9), ev::kSleep);
   EXPECT_EQ(ev::I32(9, CR::cScrCnt), 5);      // no reset flag
   EXPECT_EQ(ev::I32(11, kEmitterSetUp), 1);   // no reset flag
@@ -139,12 +139,12 @@ TEST_F(StateCommands, PathActivationResetsTheNamedEvent) {
   ActivateEventRange(EventArray, VariableGetterTable, VariableSetterTable, 7, 9, 1, 0, 0);
   EXPECT_EQ(Status(9), ev::kActive);
   EXPECT_TRUE(WasReset(9));
-  EXPECT_EQ(ev::I32(9, 40), 7);
+  EXPECT_EQ(ev::I32(9, CR::cActEvt), 7);
   // Value 0 names the moving event itself, which does not become its own activator.
   ev::SetStatus(8, ev::kSleep);
   ActivateEventRange(EventArray, VariableGetterTable, VariableSetterTable, 8, 0, 1, 0, 0);
   EXPECT_EQ(Status(8), ev::kActive);
-  EXPECT_EQ(ev::I32(8, 40), 0);
+  EXPECT_EQ(ev::I32(8, CR::cActEvt), 0);
 }
 
 // ---- find and count ----
@@ -169,12 +169,12 @@ TEST_F(StateCommands, FindScansRangeOrSourceLinks) {
   ev::SetKind(3, 15);
   SetStatuses({3, 5, 9, 10}, ev::kDead);
   ev::SetStatus(4, ev::kSleep);
-  ev::SetI32(3, 968, 9);
-  ev::SetI32(4, 968, 7);
-  ev::SetI32(7, 968, 4);
+  ev::SetI32(3, CR::CopyLink, 9);
+  ev::SetI32(4, CR::CopyLink, 7);
+  ev::SetI32(7, CR::CopyLink, 4);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ev::SetI32(kOwn, 288, -1);
+    ev::SetI32(kOwn, CR::cRetVal, -1);
     RunLine(c.line);
     EXPECT_EQ(RetVal(), c.want);
   }
@@ -292,7 +292,7 @@ TEST_F(StateCommands, AreaActiveAndLeaveCases) {
     ev::SetF32(kOwn, CR::cXnpos, c.x);
     ev::SetF32(kOwn, CR::cYnpos, c.y);
     ev::SetStatus(kOwn, c.status);
-    ev::SetI32(kOwn, 288, -1);
+    ev::SetI32(kOwn, CR::cRetVal, -1);
     RunLine(c.line);
     EXPECT_EQ(Status(kOwn), c.wantStatus);
     EXPECT_EQ(RetVal(), c.wantRet);
@@ -315,7 +315,7 @@ TEST_F(StateCommands, AreaResetsOwnMotionWhenAsked) {
 
 TEST_F(StateCommands, AreaOfAnEventWithItsSourceRectangle) {
   // Event 7 at (70, 35) marks its source rectangle (0, 0)-(100, 50) as its area.
-  ev::SetI32(7, 136, 1);
+  ev::SetI32(7, CR::dDwType, 1);
   ev::SetI32(7, CR::dDrawX2, 100);
   ev::SetI32(7, CR::dDrawY2, 50);
   ev::SetI32(7, CR::cScrCnt, 1);
@@ -344,7 +344,7 @@ TEST_F(StateCommands, AreaKeepPushesCellBackAndStopsThatAxis) {
       {"area smaller than the cell: right and bottom win", 5, 5, {kAreaKeep, 7, -40, -10}, 18, 3, 0, 0},
   };
   // Event 7 at (70, 35) with a source rectangle of 0..20 x 0..10 as its area.
-  ev::SetI32(7, 136, 1);
+  ev::SetI32(7, CR::dDwType, 1);
   ev::SetI32(7, CR::dDrawX2, 20);
   ev::SetI32(7, CR::dDrawY2, 10);
   ev::SetI32(7, CR::cScrCnt, 1);
@@ -380,10 +380,10 @@ class AnimPatternCommands : public StateCommands {
     ev::SetI32(kAnim, 4, 16);
     ev::SetI32(kAnim, 8, 24);
     ev::SetI32(kOwn, CR::AnimEvent, kAnim);
-    ev::SetI32(kOwn, 196, 4);
-    ev::SetI32(kOwn, 200, 16);
-    ev::SetI32(kOwn, 204, 24);
-    ev::SetI32(kOwn, 104, 10);  // cAnimY
+    ev::SetI32(kOwn, CR::CellsPerRow, 4);
+    ev::SetI32(kOwn, CR::CellWidth, 16);
+    ev::SetI32(kOwn, CR::CellHeight, 24);
+    ev::SetI32(kOwn, CR::cAnimY, 10);
   }
   void TearDown() override {
     PictureObjectTable.clear();
@@ -416,10 +416,10 @@ TEST_F(AnimPatternCommands, AnimSetShowsFirstFrameOfPattern) {
     ev::SetI32(kOwn, CR::cAnimSp, 6);
     ev::SetI32(kOwn, CR::cAnmCnt, 0);
     RunLine(c.line);
-    EXPECT_EQ(ev::I16(kOwn, 120), c.pattern);
+    EXPECT_EQ(ev::I16(kOwn, CR::cNowAnm), c.pattern);
     EXPECT_EQ(Frame(), c.frame);
     EXPECT_EQ(Rect(), c.rect);
-    EXPECT_EQ(ev::I32(kOwn, 64), c.pattern);
+    EXPECT_EQ(ev::I32(kOwn, CR::ShownPattern), c.pattern);
     EXPECT_EQ(ev::I32(kOwn, CR::cAnmCnt), 6);
   }
 }
@@ -431,11 +431,11 @@ TEST_F(AnimPatternCommands, AnimSetTakesAnimationEventAndItsPicture) {
   PictureTextureTable.assign(2, PictureTexture{});
   kaDraw::DrawObjectTable[5].width = 128;
   ev::SetI32(kOwn, CR::AnimEvent, 0);
-  ev::SetI32(kOwn, 196, 1);
+  ev::SetI32(kOwn, CR::CellsPerRow, 1);
   SetVar(I(1), kAnim);
   RunLine({kAnimSet, 2, 0, 0, I(1)});
   EXPECT_EQ(ev::I32(kOwn, CR::AnimEvent), kAnim);
-  EXPECT_EQ(ev::I32(kOwn, 196), 8);
+  EXPECT_EQ(ev::I32(kOwn, CR::CellsPerRow), 8);
   EXPECT_EQ(Frame(), 8);
   EXPECT_EQ(Rect(), (std::array<int32_t, 4>{0, 34, 16, 58}));
   // An event that is not animation data is not taken; the own animation stays.
@@ -502,7 +502,7 @@ TEST_F(AnimPatternCommands, AnimStepWaitsAndSleepingEventDoesNotStep) {
   }
   // A pattern the animation does not have: answered, nothing read outside the block.
   ev::SetStatus(kOwn, ev::kActive);
-  ev::SetI16(kOwn, 120, 400);
+  ev::SetI16(kOwn, CR::cNowAnm, 400);
   ev::SetI32(kOwn, CR::cAnmCnt, 0);
   RunLine({kAnimOnce});
   EXPECT_EQ(Frame(), 6);

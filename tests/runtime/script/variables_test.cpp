@@ -64,7 +64,7 @@ TEST_F(Variables, ParentAndActiveEvents) {
   PutChar(0, 0);
   script::WrI32(B(17), 584 + 8, 1234);  // i2 of event 17
   script::WrI32(B(20), 584 + 8, 55);
-  script::WrI32(B(0), 328, 99);         // b0 of event 0
+  script::WrI32(B(0), CR::b(0), 99);         // b0 of event 0
   CurrentEventIndex = 20;
   script::WrI32(B(20), CR::cParent, -3);
   EXPECT_EQ(Get(344, 20), 1234.0f);  // par_i2
@@ -135,12 +135,12 @@ TEST_F(Variables, ComputedOwnFields) {
 
   script::WrI32(b, CR::CellWidth, 32);
   script::WrF32(b, CR::cXnpos, 50.0f);
-  script::WrF32(b, 184, 100.0f);
+  script::WrF32(b, CR::dZoom, 100.0f);
   EXPECT_EQ(Get(184, 5), 50.0f);  // cZXnpos at natural size
-  script::WrF32(b, 184, 200.0f);
+  script::WrF32(b, CR::dZoom, 200.0f);
   EXPECT_EQ(Get(184, 5), 34.0f);
-  script::WrF32(b, 184, 9999.0f);
-  script::WrF32(b, 92, 8.0f);
+  script::WrF32(b, CR::dZoom, 9999.0f);
+  script::WrF32(b, CR::dSXsize, 8.0f);
   EXPECT_EQ(Get(184, 5), 62.0f);  // the display width instead
 
   // cAnimY moves the drawn rectangle; frames per row 0 must not fault.
