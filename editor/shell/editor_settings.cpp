@@ -1,8 +1,10 @@
 #include "editor/shell/editor_settings.h"
 
+#include "editor/shell/data_files.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/file_util.h"
 #include "editor/shell/number_rules.h"
+#include "host/core/files.h"
 #include "host/core/paths.h"
 #include "host/core/profile.h"
 
@@ -12,7 +14,19 @@ namespace {
 
 constexpr char kAbsent[] = "NULL";
 
-std::string SettingsFile() { return host::ResolvePath(State().gAppFolder, "velkeditor.ini"); }
+// The settings live beside the editor when its data files do, as in a build
+// folder or an unpacked copy. An installed editor (data files in the shared
+// data folder) must not write into the system's program folder: its settings
+// go to the user's settings folder.
+std::string SettingsFile() {
+  const std::string& app = State().gAppFolder;
+  if (!host::IsRegularFile(host::ResolvePath(app, "func.csv")) &&
+      host::IsFolder(InstalledDataFolder(app))) {
+    const std::string user = host::UserConfigFolder("velk");
+    if (!user.empty()) return user + "/velkeditor.ini";
+  }
+  return host::ResolvePath(app, "velkeditor.ini");
+}
 
 // A 16-bit number setting; the default when absent or beyond 16 bits.
 int16_t ReadNumber(const char* key, const char* section, int16_t def) {

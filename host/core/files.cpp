@@ -302,6 +302,22 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string UserConfigFolder(const std::string& name) {
+  std::string base;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || *home != '/') return {};
+    base = std::string(home) + "/.config";
+    mkdir(base.c_str(), 0700);
+  }
+  const std::string folder = base + "/" + name;
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  return IsFolder(folder) ? folder : std::string();
+}
+
 bool IsFolder(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

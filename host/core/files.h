@@ -80,6 +80,10 @@ bool StoredPathStaysInside(std::string_view storedSjis);
 
 bool IsRegularFile(const std::string& path);
 bool IsFolder(const std::string& path);
+// This user's settings folder for `name` ($XDG_CONFIG_HOME/name, else
+// ~/.config/name), created private to the user when missing; "" when there
+// is no home to put it in or it cannot be made. Ends without '/'.
+std::string UserConfigFolder(const std::string& name);
 // True when both paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
 // Permission bits of an existing file, or -1.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "host/core/files.h"
 #include "shell_test_support.h"
 #include "tests/support/fixtures.h"
 
@@ -63,6 +66,33 @@ TEST_F(EditorSettingsTest, NumbersWithDefaultsAndWriteBack) {
   EXPECT_EQ(S().gWorkFolder, "/games/ゲーム");
   EXPECT_EQ(S().gEventListHeight, 4000);
   EXPECT_EQ(MapEditWindow().top, 30);
+}
+
+// An installed editor (its data files in share/velk beside the bin folder)
+// keeps its settings in the user's settings folder, not in the program folder.
+TEST_F(EditorSettingsTest, AnInstalledEditorKeepsItsSettingsInTheUsersFolder) {
+  velktest::TempDir home;
+  const std::string bin = home / "usr/bin", share = home / "usr/share/velk", config = home / "config";
+  for (const std::string& d : {home / "usr", bin, home / "usr/share", share, config})
+    ASSERT_TRUE(host::MakeFolder(d)) << d;
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedValue = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  S().gAppFolder = bin;
+  S().gWorkFolder = "/games/one";
+  SaveEditorSettings();
+  EXPECT_FALSE(host::IsRegularFile(bin + "/velkeditor.ini"));
+  EXPECT_TRUE(host::IsRegularFile(config + "/velk/velkeditor.ini"));
+  S().gWorkFolder.clear();
+  LoadWorkFolderSetting();
+  EXPECT_EQ(S().gWorkFolder, "/games/one");
+
+  // Beside its own data files (a build folder) it keeps them beside itself.
+  velktest::WriteFile(bin + "/func.csv", std::string("x\r\n"));
+  SaveEditorSettings();
+  EXPECT_TRUE(host::IsRegularFile(bin + "/velkeditor.ini"));
+  if (saved) setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
