@@ -167,6 +167,40 @@ VELK_AVX2 int64_t SpBlendRow888(const uint32_t* s, uint32_t* d, int64_t n, doubl
 }
 #endif
 
+// The same for a factor a in [2^-8, 1): a and b = 1 - a are then whole
+// multiples of 2^-31, so sC a + dC b is exact in double and its truncation
+// is (sC A + dC B) >> 31 with A = a 2^31, B = b 2^31, formed in 32-bit
+// lanes from 15-bit parts of A and B, eight pixels at a time.
+VELK_AVX2 int64_t SpBlendRow888Exact(const uint32_t* s, uint32_t* d, int64_t n, uint32_t A, uint32_t B) {
+  // (A part, B part) in each pair of 16-bit lanes, as the (sC, dC) pairs lie.
+  const __m256i w2 = _mm256_set1_epi32(int((B >> 30) << 16 | (A >> 30)));
+  const __m256i w1 = _mm256_set1_epi32(int(((B >> 15) & 0x7FFF) << 16 | ((A >> 15) & 0x7FFF)));
+  const __m256i w0 = _mm256_set1_epi32(int((B & 0x7FFF) << 16 | (A & 0x7FFF)));
+  const __m256i zero = _mm256_setzero_si256(), colour = _mm256_set1_epi32(0x00FFFFFF);
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+    // (sC, dC) pairs in 16-bit lanes, one pixel a 128-bit half.
+    const __m256i lo = _mm256_unpacklo_epi8(sp, dp), hi = _mm256_unpackhi_epi8(sp, dp);
+    __m256i r[4];
+    const __m256i v[4] = {_mm256_unpacklo_epi8(lo, zero), _mm256_unpackhi_epi8(lo, zero),
+                          _mm256_unpacklo_epi8(hi, zero), _mm256_unpackhi_epi8(hi, zero)};
+    for (int k = 0; k < 4; ++k) {
+      const __m256i p2 = _mm256_madd_epi16(v[k], w2), p1 = _mm256_madd_epi16(v[k], w1),
+                    p0 = _mm256_madd_epi16(v[k], w0);
+      const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(p2, 15), p1), _mm256_srli_epi32(p0, 15));
+      r[k] = _mm256_srli_epi32(sum, 16);
+    }
+    const __m256i out =
+        _mm256_and_si256(_mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3])), colour);
+    // Source pixels of value 0 are transparent.
+    const __m256i keep = _mm256_cmpeq_epi32(sp, zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(out, dp, keep));
+  }
+  return i;
+}
+
 // sC * a + dC * (1 - a) with the products formed in double; the two tables
 // hold exactly those products, so the sum is the same as per pixel.
 struct SpBlendOp {
@@ -188,8 +222,10 @@ struct SpBlendOp {
       if (ch.Is888() && HasAvx2()) {
         // A factor in 0..1 keeps every sum in 0 .. 255 + 2^-16: no limit to apply.
         const float b = 1.0f - a;
-        i = a >= 0.0f && a <= 1.0f ? SpBlendRow888<true>(s, d, n, double(a), double(b))
-                                   : SpBlendRow888<false>(s, d, n, double(a), double(b));
+        if (a >= 0.00390625f && a < 1.0f)
+          i = SpBlendRow888Exact(s, d, n, uint32_t(double(a) * 2147483648.0), uint32_t(double(b) * 2147483648.0));
+        i += a >= 0.0f && a <= 1.0f ? SpBlendRow888<true>(s + i, d + i, n - i, double(a), double(b))
+                                    : SpBlendRow888<false>(s + i, d + i, n - i, double(a), double(b));
       }
 #endif
     for (; i < n; ++i)

@@ -364,13 +364,14 @@ TEST_F(SoftBlitChannels, AddBlendRowsOfEveryLengthMatchThePerChannelSum) {
 }
 
 TEST_F(SoftBlitChannels, WeightedBlendRowsOfEveryLengthMatchThePerChannelFormula) {
-  ASSERT_EQ(Start(16, 4, 32), 1);
-  const int32_t pic = kaDraw::CreateObject(11, 1, 1);
+  ASSERT_EQ(Start(32, 4, 32), 1);
+  const int32_t pic = kaDraw::CreateObject(19, 1, 1);
   host::Surface& back = *kaDraw::BackBuffer();
   // Factors inside 0..1, at its ends, outside it, tiny, and not a number.
-  const float factors[] = {0.6f, 0.0f, 1.0f, 0.999999f, 1e-30f, 0.25f, 1.5f, -0.3f, std::nanf("")};
+  const float factors[] = {0.6f,  0.0f,         1.0f,  0.999999f, 1e-30f,      0.25f,       1.5f,
+                           -0.3f, std::nanf(""), 0.1f, 0.00390625f, 0.00390624f, 0.99999994f, 0.7071f};
   for (float a : factors)
-    for (int n = 1; n <= 11; ++n) {
+    for (int n = 1; n <= 19; ++n) {
       uint32_t seed = uint32_t(n) * 2654435761u;
       auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
       std::vector<uint32_t> src(static_cast<size_t>(n)), dst(static_cast<size_t>(n));
