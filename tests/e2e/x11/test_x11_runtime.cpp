@@ -243,8 +243,12 @@ TEST_F(SampleGame, AWindowShowsTheHeroAndTheKeyboardDrivesTheGame) {
     x.KeyUp("space");
 
     // Esc ends the game through its own shut-down.
-    x.Key("Escape");
-    ASSERT_TRUE(game.WaitForExit());
+    // Esc is held until the game has gone: a press that lands while a scene
+    // loads is ignored, as it should be, and the key repeats.
+    x.KeyDown("Escape");
+    const bool ended = game.WaitForExit();
+    x.KeyUp("Escape");
+    ASSERT_TRUE(ended);
     EXPECT_TRUE(WIFEXITED(game.status()) && WEXITSTATUS(game.status()) == 0) << game.status();
     EXPECT_NE(ReportText(folder_).find(EndLine()), std::string::npos);
   }
@@ -305,8 +309,10 @@ TEST_F(SampleGame, FullScreenShowsTheWholePictureWithAndWithoutAWindowManager) {
     EXPECT_TRUE(std::all_of(right.pixels.begin(), right.pixels.end(), [](uint32_t p) { return p == 0; }));
 
     x.MovePointer(640, 360);
-    x.Key("Escape");
-    ASSERT_TRUE(game.WaitForExit());
+    x.KeyDown("Escape");
+    const bool ended = game.WaitForExit();
+    x.KeyUp("Escape");
+    ASSERT_TRUE(ended);
     EXPECT_TRUE(WIFEXITED(game.status()) && WEXITSTATUS(game.status()) == 0);
   }
 }
@@ -458,8 +464,11 @@ TEST_F(SampleGame, RestartKeysLeaveTheNewProcessWithItsWindow) {
         << "process " << next << ": " << shown.width << "x" << shown.height;
     x.MovePointer(shown.x + shown.width / 2, shown.y + shown.height / 2);
     ASSERT_TRUE(velkx::WaitFor([&] { return !Find(GrabWindow(x, shown), sample::kHeroFace).Empty(); }, kPatience));
-    x.Key("Escape");
+    // The new process loads its carried-over state at its second frame; Esc
+    // is held until it has gone.
+    x.KeyDown("Escape");
     EXPECT_TRUE(velkx::WaitFor([&] { return ProcessesOf(game.exe()).empty(); }, kPatience));
+    x.KeyUp("Escape");
   }
 }
 
