@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "formats/release_copy.h"
+
 namespace editor::picture {
 
 namespace {
@@ -370,7 +372,7 @@ BitmapLoad LoadBitmapFile(std::span<const uint8_t> b) {
 
 std::optional<QImage> LoadPictureBytes(std::span<const uint8_t> bytes) {
   // A release copy holds the file after its marker.
-  if (!bytes.empty() && bytes[0] == 'Q') bytes = bytes.subspan(1);
+  bytes = formats::ReadPictureBytes(bytes);
   if (bytes.empty()) return std::nullopt;
   if (IsPng(bytes)) {
     QImage img = DecodeEmbedded(bytes);

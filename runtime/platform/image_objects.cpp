@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/release_copy.h"
 #include "host/core/paths.h"
 #include "host/gdi/pixels.h"
 #include "runtime/platform/draw_log.h"
@@ -161,9 +162,8 @@ std::unique_ptr<host::Surface> LoadBitmapFile(const std::string& nameSjis, uint1
   std::vector<uint8_t> bytes;
   if (!host::ReadWholeFile(ExePathOf(nameSjis), &bytes) || bytes.empty()) return nullptr;
   host::Dib dib;
-  const bool marked = bytes[0] == 'Q';
-  const uint8_t* data = bytes.data() + (marked ? 1 : 0);
-  if (!host::DecodeBmp(data, bytes.size() - (marked ? 1 : 0), &dib)) return nullptr;
+  const std::span<const uint8_t> picture = formats::ReadPictureBytes(bytes);
+  if (!host::DecodeBmp(picture.data(), picture.size(), &dib)) return nullptr;
   Log("BMPファイル / ");
   if (slot >= 0 && slot < kObjectCount) {
     PictureWidth[slot] = dib.width;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/release_copy.h"
 #include "host/core/files.h"
 
 namespace {
@@ -163,8 +164,8 @@ std::optional<host::Dib> DecodeFromMemory(const uint8_t* data, size_t size) {
   Decode& d = *state;
   if (!data || size == 0) return std::nullopt;
   d.source = Source{data, size, 0};
-  // The release folder's copy starts with one 'Q' before the signature.
-  if (data[0] == 'Q') d.source.at = 1;
+  // The release folder's copy starts with one marker byte before the signature.
+  d.source.at = size - formats::ReadPictureBytes({data, size}).size();
 
   d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
   if (!d.png) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "formats/release_copy.h"
 #include "host/audio/ogg_vorbis.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/random.h"
@@ -305,9 +306,7 @@ int32_t ReadWaveFile(const std::string& hostPath, WaveData* out) {
 }
 
 int32_t ParseWave(const std::vector<uint8_t>& f, WaveData* out) {
-  if (!out || f.size() < 12) return 1;
-  if (std::memcmp(&f[0], "RIFF", 4) != 0) return 1;
-  if (std::memcmp(&f[8], "WAVE", 4) != 0 && std::memcmp(&f[8], "QAVE", 4) != 0) return 1;
+  if (!out || !formats::IsRiffWave(f)) return 1;
   // The RIFF chunk's own size bounds its chunks; the file may be shorter.
   const size_t end = std::min<size_t>(f.size(), 8 + static_cast<size_t>(U32(&f[4])));
   size_t body = 0;
