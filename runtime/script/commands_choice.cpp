@@ -255,7 +255,10 @@ void ChoiceCall::Run(int32_t number) {
   }
   ReadSettings();
 
-  d3d_ = Use3D != 0;
+  // The text goes where the characters are drawn from: the textures only
+  // when the scene draws through Direct3D, else the pictures (a device
+  // that merely exists would leave the window empty).
+  d3d_ = Use3D == 1 && Direct3DSetting == 1;
   const bool withBackground = bg_ != 0 && pictureId_ + 1 < pictureCount;
   if (d3d_) {
     img_.visible = EnsureTexture(pictureId_, pictureId_);

@@ -453,9 +453,11 @@ TEST_F(ChoiceMsg, UnderDirect3DGlyphsAreBlendedIntoTheTextures) {
   PictureTextureTable[0].slot = visible;
   PictureTextureTable[2].slot = working;
   Use3D = 1;
+  Direct3DSetting = 1;
   MessageTable = {"ab"};
   Call();
   Use3D = 0;
+  Direct3DSetting = 0;
   EXPECT_TRUE(Blank());  // the 2D picture is left alone
   host::Surface& v = *kaDraw::DrawObjectTable[visible].surface;
   int lit = 0;
@@ -466,6 +468,22 @@ TEST_F(ChoiceMsg, UnderDirect3DGlyphsAreBlendedIntoTheTextures) {
   EXPECT_GT(Blk(kCurX), 0);
   EXPECT_LT(Blk(kCurX), 48);
   EXPECT_EQ(Blk(kState), 3);
+}
+
+// A device that works while the scene draws without Direct3D: the characters
+// show their pictures, so the text must go there, not into the textures.
+TEST_F(ChoiceMsg, WithADeviceButTwoDimensionalDrawingThePictureShowsTheText) {
+  const int32_t visible = kaDraw::CreateObject(kCellW, kCellH, 1);
+  PictureTextureTable[0].slot = visible;
+  Use3D = 1;
+  Direct3DSetting = 0;
+  MessageTable = {"ab"};
+  Call();
+  Use3D = 0;
+  EXPECT_FALSE(Blank());
+  host::Surface& v = *kaDraw::DrawObjectTable[visible].surface;
+  for (int32_t y = 0; y < kCellH; ++y)
+    for (int32_t x = 0; x < kCellW; ++x) ASSERT_EQ(v.GetRaw(x, y), 0u) << x << "," << y;
 }
 
 }  // namespace
