@@ -88,7 +88,7 @@ class InputCommands : public CommandScene {
       Script({c.line});
       MarkLines(1);
       ClearMarks();
-      ev::SetI32(kOwn, 288, 55);
+      ev::SetI32(kOwn, CR::cRetVal, 55);
       Run();
       EXPECT_EQ(RetVal(), c.ret);
       for (int32_t n : {1, 10, 20}) EXPECT_EQ(Ran(n), n >= c.wentTo) << "line " << n;
@@ -161,18 +161,18 @@ TEST_F(InputCommands, DirectionCodeFollowsTheKeypad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     Keys(c.keys);
-    ev::SetI16(kOwn, 120, 44);
+    ev::SetI16(kOwn, CR::cNowAnm, 44);
     RunLine({kKeyMove8Dir, 100});
-    EXPECT_EQ(ev::I16(kOwn, 120), c.code);
+    EXPECT_EQ(ev::I16(kOwn, CR::cNowAnm), c.code);
     EXPECT_NEAR(Xadd(), c.x, 1e-5);
     EXPECT_NEAR(Yadd(), c.y, 1e-5);
   }
   // The code 5 is in place before the speed variable is read.
   Keys(U);
-  ev::SetI16(kOwn, 120, 44);
+  ev::SetI16(kOwn, CR::cNowAnm, 44);
   RunLine({kKeyMove8Dir, 0, kNowAnm});
   EXPECT_FLOAT_EQ(Yadd(), -5);
-  EXPECT_EQ(ev::I16(kOwn, 120), 8);
+  EXPECT_EQ(ev::I16(kOwn, CR::cNowAnm), 8);
 }
 
 void ExpectSeries(const std::vector<float>& got, const std::vector<float>& want) {
@@ -322,7 +322,7 @@ TEST_F(InputCommands, ButtonLearning) {
   int32_t* j = kaSystem::InputAssign[1];
   auto mask = [&](int p) { return j[kaSystem::kAssignMasks + p - 1]; };
   // Nothing held: answer 0, masks as they were.
-  ev::SetI32(kOwn, 288, 9);
+  ev::SetI32(kOwn, CR::cRetVal, 9);
   RunLine({kJoyBtnLearn, 1, 4, 0, 0});
   EXPECT_EQ(RetVal(), 0);
   for (int p = 1; p <= 12; ++p) EXPECT_EQ(mask(p), 1 << (p - 1)) << p;
@@ -343,7 +343,7 @@ TEST_F(InputCommands, ButtonLearning) {
   // Out of range: nothing, and the answer stays.
   for (Line bad : {Line{kJoyBtnLearn, 0, 4}, Line{kJoyBtnLearn, 7, 4}, Line{kJoyBtnLearn, 1, 0},
                    Line{kJoyBtnLearn, 1, 13}}) {
-    ev::SetI32(kOwn, 288, 9);
+    ev::SetI32(kOwn, CR::cRetVal, 9);
     RunLine(bad);
     EXPECT_EQ(RetVal(), 9);
     EXPECT_EQ(mask(6), (1 << 3) | (1 << 10));

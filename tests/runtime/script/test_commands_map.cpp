@@ -55,7 +55,7 @@ class MapCommands : public CommandScene {
     ev::SetI32(kOwn, CR::cScrCnt, 7);
   }
   static bool WasReset() { return ev::F32(kOwn, CR::cXadd) == 0 && ev::I32(kOwn, CR::cScrCnt) == 1; }
-  void Answer(int32_t v) { ev::SetI32(kOwn, 288, v); }
+  void Answer(int32_t v) { ev::SetI32(kOwn, CR::cRetVal, v); }
 };
 
 }  // namespace
