@@ -18,7 +18,6 @@ using velk_test::ScreenFixture;
 
 namespace {
 
-constexpr int32_t kBlendOff = 180, kSXsize = 92, kSYsize = 96, kCellW = 200, kCellH = 204;
 
 class CharDraw : public ScreenFixture, public ::testing::WithParamInterface<int> {
  protected:
@@ -71,13 +70,13 @@ class CharDraw : public ScreenFixture, public ::testing::WithParamInterface<int>
     ev::SetI32(id, CR::dDrawY1, 0);
     ev::SetI32(id, CR::dDrawX2, 4);
     ev::SetI32(id, CR::dDrawY2, 4);
-    ev::SetI32(id, kCellW, 4);
-    ev::SetI32(id, kCellH, 4);
+    ev::SetI32(id, CR::CellWidth, 4);
+    ev::SetI32(id, CR::CellHeight, 4);
     ev::SetI32(id, CR::dBMPID, 0);
   }
   void Size(int32_t id, float w, float h) {
-    ev::SetF32(id, kSXsize, w);
-    ev::SetF32(id, kSYsize, h);
+    ev::SetF32(id, CR::dSXsize, w);
+    ev::SetF32(id, CR::dSYsize, h);
   }
   static host::Surface& Back() { return *kaDraw::BackBuffer(); }
   void FillBack(uint32_t v) { Back().Blt(nullptr, nullptr, nullptr, host::kBltColorFill, v); }
@@ -228,7 +227,7 @@ TEST_P(CharDraw, StretchesKeepTheCellsCentre) {
 
 TEST_P(CharDraw, StretchWiderThanTheGameIsNotDrawn) {
   for (int32_t m : {2, 3, 16, 17, 23, 33, 34}) {
-    ev::SetI32(0, kBlendOff, 100);
+    ev::SetI32(0, CR::dBlend, 100);
     Character(0, 0.0f, 0.0f);
     Size(0, 32.0f, 4.0f);  // exactly GameWidth
     FillBack(0);
@@ -269,7 +268,7 @@ TEST_P(CharDraw, BlendsMixThePictureWithTheBackground) {
   };
   for (const Case& c : cases) {
     FillBack(bg);
-    ev::SetI32(0, kBlendOff, c.blend);
+    ev::SetI32(0, CR::dBlend, c.blend);
     Draw(c.method);
     const uint32_t want = Is32() ? c.want32 : c.want16;
     EXPECT_EQ(Back().GetRaw(4, 5), want) << "method " << c.method << " blend " << c.blend << std::hex << " got "
@@ -299,7 +298,7 @@ TEST_P(CharDraw, StretchedBlendsDrawFromTheWorkObject) {
   };
   for (const Case& c : cases) {
     FillBack(bg);
-    ev::SetI32(0, kBlendOff, c.blend);
+    ev::SetI32(0, CR::dBlend, c.blend);
     Draw(c.method);
     const uint32_t want = Is32() ? c.want32 : c.want16;
     EXPECT_EQ(Back().GetRaw(2, 5), want) << c.method;
@@ -386,7 +385,7 @@ TEST_P(CharDraw, Direct3DFormsSetBlendModeAndOpacity) {
   };
   for (const Case& c : cases) {
     flatCalls.clear();
-    ev::SetI32(0, kBlendOff, c.blend);
+    ev::SetI32(0, CR::dBlend, c.blend);
     Draw(c.method);
     ASSERT_EQ(flatCalls.size(), 1u) << c.method;
     const FlatCall& f = flatCalls[0];
@@ -560,10 +559,10 @@ TEST_P(PortraitGame, FullHeightStretchesAndBlendsDrawWhole) {
   ev::SetF32(0, CR::dYdwpos, 14.0f);
   ev::SetI32(0, CR::dDrawX2, 4);
   ev::SetI32(0, CR::dDrawY2, 4);
-  ev::SetI32(0, kCellW, 4);
-  ev::SetI32(0, kCellH, 4);
-  ev::SetF32(0, kSXsize, 8.0f);
-  ev::SetF32(0, kSYsize, 32.0f);  // the game's full height
+  ev::SetI32(0, CR::CellWidth, 4);
+  ev::SetI32(0, CR::CellHeight, 4);
+  ev::SetF32(0, CR::dSXsize, 8.0f);
+  ev::SetF32(0, CR::dSYsize, 32.0f);  // the game's full height
   host::Surface& back = *kaDraw::BackBuffer();
   for (int32_t m : {3, 23}) {
     back.Blt(nullptr, nullptr, nullptr, host::kBltColorFill, 0);
@@ -576,7 +575,7 @@ TEST_P(PortraitGame, FullHeightStretchesAndBlendsDrawWhole) {
   }
   // A tall in-place blend cell reaching the bottom of the screen.
   ev::SetI32(0, CR::dDrawY2, 8);
-  ev::SetI32(0, kCellH, 20);
+  ev::SetI32(0, CR::CellHeight, 20);
   ev::SetF32(0, CR::dYdwpos, 24.0f);
   back.Blt(nullptr, nullptr, nullptr, host::kBltColorFill, 0);
   CallCharDraw(21, 0);

@@ -59,10 +59,10 @@ TEST_P(EffectDraw, WaveShiftsEachLineBySineOrCosine) {
   };
   for (const Case& c : cases) {
     FillBack(0);
-    ev::SetI32(0, kWord3, c.mode);
-    ev::SetI32(0, kWord0, c.amplitude);
-    ev::SetI32(0, kWord1, c.size);
-    ev::SetI32(0, kWord2, 0);
+    ev::SetI32(0, CR::dWaveMd, c.mode);
+    ev::SetI32(0, CR::dWaveWt, c.amplitude);
+    ev::SetI32(0, CR::dWaveSz, c.size);
+    ev::SetI32(0, CR::dWaveSp, 0);
     ev::SetF32(0, CR::PrevZoom, c.phase);
     ev::SetI32(0, CR::PrevAngle, c.sign);
     Draw(8);
@@ -92,9 +92,9 @@ TEST_P(EffectDraw, PhasesAdvanceBySecondsNotFrames) {
       {13, 2, 0, 1.0f, 0.5f, 0.5f},      // speed 0 shows the same half
   };
   for (const Case& c : cases) {
-    ev::SetI32(0, kDwType, c.dir);
-    ev::SetI32(0, kFallSp, c.speed);
-    ev::SetI32(0, kWord2, c.speed);
+    ev::SetI32(0, CR::dDwType, c.dir);
+    ev::SetI32(0, CR::dFallSp, c.speed);
+    ev::SetI32(0, CR::dWaveSp, c.speed);
     ev::SetF32(0, CR::PrevZoom, c.before);
     FrameDelta = c.delta;
     Draw(c.method);
@@ -106,7 +106,7 @@ TEST_P(EffectDraw, WaterFallShowsTheNearSideOfTheCylinderUnkeyed) {
   // Half a pixel of phase: column 0 spreads over destination 0..3, columns 1
   // and 2 face away, column 3 comes round over 1..3.
   ev::SetF32(0, CR::PrevZoom, 0.5f);
-  ev::SetI32(0, kDwType, 2);
+  ev::SetI32(0, CR::dDwType, 2);
   FillBack(0);
   Draw(13);
   for (int y = 0; y < 4; ++y) {
@@ -117,7 +117,7 @@ TEST_P(EffectDraw, WaterFallShowsTheNearSideOfTheCylinderUnkeyed) {
   // The same with rows, and without the colour key: a keyed blit would drop
   // the key-coloured pixel.
   Obj(blit_).SetColorKey(B(1, 3));
-  ev::SetI32(0, kDwType, 0);
+  ev::SetI32(0, CR::dDwType, 0);
   FillBack(0);
   Draw(13);
   for (int x = 0; x < 4; ++x) {
@@ -133,12 +133,12 @@ TEST_P(EffectDraw, MosaicAndLineRepeatOrSkipRows) {
     int32_t stored;
   };
   const Case cases[] = {
-      {10, kWord2, 0, {0, 1, 2, 3, -1}, 1},       // 0 becomes 1: unchanged
-      {10, kWord2, 2, {0, 0, 2, 2, -1}, 2},
-      {10, kWord2, 3, {0, 0, 0, 3, 3, 3, -1}, 3},  // last block drawn whole
-      {11, kWord3, 1, {-1, 1, 2, 3, -1}, 1},      // every row but the first
-      {11, kWord3, 0, {-1, 1, 2, 3}, 0},          // 0 counts as 1
-      {11, kWord3, 2, {-1, -1, 2, -1}, 2},
+      {10, CR::dWaveSp.offset, 0, {0, 1, 2, 3, -1}, 1},       // 0 becomes 1: unchanged
+      {10, CR::dWaveSp.offset, 2, {0, 0, 2, 2, -1}, 2},
+      {10, CR::dWaveSp.offset, 3, {0, 0, 0, 3, 3, 3, -1}, 3},  // last block drawn whole
+      {11, CR::dWaveMd.offset, 1, {-1, 1, 2, 3, -1}, 1},      // every row but the first
+      {11, CR::dWaveMd.offset, 0, {-1, 1, 2, 3}, 0},          // 0 counts as 1
+      {11, CR::dWaveMd.offset, 2, {-1, -1, 2, -1}, 2},
   };
   for (const Case& c : cases) {
     FillBack(0);
@@ -151,7 +151,7 @@ TEST_P(EffectDraw, MosaicAndLineRepeatOrSkipRows) {
 
 TEST_P(EffectDraw, LineWithANegativeIntervalSkipsAtRandom) {
   Source(0, 0, 0, 4, 8);
-  ev::SetI32(0, kWord3, -3);
+  ev::SetI32(0, CR::dWaveMd, -3);
   host::srand(11);
   std::vector<int> rows(8, -1);
   for (int r = host::rand() % 3 + 1; r < 8; r += host::rand() % 3 + 1) rows[size_t(r)] = r;
@@ -180,22 +180,22 @@ TEST_P(EffectDraw, WipePatterns) {
   };
   for (const Case& c : cases) {
     FillBack(0);
-    ev::SetI32(0, kDwType, c.pattern);
-    ev::SetI32(0, kWord2, c.state);
-    ev::SetI32(0, kWord3, c.strip);
-    ev::SetI32(0, kGapSz, c.delay);
+    ev::SetI32(0, CR::dDwType, c.pattern);
+    ev::SetI32(0, CR::dWaveSp, c.state);
+    ev::SetI32(0, CR::dWaveMd, c.strip);
+    ev::SetI32(0, CR::dGapSz, c.delay);
     Draw(24);
     ExpectCell(c.mask, "pattern " + std::to_string(c.pattern) + " state " + std::to_string(c.state));
-    EXPECT_EQ(ev::I32(0, kWord2), c.state) << "the state is the script's";
+    EXPECT_EQ(ev::I32(0, CR::dWaveSp), c.state) << "the state is the script's";
   }
 }
 
 TEST_P(EffectDraw, WipeFrameKeepsTheCellsProportions) {
   // 8 x 4: across min(4, 2) = 2, down trunc(2 / 4 x 2) = 1.
-  ev::SetI32(0, kCellW, 8);
+  ev::SetI32(0, CR::CellWidth, 8);
   Source(0, 0, 0, 8, 4);
-  ev::SetI32(0, kDwType, 0);
-  ev::SetI32(0, kWord2, 2);
+  ev::SetI32(0, CR::dDwType, 0);
+  ev::SetI32(0, CR::dWaveSp, 2);
   FillBack(0);
   Draw(24);
   const char* mask[] = {"########", "##....##", "##....##", "########"};
@@ -255,14 +255,14 @@ TEST_P(EffectDraw, TilesFollowThePositionAndScroll) {
   };
   for (const Case& c : cases) {
     ev::SetF32(0, CR::PrevWidth, c.before);
-    ev::SetI32(0, kWord0, c.speed);
+    ev::SetI32(0, CR::dWaveWt, c.speed);
     FrameDelta = c.delta;
     Draw(9);
     EXPECT_FLOAT_EQ(ev::F32(0, CR::PrevWidth), c.after) << c.before;
   }
   // A long frame still leaves the offset within one tile.
   ev::SetF32(0, CR::PrevWidth, 0.0f);
-  ev::SetI32(0, kWord0, -3000);
+  ev::SetI32(0, CR::dWaveWt, -3000);
   FrameDelta = 1.0f;
   Draw(9);
   EXPECT_GE(ev::F32(0, CR::PrevWidth), -40.0f);
@@ -271,7 +271,7 @@ TEST_P(EffectDraw, TilesFollowThePositionAndScroll) {
 
 TEST_P(EffectDraw, EmptyTileDrawsNothingAndDoesNotScroll) {
   Source(0, 2, 2, 2, 4);
-  ev::SetI32(0, kWord0, 50);
+  ev::SetI32(0, CR::dWaveWt, 50);
   FrameDelta = 1.0f;
   FillBack(0);
   Draw(9);
@@ -283,9 +283,9 @@ TEST_P(EffectDraw, EmptyTileDrawsNothingAndDoesNotScroll) {
 TEST_P(EffectDraw, TileWaveWrapsEachRowAround) {
   // An 8 x 1 tile, so rows differ across: the area shows B((x + 4) % 8, 2).
   Source(0, 0, 2, 8, 3);
-  ev::SetI32(0, kWord0, 2);  // wave amplitude (and a tile speed, but no time passes)
-  ev::SetI32(0, kWord1, 0);
-  ev::SetI32(0, kWord3, 0);
+  ev::SetI32(0, CR::dWaveWt, 2);  // wave amplitude (and a tile speed, but no time passes)
+  ev::SetI32(0, CR::dWaveSz, 0);
+  ev::SetI32(0, CR::dWaveMd, 0);
   FillBack(0);
   Draw(25);
   for (int y = 0; y < 24; ++y) {
@@ -297,7 +297,7 @@ TEST_P(EffectDraw, TileWaveWrapsEachRowAround) {
 TEST_P(EffectDraw, TileRandomMovesColumnsSymmetrically) {
   // A 1 x 8 tile: the area shows B(2, (y + 3) % 8).
   Source(0, 2, 0, 3, 8);
-  ev::SetI32(0, kGapSz, -4);
+  ev::SetI32(0, CR::dGapSz, -4);
   host::srand(9);
   int offsets[32];
   for (int& o : offsets) o = host::rand() % 8 - 4;
@@ -314,7 +314,7 @@ TEST_P(EffectDraw, TileRandomMovesColumnsSymmetrically) {
 
 TEST_P(EffectDraw, TileBlendMixesTheTiledAreaWithTheScreen) {
   Source(0, 2, 3, 3, 4);
-  ev::SetI32(0, kBlend, 50);
+  ev::SetI32(0, CR::dBlend, 50);
   const uint32_t grey = Is32() ? 0x808080u : 0x8410u;
   FillBack(grey);
   Draw(27);
@@ -327,7 +327,7 @@ TEST_P(EffectDraw, TileBlendMixesTheTiledAreaWithTheScreen) {
   EXPECT_EQ(got, Snapshot());
   EXPECT_NE(got[0], grey);
   // Too wide for the game: nothing, though the tiling never uses the size.
-  ev::SetF32(0, kSXsize, 33.0f);
+  ev::SetF32(0, CR::dSXsize, 33.0f);
   FillBack(grey);
   Draw(27);
   Draw(28);
@@ -345,21 +345,21 @@ TEST_P(EffectDraw, Direct3DLinesAreQuadsOfTheFlat) {
     int32_t mode;
   };
   const Case cases[] = {
-      {8, kWord3, 0, 4, 1},    // a quad per row
-      {8, kWord3, 2, 4, 1},    // a quad per column
-      {10, kWord2, 2, 4, 1},   // Mosaic
-      {11, kWord3, 2, 1, 1},   // Line
-      {12, kGapSz, 0, 1, 1},   // Random without a range: the picture
-      {12, kGapSz, 3, 4, 1},
-      {13, kDwType, 2, 7, 0},  // WaterFall unblended: 4 columns of one line, 3 of another
-      {24, kDwType, 7, 1, 1},  // Wipe centre strip
+      {8, CR::dWaveMd.offset, 0, 4, 1},    // a quad per row
+      {8, CR::dWaveMd.offset, 2, 4, 1},    // a quad per column
+      {10, CR::dWaveSp.offset, 2, 4, 1},   // Mosaic
+      {11, CR::dWaveMd.offset, 2, 1, 1},   // Line
+      {12, CR::dGapSz.offset, 0, 1, 1},   // Random without a range: the picture
+      {12, CR::dGapSz.offset, 3, 4, 1},
+      {13, CR::dDwType.offset, 2, 7, 0},  // WaterFall unblended: 4 columns of one line, 3 of another
+      {24, CR::dDwType.offset, 7, 1, 1},  // Wipe centre strip
   };
   for (const Case& c : cases) {
     Calls().clear();
-    ev::SetI32(0, kWord2, 1);
-    ev::SetI32(0, kWord3, 0);
-    ev::SetI32(0, kGapSz, 0);
-    ev::SetI32(0, kDwType, 0);
+    ev::SetI32(0, CR::dWaveSp, 1);
+    ev::SetI32(0, CR::dWaveMd, 0);
+    ev::SetI32(0, CR::dGapSz, 0);
+    ev::SetI32(0, CR::dDwType, 0);
     ev::SetF32(0, CR::PrevZoom, 0.5f);
     ev::SetI32(0, c.word, c.value);
     Draw(c.method);
@@ -371,7 +371,7 @@ TEST_P(EffectDraw, Direct3DLinesAreQuadsOfTheFlat) {
   }
   // Mosaic shows rows 0, 0, 2, 2 as one-row quads.
   Calls().clear();
-  ev::SetI32(0, kWord2, 2);
+  ev::SetI32(0, CR::dWaveSp, 2);
   Draw(10);
   ASSERT_EQ(Calls().size(), 4u);
   const float src[] = {0, 0, 2, 2};
@@ -382,8 +382,8 @@ TEST_P(EffectDraw, Direct3DLinesAreQuadsOfTheFlat) {
   }
   // The wipe's centre strip: source columns 1..3 at x 5.
   Calls().clear();
-  ev::SetI32(0, kDwType, 7);
-  ev::SetI32(0, kWord2, 1);
+  ev::SetI32(0, CR::dDwType, 7);
+  ev::SetI32(0, CR::dWaveSp, 1);
   Draw(24);
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].x, 5.0f);
@@ -393,7 +393,7 @@ TEST_P(EffectDraw, Direct3DLinesAreQuadsOfTheFlat) {
 
 TEST_P(EffectDraw, Direct3DTilingAndItsBlends) {
   Use3DDrawing();
-  ev::SetI32(0, kWord2, 3);  // cTexRev
+  ev::SetI32(0, CR::dWaveSp, 3);  // cTexRev
   Draw(9);
   // (32 / 4 + 3) x (24 / 4 + 3) tiles.
   ASSERT_EQ(Calls().size(), 99u);
@@ -418,8 +418,8 @@ TEST_P(EffectDraw, Direct3DTilingAndItsBlends) {
     Direct3DSetting = c.use3dSetting;
     Fill();
     Calls().clear();
-    ev::SetI32(0, kBlend, c.blend);
-    ev::SetF32(0, kSXsize, c.sx);
+    ev::SetI32(0, CR::dBlend, c.blend);
+    ev::SetF32(0, CR::dSXsize, c.sx);
     Draw(c.method);
     EXPECT_EQ(Calls().size(), c.quads) << c.method << " " << c.blend;
     if (!Calls().empty()) {
@@ -432,11 +432,11 @@ TEST_P(EffectDraw, Direct3DTilingAndItsBlends) {
 TEST_P(EffectDraw, Direct3DFormsWithoutAFlatDrawNothingButStillAdvance) {
   Use3DDrawing();
   EventFlatTable = {0, 0};
-  ev::SetI32(0, kWord2, 90);
+  ev::SetI32(0, CR::dWaveSp, 90);
   FrameDelta = 1.0f;
   Draw(8);
   EXPECT_FLOAT_EQ(ev::F32(0, CR::PrevZoom), 90.0f);
-  ev::SetI32(0, kWord0, -1);
+  ev::SetI32(0, CR::dWaveWt, -1);
   Draw(9);
   EXPECT_FLOAT_EQ(ev::F32(0, CR::PrevWidth), -1.0f);
   for (int32_t method : {10, 11, 12, 13, 24, 27, 28}) Draw(method);
@@ -475,10 +475,11 @@ TEST_P(EffectDraw, AbsurdFieldsNeitherCrashNorRunAway) {
     QuadFlatDraw = QuadFlatOps{};
     for (int v = 0; v < 3; ++v) {
       const int32_t i = ints[v];
-      for (int32_t off : {kAngle, kDwType, kFallSp, kWord0, kWord1, kWord2, kWord3, kGapSz, kBlend, 44})
+      for (ev::I32Field off : {CR::dAngle, CR::dDwType, CR::dFallSp, CR::dWaveWt, CR::dWaveSz, CR::dWaveSp, CR::dWaveMd,
+                               CR::dGapSz, CR::dBlend, CR::PrevAngle})
         ev::SetI32(0, off, i);
-      ev::SetI32(0, kCellW, i);
-      ev::SetI32(0, kCellH, i);
+      ev::SetI32(0, CR::CellWidth, i);
+      ev::SetI32(0, CR::CellHeight, i);
       Source(0, v == 1 ? 0 : INT32_MIN, v == 1 ? 0 : INT32_MIN, INT32_MAX, v == 1 ? 5 : INT32_MAX);
       for (ev::F32Field off : {CR::dSXsize, CR::dSYsize, CR::dZoom, CR::dXdwpos, CR::dYdwpos, CR::PrevZoom, CR::PrevWidth,
                                CR::PrevHeight, CR::cXpos, CR::cXnpos})
@@ -486,9 +487,9 @@ TEST_P(EffectDraw, AbsurdFieldsNeitherCrashNorRunAway) {
       FrameDelta = v == 2 ? 1e30f : 0.016f;
       // Small words on the second pass, so the line walks really run.
       if (v == 1) {
-        ev::SetI32(0, kWord3, -2000000000);
-        ev::SetI32(0, kWord2, 1);
-        ev::SetI32(0, kGapSz, 7);
+        ev::SetI32(0, CR::dWaveMd, -2000000000);
+        ev::SetI32(0, CR::dWaveSp, 1);
+        ev::SetI32(0, CR::dGapSz, 7);
       }
       for (int32_t m : methods) {
         Calls().clear();

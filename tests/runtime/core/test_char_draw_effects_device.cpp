@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kDwType = 136, kWord0 = 160, kWord1 = 164, kWord2 = 168, kWord3 = 172, kGapSz = 176;
 
 class EffectDevice : public velk_test::D3dFixture {
  protected:
@@ -78,26 +77,26 @@ TEST_F(EffectDevice, WholePictureSettingsDrawAsTheFlatLayer) {
     int32_t word, value;
   };
   const Case cases[] = {
-      {"wave of amplitude 0", &chardraw::Wave3D, kWord0, 0},
-      {"mosaic of 1", &chardraw::Mosaic3D, kWord2, 1},
-      {"random of 0", &chardraw::Random3D, kGapSz, 0},
-      {"wipe closed in from both sides", &chardraw::Wipe3D, kDwType, 6},
+      {"wave of amplitude 0", &chardraw::Wave3D, CR::dWaveWt.offset, 0},
+      {"mosaic of 1", &chardraw::Mosaic3D, CR::dWaveSp.offset, 1},
+      {"random of 0", &chardraw::Random3D, CR::dGapSz.offset, 0},
+      {"wipe closed in from both sides", &chardraw::Wipe3D, CR::dDwType.offset, 6},
   };
   for (const Case& c : cases) {
-    ev::SetI32(0, kWord0, 0);
-    ev::SetI32(0, kWord2, 4);
-    ev::SetI32(0, kWord3, 0);
-    ev::SetI32(0, kGapSz, 0);
-    ev::SetI32(0, kDwType, 0);
+    ev::SetI32(0, CR::dWaveWt, 0);
+    ev::SetI32(0, CR::dWaveSp, 4);
+    ev::SetI32(0, CR::dWaveMd, 0);
+    ev::SetI32(0, CR::dGapSz, 0);
+    ev::SetI32(0, CR::dDwType, 0);
     ev::SetI32(0, c.word, c.value);
     EXPECT_EQ(Frame([&] { c.draw(0); }), layer) << c.what;
   }
 }
 
 TEST_F(EffectDevice, TilesCoverTheScreen) {
-  ev::SetI32(0, kWord0, 0);
-  ev::SetI32(0, kWord1, 0);
-  ev::SetI32(0, kWord2, 0);  // no mirroring
+  ev::SetI32(0, CR::dWaveWt, 0);
+  ev::SetI32(0, CR::dWaveSz, 0);
+  ev::SetI32(0, CR::dWaveSp, 0);  // no mirroring
   Frame([] { chardraw::Tile3D(0); });
   // The pattern starts at (20 % 8 - 8, 10 % 8 - 8) = (-4, -6).
   for (int y = 0; y < 48; y += 5)

@@ -17,9 +17,6 @@
 
 namespace drawfx {
 
-constexpr int32_t kSXsize = 92, kSYsize = 96, kAngle = 132, kDwType = 136, kFallSp = 140;
-constexpr int32_t kWord0 = 160, kWord1 = 164, kWord2 = 168, kWord3 = 172, kGapSz = 176, kBlend = 180;
-constexpr int32_t kCellW = 200, kCellH = 204;
 
 // One recorded flat draw.
 struct FlatCall {
@@ -121,8 +118,8 @@ class DrawFixture : public velk_test::ScreenFixture, public ::testing::WithParam
     ev::SetF32(id, CR::dXdwpos, x);
     ev::SetF32(id, CR::dYdwpos, y);
     Source(id, 0, 0, 4, 4);
-    ev::SetI32(id, kCellW, 4);
-    ev::SetI32(id, kCellH, 4);
+    ev::SetI32(id, CR::CellWidth, 4);
+    ev::SetI32(id, CR::CellHeight, 4);
     ev::SetI32(id, CR::dBMPID, 0);
     ev::SetF32(id, CR::dZoom, 100.0f);
   }

@@ -38,22 +38,22 @@ INSTANTIATE_TEST_SUITE_P(Depths, RotateDraw, ::testing::Values(16, 32));
 
 TEST_P(RotateDraw, AngleIsMaskedAndWrittenBackByEveryRotatingMethod) {
   for (int32_t method : {6, 7, 29, 30}) {
-    ev::SetI32(0, kAngle, 256 + 5);
+    ev::SetI32(0, CR::dAngle, 256 + 5);
     Draw(method);
-    EXPECT_EQ(ev::I32(0, kAngle), 5) << "method " << method;
+    EXPECT_EQ(ev::I32(0, CR::dAngle), 5) << "method " << method;
   }
   Use3DDrawing();
   for (int32_t method : {6, 7, 35, 36, 41, 48}) {
-    ev::SetI32(0, kAngle, -1);
+    ev::SetI32(0, CR::dAngle, -1);
     Draw(method);
-    EXPECT_EQ(ev::I32(0, kAngle), 255) << "method " << method;
+    EXPECT_EQ(ev::I32(0, CR::dAngle), 255) << "method " << method;
   }
 }
 
 TEST_P(RotateDraw, RotateTurnsTheSystemCopyTheOtherWayInWholeDegrees) {
   auto rotate = Is32() ? &kaDraw::DrawRotate32 : &kaDraw::DrawRotate16;
   // 0 steps: 360 becomes 0, the picture upright at the cell.
-  ev::SetI32(0, kAngle, 0);
+  ev::SetI32(0, CR::dAngle, 0);
   FillBack(0);
   Draw(6);
   for (int y = 0; y < 4; ++y)
@@ -64,7 +64,7 @@ TEST_P(RotateDraw, RotateTurnsTheSystemCopyTheOtherWayInWholeDegrees) {
     int32_t steps, degrees;
   } cases[] = {{64, 270}, {1, 358}, {128, 180}};
   for (const auto& c : cases) {
-    ev::SetI32(0, kAngle, c.steps);
+    ev::SetI32(0, CR::dAngle, c.steps);
     ExpectSameAs(6, [&] { rotate(4, 5, 8, 9, c.degrees, sys_, 0, 0, 4, 4); });
   }
 }
@@ -90,13 +90,13 @@ TEST_P(RotateDraw, BlendedZoomRotPassesTheFactorUnclamped) {
   auto blend = Is32() ? &kaDraw::DrawZoomRotSpBlend32 : &kaDraw::DrawZoomRotSpBlend16;
   auto add = Is32() ? &kaDraw::DrawZoomRotSpAddBlend32 : &kaDraw::DrawZoomRotSpAddBlend16;
   ev::SetF32(0, CR::dZoom, 100.0f);
-  ev::SetI32(0, kAngle, 64);
-  ev::SetI32(0, kBlend, 50);
+  ev::SetI32(0, CR::dAngle, 64);
+  ev::SetI32(0, CR::dBlend, 50);
   ExpectSameAs(29, [&] {
     FillBack(0);
     blend(4, 5, 8, 9, 270, 1.0f, 0.5f, sys_, 0, 0, 4, 4);
   });
-  ev::SetI32(0, kBlend, 150);
+  ev::SetI32(0, CR::dBlend, 150);
   ExpectSameAs(30, [&] { add(4, 5, 8, 9, 270, 1.0f, 1.5f, sys_, 0, 0, 4, 4); });
 }
 
@@ -111,8 +111,8 @@ TEST_P(RotateDraw, Direct3DRotateAndZoomAnchorAtTheTruncatedPosition) {
   Use3DDrawing();
   ev::SetF32(0, CR::dXdwpos, 4.75f);
   ev::SetF32(0, CR::dYdwpos, -2.5f);
-  ev::SetI32(0, kAngle, 64);
-  ev::SetI32(0, kWord2, 3);  // cTexRev: the plain rotations ignore it
+  ev::SetI32(0, CR::dAngle, 64);
+  ev::SetI32(0, CR::dWaveSp, 3);  // cTexRev: the plain rotations ignore it
   Draw(6);
   ev::SetF32(0, CR::dZoom, 250.0f);
   Draw(7);
@@ -143,9 +143,9 @@ TEST_P(RotateDraw, Direct3DRotateAndZoomAnchorAtTheTruncatedPosition) {
 
 TEST_P(RotateDraw, BlendedFlatSizeBlendAndCentre) {
   Use3DDrawing();
-  ev::SetF32(0, kSXsize, 12.0f);
-  ev::SetF32(0, kSYsize, 6.0f);
-  ev::SetI32(0, kWord2, 2);  // mirroring
+  ev::SetF32(0, CR::dSXsize, 12.0f);
+  ev::SetF32(0, CR::dSYsize, 6.0f);
+  ev::SetI32(0, CR::dWaveSp, 2);  // mirroring
   struct Case {
     int32_t method, blend;
     float zoom;
@@ -159,7 +159,7 @@ TEST_P(RotateDraw, BlendedFlatSizeBlendAndCentre) {
   };
   for (const Case& c : cases) {
     Calls().clear();
-    ev::SetI32(0, kBlend, c.blend);
+    ev::SetI32(0, CR::dBlend, c.blend);
     ev::SetF32(0, CR::dZoom, c.zoom);
     Draw(c.method);
     ASSERT_EQ(Calls().size(), 1u) << c.method;
@@ -177,7 +177,7 @@ TEST_P(RotateDraw, BlendedFlatSizeBlendAndCentre) {
 
 TEST_P(RotateDraw, FilterStatesTruncateTheCentredPosition) {
   Use3DDrawing();
-  ev::SetI32(0, kBlend, 100);
+  ev::SetI32(0, CR::dBlend, 100);
   struct Case {
     int32_t mag, min;
     float zoom, x;
@@ -209,8 +209,8 @@ TEST_P(RotateDraw, AfterimagesStepBackFromTheCurrentState) {
   ev::SetF32(0, CR::PrevZoom, 100.0f);
   ev::SetF32(0, CR::PrevWidth, 0.0f);
   ev::SetF32(0, CR::PrevHeight, 0.0f);
-  ev::SetI32(0, kWord3, 4);
-  ev::SetI32(0, kBlend, 100);
+  ev::SetI32(0, CR::dWaveMd, 4);
+  ev::SetI32(0, CR::dBlend, 100);
   Draw(35);
   // One copy at 1.5 steps back at full opacity, then 3, 2, 1, 0 at 0.25.
   ASSERT_EQ(Calls().size(), 5u);
@@ -221,15 +221,15 @@ TEST_P(RotateDraw, AfterimagesStepBackFromTheCurrentState) {
     EXPECT_EQ(Calls()[i].alpha, alphas[i]) << i;
   }
   // Everything restored; the state kept for the next frame.
-  EXPECT_EQ(ev::I32(0, kWord3), 4);
-  EXPECT_EQ(ev::I32(0, kBlend), 100);
+  EXPECT_EQ(ev::I32(0, CR::dWaveMd), 4);
+  EXPECT_EQ(ev::I32(0, CR::dBlend), 100);
   EXPECT_EQ(ev::F32(0, CR::dXdwpos), 8.0f);
   EXPECT_EQ(ev::F32(0, CR::PrevZoom), 100.0f);
   EXPECT_EQ(ev::F32(0, CR::PrevWidth), 0.0f);
 
   // Method 36 with three copies: 100 / 3 + 0.999 = 34.33, opacity 0.34.
   Calls().clear();
-  ev::SetI32(0, kWord3, 3);
+  ev::SetI32(0, CR::dWaveMd, 3);
   Draw(36);
   ASSERT_EQ(Calls().size(), 3u);
   for (const FlatCall& c : Calls()) {
@@ -240,17 +240,17 @@ TEST_P(RotateDraw, AfterimagesStepBackFromTheCurrentState) {
 
 TEST_P(RotateDraw, AfterimagesTurnTheShortWayAndNegativeCountsDrawLittle) {
   Use3DDrawing();
-  ev::SetI32(0, kBlend, 100);
+  ev::SetI32(0, CR::dBlend, 100);
   // From 255 to 1: through 0, not through half a turn.
   ev::SetI32(0, CR::PrevAngle, 255);
-  ev::SetI32(0, kAngle, 1);
-  ev::SetI32(0, kWord3, 2);
+  ev::SetI32(0, CR::dAngle, 1);
+  ev::SetI32(0, CR::dWaveMd, 2);
   Draw(36);
   ASSERT_EQ(Calls().size(), 2u);
   EXPECT_NEAR(Calls()[0].angle, 0.0f, 1e-6);
   EXPECT_NEAR(Calls()[1].angle, 2 * kPi / 256, 1e-6);
   EXPECT_EQ(ev::I32(0, CR::PrevAngle), 1);
-  EXPECT_EQ(ev::I32(0, kAngle), 1);
+  EXPECT_EQ(ev::I32(0, CR::dAngle), 1);
 
   const struct {
     int32_t method;
@@ -258,11 +258,11 @@ TEST_P(RotateDraw, AfterimagesTurnTheShortWayAndNegativeCountsDrawLittle) {
   } cases[] = {{35, 1}, {36, 0}, {41, 0}};
   for (const auto& c : cases) {
     Calls().clear();
-    ev::SetI32(0, kWord3, -2);
+    ev::SetI32(0, CR::dWaveMd, -2);
     Draw(c.method);
     EXPECT_EQ(Calls().size(), c.quads) << c.method;
     EXPECT_EQ(ev::F32(0, CR::dXdwpos), 4.0f);
-    EXPECT_EQ(ev::I32(0, kWord3), -2);
+    EXPECT_EQ(ev::I32(0, CR::dWaveMd), -2);
   }
 }
 
@@ -278,7 +278,7 @@ TEST_P(RotateDraw, FlushDrawsTheQuadAgainAddedOrInverted) {
   };
   for (const auto& c : cases) {
     Calls().clear();
-    ev::SetI32(0, kBlend, c.blend);
+    ev::SetI32(0, CR::dBlend, c.blend);
     Draw(48);
     ASSERT_EQ(Calls().size(), c.draws.size()) << c.blend;
     for (size_t i = 0; i < c.draws.size(); ++i) {
@@ -324,7 +324,7 @@ TEST_P(RotateDraw, VertexMethodsMapTheSourceOntoFreeCorners) {
   ev::SetF32(0, CR::dXdwpos, 4.5f);
   const float f[8] = {0, 0, 4, 0, 0, 4, 4, 4};
   for (int i = 0; i < 8; ++i) ev::SetF32(0, CR::f(i), f[i]);
-  ev::SetI32(0, kBlend, -30);
+  ev::SetI32(0, CR::dBlend, -30);
   Draw(45);
   EXPECT_EQ(Mode(), 3);
   EXPECT_NEAR(Alpha(), 0.3f, 1e-6);
@@ -335,7 +335,7 @@ TEST_P(RotateDraw, VertexMethodsMapTheSourceOntoFreeCorners) {
   ASSERT_EQ(quadLog.rhw.size(), 2u);
   EXPECT_EQ(quadLog.rhw[0], (std::vector<float>{100, 104, 100, 104}));
   EXPECT_EQ(quadLog.rhw[1], (std::vector<float>{1, 1, 1, 1}));
-  ev::SetI32(0, kBlend, 100);
+  ev::SetI32(0, CR::dBlend, 100);
   Draw(44);
   EXPECT_EQ(Mode(), 1);
   EXPECT_EQ(Alpha(), 1.0f);

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kSXsize = 92, kSYsize = 96, kAngle = 132, kBlend = 180, kCellW = 200, kCellH = 204;
 
 class RotateDevice : public velk_test::D3dFixture {
  protected:
@@ -41,10 +40,10 @@ class RotateDevice : public velk_test::D3dFixture {
     ev::SetF32(0, CR::dYdwpos, 10.0f);
     ev::SetI32(0, CR::dDrawX2, 8);
     ev::SetI32(0, CR::dDrawY2, 8);
-    ev::SetI32(0, kCellW, 8);
-    ev::SetI32(0, kCellH, 8);
+    ev::SetI32(0, CR::CellWidth, 8);
+    ev::SetI32(0, CR::CellHeight, 8);
     ev::SetF32(0, CR::dZoom, 100.0f);
-    ev::SetI32(0, kBlend, 100);
+    ev::SetI32(0, CR::dBlend, 100);
     EventFlatTable = {flat_};
   }
   void TearDown() override {
@@ -83,10 +82,10 @@ TEST_F(RotateDevice, PlainSettingsDrawAsTheFlatLayer) {
   EXPECT_EQ(Frame([] { chardraw::VertexNorBlend3D(0); }), layer) << "free quad on the cell's own corners";
   EXPECT_EQ(Frame([] { chardraw::NormalBlend3D(0); }), layer) << "zoom 100: W x H exactly";
   EXPECT_EQ(Frame([] { chardraw::Rotate3D(0); }), layer) << "angle 0";
-  ev::SetI32(0, kBlend, 0);
+  ev::SetI32(0, CR::dBlend, 0);
   EXPECT_EQ(Frame([] { chardraw::Flush3D(0); }), layer) << "flush with nothing to add";
   // One afterimage of a character standing still: two full copies on the spot.
-  ev::SetI32(0, kBlend, 100);
+  ev::SetI32(0, CR::dBlend, 100);
   ev::SetF32(0, CR::PrevZoom, 100.0f);
   ev::SetI32(0, CR::dWaveMd, 1);
   EXPECT_EQ(Frame([] { chardraw::NormalBlend3D(0); }), layer) << "afterimages";
@@ -94,8 +93,8 @@ TEST_F(RotateDevice, PlainSettingsDrawAsTheFlatLayer) {
 
 TEST_F(RotateDevice, ExplicitSizeCoversItsCentredSquare) {
   ev::SetF32(0, CR::dZoom, 9999.0f);
-  ev::SetF32(0, kSXsize, 16.0f);
-  ev::SetF32(0, kSYsize, 16.0f);
+  ev::SetF32(0, CR::dSXsize, 16.0f);
+  ev::SetF32(0, CR::dSYsize, 16.0f);
   Frame([] { chardraw::NormalBlend3D(0); });
   // Centred on the cell (24, 14): 16 x 16 from (16, 6).
   EXPECT_NE(Back(16, 6) & 0xFFFFFFu, 0u);

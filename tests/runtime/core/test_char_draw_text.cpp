@@ -18,9 +18,6 @@ using velk_test::ScreenFixture;
 
 namespace {
 
-constexpr int32_t kAnimY = 104, kAngle = 132, kTexRev = 168, kGap = 176, kBlend = 180;
-constexpr int32_t kCells = 196, kCellW = 200, kCellH = 204, kText = 972, kHitRan = 12;
-constexpr int32_t kSXsize = 92, kSYsize = 96;
 
 TEST(TextFormatter, IntegerConversionsOnlyAndEverythingElseLiterally) {
   struct Case {
@@ -107,16 +104,16 @@ class TextDraw : public ScreenFixture {
     ev::SetKind(id, ev::kCharacter);
     ev::SetStatus(id, ev::kActive);
     ev::SetI32(id, CR::dBMPID, 0);
-    ev::SetI32(id, kCells, columns);
-    ev::SetI32(id, kCellW, 4);
-    ev::SetI32(id, kCellH, 4);
+    ev::SetI32(id, CR::CellsPerRow, columns);
+    ev::SetI32(id, CR::CellWidth, 4);
+    ev::SetI32(id, CR::CellHeight, 4);
     ev::SetF32(id, CR::dXdwpos, 100.0f);
     ev::SetF32(id, CR::dYdwpos, 8.0f);
   }
   void SetText(int32_t id, const std::string& text) {
     uint8_t* b = ev::Block(id);
-    std::memset(b + kText, 0, 12);
-    std::memcpy(b + kText, text.data(), std::min<size_t>(text.size(), 12));
+    std::memset(b + CR::kTextOffset, 0, 12);
+    std::memcpy(b + CR::kTextOffset, text.data(), std::min<size_t>(text.size(), 12));
   }
   static host::Surface& Back() { return *kaDraw::BackBuffer(); }
   // The value of a solid 4 x 4 (or 8 x 8) block at (x, y), or 0xDEAD when mixed.
@@ -156,8 +153,8 @@ TEST_F(TextDraw, NumberDigitsRightAlignedOnTheDrawPosition) {
   for (const Case& c : cases) {
     kaDraw::FillScreen();
     ev::SetI32(1, CR::l(0), c.value);
-    ev::SetI32(1, kCells, c.columns);
-    ev::SetI32(1, kGap, c.gap);
+    ev::SetI32(1, CR::CellsPerRow, c.columns);
+    ev::SetI32(1, CR::dGapSz, c.gap);
     chardraw::Number(1);
     std::vector<uint32_t> want;
     for (int32_t n : c.cells) want.push_back(DigitCell(n, c.columns));
@@ -171,14 +168,14 @@ TEST_F(TextDraw, NumberDigitsRightAlignedOnTheDrawPosition) {
 TEST_F(TextDraw, NumberGridRowsAndOverlappingGap) {
   // Four cells per row: digits 4..7 on the second row, the minus at column 2 of the third.
   ev::SetI32(1, CR::l(0), -4);
-  ev::SetI32(1, kAnimY, 4);  // the grid starts one row down
+  ev::SetI32(1, CR::cAnimY, 4);  // the grid starts one row down
   chardraw::Number(1);
   EXPECT_EQ(Block(100, 8), CellValue(2 * 16 + 0));
   EXPECT_EQ(Block(96, 8), CellValue(3 * 16 + 2));
   // A gap of -2 makes the slot pitch 2: the tens overlap the ones by two pixels.
   kaDraw::FillScreen();
-  ev::SetI32(1, kAnimY, 0);
-  ev::SetI32(1, kGap, -2);
+  ev::SetI32(1, CR::cAnimY, 0);
+  ev::SetI32(1, CR::dGapSz, -2);
   ev::SetI32(1, CR::l(0), 12);
   chardraw::Number(1);
   EXPECT_EQ(Back().GetRaw(103, 8), DigitCell(2, 4));
@@ -204,7 +201,7 @@ TEST_F(TextDraw, BlendedNumbersMixEachDigitWithTheBackground) {
   for (const Case c : {Case{&chardraw::NumberSpBlend32, 100, three}, Case{&chardraw::NumberSpBlend32, 0, 0x100},
                        Case{&chardraw::NumberSpAddBlend32, 0, 0x100}}) {
     fillBack();
-    ev::SetI32(1, kBlend, c.blend);
+    ev::SetI32(1, CR::dBlend, c.blend);
     c.method(1);
     EXPECT_EQ(Back().GetRaw(101, 9), c.wantOnes) << c.blend;
     EXPECT_EQ(Back().GetRaw(97, 9) != 0x100, c.blend == 100) << "the minus slot";
@@ -213,8 +210,8 @@ TEST_F(TextDraw, BlendedNumbersMixEachDigitWithTheBackground) {
 
 TEST_F(TextDraw, NumberWithoutGridOrPictureDrawsNothing) {
   ev::SetI32(1, CR::l(0), 123);
-  for (auto set : {+[] { ev::SetI32(1, kCells, 0); }, +[] { ev::SetI32(1, kCells, -3); },
-                   +[] { ev::SetI32(1, kCellW, 0); }, +[] { ev::SetI32(1, CR::dBMPID, 5); }}) {
+  for (auto set : {+[] { ev::SetI32(1, CR::CellsPerRow, 0); }, +[] { ev::SetI32(1, CR::CellsPerRow, -3); },
+                   +[] { ev::SetI32(1, CR::CellWidth, 0); }, +[] { ev::SetI32(1, CR::dBMPID, 5); }}) {
     Character(1, 4);
     set();
     chardraw::Number(1);
@@ -227,7 +224,7 @@ TEST_F(TextDraw, NumberWithoutGridOrPictureDrawsNothing) {
 }
 
 TEST_F(TextDraw, StringNumberFormatsTheEventTextFromCharacterCells) {
-  ev::SetI32(1, kCells, 16);
+  ev::SetI32(1, CR::CellsPerRow, 16);
   ev::SetF32(1, CR::dXdwpos, 2.0f);
   ev::SetI32(1, CR::l(0), 42);
   SetText(1, "SCORE %05d");
@@ -241,15 +238,15 @@ TEST_F(TextDraw, StringNumberFormatsTheEventTextFromCharacterCells) {
   // Twelve characters: the twelfth byte becomes the terminator in the record.
   kaDraw::FillScreen();
   SetText(1, "ABCDEFGHIJKL");
-  ev::SetI32(1, kGap, 1);
+  ev::SetI32(1, CR::dGapSz, 1);
   chardraw::StringNumber(1);
-  EXPECT_EQ(ev::Block(1)[kText + 11], 0);
+  EXPECT_EQ(ev::Block(1)[CR::kTextOffset + 11], 0);
   EXPECT_EQ(Block(2 + 10 * 5, 8), CellValue('K' - 32));
   EXPECT_EQ(Back().GetRaw(2 + 11 * 5, 8), 0u);
   // A control character takes its place but draws nothing.
   kaDraw::FillScreen();
   SetText(1, "A\x01" "B");
-  ev::SetI32(1, kGap, 0);
+  ev::SetI32(1, CR::dGapSz, 0);
   chardraw::StringNumber(1);
   EXPECT_EQ(Block(2, 8), CellValue('A' - 32));
   EXPECT_EQ(Block(6, 8), 0u);
@@ -286,15 +283,15 @@ TEST_F(TextDraw, DebugMethodOutlinesAndLabels) {
   Character(2, 4);
   ev::SetF32(2, CR::dXdwpos, 10.0f);
   ev::SetF32(2, CR::dYdwpos, 4.0f);
-  ev::SetF32(2, kSXsize, 40.0f);
-  ev::SetF32(2, kSYsize, 30.0f);
+  ev::SetF32(2, CR::dSXsize, 40.0f);
+  ev::SetF32(2, CR::dSYsize, 30.0f);
   ev::SetI32(2, CR::cHitX1, 20);  // hit rectangle
   ev::SetI32(2, CR::cHitY1, 14);
   ev::SetI32(2, CR::cHitX2, 35);
   ev::SetI32(2, CR::cHitY2, 25);
   ev::SetI32(2, CR::cCentX, 30);
   ev::SetI32(2, CR::cCentY, 18);
-  ev::SetI32(2, kHitRan, 3);
+  ev::SetI32(2, CR::cHitRan, 3);
   chardraw::Debug32(2);
   const uint32_t white = 0xFFFFFF, red = 0xFF0000, cyan = 0x00FFFF;  // X8R8G8B8
   EXPECT_EQ(Back().GetRaw(49, 33), white);           // bottom-right corner of the frame
@@ -316,7 +313,7 @@ TEST_F(TextDraw, DebugMethodOutlinesAndLabels) {
   EXPECT_EQ(Block(18, 4, 8), 0x1000u + ('2' - 32));
   // With text: the text formatted with l0. Without a radius, no circle.
   kaDraw::FillScreen();
-  ev::SetI32(2, kHitRan, 0);
+  ev::SetI32(2, CR::cHitRan, 0);
   SetText(2, "HP%d");
   ev::SetI32(2, CR::l(0), 7);
   chardraw::Debug32(2);
@@ -338,13 +335,13 @@ TEST_F(TextDraw, DebugOutlineReachingPastThe32BitRangeKeepsItsVisibleSides) {
     // The frame and labels far away; the hit rectangle from -2^31 to 2^31 - 1 past it.
     ev::SetF32(2, CR::dXdwpos, c.level ? 1.0e9f : 4.0f);
     ev::SetF32(2, CR::dYdwpos, c.level ? 4.0f : 1.0e9f);
-    ev::SetF32(2, kSXsize, 8.0f);
-    ev::SetF32(2, kSYsize, 8.0f);
+    ev::SetF32(2, CR::dSXsize, 8.0f);
+    ev::SetF32(2, CR::dSYsize, 8.0f);
     ev::SetI32(2, c.level ? 304 : 308, INT32_MIN);
     ev::SetI32(2, c.level ? 312 : 316, INT32_MAX);
     ev::SetI32(2, c.level ? 308 : 304, 10);
     ev::SetI32(2, c.level ? 316 : 312, 20);
-    ev::SetI32(2, kHitRan, 0);
+    ev::SetI32(2, CR::cHitRan, 0);
     chardraw::Debug32(2);
     if (c.level) {
       for (int32_t x = 0; x < Back().Width(); ++x) {
@@ -366,11 +363,11 @@ TEST_F(TextDraw, DebugLargeHitCircleDrawsItsVisibleArc) {
   kaDraw::FillScreen();
   ev::SetF32(2, CR::dXdwpos, 10.0f);
   ev::SetF32(2, CR::dYdwpos, 4.0f);
-  ev::SetF32(2, kSXsize, 4.0f);
-  ev::SetF32(2, kSYsize, 4.0f);
+  ev::SetF32(2, CR::dSXsize, 4.0f);
+  ev::SetF32(2, CR::dSYsize, 4.0f);
   ev::SetI32(2, CR::cCentX, 0);
   ev::SetI32(2, CR::cCentY, 20 - 1000000);  // the circle's lowest row is y = 24
-  ev::SetI32(2, kHitRan, 1000000);
+  ev::SetI32(2, CR::cHitRan, 1000000);
   chardraw::Debug32(2);
   for (int32_t x = 0; x < Back().Width(); ++x) ASSERT_EQ(Back().GetRaw(x, 24), 0xFF0000u) << x;
   for (int32_t x = 0; x < Back().Width(); ++x) ASSERT_EQ(Back().GetRaw(x, 25), 0u) << x;
@@ -454,8 +451,8 @@ TEST_F(TextDraw, Direct3DNumberAndTextQuads) {
                        Case{&chardraw::StrNumAddBlend3D, 40, 2}, Case{&chardraw::StrNumAddBlend3D, -30, 3},
                        Case{&chardraw::StringNumber3D, -30, 1}}) {
     calls.clear();
-    ev::SetI32(1, kCells, 16);
-    ev::SetI32(1, kBlend, c.blend);
+    ev::SetI32(1, CR::CellsPerRow, 16);
+    ev::SetI32(1, CR::dBlend, c.blend);
     ev::SetI32(1, CR::l(0), 3);
     SetText(1, "X%d");
     c.method(1);
@@ -485,14 +482,14 @@ TEST_F(TextDraw, Direct3DRotatedDigitsTurnAboutTheirOwnCentres) {
   ev::SetF32(1, CR::dXdwpos, 50.5f);
   ev::SetF32(1, CR::dYdwpos, 20.25f);
   ev::SetI32(1, CR::l(0), 12);
-  ev::SetI32(1, kGap, 2);
-  ev::SetI32(1, kAngle, 256 + 64);
-  ev::SetI32(1, kTexRev, 2);
-  ev::SetI32(1, kBlend, -50);
+  ev::SetI32(1, CR::dGapSz, 2);
+  ev::SetI32(1, CR::dAngle, 256 + 64);
+  ev::SetI32(1, CR::cTexRev, 2);
+  ev::SetI32(1, CR::dBlend, -50);
   ev::SetF32(1, CR::dZoom, 200.0f);
   MagFilterState = 0;
   chardraw::NumberNorBlend3D(1);
-  EXPECT_EQ(ev::I32(1, kAngle), 64) << "the angle is masked and written back";
+  EXPECT_EQ(ev::I32(1, CR::dAngle), 64) << "the angle is masked and written back";
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].mode, 6);
   EXPECT_FLOAT_EQ(calls[0].alpha, 0.5f);
@@ -505,7 +502,7 @@ TEST_F(TextDraw, Direct3DRotatedDigitsTurnAboutTheirOwnCentres) {
   // The magnifying filter in point mode snaps zoomed-in quads to whole pixels.
   calls.clear();
   MagFilterState = 1;
-  ev::SetI32(1, kBlend, 80);
+  ev::SetI32(1, CR::dBlend, 80);
   chardraw::NumberAddBlend3D(1);
   EXPECT_EQ(calls[0].mode, 2);
   EXPECT_FLOAT_EQ(calls[0].x, 48.0f);
@@ -514,8 +511,8 @@ TEST_F(TextDraw, Direct3DRotatedDigitsTurnAboutTheirOwnCentres) {
   calls.clear();
   MagFilterState = 0;
   ev::SetF32(1, CR::dZoom, 9999.0f);
-  ev::SetF32(1, kSXsize, 10.0f);
-  ev::SetF32(1, kSYsize, 6.0f);
+  ev::SetF32(1, CR::dSXsize, 10.0f);
+  ev::SetF32(1, CR::dSYsize, 6.0f);
   chardraw::NumberAddBlend3D(1);
   EXPECT_FLOAT_EQ(calls[0].w, 10.0f);
   EXPECT_FLOAT_EQ(calls[0].h, 6.0f);
@@ -546,8 +543,8 @@ class TextDraw16 : public ScreenFixture {
 TEST_F(TextDraw16, DebugMethodOnA16BitScreen) {
   ev::SetF32(0, CR::dXdwpos, 4.0f);
   ev::SetF32(0, CR::dYdwpos, 2.0f);
-  ev::SetF32(0, kSXsize, 20.0f);
-  ev::SetF32(0, kSYsize, 10.0f);
+  ev::SetF32(0, CR::dSXsize, 20.0f);
+  ev::SetF32(0, CR::dSYsize, 10.0f);
   ev::SetI32(0, CR::cHitX2, 10);
   ev::SetI32(0, CR::cHitY2, 6);
   kaDraw::FillScreen();
@@ -558,8 +555,8 @@ TEST_F(TextDraw16, DebugMethodOnA16BitScreen) {
   EXPECT_EQ(back.GetRaw(30, 20), 0u);
   // A frame billions of pixels wide and a huge hit circle finish at once.
   ev::SetF32(0, CR::dXdwpos, -1e9f);
-  ev::SetF32(0, kSXsize, 3e9f);
-  ev::SetI32(0, kHitRan, 2000000000);
+  ev::SetF32(0, CR::dSXsize, 3e9f);
+  ev::SetI32(0, CR::cHitRan, 2000000000);
   chardraw::Debug16(0);
 }
 

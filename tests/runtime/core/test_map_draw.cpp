@@ -17,7 +17,6 @@ using velk_test::ScreenFixture;
 
 namespace {
 
-constexpr int32_t kBlend = 180;
 constexpr uint32_t kBg = 0x7;
 
 struct FlatCall {
@@ -399,7 +398,7 @@ TEST_F(MapDrawFlat, ZoomAtHundredDrawsChipsInPlaceWithHalfAlpha) {
   // 2 x 1 map of 4-pixel chips; the sheet texture is 64 x 32.
   AddMap(2, 1, {1, 3}, 4, 2, 0);
   MapEvent(0, 0, 4);
-  ev::SetI32(0, kBlend, 50);
+  ev::SetI32(0, CR::dBlend, 50);
   ev::SetI32(0, CR::cCentX, 100);
   ev::SetI32(0, CR::cCentY, 100);
   mapdraw::ZoomSpBlend(0, 0, 0, -1, -1, 0, 0, 8, 4);
@@ -433,7 +432,7 @@ TEST_F(MapDrawFlat, ZoomedBlendModesBySignOfBlend) {
   for (const Case& c : cases) {
     ResetRecords();
     MapEvent(0, 0, c.code);
-    ev::SetI32(0, kBlend, c.blend);
+    ev::SetI32(0, CR::dBlend, c.blend);
     (c.code == 4 ? mapdraw::ZoomSpBlend : mapdraw::ZoomSpAddBlend)(0, 0, 0, -1, -1, 0, 0, 8, 8);
     EXPECT_EQ(blendModes, std::vector<int32_t>{c.mode}) << c.code << " " << c.blend;
     ASSERT_EQ(alphas.size(), 1u);

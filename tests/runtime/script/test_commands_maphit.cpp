@@ -17,7 +17,6 @@ using namespace cmdtest;
 constexpr int32_t kHitAct = 76, kHitSlp = 92, kHitSlpUpd = 215, kHitAct2 = 227, kHitAct2Slp = 228,
                   kHitAct2Clg = 229, kHitAct3 = 260, kHitChk = 289, kHitAct4 = 300;
 constexpr int32_t kMapEvent = 3;
-constexpr int kHitX1 = 304, kHitY1 = 308, kHitX2 = 312, kHitY2 = 316;
 constexpr int32_t kResult = I(10);
 
 class MapHitCommands : public CommandScene {
@@ -49,10 +48,10 @@ class MapHitCommands : public CommandScene {
     for (int c = 0; c < 8; ++c) Put(c, r, 1);
   }
   static void Box(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    ev::SetI32(kOwn, kHitX1, x1);
-    ev::SetI32(kOwn, kHitY1, y1);
-    ev::SetI32(kOwn, kHitX2, x2);
-    ev::SetI32(kOwn, kHitY2, y2);
+    ev::SetI32(kOwn, CR::cHitX1, x1);
+    ev::SetI32(kOwn, CR::cHitY1, y1);
+    ev::SetI32(kOwn, CR::cHitX2, x2);
+    ev::SetI32(kOwn, CR::cHitY2, y2);
   }
   // Previous position, current position and speeds.
   static void Move(float px, float py, float x, float y, float vx = 0, float vy = 0) {
