@@ -1,14 +1,15 @@
 // Script lines per second: (a) one event until the step guard, (b) a tight add + loop script,
 // (c) 1,000 active characters of 50 lines reading and writing variables; and Lua 5.4 running
-// the loop of (b). Prints the ratio to Lua (target: at least 2x) and the time of a frame that
-// trips the step guard (target: well inside one 60 Hz frame).
+// the loop of (b) in local variables. Prints the ratio of (b)'s median time to Lua's, both
+// from this run (target: at most 0.5), and the median time of a frame that trips the step
+// guard (target: well inside one 60 Hz frame). Run with --benchmark_repetitions for medians.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include "bench/ratio_reporter.h"
 #include "formats/blocks.h"
 #include "host/core/msgbox.h"
 #include "runtime/core/events.h"
@@ -66,6 +67,7 @@ void RunGuardFrames(benchmark::State& state, const formats::ScriptLine& body) {
   PutChar(2, 1);
   for (auto _ : state) {
     QuitFlag = 0;
+    VariableSetterTable[kB0](ev::Block(2), 0.0f);  // each frame starts from the same values
     Run(2);
     host::test::TakeMessageBoxCalls();
   }
@@ -87,6 +89,8 @@ void BM_AddLoop(benchmark::State& state) {
   Put(1, velktest::ScriptEvent({Line(kAdd, kB0, 0, 100, 0), Line(kLoop, kB1, kLoopCount, 0, 0), Line(kEnd)}));
   PutChar(2, 1);
   for (auto _ : state) {
+    // Each run starts from 0, as the Lua loop does.
+    VariableSetterTable[kB0](ev::Block(2), 0.0f);
     VariableSetterTable[kB1](ev::Block(2), 0.0f);
     Run(2);
   }
@@ -96,16 +100,16 @@ void BM_AddLoop(benchmark::State& state) {
 BENCHMARK(BM_AddLoop)->Unit(benchmark::kMillisecond);
 
 const char* kLuaLoop = R"(
-  local v = {b0 = 0.0, b1 = 0}
   local n = ...
+  local b0, b1 = 0.0, 0
   while true do
-    v.b0 = v.b0 + 1.0
-    if v.b1 < n then v.b1 = v.b1 + 1 else break end
+    b0 = b0 + 1.0
+    if b1 < n then b1 = b1 + 1 else break end
   end
-  return v.b0
+  return b0
 )";
 
-// (b) in Lua: the same two statements per round, the variables in a table as in a record.
+// (b) in Lua: the same two statements per round, the variables in locals as Lua code keeps them.
 void BM_AddLoopLua(benchmark::State& state) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
@@ -137,47 +141,18 @@ void BM_ThousandCharacters(benchmark::State& state) {
 }
 BENCHMARK(BM_ThousandCharacters)->Unit(benchmark::kMillisecond);
 
-// Times (b) against Lua directly and prints the ratio and the guard-frame time.
-void PrintSummary() {
-  using Clock = std::chrono::steady_clock;
-  auto time = [](auto&& f, int reps) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < reps; ++i) f();
-    return std::chrono::duration<double>(Clock::now() - t0).count() / reps;
-  };
-  Setup(4);
-  Put(1, velktest::ScriptEvent({Line(kAdd, kB0, 0, 100, 0), Line(kLoop, kB1, kLoopCount, 0, 0), Line(kEnd)}));
-  PutChar(2, 1);
-  double ours = time([] { VariableSetterTable[kB1](ev::Block(2), 0.0f); Run(2); }, 20);
-
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  luaL_loadstring(L, kLuaLoop);
-  int fn = luaL_ref(L, LUA_REGISTRYINDEX);
-  double lua = time([&] {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
-    lua_pushinteger(L, kLoopCount);
-    lua_call(L, 1, 1);
-    lua_pop(L, 1);
-  }, 20);
-  lua_close(L);
-
-  std::vector<formats::ScriptLine> lines(50, Line(kAdd, kB0, 0, 100, 0));
-  lines[49] = Line(kJump, 1);
-  Put(1, velktest::ScriptEvent(lines));
-  double guard = time([] { QuitFlag = 0; Run(2); host::test::TakeMessageBoxCalls(); }, 5);
-
-  std::printf("\nadd+loop: script %.1f M lines/s, Lua %.1f M lines/s, ratio %.2fx (target >= 2x)\n",
-              (2 * kLoopCount + 3) / ours / 1e6, (2 * kLoopCount + 3) / lua / 1e6, lua / ours);
-  std::printf("step-guard frame: %.2f ms (one 60 Hz frame is 16.7 ms)\n", guard * 1e3);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  PrintSummary();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double ours = reporter.Seconds("BM_AddLoop"), lua = reporter.Seconds("BM_AddLoopLua");
+  if (ours > 0 && lua > 0)
+    std::printf("\nadd+loop: script %.1f M lines/s, Lua %.1f M lines/s, script/Lua time %.2f (target <= 0.5)\n",
+                (2 * kLoopCount + 3) / ours / 1e6, (2 * kLoopCount + 3) / lua / 1e6, ours / lua);
+  if (const double guard = reporter.Seconds("BM_StepGuardFrame"); guard > 0)
+    std::printf("step-guard frame: %.2f ms (one 60 Hz frame is 16.7 ms)\n", guard * 1e3);
   benchmark::Shutdown();
   return 0;
 }

@@ -7,6 +7,8 @@
 #include "host/core/sjis.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/script/angles.h"
+#include "runtime/script/commands_basic.h"
+#include "runtime/script/variables.h"
 #include "runtime/script/runtime_link.h"
 
 using namespace script;
@@ -97,6 +99,205 @@ void script::ReportInfiniteLoop(int32_t own) {
 
 void EmptyCommand(uint8_t*, VariableGetter*, VariableSetter*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
 
+namespace {
+
+// Commands the line loop runs itself while their table slots hold the built-in handlers.
+enum FastCommand : int32_t { kFastEmpty = 0, kFastJump = 5, kFastEnd = 8, kFastAdd = 14, kFastMul = 15,
+                             kFastLoop = 16, kFastSub = 32 };
+constexpr int32_t kFastCommands[] = {kFastEmpty, kFastJump, kFastEnd, kFastAdd, kFastMul, kFastLoop, kFastSub};
+
+// The handlers the flow and value families register, to tell a replaced slot from a built-in one.
+const ScriptCommandHandler* BuiltInHandlers() {
+  static const auto* table = [] {
+    static ScriptCommandHandler t[kCommandCount] = {};
+    RegisterFlowCommands(t);
+    RegisterValueCommands(t);
+    t[kFastEmpty] = &EmptyCommand;
+    return t;
+  }();
+  return table;
+}
+
+// Bit k set: command k may run in the loop. Only with the runtime's own variable tables,
+// whose plain slots PlainFieldTable describes.
+uint64_t FastCommandMask(VariableGetter* getters, VariableSetter* setters) {
+  if (getters != VariableGetterTable || setters != VariableSetterTable) return 0;
+  const ScriptCommandHandler* builtIn = BuiltInHandlers();
+  uint64_t mask = 0;
+  for (int32_t k : kFastCommands)
+    if (ScriptCommandTable[k] == builtIn[k]) mask |= uint64_t{1} << k;
+  return mask;
+}
+
+// The plain field of a variable slot (1..679, as the commands count them), or `Other`.
+inline PlainField PlainSlot(int32_t slot) {
+  return static_cast<uint32_t>(slot - 1) < uint32_t(kVariableCount - 1) ? PlainFieldTable[slot]
+                                                                        : PlainField{FieldKind::Other, 0};
+}
+
+// The counter after a jump to line `target`: the handler leaves target - 1 (clamped at
+// INT32_MIN) and the loop adds 1.
+inline int32_t JumpedLine(int32_t target) {
+  return target == INT32_MIN ? INT32_MIN + 1 : target;
+}
+
+// Below this magnitude an int32 converts to float and back unchanged.
+constexpr int32_t kExactInFloat = 1 << 24;
+
+enum class Arith { Add, Sub, Mul };
+
+// |v| <= 2^24: an int32 that float holds exactly, and whose sums with another such stay exact in double.
+inline bool SmallInt(int32_t v) {
+  return static_cast<uint32_t>(v) + uint32_t(kExactInFloat) <= uint32_t(2 * kExactInFloat);
+}
+
+// The int32 word an integer plain slot (a block field or a global) keeps its value in.
+inline uint8_t* IntWord(PlainField f, uint8_t* block, int32_t* globals) {
+  // A branch, not a select: the word's address is then known as soon as the slot's entry is.
+  if (__builtin_expect(f.kind == FieldKind::Int, 1)) return block + f.at;
+  return reinterpret_cast<uint8_t*>(globals + f.at);
+}
+
+// add, sub and mul: A (op) B, B a variable or a literal in hundredths, into the result slot
+// or A, computed in double and stored through the slot's conversion.
+template <Arith O>
+inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
+  int32_t a1 = RdI32(l, 4), a2 = RdI32(l, 8), a4 = RdI32(l, 16);
+  PlainField fx = PlainSlot(a1);
+  if (O != Arith::Mul && a2 == 0 && a4 == 0 && fx.kind == FieldKind::Int) [[likely]] {
+    // The common counter step: an own integer field plus or minus a whole literal.
+    const int32_t a3 = RdI32(l, 12), k = a3 / 100, x = RdI32(block, fx.at);
+    if (k * 100 == a3 && SmallInt(k) && SmallInt(x)) [[likely]] {
+      const int32_t r = O == Arith::Add ? x + k : x - k;  // within 2^25
+      if (SmallInt(r)) [[likely]] {
+        WrI32(block, fx.at, r);
+        return true;
+      }
+    }
+  }
+  if (fx.kind == FieldKind::Other) return false;
+  PlainField fr = fx;
+  if (a4 != 0) {
+    fr = PlainSlot(a4);
+    if (fr.kind == FieldKind::Other) return false;
+  }
+  PlainField fy{FieldKind::Other, 0};
+  if (a2 != 0) {
+    fy = PlainSlot(a2);
+    if (fy.kind == FieldKind::Other) return false;
+  }
+  if (O != Arith::Mul && fx.kind != FieldKind::Real && fr.kind != FieldKind::Real &&
+      fy.kind != FieldKind::Real) {
+    // Integer slots and a whole B: while every value stays within 2^24 the float and double
+    // steps are exact and the result is the integer sum or difference. A literal is whole
+    // exactly when it is a multiple of 100 (its product with 0.01 then rounds to the quotient).
+    int32_t k;
+    bool whole;
+    if (a2 == 0) {
+      const int32_t a3 = RdI32(l, 12);
+      k = a3 / 100;
+      whole = k * 100 == a3;
+    } else {
+      k = RdI32(IntWord(fy, block, globals), 0);
+      whole = true;
+    }
+    const int32_t x = RdI32(IntWord(fx, block, globals), 0);
+    if (whole && SmallInt(k) && SmallInt(x)) {
+      const int32_t r = O == Arith::Add ? x + k : x - k;
+      if (SmallInt(r)) {
+        WrI32(IntWord(fr, block, globals), 0, r);
+        return true;
+      }
+    }
+  }
+  const double y = a2 != 0 ? static_cast<double>(ReadPlain(fy, block, globals)) : RdI32(l, 12) * 0.01;
+  double x = ReadPlain(fx, block, globals);
+  double r = O == Arith::Add ? x + y : O == Arith::Sub ? x - y : x * y;
+  WritePlain(fr, block, globals, static_cast<float>(r));
+  return true;
+}
+
+// loop: while counter A < B, A + 1 and on at line C; else on at line D when D is not 0.
+inline bool FastLoop(const uint8_t* l, uint8_t* block, int32_t* globals, int32_t line, int32_t& next) {
+  PlainField f = PlainSlot(RdI32(l, 4));
+  int32_t n;
+  const bool exact = f.kind == FieldKind::Int;
+  if (exact) {
+    // A counter field of moderate size passes through float unchanged.
+    n = RdI32(block, f.at);
+    if (n <= -kExactInFloat || n >= kExactInFloat) n = TruncToInt32(static_cast<float>(n));
+  } else if (f.kind != FieldKind::Other) {
+    n = TruncToInt32(ReadPlain(f, block, globals));
+  } else {
+    return false;
+  }
+  if (n < RdI32(l, 8)) {
+    // n < B <= INT32_MAX, so n + 1 fits; below 2^24 it is stored as it is.
+    if (exact && n < kExactInFloat && n >= -kExactInFloat) WrI32(block, f.at, n + 1);
+    else WritePlain(f, block, globals, static_cast<float>(n + 1));
+    next = JumpedLine(RdI32(l, 12));
+  } else if (int32_t a4 = RdI32(l, 16); a4 != 0) {
+    next = JumpedLine(a4);
+  } else {
+    next = line + 1;
+  }
+  return true;
+}
+
+// What RunFast returns for a line it leaves to the command's handler; no line counter the
+// loop stores after a line is INT32_MIN.
+constexpr int32_t kNotRun = INT32_MIN;
+
+// Runs `command` in place when it is one of the loop's own (bit set in `fast`) and its
+// operands are plain slots or literals. Returns the line counter the loop would store after
+// the handler, or kNotRun (nothing done). No plain slot aliases the own line counter.
+inline int32_t RunFast(uint64_t fast, int32_t command, const uint8_t* l, uint8_t* block, int32_t line) {
+  int32_t* const globals = GlobalVariableBlock;
+  auto on = [fast](FastCommand c) { return (fast >> c & 1u) != 0; };
+  switch (command) {
+    case kFastEmpty:
+      return on(kFastEmpty) ? line + 1 : kNotRun;
+    case kFastEnd:
+      return on(kFastEnd) ? kScriptLines + 1 : kNotRun;
+    case kFastJump: {
+      if (!on(kFastJump)) return kNotRun;
+      int32_t a2 = RdI32(l, 8);
+      if (a2 == 0) return JumpedLine(RdI32(l, 4));
+      PlainField f = PlainSlot(a2);
+      if (f.kind == FieldKind::Other) return kNotRun;
+      return JumpedLine(TruncToInt32(ReadPlain(f, block, globals)));
+    }
+    case kFastAdd:
+      return on(kFastAdd) && FastArith<Arith::Add>(l, block, globals) ? line + 1 : kNotRun;
+    case kFastSub:
+      return on(kFastSub) && FastArith<Arith::Sub>(l, block, globals) ? line + 1 : kNotRun;
+    case kFastMul:
+      return on(kFastMul) && FastArith<Arith::Mul>(l, block, globals) ? line + 1 : kNotRun;
+    case kFastLoop: {
+      if (!on(kFastLoop)) return kNotRun;
+      int32_t next = kNotRun;
+      FastLoop(l, block, globals, line, next);
+      return next;
+    }
+    default:
+      return kNotRun;
+  }
+}
+
+// Runs one line through the command table (or reports a command number outside it).
+[[gnu::noinline]] void RunHandler(uint8_t* base, VariableGetter* getters, VariableSetter* setters, int32_t own,
+                                  const uint8_t* l) {
+  int32_t command = RdI32(l, 0);
+  if (command < 0 || command >= kCommandCount) {
+    std::string name = "命令" + std::to_string(command);
+    ReportScriptError(own, name.c_str(), "存在しない命令番号です。");
+    return;
+  }
+  ScriptCommandTable[command](base, getters, setters, own, RdI32(l, 4), RdI32(l, 8), RdI32(l, 12), RdI32(l, 16));
+}
+
+}  // namespace
+
 void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* setters, int32_t own,
                       int32_t scriptEvent) {
   struct Caller {
@@ -112,40 +313,46 @@ void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* se
 
   uint8_t* block = BlockAt(base, own);
   const uint8_t* lines = BlockAt(base, scriptEvent);
+  // The step count and the line counter live in locals while the loop runs its own
+  // commands; the global and the block are brought up to date around every handler.
+  uint64_t fast = FastCommandMask(getters, setters);
+  int32_t steps = ScriptStepCounter;
   for (;;) {
     // Runs lines of the current script until it ends (false) or calls another (true).
     bool called = false;
-    for (;;) {
+    int32_t line = RdI32(block, CR::LineCounter);
+    // A counter below 0 (a hand-stored target) ends the run instead of reading before the block.
+    while (static_cast<uint32_t>(line) < uint32_t(kScriptLines)) {
       // Past the limit every further line of this budget is skipped without a second report.
-      if (ScriptStepCounter >= kStepLimit) break;
-      if (++ScriptStepCounter == kStepLimit) {
-        ReportInfiniteLoop(own);
+      if (steps >= kStepLimit - 1) [[unlikely]] {
+        if (steps == kStepLimit - 1) {
+          ScriptStepCounter = steps = kStepLimit;
+          ReportInfiniteLoop(own);
+        }
         break;
       }
-      int32_t line = RdI32(block, CR::LineCounter);
-      // A counter below 0 (a hand-stored target) ends the run instead of reading before the block.
-      if (line < 0 || line >= kScriptLines) break;
+      ++steps;
       const uint8_t* l = lines + line * kLineBytes;
-      int32_t command = RdI32(l, 0);
-      if (command < 0 || command >= kCommandCount) {
-        std::string name = "命令" + std::to_string(command);
-        ReportScriptError(own, name.c_str(), "存在しない命令番号です。");
-      } else {
-        ScriptCommandTable[command](base, getters, setters, own, RdI32(l, 4), RdI32(l, 8), RdI32(l, 12),
-                                    RdI32(l, 16));
+      int32_t next = RunFast(fast, RdI32(l, 0), l, block, line);
+      if (next == kNotRun) [[unlikely]] {
+        ScriptStepCounter = steps;
+        RunHandler(base, getters, setters, own, l);
+        // A handler may have replaced table slots, counted steps or moved the counter.
+        fast = FastCommandMask(getters, setters);
+        steps = ScriptStepCounter;
+        if (loop.callRequested) {
+          loop.callRequested = false;
+          callers.push_back({loop.callReturnLine, CurrentScriptEvent, lines});
+          CurrentScriptEvent = loop.callTarget;
+          lines = BlockAt(base, loop.callTarget);
+          WrI32(block, CR::LineCounter, 0);
+          called = true;
+          break;
+        }
+        next = static_cast<int32_t>(static_cast<uint32_t>(RdI32(block, CR::LineCounter)) + 1u);
       }
-      if (loop.callRequested) {
-        loop.callRequested = false;
-        callers.push_back({loop.callReturnLine, CurrentScriptEvent, lines});
-        CurrentScriptEvent = loop.callTarget;
-        lines = BlockAt(base, loop.callTarget);
-        WrI32(block, CR::LineCounter, 0);
-        called = true;
-        break;
-      }
-      uint32_t next = static_cast<uint32_t>(RdI32(block, CR::LineCounter)) + 1u;
-      WrI32(block, CR::LineCounter, static_cast<int32_t>(next));
-      if (static_cast<int32_t>(next) < 0 || static_cast<int32_t>(next) >= kScriptLines) break;
+      WrI32(block, CR::LineCounter, next);
+      line = next;
     }
     if (called) continue;
     // The current script ended, normally or by the step guard: back to its caller, on with
@@ -162,6 +369,7 @@ void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* se
     }
     if (!resumed) break;
   }
+  ScriptStepCounter = steps;
   InnermostLoop = outer;
 }
 

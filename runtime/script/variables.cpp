@@ -13,14 +13,28 @@ using namespace script;
 
 VariableGetter VariableGetterTable[kVariableCount];
 VariableSetter VariableSetterTable[kVariableCount];
+PlainField script::PlainFieldTable[kVariableCount];
 
 namespace {
 
 // Both init routines walk the same registrations; each keeps only its own half.
 bool FillGetters = false;
 bool FillSetters = false;
-void RegG(size_t slot, VariableGetter g) { if (FillGetters) VariableGetterTable[slot] = g; }
-void RegS(size_t slot, VariableSetter s) { if (FillSetters) VariableSetterTable[slot] = s; }
+// Both passes mark the plain slots (the getter pass clears the table first); any other
+// registration of a slot takes its mark away again.
+void RegG(size_t slot, VariableGetter g) {
+  if (FillGetters) VariableGetterTable[slot] = g;
+  PlainFieldTable[slot] = {FieldKind::Other, 0};
+}
+void RegS(size_t slot, VariableSetter s) {
+  if (FillSetters) VariableSetterTable[slot] = s;
+  PlainFieldTable[slot] = {FieldKind::Other, 0};
+}
+void Plain(size_t slot, FieldKind kind, int at) {
+  // The line counter is the interpreter's own: writes to it take the accessors' path.
+  if (kind != FieldKind::Global && at == int(CR::LineCounter.offset)) return;
+  PlainFieldTable[slot] = {kind, static_cast<uint16_t>(at)};
+}
 
 float Zero(uint8_t*) { return 0.0f; }
 void Ignore(uint8_t*, float) {}
@@ -33,10 +47,10 @@ template <int Off> void SetI16(uint8_t* b, float v) { WrI16(b, Off, StoreInt16(v
 template <int Off> float GetF32(uint8_t* b) { return RdF32(b, Off); }
 template <int Off> void SetF32(uint8_t* b, float v) { WrF32(b, Off, v); }
 
-template <int Off> void Int(int slot) { RegG(slot, &GetI32<Off>); RegS(slot, &SetI32<Off>); }
+template <int Off> void Int(int slot) { RegG(slot, &GetI32<Off>); RegS(slot, &SetI32<Off>); Plain(slot, FieldKind::Int, Off); }
 template <int Off> void IntRO(int slot) { RegG(slot, &GetI32<Off>); }
 template <int Off> void Short(int slot) { RegG(slot, &GetI16<Off>); RegS(slot, &SetI16<Off>); }
-template <int Off> void Real(int slot) { RegG(slot, &GetF32<Off>); RegS(slot, &SetF32<Off>); }
+template <int Off> void Real(int slot) { RegG(slot, &GetF32<Off>); RegS(slot, &SetF32<Off>); Plain(slot, FieldKind::Real, Off); }
 template <int Off> void RealRO(int slot) { RegG(slot, &GetF32<Off>); }
 
 // ---- Parent and active event ----
@@ -83,7 +97,9 @@ template <size_t... N> void FillF(std::index_sequence<N...>) { (Real<232 + 4 * N
 // ---- Globals g0..g99 ----
 template <int N> float GetG(uint8_t*) { return static_cast<float>(GlobalVariableBlock[N]); }
 template <int N> void SetG(uint8_t*, float v) { GlobalVariableBlock[N] = StoreInt(v); }
-template <size_t... N> void FillG(std::index_sequence<N...>) { ((RegG(500 + N, &GetG<N>), RegS(500 + N, &SetG<N>)), ...); }
+template <size_t... N> void FillG(std::index_sequence<N...>) {
+  ((RegG(500 + N, &GetG<N>), RegS(500 + N, &SetG<N>), Plain(500 + N, FieldKind::Global, N)), ...);
+}
 
 // ---- Runtime and platform state ----
 float Val(const int32_t* p) { return p ? static_cast<float>(*p) : 0.0f; }
@@ -404,6 +420,7 @@ void RegisterAll() {
 
 void InitVariableGetters() {
   for (auto& g : VariableGetterTable) g = &Zero;
+  for (auto& f : PlainFieldTable) f = {FieldKind::Other, 0};
   FillGetters = true;
   FillSetters = false;
   RegisterAll();

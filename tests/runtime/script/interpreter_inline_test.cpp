@@ -1,0 +1,191 @@
+// The line loop runs empty, jump, end, add, sub, mul and loop lines itself when their operands
+// are plain fields or globals. Every case here runs twice from the same state: once as the loop
+// runs it, once with the command's slot holding a forwarder to the same handler (which the loop
+// cannot run itself), and the two must leave the same bytes, globals, step count and reports.
+#include <cmath>
+#include <limits>
+
+#include "script_fixture.h"
+
+namespace script_test {
+namespace {
+
+constexpr int32_t kAdd = 14, kMul = 15, kLoop = 16, kSub = 32;
+constexpr int32_t kOwn = 5, kScript = 10;
+// Slots: b0/b1 and i0 (integer fields), f0/f1 (real fields), g0/g1 (globals), an integer field
+// whose setter does more (3, the sheet row) and one without a setter (9, the event ID).
+constexpr int32_t kB0 = 100, kB1 = 101, kI0 = 200, kF0 = 400, kF1 = 401, kG0 = 500, kG1 = 501;
+constexpr int32_t kAnimY = 3, kEvtId = 9;
+
+ScriptCommandHandler Original[script::kCommandCount];
+template <int32_t C>
+void Forward(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+             int32_t a4) {
+  Original[C](base, g, s, own, a1, a2, a3, a4);
+}
+
+struct Outcome {
+  std::vector<uint8_t> record;
+  std::vector<int32_t> globals;
+  int32_t steps;
+  int32_t quit;
+  std::vector<std::string> boxes;
+  bool operator==(const Outcome&) const = default;
+};
+
+class InlineCommands : public ScriptScene {
+ protected:
+  // Values the variables start from: exact and inexact in float, at the int32 edges, not numbers.
+  struct Start {
+    float b0, b1, f0, g0;
+  };
+
+  // Runs start `stepsUsed` steps into the budget (lines that jump back to themselves then
+  // meet the step guard soon).
+  int32_t stepsUsed = 0;
+
+  Outcome RunOnce(const std::vector<ScriptLine>& lines, const Start& v, bool throughHandlers) {
+    for (int32_t c : {0, kJump, kEnd, kAdd, kMul, kLoop, kSub}) {
+      Original[c] = ScriptCommandTable[c];
+    }
+    if (throughHandlers) {
+      ScriptCommandTable[0] = &Forward<0>;
+      ScriptCommandTable[kJump] = &Forward<kJump>;
+      ScriptCommandTable[kEnd] = &Forward<kEnd>;
+      ScriptCommandTable[kAdd] = &Forward<kAdd>;
+      ScriptCommandTable[kMul] = &Forward<kMul>;
+      ScriptCommandTable[kLoop] = &Forward<kLoop>;
+      ScriptCommandTable[kSub] = &Forward<kSub>;
+    }
+    PutScript(kScript, lines);
+    PutChar(kOwn, kScript);
+    Set(kB0, kOwn, v.b0);
+    Set(kB1, kOwn, v.b1);
+    Set(kI0, kOwn, -7.0f);
+    Set(kF0, kOwn, v.f0);
+    Set(kF1, kOwn, 0.25f);
+    Set(kG0, kOwn, v.g0);
+    Set(kG1, kOwn, 3.0f);
+    QuitFlag = 0;
+    CurrentEventIndex = kOwn;
+    ScriptStepCounter = stepsUsed;
+    RunScript(kOwn);
+    Outcome o;
+    const uint8_t* r = ev::Record(kOwn);
+    o.record.assign(r, r + script::kEventRecordBytes);
+    o.globals.assign(GlobalVariableBlock, GlobalVariableBlock + 100);
+    o.steps = ScriptStepCounter;
+    o.quit = QuitFlag;
+    o.boxes = TakeBoxesUtf8();
+    if (throughHandlers)
+      for (int32_t c : {0, kJump, kEnd, kAdd, kMul, kLoop, kSub}) ScriptCommandTable[c] = Original[c];
+    return o;
+  }
+
+  void ExpectSame(const std::vector<ScriptLine>& lines, const Start& v, const std::string& what) {
+    Outcome inlined = RunOnce(lines, v, false);
+    Outcome handled = RunOnce(lines, v, true);
+    EXPECT_EQ(inlined.globals, handled.globals) << what;
+    EXPECT_EQ(inlined.steps, handled.steps) << what;
+    EXPECT_EQ(inlined.quit, handled.quit) << what;
+    EXPECT_EQ(inlined.boxes, handled.boxes) << what;
+    if (inlined.record != handled.record) {
+      for (size_t k = 0; k < inlined.record.size(); ++k)
+        if (inlined.record[k] != handled.record[k]) {
+          ADD_FAILURE() << what << ": record byte " << k << " differs";
+          break;
+        }
+    }
+  }
+};
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+const float kStartValues[] = {0.0f,        1.0f,         -1.0f,        2.5f,         -2.5f,
+                              16777215.0f, 16777216.0f,  -16777216.0f, 16777218.0f,  2147483520.0f,
+                              2147483648.0f, -2147483648.0f, 1e10f,     kNaN,         kInf};
+
+std::string Describe(const ScriptLine& l, float v) {
+  return "command " + std::to_string(l.command) + " (" + std::to_string(l.arg[0]) + ", " + std::to_string(l.arg[1]) +
+         ", " + std::to_string(l.arg[2]) + ", " + std::to_string(l.arg[3]) + ") from " + std::to_string(v);
+}
+
+TEST_F(InlineCommands, ArithmeticMatchesTheHandlersOnEdgeValues) {
+  const int32_t literals[] = {100, -100, 0, 1, 150, -250, 1677721600, 1677721700, 2147483600, INT32_MIN, INT32_MAX};
+  // (A, B slot, result slot): integer, real and global slots mixed, 0 for "A itself" / "the
+  // literal", and slots the loop leaves to the handler.
+  const int32_t shapes[][3] = {{kB0, 0, 0},      {kB0, kB1, 0},    {kB0, 0, kF1},   {kF0, 0, 0},
+                               {kF0, kB0, kB1},  {kG0, 0, 0},      {kG0, kF0, kG1}, {kB0, kG0, kI0},
+                               {kB0, 0, kAnimY}, {kEvtId, 0, kB1}, {0, 0, kB1},     {kB0, 680, 0},
+                               {kB0, 0, -1},     {kB0, kB1, kG1}};
+  for (int32_t cmd : {kAdd, kSub, kMul})
+    for (const auto& s : shapes)
+      for (int32_t lit : literals)
+        for (float v : kStartValues) {
+          ScriptLine l = L(cmd, s[0], s[1], lit, s[2]);
+          ExpectSame({l, L(cmd, s[0], s[1], lit, s[2]), L(kEnd)}, {v, -v, v, v}, Describe(l, v));
+        }
+}
+
+TEST_F(InlineCommands, LoopAndJumpMatchTheHandlersOnEdgeValues) {
+  stepsUsed = script::kStepLimit - 300;
+  const int32_t targets[] = {0, 1, 2, 49, 50, -1, INT32_MIN, INT32_MAX};
+  const int32_t limits[] = {0, 1, 16777216, 16777217, INT32_MAX, -1, INT32_MIN};
+  for (int32_t counter : {kB0, kF0, kG0, kEvtId, 0, 700})
+    for (int32_t limit : limits)
+      for (int32_t target : targets)
+        for (int32_t otherwise : {0, 2, -5})
+          for (float v : kStartValues) {
+            // Line 0 is the loop; a jump to line 0 would repeat it, so targets land past it.
+            int32_t t = target == 0 ? 1 : target;
+            ScriptLine l = L(kLoop, counter, limit, t, otherwise);
+            ExpectSame({l, L(kEnd), L(kAdd, kB1, 0, 100)}, {v, 0.0f, v, v}, Describe(l, v));
+          }
+  for (int32_t target : targets)
+    for (int32_t slot : {0, kB0, kF0, kG0, kEvtId, 680})
+      for (float v : kStartValues) {
+        ScriptLine l = L(kJump, target, slot);
+        ExpectSame({l, L(kEnd), L(kAdd, kB1, 0, 100)}, {v, 0.0f, v, v}, Describe(l, v));
+      }
+}
+
+TEST_F(InlineCommands, CountedLoopsAndTheStepGuardMatchTheHandlers) {
+  // A counted loop: b1 counts to 1000 while b0 and f0 grow.
+  ExpectSame({L(kAdd, kB0, 0, 100), L(kAdd, kF0, 0, 10), L(kLoop, kB1, 1000, 0), L(kEnd)}, {0, 0, 0, 0},
+             "counted loop");
+  // A counter past 2^24 in float steps: stuck at 2^24 until the step guard ends the run.
+  ExpectSame({L(kAdd, kB0, 0, 100), L(0), L(kJump, 0)}, {16777000.0f, 0, 0, 0}, "step guard");
+  // Empty lines to the end and a script that ends on its last line.
+  std::vector<ScriptLine> lines(50, L(0));
+  lines[49] = L(kAdd, kG0, 0, -300);
+  ExpectSame(lines, {0, 0, 0, 5}, "empty lines");
+}
+
+TEST_F(InlineCommands, PlainSlotsReadAndWriteAsTheirAccessors) {
+  // Every slot the loop reaches in place stores and reads back as its setter and getter do.
+  for (int32_t slot = 1; slot < script::kVariableCount; ++slot) {
+    const script::PlainField f = script::PlainFieldTable[slot];
+    if (f.kind == script::FieldKind::Other) continue;
+    for (float v : kStartValues) {
+      Set(slot, kOwn, 0.0f);
+      Set(slot, kOwn, v);
+      const float viaGetter = Get(slot, kOwn);
+      float viaField = script::ReadPlain(f, B(kOwn), GlobalVariableBlock);
+      EXPECT_TRUE(viaGetter == viaField || (std::isnan(viaGetter) && std::isnan(viaField))) << slot << " " << v;
+      script::WritePlain(f, B(kOwn), GlobalVariableBlock, 0.0f);
+      script::WritePlain(f, B(kOwn), GlobalVariableBlock, v);
+      viaField = Get(slot, kOwn);
+      EXPECT_TRUE(viaGetter == viaField || (std::isnan(viaGetter) && std::isnan(viaField))) << slot << " " << v;
+    }
+  }
+  // The own line counter is never a plain slot.
+  for (int32_t slot = 0; slot < script::kVariableCount; ++slot) {
+    const script::PlainField f = script::PlainFieldTable[slot];
+    if (f.kind == script::FieldKind::Int || f.kind == script::FieldKind::Real) {
+      EXPECT_NE(f.at, CR::LineCounter.offset) << slot;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace script_test
