@@ -16,10 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "bench/ratio_reporter.h"
 #include "host/video/display.h"
 #include "host/video/surface.h"
 #include "runtime/platform/present.h"
@@ -33,6 +33,18 @@ extern char** environ;
 namespace {
 
 constexpr int kW = 640, kH = 480;
+
+// Keeps each benchmark's time per iteration as shown (manual time where the
+// benchmark measures it itself), so the ratios match the table.
+class TimeReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> time;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs)
+      if (r.iterations > 0) time[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
 
 void OursEmptyFrame(benchmark::State& state) {
   SDL_Window* window = SDL_CreateWindow("ours", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
@@ -149,11 +161,11 @@ int main(int argc, char** argv) {
       ->Iterations(20);
 #endif
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* a, const char* b, const char* target) {
-    if (!reporter.seconds.count(a) || !reporter.seconds.count(b)) return;
-    std::printf("%-24s / %-24s = %.3f  (target %s)\n", a, b, reporter.seconds[a] / reporter.seconds[b], target);
+    if (!reporter.time.count(a) || !reporter.time.count(b)) return;
+    std::printf("%-24s / %-24s = %.3f  (target %s)\n", a, b, reporter.time[a] / reporter.time[b], target);
   };
   std::printf("\n");
   ratio("ours/empty-frame", "sdl2/empty-frame", "<= 1.3");
