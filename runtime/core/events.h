@@ -10,12 +10,13 @@
 #include <cstring>
 
 #include "formats/char_record.h"
+#include "formats/event_record.h"
 
 static_assert(std::endian::native == std::endian::little, "records are read in place as little endian");
 
-inline constexpr int32_t kEventRecordSize = 1032;
-inline constexpr int32_t kEventBlockSize = 1024;
-inline constexpr int32_t kMaxEventCount = 32767;
+inline constexpr int32_t kEventRecordSize = int32_t(formats::EventRecord::kSize);
+inline constexpr int32_t kEventBlockSize = int32_t(formats::EventDataBlock::kSize);
+inline constexpr int32_t kMaxEventCount = formats::kMaxEvents;
 
 // The scene's EventFileHeader as loaded.
 struct SceneHeader {
@@ -43,29 +44,29 @@ extern int32_t CurrentEventIndex;
 
 namespace ev {
 
-inline constexpr int32_t kBlockOffset = 4;
-inline constexpr int32_t kKindOffset = 1028;
+inline constexpr int32_t kBlockOffset = formats::EventRecord::kBlockOffset;
+inline constexpr int32_t kKindOffset = formats::EventRecord::kKindOffset;
 
 // Statuses.
-inline constexpr int32_t kDead = 100;
-inline constexpr int32_t kData = 200;
-inline constexpr int32_t kCarriedArray = 201;
-inline constexpr int32_t kSleep = 300;
-inline constexpr int32_t kActive = 400;
+inline constexpr int32_t kDead = formats::velkIS_DEAD;
+inline constexpr int32_t kData = formats::velkIS_DATA;
+inline constexpr int32_t kCarriedArray = formats::velkIS_DATA_CARRY;
+inline constexpr int32_t kSleep = formats::velkIS_SLEEP;
+inline constexpr int32_t kActive = formats::velkIS_ACTIVE;
 
 // Kinds the runtime acts on.
-inline constexpr int32_t kCharacter = 1;
-inline constexpr int32_t kPath = 3;
-inline constexpr int32_t kArray = 4;
-inline constexpr int32_t kInclude = 5;
-inline constexpr int32_t kAnimation = 9;
-inline constexpr int32_t kScript = 10;
-inline constexpr int32_t kLayer = 11;
-inline constexpr int32_t kMapLayer = 12;
-inline constexpr int32_t kLayerByZ = 13;
-inline constexpr int32_t kLayerByY = 14;
-inline constexpr int32_t kParticle = 15;
-inline constexpr int32_t kParticleNoEmit = 16;
+inline constexpr int32_t kCharacter = formats::kKindCharacter;
+inline constexpr int32_t kPath = formats::kKindPathData;
+inline constexpr int32_t kArray = formats::kKindArrayData;
+inline constexpr int32_t kInclude = formats::kKindInclude;
+inline constexpr int32_t kAnimation = formats::kKindAnimData;
+inline constexpr int32_t kScript = formats::kKindScriptData;
+inline constexpr int32_t kLayer = formats::kKindCharDraw;
+inline constexpr int32_t kMapLayer = formats::kKindMapChipDraw;
+inline constexpr int32_t kLayerByZ = formats::kKindCharDrawByZ;
+inline constexpr int32_t kLayerByY = formats::kKindCharDrawByY;
+inline constexpr int32_t kParticle = formats::kKindParticleDraw;
+inline constexpr int32_t kParticleNoEmit = formats::kKindParticleDrawNoEmit;
 
 inline int32_t LoadI32(const uint8_t* p, int32_t off) { int32_t v; std::memcpy(&v, p + off, 4); return v; }
 inline int16_t LoadI16(const uint8_t* p, int32_t off) { int16_t v; std::memcpy(&v, p + off, 2); return v; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "formats/blocks.h"
 #include "formats/char_record.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -24,15 +25,15 @@ namespace script {
 
 constexpr int kCommandCount = 301;       // slots 0..300
 constexpr int kVariableCount = 680;      // slots 0..679
-constexpr int kScriptLines = 50;
-constexpr int kLineBytes = 20;
-constexpr int kEventRecordBytes = 1032;  // status, 1024-byte block, kind
-constexpr int kBlockBytes = 1024;
-constexpr int kStatusSleep = 300;
-constexpr int kStatusActive = 400;
-constexpr int kKindChar = 1;
-constexpr int kKindPath = 3;
-constexpr int kKindScript = 10;
+constexpr int kScriptLines = formats::ScriptDataBlock::kLines;
+constexpr int kLineBytes = int(formats::ScriptDataBlock::kLineSize);
+constexpr int kEventRecordBytes = int(formats::EventRecord::kSize);  // status, 1024-byte block, kind
+constexpr int kBlockBytes = int(formats::EventDataBlock::kSize);
+constexpr int kStatusSleep = formats::velkIS_SLEEP;
+constexpr int kStatusActive = formats::velkIS_ACTIVE;
+constexpr int kKindChar = formats::kKindCharacter;
+constexpr int kKindPath = formats::kKindPathData;
+constexpr int kKindScript = formats::kKindScriptData;
 
 namespace CR = formats::CharRecord;
 
