@@ -1,9 +1,9 @@
 #include "editor/app/hotkeys.h"
 
 #include "editor/app/main_toolbar.h"
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/app/runtime_files.h"
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/preview_link.h"

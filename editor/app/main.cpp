@@ -3,8 +3,8 @@
 #include <QApplication>
 
 #include "editor/app/main_toolbar.h"
-#include "editor/app/form_layout.h"
-#include "editor/app/services.h"
+#include "editor/kit/form_layout.h"
+#include "editor/kit/services.h"
 #ifdef VELK_MAP_FORMS
 #include "editor/map/forms/register.h"
 #endif

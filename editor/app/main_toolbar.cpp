@@ -14,7 +14,7 @@
 #include "editor/app/scene_chooser.h"
 #include "editor/app/work_folder_chooser.h"
 #include "editor/app/hotkeys.h"
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/shell/editor_settings.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"

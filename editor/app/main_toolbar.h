@@ -11,7 +11,7 @@
 #include <functional>
 #include <map>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/app/runtime_files.h"
 
 namespace editor::app {

@@ -8,7 +8,7 @@
 #include <QScreen>
 
 #include "editor/app/main_toolbar.h"
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/release_builder.h"
 

@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 
 namespace editor::app {
 

@@ -12,9 +12,9 @@
 #include <cmath>
 
 #include "editor/app/main_toolbar.h"
-#include "editor/app/form_helpers.h"
+#include "editor/kit/form_helpers.h"
 #include "editor/app/runtime_files.h"
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/file_access.h"
 #include "editor/shell/file_util.h"

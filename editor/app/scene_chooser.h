@@ -12,7 +12,7 @@
 #include <QScrollBar>
 #include <array>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 
 namespace editor::app {
 

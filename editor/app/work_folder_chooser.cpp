@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "editor/app/main_toolbar.h"
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/shell/editor_settings.h"
 #include "editor/shell/editor_state.h"
 #include "host/core/msgbox.h"

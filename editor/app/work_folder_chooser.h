@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 
 namespace editor::app {
 

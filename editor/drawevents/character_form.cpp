@@ -1,6 +1,6 @@
 #include "editor/drawevents/character_form.h"
 
-#include "editor/app/form_layout.h"
+#include "editor/kit/form_layout.h"
 
 #include <QEventLoop>
 #include <QGridLayout>
@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "editor/app/form_helpers.h"
-#include "editor/app/form_layout.h"
-#include "editor/app/services.h"
+#include "editor/kit/form_helpers.h"
+#include "editor/kit/form_layout.h"
+#include "editor/kit/services.h"
 #include "editor/drawevents/box_rules.h"
 #include "editor/drawevents/char_codes.h"
 #include "editor/picture/picture_loader.h"

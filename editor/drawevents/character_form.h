@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/drawevents/char_pos_set.h"
 #include "editor/drawevents/char_val_init.h"
 #include "editor/drawevents/paint_form.h"

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <tuple>
 
-#include "editor/app/form_helpers.h"
-#include "editor/app/form_layout.h"
-#include "editor/app/services.h"
+#include "editor/kit/form_helpers.h"
+#include "editor/kit/form_layout.h"
+#include "editor/kit/services.h"
 #include "editor/drawevents/char_codes.h"
 #include "editor/shell/editor_state.h"
 #include "host/core/sjis.h"

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <array>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/drawevents/paint_logic.h"
 #include "editor/shell/number_rules.h"
 

@@ -2,8 +2,8 @@
 
 #include <QMouseEvent>
 
-#include "editor/app/form_helpers.h"
-#include "editor/app/services.h"
+#include "editor/kit/form_helpers.h"
+#include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
 #include "formats/event_record.h"
 

@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <array>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/events/array_values.h"
 #include "editor/shell/number_rules.h"
 

@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <array>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/events/area_sizes.h"
 
 namespace editor::events {

@@ -6,7 +6,7 @@
 
 #include "editor/app/main_toolbar.h"
 #include "editor/app/hotkeys.h"
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/events/event_list.h"
 #include "editor/events/event_file_info_dialog.h"
 #include "editor/events/list_lines.h"

@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 
 namespace editor::events {
 

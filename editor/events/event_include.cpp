@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "editor/app/main_toolbar.h"
-#include "editor/app/form_helpers.h"
-#include "editor/app/services.h"
+#include "editor/kit/form_helpers.h"
+#include "editor/kit/services.h"
 #include "editor/events/event_list.h"
 #include "editor/events/event_file_window.h"
 #include "editor/events/include_source.h"

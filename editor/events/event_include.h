@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <string>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 
 namespace editor::events {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "editor/app/hotkeys.h"
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/events/event_file_window.h"
 #include "editor/events/list_lines.h"
 #include "editor/pathanim/forms/event_path_data.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 
 namespace editor {
 struct EditorState;

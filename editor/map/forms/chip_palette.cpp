@@ -6,9 +6,9 @@
 #include <QResizeEvent>
 #include <QScreen>
 
-#include "editor/app/form_layout.h"
+#include "editor/kit/form_layout.h"
 #include "editor/app/hotkeys.h"
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/map/forms/map_window.h"
 #include "editor/map/forms/sheet_loader.h"
 #include "editor/map/map_cells.h"

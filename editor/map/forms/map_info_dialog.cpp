@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "editor/app/form_helpers.h"
-#include "editor/app/services.h"
+#include "editor/kit/form_helpers.h"
+#include "editor/kit/services.h"
 #include "host/core/msgbox.h"
 
 namespace editor::map {

@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <functional>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/map/forms/map_info_rules.h"
 
 namespace editor::map {

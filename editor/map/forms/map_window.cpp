@@ -8,10 +8,10 @@
 #include <QScreen>
 #include <QWindowStateChangeEvent>
 
-#include "editor/app/form_layout.h"
-#include "editor/app/form_helpers.h"
+#include "editor/kit/form_layout.h"
+#include "editor/kit/form_helpers.h"
 #include "editor/app/hotkeys.h"
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/map/forms/chip_palette.h"
 #include "editor/map/forms/map_info_dialog.h"
 #include "editor/map/forms/sheet_loader.h"

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/map/forms/chip_palette.h"
 #include "editor/map/forms/pixel_view.h"
 #include "editor/map/map_canvas.h"

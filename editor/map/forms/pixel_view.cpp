@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 
 namespace editor::map {
 

@@ -11,10 +11,10 @@
 #include <cmath>
 
 #include "editor/app/main_toolbar.h"
-#include "editor/app/form_helpers.h"
-#include "editor/app/form_layout.h"
+#include "editor/kit/form_helpers.h"
+#include "editor/kit/form_layout.h"
 #include "editor/app/hotkeys.h"
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/script/forms/sound_music.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/number_rules.h"

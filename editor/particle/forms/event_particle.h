@@ -20,7 +20,7 @@
 #include <array>
 #include <functional>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/particle/particle_editor.h"
 
 namespace editor::particleforms {

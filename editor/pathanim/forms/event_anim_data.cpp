@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/app/form_helpers.h"
-#include "editor/app/services.h"
+#include "editor/kit/form_helpers.h"
+#include "editor/kit/services.h"
 #include "editor/picture/picture_loader.h"
 #include "formats/blocks.h"
 #include "host/core/msgbox.h"

@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <array>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/pathanim/anim_editor.h"
 #include "editor/pathanim/forms/frame_outline.h"
 #include "editor/shell/number_rules.h"

@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "editor/app/main_toolbar.h"
-#include "editor/app/form_helpers.h"
+#include "editor/kit/form_helpers.h"
 #include "editor/app/hotkeys.h"
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/shell/editor_ui.h"
 #include "formats/char_record.h"
 #include "host/core/msgbox.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/pathanim/path_editor.h"
 #include "editor/shell/number_rules.h"
 

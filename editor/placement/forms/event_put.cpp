@@ -11,9 +11,9 @@
 #include <cmath>
 
 #include "editor/app/main_toolbar.h"
-#include "editor/app/form_helpers.h"
+#include "editor/kit/form_helpers.h"
 #include "editor/app/hotkeys.h"
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/map/map_canvas.h"
 #include "editor/map/scene_paths.h"
 #include "editor/pathanim/forms/event_path_data.h"

@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/pathanim/path_editor.h"
 #include "editor/placement/placement_render.h"
 

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/app/form_layout.h"
+#include "editor/kit/form_layout.h"
 #include "editor/app/main_toolbar.h"
 #include "editor/app/hotkeys.h"
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/number_rules.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/script/script_editor.h"
 
 namespace editor::scriptforms {

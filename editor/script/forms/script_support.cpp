@@ -1,14 +1,14 @@
 #include "editor/script/forms/script_support.h"
 
-#include "editor/app/form_layout.h"
+#include "editor/kit/form_layout.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <algorithm>
 
-#include "editor/app/form_layout.h"
-#include "editor/app/services.h"
+#include "editor/kit/form_layout.h"
+#include "editor/kit/services.h"
 #include "editor/script/forms/event_script_data.h"
 #include "editor/shell/editor_ui.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/shell/editor_state.h"
 
 namespace editor::scriptforms {

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QUrl>
 
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
 #include "host/audio/mci.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/shell/editor_state.h"
 
 namespace host {

@@ -5,7 +5,7 @@
 #include <QTextCursor>
 #include <algorithm>
 
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/script/sjis_text.h"
 #include "host/core/msgbox.h"
 

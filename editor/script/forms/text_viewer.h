@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 #include "editor/script/forms/event_script_data.h"
 #include "editor/script/message_text.h"
 

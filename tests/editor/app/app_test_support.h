@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"
 #include "host/core/msgbox.h"

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "tests/editor/app/app_test_support.h"
 
 namespace {

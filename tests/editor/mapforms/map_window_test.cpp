@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QTest>
 
-#include "editor/app/form_layout.h"
+#include "editor/kit/form_layout.h"
 #include "editor/map/forms/chip_palette.h"
 #include "editor/map/forms/map_info_dialog.h"
 #include "editor/map/map_cells.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/events/event_list.h"
 #include "editor/map/forms/map_window.h"
 #include "editor/map/map_cells.h"

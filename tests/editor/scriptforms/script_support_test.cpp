@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "editor/app/main_toolbar.h"
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/script/forms/event_script_data.h"
 #include "editor/shell/editor_ui.h"
 

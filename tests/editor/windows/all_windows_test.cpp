@@ -9,7 +9,7 @@
 #include <vector>
 #include <QFontMetrics>
 
-#include "editor/app/form_layout.h"
+#include "editor/kit/form_layout.h"
 #include "examples/sample_game.h"
 #include "tests/editor/windows/window_tour.h"
 #include "tests/support/fixtures.h"

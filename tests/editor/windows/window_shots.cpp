@@ -6,7 +6,7 @@
 #include <QPixmap>
 #include <cstdio>
 
-#include "editor/app/form_layout.h"
+#include "editor/kit/form_layout.h"
 #include "tests/editor/windows/window_tour.h"
 
 int main(int argc, char** argv) {

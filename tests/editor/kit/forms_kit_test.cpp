@@ -1,4 +1,4 @@
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "editor/app/form_helpers.h"
+#include "editor/kit/form_helpers.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/number_rules.h"
 #include "host/core/sjis.h"

@@ -1,4 +1,4 @@
-#include "editor/app/form_layout.h"
+#include "editor/kit/form_layout.h"
 
 #include <QAbstractButton>
 #include <QApplication>

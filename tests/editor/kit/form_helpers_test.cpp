@@ -1,4 +1,4 @@
-#include "editor/app/form_helpers.h"
+#include "editor/kit/form_helpers.h"
 
 #include <QComboBox>
 #include <QLineEdit>

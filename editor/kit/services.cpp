@@ -1,4 +1,4 @@
-#include "editor/app/services.h"
+#include "editor/kit/services.h"
 
 #include <QApplication>
 #include <QClipboard>

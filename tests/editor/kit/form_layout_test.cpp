@@ -1,8 +1,8 @@
 // Placing controls in twips, the forms' faces, narrowed captions, symbol
 // captions and Qt's own Japanese.
-#include "editor/app/form_layout.h"
+#include "editor/kit/form_layout.h"
 
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 
 #include <gtest/gtest.h>
 

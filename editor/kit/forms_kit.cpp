@@ -1,4 +1,4 @@
-#include "editor/app/forms_kit.h"
+#include "editor/kit/forms_kit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "editor/app/form_layout.h"
+#include "editor/kit/form_layout.h"
 
 namespace editor::app {
 
