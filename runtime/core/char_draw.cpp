@@ -241,15 +241,6 @@ CharDrawRoutines GetCharDrawRoutines(int32_t slot) {
 void InitCharDrawFunc32() { FillCharDrawFunc(true); }
 void InitCharDrawFunc16() { FillCharDrawFunc(false); }
 
-void InstallCharDraw() {
-  Motion.fillCharDrawTable = [](bool color32) {
-    if (color32)
-      InitCharDrawFunc32();
-    else
-      InitCharDrawFunc16();
-  };
-}
-
 void CallCharDraw(int32_t method, int32_t id) {
   if (method < 0 || method >= kCharDrawSlots) return;
   if (EventRoutine f = CharDrawFunc[size_t(method)]) f(id);

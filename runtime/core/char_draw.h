@@ -28,9 +28,6 @@ CharDrawRoutines GetCharDrawRoutines(int32_t slot);
 void InitCharDrawFunc32();
 void InitCharDrawFunc16();
 
-// Registers this family's routines and points the engine's table filler here.
-void InstallCharDraw();
-
 // Calls the routine of a method for an event; a method outside the table
 // draws nothing.
 void CallCharDraw(int32_t method, int32_t id);

@@ -10,8 +10,12 @@
 #include "host/core/paths.h"
 #include "host/core/process.h"
 #include "host/core/random.h"
+#include "runtime/core/char_draw.h"
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/map_draw.h"
+#include "runtime/core/particle_draw.h"
+#include "runtime/core/particle_move.h"
+#include "runtime/core/frame_step.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_loader.h"
@@ -22,6 +26,9 @@
 #include "runtime/core/warning_box.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/preview_link.h"
+#include "runtime/script/angles.h"
+#include "runtime/script/script_machine.h"
+#include "runtime/script/variables.h"
 
 namespace {
 
@@ -97,16 +104,21 @@ void InitEngine() {
   }
   if (Use32BitColor != 1) Use32BitColor = 0;
   CharDrawFunc.fill(nullptr);
-  if (Motion.fillCharDrawTable) Motion.fillCharDrawTable(Use32BitColor == 1);
-  if (Motion.fillParticleTables) Motion.fillParticleTables(Use32BitColor == 1);
+  if (Use32BitColor == 1) {
+    InitCharDrawFunc32();
+    InitParticleDrawFunc32();
+  } else {
+    InitCharDrawFunc16();
+    InitParticleDrawFunc16();
+  }
+  InitParticleMoveFunc();
   InitCharActionFunc();
   MapDrawFunc.fill(nullptr);
-  if (Motion.fillMapDrawTable)
-    Motion.fillMapDrawTable(Use3D, Direct3DSetting);
-  else
-    InitMapDrawFunc();
-  if (Motion.initScriptTables) Motion.initScriptTables();
-  if (Motion.initAngleTables) Motion.initAngleTables();
+  Motion.fillMapDrawTable(Use3D, Direct3DSetting);
+  InitScriptCommands();
+  InitVariableGetters();
+  InitVariableSetters();
+  InitAngleTables();
 
   // Square, as large as the game's longer side: the draw methods put areas of
   // up to GameHeight rows into it, which a portrait game needs.
@@ -125,7 +137,7 @@ void InitEngine() {
   sLoadIf = 0;
   sScrOut = 0;
   HitCorrection = 0.999f;
-  if (Motion.resetScriptFrameState) Motion.resetScriptFrameState();
+  for (auto& r : ReplayedInput) r = 0;  // replayed keys last one frame
   if (Platform.resetInputAssignments) Platform.resetInputAssignments();
   std::memset(GlobalVariableBlock, 0, sizeof GlobalVariableBlock);
 
@@ -259,7 +271,7 @@ void InitStep() {
 
 void EngineTick() {
   if (TickState == 1) InitStep();
-  else if (Motion.stepFrame) Motion.stepFrame();
+  else Motion.stepFrame();
 }
 
 void SetRefreshModeChecked(int32_t mode) {

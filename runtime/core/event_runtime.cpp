@@ -6,11 +6,15 @@
 
 #include "host/core/clock.h"
 #include "runtime/core/events.h"
+#include "runtime/core/particles.h"
+#include "runtime/core/path.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_tables.h"
 #include "runtime/core/runtime_globals.h"
 #include "runtime/core/routine_tables.h"
 #include "runtime/core/warning_box.h"
+#include "runtime/core/window_proc.h"
+#include "runtime/script/script_machine.h"
 
 namespace {
 
@@ -90,7 +94,7 @@ void DirectDraw(int32_t id) {
 
 // Common opening of the kind routines: the step count and the action method.
 void RunAction(int32_t id) {
-  if (Motion.resetScriptStepCount) Motion.resetScriptStepCount();
+  ScriptStepCounter = 0;
   const int32_t a = ev::I32(id, CR::Action);
   if (a < 0 || a >= kCharActionSlots) return;
   if (EventRoutine f = CharActionFunc[static_cast<size_t>(a)]) f(id);
@@ -99,7 +103,7 @@ void RunAction(int32_t id) {
 bool LayerShouldDraw(int32_t id) { return ev::Status(id) == ev::kActive && FrameSkipFlag == 0; }
 
 void ResetMotion(int32_t id) {
-  if (Motion.resetEventMotion) Motion.resetEventMotion(id);
+  Motion.resetEventMotion(id);
 }
 
 bool IsBlend3DZoom(int32_t m) { return m == 35 || m == 36 || m == 41 || m == 42 || m == 43 || m == 48; }
@@ -233,13 +237,13 @@ void ActionAnimated(int32_t id, bool sleepAtWrap) {
       EventDefinitionError(id, "パスデータ移動", "パスデータを指定してください。");
       return;
     }
-    if (Motion.movePath) Motion.movePath(id, 0.0, 1.0, 1.0);
+    MovePath(id, 0.0, 1.0, 1.0);
   }
   ev::SetF32(id, CR::cXnpos, ev::F32(id, CR::cXnpos) + ev::F32(id, CR::cXadd));
   ev::SetF32(id, CR::cYnpos, ev::F32(id, CR::cYnpos) + ev::F32(id, CR::cYadd));
   ev::SetF32(id, CR::cZnpos, ev::F32(id, CR::cZnpos) + ev::F32(id, CR::cZadd));
   int32_t r = 1;
-  if (Motion.stepAnimation) r = Motion.stepAnimation(ev::Block(id));
+  r = Motion.stepAnimation(ev::Block(id));
   if (sleepAtWrap && r == 0) ev::SetStatus(id, ev::kSleep);
   ev::SetI32(id, CR::cScrCnt, ev::I32(id, CR::cScrCnt) + 1);
 }
@@ -348,7 +352,7 @@ void DrawMapEvent(int32_t L) {
 void ActionInitOnly(int32_t id) {
   if (ev::I32(id, CR::cScrCnt) == 0) ResetMotion(id);
   if (ev::Status(id) != ev::kActive) return;
-  if (ev::I32(id, CR::cPthEvt) != 0 && Motion.movePath) Motion.movePath(id, 0.0, 1.0, 1.0);
+  if (ev::I32(id, CR::cPthEvt) != 0) MovePath(id, 0.0, 1.0, 1.0);
   ev::SetI32(id, CR::cScrCnt, ev::I32(id, CR::cScrCnt) + 1);
 }
 
@@ -357,10 +361,10 @@ void ActionMouseCursor(int32_t id) {
     ResetMotion(id);
     if (Platform.setCursorPos) Platform.setCursorPos(ev::I32(id, CR::cInitX), ev::I32(id, CR::cInitY));
   }
-  if (Motion.gameMouseX) ev::SetF32(id, CR::cXnpos, static_cast<float>(*Motion.gameMouseX));
-  if (Motion.gameMouseY) ev::SetF32(id, CR::cYnpos, static_cast<float>(*Motion.gameMouseY));
+  ev::SetF32(id, CR::cXnpos, static_cast<float>(GameMouseX));
+  ev::SetF32(id, CR::cYnpos, static_cast<float>(GameMouseY));
   if (ev::I32(id, CR::AnimEvent) != 0 && ev::Status(id) == ev::kActive) {
-    if (Motion.stepAnimation) Motion.stepAnimation(ev::Block(id));
+    Motion.stepAnimation(ev::Block(id));
     ev::SetI32(id, CR::cScrCnt, ev::I32(id, CR::cScrCnt) + 1);
   }
 }
@@ -394,16 +398,16 @@ void InitEventKindFunc() {
   EventKindFunc[ev::kMapLayer] = &DrawMapEvent;
   EventKindFunc[ev::kLayerByZ] = &DrawCharactersByZ;
   EventKindFunc[ev::kLayerByY] = &DrawCharactersByY;
-  EventKindFunc[ev::kParticle] = Motion.drawParticleEvent;
-  EventKindFunc[ev::kParticleNoEmit] = Motion.drawParticleEventNoEmit;
+  EventKindFunc[ev::kParticle] = &DrawParticleEvent;
+  EventKindFunc[ev::kParticleNoEmit] = &DrawParticleEventNoEmit;
 }
 
 void InitCharActionFunc() {
   CharActionFunc.fill(&ActionNone);
   CharActionFunc[0] = &ActionInitOnly;
-  CharActionFunc[1] = Motion.runScriptWithMotion;
+  CharActionFunc[1] = &RunScriptWithMotion;
   CharActionFunc[2] = &ActionMouseCursor;
-  CharActionFunc[3] = Motion.runScript;
+  CharActionFunc[3] = &RunScript;
   CharActionFunc[6] = &ActionSleepAfterAnimation;
   CharActionFunc[8] = &ActionAnimationLoop;
   CharActionFunc[10] = &ActionFollowParentFrame;

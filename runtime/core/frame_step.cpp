@@ -20,6 +20,7 @@
 #include "runtime/platform/present.h"
 #include "runtime/platform/primitives.h"
 #include "runtime/platform/screen.h"
+#include "runtime/script/script_machine.h"
 
 uint32_t FrameStartTime = 0;
 int32_t FrameWaitStarted = 0;
@@ -376,7 +377,7 @@ void StepFrame() {
     if (Use3D) RunPassIn3DScene(&RunEventPass);
     else RunEventPass();
     sMse_LC = sMse_RC = sMse_LP = sMse_RP = sMse_LD = sMse_RD = 0;
-    if (Motion.resetScriptFrameState) Motion.resetScriptFrameState();
+    for (auto& r : ReplayedInput) r = 0;  // replayed keys last one frame
     if (PendingSave) {
       WriteSaveFile();
       PendingSave = 0;

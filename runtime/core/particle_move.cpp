@@ -13,6 +13,7 @@
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_tables.h"
 #include "runtime/script/angles.h"
+#include "runtime/script/script_machine.h"
 #include "runtime/script/script_types.h"
 
 namespace CR = formats::CharRecord;
@@ -242,7 +243,7 @@ void ParticleMoveScript(int32_t e, int32_t i) {
   ev::SetI32(s, 292, 0);
   ev::SetI32(s, CR::cHitDir.offset, 0);
   ev::SetI32(s, 300, 0);  // cHitEvt
-  if (Motion.runScript) Motion.runScript(s);
+  Motion.runScript(s);
   // The script may have rebuilt the arrays (a save-slot load): look again.
   p = At(e, i);
   if (!p || !ev::Valid(s)) return;

@@ -738,15 +738,6 @@ void ParticleCurveFloat(int32_t c, int32_t owner, int32_t index, int32_t d) {
 // ---- Wiring ----
 
 void InstallParticles() {
-  Motion.fillParticleTables = [](bool color32) {
-    InitParticleMoveFunc();
-    if (color32)
-      InitParticleDrawFunc32();
-    else
-      InitParticleDrawFunc16();
-  };
-  Motion.drawParticleEvent = &DrawParticleEvent;
-  Motion.drawParticleEventNoEmit = &DrawParticleEventNoEmit;
   PathParticleStep = &StepParticleEmitter;
   ParticlePlatform.playSound = [](int32_t object) {
     kaSound::ApplyMasterVolume(object, -2);

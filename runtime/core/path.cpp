@@ -362,8 +362,3 @@ void MovePath(int32_t id, double angle, double scaleX, double scaleY) {
     if (!RunPointAction(id, pathId, g, ev::LoadI16(e, CR::cPtNPoi))) return;
   }
 }
-
-void InstallPathAndAnimation() {
-  Motion.movePath = &MovePath;
-  Motion.stepAnimation = &StepAnimation;
-}

@@ -31,8 +31,3 @@ void MovePath(int32_t id, double angle, double scaleX, double scaleY);
 // One emission step of a particle event (the PARTICLE action). Filled by the
 // particle system; while it is null the action only sets the emission point.
 inline void (*PathParticleStep)(int32_t particleEventId) = nullptr;
-
-// Gives the event runtime and the script machine the path and animation steps
-// (the hooks of runtime/core/platform_ops.h). Called once at start, before
-// InitEngine fills the action-method table.
-void InstallPathAndAnimation();

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/core/animation.h"
+#include "runtime/core/frame_step.h"
+#include "runtime/script/script_machine.h"
+
 struct PlatformOps {
   // Image objects: load (stored path, kind 1 system / 2 default memory) -> slot, 0 = failed.
   int32_t (*loadObject)(const std::string& pathSjis, int32_t kind) = nullptr;
@@ -65,27 +69,22 @@ struct PlatformOps {
   void (*endScreen)() = nullptr;
 };
 
-// Services of the paths, animation and script machine parts.
+// The steps the runtime core tests watch or replace: the reset of position,
+// path and pattern at an event's first frame, one animation step (0 when the
+// pattern wrapped), the filling of the map draw table, one running frame and
+// the script run of a particle's scratch event. Every entry starts as the runtime's own routine; a test that
+// swaps one puts the defaults back with `Motion = MotionOps{}`.
+namespace motion_default {
+void ResetEventMotion(int32_t id);
+void FillMapDrawTable(int32_t use3d, int32_t direct3dSetting);
+}  // namespace motion_default
+
 struct MotionOps {
-  void (*movePath)(int32_t id, double rotation, double scaleX, double scaleY) = nullptr;
-  int32_t (*stepAnimation)(uint8_t* block) = nullptr;  // 0 when the pattern wrapped
-  void (*resetEventMotion)(int32_t id) = nullptr;
-  void (*runScript)(int32_t id) = nullptr;
-  void (*runScriptWithMotion)(int32_t id) = nullptr;
-  void (*initScriptTables)() = nullptr;  // commands, getters, setters
-  void (*initAngleTables)() = nullptr;   // sine and direction tables
-  void (*resetScriptStepCount)() = nullptr;
-  void (*resetScriptFrameState)() = nullptr;  // primitive colour, replay flags
-  void (*stepFrame)() = nullptr;              // one running frame
-  // Draw tables of the character, map and particle draw parts.
-  void (*fillCharDrawTable)(bool color32) = nullptr;
-  void (*fillMapDrawTable)(int32_t use3d, int32_t direct3dSetting) = nullptr;
-  void (*fillParticleTables)(bool color32) = nullptr;
-  void (*drawParticleEvent)(int32_t id) = nullptr;
-  void (*drawParticleEventNoEmit)(int32_t id) = nullptr;
-  // Mouse in game pixels and the client origin.
-  int32_t* gameMouseX = nullptr;
-  int32_t* gameMouseY = nullptr;
+  void (*resetEventMotion)(int32_t id) = &motion_default::ResetEventMotion;
+  int32_t (*stepAnimation)(uint8_t* block) = &StepAnimation;
+  void (*fillMapDrawTable)(int32_t use3d, int32_t direct3dSetting) = &motion_default::FillMapDrawTable;
+  void (*stepFrame)() = &StepFrame;
+  void (*runScript)(int32_t id) = &RunScript;
 };
 
 extern PlatformOps Platform;

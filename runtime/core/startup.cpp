@@ -36,7 +36,6 @@
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_sound.h"
 #include "runtime/script/runtime_link.h"
-#include "runtime/script/script_install.h"
 
 int32_t StartMode = 1;
 int32_t AngleSettingSteps = 256;
@@ -423,9 +422,6 @@ void InstallRuntimeLinks() {
   l.cursorClipped = &kaSystem::cursorConfined;
   l.clipCursorToWindow = [] { kaSystem::ClipCursorToWindow(); };
   l.releaseCursorClip = [] { kaSystem::UnclipCursor(); };
-  Motion.gameMouseX = &GameMouseX;
-  Motion.gameMouseY = &GameMouseY;
-  Motion.stepFrame = &StepFrame;
   Platform.setWindowTitle = [](const std::string& title) {
     if (MainWindow) host::SetWindowText(MainWindow, title);
   };
@@ -580,9 +576,6 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   host::UpdateWindow(MainWindow);
   host::srand(static_cast<uint32_t>(std::time(nullptr)));
   kaSystem::DisableIME();
-  InstallScriptMachine();
-  InstallPathAndAnimation();
-  InstallCharDraw();
   InstallCharDrawText();
   InstallCharDrawRotate();
   InstallCharDrawEffects();

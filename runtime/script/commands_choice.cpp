@@ -12,6 +12,7 @@
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_tables.h"
+#include "runtime/core/window_proc.h"
 #include "runtime/core/runtime_globals.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
@@ -661,8 +662,8 @@ void ChoiceCall::SetItemCursor(int32_t item) {
 
 void ChoiceCall::ChoiceWait() {
   if (flags_ & 4) {
-    const int32_t mx = MouseAt(&RuntimeLink::mouseX, Motion.gameMouseX);
-    const int32_t my = MouseAt(&RuntimeLink::mouseY, Motion.gameMouseY);
+    const int32_t mx = MouseAt(&RuntimeLink::mouseX, &GameMouseX);
+    const int32_t my = MouseAt(&RuntimeLink::mouseY, &GameMouseY);
     const float ex = RdF32(b_, CR::cXnpos), ey = RdF32(b_, CR::cYnpos);
     int32_t best = -1;
     int64_t bestDist = 0;

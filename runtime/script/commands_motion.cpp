@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runtime/core/platform_ops.h"
+#include "runtime/core/window_proc.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_state.h"
@@ -199,8 +199,8 @@ void SetPair(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int
 
 // 84: the mouse position in game-screen pixels.
 void MoveToMouse(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t, int32_t, int32_t, int32_t) {
-  const int32_t* mx = Link.mouseX ? Link.mouseX : Motion.gameMouseX;
-  const int32_t* my = Link.mouseY ? Link.mouseY : Motion.gameMouseY;
+  const int32_t* mx = Link.mouseX ? Link.mouseX : &GameMouseX;
+  const int32_t* my = Link.mouseY ? Link.mouseY : &GameMouseY;
   uint8_t* o = BlockAt(base, own);
   WrF32(o, CR::cXnpos, static_cast<float>(mx ? *mx : 0));
   WrF32(o, CR::cYnpos, static_cast<float>(my ? *my : 0));

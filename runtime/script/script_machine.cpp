@@ -5,7 +5,7 @@
 
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
-#include "runtime/core/platform_ops.h"
+#include "runtime/core/path.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/variables.h"
@@ -444,7 +444,7 @@ void RunScriptWithMotion(int32_t index) {
         ReportDefinitionError(index, "パスデータ移動", "パスデータを指定してください。");
         return;
       }
-      if (Motion.movePath) Motion.movePath(index, 0.0, 1.0, 1.0);
+      MovePath(index, 0.0, 1.0, 1.0);
     }
     uint8_t* b = ev::Block(index);
     if (!b) return;

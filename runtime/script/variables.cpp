@@ -6,6 +6,7 @@
 
 #include "host/core/random.h"
 #include "runtime/core/platform_ops.h"
+#include "runtime/core/window_proc.h"
 #include "runtime/script/runtime_link.h"
 #include "runtime/script/script_machine.h"
 
@@ -111,8 +112,8 @@ int32_t Joy(int joystick, int field) {
   return records ? records[joystick * 46 + field] : 0;
 }
 // Mouse position in game pixels: the platform's link, else the runtime's own copy.
-int32_t* MouseX() { return Link.mouseX ? Link.mouseX : Motion.gameMouseX; }
-int32_t* MouseY() { return Link.mouseY ? Link.mouseY : Motion.gameMouseY; }
+int32_t* MouseX() { return Link.mouseX ? Link.mouseX : &GameMouseX; }
+int32_t* MouseY() { return Link.mouseY ? Link.mouseY : &GameMouseY; }
 float GetMouseX(uint8_t*) { return Val(MouseX()); }
 float GetMouseY(uint8_t*) { return Val(MouseY()); }
 void WarpCursor(int32_t x, int32_t y) {

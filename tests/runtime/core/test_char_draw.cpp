@@ -529,7 +529,6 @@ class PortraitGame : public ScreenFixture, public ::testing::WithParamInterface<
     GameWidth = 16;
     GameHeight = 32;
     Platform.createObject = [](int32_t w, int32_t h, int32_t kind) { return kaDraw::CreateObject(w, h, kind); };
-    InstallCharDraw();
     InitEngine();
     ASSERT_GT(DrawWorkObject, 0);
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "formats/char_record.h"
+#include "runtime/core/particle_draw.h"
+#include "runtime/core/particle_move.h"
 #include "runtime/core/path.h"
 #include "runtime/core/platform_ops.h"
 #include "test_particle_fixture.h"
@@ -494,7 +496,8 @@ TEST_F(ParticleSystem, EventPassRunsParticleEventsThroughTheInstalledTables) {
   ParticleDrawFunc.fill(nullptr);
   ParticleMoveFunc.fill(nullptr);
   InstallParticles();
-  Motion.fillParticleTables(true);
+  InitParticleMoveFunc();
+  InitParticleDrawFunc32();
   InitEventKindFunc();
   for (int f = 0; f < 3; ++f) RunEventPass();
   EXPECT_EQ(Live(0), 1);

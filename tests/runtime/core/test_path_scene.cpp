@@ -9,8 +9,9 @@
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/path.h"
 #include "runtime/script/commands_path.h"
-#include "runtime/script/script_install.h"
+#include "runtime/script/angles.h"
 #include "runtime/script/script_machine.h"
+#include "runtime/script/variables.h"
 
 namespace {
 
@@ -26,11 +27,11 @@ class PathSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     runcore::ResetRuntime();
-    InstallScriptMachine();
-    InstallPathAndAnimation();
-    Motion.initScriptTables();
+    InitScriptCommands();
+    InitVariableGetters();
+    InitVariableSetters();
     script::RegisterPathCommands(ScriptCommandTable);
-    Motion.initAngleTables();
+    InitAngleTables();
     InitEventKindFunc();
     InitCharActionFunc();
 
