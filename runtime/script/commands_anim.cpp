@@ -12,11 +12,11 @@ using namespace script;
 namespace {
 
 // CharRecord fields used here.
-constexpr int kStatusSleep = 300;
+constexpr int kStatusSleep = formats::velkIS_SLEEP;
 // ParticleDataBlock slots: the picture rectangle and the rectangle drawn per particle.
 constexpr int kPartPicLeft = 80 * 4, kPartPicTop = 81 * 4, kPartPicRight = 82 * 4, kPartPicBottom = 83 * 4;
 constexpr int kPartDrawX1 = 85 * 4, kPartDrawY1 = 86 * 4, kPartDrawX2 = 87 * 4, kPartDrawY2 = 88 * 4;
-constexpr int kKindParticle = 15, kKindParticleNoEmit = 16;
+constexpr int kKindParticle = formats::kKindParticleDraw, kKindParticleNoEmit = formats::kKindParticleDrawNoEmit;
 constexpr int32_t kMaxPattern = 249;
 
 // The checked operand access every command family shares.

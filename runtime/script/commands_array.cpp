@@ -9,7 +9,7 @@ namespace {
 
 using namespace ops;
 
-constexpr int32_t kKindArray = 4;
+constexpr int32_t kKindArray = formats::kKindArrayData;
 constexpr int32_t kElementsPerEvent = 256;
 constexpr const char* kNoArray = "配列データイベント(又は正しい配列番号)を指定してください。";
 

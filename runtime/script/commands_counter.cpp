@@ -7,7 +7,7 @@ namespace {
 
 using namespace ops;
 
-constexpr int32_t kStatusDead = 100;
+constexpr int32_t kStatusDead = formats::velkIS_DEAD;
 
 // Index k >= 1 selects the k-th decimal digit from the right; index 0 acts as 1.
 constexpr int32_t kPowersOfTen[11] = {1,      1,       10,       100,       1000,      10000,

@@ -33,7 +33,7 @@ namespace {
 using namespace ops;
 using namespace mapcmd;
 
-constexpr int32_t kStatusDead = 100, kStatusSleep = 300, kStatusActive = 400;
+constexpr int32_t kStatusDead = formats::velkIS_DEAD, kStatusSleep = formats::velkIS_SLEEP, kStatusActive = formats::velkIS_ACTIVE;
 
 // The view rectangle of map event `event` for an own event of size w x h and margin m.
 struct View {

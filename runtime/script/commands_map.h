@@ -14,7 +14,7 @@ void RegisterMapHitCommands(ScriptCommandHandler* table);
 
 namespace mapcmd {
 
-constexpr int32_t kMapLayerKind = 12;
+constexpr int32_t kMapLayerKind = formats::kKindMapChipDraw;
 
 // The map of map drawing event `event`. When the event is not one (or names no event of the
 // scene) the command is refused: the script error report with `name`, QuitFlag, null and

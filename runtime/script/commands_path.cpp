@@ -21,10 +21,10 @@ namespace {
 // PathDataBlock: the path's base point.
 constexpr int kPathBaseX = 8, kPathBaseY = 12;
 
-constexpr int kKindCharacter = 1;
-constexpr int kKindPathData = 3;
-constexpr int kStatusSleep = 300;
-constexpr int kStatusActive = 400;
+constexpr int kKindCharacter = formats::kKindCharacter;
+constexpr int kKindPathData = formats::kKindPathData;
+constexpr int kStatusSleep = formats::velkIS_SLEEP;
+constexpr int kStatusActive = formats::velkIS_ACTIVE;
 
 // The checked operand access every command family shares.
 using ops::IntOr;

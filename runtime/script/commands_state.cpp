@@ -265,7 +265,7 @@ void AreaLeave(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int
 constexpr int kAnimPicture = 0, kAnimCellW = 1, kAnimCellH = 2;
 constexpr int kAnimLastFrame = 4;  // entry 4 + p: last frame of pattern p
 constexpr int32_t kMaxPattern = 249;
-constexpr int32_t kKindAnim = 9;
+constexpr int32_t kKindAnim = formats::kKindAnimData;
 
 // The animation block of the own event's animation event, or null when it names no event of
 // the scene (the scratch record holds no animation).

@@ -21,7 +21,7 @@ namespace evcmd {
 // ParticleDataBlock slot 84: the emitter derives its per-step settings again while it is 0.
 constexpr int kEmitterSetUp = 84 * 4;
 
-constexpr int32_t kStatusDead = 100;
+constexpr int32_t kStatusDead = formats::velkIS_DEAD;
 
 // An index the event array holds: the scene's events and the scratch record after them.
 inline bool InScene(int64_t e) { return EventArray != nullptr && e >= 0 && e <= EventCount; }
