@@ -3,8 +3,10 @@
 // With repetitions the time is the median: Google Benchmark's own median
 // aggregate where it reports one (also under
 // --benchmark_report_aggregates_only), else the median of the runs seen.
-// Times are CPU times: on a shared machine the wall clock also counts the
-// time other programs held the processor.
+// Times are CPU times (on a shared machine the wall clock also counts the
+// time other programs held the processor), except for benchmarks that time
+// themselves (UseManualTime) or ask for the wall clock (UseRealTime): their
+// own measure is the real time.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -27,7 +29,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
       const std::string name = r.run_name.str();
-      const double s = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      const bool ownClock = !r.run_name.time_type.empty();  // "manual_time" or "real_time"
+      const double t = ownClock ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
+      const double s = t / benchmark::GetTimeUnitMultiplier(r.time_unit);
       if (r.run_type == Run::RT_Aggregate) {
         if (r.aggregate_name == "median" && r.aggregate_unit == benchmark::kTime) medians_[name] = s;
       } else if (!r.error_occurred && r.iterations > 0) {
