@@ -58,12 +58,15 @@ class PathTest : public ::testing::Test {
     ev::SetF32(id, CR::cXpos, float(x));
     ev::SetF32(id, CR::cYpos, float(y));
     ev::SetI32(id, CR::cPthEvt, kPathId);
-    ev::SetI16(id, 152, 0);
-    ev::SetI16(id, 154, 0);
-    ev::SetI16(id, 156, 0);
-    ev::SetI16(id, 158, 0);
+    ev::SetI16(id, CR::cPtNPoi, 0);
+    ev::SetI16(id, CR::cPtWait, 0);
+    ev::SetI16(id, CR::PathOriginX, 0);
+    ev::SetI16(id, CR::PathOriginY, 0);
     const uint8_t* p = ev::Block(kPathId);
-    ev::SetF32(id, 148, ev::LoadI16(p, 64) == kPathSpline ? 0.0f : ev::LoadF32(p, 4));
+    ev::SetF32(id, CR::cPtNSpd,
+              ev::LoadI16(p, int32_t(formats::PathDataBlock::kPointsOffset)) == kPathSpline
+                  ? 0.0f
+                  : ev::LoadF32(p, formats::PathDataBlock::InitialSpeed));
   }
   // One frame: the path step, then the event pass's movement bookkeeping.
   void Frame(int id = kMover, double angle = 0.0, double sx = 1.0, double sy = 1.0) {
@@ -75,9 +78,9 @@ class PathTest : public ::testing::Test {
   }
   static float X(int id = kMover) { return ev::F32(id, CR::cXnpos); }
   static float Y(int id = kMover) { return ev::F32(id, CR::cYnpos); }
-  static float Speed(int id = kMover) { return ev::F32(id, 148); }
-  static int Point(int id = kMover) { return ev::I16(id, 152); }
-  static int Wait(int id = kMover) { return ev::I16(id, 154); }
+  static float Speed(int id = kMover) { return ev::F32(id, CR::cPtNSpd); }
+  static int Point(int id = kMover) { return ev::I16(id, CR::cPtNPoi); }
+  static int Wait(int id = kMover) { return ev::I16(id, CR::cPtWait); }
 };
 
 TEST_F(PathTest, MovePointsAtInitialSpeedAndSnapOnArrival) {
@@ -137,7 +140,7 @@ TEST_F(PathTest, SpeedActionsChangeTheSpeedWhileMovingAway) {
     SCOPED_TRACE(c.name);
     SetPath({c.first, {kPathMove, 0, 1000, 0}}, c.initial, c.add, c.dec);
     Start(kMover, 0, 0);
-    if (c.first.action == kPathMove) ev::SetF32(kMover, 148, 0.0f);
+    if (c.first.action == kPathMove) ev::SetF32(kMover, CR::cPtNSpd, 0.0f);
     float x = 0;
     for (float s : c.speeds) {
       Frame();
@@ -296,12 +299,12 @@ TEST_F(PathTest, WarpRepeatStopAndEnd) {
   Start(kMover, 0, 0);
   for (int i = 0; i < 5; ++i) Frame();  // the fifth frame reaches the REPEAT point at x 20
   EXPECT_EQ(Point(), 1);
-  EXPECT_EQ(ev::I16(kMover, 156), 10);
+  EXPECT_EQ(ev::I16(kMover, CR::PathOriginX), 10);
   EXPECT_FLOAT_EQ(X(), 24);
   Frame();
   Frame();
   EXPECT_EQ(Point(), 1);
-  EXPECT_EQ(ev::I16(kMover, 156), 20);
+  EXPECT_EQ(ev::I16(kMover, CR::PathOriginX), 20);
   EXPECT_FLOAT_EQ(X(), 34);
 
   // STOP holds the event at its point.
@@ -349,12 +352,12 @@ TEST_F(PathTest, KillAndSleepActions) {
       ev::SetKind(c.target, c.kind);
       ev::SetStatus(c.target, std::string(c.name) == "SLEEP asleep" ? ev::kSleep : ev::kActive);
     }
-    ev::SetI32(c.target, 324, 7);
+    ev::SetI32(c.target, CR::cNowFlg, 7);
     ev::SetI32(c.target, CR::cScrCnt, 5);
     ev::SetI32(c.target, 84 * 4, 1);
     MovePath(kMover, 0, 1, 1);
     EXPECT_EQ(ev::Status(c.target), c.status);
-    EXPECT_EQ(ev::I32(c.target, 324), c.nowFlg);
+    EXPECT_EQ(ev::I32(c.target, CR::cNowFlg), c.nowFlg);
     EXPECT_EQ(ev::I32(c.target, CR::cScrCnt), c.scrCnt);
     EXPECT_EQ(ev::I32(c.target, 84 * 4), c.derived);
   }
@@ -450,7 +453,7 @@ TEST_F(PathTest, ValuesOutsideThePathOrSceneDoNothing) {
   // A point index or path ID that the event holds out of range: the call returns.
   SetPath({{kPathMove, 0, 0, 0}, {kPathMove, 0, 9, 0}}, 4.0f);
   Start(kMover, 0, 0);
-  ev::SetI16(kMover, 152, 300);
+  ev::SetI16(kMover, CR::cPtNPoi, 300);
   MovePath(kMover, 0, 1, 1);
   EXPECT_FLOAT_EQ(X(), 0);
   for (int32_t pathId : {8, 9, 40000, -5}) {
@@ -490,7 +493,7 @@ TEST_F(PathTest, RandomPathsStayInsideTheirRecords) {
     Start(kMover, pick(-100, 100), pick(-100, 100));
     ev::SetI32(kMover, CR::cScrCnt, 1);
     ev::SetI32(kMover, CR::ScriptEvent, 0);
-    ev::SetI16(kMover, 152, static_cast<int16_t>(pick(0, 119)));
+    ev::SetI16(kMover, CR::cPtNPoi, static_cast<int16_t>(pick(0, 119)));
     for (int call = 0; call < 30 && ev::I32(kMover, CR::cPthEvt) == kPathId; ++call) {
       Frame(kMover, pick(0, 3) * std::numbers::pi / 2, 1.0, 1.0);
       const int point = Point();

@@ -57,9 +57,9 @@ class PathSceneTest : public ::testing::Test {
     Character(kAnimated, 6, 0, 0);
     ev::SetI32(kAnimated, CR::AnimEvent, kAnim);
     ev::SetI32(kAnimated, CR::cAnimSp, 1);
-    ev::SetI32(kAnimated, 196, 4);
-    ev::SetI32(kAnimated, 200, 16);
-    ev::SetI32(kAnimated, 204, 16);
+    ev::SetI32(kAnimated, CR::CellsPerRow, 4);
+    ev::SetI32(kAnimated, CR::CellWidth, 16);
+    ev::SetI32(kAnimated, CR::CellHeight, 16);
 
     // Script: path_step with a half turn, then the path's own data again.
     ev::SetKind(kScript, ev::kScript);
@@ -125,7 +125,7 @@ TEST_F(PathSceneTest, WalkerAndAnimationThroughTheEventPass) {
     EXPECT_EQ(ev::I32(kAnimated, CR::dDrawX1), e.animFrame * 16);
     EXPECT_EQ(ev::I32(kAnimated, CR::dDrawX2), e.animFrame * 16 + 16);
   }
-  EXPECT_EQ(ev::I16(kWalker, 152), 2);
+  EXPECT_EQ(ev::I16(kWalker, CR::cPtNPoi), 2);
   EXPECT_EQ(QuitFlag, 0);
   EXPECT_TRUE(runcore::TakeBoxes().empty());
 }

@@ -124,7 +124,7 @@ TEST_F(PathCommands, DirectionOfTheOwnSpeeds) {
     ev::SetF32(kOwn, CR::cXadd, c.sx);
     ev::SetF32(kOwn, CR::cYadd, c.sy);
     SetVar(F(2), -1);
-    ev::SetI32(kOwn, 288, 7);
+    ev::SetI32(kOwn, CR::cRetVal, 7);
     RunLine({c.cmd, F(2)});
     EXPECT_EQ(RetVal(), c.ret);
     EXPECT_EQ(Var(F(2)), c.want);
@@ -252,12 +252,12 @@ TEST_F(PathCommands, FollowParentTurned) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parentAngle * 10 + c.mode);
-    ev::SetI32(kTarget, 132, c.parentAngle);
-    ev::SetI32(kOwn, 132, 0);
+    ev::SetI32(kTarget, CR::dAngle, c.parentAngle);
+    ev::SetI32(kOwn, CR::dAngle, 0);
     RunLine({202, 0, 0, 1, c.mode});
     EXPECT_NEAR(X(), c.x, 1e-4);
     EXPECT_NEAR(Y(), c.y, 1e-4);
-    EXPECT_EQ(ev::I32(kOwn, 132), c.parentAngle);
+    EXPECT_EQ(ev::I32(kOwn, CR::dAngle), c.parentAngle);
     EXPECT_EQ(RetVal(), 1);
   }
 }
@@ -302,8 +302,8 @@ TEST_F(PathCommands, PathStepTurnsAndScalesTheOwnPath) {
     ev::SetI32(kOwn, CR::cInitX, 20);
     ev::SetI32(kOwn, CR::cInitY, 30);
     Place(kOwn, 20, 30);
-    ev::SetI16(kOwn, 152, 0);
-    ev::SetF32(kOwn, 148, 100);
+    ev::SetI16(kOwn, CR::cPtNPoi, 0);
+    ev::SetF32(kOwn, CR::cPtNSpd, 100);
     SetVar(F(0), 0);
     SetVar(F(1), c.scale);
     RunLine(c.line);
@@ -359,15 +359,15 @@ TEST_F(PathCommands, PathStepVarKeepsTheWalkerInVariables) {
   RunLine(step);
   EXPECT_FLOAT_EQ(Var(F(0)), 101.5f);
   EXPECT_FLOAT_EQ(Var(F(1)), 200);
-  EXPECT_EQ(ev::I32(kOwn, 584), 1500000000);
+  EXPECT_EQ(ev::I32(kOwn, CR::i(0)), 1500000000);
   for (int i = 0; i < 6; ++i) Run();  // the seventh step reaches point 1
   EXPECT_FLOAT_EQ(Var(F(0)), 110);
   EXPECT_EQ(Var(I(1)), 1);
   EXPECT_FLOAT_EQ(ev::F32(kEvents, CR::cXnpos), 110);
 
   // Without state variables the walker goes on from the scratch record's state.
-  ev::SetF32(kEvents, 148, 2);
-  ev::SetI16(kEvents, 152, 1);
+  ev::SetF32(kEvents, CR::cPtNSpd, 2);
+  ev::SetI16(kEvents, CR::cPtNPoi, 1);
   SetVar(F(1), 200);
   RunLine({298, F(0), F(1), kPath, 0});
   EXPECT_FLOAT_EQ(Var(F(0)), 110);
@@ -381,7 +381,7 @@ TEST_F(PathCommands, PathStepVarSpeedTooLargeForAnIntegerVariable) {
   SetVar(F(1), 0);
   RunLine({298, F(0), F(1), kPath, I(0)});
   EXPECT_FLOAT_EQ(Var(F(0)), 3);
-  EXPECT_EQ(ev::I32(kOwn, 584), INT32_MIN);  // the int32 store rule, as for every store
+  EXPECT_EQ(ev::I32(kOwn, CR::i(0)), INT32_MIN);  // the int32 store rule, as for every store
   // A real variable holds it as it is.
   SetVar(F(0), 0);
   RunLine({298, F(0), F(1), kPath, F(4)});
