@@ -17,9 +17,6 @@ constexpr int32_t kHitChkRect = 19, kHitChkCir = 53, kHitReflectCir = 75, kHitBl
                   kHitBounce = 259;
 constexpr int32_t kSHitCom = 97;
 
-// CharRecord fields.
-constexpr int32_t kHitRan = 12, kMAngle = 20, kMSpeed = 24, kHitDir = 36, kSXsize = 92, kSYsize = 96,
-                  kZoom = 184, kCellW = 200, kCellH = 204, kHitEvt = 300, kHitX1 = 304;
 
 class CollideCommands : public CommandScene {
  protected:
@@ -30,8 +27,8 @@ class CollideCommands : public CommandScene {
     for (int32_t e = 0; e <= kEvents; ++e) {
       if (e == kScript) continue;
       if (e != kOwn) ev::SetStatus(e, ev::kSleep);
-      ev::SetI32(e, kHitEvt, 77);
-      ev::SetI32(e, kHitDir, 77);
+      ev::SetI32(e, CR::cHitEvt, 77);
+      ev::SetI32(e, CR::cHitDir, 77);
     }
     Char(kOwn, 0, 0);
   }
@@ -48,7 +45,7 @@ class CollideCommands : public CommandScene {
     Move(e, x, y);
     Base(e, x, y);
     HitRect(e, 0, 0, 16, 16);
-    ev::SetI32(e, kHitRan, r);
+    ev::SetI32(e, CR::cHitRan, r);
     ev::SetI32(e, CR::cCentX, 0);
     ev::SetI32(e, CR::cCentY, 0);
     ev::SetI32(e, CR::cParent, 0);
@@ -63,7 +60,7 @@ class CollideCommands : public CommandScene {
   }
   static void HitRect(int32_t e, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const int32_t v[4] = {x1, y1, x2, y2};
-    for (int k = 0; k < 4; ++k) ev::SetI32(e, kHitX1 + 4 * k, v[k]);
+    for (int k = 0; k < 4; ++k) ev::SetI32(e, CR::cHitX1.offset + 4 * k, v[k]);
   }
   static void Speeds(int32_t e, float x, float y) {
     ev::SetF32(e, CR::cXadd, x);
@@ -71,8 +68,8 @@ class CollideCommands : public CommandScene {
   }
   static float X(int32_t e) { return ev::F32(e, CR::cXnpos); }
   static float Y(int32_t e) { return ev::F32(e, CR::cYnpos); }
-  static int32_t HitEvt(int32_t e) { return ev::I32(e, kHitEvt); }
-  static int32_t HitDir(int32_t e) { return ev::I32(e, kHitDir); }
+  static int32_t HitEvt(int32_t e) { return ev::I32(e, CR::cHitEvt); }
+  static int32_t HitDir(int32_t e) { return ev::I32(e, CR::cHitDir); }
 };
 
 TEST_F(CollideCommands, MarginMakesTouchingBoxesHit) {
@@ -166,9 +163,9 @@ TEST_F(CollideCommands, ZoomedBoxesScaleAboutThePictureMiddle) {
     ev::SetI32(e, CR::dDrawY1, 0);
     ev::SetI32(e, CR::dDrawX2, 32);
     ev::SetI32(e, CR::dDrawY2, 32);
-    ev::SetI32(e, kCellW, 32);
-    ev::SetI32(e, kCellH, 32);
-    ev::SetF32(e, kZoom, zoom);
+    ev::SetI32(e, CR::CellWidth, 32);
+    ev::SetI32(e, CR::CellHeight, 32);
+    ev::SetF32(e, CR::dZoom, zoom);
   };
   struct Case {
     const char* what;
@@ -192,18 +189,18 @@ TEST_F(CollideCommands, ZoomedBoxesScaleAboutThePictureMiddle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     picture(kOwn, c.ownZoom);
-    ev::SetF32(kOwn, kSXsize, c.sx);
-    ev::SetF32(kOwn, kSYsize, c.sy);
-    ev::SetI32(kOwn, kCellW, c.cellW);
+    ev::SetF32(kOwn, CR::dSXsize, c.sx);
+    ev::SetF32(kOwn, CR::dSYsize, c.sy);
+    ev::SetI32(kOwn, CR::CellWidth, c.cellW);
     Char(8, c.targetX, 0);
     picture(8, 100);
     ev::SetF32(8, CR::cZnpos, c.targetZ);
-    ev::SetI32(8, kHitDir, 77);
+    ev::SetI32(8, CR::cHitDir, 77);
     RunLine(c.line);
     EXPECT_EQ(RetVal(), c.hit ? 1 : 0);
     EXPECT_EQ(HitEvt(8), c.hit ? kOwn : 77);
     EXPECT_EQ(HitDir(8), 77);  // no direction from these tests
-    ev::SetI32(8, kHitEvt, 77);
+    ev::SetI32(8, CR::cHitEvt, 77);
   }
 }
 
@@ -231,7 +228,7 @@ TEST_F(CollideCommands, AreaTestIsInclusiveAndAnswersOnly) {
 }
 
 TEST_F(CollideCommands, CirclesHitStrictlyAndTellTheDirection) {
-  ev::SetI32(kOwn, kHitRan, 10);
+  ev::SetI32(kOwn, CR::cHitRan, 10);
   struct Case {
     float x, y;
     int32_t steps;
@@ -247,7 +244,7 @@ TEST_F(CollideCommands, CirclesHitStrictlyAndTellTheDirection) {
     RunLine({kHitChkCir, 7, 9});
     EXPECT_EQ(RetVal(), c.hit ? 1 : 0);
     EXPECT_EQ(HitDir(8), c.hit ? c.dir : 77);
-    ev::SetI32(8, kHitDir, 77);
+    ev::SetI32(8, CR::cHitDir, 77);
   }
   SetAngleSteps(256);
   // The centre offsets place the circles; the range may come from variables.
@@ -267,8 +264,8 @@ TEST_F(CollideCommands, ZoomedCirclesScaleRadiusAndCentre) {
     ev::SetI32(e, CR::dDrawY2, 32);
     ev::SetI32(e, CR::cCentX, 16);
     ev::SetI32(e, CR::cCentY, 16);
-    ev::SetI32(e, kHitRan, r);
-    ev::SetF32(e, kZoom, zoom);
+    ev::SetI32(e, CR::cHitRan, r);
+    ev::SetF32(e, CR::dZoom, zoom);
   };
   struct Case {
     float ownZoom, x;
@@ -282,7 +279,7 @@ TEST_F(CollideCommands, ZoomedCirclesScaleRadiusAndCentre) {
     RunLine({kHitChkZoomCir, 7, 9});
     EXPECT_EQ(RetVal(), c.hit ? 1 : 0);
     EXPECT_EQ(HitDir(8), c.hit ? 64 : 77);
-    ev::SetI32(8, kHitDir, 77);
+    ev::SetI32(8, CR::cHitDir, 77);
   }
 }
 
@@ -444,15 +441,15 @@ TEST_F(CollideCommands, ReflectingCirclesMoveOutAndMirrorTheAngle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Char(kOwn, 0, 0, 10);
-    ev::SetI32(kOwn, kMAngle, c.angle);
-    ev::SetF32(kOwn, kMSpeed, 4);
+    ev::SetI32(kOwn, CR::cMAngle, c.angle);
+    ev::SetF32(kOwn, CR::cMSpeed, 4);
     Speeds(kOwn, 1, 2);
     Char(8, c.tx, c.ty, 10);
     RunLine({kHitReflectCir, 7, 9, 50});
     EXPECT_NEAR(X(kOwn), c.x, 1e-4);
     EXPECT_NEAR(Y(kOwn), c.y, 1e-4);
-    EXPECT_EQ(ev::I32(kOwn, kMAngle), c.newAngle);
-    EXPECT_FLOAT_EQ(ev::F32(kOwn, kMSpeed), 2);
+    EXPECT_EQ(ev::I32(kOwn, CR::cMAngle), c.newAngle);
+    EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cMSpeed), 2);
     EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cXadd), 1);  // speeds untouched
     EXPECT_EQ(HitDir(8), c.dir);
     EXPECT_EQ(HitEvt(8), kOwn);
@@ -460,20 +457,20 @@ TEST_F(CollideCommands, ReflectingCirclesMoveOutAndMirrorTheAngle) {
   }
   // The factor from variable a4; later targets meet the moved position.
   Char(kOwn, 0, 0, 10);
-  ev::SetF32(kOwn, kMSpeed, 4);
+  ev::SetF32(kOwn, CR::cMSpeed, 4);
   SetVar(F(3), 0.25f);
   Char(7, 15, 0, 10);
   Char(8, -8, 0, 4);
   RunLine({kHitReflectCir, 7, 9, 50, F(3)});
   EXPECT_EQ(RetVal(), 2);
   EXPECT_NEAR(X(kOwn), 6, 1e-4);  // out of 7 to -5, then out of 8: 3 apart, 14 needed
-  EXPECT_FLOAT_EQ(ev::F32(kOwn, kMSpeed), 0.25f);
+  EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cMSpeed), 0.25f);
 }
 
 TEST_F(CollideCommands, ReflectingInsideKeepsTheOwnCircleIn) {
   Char(kOwn, 0, 0, 5);
-  ev::SetI32(kOwn, kMAngle, 192);
-  ev::SetF32(kOwn, kMSpeed, 2);
+  ev::SetI32(kOwn, CR::cMAngle, 192);
+  ev::SetF32(kOwn, CR::cMSpeed, 2);
   Char(8, 18, 0, 20);
   Char(9, 1, 0, 20);  // holds the own circle: no hit
   RunLine({kHitReflectInCir, 5, 9, 150});
@@ -482,8 +479,8 @@ TEST_F(CollideCommands, ReflectingInsideKeepsTheOwnCircleIn) {
   EXPECT_EQ(HitEvt(8), kOwn);
   EXPECT_EQ(HitDir(8), 192);
   EXPECT_NEAR(X(kOwn), 3, 1e-4);
-  EXPECT_EQ(ev::I32(kOwn, kMAngle), 64);
-  EXPECT_FLOAT_EQ(ev::F32(kOwn, kMSpeed), 3);
+  EXPECT_EQ(ev::I32(kOwn, CR::cMAngle), 64);
+  EXPECT_FLOAT_EQ(ev::F32(kOwn, CR::cMSpeed), 3);
   EXPECT_EQ(HitEvt(9), 77);
 }
 
@@ -516,9 +513,9 @@ TEST_F(CollideCommands, BounceExchangesMomentumAlongTheNormal) {
     EXPECT_NEAR(ev::F32(8, CR::cXadd), c.v2, 1e-5);
     EXPECT_NEAR(X(kOwn), c.v1, 1e-5);  // moved one step with the new speed
     EXPECT_NEAR(X(8), 15 + c.v2, 1e-5);
-    EXPECT_NEAR(ev::F32(kOwn, kMSpeed), std::fabs(c.v1), 1e-5);
-    EXPECT_EQ(ev::I32(kOwn, kMAngle), c.v1 < 0 ? 192 : c.v1 > 0 ? 64 : 128);
-    EXPECT_EQ(ev::I32(8, kMAngle), c.v2 < 0 ? 192 : c.v2 > 0 ? 64 : 128);
+    EXPECT_NEAR(ev::F32(kOwn, CR::cMSpeed), std::fabs(c.v1), 1e-5);
+    EXPECT_EQ(ev::I32(kOwn, CR::cMAngle), c.v1 < 0 ? 192 : c.v1 > 0 ? 64 : 128);
+    EXPECT_EQ(ev::I32(8, CR::cMAngle), c.v2 < 0 ? 192 : c.v2 > 0 ? 64 : 128);
   }
   // Without variables both count mass 1 and restitution 1.
   Char(kOwn, 0, 0, 10);
@@ -541,7 +538,7 @@ TEST_F(CollideCommands, BounceExchangesMomentumAlongTheNormal) {
   EXPECT_EQ(RetVal(), 1);
   EXPECT_FLOAT_EQ(X(kOwn), 1);
   EXPECT_FLOAT_EQ(Y(8), 1);
-  EXPECT_FALSE(std::isnan(ev::F32(kOwn, kMSpeed)));
+  EXPECT_FALSE(std::isnan(ev::F32(kOwn, CR::cMSpeed)));
 }
 
 TEST_F(CollideCommands, BounceReadsEachTargetsVariablesAsItsOwn) {
