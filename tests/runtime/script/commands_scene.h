@@ -55,7 +55,7 @@ class CommandScene : public ::testing::Test {
       if (e != kScript) Put(e, velktest::CharacterEvent({.x = 10 * e, .y = 5 * e}));
     // The own event runs the script without motion, already past its first-run reset.
     Put(kOwn, velktest::CharacterEvent({.x = 60, .y = 30, .action = 3, .scriptEvent = kScript}));
-    ev::SetI32(kOwn, 320, 1);
+    ev::SetI32(kOwn, CR::cScrCnt, 1);
     QuitFlag = 0;
     CurrentScene = 1;
     CurrentEventIndex = kOwn;
@@ -115,8 +115,8 @@ class CommandScene : public ::testing::Test {
     VariableSetterTable[slot](ev::Block(event), v);
     CurrentEventIndex = saved;
   }
-  int32_t RetVal() { return ev::I32(kOwn, 288); }
-  int32_t LineCounter() { return ev::I32(kOwn, 284); }
+  int32_t RetVal() { return ev::I32(kOwn, CR::cRetVal); }
+  int32_t LineCounter() { return ev::I32(kOwn, CR::LineCounter); }
 
   // Message boxes shown since the last call (texts are Shift-JIS).
   std::vector<host::test::MessageBoxCall> Boxes() { return host::test::TakeMessageBoxCalls(); }

@@ -39,9 +39,9 @@ class ChoiceMsg : public TextCommandScene {
     pictureCount = 2;
     PictureObjectTable = {pic_, 0, work_, 0};
     PictureTextureTable.assign(4, PictureTexture{});
-    ev::SetI32(kOwn, 1004, kCellH);  // the source rectangle's bottom
-    ev::SetF32(kOwn, 80, 0.0f);
-    ev::SetF32(kOwn, 84, 0.0f);
+    ev::SetI32(kOwn, CR::dDrawY2, kCellH);  // the source rectangle's bottom
+    ev::SetF32(kOwn, CR::cXnpos, 0.0f);
+    ev::SetF32(kOwn, CR::cYnpos, 0.0f);
     Hit(0, 0, 150, 75);
     Blk(kSpeed, 100);
     Blk(kRed, 255);
@@ -290,8 +290,8 @@ TEST_F(ChoiceMsg, MousePicksTheNearestItemAndTheLowerOnTies) {
   MessageTable = {"%3%1A\r\n%4B%?"};
   for (int k = 0; k < 3 && Blk(kState) != 4; ++k) Call();
   ASSERT_EQ(Blk(kState), 4);
-  ev::SetF32(kOwn, 80, 10.0f);
-  ev::SetF32(kOwn, 84, 20.0f);
+  ev::SetF32(kOwn, CR::cXnpos, 10.0f);
+  ev::SetF32(kOwn, CR::cYnpos, 20.0f);
   mouseX_ = 12;
   mouseY_ = 25;
   CallNext(4);

@@ -42,7 +42,8 @@ class MsgText : public TextCommandScene {
     const int32_t ref = kaDraw::CreateObject(kCellW, kCellH, 1);
     host::Surface* saved = kaDraw::Target;
     kaDraw::Target = kaDraw::DrawObjectTable[ref].surface.get();
-    const int32_t x1 = ev::I32(kOwn, 304), y1 = ev::I32(kOwn, 308), x2 = ev::I32(kOwn, 312), y2 = ev::I32(kOwn, 316);
+    const int32_t x1 = ev::I32(kOwn, CR::cHitX1), y1 = ev::I32(kOwn, CR::cHitY1);
+    const int32_t x2 = ev::I32(kOwn, CR::cHitX2), y2 = ev::I32(kOwn, CR::cHitY2);
     if (shadow) {
       kaDraw::BeginTextDrawByIndex(0, 24, 0, 0, 0, 0);
       kaDraw::SetTextColors(0x101010, 0, 1);
@@ -220,10 +221,10 @@ TEST_F(MsgText, BadBlockValuesAreKeptInsideTheMessage) {
 TEST_F(MsgText, WithoutAPictureTheTextGoesToTheBackBuffer) {
   Messages({"Hi"});
   SetBlock(4, 10);
-  ev::SetI32(kOwn, 192, -1);
-  ev::SetF32(kOwn, 1016, 30.7f);
-  ev::SetF32(kOwn, 1020, 20.0f);
-  ev::SetI32(kOwn, 224, 5);
+  ev::SetI32(kOwn, CR::dBMPID, -1);
+  ev::SetF32(kOwn, CR::dXdwpos, 30.7f);
+  ev::SetF32(kOwn, CR::dYdwpos, 20.0f);
+  ev::SetI32(kOwn, CR::LayerOffsetX, 5);
   const auto before = Pixels(pic_);
   kaDraw::FillScreen();
   Call();

@@ -88,7 +88,7 @@ TEST_F(Value, LetFromChoosesTheSourceEvent) {
 TEST_F(Value, LetFromOnTheScratchRecord) {
   const int32_t scratch = kEvents;
   Put(scratch, velktest::CharacterEvent({.action = 3, .scriptEvent = kScript}));
-  ev::SetI32(scratch, 320, 1);
+  ev::SetI32(scratch, CR::cScrCnt, 1);
   SetVar(I(3), 11, kEvents - 1);
   SetVar(F(1), -1, scratch);
   Script({{kLetFrom, F(1), 0, I(3), 0}, {kLetFrom, F(2), -1, I(3), 0}});
@@ -418,10 +418,10 @@ TEST_F(Value, GetDateWritesTheLocalTime) {
 
 TEST_F(Value, FixedFieldWriters) {
   RunLine({kSetHitRect, -4, -8, 12, 16});
-  EXPECT_EQ(ev::I32(kOwn, 304), -4);
-  EXPECT_EQ(ev::I32(kOwn, 308), -8);
-  EXPECT_EQ(ev::I32(kOwn, 312), 12);
-  EXPECT_EQ(ev::I32(kOwn, 316), 16);
+  EXPECT_EQ(ev::I32(kOwn, CR::cHitX1), -4);
+  EXPECT_EQ(ev::I32(kOwn, CR::cHitY1), -8);
+  EXPECT_EQ(ev::I32(kOwn, CR::cHitX2), 12);
+  EXPECT_EQ(ev::I32(kOwn, CR::cHitY2), 16);
 
   struct Case {
     Line line;

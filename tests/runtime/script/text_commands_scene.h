@@ -43,9 +43,9 @@ class TextCommandScene : public CommandScene {
     pictureCount = 1;
     PictureObjectTable = {pic_, 0};
     PictureTextureTable.assign(2, PictureTexture{});
-    ev::SetI32(kOwn, 192, 0);
-    ev::SetI32(kOwn, 200, cellW_);
-    ev::SetI32(kOwn, 204, cellH_);
+    ev::SetI32(kOwn, CR::dBMPID, 0);
+    ev::SetI32(kOwn, CR::CellWidth, cellW_);
+    ev::SetI32(kOwn, CR::CellHeight, cellH_);
   }
   void EndTextScene() {
     MessageTable.clear();
@@ -60,10 +60,10 @@ class TextCommandScene : public CommandScene {
   }
 
   void Hit(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    ev::SetI32(kOwn, 304, x1);
-    ev::SetI32(kOwn, 308, y1);
-    ev::SetI32(kOwn, 312, x2);
-    ev::SetI32(kOwn, 316, y2);
+    ev::SetI32(kOwn, CR::cHitX1, x1);
+    ev::SetI32(kOwn, CR::cHitY1, y1);
+    ev::SetI32(kOwn, CR::cHitX2, x2);
+    ev::SetI32(kOwn, CR::cHitY2, y2);
   }
   // The pixels of an object of the cell size.
   std::vector<uint32_t> Pixels(int32_t slot) {
