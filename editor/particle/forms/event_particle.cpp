@@ -30,8 +30,13 @@ using app::ToSjis;
 
 constexpr int kTwips = 15;
 // The window (11175 x 8625 twips at its design) and its grid, in pixels.
-constexpr int kWindowWidth = 870, kWindowHeight = 575;
+constexpr int kWindowWidth = 745, kWindowHeight = 575;
 constexpr int kRow = 21, kBox = 44;
+// Places across the window are written on a grid of kGridWidth steps, which
+// X() turns into pixels; rows are pixels. Captions that the narrower places
+// do not hold are drawn condensed (FitCaption), never moved.
+constexpr int kGridWidth = 870;
+int X(int steps) { return (steps * kWindowWidth + kGridWidth / 2) / kGridWidth; }
 const QColor kRealColour(0, 192, 192);  // &H00C0C000&
 
 std::string Std(const QString& t) { return ToSjis(t); }
@@ -139,12 +144,13 @@ void EventParticle::build() {
     HScroll[size_t(k)] = h;
     connect(h, &QScrollBar::valueChanged, this, [this, k] { HScroll_Change(k); });
   }
-  auto at = [](QWidget* w, int x, int y, int wd, int h) { w->setGeometry(x, y, wd, h); };
+  auto at = [](QWidget* w, int x, int y, int wd, int h) { w->setGeometry(X(x), y, X(x + wd) - X(x), h); };
   auto label = [this, &at](QWidget* parent, int n, const char* text, int x, int y, int wd) {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
     l->setObjectName(QStringLiteral("Label%1").arg(n));
     Label[size_t(n)] = l;
     at(l, x, y, wd, kRow - 2);
+    app::FitCaption(l);
     return l;
   };
   auto group = [this, &at](int n, const char* caption, int x, int y, int wd, int h) {
@@ -159,6 +165,7 @@ void EventParticle::build() {
     c->setParent(parent);
     c->setText(QString::fromUtf8(caption));
     at(c, x, y, wd, kRow - 2);
+    app::FitCaption(c);
     return c;
   };
   auto box = [this, &at](QWidget* parent, int n, int x, int y, int wd = kBox) {
@@ -176,7 +183,7 @@ void EventParticle::build() {
   auto inBlank = [this](int n, const QLabel* l, int blank) {
     // As wide as the blank allows, at most a box's width.
     const int room = app::CaptionBlank(l, blank).width() - 4;
-    app::PlaceInBlank(Text1[size_t(n)], l, blank, std::clamp(room, 28, kBox));
+    app::PlaceInBlank(Text1[size_t(n)], l, blank, std::clamp(room, 28, X(kBox)));
   };
   auto afterCaption = [this](int n, const QLabel* l) {
     QWidget* b = Text1[size_t(n)];
@@ -189,6 +196,7 @@ void EventParticle::build() {
       auto* o = new QRadioButton(QString::fromUtf8(c), g);
       o->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(prefix)).arg(i));
       at(o, xs.begin()[i], 16, widths.begin()[i], kRow - 2);
+      app::FitCaption(o);
       arr[size_t(i++)] = o;
     }
   };
@@ -197,7 +205,7 @@ void EventParticle::build() {
   QLabel* l37 = label(this, 37, "原点同期イベント：　　 　　　　 ＜選択：", 6, 6, 240);
   box(this, 33, 0, 6);
   inBlank(33, l37, 0);
-  list(this, 3, app::CaptionEnd(l37) + 2, 5, 150);
+  list(this, 3, 0, 5, 150)->move(app::CaptionEnd(l37) + 2, 5);
   check(this, 4, "描画後に計算", 408, 6, 104);
   label(this, 8, "移動計算方法：", 514, 6, 86);
   list(this, 1, 600, 5, 190);
@@ -223,7 +231,7 @@ void EventParticle::build() {
   label(this, 2, "履歴数：", 6, y, 130);
   box(this, 1, 140, y);
   y += kRow;
-  QLabel* l4 = label(this, 4, "生存時間（フレーム）：　　　　　　　+", 6, y, 236);
+  QLabel* l4 = label(this, 4, "生存時間（フレーム）：　　　　　　　+", 6, y, 188);
   box(this, 2, 0, y);
   inBlank(2, l4, 0);
   box(this, 71, 0, y);
@@ -235,7 +243,7 @@ void EventParticle::build() {
   label(this, 6, "フレームスキップ：", 6, y, 130);
   box(this, 4, 140, y);
   y += kRow;
-  QLabel* l7 = label(this, 7, "⊿タイム：              　　　　　　　 Y", 6, y, 236);
+  QLabel* l7 = label(this, 7, "⊿タイム：              　　　　　　　 Y", 6, y, 188);
   box(this, 5, 0, y);
   inBlank(5, l7, 0);
   box(this, 72, 0, y);
@@ -245,8 +253,8 @@ void EventParticle::build() {
   y += kRow;
   Frame10 = new DirectionGauge(this);
   Frame10->move(6, y + 2);
-  options(Option3, "Option3", {"全フレーム", "Aのみ", "Bのみ"}, group(5, "描画フレーム", 54, y, 188, 42), {6, 84, 136},
-          {76, 50, 50});
+  options(Option3, "Option3", {"全フレーム", "Aのみ", "Bのみ"}, group(5, "描画フレーム", 60, y, 182, 42), {4, 80, 130},
+          {74, 48, 48});
   Option3[0]->setChecked(true);
   y += 48;
   label(this, 9, "描画方法：", 6, y, 64);
@@ -320,23 +328,23 @@ void EventParticle::build() {
   box(f1, 9, 212, r);
   box(f1, 42, 212, r);
   r += kRow;
-  label(f1, 49, "■位置方位(256)：", 20, r, 98);
-  box(f1, 47, 118, r);
-  label(f1, 50, "■加算値：", 164, r, 54);
-  box(f1, 48, 218, r, 40);
-  check(f1, 2, "即更新", 260, r, 54);
-  check(f1, 11, "補", 314, r, 30);
+  label(f1, 49, "■位置方位(256)：", 20, r, 92);
+  box(f1, 47, 112, r, 40);
+  label(f1, 50, "■加算値：", 154, r, 52);
+  box(f1, 48, 206, r, 40);
+  check(f1, 2, "即更新", 248, r, 58);
+  check(f1, 11, "補", 306, r, 38);
   r += kRow;
   label(f1, 53, "位置方位範囲(+-)：", 20, r, 98);
   box(f1, 50, 118, r);
   r += kRow;
   check(f1, 7, "", 4, r, 16);
-  label(f1, 14, "■移動方向(256)：", 20, r, 98);
-  box(f1, 10, 118, r);
-  label(f1, 45, "■加算値：", 164, r, 54);
-  box(f1, 43, 218, r, 40);
-  check(f1, 3, "即更新", 260, r, 54);
-  check(f1, 12, "補", 314, r, 30);
+  label(f1, 14, "■移動方向(256)：", 20, r, 92);
+  box(f1, 10, 112, r, 40);
+  label(f1, 45, "■加算値：", 154, r, 52);
+  box(f1, 43, 206, r, 40);
+  check(f1, 3, "即更新", 248, r, 58);
+  check(f1, 12, "補", 306, r, 38);
   r += kRow;
   label(f1, 15, "移動方向範囲(+-)：", 20, r, 98);
   box(f1, 11, 118, r);
@@ -441,7 +449,9 @@ void EventParticle::build() {
   l67->setStyleSheet(QStringLiteral("color: rgb(128, 0, 0);"));
   l67->setWordWrap(true);
   l67->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  l67->resize(mw - 20, 2 * kRow + 4);
+  l67->resize(X(mw - 20), 2 * kRow + 4);
+  l67->setFont(font());
+  app::FitCaption(l67);
   QWidget* pAct = page("ACTIVE中");
   r = 4;
   label(pAct, 70, "生成：", 6, r, 70);
@@ -455,7 +465,7 @@ void EventParticle::build() {
 
   // Right column: draw offset and range, the per-particle and whole-emitter
   // groups, map collisions, keys.
-  const int rx = 600, rw = kWindowWidth - rx - 6;
+  const int rx = 600, rw = kGridWidth - rx - 6;
   y = 30;
   label(this, 72, "描画オフセット：", rx, y, 96);
   box(this, 66, rx + 100, y);
@@ -539,6 +549,17 @@ void EventParticle::build() {
   label(f9, 52, "摩擦：", 168, 16 + kRow, 50);
   box(f9, 64, 218, 16 + kRow, 36);
   label(this, 64, "(Ctrl+S) 上書き更新  (F9) プレビュー更新", rx, kWindowHeight - kRow - 4, rw);
+
+  // Captions the window switches to later are fitted now, at the widest.
+  auto fitAlso = [](QLabel* l, const QString& other) {
+    const QString first = l->text();
+    l->setText(other);
+    app::FitCaption(l);
+    l->setText(first);
+  };
+  fitAlso(lblInfo, QStringLiteral("※原点同期イベントにマップ描画イベントを指定してください。"));
+  fitAlso(Label[49], QStringLiteral("■位置方位(4096)："));
+  fitAlso(Label[14], QStringLiteral("■移動方向(4096)："));
 
   // Named members point at the array members.
   Text2 = TextR[2];

@@ -1,11 +1,15 @@
 #include "editor/particle/forms/event_particle.h"
 #include "editor/script/forms/sound_music.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
+#include <vector>
 
 #include "editor/app/main_toolbar.h"
 #include "editor/app/hotkeys.h"
+#include "editor/kit/form_layout.h"
 #include "formats/blocks.h"
 #include "tests/editor/app/app_test_support.h"
 
@@ -565,6 +569,88 @@ TEST_F(ParticleWindow, EveryBoxIsCaptionedAsItsSlotAndRowsKeepTheirOrder) {
   EXPECT_GT(range->y(), speed->y());
   EXPECT_LT(w->width(), 1024);
   EXPECT_EQ(w->height(), 575);
+}
+
+// Where a control draws, in window coordinates: a label only its caption's
+// extent (its boxes may stand in the caption's blanks or after it).
+QRect Drawn(const QWidget* c, const QWidget* window) {
+  QRect r(c->mapTo(window, QPoint(0, 0)), c->size());
+  if (auto* l = qobject_cast<const QLabel*>(c); l && !l->wordWrap()) {
+    const QFontMetrics fm(l->font());
+    r.setWidth(std::min(r.width(), fm.horizontalAdvance(l->text())));
+  }
+  return r;
+}
+
+bool InABlankOf(const QWidget* box, const QWidget* caption, const QWidget* window) {
+  auto* l = qobject_cast<const QLabel*>(caption);
+  if (!l || !l->parentWidget()) return false;
+  const QRect r(box->mapTo(window, QPoint(0, 0)), box->size());
+  for (int n = 0;; ++n) {
+    QRect blank = editor::app::CaptionBlank(l, n);
+    if (blank.isNull()) return false;
+    blank.moveTopLeft(l->parentWidget()->mapTo(window, blank.topLeft()));
+    if (blank.adjusted(-2, -4, 2, 4).intersects(r) && r.left() >= blank.left() - 2) return true;
+  }
+}
+
+// The window keeps its 745 x 575 pixels (11175 x 8625 twips) on every page
+// the methods and switches open: whatever is shown lies inside the window,
+// shows its caption whole and stands clear of everything else shown.
+TEST_F(ParticleWindow, EveryPageFitsTheWindowWithNothingOverlapping) {
+  const struct {
+    int move, draw;
+    bool circular, screenRange;
+    int angleRes;
+  } pages[] = {
+      {0, 0, false, false, 256},  {2, 11, false, true, 256},  {3, 16, true, false, 256},
+      {4, 18, true, true, 4096},  {5, 17, false, false, 256}, {6, 27, false, true, 4096},
+      {7, 19, false, false, 256}, {8, 0, true, false, 256},   {9, 16, false, true, 256},
+      {10, 18, false, false, 256}, {11, 0, false, false, 256}, {12, 16, true, true, 256},
+      {13, 11, false, false, 4096},
+  };
+  for (const auto& p : pages) {
+    SCOPED_TRACE(::testing::Message() << "move " << p.move << ", draw " << p.draw << ", circular " << p.circular
+                                      << ", screen range " << p.screenRange << ", steps " << p.angleRes);
+    editor::State().gAngleRes = p.angleRes;
+    Open();
+    EXPECT_EQ(w->size(), QSize(745, 575));
+    w->Combo[1]->setCurrentIndex(p.move);
+    if (p.move == 3 || p.move == 6) w->Combo[3]->setCurrentIndex(2);  // a map origin opens the collision group
+    w->Combo[2]->setCurrentIndex(p.draw);
+    w->Check[1]->setChecked(p.circular);
+    w->Check[5]->setChecked(p.screenRange);
+    if (p.move == 3 || p.move == 6) ASSERT_FALSE(w->Frame[9]->isHidden());
+    for (int tab = 0; tab < w->SSTab1->count(); ++tab) {
+      w->SSTab1->setCurrentIndex(tab);
+      std::vector<QWidget*> shown;
+      for (QWidget* c : w->findChildren<QWidget*>()) {
+        static const char* const kinds[] = {"Text", "Combo", "Check", "Option", "HScroll", "Label",
+                                            "Shape", "Frame10", "Command", "lblInfo"};
+        const QString name = c->objectName();
+        if (!c->isVisibleTo(w.get()) || !std::any_of(std::begin(kinds), std::end(kinds), [&](const char* k) {
+              return name.startsWith(QLatin1String(k));
+            }))
+          continue;
+        if (auto* l = qobject_cast<QLabel*>(c); l && l->text().isEmpty()) continue;
+        shown.push_back(c);
+        const QRect r(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+        EXPECT_TRUE(w->rect().contains(r)) << name.toStdString() << " leaves the window";
+        EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << name.toStdString() << " leaves its group";
+        EXPECT_TRUE(editor::app::CaptionFits(c)) << name.toStdString() << " is cut";
+      }
+      for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+          QWidget* a = shown[i];
+          QWidget* b = shown[j];
+          if (Drawn(a, w.get()).intersects(Drawn(b, w.get())) && !InABlankOf(a, b, w.get()) &&
+              !InABlankOf(b, a, w.get()))
+            ADD_FAILURE() << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString()
+                          << " on tab " << tab;
+        }
+    }
+    w.reset();
+  }
 }
 
 }  // namespace
