@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kAdd = 14, kLoop = 16, kJump = 5, kEnd = 8;
+constexpr int32_t kAdd = 14, kLoop = 16, kJump = 5, kEnd = 8, kDiv = 98;
 constexpr int32_t kB0 = 100, kB1 = 101, kB2 = 102;
 constexpr int32_t kLoopCount = 400000;  // (b): 2 lines per round, inside one step budget
 
@@ -78,6 +78,10 @@ void RunGuardFrames(benchmark::State& state, const formats::ScriptLine& body) {
 // (a) add lines.
 void BM_StepGuardFrame(benchmark::State& state) { RunGuardFrames(state, Line(kAdd, kB0, 0, 100, 0)); }
 BENCHMARK(BM_StepGuardFrame)->Unit(benchmark::kMillisecond);
+
+// (a) with lines the loop leaves to their handlers: div b0 by 1.00.
+void BM_StepGuardFrameHandlerLines(benchmark::State& state) { RunGuardFrames(state, Line(kDiv, kB0, 0, 100, 0)); }
+BENCHMARK(BM_StepGuardFrameHandlerLines)->Unit(benchmark::kMillisecond);
 
 // The loop's own cost: the same frame with empty lines.
 void BM_StepGuardFrameEmptyLines(benchmark::State& state) { RunGuardFrames(state, Line(0)); }

@@ -105,6 +105,15 @@ namespace {
 enum FastCommand : int32_t { kFastEmpty = 0, kFastJump = 5, kFastEnd = 8, kFastAdd = 14, kFastMul = 15,
                              kFastLoop = 16, kFastSub = 32 };
 constexpr int32_t kFastCommands[] = {kFastEmpty, kFastJump, kFastEnd, kFastAdd, kFastMul, kFastLoop, kFastSub};
+constexpr uint64_t kFastSet = [] {
+  uint64_t m = 0;
+  for (int32_t k : kFastCommands) m |= uint64_t{1} << k;
+  return m;
+}();
+// In the loop's mask: a handler ran since the mask was taken; the next line the loop could
+// run itself takes it again (handler-only stretches never pay for it).
+constexpr uint64_t kMaskStale = uint64_t{1} << 63;
+static_assert((kFastSet & kMaskStale) == 0);
 
 // The handlers the flow and value families register, to tell a replaced slot from a built-in one.
 const ScriptCommandHandler* BuiltInHandlers() {
@@ -314,7 +323,8 @@ void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* se
   uint8_t* block = BlockAt(base, own);
   const uint8_t* lines = BlockAt(base, scriptEvent);
   // The step count and the line counter live in locals while the loop runs its own
-  // commands; the global and the block are brought up to date around every handler.
+  // commands (none of which reads either); the global and the block are brought up to
+  // date around every handler and when the loop ends.
   uint64_t fast = FastCommandMask(getters, setters);
   int32_t steps = ScriptStepCounter;
   for (;;) {
@@ -333,12 +343,16 @@ void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* se
       }
       ++steps;
       const uint8_t* l = lines + line * kLineBytes;
-      int32_t next = RunFast(fast, RdI32(l, 0), l, block, line);
+      const int32_t command = RdI32(l, 0);
+      if ((fast & kMaskStale) && static_cast<uint32_t>(command) < 64u && (kFastSet >> command & 1u)) [[unlikely]]
+        fast = FastCommandMask(getters, setters);
+      int32_t next = RunFast(fast, command, l, block, line);
       if (next == kNotRun) [[unlikely]] {
         ScriptStepCounter = steps;
+        WrI32(block, CR::LineCounter, line);
         RunHandler(base, getters, setters, own, l);
         // A handler may have replaced table slots, counted steps or moved the counter.
-        fast = FastCommandMask(getters, setters);
+        fast |= kMaskStale;
         steps = ScriptStepCounter;
         if (loop.callRequested) {
           loop.callRequested = false;
@@ -351,10 +365,10 @@ void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* se
         }
         next = static_cast<int32_t>(static_cast<uint32_t>(RdI32(block, CR::LineCounter)) + 1u);
       }
-      WrI32(block, CR::LineCounter, next);
       line = next;
     }
     if (called) continue;
+    WrI32(block, CR::LineCounter, line);
     // The current script ended, normally or by the step guard: back to its caller, on with
     // the line after the call; a caller whose next line is past its end ends as well.
     bool resumed = false;

@@ -161,6 +161,33 @@ TEST_F(InlineCommands, CountedLoopsAndTheStepGuardMatchTheHandlers) {
   ExpectSame(lines, {0, 0, 0, 5}, "empty lines");
 }
 
+// A handler that replaces add's slot in the middle of a run: the next add line must go to the
+// new handler, not run in place.
+int32_t ReplacedAddCalls = 0;
+void CountingAdd(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+                 int32_t a4) {
+  ++ReplacedAddCalls;
+  Original[kAdd](base, g, s, own, a1, a2, a3, a4);
+}
+constexpr int32_t kReplaceAdd = 299;
+void ReplaceAdd(uint8_t*, VariableGetter*, VariableSetter*, int32_t, int32_t, int32_t, int32_t, int32_t) {
+  ScriptCommandTable[kAdd] = &CountingAdd;
+}
+
+TEST_F(InlineCommands, AHandlerReplacingACommandMidRunIsHeard) {
+  Original[kAdd] = ScriptCommandTable[kAdd];
+  const ScriptCommandHandler savedReplace = ScriptCommandTable[kReplaceAdd];
+  ScriptCommandTable[kReplaceAdd] = &ReplaceAdd;
+  ReplacedAddCalls = 0;
+  PutScript(kScript, {L(kAdd, kB0, 0, 100), L(kReplaceAdd), L(kAdd, kB0, 0, 100), L(kAdd, kB0, 0, 100), L(kEnd)});
+  PutChar(kOwn, kScript);
+  Frame(kOwn);
+  EXPECT_EQ(ReplacedAddCalls, 2);
+  EXPECT_EQ(Get(kB0, kOwn), 3.0f);
+  ScriptCommandTable[kAdd] = Original[kAdd];
+  ScriptCommandTable[kReplaceAdd] = savedReplace;
+}
+
 TEST_F(InlineCommands, PlainSlotsReadAndWriteAsTheirAccessors) {
   // Every slot the loop reaches in place stores and reads back as its setter and getter do.
   for (int32_t slot = 1; slot < script::kVariableCount; ++slot) {
