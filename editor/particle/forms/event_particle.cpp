@@ -206,9 +206,9 @@ void EventParticle::build() {
   box(this, 33, 0, 6);
   inBlank(33, l37, 0);
   list(this, 3, 0, 5, 150)->move(app::CaptionEnd(l37) + 2, 5);
-  check(this, 4, "描画後に計算", 408, 6, 104);
-  label(this, 8, "移動計算方法：", 514, 6, 86);
-  list(this, 1, 600, 5, 190);
+  check(this, 4, "描画後に計算", 400, 6, 104);
+  label(this, 8, "移動計算方法：", 506, 6, 80);
+  list(this, 1, 588, 5, 206);  // wide enough for its longest method
   Command1 = new QPushButton(QStringLiteral("OK"), this);
   Command1->setObjectName(QStringLiteral("Command1"));
   Command1->setDefault(true);
