@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "formats/blocks.h"
 #include "runtime/core/animation.h"
 #include "runtime/core/events.h"
 
@@ -26,25 +27,25 @@ class AnimationTest : public ::testing::Test {
 
   // Last frames of patterns 0, 1, ...
   static void Patterns(std::vector<int32_t> lasts) {
-    ev::SetI32(kAnim, 12, int32_t(lasts.size()) - 1);
+    ev::SetI32(kAnim, 4 * formats::AnimDataBlock::kPatternCountWord, int32_t(lasts.size()) - 1);
     for (size_t k = 0; k < lasts.size(); ++k) ev::SetI32(kAnim, 16 + 4 * int(k), lasts[k]);
   }
   static void Grid(int perRow, int w, int h, int originY) {
-    ev::SetI32(kChar, 196, perRow);
-    ev::SetI32(kChar, 200, w);
-    ev::SetI32(kChar, 204, h);
-    ev::SetI32(kChar, 104, originY);
+    ev::SetI32(kChar, CR::CellsPerRow, perRow);
+    ev::SetI32(kChar, CR::CellWidth, w);
+    ev::SetI32(kChar, CR::CellHeight, h);
+    ev::SetI32(kChar, CR::cAnimY, originY);
   }
   static void Show(int pattern, int frame, int wait = 0) {
-    ev::SetI16(kChar, 120, int16_t(pattern));
+    ev::SetI16(kChar, CR::cNowAnm, int16_t(pattern));
     ev::SetI16(kChar, CR::cNowFrm, int16_t(frame));
-    ev::SetI32(kChar, 64, pattern);
+    ev::SetI32(kChar, CR::ShownPattern, pattern);
     ev::SetI32(kChar, CR::cAnimSp, wait);
     ev::SetI32(kChar, CR::cAnmCnt, 0);
   }
   static int Frame() { return ev::I16(kChar, CR::cNowFrm); }
   static int Step() { return StepAnimation(ev::Block(kChar)); }
-  static int RetVal() { return ev::I32(kChar, 288); }
+  static int RetVal() { return ev::I32(kChar, CR::cRetVal); }
   static std::vector<int32_t> Rect() {
     return {ev::I32(kChar, CR::dDrawX1), ev::I32(kChar, CR::dDrawY1), ev::I32(kChar, CR::dDrawX2),
             ev::I32(kChar, CR::dDrawY2)};
@@ -74,7 +75,7 @@ TEST_F(AnimationTest, FrameSequencesAndWrapResults) {
       EXPECT_EQ(Step(), c.results[i]) << "step " << i;
       EXPECT_EQ(Frame(), c.frames[i]) << "step " << i;
       EXPECT_EQ(RetVal(), c.results[i]) << "step " << i;
-      EXPECT_EQ(ev::I32(kChar, 64), c.pattern);
+      EXPECT_EQ(ev::I32(kChar, CR::ShownPattern), c.pattern);
     }
   }
 }
@@ -111,10 +112,10 @@ TEST_F(AnimationTest, PatternChangeTakesEffectDespiteTheWait) {
   Patterns({3, 7});
   Show(0, 2, 5);
   ev::SetI32(kChar, CR::cAnmCnt, 4);
-  ev::SetI16(kChar, 120, 1);  // a script switches the pattern
+  ev::SetI16(kChar, CR::cNowAnm, 1);  // a script switches the pattern
   EXPECT_EQ(Step(), 1);
   EXPECT_EQ(Frame(), 4);
-  EXPECT_EQ(ev::I32(kChar, 64), 1);
+  EXPECT_EQ(ev::I32(kChar, CR::ShownPattern), 1);
   EXPECT_EQ(ev::I32(kChar, CR::cAnmCnt), 5);
 }
 
@@ -151,7 +152,7 @@ TEST_F(AnimationTest, UnusableDataLeavesFrameAndRectangleAlone) {
     SCOPED_TRACE(c.name);
     Show(c.pattern, 1);
     ev::SetI32(kChar, CR::AnimEvent, c.animId);
-    ev::SetI32(kChar, 196, c.perRow);
+    ev::SetI32(kChar, CR::CellsPerRow, c.perRow);
     ev::SetI32(kChar, CR::dDrawX1, 55);
     EXPECT_EQ(Step(), 1);
     EXPECT_EQ(StepAnimationBack(ev::Block(kChar)), 1);
@@ -173,7 +174,7 @@ TEST_F(AnimationTest, HugeWordsDoNotOverflow) {
   EXPECT_EQ(Step(), 0);
   EXPECT_EQ(RetVal(), 0);
   EXPECT_EQ(Frame(), 0);
-  EXPECT_EQ(ev::I32(kChar, 64), 2);
+  EXPECT_EQ(ev::I32(kChar, CR::ShownPattern), 2);
   // Row 0, the cell origin at INT32_MAX: the bottom wraps as an int32 word.
   EXPECT_EQ(Rect(), (std::vector<int32_t>{0, INT32_MAX, INT32_MAX, -2}));
 

@@ -174,7 +174,7 @@ TEST_F(ParticleCommands, NonParticleEventIsAScriptError) {
                         {188, "hit_particle_ref"}, {191, "hit_part_cir_ref"}, {203, "hit_particle_h"}};
   for (const Case& c : cases) {
     QuitFlag = 0;
-    ev::SetI32(kOwn, 288, 77);
+    ev::SetI32(kOwn, CR::cRetVal, 77);
     RunLine({c.cmd, kOther, 1, 0, 0});
     EXPECT_EQ(QuitFlag, 1) << c.name;
     EXPECT_EQ(RetVal(), 77) << c.name;
@@ -257,8 +257,8 @@ TEST_F(ParticleCommands, CollisionEmittersFireOnlyAtParticleEvents) {
 
 TEST_F(ParticleCommands, CircleHitIsStrictAndPutsTheParticleOnTheRim) {
   ev::SetI32(kOwn, kHitRan, 10);
-  ev::SetI32(kOwn, 984, 0);
-  ev::SetI32(kOwn, 988, 0);
+  ev::SetI32(kOwn, CR::cCentX, 0);
+  ev::SetI32(kOwn, CR::cCentY, 0);
   Particle(kPart, 0, 60, 42, 60, 42);   // 12 below the centre: not inside
   Particle(kPart, 1, 71.9f, 30, 71.9f, 30);  // 11.9 to the right
   SetFld(kPart, 1, particle::kSpeed, 2.0f);
@@ -301,8 +301,8 @@ TEST_F(ParticleCommands, RangeSkipsOtherKindsSilently) {
   EXPECT_EQ(QuitFlag, 0);
   EXPECT_TRUE(Boxes().empty());
   ev::SetI32(kOwn, kHitRan, 20);  // centre (60, 30): the particles lie 14.1 away
-  ev::SetI32(kOwn, 984, 0);
-  ev::SetI32(kOwn, 988, 0);
+  ev::SetI32(kOwn, CR::cCentX, 0);
+  ev::SetI32(kOwn, CR::cCentY, 0);
   RunLine({244, 7, kOther, 1, 1});
   EXPECT_EQ(RetVal(), 3);
   EXPECT_EQ(Age(7, 0), 0);  // killed with a trail of one point
@@ -317,7 +317,7 @@ TEST_F(ParticleCommands, GroupTestsTheOwnEventAndItsActiveChildren) {
   EXPECT_EQ(RetVal(), 1);
   // An active child (event 7 with parent 7 - 1 = the own event) to the right.
   ev::SetStatus(7, ev::kActive);
-  ev::SetI32(7, 16, -1);
+  ev::SetI32(7, CR::cParent, -1);
   ev::SetF32(7, CR::cXnpos, 140);
   ev::SetF32(7, CR::cYnpos, 30);
   for (int k = 0; k < 4; ++k) ev::SetI32(7, kSize + 4 * k, ev::I32(kOwn, kSize + 4 * k));
@@ -331,13 +331,13 @@ TEST_F(ParticleCommands, GroupTestsTheOwnEventAndItsActiveChildren) {
 }
 
 TEST_F(ParticleCommands, ZoomedRectangleGrowsAboutThePictureCentre) {
-  ev::SetF32(kOwn, 184, 200.0f);
+  ev::SetF32(kOwn, CR::dZoom, 200.0f);
   ev::SetI32(kOwn, kSize + 8, 16);
   ev::SetI32(kOwn, kSize + 12, 16);
-  ev::SetI32(kOwn, 992, 0);
-  ev::SetI32(kOwn, 996, 0);
-  ev::SetI32(kOwn, 1000, 16);
-  ev::SetI32(kOwn, 1004, 16);
+  ev::SetI32(kOwn, CR::dDrawX1, 0);
+  ev::SetI32(kOwn, CR::dDrawY1, 0);
+  ev::SetI32(kOwn, CR::dDrawX2, 16);
+  ev::SetI32(kOwn, CR::dDrawY2, 16);
   struct Case {
     float x;
     bool hit;
