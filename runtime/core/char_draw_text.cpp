@@ -425,5 +425,4 @@ void InstallCharDrawText() {
   SetCharDrawRoutines(43, {nullptr, nullptr, &NumberAddBlend3D});
   SetCharDrawRoutines(46, {nullptr, nullptr, &StrNumNorBlend3D});
   SetCharDrawRoutines(47, {nullptr, nullptr, &StrNumAddBlend3D});
-  Platform.drawDebugText = [](int32_t x, int32_t y, const std::string& text) { DrawDebugTextLine(x, y, text); };
 }

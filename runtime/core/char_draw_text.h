@@ -55,6 +55,5 @@ void Debug32(int32_t id);           // 37
 void Debug16(int32_t id);
 }  // namespace chardraw
 
-// Registers these methods in the draw table and fills the platform's debug
-// text hook.
+// Registers these methods in the draw table.
 void InstallCharDrawText();

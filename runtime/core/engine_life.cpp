@@ -12,18 +12,24 @@
 #include "host/core/random.h"
 #include "runtime/core/char_draw.h"
 #include "runtime/core/event_runtime.h"
+#include "runtime/core/frame_step.h"
 #include "runtime/core/map_draw.h"
 #include "runtime/core/particle_draw.h"
 #include "runtime/core/particle_move.h"
-#include "runtime/core/frame_step.h"
 #include "runtime/core/platform_ops.h"
+#include "runtime/core/routine_tables.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_loader.h"
 #include "runtime/core/scene_readers.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/runtime_globals.h"
-#include "runtime/core/routine_tables.h"
+#include "runtime/core/startup.h"
 #include "runtime/core/warning_box.h"
+#include "runtime/platform/blits.h"
+#include "runtime/platform/d3d.h"
+#include "runtime/platform/d3d_objects.h"
+#include "runtime/platform/flat.h"
+#include "runtime/platform/input.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/preview_link.h"
 #include "runtime/script/angles.h"
@@ -61,7 +67,7 @@ bool CommandLineHas(const char* option) { return CommandLine.find(option) != std
 
 void EndRun() {
   ShutdownEngine();
-  if (Platform.endScreen) Platform.endScreen();
+  Platform.endScreen();
 }
 
 void SecondTick() {
@@ -123,8 +129,8 @@ void InitEngine() {
   // Square, as large as the game's longer side: the draw methods put areas of
   // up to GameHeight rows into it, which a portrait game needs.
   DrawWorkSide = std::max(GameWidth, GameHeight);
-  DrawWorkObject = Platform.createObject ? Platform.createObject(DrawWorkSide, DrawWorkSide, 1) : 0;
-  SysFontObject = Platform.loadObject ? Platform.loadObject("SYSFONT", 2) : 0;
+  DrawWorkObject = Platform.createObject(DrawWorkSide, DrawWorkSide, 1);
+  SysFontObject = Platform.loadObject("SYSFONT", 2);
   if (QuitFlag) return;
 
   SceneLoadRequest = 1;
@@ -138,7 +144,7 @@ void InitEngine() {
   sScrOut = 0;
   HitCorrection = 0.999f;
   for (auto& r : ReplayedInput) r = 0;  // replayed keys last one frame
-  if (Platform.resetInputAssignments) Platform.resetInputAssignments();
+  kaSystem::ResetInputAssignments();
   std::memset(GlobalVariableBlock, 0, sizeof GlobalVariableBlock);
 
   for (const SceneRow& row : SceneRows) {
@@ -149,13 +155,16 @@ void InitEngine() {
       if (title.size() > 511) title.resize(511);
       kaSystem::ReportPreviewLinkRefusal();
     }
-    if (Platform.setWindowTitle) Platform.setWindowTitle(title);
+    Platform.setWindowTitle(title);
   }
-  if (Use3D == 1 && Platform.createFullScreenFlat) FullScreenFlat = Platform.createFullScreenFlat();
+  if (Use3D == 1) {
+    const int32_t flat = ka4D::Flat::Create();
+    FullScreenFlat = flat == 0 ? -1 : flat;
+  }
   if (NoVsync) VsyncMode = 0;
-  if (Platform.tuneLibraryLoaded && Platform.tuneLibraryLoaded() && Platform.tuneReady) {
+  if (Platform.tuneLibraryLoaded()) {
     std::string error;
-    if (!Platform.tuneReady(&error)) {
+    if (!ReadyTuneLibrary(&error)) {
       std::string text = Sjis("VelkE: pxtoneの初期化に失敗しました。: pxtone: ") + error;
       if (text.size() > 511) text.resize(511);
       WarnBoxSjis(text);
@@ -168,18 +177,16 @@ void ShutdownEngine() {
   if (ShutdownDone || ScreenFailed) return;
   TeardownScene();
   FreeSceneList();
-  if (Platform.freeObject) {
-    if (DrawWorkObject) Platform.freeObject(DrawWorkObject);
-    if (SysFontObject) Platform.freeObject(SysFontObject);
-  }
+  if (DrawWorkObject) Platform.freeObject(DrawWorkObject);
+  if (SysFontObject) Platform.freeObject(SysFontObject);
   DrawWorkObject = SysFontObject = 0;
   FreeCarryOver();
-  if (FullScreenFlat != -1 && Platform.releasePrimitive) Platform.releasePrimitive(FullScreenFlat);
+  if (FullScreenFlat != -1) ka4D::ReleasePrimitive(FullScreenFlat);
   FullScreenFlat = -1;
-  if (Platform.tuneLibraryLoaded && Platform.tuneLibraryLoaded()) {
-    if (Platform.tuneStop) Platform.tuneStop();
-    if (Platform.tuneRelease) Platform.tuneRelease();
-    if (Platform.tuneShutdown) Platform.tuneShutdown();
+  if (Platform.tuneLibraryLoaded()) {
+    StopTune();
+    ReleaseTune();
+    ShutdownTuneLibrary();
   }
   ShutdownDone = 1;
 }
@@ -251,17 +258,17 @@ void Relaunch(int32_t mode, int32_t color) {
 
 void InitStep() {
   if (InitDone == 0 && ScreenFailed == 0) {
-    if (!CommandLineHas("-no3d") && Platform.beginScene3D && Platform.beginScene3D()) {
+    if (!CommandLineHas("-no3d") && Platform.beginScene3D()) {
       Use3D = 1;
-      if (Platform.clear3D) Platform.clear3D();
-      if (Platform.endScene3D) Platform.endScene3D();
+      ka4D::Clear();
+      ka4D::EndScene();
     } else {
       Direct3DSetting = 0;
       Use3D = 0;
     }
     InitEngine();
-    if (Platform.fillScreen) Platform.fillScreen(0);
-    if (Platform.present) Platform.present();
+    kaDraw::FillScreen();
+    Platform.present();
     if (QuitFlag) EndRun();
     InitDone = 1;
   } else {

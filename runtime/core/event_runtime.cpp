@@ -9,11 +9,14 @@
 #include "runtime/core/particles.h"
 #include "runtime/core/path.h"
 #include "runtime/core/platform_ops.h"
-#include "runtime/core/scene_tables.h"
-#include "runtime/core/runtime_globals.h"
 #include "runtime/core/routine_tables.h"
+#include "runtime/core/runtime_globals.h"
+#include "runtime/core/scene_tables.h"
 #include "runtime/core/warning_box.h"
 #include "runtime/core/window_proc.h"
+#include "runtime/platform/d3d.h"
+#include "runtime/platform/screen.h"
+#include "runtime/platform/system.h"
 #include "runtime/script/script_machine.h"
 
 namespace {
@@ -76,7 +79,7 @@ void DrawCharacterTimed(int32_t c, int32_t method) {
 
 void DirectDraw(int32_t id) {
   if (Use3D) {
-    if (Platform.setTextureFilter) Platform.setTextureFilter(1, 1);
+    Platform.setTextureFilter(1, 1);
     MinFilterState = 1;
     MagFilterState = 1;
   }
@@ -164,7 +167,7 @@ void DrawLayer(int32_t L, int order) {
   if (Use3D) {
     MinFilterState = ev::I32(L, CR::dWaveWt) != 0 ? 2 : 1;
     MagFilterState = ev::I32(L, CR::dWaveSz) != 0 ? 2 : 1;
-    if (Platform.setTextureFilter) Platform.setTextureFilter(MinFilterState, MagFilterState);
+    Platform.setTextureFilter(MinFilterState, MagFilterState);
   }
   const float s = ev::F32(L, CR::dZoom) * 0.01f;
   const float cx = static_cast<float>(ev::I32(L, CR::cCentX));
@@ -216,12 +219,11 @@ void ApplyClip(int32_t l, int32_t t, int32_t r, int32_t b) {
   const int32_t top = std::max(0, ClipEdge(t, ScreenOffsetY));
   const int32_t right = std::min(GameWidth, ClipEdge(r, ScreenOffsetX));
   const int32_t bottom = std::min(GameHeight, ClipEdge(b, ScreenOffsetY));
-  if (Platform.setClipRect) {
-    const int32_t sw = Platform.screenWidth ? Platform.screenWidth() : GameWidth;
-    const int32_t sh = Platform.screenHeight ? Platform.screenHeight() : GameHeight;
-    Platform.setClipRect(std::max(0, left), std::max(0, top), std::min(right, sw), std::min(bottom, sh));
-  }
-  if (Use3D && Platform.setViewport3D) Platform.setViewport3D(left, top, right - left, bottom - top);
+  // Before a screen exists (tests of the event passes) the game size stands in.
+  const int32_t sw = kaDraw::State.screenWidth > 0 ? kaDraw::State.screenWidth : GameWidth;
+  const int32_t sh = kaDraw::State.screenHeight > 0 ? kaDraw::State.screenHeight : GameHeight;
+  Platform.setClipRect(std::max(0, left), std::max(0, top), std::min(right, sw), std::min(bottom, sh));
+  if (Use3D) ka4D::SetViewport(left, top, right, bottom);
 }
 
 void ActionAnimated(int32_t id, bool sleepAtWrap) {
@@ -359,7 +361,7 @@ void ActionInitOnly(int32_t id) {
 void ActionMouseCursor(int32_t id) {
   if (ev::I32(id, CR::cScrCnt) == 0) {
     ResetMotion(id);
-    if (Platform.setCursorPos) Platform.setCursorPos(ev::I32(id, CR::cInitX), ev::I32(id, CR::cInitY));
+    kaSystem::SetCursorToClient(ev::I32(id, CR::cInitX), ev::I32(id, CR::cInitY));
   }
   ev::SetF32(id, CR::cXnpos, static_cast<float>(GameMouseX));
   ev::SetF32(id, CR::cYnpos, static_cast<float>(GameMouseY));

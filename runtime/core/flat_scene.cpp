@@ -58,17 +58,6 @@ void InstallFlatDrawHooks() {
 
 void InstallDirect3D() {
   ka4D::InstallScreenHooks();
-  Platform.loadTexture = [](const std::string& path, int32_t* alpha) { return ka4D::LoadTextureWithMask(path, alpha); };
-  Platform.releasePrimitive = [](int32_t handle) { ka4D::ReleasePrimitive(handle); };
-  Platform.createFullScreenFlat = [] {
-    const int32_t flat = ka4D::Flat::Create();
-    return flat == 0 ? -1 : flat;
-  };
-  Platform.setViewport3D = [](int32_t x, int32_t y, int32_t w, int32_t h) { ka4D::SetViewport(x, y, x + w, y + h); };
-  Platform.setTextureFilter = [](int32_t min, int32_t mag) { ka4D::SetTextureFilter(min, mag); };
-  Platform.beginScene3D = [] { return ka4D::BeginScene(); };
-  Platform.clear3D = [] { ka4D::Clear(); };
-  Platform.endScene3D = [] { ka4D::EndScene(); };
   InstallFlatDrawHooks();
   MapFlat.textureSize = [](int32_t flat, float* w, float* h) { return ka4D::FlatTextureSize(flat, w, h); };
   MapFlat.drawQuad = [](int32_t flat, const MapQuadVertex* c) {

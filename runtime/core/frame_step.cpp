@@ -9,13 +9,14 @@
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/flat_scene.h"
 #include "runtime/core/platform_ops.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_loader.h"
 #include "runtime/core/scene_tables.h"
 #include "runtime/core/startup.h"
-#include "runtime/core/runtime_globals.h"
 #include "runtime/core/warning_box.h"
 #include "runtime/core/window_proc.h"
+#include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/primitives.h"
@@ -58,7 +59,7 @@ int64_t Elapsed(uint32_t from, uint32_t to) { return static_cast<int32_t>(to - f
 
 void EndRun() {
   ShutdownEngine();
-  if (Platform.endScreen) Platform.endScreen();
+  Platform.endScreen();
 }
 
 void SetRefreshMode(int32_t mode) {
@@ -164,7 +165,7 @@ void DrawLoadGraph() {
     for (int32_t x : {160, 320, 480}) line(x, 0, x, 8, 0xffff00);
     kaDraw::UnlockScreen();
   }
-  if (Platform.drawDebugText) {
+  {
     char text[32];
     std::snprintf(text, sizeof text, "FPS:%03d", static_cast<int>(MeasuredFps));
     Platform.drawDebugText(GameWidth - 64, 0, text);
@@ -373,7 +374,7 @@ void StepFrame() {
   DecodeInput();
   // D. Drawing.
   if (Paused == 0 && TempStateWritten == 0) {
-    if (Platform.fillScreen) Platform.fillScreen(0);
+    kaDraw::FillScreen();
     if (Use3D) RunPassIn3DScene(&RunEventPass);
     else RunEventPass();
     sMse_LC = sMse_RC = sMse_LP = sMse_RP = sMse_LD = sMse_RD = 0;

@@ -3,8 +3,10 @@
 #include "host/core/clock.h"
 #include "host/window/window.h"
 #include "runtime/core/engine_life.h"
+#include "runtime/core/frame_step.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/runtime_globals.h"
+#include "runtime/platform/input.h"
 
 int RunMainLoop() {
   TickState = 1;
@@ -23,9 +25,9 @@ int RunMainLoop() {
     }
     FrameDelta = static_cast<float>(static_cast<uint32_t>(host::timeGetTime() - LastTickTime) / 1000.0);
     LastTickTime = host::timeGetTime();
-    if (Platform.pollInput) Platform.pollInput();
+    kaSystem::PollInput();
     TickTime = host::timeGetTime();
     EngineTick();
-    if (Platform.endOfTick) Platform.endOfTick();
+    EndOfTick();
   }
 }

@@ -133,7 +133,7 @@ void FlatWalk(int32_t mode, int32_t id, int32_t offX, int32_t offY, int32_t col,
   Sheet s;
   if (!ReadSheet(id, s)) return;
   if (!FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha || !FlatDraw.drawFlat) return;
-  if (Platform.setTextureFilter) Platform.setTextureFilter(1, 1);
+  Platform.setTextureFilter(1, 1);
   FlatDraw.setBlendMode(mode);
   FlatDraw.setFlatAlpha(flat, 1.0f);
   WalkCells(s, offX, offY, col, row, l, t, r, b, [&](int32_t x, int32_t y, const int32_t* src) {
@@ -169,7 +169,7 @@ void ZoomedLayer(bool additive, int32_t id, int32_t offX, int32_t offY, int32_t 
     inset = 0.5f;
     if (zoomPercent != 100.0f) far = -0.9f;
   }
-  if (Platform.setTextureFilter) Platform.setTextureFilter(MinFilterState, MagFilterState);
+  Platform.setTextureFilter(MinFilterState, MagFilterState);
 
   const int32_t blend = ev::I32(id, CR::dBlend);
   if (!FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha) return;

@@ -456,7 +456,7 @@ void StepParticleEmitter(int32_t e) {
   if (PSlot(e, pslot::kSpeedIncPerParticle) != 0) SetPSlot(e, pslot::kSpeed, savedSpeed);
 
   const int32_t sound = PSlot(e, pslot::kSoundRowPlus1);
-  if (sound != 0 && emitted > 0 && Platform.soundAvailable && Platform.soundAvailable()) {
+  if (sound != 0 && emitted > 0 && Platform.soundAvailable()) {
     if (sound < 1 || sound > static_cast<int32_t>(SoundTable.size())) {
       EventDefinitionError(e, kWhatEmission, kMsgSound);
       return;
@@ -605,7 +605,7 @@ void DrawParticleEvent(int32_t e) {
   if (Use3D) {
     MinFilterState = PSlot(e, pslot::kSmoothShrink) ? 2 : 1;
     MagFilterState = PSlot(e, pslot::kSmoothEnlarge) ? 2 : 1;
-    if (Platform.setTextureFilter) Platform.setTextureFilter(MinFilterState, MagFilterState);
+    Platform.setTextureFilter(MinFilterState, MagFilterState);
   }
   const int32_t style = PSlot(e, pslot::kDrawMethod);
   if (method == 11) {

@@ -32,15 +32,6 @@ void InstallRuntimeSound() {
     return r;
   };
   kaDraw::Hooks.releaseSound = [] { kaSound::ReleaseSound(); };
-  Platform.soundAvailable = [] { return kaSound::SoundAvailable != 0; };
-  Platform.loadSound = [](const std::string& path, int32_t mix) { return kaSound::LoadObject(path, mix); };
-  Platform.freeSound = [](int32_t object) { kaSound::FreeObject(object); };
-  Platform.loadOgg = [](const std::string& path, int32_t* stream) { return kaSound::LoadObjectOgg(path, stream); };
-  Platform.freeOggStream = [](int32_t stream) { kaSound::FreeOggStream(stream); };
-  Platform.openMusicSlot = [](const std::string& path) { return kaSound::OpenMusicSlot(path); };
-  Platform.setMusicSlotVolume = [](int32_t slot, int32_t v) { kaSound::SetMusicSlotVolume(slot, v); };
-  Platform.closeMusicSlot = [](int32_t slot) { kaSound::CloseMusicSlot(slot); };
-  Platform.togglePauseMusicSlot = [](int32_t slot) { kaSound::TogglePauseMusicSlot(slot); };
   // A file's end is found on the mixer's thread; the window procedure handles it on the main one.
   kaSound::detail::musicSlotEndNotice = [] {
     if (MainWindow) host::PostMessage(MainWindow, kMusicSlotEventMessage, 0, 0);
@@ -64,15 +55,6 @@ void InstallRuntimeSound() {
 void InstallRuntimePlatform() {
   kaDraw::FindBitmapResource = &RuntimeBitmapResource;
   kaDraw::Hooks.shutdownEngine = &ShutdownEngine;
-  Platform.loadObject = [](const std::string& path, int32_t kind) { return kaDraw::LoadObject(path, kind); };
-  Platform.createObject = [](int32_t w, int32_t h, int32_t kind) { return kaDraw::CreateObject(w, h, kind); };
-  Platform.freeObject = [](int32_t slot) { kaDraw::FreeObject(slot); };
-  Platform.fillScreen = [](int32_t) { kaDraw::FillScreen(); };
-  Platform.present = [] { kaDraw::Present(); };
-  Platform.setClipRect = [](int32_t l, int32_t t, int32_t r, int32_t b) { kaDraw::SetClip(l, t, r, b); };
-  Platform.screenWidth = [] { return kaDraw::State.screenWidth; };
-  Platform.screenHeight = [] { return kaDraw::State.screenHeight; };
-  Platform.endScreen = [] { kaDraw::End(); };
   InstallRuntimeSound();
 }
 

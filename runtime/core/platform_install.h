@@ -1,5 +1,5 @@
 #pragma once
-// Connects the runtime core to the platform layer's services that exist:
-// image objects, the built-in bitmap resource, clearing, presenting, the
-// drawing clip and the screen's end. Called once by start-up.
+// Connects the platform layer to the runtime: the built-in bitmap resource,
+// the engine's shutdown, the sound volumes and the music and notice messages.
+// Called once by start-up.
 void InstallRuntimePlatform();

@@ -1,8 +1,10 @@
 #pragma once
-// What the runtime core calls of the platform layer and of the parts built
-// elsewhere (paths, animation, particles, the script machine's extras). The
-// owners fill these at start-up; an empty entry means the service does not
-// exist: nothing is loaded or drawn for it and nothing pretends it was.
+// The seams of the runtime core: the services its tests replace with fakes
+// that record calls or inject failures. Every entry starts as the runtime's
+// own service (the platform_default routines below), so nothing needs filling
+// at start-up; a test that swaps an entry puts the defaults back with
+// `Platform = PlatformOps{}` (or `Motion = MotionOps{}`). Everything else the
+// core calls directly.
 
 #include <cstdint>
 #include <string>
@@ -11,69 +13,69 @@
 #include "runtime/core/frame_step.h"
 #include "runtime/script/script_machine.h"
 
+
+namespace platform_default {
+int32_t LoadObject(const std::string& pathSjis, int32_t kind);
+int32_t CreateObject(int32_t width, int32_t height, int32_t kind);
+void FreeObject(int32_t slot);
+void Present();
+int32_t LoadTexture(const std::string& pathSjis, int32_t* alpha);
+void SetClipRect(int32_t l, int32_t t, int32_t r, int32_t b);
+void SetTextureFilter(int32_t min, int32_t mag);
+bool BeginScene3D();
+bool SoundAvailable();
+int32_t LoadSound(const std::string& pathSjis, int32_t mix);
+void FreeSound(int32_t object);
+int32_t LoadOgg(const std::string& pathSjis, int32_t* stream);
+void FreeOggStream(int32_t stream);
+int32_t OpenMusicSlot(const std::string& pathSjis);
+void CloseMusicSlot(int32_t slot);
+bool TuneLibraryLoaded();
+void DrawDebugText(int32_t x, int32_t y, const std::string& text);
+void SetWindowTitle(const std::string& titleSjis);
+const int32_t* InputAssignRecords();
+void EndScreen();
+}  // namespace platform_default
+
 struct PlatformOps {
   // Image objects: load (stored path, kind 1 system / 2 default memory) -> slot, 0 = failed.
-  int32_t (*loadObject)(const std::string& pathSjis, int32_t kind) = nullptr;
-  int32_t (*createObject)(int32_t width, int32_t height, int32_t kind) = nullptr;
-  void (*freeObject)(int32_t slot) = nullptr;
-  void (*fillScreen)(int32_t color) = nullptr;
-  void (*present)() = nullptr;
+  int32_t (*loadObject)(const std::string& pathSjis, int32_t kind) = &platform_default::LoadObject;
+  int32_t (*createObject)(int32_t width, int32_t height, int32_t kind) = &platform_default::CreateObject;
+  void (*freeObject)(int32_t slot) = &platform_default::FreeObject;
+  void (*present)() = &platform_default::Present;
   // Textures: (stored path, out alpha flag) -> texture slot, 0 = failed.
-  int32_t (*loadTexture)(const std::string& pathSjis, int32_t* alpha) = nullptr;
-  void (*releasePrimitive)(int32_t handle) = nullptr;
-  int32_t (*createFullScreenFlat)() = nullptr;  // -1 when none
-  // Drawing clip (exclusive right and bottom) and the screen size it is cut to.
-  void (*setClipRect)(int32_t l, int32_t t, int32_t r, int32_t b) = nullptr;
-  int32_t (*screenWidth)() = nullptr;
-  int32_t (*screenHeight)() = nullptr;
-  // Direct3D viewport and texture filters (1 point, 2 linear).
-  void (*setViewport3D)(int32_t x, int32_t y, int32_t w, int32_t h) = nullptr;
-  void (*setTextureFilter)(int32_t min, int32_t mag) = nullptr;
-  bool (*beginScene3D)() = nullptr;  // the first tick's probe
-  void (*clear3D)() = nullptr;
-  void (*endScene3D)() = nullptr;
+  int32_t (*loadTexture)(const std::string& pathSjis, int32_t* alpha) = &platform_default::LoadTexture;
+  // Drawing clip (exclusive right and bottom).
+  void (*setClipRect)(int32_t l, int32_t t, int32_t r, int32_t b) = &platform_default::SetClipRect;
+  // Direct3D texture filters (1 point, 2 linear) and the first tick's probe.
+  void (*setTextureFilter)(int32_t min, int32_t mag) = &platform_default::SetTextureFilter;
+  bool (*beginScene3D)() = &platform_default::BeginScene3D;
   // Sound: load (stored path, mix count) -> object or -1; available = a device exists.
-  bool (*soundAvailable)() = nullptr;
-  int32_t (*loadSound)(const std::string& pathSjis, int32_t mix) = nullptr;
-  void (*freeSound)(int32_t object) = nullptr;
+  bool (*soundAvailable)() = &platform_default::SoundAvailable;
+  int32_t (*loadSound)(const std::string& pathSjis, int32_t mix) = &platform_default::LoadSound;
+  void (*freeSound)(int32_t object) = &platform_default::FreeSound;
   // Ogg music objects: (stored path, out stream handle) -> sound object.
-  int32_t (*loadOgg)(const std::string& pathSjis, int32_t* stream) = nullptr;
-  void (*freeOggStream)(int32_t stream) = nullptr;
+  int32_t (*loadOgg)(const std::string& pathSjis, int32_t* stream) = &platform_default::LoadOgg;
+  void (*freeOggStream)(int32_t stream) = &platform_default::FreeOggStream;
   // Music slots: open -> slot 0..127, or 128 when none is free.
-  int32_t (*openMusicSlot)(const std::string& pathSjis) = nullptr;
-  void (*setMusicSlotVolume)(int32_t slot, int32_t hundredthsDb) = nullptr;
-  void (*closeMusicSlot)(int32_t slot) = nullptr;
-  void (*togglePauseMusicSlot)(int32_t slot) = nullptr;
-  // Outside music library.
-  bool (*tuneLibraryLoaded)() = nullptr;
-  void (*tuneStop)() = nullptr;
-  void (*tuneRelease)() = nullptr;
-  void (*tuneShutdown)() = nullptr;
+  int32_t (*openMusicSlot)(const std::string& pathSjis) = &platform_default::OpenMusicSlot;
+  void (*closeMusicSlot)(int32_t slot) = &platform_default::CloseMusicSlot;
+  // Outside music library bound.
+  bool (*tuneLibraryLoaded)() = &platform_default::TuneLibraryLoaded;
   // Debug text (the built-in font sheet) at a screen position.
-  void (*drawDebugText)(int32_t x, int32_t y, const std::string& text) = nullptr;
-  // Window title (Shift-JIS) and cursor placement at a client position.
-  void (*setWindowTitle)(const std::string& titleSjis) = nullptr;
-  void (*setCursorPos)(int32_t clientX, int32_t clientY) = nullptr;
-  // Input state cleared at scene teardown (keys, assignment records).
-  void (*clearInputState)() = nullptr;
-  // Input assignment records: defaults at start, the seven records (46 int32 each) for save files.
-  void (*resetInputAssignments)() = nullptr;
-  const int32_t* (*inputAssignRecords)() = nullptr;
-  // Reads input once per tick.
-  void (*pollInput)() = nullptr;
-  // End of every tick: the per-tick mouse button flags and the system cursor over the window.
-  void (*endOfTick)() = nullptr;
-  // Outside music library start: false with the library's error text.
-  bool (*tuneReady)(std::string* error) = nullptr;
+  void (*drawDebugText)(int32_t x, int32_t y, const std::string& text) = &platform_default::DrawDebugText;
+  // Window title (Shift-JIS).
+  void (*setWindowTitle)(const std::string& titleSjis) = &platform_default::SetWindowTitle;
+  // The seven input assignment records (46 int32 each) for save files.
+  const int32_t* (*inputAssignRecords)() = &platform_default::InputAssignRecords;
   // Ends the screen (after ShutdownEngine).
-  void (*endScreen)() = nullptr;
+  void (*endScreen)() = &platform_default::EndScreen;
 };
 
-// The steps the runtime core tests watch or replace: the reset of position,
-// path and pattern at an event's first frame, one animation step (0 when the
-// pattern wrapped), the filling of the map draw table, one running frame and
-// the script run of a particle's scratch event. Every entry starts as the runtime's own routine; a test that
-// swaps one puts the defaults back with `Motion = MotionOps{}`.
+// The steps of the event runtime its tests watch or replace: the reset of
+// position, path and pattern at an event's first frame, one animation step (0
+// when the pattern wrapped), the filling of the map draw table, one running
+// frame and the script run of a particle's scratch event.
 namespace motion_default {
 void ResetEventMotion(int32_t id);
 void FillMapDrawTable(int32_t use3d, int32_t direct3dSetting);

@@ -280,9 +280,8 @@ int32_t WriteInputSection(std::vector<uint8_t>& out) {
   out.push_back('J');
   const size_t at = out.size();
   out.resize(at + kInputAssignRecords * kInputAssignRecordSize, 0);
-  if (Platform.inputAssignRecords)
-    if (const int32_t* rec = Platform.inputAssignRecords())
-      std::memcpy(out.data() + at, rec, kInputAssignRecords * kInputAssignRecordSize);
+  if (const int32_t* rec = Platform.inputAssignRecords())
+    std::memcpy(out.data() + at, rec, kInputAssignRecords * kInputAssignRecordSize);
   return 0;
 }
 

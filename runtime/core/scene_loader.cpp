@@ -14,10 +14,14 @@
 #include "runtime/core/frame_step.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/platform_ops.h"
-#include "runtime/platform/report.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/core/scene_readers.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/core/startup.h"
+#include "runtime/platform/d3d_objects.h"
+#include "runtime/platform/input.h"
+#include "runtime/platform/music_slots.h"
+#include "runtime/platform/report.h"
 
 namespace {
 
@@ -95,7 +99,7 @@ void Stage4Usage() {
 }
 
 int32_t LoadObject(const std::string& path, int32_t kind) {
-  return Platform.loadObject ? Platform.loadObject(path, kind) : 0;
+  return Platform.loadObject(path, kind);
 }
 
 void LoadPictureRow(size_t row, bool texture3dt) {
@@ -105,13 +109,13 @@ void LoadPictureRow(size_t row, bool texture3dt) {
   const int32_t bits = PictureUsageFlags[static_cast<size_t>(p)];
   PictureTexture& tex = PictureTextureTable[static_cast<size_t>(p)];
   if (texture3dt) {
-    if ((bits & kUseTexture) && Use3D == 1 && Platform.loadTexture) {
+    if ((bits & kUseTexture) && Use3D == 1) {
       tex.slot = Platform.loadTexture(path, &tex.alpha);
       if (!(bits & kUseAlpha)) tex.alpha = 0;
     }
     if (bits & kUseObject) PictureObjectTable[static_cast<size_t>(p)] = LoadObject(path, 1);
   } else {
-    if (Direct3DSetting == 1 && (bits & kUseTexture) && Use3D == 1 && Platform.loadTexture) {
+    if (Direct3DSetting == 1 && (bits & kUseTexture) && Use3D == 1) {
       tex.slot = Platform.loadTexture(path, &tex.alpha);
       tex.alpha = 0;
     }
@@ -131,23 +135,21 @@ void LoadMusicRow(size_t row) {
     e.type = 2;
   } else if (has(".ogg") || has(".OGG")) {
     e.type = 3;
-    if (Platform.loadOgg) e.object = Platform.loadOgg(path, &e.stream);
+    e.object = Platform.loadOgg(path, &e.stream);
   } else {
     e.type = 1;
     e.slot = kAudioNoSlot;
-    if (Platform.openMusicSlot) {
-      const int32_t slot = Platform.openMusicSlot(path);
-      e.slot = static_cast<int16_t>(slot >= 0 && slot <= 127 ? slot : kAudioNoSlot);
-    }
-    if (e.slot >= 0 && e.slot <= 127 && Platform.setMusicSlotVolume)
-      Platform.setMusicSlotVolume(e.slot, -10000 + static_cast<int32_t>(std::trunc(10000.0 * MusicVolume)));
+    const int32_t slot = Platform.openMusicSlot(path);
+    e.slot = static_cast<int16_t>(slot >= 0 && slot <= 127 ? slot : kAudioNoSlot);
+    if (e.slot >= 0 && e.slot <= 127)
+      kaSound::SetMusicSlotVolume(e.slot, -10000 + static_cast<int32_t>(std::trunc(10000.0 * MusicVolume)));
   }
   AudioTable.push_back(e);
 }
 
 void LoadSoundRow(size_t row) {
   // Without a sound device the scene runs silent: the entry is -1 and the run goes on.
-  if (!Platform.loadSound || (Platform.soundAvailable && !Platform.soundAvailable())) {
+  if (!Platform.soundAvailable()) {
     SoundTable.push_back(-1);
     return;
   }
@@ -157,7 +159,7 @@ void LoadSoundRow(size_t row) {
 }
 
 void DrawProgress(const std::string& text) {
-  if (Platform.drawDebugText) Platform.drawDebugText(4, GameHeight - 13, text);
+  Platform.drawDebugText(4, GameHeight - 13, text);
 }
 
 int32_t Stage2() {
@@ -271,7 +273,7 @@ int32_t LoadSceneStep() {
       std::vector<int32_t>().swap(PictureUsageFlags);
       if (sLoadIf != 0) {
         DrawProgress("Initialize...         ");
-        if (Platform.present) Platform.present();
+        Platform.present();
       }
       LoaderStage = 0;
       return 1;
@@ -346,12 +348,12 @@ void ReportDrawStats() {
 
 void TeardownScene() {
   auto release = [](int32_t h) {
-    if (h != 0 && Platform.releasePrimitive) Platform.releasePrimitive(h);
+    if (h != 0) ka4D::ReleasePrimitive(h);
   };
   for (int32_t h : EventFlatTable) release(h);
   std::vector<int32_t>().swap(EventFlatTable);
   auto freeObj = [](int32_t slot) {
-    if (slot != 0 && Platform.freeObject) Platform.freeObject(slot);
+    if (slot != 0) Platform.freeObject(slot);
   };
   // Every non-zero slot is freed: after a load that stopped part way, the
   // system copies of the loaded pictures lie beyond 2 * picturesDone.
@@ -362,15 +364,15 @@ void TeardownScene() {
   std::vector<int32_t>().swap(PictureUsageFlags);
   for (const AudioEntry& e : AudioTable) {
     if (e.type == 1 && e.slot >= 0 && e.slot <= 127) {
-      if (Platform.closeMusicSlot) Platform.closeMusicSlot(e.slot);
+      Platform.closeMusicSlot(e.slot);
     } else if (e.type == 3) {
-      if (e.stream != 0 && Platform.freeOggStream) Platform.freeOggStream(e.stream);
-      if (Platform.freeSound) Platform.freeSound(e.object);
+      if (e.stream != 0) Platform.freeOggStream(e.stream);
+      Platform.freeSound(e.object);
     }
   }
   std::vector<AudioEntry>().swap(AudioTable);
   for (int32_t s : SoundTable)
-    if (s != -1 && Platform.freeSound) Platform.freeSound(s);
+    if (s != -1) Platform.freeSound(s);
   std::vector<int32_t>().swap(SoundTable);
   std::vector<std::unique_ptr<MapRecord>>().swap(MapTable);
   if (EventArray) {
@@ -381,23 +383,23 @@ void TeardownScene() {
   FreeTextTable();
   std::vector<int32_t>().swap(SaveNameRows);
   std::vector<int32_t>().swap(FontRows);
-  if (Platform.tuneLibraryLoaded && Platform.tuneLibraryLoaded()) {
-    if (Platform.tuneStop) Platform.tuneStop();
-    if (Platform.tuneRelease) Platform.tuneRelease();
+  if (Platform.tuneLibraryLoaded()) {
+    StopTune();
+    ReleaseTune();
   }
   // A key held across the change starts the new scene released.
   std::fill(std::begin(GameKeys), std::end(GameKeys), 0);
   InputChangeLast = 0;
-  if (Platform.clearInputState) Platform.clearInputState();
+  kaSystem::ClearInputAssignments();
   host::srand(static_cast<uint32_t>(RandomSeed));
   HalfFrameFlag = 1;
   ReportDrawStats();
 }
 
 void TogglePauseSceneMusic() {
-  if (SceneLoading || EngineEnding || !Platform.togglePauseMusicSlot) return;
+  if (SceneLoading || EngineEnding) return;
   for (const AudioEntry& e : AudioTable)
-    if (e.type == 1 && e.slot >= 0 && e.slot <= 127) Platform.togglePauseMusicSlot(e.slot);
+    if (e.type == 1 && e.slot >= 0 && e.slot <= 127) kaSound::TogglePauseMusicSlot(e.slot);
 }
 
 void FreeSceneList() {

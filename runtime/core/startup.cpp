@@ -331,25 +331,6 @@ void BindLibraries() {
   };
   script::Tune.stop = [] { return int32_t(reinterpret_cast<int (*)()>(Pxtone().fn[kStop])()); };
   script::Tune.lastError = [] { return reinterpret_cast<const char* (*)()>(Pxtone().fn[kLastError])(); };
-  Platform.tuneLibraryLoaded = [] { return Pxtone().loaded; };
-  Platform.tuneStop = [] { reinterpret_cast<int (*)()>(Pxtone().fn[kStop])(); };
-  Platform.tuneRelease = [] { reinterpret_cast<int (*)()>(Pxtone().fn[kTuneRelease])(); };
-  Platform.tuneShutdown = [] {
-    PxtoneApi& p = Pxtone();
-    reinterpret_cast<int (*)()>(p.fn[kRelease])();
-    p.loaded = false;
-    p.lib.Close();
-  };
-  Platform.tuneReady = [](std::string* error) {
-    PxtoneApi& p = Pxtone();
-    using ReadyFn = int (*)(void*, int, int, int, float, int, void*);
-    const int ok = reinterpret_cast<ReadyFn>(p.fn[kReady])(MainWindow, 2, 22050, 16, 0.1f, 1, nullptr);
-    if (ok == 0 && error) {
-      const char* text = reinterpret_cast<const char* (*)()>(p.fn[kLastError])();
-      *error = text ? text : "";
-    }
-    return ok != 0;
-  };
 }
 
 bool AskFullScreen() {
@@ -422,11 +403,6 @@ void InstallRuntimeLinks() {
   l.cursorClipped = &kaSystem::cursorConfined;
   l.clipCursorToWindow = [] { kaSystem::ClipCursorToWindow(); };
   l.releaseCursorClip = [] { kaSystem::UnclipCursor(); };
-  Platform.setWindowTitle = [](const std::string& title) {
-    if (MainWindow) host::SetWindowText(MainWindow, title);
-  };
-  Platform.setCursorPos = [](int32_t x, int32_t y) { kaSystem::SetCursorToClient(x, y); };
-  Platform.endOfTick = &EndOfTick;
 
   auto& sys = kaSystem::detail::hooks;
   sys.isWindowed = [] { return FullScreenActive == 0; };
@@ -456,10 +432,6 @@ void InstallRuntimeLinks() {
   kaSystem::InstallInputHooks();
   kaSystem::detail::inputHooks.windowActive = &WindowActive;
   kaSystem::detail::inputHooks.tickTime = &TickTime;
-  Platform.pollInput = &kaSystem::PollInput;
-  Platform.resetInputAssignments = &kaSystem::ResetInputAssignments;
-  Platform.clearInputState = &kaSystem::ClearInputAssignments;
-  Platform.inputAssignRecords = [] { return static_cast<const int32_t*>(&kaSystem::InputAssign[0][0]); };
   FrameInput.count = [] { return kaSystem::inputCount; };
   FrameInput.at = [](int32_t i) {
     const kaSystem::InputEvent& e = kaSystem::InputQueue[i];
@@ -492,6 +464,36 @@ void InstallRuntimeLinks() {
 }
 
 }  // namespace
+
+bool TuneLibraryLoaded() { return Pxtone().loaded; }
+
+void StopTune() {
+  if (Pxtone().loaded) reinterpret_cast<int (*)()>(Pxtone().fn[kStop])();
+}
+
+void ReleaseTune() {
+  if (Pxtone().loaded) reinterpret_cast<int (*)()>(Pxtone().fn[kTuneRelease])();
+}
+
+void ShutdownTuneLibrary() {
+  PxtoneApi& p = Pxtone();
+  if (!p.loaded) return;
+  reinterpret_cast<int (*)()>(p.fn[kRelease])();
+  p.loaded = false;
+  p.lib.Close();
+}
+
+bool ReadyTuneLibrary(std::string* error) {
+  PxtoneApi& p = Pxtone();
+  if (!p.loaded) return true;
+  using ReadyFn = int (*)(void*, int, int, int, float, int, void*);
+  const int ok = reinterpret_cast<ReadyFn>(p.fn[kReady])(MainWindow, 2, 22050, 16, 0.1f, 1, nullptr);
+  if (ok == 0 && error) {
+    const char* text = reinterpret_cast<const char* (*)()>(p.fn[kLastError])();
+    *error = text ? text : "";
+  }
+  return ok != 0;
+}
 
 namespace {
 

@@ -32,6 +32,15 @@ int32_t FindOption(std::string_view option);
 // with the start-up failure box and ScreenFailed, then the first ticks again.
 void RestartScreen();
 
+// The outside music library, bound at start when it is present. Each call
+// does nothing (Ready succeeds) while it is not loaded.
+bool TuneLibraryLoaded();
+void StopTune();
+void ReleaseTune();
+void ShutdownTuneLibrary();
+// Readies the library for the main window: false with the library's error text.
+bool ReadyTuneLibrary(std::string* error);
+
 // Refresh-mode calls made while the options are read; tests record them.
 extern void (*StartupSetRefreshMode)(int32_t mode);
 

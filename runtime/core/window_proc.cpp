@@ -39,7 +39,7 @@ void DesktopSizeNow(int32_t* w, int32_t* h) {
 
 void EndRunNow() {
   ShutdownEngine();
-  if (Platform.endScreen) Platform.endScreen();
+  Platform.endScreen();
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ void InitScriptCommands() {
   }
   for (auto reg : kFamilies) reg(ScriptCommandTable);
   // Without sound output the sound-effect command does nothing and reports nothing.
-  bool sound = Platform.soundAvailable != nullptr && Platform.soundAvailable();
+  bool sound = Platform.soundAvailable();
   if (!sound) ScriptCommandTable[kPlaySound] = &EmptyCommand;
 }
 

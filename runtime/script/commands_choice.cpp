@@ -88,7 +88,7 @@ PictureTexture* TextureEntry(int64_t index) {
 int32_t EnsureTexture(int64_t entry, int32_t pictureId) {
   PictureTexture* t = TextureEntry(entry);
   if (!t) return 0;
-  if (t->slot == 0 && Platform.loadTexture) {
+  if (t->slot == 0) {
     const PictureTexture* own = TextureEntry(pictureId);
     const int32_t row = own ? own->row : -1;
     if (row >= 0 && static_cast<size_t>(row) < SceneRows.size()) {

@@ -245,8 +245,8 @@ void FlatColorV(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, 
 // ---- Debug prints ----
 
 void Print(int32_t x, int32_t y, const std::string& text, int32_t present) {
-  if (Platform.drawDebugText) Platform.drawDebugText(x, y, text);
-  if (present != 0 && Platform.present) Platform.present();
+  Platform.drawDebugText(x, y, text);
+  if (present != 0) Platform.present();
 }
 
 // The value in the variable's own form: "%d" for 'i', "%.2f" for 'f', nothing for other letters.

@@ -311,7 +311,7 @@ void JoyBtnLearn(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own,
 
 // 142: presents the back buffer now, besides the frame step's own presentation.
 void ScreenFlip(uint8_t*, VariableGetter*, VariableSetter*, int32_t, int32_t, int32_t, int32_t, int32_t) {
-  if (Platform.present) Platform.present();
+  Platform.present();
 }
 
 }  // namespace

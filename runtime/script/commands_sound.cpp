@@ -62,7 +62,7 @@ void SoundRangeError(int32_t own, int32_t command) {
 // Slot numbers compare as 16-bit unsigned values.
 bool SlotOk(const AudioEntry& e) { return static_cast<uint16_t>(e.slot) <= 127; }
 bool TuneOk() {
-  return Platform.tuneLibraryLoaded && Platform.tuneLibraryLoaded() && Tune.isStreaming && Tune.release &&
+  return Platform.tuneLibraryLoaded() && Tune.isStreaming && Tune.release &&
          Tune.load && Tune.setLoop && Tune.start && Tune.setVolume && Tune.stop && Tune.lastError;
 }
 bool OggOk(const AudioEntry& e) { return e.stream != 0; }

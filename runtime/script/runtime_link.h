@@ -25,7 +25,7 @@ struct RuntimeLink {
   int32_t* mouseRightDouble = nullptr;
   int32_t* cursorClipped = nullptr;
   // Moves the system cursor to client-area pixel (x, y) and, with the DirectInput-style mouse
-  // in use, places its position there too. Unset: the runtime's Platform.setCursorPos.
+  // in use, places its position there too. Unset: kaSystem::SetCursorToClient.
   void (*warpCursor)(int32_t x, int32_t y) = nullptr;
   void (*clipCursorToWindow)() = nullptr;     // sets *cursorClipped to 1
   void (*releaseCursorClip)() = nullptr;      // clears *cursorClipped

@@ -7,6 +7,7 @@
 #include "host/core/random.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/window_proc.h"
+#include "runtime/platform/system.h"
 #include "runtime/script/runtime_link.h"
 #include "runtime/script/script_machine.h"
 
@@ -108,7 +109,7 @@ float Flag(bool on) { return on ? 1.0f : 0.0f; }
 int32_t At(const int32_t* p, int k) { return p ? p[k] : 0; }
 int32_t Joy(int joystick, int field) {
   const int32_t* records = Link.joyRecords;
-  if (!records && Platform.inputAssignRecords) records = Platform.inputAssignRecords();
+  if (!records) records = Platform.inputAssignRecords();
   return records ? records[joystick * 46 + field] : 0;
 }
 // Mouse position in game pixels: the platform's link, else the runtime's own copy.
@@ -118,7 +119,7 @@ float GetMouseX(uint8_t*) { return Val(MouseX()); }
 float GetMouseY(uint8_t*) { return Val(MouseY()); }
 void WarpCursor(int32_t x, int32_t y) {
   if (Link.warpCursor) Link.warpCursor(x, y);
-  else if (Platform.setCursorPos) Platform.setCursorPos(x, y);
+  else kaSystem::SetCursorToClient(x, y);
 }
 
 template <int32_t* P> float GetGlobal(uint8_t*) { return static_cast<float>(*P); }

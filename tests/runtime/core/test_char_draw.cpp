@@ -450,8 +450,6 @@ TEST_P(CharDraw, TwoLayersDrawInIdZAndYOrderThroughTheFrameStep) {
   ev::Allocate(9);
   SceneEventHeader = SceneHeader{9, 3, 0, 6, 3, 6};
   SceneViewport = SceneRect{0, 0, 32, 24};
-  Platform.setClipRect = [](int32_t l, int32_t t, int32_t r, int32_t b) { kaDraw::SetClip(l, t, r, b); };
-  Platform.fillScreen = [](int32_t) { kaDraw::FillScreen(); };
   frame_test::Reset();
   presentedFrames.clear();
   uint32_t (*const savedPresent)() = FramePresent;
@@ -528,7 +526,6 @@ class PortraitGame : public ScreenFixture, public ::testing::WithParamInterface<
     ASSERT_EQ(Start(16, 32, GetParam()), 1);
     GameWidth = 16;
     GameHeight = 32;
-    Platform.createObject = [](int32_t w, int32_t h, int32_t kind) { return kaDraw::CreateObject(w, h, kind); };
     InitEngine();
     ASSERT_GT(DrawWorkObject, 0);
   }

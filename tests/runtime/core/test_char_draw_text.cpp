@@ -64,7 +64,6 @@ class TextDraw : public ScreenFixture {
     for (int32_t s : kSlots) saved_.push_back(GetCharDrawRoutines(s));
     FlatDraw = FlatDrawOps{};
     NumberFlatDraw = NumberFlatOps{};
-    Platform.drawDebugText = nullptr;
     SetAngleSteps(256);
     ASSERT_EQ(Start(128, 48, 32), 1);
     GameWidth = 128;
@@ -89,7 +88,6 @@ class TextDraw : public ScreenFixture {
     for (size_t i = 0; i < kSlots.size(); ++i) SetCharDrawRoutines(kSlots[i], saved_[i]);
     FlatDraw = FlatDrawOps{};
     NumberFlatDraw = NumberFlatOps{};
-    Platform.drawDebugText = nullptr;
     ResetRuntime();
     SysFontObject = 0;
     ScreenFixture::TearDown();

@@ -9,6 +9,8 @@
 #include "runtime/core/char_draw_text.h"
 #include "runtime/core/flat_scene.h"
 #include "runtime/core/map_draw.h"
+#include "runtime/platform/d3d_objects.h"
+#include "runtime/platform/flat.h"
 #include "tests/runtime/platform/test_d3d_fixture.h"
 
 using namespace runcore;
@@ -116,7 +118,7 @@ TEST_F(FlatScene, SceneKeyReachesTexturesWithoutTheirOwnAlpha) {
 }
 
 TEST_F(FlatScene, FadeBrightensOrDarkensTheViewportInsideTheClip) {
-  FullScreenFlat = Platform.createFullScreenFlat();
+  FullScreenFlat = ka4D::Flat::Create();
   ASSERT_GT(FullScreenFlat, 0);
   SceneViewport = {8, 8, 40, 40};
   kaDraw::SetClip(0, 0, 32, 48);
@@ -170,7 +172,7 @@ TEST_F(FlatScene, DrawHooksReachTheDevice) {
   float tw = 0, th = 0;
   EXPECT_TRUE(MapFlat.textureSize(flat, &tw, &th));
   EXPECT_EQ(tw, 8.0f);
-  Platform.releasePrimitive(flat);
+  ka4D::ReleasePrimitive(flat);
   EXPECT_FALSE(MapFlat.textureSize(flat, &tw, &th));
 }
 

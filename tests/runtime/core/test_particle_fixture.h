@@ -43,7 +43,6 @@ class ParticleScene : public velk_test::ScreenFixture {
     SceneViewport = SceneRect{0, 0, kW, kH, 0, 0, 0, 0};
     InitParticleMoveFunc();
     depth == 16 ? InitParticleDrawFunc16() : InitParticleDrawFunc32();
-    Platform.setClipRect = [](int32_t l, int32_t t, int32_t r, int32_t b) { kaDraw::SetClip(l, t, r, b); };
     SetViewportClip();
   }
   void TearDown() override {

@@ -369,7 +369,7 @@ TEST_F(Interpreter, CommandsNotBuiltReportThemselves) {
 TEST_F(Interpreter, SoundEffectCommandIsEmptyWithoutSound) {
   Platform.soundAvailable = [] { return false; };
   InitScriptCommands();
-  Platform.soundAvailable = nullptr;
+  Platform = PlatformOps{};
   PutScript(10, {L(kPlaySound, 0, 0, 0), L(kEnd)});
   PutChar(5, 10);
   Frame(5);

@@ -50,7 +50,6 @@ class DrawCmd : public CommandScene {
     GameWidth = kW;
     GameHeight = kH;
     SceneViewport = {0, 0, kW, kH};
-    Platform.setClipRect = &kaDraw::SetClip;
     Platform.drawDebugText = [](int32_t x, int32_t y, const std::string& t) { printed.push_back({x, y, t}); };
     Platform.present = [] { ++presents; };
     script::Flat3D.setFlatColor = [](int32_t f, float r, float g, float b) { flatCalls.push_back({f, -1, r, g, b}); };
@@ -292,7 +291,6 @@ class DrawCmd16 : public CommandScene {
     GameWidth = kW;
     GameHeight = kH;
     SceneViewport = {0, 0, kW, kH};
-    Platform.setClipRect = &kaDraw::SetClip;
     kaDraw::SetClip(0, 0, kW, kH);
     kaDraw::FillScreen();
     ev::SetF32(kOwn, CR::cXnpos, 0.0f);

@@ -43,7 +43,7 @@ class InputCommands : public CommandScene {
     script::Link = script::RuntimeLink{};
     kaSystem::ResetInputAssignments();
     for (auto& r : ReplayedInput) r = 0;
-    Platform.present = nullptr;
+    Platform = PlatformOps{};
     CommandScene::TearDown();
   }
 
@@ -357,9 +357,6 @@ TEST_F(InputCommands, ScreenFlipPresentsAtOnce) {
   Script({{kScreenFlip}, {kScreenFlip}});
   Run();
   EXPECT_EQ(presents, 2);
-  Platform.present = nullptr;
-  RunLine({kScreenFlip});  // no presentation service: nothing happens
-  EXPECT_EQ(QuitFlag, 0);
 }
 
 // Keys through the window's key state, as the system reports them.

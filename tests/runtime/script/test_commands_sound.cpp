@@ -40,7 +40,6 @@ class SoundCommands : public CommandScene {
     host::test::SetManualMixer(true);
     ASSERT_EQ(kaSound::InitSound(), 1);
     kaSound::ResetObjectTable();
-    Platform.soundAvailable = [] { return kaSound::SoundAvailable != 0; };
     CommandScene::SetUp();
     // Two effects: 1 s of 22050 Hz mono, and one with three duplicates.
     velktest::WriteFile(dir_.path() + "/a.wav", velktest::MakeWav(22050, 1, std::vector<int16_t>(22050, 3000)));
@@ -57,9 +56,8 @@ class SoundCommands : public CommandScene {
     kaSound::ReleaseSound();
     host::test::SetManualMixer(false);
     kaDraw::AssetFolder = nullptr;
-    Platform.soundAvailable = nullptr;
     script::Tune = script::TuneLink{};
-    Platform.tuneLibraryLoaded = nullptr;
+    Platform = PlatformOps{};
     script::ResetTuneWarnings();
     CommandScene::TearDown();
   }

@@ -37,7 +37,6 @@ class TextCommandScene : public CommandScene {
     GameWidth = w_;
     GameHeight = h_;
     SceneViewport = {0, 0, w_, h_};
-    Platform.setClipRect = &kaDraw::SetClip;
     pic_ = kaDraw::CreateObject(cellW_, cellH_, 1);
     DrawWorkObject = kaDraw::CreateObject(w_, w_, 1);
     pictureCount = 1;
