@@ -1,4 +1,5 @@
-// One QApplication for the whole test program.
+// One QApplication for a whole editor test program (every program that opens
+// windows links this file).
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ class QtApplication : public ::testing::Environment {
  public:
   void SetUp() override {
     static int argc = 1;
-    static char name[] = "test_editor_scriptforms";
+    static char name[] = "velk_editor_test";
     static char* argv[] = {name, nullptr};
     app_ = new QApplication(argc, argv);
   }
