@@ -141,7 +141,7 @@ int32_t FlatOf(int32_t id) {
 void FlatForm(int32_t id, bool sized, int32_t mode, float alpha) {
   const uint8_t* b = ev::Block(id);
   const int32_t flat = FlatOf(id);
-  if (!b || !flat || !FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha) return;
+  if (!b || !flat) return;
   const float x = static_cast<float>(TruncI32(ev::LoadF32(b, CR::dXdwpos)));
   const float y = static_cast<float>(TruncI32(ev::LoadF32(b, CR::dYdwpos)));
   const float l = static_cast<float>(ev::LoadI32(b, CR::dDrawX1));
@@ -150,14 +150,12 @@ void FlatForm(int32_t id, bool sized, int32_t mode, float alpha) {
   const float bt = static_cast<float>(ev::LoadI32(b, CR::dDrawY2));
   if (sized) {
     const float sx = ev::LoadF32(b, CR::dSXsize), sy = ev::LoadF32(b, CR::dSYsize);
-    if (!FlatDraw.drawFlatSized) return;
     if (!(sx <= static_cast<float>(GameWidth) && sy <= static_cast<float>(GameHeight))) return;
     FlatDraw.setBlendMode(mode);
     FlatDraw.setFlatAlpha(flat, alpha);
     FlatDraw.drawFlatSized(flat, x, y, l, t, r, bt, sx, sy);
     return;
   }
-  if (!FlatDraw.drawFlat) return;
   FlatDraw.setBlendMode(mode);
   FlatDraw.setFlatAlpha(flat, alpha);
   FlatDraw.drawFlat(flat, x, y, l, t, r, bt);

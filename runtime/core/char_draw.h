@@ -32,15 +32,28 @@ void InitCharDrawFunc16();
 // draws nothing.
 void CallCharDraw(int32_t method, int32_t id);
 
-// The flat operations of the Direct3D layer that the Direct3D forms use.
-// Until the 3D layer fills them the Direct3D forms draw nothing.
+// Seams of the 3D layer's flats for the draw method tests, which record the
+// calls: FlatDrawOps (the Direct3D forms), QuadFlatOps (char_draw_rotate.h),
+// NumberFlatOps (char_draw_text.h) and MapFlatOps (map_draw.h). Every entry
+// starts as the 3D layer's own operation (the flat_default routines, in
+// flat_scene.cpp); a test that swaps entries assigns `FlatDraw = FlatDrawOps{}`
+// (and so on) when it is done.
+namespace flat_default {
+void SetBlendMode(int32_t mode);
+void SetFlatAlpha(int32_t flat, float alpha);
+void DrawFlat(int32_t flat, float x, float y, float left, float top, float right, float bottom);
+void DrawFlatSized(int32_t flat, float x, float y, float left, float top, float right, float bottom, float width,
+                   float height);
+}  // namespace flat_default
+
 struct FlatDrawOps {
   // 0 off, 1 normal, 2 add, 3 subtract, 4 invert, 5 brightness, 6 multiply.
-  void (*setBlendMode)(int32_t mode) = nullptr;
-  void (*setFlatAlpha)(int32_t flat, float alpha) = nullptr;
-  void (*drawFlat)(int32_t flat, float x, float y, float left, float top, float right, float bottom) = nullptr;
+  void (*setBlendMode)(int32_t mode) = &flat_default::SetBlendMode;
+  void (*setFlatAlpha)(int32_t flat, float alpha) = &flat_default::SetFlatAlpha;
+  void (*drawFlat)(int32_t flat, float x, float y, float left, float top, float right,
+                   float bottom) = &flat_default::DrawFlat;
   void (*drawFlatSized)(int32_t flat, float x, float y, float left, float top, float right, float bottom,
-                        float width, float height) = nullptr;
+                        float width, float height) = &flat_default::DrawFlatSized;
 };
 extern FlatDrawOps FlatDraw;
 

@@ -66,7 +66,7 @@ LineOut DirectOut(const uint8_t* b, bool keyed) {
 LineOut FlatOut(int32_t id, int32_t mode) {
   LineOut o;
   o.flat = FlatOf(id);
-  o.ready = o.flat != 0 && FlatDraw.setBlendMode && FlatDraw.setFlatAlpha && FlatDraw.drawFlatSized;
+  o.ready = o.flat != 0;
   if (o.ready) {
     FlatDraw.setBlendMode(mode);
     FlatDraw.setFlatAlpha(o.flat, 1.0f);
@@ -239,7 +239,7 @@ void TileFlat(int32_t id, int32_t mode, float alpha) {
   TileGrid g;
   if (!b || !ReadTileGrid(b, g)) return;
   const int32_t flat = FlatOf(id);
-  if (flat && FlatDraw.setBlendMode && FlatDraw.setFlatAlpha && NumberFlatDraw.drawFlatRotated) {
+  if (flat) {
     const Source s = ReadSource(b);
     const int32_t mirror = ev::LoadI32(b, CR::cTexRev);
     FlatDraw.setBlendMode(mode);

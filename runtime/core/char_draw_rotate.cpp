@@ -106,10 +106,6 @@ void SoftZoomRotBlend(int32_t id, ZoomBlendBlitter blit) {
 
 // ---- Direct3D forms ----
 
-bool RotatedReady() {
-  return FlatDraw.setBlendMode && FlatDraw.setFlatAlpha && NumberFlatDraw.drawFlatRotated;
-}
-
 void DrawRotated(int32_t flat, int32_t mirror, float x, float y, float radians, const Source& s, float w,
                  float h) {
   NumberFlatDraw.drawFlatRotated(flat, mirror, x, y, radians, float(s.l), float(s.t), float(s.r), float(s.b), w,
@@ -123,7 +119,7 @@ void FlatRotate(int32_t id, bool zoom) {
   const float radians = Radians(MaskAngle(id));
   const float z = zoom ? ClampZoom(id, 1.0f) : 100.0f;
   const int32_t flat = FlatOf(id);
-  if (!flat || !RotatedReady()) return;
+  if (!flat) return;
   const Source s = ReadSource(b);
   float w = float(s.w), h = float(s.h);
   if (zoom) {
@@ -258,7 +254,7 @@ void BlendedRotation(int32_t id, Blend3D kind) {
   if (!ev::Block(id)) return;
   MaskAngle(id);
   const int32_t flat = FlatOf(id);
-  if (!flat || !RotatedReady()) return;
+  if (!flat) return;
   const int32_t n = ev::I32(id, CR::dLineIv);
   if (n != 0) {
     DrawAfterimages(id, flat, kind, n);
@@ -270,9 +266,7 @@ void BlendedRotation(int32_t id, Blend3D kind) {
 void FreeQuad(int32_t id, bool add) {
   const uint8_t* b = ev::Block(id);
   const int32_t flat = FlatOf(id);
-  if (!b || !flat || !FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha || !QuadFlatDraw.setFlatSourceRect ||
-      !QuadFlatDraw.setFlatCorners || !QuadFlatDraw.quadCornerRatios || !QuadFlatDraw.setFlatRhw ||
-      !QuadFlatDraw.drawPrimitive)
+  if (!b || !flat)
     return;
   const int32_t blend = ev::LoadI32(b, CR::dBlend);
   FlatDraw.setBlendMode(add ? (blend < 0 ? 3 : 2) : (blend < 0 ? 6 : 1));
@@ -318,7 +312,7 @@ void Flush3D(int32_t id) {
   if (!b) return;
   MaskAngle(id);
   const int32_t flat = FlatOf(id);
-  if (!flat || !RotatedReady()) return;
+  if (!flat) return;
   const Quad q = PlaceQuad(b);
   const Source s = ReadSource(b);
   const int32_t mirror = ev::LoadI32(b, CR::cTexRev);

@@ -6,17 +6,26 @@
 
 #include <cstdint>
 
-// The free-quad operations of the 3D layer that methods 44 and 45 use. Until
-// the 3D layer fills them those methods draw nothing.
+// The free-quad operations of the 3D layer that methods 44 and 45 use; a
+// seam like FlatDrawOps (char_draw.h).
+namespace flat_default {
+void SetFlatSourceRect(int32_t flat, float left, float top, float right, float bottom);
+void SetFlatCorners(int32_t flat, const float (&xy)[8]);
+void QuadCornerRatios(const float (&offsets)[8], float (&weights)[4]);
+void SetFlatRhw(int32_t flat, const float (&rhw)[4]);
+void DrawPrimitive(int32_t flat);
+}  // namespace flat_default
+
 struct QuadFlatOps {
-  void (*setFlatSourceRect)(int32_t flat, float left, float top, float right, float bottom) = nullptr;
+  void (*setFlatSourceRect)(int32_t flat, float left, float top, float right,
+                            float bottom) = &flat_default::SetFlatSourceRect;
   // Corners in the order top-left, top-right, bottom-left, bottom-right.
-  void (*setFlatCorners)(int32_t flat, const float (&xy)[8]) = nullptr;
+  void (*setFlatCorners)(int32_t flat, const float (&xy)[8]) = &flat_default::SetFlatCorners;
   // One weight per corner (same order) from the eight corner offsets.
-  void (*quadCornerRatios)(const float (&offsets)[8], float (&weights)[4]) = nullptr;
+  void (*quadCornerRatios)(const float (&offsets)[8], float (&weights)[4]) = &flat_default::QuadCornerRatios;
   // Writes the reciprocal-w of the four vertices under the flat's lock.
-  void (*setFlatRhw)(int32_t flat, const float (&rhw)[4]) = nullptr;
-  void (*drawPrimitive)(int32_t flat) = nullptr;
+  void (*setFlatRhw)(int32_t flat, const float (&rhw)[4]) = &flat_default::SetFlatRhw;
+  void (*drawPrimitive)(int32_t flat) = &flat_default::DrawPrimitive;
 };
 extern QuadFlatOps QuadFlatDraw;
 

@@ -97,7 +97,7 @@ void DigitsBlended(int32_t id, FactorBlitter blend) {
 void DigitsRotated(int32_t id, int32_t mode, int32_t reverseMode) {
   uint8_t* b = ev::Block(id);
   const int32_t flat = FlatOf(id);
-  if (!b || !flat || !FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha || !NumberFlatDraw.drawFlatRotated) return;
+  if (!b || !flat) return;
   const Grid g = GridOf(b, true);
   if (!g.Usable()) return;
   const int32_t angle = ev::LoadI32(b, CR::dAngle) & AngleMask;
@@ -364,7 +364,7 @@ void NumberSpAddBlend16(int32_t id) { DigitsBlended(id, &kaDraw::DrawSpAddBlend1
 void Number3D(int32_t id) {
   const uint8_t* b = ev::Block(id);
   const int32_t flat = FlatOf(id);
-  if (!b || !flat || !FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha || !FlatDraw.drawFlat) return;
+  if (!b || !flat) return;
   const Grid g = GridOf(b, true);
   if (!g.Usable()) return;
   FlatDraw.setBlendMode(1);
@@ -394,7 +394,7 @@ void DrawCellText(int32_t id) {
 void DrawCellTextFlat(int32_t id, int32_t mode, float opacity) {
   uint8_t* b = ev::Block(id);
   const int32_t flat = FlatOf(id);
-  if (!b || !flat || !FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha || !FlatDraw.drawFlat) return;
+  if (!b || !flat) return;
   FlatDraw.setBlendMode(mode);
   FlatDraw.setFlatAlpha(flat, opacity);
   const float y = static_cast<float>(TruncI32(ev::LoadF32(b, CR::dYdwpos)));

@@ -25,10 +25,15 @@ void DrawDebugText(int32_t x, int32_t y, std::string_view format, const int32_t 
 
 // The rotated flat draw of the 3D layer that the rotated number methods use
 // (flat, mirroring mode, x, y, angle in radians, source rectangle, size).
-// Until the 3D layer fills it those methods draw nothing.
+// A seam like FlatDrawOps (char_draw.h).
+namespace flat_default {
+void DrawFlatRotated(int32_t flat, int32_t mirror, float x, float y, float angle, float left, float top, float right,
+                     float bottom, float width, float height);
+}  // namespace flat_default
+
 struct NumberFlatOps {
   void (*drawFlatRotated)(int32_t flat, int32_t mirror, float x, float y, float angle, float left, float top,
-                          float right, float bottom, float width, float height) = nullptr;
+                          float right, float bottom, float width, float height) = &flat_default::DrawFlatRotated;
 };
 extern NumberFlatOps NumberFlatDraw;
 

@@ -35,39 +35,46 @@ int32_t FlatForPicture(int32_t p) {
 
 }  // namespace
 
-void InstallFlatDrawHooks() {
-  FlatDraw.setBlendMode = &ka4D::SetBlendMode;
-  FlatDraw.setFlatAlpha = &ka4D::SetFlatAlpha;
-  FlatDraw.drawFlat = &ka4D::DrawFlat;
-  FlatDraw.drawFlatSized = &ka4D::DrawFlatSized;
-  NumberFlatDraw.drawFlatRotated = &ka4D::DrawFlatRotated;
-  QuadFlatDraw.setFlatSourceRect = &ka4D::SetFlatSourceRect;
-  QuadFlatDraw.setFlatCorners = [](int32_t flat, const float (&p)[8]) {
-    ka4D::SetFlatCorners(flat, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-  };
-  QuadFlatDraw.quadCornerRatios = [](const float (&offsets)[8], float (&weights)[4]) {
-    ka4D::QuadCornerRatios(weights, offsets);
-  };
-  // The weights are given per corner (top-left, top-right, bottom-left,
-  // bottom-right); the vertices run bottom-left, top-left, bottom-right, top-right.
-  QuadFlatDraw.setFlatRhw = [](int32_t flat, const float (&rhw)[4]) {
-    ka4D::SetFlatRhw(flat, rhw[2], rhw[0], rhw[3], rhw[1]);
-  };
-  QuadFlatDraw.drawPrimitive = [](int32_t flat) { ka4D::DrawPrimitive(flat); };
+namespace flat_default {
+
+void SetBlendMode(int32_t mode) { ka4D::SetBlendMode(mode); }
+void SetFlatAlpha(int32_t flat, float alpha) { ka4D::SetFlatAlpha(flat, alpha); }
+void DrawFlat(int32_t flat, float x, float y, float left, float top, float right, float bottom) {
+  ka4D::DrawFlat(flat, x, y, left, top, right, bottom);
 }
+void DrawFlatSized(int32_t flat, float x, float y, float left, float top, float right, float bottom, float width,
+                   float height) {
+  ka4D::DrawFlatSized(flat, x, y, left, top, right, bottom, width, height);
+}
+void DrawFlatRotated(int32_t flat, int32_t mirror, float x, float y, float angle, float left, float top, float right,
+                     float bottom, float width, float height) {
+  ka4D::DrawFlatRotated(flat, mirror, x, y, angle, left, top, right, bottom, width, height);
+}
+void SetFlatSourceRect(int32_t flat, float left, float top, float right, float bottom) {
+  ka4D::SetFlatSourceRect(flat, left, top, right, bottom);
+}
+void SetFlatCorners(int32_t flat, const float (&p)[8]) {
+  ka4D::SetFlatCorners(flat, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+}
+void QuadCornerRatios(const float (&offsets)[8], float (&weights)[4]) { ka4D::QuadCornerRatios(weights, offsets); }
+// The weights are given per corner (top-left, top-right, bottom-left,
+// bottom-right); the vertices run bottom-left, top-left, bottom-right, top-right.
+void SetFlatRhw(int32_t flat, const float (&rhw)[4]) { ka4D::SetFlatRhw(flat, rhw[2], rhw[0], rhw[3], rhw[1]); }
+void DrawPrimitive(int32_t flat) { ka4D::DrawPrimitive(flat); }
+bool FlatTextureSize(int32_t flat, float* width, float* height) { return ka4D::FlatTextureSize(flat, width, height); }
+void DrawQuad(int32_t flat, const MapQuadVertex* c) {
+  if (!c) return;
+  const ka4D::QuadCorner q[4] = {{c[0].x, c[0].y, c[0].u, c[0].v},
+                                 {c[1].x, c[1].y, c[1].u, c[1].v},
+                                 {c[2].x, c[2].y, c[2].u, c[2].v},
+                                 {c[3].x, c[3].y, c[3].u, c[3].v}};
+  ka4D::DrawFlatQuad(flat, q);
+}
+
+}  // namespace flat_default
 
 void InstallDirect3D() {
   ka4D::InstallScreenHooks();
-  InstallFlatDrawHooks();
-  MapFlat.textureSize = [](int32_t flat, float* w, float* h) { return ka4D::FlatTextureSize(flat, w, h); };
-  MapFlat.drawQuad = [](int32_t flat, const MapQuadVertex* c) {
-    if (!c) return;
-    const ka4D::QuadCorner q[4] = {{c[0].x, c[0].y, c[0].u, c[0].v},
-                                   {c[1].x, c[1].y, c[1].u, c[1].v},
-                                   {c[2].x, c[2].y, c[2].u, c[2].v},
-                                   {c[3].x, c[3].y, c[3].u, c[3].v}};
-    ka4D::DrawFlatQuad(flat, q);
-  };
   script::Flat3D.setFlatColor = &ka4D::SetFlatColor;
   script::Flat3D.setCornerColor = &ka4D::SetFlatCornerColor;
   script::Flat3D.applyTextureKey = [](int32_t texture, float r, float g, float b) {

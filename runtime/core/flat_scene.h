@@ -9,9 +9,6 @@
 // Fills every 3D hook with the 3D layer's operations. Called once by start-up.
 void InstallDirect3D();
 
-// The part of it that the character draw methods use: flat, number and quad
-// drawing. Tests that run those methods on the 3D device install just these.
-void InstallFlatDrawHooks();
 
 // Post-load step B.1: EventFlatTable, one flat per event that draws through
 // Direct3D. Only with Use3D.

@@ -132,7 +132,6 @@ void FlatWalk(int32_t mode, int32_t id, int32_t offX, int32_t offY, int32_t col,
   if (flat == 0) return;
   Sheet s;
   if (!ReadSheet(id, s)) return;
-  if (!FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha || !FlatDraw.drawFlat) return;
   Platform.setTextureFilter(1, 1);
   FlatDraw.setBlendMode(mode);
   FlatDraw.setFlatAlpha(flat, 1.0f);
@@ -172,7 +171,6 @@ void ZoomedLayer(bool additive, int32_t id, int32_t offX, int32_t offY, int32_t 
   Platform.setTextureFilter(MinFilterState, MagFilterState);
 
   const int32_t blend = ev::I32(id, CR::dBlend);
-  if (!FlatDraw.setBlendMode || !FlatDraw.setFlatAlpha) return;
   FlatDraw.setBlendMode(additive ? (blend >= 0 ? 2 : 3) : (blend >= 0 ? 1 : 6));
   FlatDraw.setFlatAlpha(flat, static_cast<float>(std::llabs(int64_t{blend}) * 0.01));
 
@@ -180,7 +178,7 @@ void ZoomedLayer(bool additive, int32_t id, int32_t offX, int32_t offY, int32_t 
   const double z = static_cast<double>(zoomPercent) * 0.01;
   if (!(z > 0) || !std::isfinite(z)) return;
   float texW = 0, texH = 0;
-  if (!MapFlat.textureSize || !MapFlat.drawQuad || !MapFlat.textureSize(flat, &texW, &texH)) return;
+  if (!MapFlat.textureSize(flat, &texW, &texH)) return;
 
   const int64_t k = s.k;
   const double zk = z * double(k);

@@ -39,11 +39,16 @@ struct MapQuadVertex {
 
 // What the zoomed layer needs of the Direct3D layer beyond the flat
 // operations of the character draw methods: the flat texture's size and the
-// drawing of one quad written into the flat's vertex buffer. Until the 3D
-// layer fills them the zoomed layer draws nothing.
+// drawing of one quad written into the flat's vertex buffer; a seam like
+// FlatDrawOps (char_draw.h).
+namespace flat_default {
+bool FlatTextureSize(int32_t flat, float* width, float* height);
+void DrawQuad(int32_t flat, const MapQuadVertex* corners4);
+}  // namespace flat_default
+
 struct MapFlatOps {
-  bool (*textureSize)(int32_t flat, float* width, float* height) = nullptr;
-  void (*drawQuad)(int32_t flat, const MapQuadVertex* corners4) = nullptr;
+  bool (*textureSize)(int32_t flat, float* width, float* height) = &flat_default::FlatTextureSize;
+  void (*drawQuad)(int32_t flat, const MapQuadVertex* corners4) = &flat_default::DrawQuad;
 };
 extern MapFlatOps MapFlat;
 

@@ -31,7 +31,6 @@ class EffectDevice : public velk_test::D3dFixture {
     kaDraw::PictureHeight[size_t(texture_)] = 8;
     flat_ = ka4D::Flat::Load(texture_);
     ASSERT_GT(flat_, 0);
-    InstallFlatDrawHooks();
     ev::Allocate(1);
     ev::SetKind(0, ev::kCharacter);
     ev::SetStatus(0, ev::kActive);
