@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "formats/blocks.h"
+#include "formats/save_file.h"
 
-inline constexpr int32_t kParticleSize = 56;
-inline constexpr int32_t kParticleTrailWord = 52;
+inline constexpr int32_t kParticleSize = formats::ParticleRecord::kSize;
+inline constexpr int32_t kParticleTrailWord = formats::ParticleRecord::kTrailWord;
 // Bounds on what a block may ask for; beyond them the event gets no particles.
 inline constexpr int32_t kMaxParticles = 1 << 20;                  // slot-1 count
 inline constexpr int32_t kMaxParticleHistory = 1 << 16;            // slot-2 history
@@ -27,17 +28,9 @@ inline constexpr int64_t kMaxTotalTrailPoints = int64_t{1} << 24;  // over all e
 // most this deep; a deeper step is dropped.
 inline constexpr int32_t kMaxEmitterDepth = 16;
 
-// Fields of one 56-byte particle record.
+// Fields of one 56-byte particle record (formats/save_file.h).
 namespace particle {
-inline constexpr int32_t kAge = 0;        // int32: 0 free, > 0 frames lived, < 0 trail draining
-inline constexpr int32_t kX = 4, kY = 8;  // float32, relative to the event's origin
-inline constexpr int32_t kWidth = 12, kHeight = 16;
-inline constexpr int32_t kVx = 20, kVy = 24;  // the path move keeps int16 words here
-inline constexpr int32_t kDirection = 28;
-inline constexpr int32_t kSpeed = 32;
-inline constexpr int32_t kX0 = 36, kY0 = 40;
-inline constexpr int32_t kPathSpeed = 44;
-inline constexpr int32_t kLife = 48;  // int32
+using namespace formats::ParticleRecord;
 }  // namespace particle
 
 struct ParticleArray {

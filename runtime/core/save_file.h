@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
-inline constexpr const char* kTempStateFile = "velketemp.bin";
-inline constexpr int32_t kInputAssignRecordSize = 184;
-inline constexpr int32_t kInputAssignRecords = 7;
+#include "formats/save_file.h"
+
+// Byte layouts live in formats/save_file.h.
+inline constexpr const char* kTempStateFile = formats::SaveFile::kTempStateFile;
+inline constexpr int32_t kInputAssignRecordSize = formats::SaveFile::kInputAssignRecordSize;
+inline constexpr int32_t kInputAssignRecords = formats::SaveFile::kInputAssignRecords;
 
 // The stored name of save slot n: the n-th save-name row of the scene, else
 // "save<n>.dat".
