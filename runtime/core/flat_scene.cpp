@@ -75,13 +75,6 @@ void DrawQuad(int32_t flat, const MapQuadVertex* c) {
 
 void InstallDirect3D() {
   ka4D::InstallScreenHooks();
-  script::Flat3D.setFlatColor = &ka4D::SetFlatColor;
-  script::Flat3D.setCornerColor = &ka4D::SetFlatCornerColor;
-  script::Flat3D.applyTextureKey = [](int32_t texture, float r, float g, float b) {
-    ka4D::ColorKeyToPixel(r, g, b);
-    ka4D::ApplyColorKeyAlpha(texture);
-  };
-  ParticlePlatform.setFlatColor = &ka4D::SetFlatColor;
 }
 
 void BuildSceneFlats() {

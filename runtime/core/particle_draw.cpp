@@ -17,6 +17,7 @@
 #include "runtime/core/particles.h"
 #include "runtime/core/scene_tables.h"
 #include "runtime/core/runtime_globals.h"
+#include "runtime/platform/flat.h"
 #include "runtime/platform/primitives.h"
 #include "runtime/platform/screen.h"
 #include "runtime/script/angles.h"
@@ -419,12 +420,11 @@ float DrawnPos(double v) { return static_cast<float>(v < 0 ? v - 0.999 : v); }
 
 void FlatColour(int32_t c, int32_t owner, const Rgb& colour) {
   if (c < 0 || static_cast<size_t>(c) >= EventFlatTable.size() || EventFlatTable[static_cast<size_t>(c)] == 0) return;
-  if (!ParticlePlatform.setFlatColor) return;
   if (PSlot(owner, pslot::kColor3D)) {
-    ParticlePlatform.setFlatColor(EventFlatTable[static_cast<size_t>(c)], static_cast<float>(colour.r / 255),
-                                  static_cast<float>(colour.g / 255), static_cast<float>(colour.b / 255));
+    ka4D::SetFlatColor(EventFlatTable[static_cast<size_t>(c)], static_cast<float>(colour.r / 255),
+                       static_cast<float>(colour.g / 255), static_cast<float>(colour.b / 255));
   } else {
-    ParticlePlatform.setFlatColor(EventFlatTable[static_cast<size_t>(c)], 1.0f, 1.0f, 1.0f);
+    ka4D::SetFlatColor(EventFlatTable[static_cast<size_t>(c)], 1.0f, 1.0f, 1.0f);
   }
 }
 

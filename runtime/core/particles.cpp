@@ -461,7 +461,7 @@ void StepParticleEmitter(int32_t e) {
       EventDefinitionError(e, kWhatEmission, kMsgSound);
       return;
     }
-    if (ParticlePlatform.playSound) ParticlePlatform.playSound(SoundTable[static_cast<size_t>(sound - 1)]);
+    ParticlePlatform.playSound(SoundTable[static_cast<size_t>(sound - 1)]);
   }
   if (PSlot(e, pslot::kEmitRepeat)) ev::SetStatus(e, ev::kSleep);
 }
@@ -737,10 +737,11 @@ void ParticleCurveFloat(int32_t c, int32_t owner, int32_t index, int32_t d) {
 
 // ---- Wiring ----
 
+void PlayParticleSound(int32_t object) {
+  kaSound::ApplyMasterVolume(object, -2);
+  kaSound::Play(object, -1);
+}
+
 void InstallParticles() {
   PathParticleStep = &StepParticleEmitter;
-  ParticlePlatform.playSound = [](int32_t object) {
-    kaSound::ApplyMasterVolume(object, -2);
-    kaSound::Play(object, -1);
-  };
 }

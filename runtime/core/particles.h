@@ -68,13 +68,13 @@ inline constexpr int32_t kParticleDrawMethods = 30;
 inline std::array<ParticleMoveRoutine, kParticleMoveMethods> ParticleMoveFunc{};
 inline std::array<ParticleDrawRoutine, kParticleDrawMethods> ParticleDrawFunc{};
 
-// Platform services the particle system needs that the platform layer
-// supplies when it has them; an empty entry skips the step.
+// The emission sound, a seam for the particle tests, which count the sounds:
+// it starts as the runtime's own (master volume applied, then played once);
+// a test that swaps it assigns `ParticlePlatform = ParticlePlatformOps{}`
+// when it is done.
+void PlayParticleSound(int32_t soundObject);
 struct ParticlePlatformOps {
-  // The emission sound: master volume applied, then played once.
-  void (*playSound)(int32_t soundObject) = nullptr;
-  // Colour of a character's Direct3D flat (components 0..1).
-  void (*setFlatColor)(int32_t flat, float r, float g, float b) = nullptr;
+  void (*playSound)(int32_t soundObject) = &PlayParticleSound;
 };
 inline ParticlePlatformOps ParticlePlatform;
 
@@ -142,5 +142,5 @@ int32_t Angle(double dx, double dy);
 double Random();
 }  // namespace particle
 
-// Points the engine's hooks (tables, kind routines, the path's PARTICLE action) here.
+// Points the path's PARTICLE action here.
 void InstallParticles();

@@ -13,9 +13,11 @@
 #include "runtime/core/scene_tables.h"
 #include "runtime/core/runtime_globals.h"
 #include "runtime/platform/blits.h"
+#include "runtime/platform/flat.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/primitives.h"
 #include "runtime/platform/screen.h"
+#include "runtime/platform/texture.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_choice.h"
 #include "runtime/script/variables.h"
@@ -24,6 +26,13 @@ namespace script {
 
 int32_t DrawColour = 0;
 Flat3DOps Flat3D;
+
+namespace flat3d_default {
+void SetFlatColor(int32_t flat, float r, float g, float b) { ka4D::SetFlatColor(flat, r, g, b); }
+void SetCornerColor(int32_t flat, int32_t corner, float r, float g, float b) {
+  ka4D::SetFlatCornerColor(flat, corner, r, g, b);
+}
+}  // namespace flat3d_default
 
 namespace {
 
@@ -190,7 +199,6 @@ void ColorKey(uint8_t*, VariableGetter*, VariableSetter*, int32_t, int32_t a1, i
   for (int32_t slot : PictureObjectTable)
     if (slot != 0) kaDraw::SetObjectKey(slot, pictureKey);
   if (DrawWorkObject != 0) kaDraw::SetObjectKey(DrawWorkObject, a1 == 0 ? 0 : colour);
-  if (!Flat3D.applyTextureKey) return;
   const int32_t n = std::min<int32_t>(pictureCount, static_cast<int32_t>(PictureTextureTable.size()));
   for (int32_t i = 0; i < n; ++i) {
     const PictureTexture& t = PictureTextureTable[static_cast<size_t>(i)];
@@ -204,7 +212,9 @@ void ColorKey(uint8_t*, VariableGetter*, VariableSetter*, int32_t, int32_t a1, i
       rgb[1] = static_cast<float>(gr) / 255.0f;
       rgb[2] = static_cast<float>(bl) / 255.0f;
     }
-    Flat3D.applyTextureKey(t.slot, rgb[0], rgb[1], rgb[2]);
+    // The texture's colour key from (red, green, blue) as reals 0 to 1, and its alpha rewritten.
+    ka4D::ColorKeyToPixel(rgb[0], rgb[1], rgb[2]);
+    ka4D::ApplyColorKeyAlpha(t.slot);
   }
 }
 
@@ -221,7 +231,7 @@ void FlatColor(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, i
                int32_t a4) {
   uint8_t* b = BlockAt(base, own);
   const int32_t flat = FlatOf(b, g, own, a4);
-  if (flat == 0 || !Flat3D.setFlatColor) return;
+  if (flat == 0) return;
   const float k = 0.0001f;
   Flat3D.setFlatColor(flat, static_cast<float>(a1) * k, static_cast<float>(a2) * k, static_cast<float>(a3) * k);
 }
@@ -236,8 +246,8 @@ void FlatColorV(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, 
   const float k = 0.01f;
   const float r = Get(g, b, a1) * k, gr = Get(g, b, a2) * k, bl = Get(g, b, a3) * k;
   if (Corner < 0) {
-    if (Flat3D.setFlatColor) Flat3D.setFlatColor(flat, r, gr, bl);
-  } else if (Flat3D.setCornerColor) {
+    Flat3D.setFlatColor(flat, r, gr, bl);
+  } else {
     Flat3D.setCornerColor(flat, Corner, r, gr, bl);
   }
 }
