@@ -1,6 +1,7 @@
 #include "runtime/script/angles.h"
 
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 #include "runtime/platform/geometry.h"
@@ -56,6 +57,28 @@ void FillVectors(int32_t (&v)[N][2]) {
   }
 }
 
+// The same entries kaDraw::BuildAngleTable gives each table, with one atan2 per cell shared by
+// all five instead of one per cell and table: start-up built 325,125 of them before.
+void FillDirectionTables() {
+  constexpr int32_t kSteps[5] = {128, 64, 32, 16, 8};
+  uint8_t* const tables[5] = {DirectionTable128, DirectionTable64, DirectionTable32, DirectionTable16,
+                              DirectionTable8};
+  double step[5];
+  for (int t = 0; t < 5; ++t) step[t] = M_PI / (double(kSteps[t]) * 0.5);
+  size_t i = 0;
+  for (int32_t r = 127; r >= -127; --r) {
+    for (int32_t c = -127; c <= 127; ++c, ++i) {
+      const double angle = std::atan2(double(c), double(r));
+      for (int t = 0; t < 5; ++t) {
+        const double a = angle / step[t];
+        int64_t v = a >= 0 ? int64_t(a + 0.5) : int64_t(a - 0.5);
+        if (v < 0) v += kSteps[t];
+        tables[t][i] = uint8_t(v & 0xFF);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int32_t script::RoundSteps(double q, int32_t n) {
@@ -71,11 +94,7 @@ void InitAngleTables() {
   FillSine(SineTable256, 320, 256);
   FillSine(SineTable4096, 5120, 4096);
   // The drawing layer's direction tables serve the script machine too.
-  kaDraw::BuildAngleTable(DirectionTable128, 128);
-  kaDraw::BuildAngleTable(DirectionTable64, 64);
-  kaDraw::BuildAngleTable(DirectionTable32, 32);
-  kaDraw::BuildAngleTable(DirectionTable16, 16);
-  kaDraw::BuildAngleTable(DirectionTable8, 8);
+  FillDirectionTables();
   FillVectors(DirectionVectors128);
   FillVectors(DirectionVectors64);
   FillVectors(DirectionVectors32);

@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "runtime/platform/geometry.h"
 #include "script_fixture.h"
 
 namespace script_test {
@@ -77,6 +81,21 @@ TEST_F(Angles, SineTablesAndVectors) {
   EXPECT_EQ(dir(DirectionTable128, 10, 0), 32);
   EXPECT_EQ(dir(DirectionTable8, -127, -127), 7);
   EXPECT_EQ(dir(DirectionTable16, 0, 127), 8);
+}
+
+TEST_F(Angles, DirectionTablesMatchTheDrawingLayerBuildOverEveryEntry) {
+  // Start-up builds the five tables together; each must equal the drawing layer's own build.
+  const struct {
+    const uint8_t* table;
+    int32_t steps;
+  } cases[] = {{DirectionTable128, 128}, {DirectionTable64, 64}, {DirectionTable32, 32},
+               {DirectionTable16, 16},   {DirectionTable8, 8}};
+  std::vector<uint8_t> plain(255 * 255);
+  for (const auto& c : cases) {
+    std::fill(plain.begin(), plain.end(), uint8_t(0xEE));
+    kaDraw::BuildAngleTable(plain.data(), c.steps);
+    ASSERT_EQ(std::memcmp(plain.data(), c.table, plain.size()), 0) << c.steps << " steps";
+  }
 }
 
 TEST_F(Angles, AimAndMove) {
