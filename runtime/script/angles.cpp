@@ -58,7 +58,8 @@ void FillVectors(int32_t (&v)[N][2]) {
 }
 
 // The same entries kaDraw::BuildAngleTable gives each table, with one atan2 per cell shared by
-// all five instead of one per cell and table: start-up built 325,125 of them before.
+// all five (and the left half of each row mirrored) instead of one per cell and table: start-up
+// took 325,125 of them before.
 void FillDirectionTables() {
   constexpr int32_t kSteps[5] = {128, 64, 32, 16, 8};
   uint8_t* const tables[5] = {DirectionTable128, DirectionTable64, DirectionTable32, DirectionTable16,
@@ -66,9 +67,12 @@ void FillDirectionTables() {
   double step[5];
   for (int t = 0; t < 5; ++t) step[t] = M_PI / (double(kSteps[t]) * 0.5);
   size_t i = 0;
+  double row[128];
   for (int32_t r = 127; r >= -127; --r) {
+    // atan2 is odd in its first argument, so each row needs only its right half.
+    for (int32_t c = 0; c <= 127; ++c) row[c] = std::atan2(double(c), double(r));
     for (int32_t c = -127; c <= 127; ++c, ++i) {
-      const double angle = std::atan2(double(c), double(r));
+      const double angle = c < 0 ? -row[-c] : row[c];
       for (int t = 0; t < 5; ++t) {
         const double a = angle / step[t];
         int64_t v = a >= 0 ? int64_t(a + 0.5) : int64_t(a - 0.5);
