@@ -36,13 +36,11 @@ void InstallRuntimeSound() {
   kaSound::detail::musicSlotEndNotice = [] {
     if (MainWindow) host::PostMessage(MainWindow, kMusicSlotEventMessage, 0, 0);
   };
-  WindowServices.musicSlotEvents = [] { kaSound::ProcessMusicSlotEvents(); };
   kaDraw::Hooks.resetMidi = [] { kaSound::ResetMidiState(); };
   kaDraw::Hooks.resetCd = [] { kaSound::ResetCdState(); };
   kaSound::MciNotifier = [](uint32_t code) {
     if (MainWindow) host::PostMessage(MainWindow, host::MM_MCINOTIFY, code, 0);
   };
-  WindowServices.mciNotifySuccessful = [] { kaSound::HandleMciNotify(host::MCI_NOTIFY_SUCCESSFUL); };
   // Activation: effects out of focus go quiet unless "-nostop", and the music slots pause or resume.
   kaSystem::detail::inputHooks.activationMusic = [](int32_t active) {
     host::SetAudioFocus(active != 0);

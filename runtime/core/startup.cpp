@@ -452,8 +452,6 @@ void InstallRuntimeLinks() {
     kaSystem::CurrentInput.value = c.value;
     kaSystem::CurrentInput.age = c.age;
   };
-  WindowServices.onActivate = &kaSystem::OnActivate;
-  WindowServices.readCursor = &kaSystem::ReadCursor;
 
   kaDraw::Hooks.postCloseToWindow = [] {
     if (MainWindow) host::PostMessage(MainWindow, host::WM_CLOSE, 0, 0);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/audio/mci.h"
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
 #include "host/video/display.h"
@@ -15,7 +16,9 @@
 #include "runtime/core/startup.h"
 #include "runtime/core/runtime_globals.h"
 #include "runtime/platform/input.h"
+#include "runtime/platform/music_slots.h"
 #include "runtime/platform/screen.h"
+#include "runtime/platform/sound_cd_midi.h"
 
 int32_t ClientOriginX = 0;
 int32_t ClientOriginY = 0;
@@ -28,32 +31,32 @@ int32_t MouseRightClick = 0;
 int32_t MouseLeftDouble = 0;
 int32_t MouseRightDouble = 0;
 
-namespace {
+namespace window_default {
 
-bool AltHeldNow() { return host::GetKeyState(host::VK_MENU) < 0; }
-void DesktopSizeNow(int32_t* w, int32_t* h) {
+bool AltHeld() { return host::GetKeyState(host::VK_MENU) < 0; }
+void DesktopSize(int32_t* w, int32_t* h) {
   const host::DesktopMode d = host::GetDesktopMode();
   *w = d.width;
   *h = d.height;
 }
-
-void EndRunNow() {
+void OnActivate(int32_t active) { kaSystem::OnActivate(active); }
+void ReadCursor(int32_t flag) { kaSystem::ReadCursor(flag); }
+void Relaunch(int32_t mode, int32_t color) { ::Relaunch(mode, color); }
+void EndRun() {
   ShutdownEngine();
   Platform.endScreen();
 }
+void MciNotifySuccessful() { kaSound::HandleMciNotify(host::MCI_NOTIFY_SUCCESSFUL); }
+void MusicSlotEvents() { kaSound::ProcessMusicSlotEvents(); }
 
-}  // namespace
+}  // namespace window_default
 
-WindowProcOps WindowServices{&AltHeldNow, &DesktopSizeNow, nullptr, nullptr, &Relaunch, &EndRunNow};
+WindowProcOps WindowServices;
 
 namespace {
 
-void EndRun() {
-  if (WindowServices.endRun) WindowServices.endRun();
-}
-void Restart(int32_t mode, int32_t color) {
-  if (WindowServices.relaunch) WindowServices.relaunch(mode, color);
-}
+void EndRun() { WindowServices.endRun(); }
+void Restart(int32_t mode, int32_t color) { WindowServices.relaunch(mode, color); }
 
 int32_t ColorForRestart() { return DesktopDepth == 32 ? 2 : 1; }
 
@@ -129,7 +132,7 @@ bool HandlePreviewMessage(uint32_t kind, const void* data, size_t size) {
 
 void OnKeyDown(uintptr_t vk) {
   const bool released = ReleasedGame == 1;
-  const bool alt = WindowServices.altHeld && WindowServices.altHeld();
+  const bool alt = WindowServices.altHeld();
   switch (vk) {
     case 8:  // Back Space
       if (!released) SceneLoadRequest = 1;
@@ -166,7 +169,7 @@ void OnKeyDown(uintptr_t vk) {
         case 2: {
           if (!wasPreview) break;
           int32_t dw = 0, dh = 0;
-          if (WindowServices.desktopSize) WindowServices.desktopSize(&dw, &dh);
+          WindowServices.desktopSize(&dw, &dh);
           mode = GameWidth > dw / 4 ? 6 : 3;
           break;
         }
@@ -201,8 +204,7 @@ intptr_t WindowProc(host::Window* window, uint32_t message, uintptr_t wParam, in
       break;
     case host::WM_SIZE:
       if (wParam == host::SIZE_MINIMIZED || wParam == host::SIZE_MAXHIDE) {
-        if (WindowServices.onActivate) WindowServices.onActivate(0);
-        else WindowActive = 0;
+        WindowServices.onActivate(0);
         WindowVisible = 0;
       } else {
         WindowVisible = 1;
@@ -222,18 +224,16 @@ intptr_t WindowProc(host::Window* window, uint32_t message, uintptr_t wParam, in
       return 0;
     case host::WM_ACTIVATEAPP:
       if (wParam == 0) {
-        if (WindowServices.onActivate) WindowServices.onActivate(0);
-        else WindowActive = 0;
+        WindowServices.onActivate(0);
         if (!CursorShown) {
           host::ShowCursor(true);
           CursorShown = 1;
         }
       } else {
-        if (WindowServices.onActivate) WindowServices.onActivate(1);
-        else WindowActive = 1;
+        WindowServices.onActivate(1);
         FrameDelta = 0.0f;
         LastTickTime = host::timeGetTime();
-        if (WindowServices.readCursor) WindowServices.readCursor(1);
+        WindowServices.readCursor(1);
       }
       return 0;
     case host::WM_SETCURSOR:
@@ -289,10 +289,10 @@ intptr_t WindowProc(host::Window* window, uint32_t message, uintptr_t wParam, in
       MouseRightDouble = 1;
       return 0;
     case host::MM_MCINOTIFY:
-      if (wParam == kMciNotifySuccessful && WindowServices.mciNotifySuccessful) WindowServices.mciNotifySuccessful();
+      if (wParam == kMciNotifySuccessful) WindowServices.mciNotifySuccessful();
       break;
     case kMusicSlotEventMessage:
-      if (WindowServices.musicSlotEvents) WindowServices.musicSlotEvents();
+      WindowServices.musicSlotEvents();
       break;
     default:
       break;

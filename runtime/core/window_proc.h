@@ -31,19 +31,33 @@ void OnKeyDown(uintptr_t vk);
 // The preview receiver; true when the message was obeyed.
 bool HandlePreviewMessage(uint32_t kind, const void* data, size_t size);
 
-// Services the procedure calls outside this file; tests replace them.
+// Services the procedure calls outside this file, a seam for the window
+// procedure tests, which record the calls. Every entry starts as the
+// runtime's own service (the window_default routines); a test that swaps
+// entries puts the defaults back when it is done.
+namespace window_default {
+bool AltHeld();
+void DesktopSize(int32_t* w, int32_t* h);
+void OnActivate(int32_t active);
+void ReadCursor(int32_t flag);
+void Relaunch(int32_t mode, int32_t color);
+void EndRun();
+void MciNotifySuccessful();
+void MusicSlotEvents();
+}  // namespace window_default
+
 struct WindowProcOps {
-  bool (*altHeld)() = nullptr;                 // Alt is down
-  void (*desktopSize)(int32_t* w, int32_t* h) = nullptr;
-  void (*onActivate)(int32_t active) = nullptr;  // the input layer
-  void (*readCursor)(int32_t flag) = nullptr;
-  void (*relaunch)(int32_t mode, int32_t color) = nullptr;  // the engine's Relaunch
-  void (*endRun)() = nullptr;                                 // ShutdownEngine, then the screen's end
-  // Playback completions, filled by the sound layer: a successful MCI notice
-  // (MIDI and CD looping or closing) and the media-event message of the
-  // music slots (rewind or stop each finished graph).
-  void (*mciNotifySuccessful)() = nullptr;
-  void (*musicSlotEvents)() = nullptr;
+  bool (*altHeld)() = &window_default::AltHeld;  // Alt is down
+  void (*desktopSize)(int32_t* w, int32_t* h) = &window_default::DesktopSize;
+  void (*onActivate)(int32_t active) = &window_default::OnActivate;  // the input layer
+  void (*readCursor)(int32_t flag) = &window_default::ReadCursor;
+  void (*relaunch)(int32_t mode, int32_t color) = &window_default::Relaunch;  // the engine's Relaunch
+  void (*endRun)() = &window_default::EndRun;  // ShutdownEngine, then the screen's end
+  // Playback completions of the sound layer: a successful MCI notice (MIDI
+  // and CD looping or closing) and the media-event message of the music
+  // slots (rewind or stop each finished graph).
+  void (*mciNotifySuccessful)() = &window_default::MciNotifySuccessful;
+  void (*musicSlotEvents)() = &window_default::MusicSlotEvents;
 };
 
 inline constexpr uint32_t kMusicSlotEventMessage = 0x8001;

@@ -45,8 +45,8 @@ class WindowProcTest : public ::testing::Test {
     };
     WindowServices.relaunch = [](int32_t m, int32_t c) { gRestarts.push_back({m, c}); };
     WindowServices.endRun = [] { ++gEndRuns; };
-    WindowServices.onActivate = nullptr;
-    WindowServices.readCursor = nullptr;
+    WindowServices.onActivate = [](int32_t active) { WindowActive = active; };
+    WindowServices.readCursor = [](int32_t) {};
     // The temp state is not written by these tests.
     EngineEnding = 1;
     ReleasedGame = 0;
