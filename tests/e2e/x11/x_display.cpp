@@ -1,5 +1,6 @@
 #include "tests/e2e/x11/x_display.h"
 
+#include <algorithm>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -250,6 +251,11 @@ std::vector<std::string> EnvironmentFor(const XDisplay& display) {
         !HasPrefix(e, "SDL_AUDIODRIVER=") && !HasPrefix(e, "XAUTHORITY="))
       env.push_back(e);
   env.push_back("DISPLAY=" + display.Name());
+  // Without a session bus address the bus library forks a launcher from the
+  // program, a short-lived copy that a test following processes would count;
+  // an address that leads nowhere makes the connection simply fail.
+  if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return HasPrefix(e, "DBUS_SESSION_BUS_ADDRESS="); }))
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velk-test-session-bus");
   env.push_back("SDL_VIDEODRIVER=x11");
   env.push_back("SDL_AUDIODRIVER=dummy");
   return env;
