@@ -2443,7 +2443,7 @@ void D3DDevice::DrawTriangleOutline(const TLVertex& v0, const TLVertex& v1, cons
                   float(wa * p.a + wb * q.a)};
     };
     const Rgba diffuse = flat ? FromArgb(v0.diffuse) : mix(a.diffuse, b.diffuse);
-    const Rgba spec = flat ? FromArgb(v0.specular) : mix(a.specular, b.specular);
+    const Rgba highlight = flat ? FromArgb(v0.specular) : mix(a.specular, b.specular);
     Rgba tex{1, 1, 1, 1};
     if (texture_) {
       const double ra = perspective ? double(a.rhw) : 1.0, rb = perspective ? double(b.rhw) : 1.0;
@@ -2458,9 +2458,9 @@ void D3DDevice::DrawTriangleOutline(const TLVertex& v0, const TLVertex& v1, cons
     src.b = Combine(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2], tex, diffuse, 2);
     src.a = Combine(alphaOp, tss_[d3d::TSS_ALPHAARG1], tss_[d3d::TSS_ALPHAARG2], tex, diffuse, 3);
     if (specular) {
-      src.r = std::min(1.0f, src.r + spec.r);
-      src.g = std::min(1.0f, src.g + spec.g);
-      src.b = std::min(1.0f, src.b + spec.b);
+      src.r = std::min(1.0f, src.r + highlight.r);
+      src.g = std::min(1.0f, src.g + highlight.g);
+      src.b = std::min(1.0f, src.b + highlight.b);
     }
     if (alphaTest && !Compare(rs_[d3d::RS_ALPHAFUNC], std::floor(src.a * 255.0f + 0.5f), alphaRef)) return;
     uint8_t* row = target_->Row(y);
