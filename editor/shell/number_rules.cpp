@@ -145,30 +145,6 @@ int32_t IntFloor32(double v) {
   return int32_t(f);
 }
 
-std::string FormatNumber(double v) {
-  if (std::isnan(v) || v == 0) return "0";
-  if (std::isinf(v)) v = v > 0 ? DBL_MAX : -DBL_MAX;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde±XX
-  std::string s(buf);
-  const bool neg = s[0] == '-';
-  if (neg) s.erase(0, 1);
-  const size_t ePos = s.find('e');
-  const int exp = std::atoi(s.c_str() + ePos + 1);
-  std::string digits = s.substr(0, 1) + s.substr(2, ePos - 2);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  std::string out;
-  const int pointAt = exp + 1;  // digits before the point
-  if (pointAt <= 0) {
-    out = "0." + std::string(size_t(-pointAt), '0') + digits;
-  } else if (size_t(pointAt) >= digits.size()) {
-    out = digits + std::string(size_t(pointAt) - digits.size(), '0');
-  } else {
-    out = digits.substr(0, size_t(pointAt)) + "." + digits.substr(size_t(pointAt));
-  }
-  return neg ? "-" + out : out;
-}
-
 namespace {
 // Plain text of a number given as its significant digits and the power of
 // ten of the first one.
@@ -186,6 +162,19 @@ std::string PlainDigits(bool neg, std::string digits, int exp) {
   return neg ? "-" + out : out;
 }
 }  // namespace
+
+std::string FormatNumber(double v) {
+  if (std::isnan(v) || v == 0) return "0";
+  if (std::isinf(v)) v = v > 0 ? DBL_MAX : -DBL_MAX;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde±XX
+  std::string s(buf);
+  const bool neg = s[0] == '-';
+  if (neg) s.erase(0, 1);
+  const size_t ePos = s.find('e');
+  const int exp = std::atoi(s.c_str() + ePos + 1);
+  return PlainDigits(neg, s.substr(0, 1) + s.substr(2, ePos - 2), exp);
+}
 
 std::string FormatSingle(float v) {
   if (!std::isfinite(v)) return FormatNumber(v);
