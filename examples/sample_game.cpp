@@ -76,8 +76,8 @@ formats::MapFile MakeMap(uint8_t (*chip)(int, int), uint8_t outside) {
   return m;
 }
 
-formats::EventRecord Character(velktest::CharSpec spec, int cellsPerRow = 1) {
-  formats::EventRecord r = velktest::CharacterEvent(spec);
+formats::EventRecord Character(velktest::CharSpec character, int cellsPerRow = 1) {
+  formats::EventRecord r = velktest::CharacterEvent(character);
   r.block.Set(CR::CellsPerRow, cellsPerRow);
   return r;
 }
