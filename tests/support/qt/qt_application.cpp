@@ -1,5 +1,5 @@
-// One QApplication for a whole editor test program (every program that opens
-// windows links this file).
+// One QApplication for a whole test program: every test program that opens
+// windows or uses fonts or the clipboard compiles this file in.
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ class QtApplication : public ::testing::Environment {
  public:
   void SetUp() override {
     static int argc = 1;
-    static char name[] = "velk_editor_test";
+    static char name[] = "velk_test";
     static char* argv[] = {name, nullptr};
     app_ = new QApplication(argc, argv);
   }
