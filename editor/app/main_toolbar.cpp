@@ -13,7 +13,7 @@
 
 #include "editor/app/scene_chooser.h"
 #include "editor/app/work_folder_chooser.h"
-#include "editor/app/hotkeys.h"
+#include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
 #include "editor/shell/editor_settings.h"
 #include "editor/shell/editor_state.h"
@@ -26,11 +26,6 @@
 #include "host/core/paths.h"
 
 namespace editor::app {
-
-std::map<QString, WindowOpener>& WindowOpeners() {
-  static std::map<QString, WindowOpener> openers;
-  return openers;
-}
 
 namespace {
 
@@ -50,7 +45,7 @@ const char* const kEditWindows[] = {"EventPathData", "EventPut", "Form4", "Form5
 }  // namespace
 
 Form1::Form1(const QString& appFolder, const QString& commandLine)
-    : VbForm(QStringLiteral("Form1")), appFolder_(appFolder), commandLine_(commandLine) {
+    : ToolBarForm(QStringLiteral("Form1")), appFolder_(appFolder), commandLine_(commandLine) {
   setWindowTitle(QStringLiteral("VelkE"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -163,6 +158,17 @@ void Form1::CommandBack() {
   Command1->setEnabled(true);
   Command5->setEnabled(true);
 }
+
+QString Form1::workFolderText() const { return Text1->text(); }
+
+void Form1::lockSceneCommands() {
+  Command1->setEnabled(false);
+  Command5->setEnabled(false);
+}
+
+void Form1::focusEventEdit() { Command5->setFocus(); }
+
+void Form1::setPlacementEnabled(bool on) { Command3->setEnabled(on); }
 
 void Form1::setWorkFolderText(const QString& folder) { Text1->setText(folder); }
 

@@ -8,10 +8,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <functional>
-#include <map>
 
-#include "editor/kit/forms_kit.h"
+#include "editor/kit/window_registry.h"
 #include "editor/app/runtime_files.h"
 
 namespace editor::app {
@@ -19,13 +17,10 @@ namespace editor::app {
 class Form2;
 class Form3;
 
-// Windows of other parts of the editor (Form8, EventList, EventPut, Form4,
-// Form5, EventPathData, ReleaseFrm): each registers how it is opened. The
-// tool bar reports a window that has not registered.
-using WindowOpener = std::function<VbForm*(QWidget* toolBar)>;
-std::map<QString, WindowOpener>& WindowOpeners();
-
-class Form1 : public VbForm {
+// The other windows (Form8, EventList, EventPut, Form4, Form5, EventPathData,
+// ReleaseFrm) are opened through the kit's table of openers; the tool bar
+// reports a window that has not registered.
+class Form1 : public ToolBarForm {
   Q_OBJECT
  public:
   // `appFolder` overrides the editor's folder (empty: the executable's);
@@ -38,14 +33,18 @@ class Form1 : public VbForm {
 
   // Enables "シーン選択" and "イベント編集" again after the event file window
   // has loaded.
-  void CommandBack();
+  void CommandBack() override;
+  QString workFolderText() const override;
+  void lockSceneCommands() override;
+  void focusEventEdit() override;
+  void setPlacementEnabled(bool on) override;
   // Writes the work-folder box (its change handler updates gWorkFolder).
   void setWorkFolderText(const QString& folder);
   // Opens the scene chooser and the work-folder chooser (not modal).
   void showSceneChooser();
   void showFolderChooser();
   // Presses "実行", "D" or "P".
-  void runTest(TestRun run);
+  void runTest(TestRun run) override;
   // One docking tick (Timer1) and the minimise rule.
   void dockTick();
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/kit/window_registry.h"
+
 namespace editor::app {
 
 inline constexpr char kReleaseRuntimeFile[] = "velk";
@@ -22,7 +24,6 @@ CopyResult CopyRuntimeIfNewer(const std::string& appFolder, const std::string& w
 std::string RuntimePath(const std::string& workFolder, const std::string& name);
 
 // Options after the runtime's path for the three test-run buttons.
-enum class TestRun { Release, Debug, Preview };
 std::vector<std::string> TestRunArguments(TestRun run, int scene);
 const char* TestRunRuntime(TestRun run);
 

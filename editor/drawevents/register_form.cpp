@@ -1,7 +1,7 @@
 // Registers the drawing-event editors where the other windows look for
 // them: the tool bar's table of windows by name, and the event file window's
 // table of kind editors, which opens them modally on the current event.
-#include "editor/app/main_toolbar.h"
+#include "editor/kit/window_registry.h"
 #include "editor/drawevents/character_form.h"
 #ifdef VELK_HAVE_EVENT_WINDOWS
 #include "editor/events/event_file_window.h"

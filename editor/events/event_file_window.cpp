@@ -4,8 +4,8 @@
 #include <QMouseEvent>
 #include <QShowEvent>
 
-#include "editor/app/main_toolbar.h"
-#include "editor/app/hotkeys.h"
+#include "editor/kit/window_registry.h"
+#include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
 #include "editor/events/event_list.h"
 #include "editor/events/event_file_info_dialog.h"
@@ -64,7 +64,7 @@ QFrame* Bar(QWidget* parent, const char* name, const QColor& fill) {
 
 bool EndsWithEvt(const QString& name) { return name.right(4) == QStringLiteral(".evt"); }
 
-editor::app::Form1* ToolBar() { return dynamic_cast<editor::app::Form1*>(editor::app::FindForm("Form1")); }
+using editor::app::ToolBar;
 
 void WarnText(const QString& t) { Message(t, host::MB_ICONWARNING); }
 
@@ -170,20 +170,14 @@ Form8::Form8(QWidget* toolBar) : VbForm(QStringLiteral("Form8")), toolBar_(toolB
 
   auto& hooks = EventHooks();
   hooks.refreshObjects = [this] { RefreshObjects(); };
-  auto& save = editor::app::SaveCalls();
-  save.eventSave = [this] { return EventSave(); };
-  save.formRedraw = [this] { FormRedraw(); };
 
   openSceneEventFile();
-  if (auto* tb = ToolBar()) tb->Command5->setFocus();
+  if (auto* tb = ToolBar()) tb->focusEventEdit();
 }
 
 Form8::~Form8() {
   // A window opened again before this one was deleted keeps its hooks.
   if (auto* other = editor::app::FindForm(QStringLiteral("Form8")); other && other != this) return;
-  auto& save = editor::app::SaveCalls();
-  save.eventSave = nullptr;
-  save.formRedraw = nullptr;
   EventHooks().refreshObjects = nullptr;
 }
 
@@ -200,7 +194,7 @@ int32_t Form8::getRealEventFuncID(int32_t menuIndex) { return editor::getRealEve
 int32_t Form8::getMenuEventFuncID(int32_t kind) { return editor::getMenuEventFuncID(kind); }
 
 QString Form8::workFolderText() const {
-  if (auto* tb = ToolBar()) return tb->Text1->text();
+  if (auto* tb = ToolBar()) return tb->workFolderText();
   return Q(State().gWorkFolder);
 }
 
@@ -238,6 +232,12 @@ void Form8::showCurrentEvent() {
 
 void Form8::RefreshObjects() { showCurrentEvent(); }
 
+bool Form8::saveFile() {
+  if (!EventSave()) return false;
+  FormRedraw();
+  return true;
+}
+
 void Form8::FormRedraw() {
   auto& s = State();
   HScroll1->setMaximum(std::max(0, s.gEventHeader.total - 1));
@@ -263,10 +263,7 @@ void Form8::FormRedraw() {
 void Form8::commonLoad(const std::string& path, bool backup, bool templateFile) {
   auto* tb = ToolBar();
   const QString caption = tb ? tb->windowTitle() : QString();
-  if (tb) {
-    tb->Command1->setEnabled(false);
-    tb->Command5->setEnabled(false);
-  }
+  if (tb) tb->lockSceneCommands();
   if (templateFile)
     OpenTemplateEventFile();
   else if (backup)
@@ -648,7 +645,7 @@ bool Form8::queryUnload(bool) {
   for (const char* name : {"EventPathData", "EventPut"})
     if (auto* f = editor::app::FindForm(QString::fromLatin1(name))) f->closeByCode();
   if (EventList* list = eventList()) list->closeByCode();
-  if (auto* tb = ToolBar()) tb->Command3->setEnabled(false);
+  if (auto* tb = ToolBar()) tb->setPlacementEnabled(false);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "editor/kit/forms_kit.h"
+#include "editor/kit/window_registry.h"
 
 namespace editor::events {
 
@@ -24,7 +25,7 @@ class EventList;
 using KindEditorOpener = std::function<void(int32_t kind, int32_t eventId)>;
 std::map<QString, KindEditorOpener>& EditorWindows();
 
-class Form8 : public editor::app::VbForm {
+class Form8 : public editor::app::VbForm, public editor::app::SavingWindow {
   Q_OBJECT
  public:
   // The load: a fresh table, the event list (loaded hidden), the scene's
@@ -36,6 +37,8 @@ class Form8 : public editor::app::VbForm {
   // writing steps ran.
   bool EventSave();
   void FormRedraw();
+  // The shared save: EventSave, then FormRedraw when it succeeded.
+  bool saveFile() override;
   void RefreshObjects();
   static int32_t getRealEventFuncID(int32_t menuIndex);
   static int32_t getMenuEventFuncID(int32_t kind);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "editor/app/main_toolbar.h"
+#include "editor/kit/window_registry.h"
 #include "editor/kit/form_helpers.h"
 #include "editor/kit/services.h"
 #include "editor/events/event_list.h"
@@ -186,8 +186,8 @@ void EventInclude::UpdateIncludeCount() {
 
 void EventInclude::cmdSelectEvd_Click() {
   editor::app::FileDialogRequest r;
-  const auto* tb = dynamic_cast<editor::app::Form1*>(editor::app::FindForm(QStringLiteral("Form1")));
-  const QString work = tb ? tb->Text1->text() : QString::fromStdString(State().gWorkFolder);
+  const auto* tb = editor::app::ToolBar();
+  const QString work = tb ? tb->workFolderText() : QString::fromStdString(State().gWorkFolder);
   r.fileName = work + QStringLiteral("/*.evd");
   r.filter = QStringLiteral("すべてのファイル (*.*)|*.*|イベントデータファイル (*.evd)|*.evd|");
   r.filterIndex = 2;
@@ -247,7 +247,7 @@ void EventInclude::cmdApply_Click() {
     f->HScroll1->setValue(first);
     f->RefreshObjects();
   }
-  auto* tb = dynamic_cast<editor::app::Form1*>(editor::app::FindForm(QStringLiteral("Form1")));
+  auto* tb = editor::app::ToolBar();
   const QString caption = tb ? tb->windowTitle() : QString();
   if (tb) tb->setWindowTitle(QStringLiteral("インクルードファイルをロード中..."));
   const std::string stored = ToSjis(path);

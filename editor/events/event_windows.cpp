@@ -1,6 +1,6 @@
 #include "editor/events/event_windows.h"
 
-#include "editor/app/main_toolbar.h"
+#include "editor/kit/window_registry.h"
 #include "editor/events/event_array_data.h"
 #include "editor/events/event_include.h"
 #include "editor/events/event_list.h"

@@ -331,21 +331,19 @@ bool ParticleEditor::saveParticleData() {
 
 void ParticleEditor::KeyDown(int keyCode, int shift) {
   if (keyCode == 83 && (shift & 2)) {
-    if (!hooks.eventSave) return;
+    if (!host_->eventFileOpen()) return;
     saveParticleData();
     const uint64_t shown = MessagesShown();
-    if (hooks.eventSave()) {
-      if (hooks.formRedraw) hooks.formRedraw();
-      if (hooks.notifyPreviewReload) hooks.notifyPreviewReload();
+    if (host_->saveEventFile()) {
+      host_->notifyPreviewReload(s_.gNowScene);
     } else if (MessagesShown() == shown) {
       ShowMessage(Sjis("イベントファイルの上書き保存に失敗しました。"), host::MB_OK | host::MB_ICONEXCLAMATION);
     }
   } else if (keyCode == 112) {
-    const std::string cmd = "hh " + s_.gAppFolder + "\\velkeman.chm::/_RESOURCE/manual_4_17.html#i4-17";
-    if (!hooks.startManual || !hooks.startManual(cmd))
+    if (!host_->openManual("_RESOURCE/manual_4_17.html#i4-17"))
       ShowMessage(Sjis("ヘルプファイルが開けませんでした｡ "), host::MB_OK | host::MB_ICONEXCLAMATION);
   } else if (keyCode == 120) {
-    if (hooks.sendEventToPreview && saveParticleData()) hooks.sendEventToPreview();
+    if (host_->toolBarOpen() && saveParticleData()) host_->sendEventToPreview(s_.gNowScene);
   }
 }
 

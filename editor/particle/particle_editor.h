@@ -12,6 +12,7 @@
 
 #include "editor/particle/particle_values.h"
 #include "editor/shell/editor_state.h"
+#include "editor/shell/event_editor_host.h"
 
 namespace editor {
 
@@ -63,14 +64,6 @@ void DecodeParticleBlock(const formats::EventDataBlock& block, int32_t status, c
 formats::EventDataBlock EncodeParticleBlock(const ParticleControls& c, const ParticlePickers& pickers);
 int32_t ParticleStatusOf(const ParticleControls& c, int32_t previous);
 
-struct ParticleEditorHooks {
-  std::function<bool()> eventSave;           // Form8.EventSave; unset: Form8 not loaded
-  std::function<void()> formRedraw;
-  std::function<void()> notifyPreviewReload;
-  std::function<void()> sendEventToPreview;  // unset: Form1 not loaded
-  std::function<bool(const std::string&)> startManual;
-};
-
 class ParticleEditor {
  public:
   explicit ParticleEditor(EditorState& state);
@@ -82,11 +75,14 @@ class ParticleEditor {
   ParticleControls controls;
   ParticlePickers pickers;
   bool okEnabled = true;
-  ParticleEditorHooks hooks;
+  // Where the keys and the manual reach outside the window: the default
+  // host until the window installs its own (not owned).
+  void setHost(EventEditorHost& host) { host_ = &host; }
 
  private:
   EditorState& s_;
   int32_t loadedStatus_ = 300;
+  EventEditorHost* host_ = &DefaultEventEditorHost();
 };
 
 }  // namespace editor

@@ -14,6 +14,7 @@
 
 #include "editor/script/script_codec.h"
 #include "editor/shell/editor_state.h"
+#include "editor/shell/event_editor_host.h"
 
 namespace editor {
 
@@ -27,18 +28,6 @@ struct ScriptGridLine {
   std::array<ArgBox, 4> args;
   bool labelBold = false;
   std::string tip;  // tool tip of the function box and the label
-};
-
-// What the window's keys reach outside it; unset hooks count as windows
-// that are not loaded.
-struct ScriptEditorHooks {
-  std::function<bool()> eventSave;                  // Form8.EventSave; unset: Form8 not loaded
-  std::function<void()> formRedraw;                 // Form8.FormRedraw
-  std::function<void()> notifyPreviewReload;        // NotifyPreviewReload(Form1, gNowScene)
-  std::function<void()> sendEventToPreview;         // SendEventToPreview(Form1, gNowScene); unset: Form1 not loaded
-  std::function<bool(const std::string&)> startManual;  // runs a command line
-  std::function<void(const std::string&)> setClipboard;
-  std::function<std::optional<std::string>()> getClipboard;
 };
 
 class ScriptEditor {
@@ -123,7 +112,9 @@ class ScriptEditor {
   int16_t combo2Index = 0;
   size_t memoCaret = 0;
 
-  ScriptEditorHooks hooks;
+  // Where the keys, the manual and the clipboard reach outside the window:
+  // the default host until the window installs its own (not owned).
+  void setHost(EventEditorHost& host) { host_ = &host; }
 
  private:
   // The comma / double-quote test of the memo; false (with the message and
@@ -131,6 +122,7 @@ class ScriptEditor {
   bool CheckMemoCharacters();
   void SetArgText(int line, int k, std::string_view text);
   EditorState& s_;
+  EventEditorHost* host_ = &DefaultEventEditorHost();
 };
 
 // One script line as text: number, U+3000, function, then per argument

@@ -123,7 +123,7 @@ std::string ScriptEditor::ClipboardText() const {
 }
 
 void ScriptEditor::CopyToClipboard() {
-  if (hooks.setClipboard) hooks.setClipboard(ClipboardText());
+  host_->setClipboardText(ClipboardText());
 }
 
 void ScriptEditor::PasteText(std::string_view text) {
@@ -162,15 +162,11 @@ void ScriptEditor::PasteText(std::string_view text) {
 }
 
 void ScriptEditor::PasteFromClipboard() {
-  std::optional<std::string> text;
-  if (hooks.getClipboard) text = hooks.getClipboard();
-  PasteText(text.value_or(std::string()));
+  PasteText(host_->clipboardText());
 }
 
 void ScriptEditor::PressManual() {
-  const std::string cmd =
-      "hh " + s_.gAppFolder + "\\velkeman.chm::/_RESOURCE/manual_4_10.html#i4-10";
-  if (!hooks.startManual || !hooks.startManual(cmd))
+  if (!host_->openManual("_RESOURCE/manual_4_10.html#i4-10"))
     ShowMessage(Sjis("ヘルプファイルが開けませんでした｡ "), host::MB_OK | host::MB_ICONEXCLAMATION);
 }
 
@@ -178,11 +174,10 @@ void ScriptEditor::KeyDown(int keyCode, int shift) {
   switch (keyCode) {
     case 83:  // S
       if (!(shift & 2)) return;
-      if (hooks.eventSave && saveScriptData()) {
+      if (host_->eventFileOpen() && saveScriptData()) {
         const uint64_t shown = MessagesShown();
-        if (hooks.eventSave()) {
-          if (hooks.formRedraw) hooks.formRedraw();
-          if (hooks.notifyPreviewReload) hooks.notifyPreviewReload();
+        if (host_->saveEventFile()) {
+          host_->notifyPreviewReload(s_.gNowScene);
         } else if (MessagesShown() == shown) {
           ShowMessage(Sjis("イベントファイルの上書き保存に失敗しました。"),
                       host::MB_OK | host::MB_ICONEXCLAMATION);
@@ -202,7 +197,7 @@ void ScriptEditor::KeyDown(int keyCode, int shift) {
     case 115:  // F4: the function input assistant is the form's
       return;
     case 120:  // F9
-      if (hooks.sendEventToPreview && saveScriptData()) hooks.sendEventToPreview();
+      if (host_->toolBarOpen() && saveScriptData()) host_->sendEventToPreview(s_.gNowScene);
       return;
     default:
       return;

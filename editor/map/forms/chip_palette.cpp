@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "editor/kit/form_layout.h"
-#include "editor/app/hotkeys.h"
+#include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
 #include "editor/map/forms/map_window.h"
 #include "editor/map/forms/sheet_loader.h"

@@ -10,7 +10,7 @@
 
 #include "editor/kit/form_layout.h"
 #include "editor/kit/form_helpers.h"
-#include "editor/app/hotkeys.h"
+#include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
 #include "editor/map/forms/chip_palette.h"
 #include "editor/map/forms/map_info_dialog.h"
@@ -376,7 +376,6 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   };
   mh.loadBackMapSheet = [this](int32_t id) { LoadUraBitMap(HScroll2->value(), id); };
   mh.refreshAllMap = [this] { RefreshAllMap(); };
-  editor::app::SaveCalls().saveMapFile = [this] { return SaveMapFile() == -1; };
 
   load();
 }
@@ -841,7 +840,6 @@ void Form4::closeDown() {
   mh.selectPalettePicture = nullptr;
   mh.loadBackMapSheet = nullptr;
   mh.refreshAllMap = nullptr;
-  editor::app::SaveCalls().saveMapFile = nullptr;
 }
 
 }  // namespace editor::map

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "editor/kit/forms_kit.h"
+#include "editor/kit/window_registry.h"
 #include "editor/map/forms/chip_palette.h"
 #include "editor/map/forms/pixel_view.h"
 #include "editor/map/map_canvas.h"
@@ -25,7 +26,7 @@
 namespace editor::map {
 
 
-class Form4 : public editor::app::VbForm {
+class Form4 : public editor::app::VbForm, public editor::app::SavingWindow {
   Q_OBJECT
  public:
   Form4();
@@ -33,6 +34,8 @@ class Form4 : public editor::app::VbForm {
 
   // Public operations other windows call.
   int16_t SaveMapFile();
+  // The shared save: SaveMapFile, true when it wrote the file.
+  bool saveFile() override { return SaveMapFile() == -1; }
   void DrawMapchipInfo();
   void RefreshForm();
   void RefreshAllMap();

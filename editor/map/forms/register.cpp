@@ -1,6 +1,6 @@
 #include "editor/map/forms/register.h"
 
-#include "editor/app/main_toolbar.h"
+#include "editor/kit/window_registry.h"
 #include "editor/map/forms/map_window.h"
 
 namespace editor::map {

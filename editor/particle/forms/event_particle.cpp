@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/app/main_toolbar.h"
+#include "editor/kit/window_registry.h"
 #include "editor/kit/form_helpers.h"
 #include "editor/kit/form_layout.h"
-#include "editor/app/hotkeys.h"
+#include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
 #include "editor/script/forms/sound_music.h"
 #include "editor/shell/editor_ui.h"
@@ -77,6 +77,7 @@ void DirectionGauge::paintEvent(QPaintEvent*) {
 
 EventParticle::EventParticle(EditorState& state, QWidget* parent)
     : app::VbForm(QStringLiteral("EventParticle"), parent), s_(state), ed_(state) {
+  ed_.setHost(host_);
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
   setWindowTitle(QStringLiteral("パーティクル描画イベント"));
@@ -1232,35 +1233,12 @@ bool EventParticle::saveParticleData() {
   return ok;
 }
 
-void EventParticle::setHooks() {
-  ParticleEditorHooks& h = ed_.hooks;
-  h = ParticleEditorHooks{};
-  if (app::IsFormLoaded(QStringLiteral("Form8"))) {
-    h.eventSave = [] {
-      auto& c = app::SaveCalls();
-      return c.eventSave && c.eventSave();
-    };
-    h.formRedraw = [] {
-      if (app::SaveCalls().formRedraw) app::SaveCalls().formRedraw();
-    };
-    h.notifyPreviewReload = [this] { NotifyPreviewReload(s_.gNowScene); };
-  }
-  if (app::IsFormLoaded(QStringLiteral("Form1"))) h.sendEventToPreview = [this] { SendEventToPreview(s_.gNowScene); };
-  h.startManual = [this](const std::string&) {
-    // The manual is opened through the desktop service from the editor's
-    // (host) folder; no command line is built.
-    const QString page = Q(s_.gAppFolder) + QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_17.html#i4-17");
-    return app::Services().openHelp(page);
-  };
-}
-
 bool EventParticle::formKeyDown(int keyCode, int shift) {
   if (keyCode == app::kKeyReturn) {
     if (Command1->isEnabled()) Command1_Click();
     return true;
   }
   if ((keyCode == app::kKeyS && (shift & app::kCtrlMask)) || keyCode == app::kKeyF1 || keyCode == app::kKeyF9) {
-    setHooks();
     const int32_t now = s_.gNowEventID;
     s_.gNowEventID = eventId_;
     readControls();

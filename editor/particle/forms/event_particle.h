@@ -20,6 +20,7 @@
 #include <array>
 #include <functional>
 
+#include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/forms_kit.h"
 #include "editor/particle/particle_editor.h"
 
@@ -120,12 +121,12 @@ class EventParticle : public app::VbForm {
   void moveDot();
   void readControls();
   void applyControls();
-  void setHooks();
   int32_t pickerId(QComboBox* c) const;
   void soundPick();
 
   EditorState& s_;
   ParticleEditor ed_;
+  app::WindowEventEditorHost host_;
   ParticleDrag drag_;
   bool dragArmed_ = false;
   int32_t eventId_ = -1;

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/app/main_toolbar.h"
+#include "editor/kit/window_registry.h"
 #include "editor/kit/form_helpers.h"
-#include "editor/app/hotkeys.h"
+#include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
 #include "editor/shell/editor_ui.h"
 #include "formats/char_record.h"

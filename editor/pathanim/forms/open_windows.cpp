@@ -2,7 +2,7 @@
 // openers, so the event file window opens them by name.
 #include <QWidget>
 
-#include "editor/app/main_toolbar.h"
+#include "editor/kit/window_registry.h"
 #include "editor/pathanim/forms/event_anim_data.h"
 #include "editor/pathanim/forms/event_path_data.h"
 

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/app/main_toolbar.h"
+#include "editor/kit/window_registry.h"
 #include "editor/kit/form_helpers.h"
-#include "editor/app/hotkeys.h"
+#include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
 #include "editor/map/map_canvas.h"
 #include "editor/map/scene_paths.h"

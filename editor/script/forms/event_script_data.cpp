@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "editor/kit/form_layout.h"
-#include "editor/app/main_toolbar.h"
-#include "editor/app/hotkeys.h"
+#include "editor/kit/window_registry.h"
+#include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
@@ -105,6 +105,7 @@ void HelpBox::mouseReleaseEvent(QMouseEvent* e) {
 
 EventScriptData::EventScriptData(EditorState& state, QWidget* parent)
     : app::VbForm("EventScriptData", parent), s_(state), ed_(state) {
+  ed_.setHost(host_);
   build();
   setKeyPreview(true);
 }
@@ -272,16 +273,10 @@ void EventScriptData::build() {
   connect(Command6, &QPushButton::clicked, this, [this] { lineAction([this] { ed_.DeleteLine(); }); });
   connect(Command11, &QPushButton::clicked, this, [this] { lineAction([this] { ed_.ClearLine(); }); });
   connect(Command8, &QPushButton::clicked, this, [this] {
-    runAction([this] {
-      setHooks();
-      ed_.CopyToClipboard();
-    });
+    runAction([this] { ed_.CopyToClipboard(); });
   });
   connect(Command10, &QPushButton::clicked, this, [this] {
-    runAction([this] {
-      setHooks();
-      ed_.PasteFromClipboard();
-    });
+    runAction([this] { ed_.PasteFromClipboard(); });
   });
   connect(Command7, &QPushButton::clicked, this, [this] {
     runAction([this] { ed_.ToggleMemo(); });
@@ -336,26 +331,6 @@ void EventScriptData::lineAction(const std::function<void()>& f) {
   mirroring_ = true;
   Combo1->setCurrentIndex(std::max<int16_t>(0, ed_.LineFunctionRow(n)));
   mirroring_ = false;
-}
-
-void EventScriptData::setHooks() {
-  ScriptEditorHooks& h = ed_.hooks;
-  h = ScriptEditorHooks{};
-  if (app::IsFormLoaded("Form8")) {
-    h.eventSave = [] {
-      auto& c = app::SaveCalls();
-      return c.eventSave && c.eventSave();
-    };
-    h.formRedraw = [] {
-      if (app::SaveCalls().formRedraw) app::SaveCalls().formRedraw();
-    };
-    h.notifyPreviewReload = [this] { NotifyPreviewReload(s_.gNowScene); };
-  }
-  if (app::IsFormLoaded("Form1")) h.sendEventToPreview = [this] { SendEventToPreview(s_.gNowScene); };
-  h.setClipboard = [](const std::string& t) { app::Services().setClipboardText(FromSjis(t)); };
-  h.getClipboard = []() -> std::optional<std::string> {
-    return ToSjis(app::Services().clipboardText());
-  };
 }
 
 void EventScriptData::render() {
@@ -767,7 +742,6 @@ bool EventScriptData::formKeyDown(int keyCode, int shift) {
     return false;
   }
   const auto keyAction = [&] {
-    setHooks();
     ed_.KeyDown(keyCode, shift);
   };
   constexpr int kKeyDelete = 46;  // clears the current line's function

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/forms_kit.h"
 #include "editor/script/script_editor.h"
 
@@ -123,7 +124,6 @@ class EventScriptData : public app::VbForm {
   void build();
   void render();
   void renderLine(int n);
-  void setHooks();
   void runAction(const std::function<void()>& f);
   // A line operation (insert, delete, clear, keys), after which the function
   // list follows the current line.
@@ -145,6 +145,7 @@ class EventScriptData : public app::VbForm {
 
   EditorState& s_;
   ScriptEditor ed_;
+  app::WindowEventEditorHost host_;
   bool mirroring_ = false;  // boxes written from the lines: no handlers
   std::array<bool, kScriptLines> marked_{};
 };

@@ -2,7 +2,7 @@
 // openers, so the event file window opens them by name.
 #include <QWidget>
 
-#include "editor/app/main_toolbar.h"
+#include "editor/kit/window_registry.h"
 #include "editor/script/forms/event_script_data.h"
 #include "editor/script/forms/script_support.h"
 #include "editor/script/forms/sound_music.h"

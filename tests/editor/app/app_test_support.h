@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/kit/services.h"
+#include "editor/kit/window_registry.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"
 #include "host/core/msgbox.h"
@@ -128,5 +129,18 @@ class AppTest : public ::testing::Test {
 };
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A stand-in for the event file window or the map editor in the shared save:
+// counts its saves and answers with `result`.
+class SavingForm : public editor::app::VbForm, public editor::app::SavingWindow {
+ public:
+  explicit SavingForm(const QString& name) : VbForm(name) {}
+  bool saveFile() override {
+    ++saves;
+    return result;
+  }
+  bool result = true;
+  int saves = 0;
+};
 
 }  // namespace apptest

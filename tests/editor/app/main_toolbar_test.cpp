@@ -4,7 +4,7 @@
 
 #include "editor/app/scene_chooser.h"
 #include "editor/app/work_folder_chooser.h"
-#include "editor/app/hotkeys.h"
+#include "editor/kit/editor_hotkeys.h"
 #include "editor/shell/editor_settings.h"
 #include "tests/editor/app/app_test_support.h"
 
@@ -22,7 +22,6 @@ class ToolBarTest : public AppTest {
     form->setWorkFolderText(Q(work));
   }
   void TearDown() override {
-    SaveCalls() = {};
     form.reset();
     AppTest::TearDown();
   }
@@ -131,20 +130,23 @@ TEST_F(ToolBarTest, HotKeysSaveThenPressTheRightButton) {
 
 TEST_F(ToolBarTest, SaveBothReportsEachWindowThatFails) {
   PutRuntimes();
+  const QStringList bothFailed = {QStringLiteral("イベントファイルの上書き保存に失敗しました。"),
+                                  QStringLiteral("マップファイルの上書き保存に失敗しました。")};
+  {
+    apptest::SavingForm events("Form8"), map("Form4");
+    events.result = map.result = false;
+    HandleEditorHotKey(kKeyS, kCtrlMask);
+    EXPECT_EQ(services.takeBoxes(), bothFailed);
+    events.result = map.result = true;
+    HandleEditorHotKey(kKeyF10, 0);
+    EXPECT_TRUE(services.takeBoxes().isEmpty());
+    EXPECT_EQ(events.saves, 2);
+    EXPECT_EQ(map.saves, 2);
+  }
+  // An open window that does not save through the shared save has failed.
   VbForm events("Form8"), map("Form4");
-  int redraws = 0;
-  SaveCalls().eventSave = [] { return false; };
-  SaveCalls().formRedraw = [&] { ++redraws; };
   HandleEditorHotKey(kKeyS, kCtrlMask);
-  EXPECT_EQ(services.takeBoxes(),
-            QStringList({QStringLiteral("イベントファイルの上書き保存に失敗しました。"),
-                         QStringLiteral("マップファイルの上書き保存に失敗しました。")}));
-  EXPECT_EQ(redraws, 0);
-  SaveCalls().eventSave = [] { return true; };
-  SaveCalls().saveMapFile = [] { return true; };
-  HandleEditorHotKey(kKeyF10, 0);
-  EXPECT_TRUE(services.takeBoxes().isEmpty());
-  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(services.takeBoxes(), bothFailed);
 }
 
 TEST_F(ToolBarTest, SceneSelectAsksOnlyWhileEditWindowsAreOpen) {

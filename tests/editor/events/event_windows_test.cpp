@@ -5,8 +5,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "editor/app/main_toolbar.h"
-#include "editor/app/hotkeys.h"
+#include "editor/kit/editor_hotkeys.h"
+#include "editor/kit/window_registry.h"
 #include "editor/events/event_list.h"
 #include "editor/events/event_windows.h"
 #include "editor/events/event_file_window.h"
@@ -598,7 +598,6 @@ TEST_F(EventWindowsTest, ReopenedWindowKeepsItsHooksWhenTheOldOneGoes) {
   form = new Form8();
   list = form->eventList();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(editor::app::SaveCalls().eventSave);
   EXPECT_TRUE(EventHooks().eventSelect);
   EXPECT_TRUE(EventHooks().refreshObjects);
 }

@@ -5,6 +5,7 @@
 #include "editor/shell/editor_ui.h"
 #include "formats/blocks.h"
 #include "host/core/sjis.h"
+#include "tests/editor/shell/recording_event_editor_host.h"
 
 namespace {
 
@@ -191,19 +192,28 @@ TEST_F(ParticleEditorTest, StatusKeptChecksAndBits) {
 TEST_F(ParticleEditorTest, KeysCommitAndSave) {
   ed.Load();
   ed.KeyDown(83, 2);  // no event file window: nothing
+  ed.KeyDown(120, 0);  // no tool bar: nothing
   EXPECT_EQ(editor::State().gEventKind[9], 0);
-  int saves = 0;
-  ed.hooks.eventSave = [&] { return ++saves > 1; };
+  ed.KeyDown(112, 0);  // the default host shows no manual
+  EXPECT_EQ(boxes, std::vector<std::string>{"ヘルプファイルが開けませんでした｡ "});
+  boxes.clear();
+  edtest::RecordingEventEditorHost host;
+  ed.setHost(host);
+  editor::State().gNowScene = 3;
+  host.eventFile = true;
+  host.saveResult = false;
   ed.KeyDown(83, 2 | 1);
   EXPECT_EQ(boxes, std::vector<std::string>{"イベントファイルの上書き保存に失敗しました。"});
+  host.saveResult = true;
   ed.KeyDown(83, 2);
   EXPECT_EQ(editor::State().KindLastIndex[editor::kSlotParticle], 1);
   EXPECT_EQ(editor::State().gEventIndex[9], 1);
-  bool sent = false;
-  ed.hooks.sendEventToPreview = [&] { sent = true; };
+  host.toolBar = true;
   ed.KeyDown(120, 2);
-  EXPECT_TRUE(sent);
   EXPECT_EQ(editor::State().gEventIndex[9], 2);
+  ed.KeyDown(112, 0);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"save", "save", "reload 3", "send 3",
+                                                  "manual _RESOURCE/manual_4_17.html#i4-17"}));
 }
 
 TEST(ParticleLists, CodeListsHaveTheirLengths) {

@@ -7,8 +7,7 @@
 #include <QTest>
 #include <vector>
 
-#include "editor/app/main_toolbar.h"
-#include "editor/app/hotkeys.h"
+#include "editor/kit/window_registry.h"
 #include "editor/kit/form_layout.h"
 #include "formats/blocks.h"
 #include "tests/editor/app/app_test_support.h"
@@ -42,7 +41,6 @@ class ParticleWindow : public ::testing::Test {
   }
   void TearDown() override {
     w.reset();
-    editor::app::SaveCalls() = {};
     editor::app::SetServices(nullptr);
     editor::ResetUi();
   }
@@ -210,12 +208,11 @@ TEST_F(ParticleWindow, IncludedEventIsViewOnlyButKeysStillCommit) {
   QTest::keyClick(w->Text1[0], Qt::Key_F9);
   EXPECT_EQ(editor::State().gEventKind[9], 0);
 
-  editor::app::VbForm form8(QStringLiteral("Form8"));
-  int saves = 0;
-  editor::app::SaveCalls().eventSave = [&] { return ++saves, false; };
+  apptest::SavingForm form8(QStringLiteral("Form8"));
+  form8.result = false;
   Type(0, "77");
   QTest::keyClick(w->Text1[0], Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(form8.saves, 1);
   EXPECT_EQ(editor::State().gEventKind[9], 15);
   EXPECT_EQ(P::Slot(Stored(), 1), 77);
   EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("イベントファイルの上書き保存に失敗しました。")});

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "editor/app/main_toolbar.h"
+#include "editor/kit/window_registry.h"
 #include "formats/blocks.h"
 #include "formats/char_record.h"
 #include "tests/editor/app/app_test_support.h"

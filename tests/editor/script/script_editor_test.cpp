@@ -3,6 +3,7 @@
 #include "editor/script/sjis_text.h"
 #include "formats/blocks.h"
 #include "script_fixture.h"
+#include "tests/editor/shell/recording_event_editor_host.h"
 
 namespace edscript {
 namespace {
@@ -363,32 +364,44 @@ TEST_F(ScriptLineOps, F2AddsNoteKeyOnce) {
 }
 
 TEST_F(ScriptLineOps, CtrlSCommitsSavesAndNotifies) {
-  std::vector<std::string> calls;
-  ed.hooks.eventSave = [&] { calls.push_back("save"); return false; };
-  ed.hooks.formRedraw = [&] { calls.push_back("redraw"); };
-  ed.hooks.notifyPreviewReload = [&] { calls.push_back("reload"); };
+  edtest::RecordingEventEditorHost host;
+  ed.setHost(host);
+  St().gNowScene = 2;
+  ed.KeyDown(83, 2);  // no event file window: nothing is committed
+  EXPECT_TRUE(St().gScriptBlocks.empty());
+  host.eventFile = true;
+  host.saveResult = false;
   ed.KeyDown(83, 2);
-  EXPECT_EQ(calls, std::vector<std::string>{"save"});
+  EXPECT_EQ(host.calls, std::vector<std::string>{"save"});
   EXPECT_EQ(boxes.back(), "イベントファイルの上書き保存に失敗しました。");
   EXPECT_EQ(St().gEventKind[5], 10);
-  ed.hooks.eventSave = [&] { calls.push_back("save"); return true; };
+  host.saveResult = true;
   ed.KeyDown(83, 2);
-  EXPECT_EQ(calls, (std::vector<std::string>{"save", "save", "redraw", "reload"}));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"save", "save", "reload 2"}));
   ed.KeyDown(83, 0);  // plain S does nothing
-  EXPECT_EQ(calls.size(), 4u);
-  // F9 without the tool bar commits nothing.
+  EXPECT_EQ(host.calls.size(), 3u);
+  // F9 without the tool bar commits nothing; with it, commits and sends.
   const auto blocks = St().gScriptBlocks.size();
   ed.KeyDown(120, 0);
   EXPECT_EQ(St().gScriptBlocks.size(), blocks);
+  host.toolBar = true;
+  ed.KeyDown(120, 0);
+  EXPECT_EQ(St().gScriptBlocks.size(), blocks + 1);
+  EXPECT_EQ(host.calls.back(), "send 2");
 }
 
-TEST_F(ScriptLineOps, ManualFailureWarns) {
-  std::string cmd;
-  ed.hooks.startManual = [&](const std::string& c) { cmd = c; return false; };
-  St().gAppFolder = "/opt/velk";
+TEST_F(ScriptLineOps, ManualAndClipboardGoThroughTheHost) {
+  // The default host: no manual, an empty clipboard.
   ed.KeyDown(112, 0);
-  EXPECT_EQ(cmd, "hh /opt/velk\\velkeman.chm::/_RESOURCE/manual_4_10.html#i4-10");
   EXPECT_EQ(boxes.back(), "ヘルプファイルが開けませんでした｡ ");
+  edtest::RecordingEventEditorHost host;
+  ed.setHost(host);
+  boxes.clear();
+  ed.KeyDown(112, 0);
+  EXPECT_EQ(host.calls, std::vector<std::string>{"manual _RESOURCE/manual_4_10.html#i4-10"});
+  EXPECT_TRUE(boxes.empty());
+  ed.CopyToClipboard();
+  EXPECT_EQ(host.clipboard, ed.ClipboardText());
 }
 
 }  // namespace

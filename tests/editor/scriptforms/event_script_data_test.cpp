@@ -3,8 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "editor/app/main_toolbar.h"
-#include "editor/app/hotkeys.h"
+#include "editor/kit/window_registry.h"
 #include "formats/blocks.h"
 #include "tests/editor/app/app_test_support.h"
 
@@ -330,25 +329,23 @@ namespace {
 
 TEST_F(ScriptWindow, CtrlSCommitsAndSavesWhileTheEventWindowIsOpen) {
   auto& s = editor::State();
-  auto& calls = editor::app::SaveCalls();
   int saves = 0;
-  calls.eventSave = [&] { return ++saves, true; };
   w->setFunctionText(0, "jump");
   // Without the event file window the key does nothing.
   QTest::keyClick(w->Text3[0], Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(s.gEventKind[5], 10);
   EXPECT_TRUE(s.gScriptBlocks.empty());
   {
-    editor::app::VbForm form8("Form8");
+    apptest::SavingForm form8("Form8");
     QTest::keyClick(w->Text3[0], Qt::Key_S, Qt::ControlModifier);
-    calls.eventSave = [&] { return ++saves, false; };
+    form8.result = false;
     QTest::keyClick(w->Text3[0], Qt::Key_S, Qt::ControlModifier);
+    saves = form8.saves;
   }
   EXPECT_EQ(saves, 2);
   EXPECT_EQ(s.gScriptBlocks.size(), 2u);  // each commit appends a block
   EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("イベントファイルの上書き保存に失敗しました。")});
   EXPECT_TRUE(w->isLoaded());
-  calls = {};
 }
 
 TEST_F(ScriptWindow, F4OpensTheAssistantForTheCurrentLine) {

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "editor/app/main_toolbar.h"
+#include "editor/kit/window_registry.h"
 #include "editor/kit/services.h"
 #include "editor/script/forms/event_script_data.h"
 #include "editor/shell/editor_ui.h"

@@ -1,9 +1,8 @@
-#include "editor/app/hotkeys.h"
+#include "editor/kit/editor_hotkeys.h"
 
-#include "editor/app/main_toolbar.h"
 #include "editor/kit/forms_kit.h"
-#include "editor/app/runtime_files.h"
 #include "editor/kit/services.h"
+#include "editor/kit/window_registry.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/preview_link.h"
@@ -11,31 +10,25 @@
 
 namespace editor::app {
 
-SaveHooks& SaveCalls() {
-  static SaveHooks h;
-  return h;
-}
-
 void SaveBoth() {
-  auto& h = SaveCalls();
   if (IsFormLoaded("Form8")) {
     const uint64_t shown = editor::MessagesShown();
-    if (h.eventSave && h.eventSave()) {
-      if (h.formRedraw) h.formRedraw();
-    } else if (editor::MessagesShown() == shown) {
+    SavingWindow* events = FindSavingWindow("Form8");
+    if (!(events && events->saveFile()) && editor::MessagesShown() == shown) {
       // A failure the writer already named gets no second box.
       Message(QStringLiteral("イベントファイルの上書き保存に失敗しました。"), host::MB_ICONWARNING);
     }
   }
   if (IsFormLoaded("Form4")) {
-    if (!(h.saveMapFile && h.saveMapFile()))
+    SavingWindow* map = FindSavingWindow("Form4");
+    if (!(map && map->saveFile()))
       Message(QStringLiteral("マップファイルの上書き保存に失敗しました。"), host::MB_ICONWARNING);
   }
 }
 
 namespace {
 void Press(TestRun run) {
-  if (auto* f = dynamic_cast<Form1*>(FindForm("Form1"))) f->runTest(run);
+  if (ToolBarForm* tb = ToolBar()) tb->runTest(run);
 }
 }  // namespace
 
@@ -77,5 +70,26 @@ bool HandleEditorHotKey(int keyCode, int shift) {
   }
   return false;
 }
+
+bool WindowEventEditorHost::eventFileOpen() { return IsFormLoaded(QStringLiteral("Form8")); }
+
+bool WindowEventEditorHost::saveEventFile() {
+  SavingWindow* events = FindSavingWindow(QStringLiteral("Form8"));
+  return events && events->saveFile();
+}
+
+bool WindowEventEditorHost::toolBarOpen() { return IsFormLoaded(QStringLiteral("Form1")); }
+
+bool WindowEventEditorHost::openManual(const std::string& page) {
+  // The manual sits in the editor's (host) folder.
+  return Services().openHelp(QString::fromStdString(State().gAppFolder) + QStringLiteral("/velkeman.chm::/") +
+                             QString::fromStdString(page));
+}
+
+void WindowEventEditorHost::setClipboardText(const std::string& textSjis) {
+  Services().setClipboardText(FromSjis(textSjis));
+}
+
+std::string WindowEventEditorHost::clipboardText() { return ToSjis(Services().clipboardText()); }
 
 }  // namespace editor::app

@@ -1,0 +1,14 @@
+#include "editor/kit/window_registry.h"
+
+namespace editor::app {
+
+std::map<QString, WindowOpener>& WindowOpeners() {
+  static std::map<QString, WindowOpener> openers;
+  return openers;
+}
+
+ToolBarForm* ToolBar() { return dynamic_cast<ToolBarForm*>(FindForm(QStringLiteral("Form1"))); }
+
+SavingWindow* FindSavingWindow(const QString& name) { return dynamic_cast<SavingWindow*>(FindForm(name)); }
+
+}  // namespace editor::app

@@ -1,0 +1,61 @@
+// What the editor's windows know of each other without reaching up into the
+// program: the table of window openers, the main tool bar as the other
+// windows use it, and the windows whose files the shared save writes. Each
+// window library registers its openers at start-up; the program (the tool
+// bar) reads the table. Windows are found by their form names while loaded.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <map>
+
+#include "editor/kit/forms_kit.h"
+
+namespace editor::app {
+
+// Opens a window (or brings up the one already open) for `owner`.
+using WindowOpener = std::function<VbForm*(QWidget* owner)>;
+// Openers by form name ("Form8", "EventList", "EventPut", "Form4", "Form5",
+// "EventPathData", "ReleaseFrm" …). A name without an opener is a window this
+// build lacks; callers say so or do nothing.
+std::map<QString, WindowOpener>& WindowOpeners();
+
+// The test runs the tool bar starts: "実行", "D" and "P".
+enum class TestRun { Release, Debug, Preview };
+
+// The main tool bar (Form1) as the windows below the program use it.
+class ToolBarForm : public VbForm {
+ public:
+  using VbForm::VbForm;
+
+  // The work-folder box.
+  virtual QString workFolderText() const = 0;
+  // Disables "シーン選択" and "イベント編集" while an event file loads;
+  // CommandBack enables them again.
+  virtual void lockSceneCommands() = 0;
+  virtual void CommandBack() = 0;
+  // "イベント編集" takes the focus.
+  virtual void focusEventEdit() = 0;
+  // Enables or disables "キャラ配置".
+  virtual void setPlacementEnabled(bool on) = 0;
+  // Presses "実行", "D" or "P".
+  virtual void runTest(TestRun run) = 0;
+};
+
+// The loaded tool bar, or nullptr when there is none.
+ToolBarForm* ToolBar();
+
+// A window whose file the shared save writes: the event file window (Form8)
+// and the map editor (Form4) implement it.
+class SavingWindow {
+ public:
+  virtual ~SavingWindow() = default;
+  // Writes the window's file and brings the window up to date; false when
+  // the file was not written (the writer may already have said why).
+  virtual bool saveFile() = 0;
+};
+
+// The loaded window named `name` when it saves through the shared save.
+SavingWindow* FindSavingWindow(const QString& name);
+
+}  // namespace editor::app
