@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 
 #include "host/audio/media_player.h"
@@ -29,6 +31,13 @@ struct Mixer {
   bool noDevice = false;
   bool manual = false;
   bool focused = true;
+  // A device left open for the process's end: its thread is held inside the
+  // callback, so it hands the driver no more buffers (see AudioCloseAtExit).
+  std::mutex holdLock;
+  std::condition_variable holdChanged;
+  bool holdAsked = false;
+  bool held = false;
+  SDL_AudioDeviceID heldDevice = 0;
 };
 
 Mixer& M() {
@@ -54,7 +63,37 @@ void MixAll(int16_t* out, uint32_t frames) {
 }
 
 void Callback(void*, Uint8* stream, int len) {
+  Mixer& m = M();
+  {
+    std::unique_lock<std::mutex> h(m.holdLock);
+    if (m.holdAsked) {
+      // Silence in case the hold is lifted to close the device properly.
+      std::memset(stream, 0, static_cast<size_t>(len));
+      m.held = true;
+      m.holdChanged.notify_all();
+      m.holdChanged.wait(h, [&] { return !m.holdAsked; });
+      m.held = false;
+      return;
+    }
+  }
   MixAll(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(len) / (2 * kMixChannels));
+}
+
+// Lets a held device's thread go and closes the device, drain wait included.
+void CloseHeldDevice() {
+  Mixer& m = M();
+  SDL_AudioDeviceID dev = 0;
+  {
+    std::lock_guard<std::mutex> h(m.holdLock);
+    dev = m.heldDevice;
+    m.heldDevice = 0;
+    m.holdAsked = false;
+    m.holdChanged.notify_all();
+  }
+  if (dev != 0) {
+    SDL_CloseAudioDevice(dev);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
 }
 
 bool FormatOk(const WaveFormat& f) {
@@ -245,6 +284,10 @@ int SourceCount() {
 }  // namespace detail
 
 int32_t AudioOpen() {
+  // A device kept for the process's end is closed before another is opened:
+  // two devices would share one output (the disk driver's file, say). Outside
+  // the lock, as every close.
+  CloseHeldDevice();
   Mixer& m = M();
   std::lock_guard<std::recursive_mutex> g(m.lock);
   if (m.open) return DS_OK;
@@ -271,6 +314,7 @@ int32_t AudioOpen() {
 }
 
 void AudioClose() {
+  CloseHeldDevice();
   Mixer& m = M();
   SDL_AudioDeviceID dev = 0;
   {
@@ -285,6 +329,38 @@ void AudioClose() {
     SDL_CloseAudioDevice(dev);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+}
+
+void AudioCloseAtExit() {
+  Mixer& m = M();
+  SDL_AudioDeviceID dev = 0;
+  {
+    std::lock_guard<std::recursive_mutex> g(m.lock);
+    if (!m.open) return;
+    const bool sounding = !m.sources.empty() ||
+                          std::any_of(m.buffers.begin(), m.buffers.end(), [](const SoundBuffer* b) {
+                            uint32_t status = 0;
+                            b->GetStatus(&status);
+                            return (status & DSBSTATUS_PLAYING) != 0;
+                          });
+    if (sounding || m.device == 0) {
+      dev = 0;  // what still sounds is played out by the ordinary close
+    } else {
+      dev = m.device;
+      m.open = false;
+      m.device = 0;
+    }
+  }
+  if (dev == 0) return AudioClose();
+  // Closing would let the device's thread run two more buffer periods after
+  // its current one (SDL's drain), although nothing is left to hear. Instead
+  // the thread is held at its next callback, from where it hands the driver
+  // nothing more, and the device ends with the process. The wait is bounded
+  // so that a driver that no longer calls back cannot keep the process alive.
+  std::unique_lock<std::mutex> h(m.holdLock);
+  m.heldDevice = dev;
+  m.holdAsked = true;
+  m.holdChanged.wait_for(h, std::chrono::milliseconds(500), [&] { return m.held; });
 }
 
 bool AudioIsOpen() {

@@ -31,7 +31,8 @@ void InstallRuntimeSound() {
     kaSound::ResetObjectTable();
     return r;
   };
-  kaDraw::Hooks.releaseSound = [] { kaSound::ReleaseSound(); };
+  // The engine's end is the process's end (kaDraw::End works once).
+  kaDraw::Hooks.releaseSound = [] { kaSound::ReleaseSound(true); };
   // A file's end is found on the mixer's thread; the window procedure handles it on the main one.
   kaSound::detail::musicSlotEndNotice = [] {
     if (MainWindow) host::PostMessage(MainWindow, kMusicSlotEventMessage, 0, 0);

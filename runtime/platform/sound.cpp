@@ -348,14 +348,15 @@ void ResetObjectTable() {
   }
 }
 
-void ReleaseSound() {
+void ReleaseSound(bool processEnding) {
   StopCd();
   host::ReleaseSoundBuffer(beepBuffer);
   beepBuffer = nullptr;
   if (SoundAvailable) {
     for (SoundObject& o : SoundObjectTable)
       if (o.inUse) ReleaseBuffers(o);
-    host::AudioClose();
+    if (processEnding) host::AudioCloseAtExit();
+    else host::AudioClose();
   }
   SoundAvailable = 0;
 }

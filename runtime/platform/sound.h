@@ -72,7 +72,9 @@ int32_t InitSound();
 // Every object free: the state the screen start-up sets after InitSound.
 void ResetObjectTable();
 // Stops and releases every buffer and closes the device.
-void ReleaseSound();
+// `processEnding`: the engine's end, after which the process exits; a device
+// with nothing left to play is then left to the exit instead of being drained.
+void ReleaseSound(bool processEnding = false);
 
 // Loads a sound (stored path under the executable's folder) into the first
 // free object with abs(mix) duplicates; the object index, or -1.

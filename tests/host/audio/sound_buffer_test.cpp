@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "host/core/results.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -265,6 +274,95 @@ TEST(SoundDevice, OpensUnderTheDummyDriver) {
   host::ReleaseSoundBuffer(b);
   host::AudioClose();
   EXPECT_FALSE(host::AudioIsOpen());
+}
+
+// SDL's disk driver writes what the speakers would play into a file, so the
+// device's output can be read back.
+class DiskDevice : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    oldDriver_ = old ? old : "";
+    hadDriver_ = old != nullptr;
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out_.c_str(), 1);
+  }
+  void TearDown() override {
+    host::AudioClose();
+    if (hadDriver_) setenv("SDL_AUDIODRIVER", oldDriver_.c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+  }
+  uintmax_t Written() const {
+    std::error_code ec;
+    const uintmax_t n = std::filesystem::file_size(out_, ec);
+    return ec ? 0 : n;
+  }
+  // Waits (bounded) until the device has written more than `bytes`.
+  bool WaitForOutputBeyond(uintmax_t bytes) const {
+    for (int i = 0; i < 400 && Written() <= bytes; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Written() > bytes;
+  }
+  std::vector<int16_t> Samples() const {
+    std::ifstream f(out_, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> s(bytes.size() / 2);
+    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    return s;
+  }
+  SoundBuffer* PlayConstant(int16_t value) {
+    SoundBuffer* b = nullptr;
+    EXPECT_EQ(host::CreateSoundBuffer(Pcm(1, 44100, 16), 4410 * 2, &b), host::DS_OK);
+    if (!b) return nullptr;
+    void* p1;
+    uint32_t n1;
+    EXPECT_EQ(b->Lock(0, b->Size(), &p1, &n1, nullptr, nullptr), host::DS_OK);
+    for (uint32_t i = 0; i < n1 / 2; ++i) static_cast<int16_t*>(p1)[i] = value;
+    EXPECT_EQ(b->Unlock(p1, n1, nullptr, 0), host::DS_OK);
+    b->Play(host::DSBPLAY_LOOPING);
+    return b;
+  }
+  velktest::TempDir dir_;
+  std::string out_ = dir_ / "out.raw";
+  std::string oldDriver_;
+  bool hadDriver_ = false;
+};
+
+TEST_F(DiskDevice, ClosingAtExitWithNothingPlayingStopsTheOutputAndTheDeviceOpensAgain) {
+  ASSERT_EQ(host::AudioOpen(), host::DS_OK);
+  ASSERT_TRUE(WaitForOutputBeyond(0));
+  host::AudioCloseAtExit();
+  EXPECT_FALSE(host::AudioIsOpen());
+  // The held device hands the driver nothing more.
+  const uintmax_t held = Written();
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(Written(), held);
+  // Opening again closes the held device first; the new one plays.
+  ASSERT_EQ(host::AudioOpen(), host::DS_OK);
+  SoundBuffer* b = PlayConstant(1000);
+  ASSERT_TRUE(b);
+  const uintmax_t start = Written();
+  ASSERT_TRUE(WaitForOutputBeyond(start + 8192));
+  host::ReleaseSoundBuffer(b);
+  host::AudioClose();
+  const std::vector<int16_t> s = Samples();
+  EXPECT_NE(std::find(s.begin(), s.end(), int16_t{1000}), s.end());
+}
+
+TEST_F(DiskDevice, ClosingAtExitWhileASoundPlaysClosesAsUsual) {
+  ASSERT_EQ(host::AudioOpen(), host::DS_OK);
+  SoundBuffer* b = PlayConstant(1000);
+  ASSERT_TRUE(b);
+  ASSERT_TRUE(WaitForOutputBeyond(8192));
+  host::AudioCloseAtExit();
+  EXPECT_FALSE(host::AudioIsOpen());
+  host::ReleaseSoundBuffer(b);
+  host::AudioClose();  // would let a held device write one buffer of silence
+  // The device was closed with the sound still in its last buffer: no
+  // silence was mixed after it.
+  const std::vector<int16_t> s = Samples();
+  ASSERT_GE(s.size(), 2u);
+  EXPECT_EQ(s.back(), 1000);
 }
 
 }  // namespace
