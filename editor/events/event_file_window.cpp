@@ -9,6 +9,7 @@
 #include "editor/kit/services.h"
 #include "editor/events/event_list.h"
 #include "editor/events/event_file_info_dialog.h"
+#include "editor/events/event_windows.h"
 #include "editor/events/list_lines.h"
 #include "editor/shell/data_files.h"
 #include "editor/shell/editor_state.h"
@@ -168,18 +169,13 @@ Form8::Form8(QWidget* toolBar) : VbForm(QStringLiteral("Form8")), toolBar_(toolB
     list->move(tb.left(), tb.bottom() + 1);
   }
 
-  auto& hooks = EventHooks();
-  hooks.refreshObjects = [this] { RefreshObjects(); };
+  ShowLineChangesInEventWindows();
 
   openSceneEventFile();
   if (auto* tb = ToolBar()) tb->focusEventEdit();
 }
 
-Form8::~Form8() {
-  // A window opened again before this one was deleted keeps its hooks.
-  if (auto* other = editor::app::FindForm(QStringLiteral("Form8")); other && other != this) return;
-  EventHooks().refreshObjects = nullptr;
-}
+Form8::~Form8() = default;
 
 std::map<QString, KindEditorOpener>& EditorWindows() {
   static std::map<QString, KindEditorOpener> openers;

@@ -8,6 +8,7 @@
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
 #include "editor/events/event_file_window.h"
+#include "editor/events/event_windows.h"
 #include "editor/events/list_lines.h"
 #include "editor/pathanim/forms/event_path_data.h"
 #include "editor/shell/editor_state.h"
@@ -161,9 +162,7 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
     return key == kKeyF3 || key == kKeyF4;
   }));
 
-  auto& hooks = EventHooks();
-  hooks.reDrawEventListIndex = [this](int32_t i) { ReDrawEventListIndex(i); };
-  hooks.eventSelect = [this] { EventSelect(); };
+  ShowLineChangesInEventWindows();
 
   // Form_Load
   gbSearching = gbLockListSelect = gbGroupProc = false;
@@ -174,13 +173,7 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
   Timer1->start();
 }
 
-EventList::~EventList() {
-  // A list opened again before this one was deleted keeps its hooks.
-  if (auto* other = editor::app::FindForm(QStringLiteral("EventList")); other && other != this) return;
-  auto& hooks = EventHooks();
-  hooks.reDrawEventListIndex = nullptr;
-  hooks.eventSelect = nullptr;
-}
+EventList::~EventList() = default;
 
 Form8* EventList::form8() const { return dynamic_cast<Form8*>(editor::app::FindForm(QStringLiteral("Form8"))); }
 

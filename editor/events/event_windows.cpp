@@ -21,7 +21,22 @@ void ShowModal(editor::app::VbForm* f, int32_t id) {
   f->show();
 }
 
+class OpenEventWindows : public EventLineView {
+ public:
+  void eventLineChanged(int32_t eventId) override {
+    auto* list = dynamic_cast<EventList*>(editor::app::FindForm(QStringLiteral("EventList")));
+    if (list) list->ReDrawEventListIndex(eventId);
+    if (auto* events = dynamic_cast<Form8*>(editor::app::FindForm(QStringLiteral("Form8")))) events->RefreshObjects();
+    if (list) list->EventSelect();
+  }
+};
+
 }  // namespace
+
+void ShowLineChangesInEventWindows() {
+  static OpenEventWindows view;
+  SetEventLineView(&view);
+}
 
 void RegisterEventWindows() {
   auto& openers = editor::app::WindowOpeners();

@@ -6,4 +6,9 @@ namespace editor::events {
 
 void RegisterEventWindows();
 
+// Points the event tables' line changes at the open event list and event
+// file window (found by name when a line changes). The windows call it as
+// they open.
+void ShowLineChangesInEventWindows();
+
 }  // namespace editor::events

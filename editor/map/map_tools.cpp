@@ -54,12 +54,17 @@ bool MapEditTools::Locate(double x, double y, int32_t& cx, int32_t& cy) {
   return true;
 }
 
+MapToolView& DefaultMapToolView() {
+  static MapToolView view;
+  return view;
+}
+
 void MapEditTools::Focus() {
-  if (!s_.gbRunStarted && hooks.focusCanvas) hooks.focusCanvas();
+  if (!s_.gbRunStarted) view_->focusCanvas();
 }
 
 void MapEditTools::Refresh() {
-  if (hooks.refreshAllMap) hooks.refreshAllMap();
+  view_->refreshAllMap();
 }
 
 void MapEditTools::SetZoomPercent(double percent) {
@@ -202,7 +207,7 @@ void MapEditTools::PickChip(int32_t cx, int32_t cy) {
   gbCopySrcUse = false;
   pen.selW = pen.selH = 1;
   pen.firstChip = c;
-  if (hooks.palettePickChip) hooks.palettePickChip(c);
+  view_->palettePickChip(c);
   futidoriEnabled = true;
   Refresh();
 }
@@ -213,13 +218,13 @@ void MapEditTools::RightDrag(int32_t cx, int32_t cy) {
     nCopySrcY = cy;
     nCopySrcW = nCopySrcH = 1;
     gbCopySrcUse = false;
-    if (hooks.paletteSelectionFrame) hooks.paletteSelectionFrame(true);
+    view_->paletteSelectionFrame(true);
     bCopySrcDrag = true;
   } else {
     nCopySrcW = cx - nCopySrcX + 1;
     nCopySrcH = cy - nCopySrcY + 1;
     gbCopySrcUse = (nCopySrcW > 1 && nCopySrcH > 0) || (nCopySrcW > 0 && nCopySrcH > 1);
-    if (hooks.paletteSelectionFrame) hooks.paletteSelectionFrame(!gbCopySrcUse);
+    view_->paletteSelectionFrame(!gbCopySrcUse);
   }
   if (gbCopySrcUse) {
     futidoriEnabled = false;
@@ -358,7 +363,7 @@ void MapEditTools::StartNewMap() {
 }
 
 void MapEditTools::ChooseMap(const std::string& item) {
-  if (hooks.hideMapList) hooks.hideMapList();
+  view_->hideMapList();
   std::string path, stored;
   const size_t colon = item.find(':');
   if (item != Sjis("[新規]") && colon != std::string::npos) {
@@ -371,12 +376,12 @@ void MapEditTools::ChooseMap(const std::string& item) {
   strMapFilePath = path;
   const size_t slash = LastBackslash(stored);
   const std::string name = slash == std::string::npos ? stored : stored.substr(slash + 1);
-  const bool exists = !path.empty() && (hooks.fileExists ? hooks.fileExists(path) : IsRegularFile(path));
+  const bool exists = !path.empty() && IsRegularFile(path);
   if (exists) {
     fileLabel = name;
     caption = name + Sjis(" - マップ編集");
-    if (hooks.paletteResetDetails) hooks.paletteResetDetails();
-    if (hooks.readMapFile ? hooks.readMapFile(path) : ReadMapFile(path)) {
+    view_->paletteResetDetails();
+    if (ReadMapFile(path, *view_)) {
       undo.Reset(s_);
       undo.CopyUndo(s_);
     } else {
@@ -392,11 +397,11 @@ void MapEditTools::ChooseMap(const std::string& item) {
     fileLabel = name;
     caption = Sjis("[新規]") + name + Sjis(" - マップ編集");
   }
-  if (hooks.paletteResetDetails) hooks.paletteResetDetails();
+  view_->paletteResetDetails();
   StartNewMap();
-  if (hooks.refreshHeader) hooks.refreshHeader();
+  view_->refreshHeader();
   Refresh();
-  if (hooks.reshowPalette) hooks.reshowPalette();
+  view_->reshowPalette();
 }
 
 void MapEditTools::ReadFailed(const std::string& nameSjis) {
@@ -408,21 +413,21 @@ void MapEditTools::ReadFailed(const std::string& nameSjis) {
   fileLabel = nameSjis;
   caption = nameSjis + Sjis(" (読み込み失敗) - マップ編集");
   undo.Reset(s_);
-  if (hooks.refreshHeader) hooks.refreshHeader();
+  view_->refreshHeader();
   Refresh();
   undo.CopyUndo(s_);
 }
 
 void MapEditTools::ChangeReferenceScene(int32_t scene) {
-  if (hooks.hideMapList) hooks.hideMapList();
+  view_->hideMapList();
   StartNewMap();
-  if (hooks.refreshHeader) hooks.refreshHeader();
+  view_->refreshHeader();
   Refresh();
   sceneLabel = Sjis("参照シーン：") + std::to_string(scene);
   fileLabel.clear();
   caption = Sjis("[新規] - マップ編集");
   strMapFilePath.clear();
-  if (hooks.reshowPalette) hooks.reshowPalette();
+  view_->reshowPalette();
   ChooseMap(MapListItems(scene).front());
 }
 

@@ -13,6 +13,7 @@
 #include "editor/map/auto_edges.h"
 #include "editor/map/map_undo.h"
 #include "editor/shell/editor_state.h"
+#include "editor/shell/map_file_io.h"
 
 namespace editor::map {
 
@@ -30,23 +31,24 @@ enum class MapTool { kPoint = 0, kLine = 1, kRect = 2 };  // Option1(0..2)
 // Mouse buttons as the canvas events carry them.
 constexpr int16_t kButtonLeft = 1, kButtonRight = 2, kButtonMiddle = 4;
 
-struct MapToolHooks {
-  std::function<void()> refreshAllMap;         // redraw the canvas
-  std::function<void()> focusCanvas;           // the window, then the canvas
-  std::function<void(int32_t chip)> palettePickChip;  // frames onto the chip, "(1×1)"
-  std::function<void(bool shown)> paletteSelectionFrame;  // Shape2 visible
-  // Map choice and scene change.
-  std::function<bool(const std::string& hostPath)> fileExists;  // default: a regular file
-  std::function<bool(const std::string& hostPath)> readMapFile; // default: editor::ReadMapFile
-  std::function<void()> paletteResetDetails;   // Form5.bMapDetails = False
-  std::function<void()> reshowPalette;         // close and show the palette again
-  std::function<void()> refreshHeader;         // DrawMapchipInfo, RefreshForm
-  std::function<void()> hideMapList;
+// The map editor window as the tools see it: told what to show after a tool
+// changed it, and passed on to the map reader. This default shows nothing
+// (tools without a window, as in the tests); the window installs its own.
+class MapToolView : public MapFileView {
+ public:
+  virtual void focusCanvas() {}                     // the window, then the canvas
+  virtual void palettePickChip(int32_t chip) {}     // frames the palette onto the chip, "(1×1)"
+  virtual void paletteSelectionFrame(bool shown) {} // the palette's selection frame
+  virtual void paletteResetDetails() {}             // the palette leaves its details mode
+  virtual void reshowPalette() {}                   // close and show the palette again
+  virtual void refreshHeader() {}                   // chip info and the window's labels
+  virtual void hideMapList() {}
 };
+MapToolView& DefaultMapToolView();
 
-// The window owns one and wires the shell's MapHooks().mapEditorLoaded to
-// undo.Reset plus its own header and canvas refresh, so a map read by the
-// shell resets the history as any other size change does.
+// The window owns one; its view resets the undo history when the map reader
+// says a map was read (plus its own header and canvas refresh), so a map read
+// by the shell resets the history as any other size change does.
 class MapEditTools {
  public:
   explicit MapEditTools(EditorState& state) : s_(state) {}
@@ -107,7 +109,9 @@ class MapEditTools {
   bool readFailed = false;     // the held map came from a file that failed to read
 
   MapUndoHistory undo;
-  MapToolHooks hooks;
+
+  // Installs the window's view (not owned; the default until then).
+  void setView(MapToolView& view) { view_ = &view; }
 
  private:
   // Cursor to cell and the status labels; false when the cell lies outside.
@@ -137,6 +141,7 @@ class MapEditTools {
   void ClearCopySource();
 
   EditorState& s_;
+  MapToolView* view_ = &DefaultMapToolView();
 };
 
 }  // namespace editor::map

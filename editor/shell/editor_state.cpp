@@ -377,17 +377,16 @@ EventEditorChoice EventEditorFor(int32_t kind) {
   }
 }
 
-EventWindowHooks& EventHooks() {
-  static EventWindowHooks hooks;
-  return hooks;
-}
+namespace {
+EventLineView* g_eventLineView = nullptr;
+}  // namespace
+
+void SetEventLineView(EventLineView* view) { g_eventLineView = view; }
 
 void UpdateEventListLine(int32_t eventId) {
   FillEmptyListComment(eventId);
-  auto& h = EventHooks();
-  if (h.reDrawEventListIndex) h.reDrawEventListIndex(eventId);
-  if (h.refreshObjects) h.refreshObjects();
-  if (h.eventSelect) h.eventSelect();
+  static EventLineView noWindows;
+  (g_eventLineView ? *g_eventLineView : noWindows).eventLineChanged(eventId);
 }
 
 int32_t CountCrLf(std::string_view text) {

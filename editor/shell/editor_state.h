@@ -223,14 +223,19 @@ struct EventEditorChoice {
 };
 EventEditorChoice EventEditorFor(int32_t kind);
 
-// The windows UpdateEventListLine refreshes; unset hooks do nothing.
-struct EventWindowHooks {
-  std::function<void(int32_t)> reDrawEventListIndex;  // EventList.ReDrawEventListIndex
-  std::function<void()> refreshObjects;               // Form8.RefreshObjects
-  std::function<void()> eventSelect;                  // EventList.EventSelect
+// The event windows as the event tables see them: told when an event's line
+// changed. The event windows install theirs; this default has no window and
+// shows nothing.
+class EventLineView {
+ public:
+  virtual ~EventLineView() = default;
+  // Redraws the event's line in the list, refreshes the event file window,
+  // then the list's selection.
+  virtual void eventLineChanged(int32_t eventId) {}
 };
-EventWindowHooks& EventHooks();
-// Gives an unnamed line its kind's name, then refreshes the windows.
+// Installs `view` (not owned; nullptr puts the default back).
+void SetEventLineView(EventLineView* view);
+// Gives an unnamed line its kind's name, then tells the event windows.
 void UpdateEventListLine(int32_t eventId);
 
 // CR LF pairs in a memo text.

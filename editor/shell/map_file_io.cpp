@@ -28,11 +28,6 @@ formats::MapFileError ReadMap(const std::string& path, formats::MapFile& map, bo
 
 }  // namespace
 
-MapWindowHooks& MapHooks() {
-  static MapWindowHooks hooks;
-  return hooks;
-}
-
 bool WriteMapFile(const std::string& path) {
   auto& s = State();
   formats::MapFile map;
@@ -47,9 +42,8 @@ bool WriteMapFile(const std::string& path) {
   return true;
 }
 
-bool ReadMapFile(const std::string& path) {
+bool ReadMapFile(const std::string& path, MapFileView& view) {
   auto& s = State();
-  auto& hooks = MapHooks();
   formats::MapFile map;
   bool headerTaken = false;
   const auto e = ReadMap(path, map, headerTaken);
@@ -65,10 +59,10 @@ bool ReadMapFile(const std::string& path) {
   // A table cut short replaces the records it holds whole.
   if (map.hitFlag == 1)
     std::copy_n(map.hits.begin(), map.hitRecords, s.gChipHits.begin());
-  if (hooks.mapEditorLoaded) hooks.mapEditorLoaded();
-  const int pictures = hooks.palettePictureCount ? hooks.palettePictureCount() : 0;
+  view.mapEditorLoaded();
+  const int pictures = view.palettePictureCount();
   if (s.gMapHeader.pictureId >= 0 && s.gMapHeader.pictureId < pictures) {
-    if (hooks.selectPalettePicture) hooks.selectPalettePicture(s.gMapHeader.pictureId);
+    view.selectPalettePicture(s.gMapHeader.pictureId);
   } else {
     Warn(Sjis("このマップで使用するビットマップファイルが、シーンに定義されていません。") + "\r" +
          Sjis("シーン定義を確認してください。"));
@@ -76,9 +70,8 @@ bool ReadMapFile(const std::string& path) {
   return true;
 }
 
-bool ReadReferenceMapFile(const std::string& path) {
+bool ReadReferenceMapFile(const std::string& path, MapFileView& view) {
   auto& s = State();
-  auto& hooks = MapHooks();
   formats::MapFile map;
   bool headerTaken = false;
   const auto e = ReadMap(path, map, headerTaken);
@@ -87,7 +80,7 @@ bool ReadReferenceMapFile(const std::string& path) {
     return false;
   }
   const formats::MapHeader header = map.header;
-  const int pictures = hooks.palettePictureCount ? hooks.palettePictureCount() : 0;
+  const int pictures = view.palettePictureCount();
   if (header.pictureId >= pictures || header.pictureId < 0) {
     Warn(Sjis("参照用マップで使用しているビットマップがこのシーンに読み込まれていません。") + "\r" +
          Sjis("ビットマップID(") + std::to_string(header.pictureId) +
@@ -102,15 +95,14 @@ bool ReadReferenceMapFile(const std::string& path) {
     Warn(Sjis("背景マップの読み込みに失敗しました。"));
     return false;
   }
-  if (hooks.loadBackMapSheet) hooks.loadBackMapSheet(header.pictureId);
+  view.loadBackMapSheet(header.pictureId);
   s.gbBackMapLoaded = true;
-  if (hooks.refreshAllMap) hooks.refreshAllMap();
+  view.refreshAllMap();
   return true;
 }
 
 bool ReadBackgroundMapFile(const std::string& path) {
   auto& s = State();
-  auto& hooks = MapHooks();
   formats::MapFile map;
   bool headerTaken = false;
   const auto e = ReadMap(path, map, headerTaken);
@@ -122,7 +114,6 @@ bool ReadBackgroundMapFile(const std::string& path) {
     Warn(Sjis("背景マップの読み込みに失敗しました。"));
     return false;
   }
-  if (hooks.placementMapLoaded) hooks.placementMapLoaded(s.gNowScene, s.gPutMapHeader.pictureId);
   return true;
 }
 

@@ -4,26 +4,31 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace editor {
 
-// What the readers ask of the windows that show the maps; unset hooks do
-// nothing (and a palette without a count has no pictures).
-struct MapWindowHooks {
-  std::function<void()> mapEditorLoaded;         // undo counters, info, redraw
-  std::function<int()> palettePictureCount;      // entries of the chip palette's picture list
-  std::function<void(int)> selectPalettePicture; // select the entry and reset the chip size
-  std::function<void(int32_t pictureId)> loadBackMapSheet;  // background map's chip sheet
-  std::function<void()> refreshAllMap;
-  std::function<void(int32_t scene, int32_t pictureId)> placementMapLoaded;
+// The map editor window as the map readers see it: told that a map was read
+// and asked about its chip palette. This default has no window: nothing is
+// shown and the palette holds no pictures.
+class MapFileView {
+ public:
+  virtual ~MapFileView() = default;
+  // The edited map was read: undo history, header and canvas follow.
+  virtual void mapEditorLoaded() {}
+  // Entries of the chip palette's picture list.
+  virtual int palettePictureCount() { return 0; }
+  // Selects the entry and resets the chip size.
+  virtual void selectPalettePicture(int index) {}
+  // The background (reference) map's chip sheet.
+  virtual void loadBackMapSheet(int32_t pictureId) {}
+  virtual void refreshAllMap() {}
 };
-MapWindowHooks& MapHooks();
 
 bool WriteMapFile(const std::string& path);
-bool ReadMapFile(const std::string& path);
-bool ReadReferenceMapFile(const std::string& path);
+bool ReadMapFile(const std::string& path, MapFileView& view);
+bool ReadReferenceMapFile(const std::string& path, MapFileView& view);
+// The placement view's background; the view shows it when this succeeds.
 bool ReadBackgroundMapFile(const std::string& path);
 
 }  // namespace editor

@@ -63,6 +63,54 @@ std::optional<int16_t> Twips16(int px) {
 }
 }  // namespace
 
+void Form4::ToolView::refreshAllMap() { w_.RefreshAllMap(); }
+
+void Form4::ToolView::focusCanvas() {
+  w_.activateWindow();
+  w_.Picture1->setFocus();
+}
+
+void Form4::ToolView::palettePickChip(int32_t chip) {
+  if (w_.palette_) w_.palette_->pickChip(chip);
+}
+
+void Form4::ToolView::paletteSelectionFrame(bool shown) {
+  if (!w_.palette_) return;
+  w_.palette_->model.selectionVisible = shown;
+  w_.palette_->DrawChipPalette(w_.palette_->model.lastX, w_.palette_->model.lastY);
+}
+
+void Form4::ToolView::paletteResetDetails() {
+  if (w_.palette_) w_.palette_->model.bMapDetails = false;
+}
+
+void Form4::ToolView::reshowPalette() { w_.reshowPalette(); }
+
+void Form4::ToolView::refreshHeader() {
+  w_.DrawMapchipInfo();
+  w_.RefreshForm();
+}
+
+void Form4::ToolView::hideMapList() { w_.Combo2->hide(); }
+
+void Form4::ToolView::mapEditorLoaded() {
+  w_.tools_.undo.Reset(w_.s_);
+  w_.DrawMapchipInfo();
+  w_.RefreshForm();
+  w_.RefreshAllMap();
+}
+
+int Form4::ToolView::palettePictureCount() { return w_.palette_ ? w_.palette_->Combo1->count() : 0; }
+
+void Form4::ToolView::selectPalettePicture(int index) {
+  if (!w_.palette_) return;
+  w_.palette_->Combo1->setCurrentIndex(index);
+  w_.palette_->sheetChosen(index);
+  w_.palette_->Reset_ChipSize();
+}
+
+void Form4::ToolView::loadBackMapSheet(int32_t pictureId) { w_.LoadUraBitMap(w_.HScroll2->value(), pictureId); }
+
 Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   setWindowTitle(QStringLiteral("マップ編集"));
   setKeyPreview(true);
@@ -337,45 +385,7 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   });
 
   // The tools' calls into the window and the palette.
-  tools_.hooks.refreshAllMap = [this] { RefreshAllMap(); };
-  tools_.hooks.focusCanvas = [this] {
-    activateWindow();
-    Picture1->setFocus();
-  };
-  tools_.hooks.palettePickChip = [this](int32_t chip) {
-    if (palette_) palette_->pickChip(chip);
-  };
-  tools_.hooks.paletteSelectionFrame = [this](bool shown) {
-    if (!palette_) return;
-    palette_->model.selectionVisible = shown;
-    palette_->DrawChipPalette(palette_->model.lastX, palette_->model.lastY);
-  };
-  tools_.hooks.paletteResetDetails = [this] {
-    if (palette_) palette_->model.bMapDetails = false;
-  };
-  tools_.hooks.reshowPalette = [this] { reshowPalette(); };
-  tools_.hooks.refreshHeader = [this] {
-    DrawMapchipInfo();
-    RefreshForm();
-  };
-  tools_.hooks.hideMapList = [this] { Combo2->hide(); };
-
-  auto& mh = MapHooks();
-  mh.mapEditorLoaded = [this] {
-    tools_.undo.Reset(s_);
-    DrawMapchipInfo();
-    RefreshForm();
-    RefreshAllMap();
-  };
-  mh.palettePictureCount = [this] { return palette_ ? palette_->Combo1->count() : 0; };
-  mh.selectPalettePicture = [this](int index) {
-    if (!palette_) return;
-    palette_->Combo1->setCurrentIndex(index);
-    palette_->sheetChosen(index);
-    palette_->Reset_ChipSize();
-  };
-  mh.loadBackMapSheet = [this](int32_t id) { LoadUraBitMap(HScroll2->value(), id); };
-  mh.refreshAllMap = [this] { RefreshAllMap(); };
+  tools_.setView(toolView_);
 
   load();
 }
@@ -682,7 +692,7 @@ void Form4::onOpen() {
   tools_.gbCopySrcUse = tools_.bCopySrcDrag = false;
   tools_.nCopySrcX = tools_.nCopySrcY = tools_.nCopySrcW = tools_.nCopySrcH = 0;
   if (palette_) palette_->model.bMapDetails = false;
-  if (!ReadMapFile(*path)) {
+  if (!ReadMapFile(*path, toolView_)) {
     tools_.ReadFailed(tools_.fileLabel);
     showCaption();
     afterUndo();
@@ -732,7 +742,7 @@ void Form4::onBackMap() {
     Message(QStringLiteral("指定したファイルは存在しません。"), host::MB_ICONWARNING);
     return;
   }
-  if (ReadReferenceMapFile(chosen->toStdString())) s_.gbBackMapLoaded = true;
+  if (ReadReferenceMapFile(chosen->toStdString(), toolView_)) s_.gbBackMapLoaded = true;
   RefreshAllMap();
 }
 
@@ -834,12 +844,6 @@ void Form4::closeDown() {
   s_.gbMapEditOpen = false;
   tools_.gbCopySrcUse = false;
   objMapBuffer = PixelImage();
-  auto& mh = MapHooks();
-  mh.mapEditorLoaded = nullptr;
-  mh.palettePictureCount = nullptr;
-  mh.selectPalettePicture = nullptr;
-  mh.loadBackMapSheet = nullptr;
-  mh.refreshAllMap = nullptr;
 }
 
 }  // namespace editor::map

@@ -130,8 +130,30 @@ class Form4 : public editor::app::VbForm, public editor::app::SavingWindow {
   void closeDown();
   CanvasView view() const;
 
+  // The tools' calls into this window and its palette.
+  class ToolView : public MapToolView {
+   public:
+    explicit ToolView(Form4& w) : w_(w) {}
+    void refreshAllMap() override;
+    void focusCanvas() override;
+    void palettePickChip(int32_t chip) override;
+    void paletteSelectionFrame(bool shown) override;
+    void paletteResetDetails() override;
+    void reshowPalette() override;
+    void refreshHeader() override;
+    void hideMapList() override;
+    void mapEditorLoaded() override;
+    int palettePictureCount() override;
+    void selectPalettePicture(int index) override;
+    void loadBackMapSheet(int32_t pictureId) override;
+
+   private:
+    Form4& w_;
+  };
+
   EditorState& s_;
   MapEditTools tools_;
+  ToolView toolView_{*this};
   PixelImage objMapBuffer;
   PixelImage picture3_, picture4_, picture5_;
   QPointer<Form5> palette_;

@@ -342,14 +342,6 @@ void EventPut::load() {
   bMoveKey = false;
   nLastSrcCharID = -1;
   sMapFilePath.clear();
-  MapHooks().placementMapLoaded = [](int32_t scene, int32_t pictureId) {
-    if (EventPut* w = EventPutWindow()) {
-      w->LoadBitMap(scene, pictureId);
-      w->DrawMapchipInfo();
-      w->RefreshForm();
-      w->RefreshAllMap();
-    }
-  };
   std::string path;
   for (const SceneRow& r : s_.gSceneRows)
     if (r.scene == s_.gNowScene && r.code == 500) {
@@ -357,7 +349,7 @@ void EventPut::load() {
       break;
     }
   if (!path.empty() && QFileInfo::exists(QString::fromStdString(path))) {
-    ReadBackgroundMapFile(path);
+    readBackgroundMap(path);
     MakeZoomChipSheet();
   }
   sMapFilePath = path;
@@ -484,22 +476,29 @@ void EventPut::LoadBitMap2(int32_t scene, int32_t listIndex) {
 
 void EventPut::ReloadMapFile() {
   if (sMapFilePath.empty()) return;
-  ReadBackgroundMapFile(sMapFilePath);
+  readBackgroundMap(sMapFilePath);
   MakeZoomChipSheet();
+}
+
+void EventPut::readBackgroundMap(const std::string& path) {
+  if (!ReadBackgroundMapFile(path)) return;
+  LoadBitMap(s_.gNowScene, s_.gPutMapHeader.pictureId);
+  DrawMapchipInfo();
+  RefreshForm();
+  RefreshAllMap();
 }
 
 void EventPut::openMap() {
   app::FileDialogRequest req;
   req.filter = QStringLiteral("マップファイル (*.map)|*.map|");
   QString folder;
-  if (app::VbForm* f1 = app::FindForm(QStringLiteral("Form1")))
-    if (auto* box = f1->findChild<QLineEdit*>(QStringLiteral("Text1"))) folder = box->text();
+  if (app::ToolBarForm* tb = app::ToolBar()) folder = tb->workFolderText();
   req.fileName = folder.isEmpty() ? QStringLiteral("*.map") : folder + QStringLiteral("/*.map");
   req.hideReadOnly = false;
   const auto file = app::Services().openFile(req, this);
   if (!file) return;
   if (QFileInfo::exists(*file)) {
-    ReadBackgroundMapFile(ToSjis(*file));
+    readBackgroundMap(ToSjis(*file));
     MakeZoomChipSheet();
     sMapFilePath = ToSjis(*file);
   } else {
@@ -1011,7 +1010,6 @@ bool EventPut::queryUnload(bool) {
 void EventPut::unloaded(bool) {
   s_.gbEventPutOpen = false;
   Timer1->stop();
-  MapHooks().placementMapLoaded = nullptr;
   if (gWindow == this) gWindow = nullptr;
 }
 

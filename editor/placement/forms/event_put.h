@@ -133,6 +133,8 @@ class EventPut : public app::VbForm {
   void fillZoomList();
   void zoomChosen();
   void MakeZoomChipSheet();
+  // Reads the background map and, when it was read, shows it with its chip sheet.
+  void readBackgroundMap(const std::string& path);
   void MakeZoomCharSheet();
   void openMap();
   void scrollToSource();

@@ -592,14 +592,17 @@ TEST_F(EventWindowsTest, ToolBarOpenersAndTheSharedSave) {
 namespace editor::events {
 namespace {
 
-TEST_F(EventWindowsTest, ReopenedWindowKeepsItsHooksWhenTheOldOneGoes) {
+TEST_F(EventWindowsTest, LineChangesReachTheReopenedWindowsAfterTheOldOnesGo) {
   Open();
   form->closeByCode();  // deleted later
   form = new Form8();
   list = form->eventList();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(EventHooks().eventSelect);
-  EXPECT_TRUE(EventHooks().refreshObjects);
+  form->HScroll1->setValue(7);
+  S().gEventKind[7] = 9;  // an editor committed animation data
+  UpdateEventListLine(7);
+  EXPECT_EQ(list->List1->item(7)->text(), QStringLiteral("■7)アニメーションデータ"));
+  EXPECT_EQ(form->Combo1->currentIndex(), 2);
 }
 
 }  // namespace

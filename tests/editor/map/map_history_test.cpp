@@ -193,7 +193,6 @@ class MapChoiceTest : public edmaptest::MapTest {
     Put(1, 1, 9);
     ASSERT_TRUE(editor::WriteMapFile((dir / "map" / "a.map").string()));
     NewMap(12, 5);
-    tools.hooks.reshowPalette = [this] { ++reshows; };
   }
   void TearDown() override {
     std::filesystem::remove_all(dir);
@@ -209,7 +208,6 @@ class MapChoiceTest : public edmaptest::MapTest {
   std::string U8(const std::string& sjis) { return host::SjisToUtf8(sjis); }
 
   std::filesystem::path dir;
-  int reshows = 0;
 };
 
 TEST_F(MapChoiceTest, ListHoldsTheScenesMapsThenNew) {
@@ -258,7 +256,7 @@ TEST_F(MapChoiceTest, MissingFileStartsANewMapThatKeepsItsPath) {
   EXPECT_EQ(S().gMapHeader.height, 45);
   EXPECT_EQ(S().gMapHeader.chipSize, 32);
   EXPECT_EQ(tools.undo.nNowUndoHistory, 0);
-  EXPECT_EQ(reshows, 1);
+  EXPECT_EQ(view.reshows, 1);
 }
 
 TEST_F(MapChoiceTest, NewItemStartsAMapWithoutAFile) {

@@ -17,6 +17,17 @@ namespace edmaptest {
 
 using Cell = std::pair<int, int>;
 
+// The window as the tools see it, counting what they ask it to show.
+struct RecordingToolView : editor::map::MapToolView {
+  void refreshAllMap() override { ++redraws; }
+  void palettePickChip(int32_t chip) override { picked = chip; }
+  void paletteSelectionFrame(bool shown) override { frames.push_back(shown); }
+  void reshowPalette() override { ++reshows; }
+  int redraws = 0, reshows = 0;
+  int32_t picked = -1;
+  std::vector<bool> frames;
+};
+
 class MapTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -24,7 +35,7 @@ class MapTest : public ::testing::Test {
     editor::SetProjectDefaults();
     editor::Ui().messageBox = [](std::string_view, std::string_view, uint32_t) { return 1; };
     NewMap(12, 5);
-    tools.hooks.refreshAllMap = [this] { ++redraws; };
+    tools.setView(view);
   }
   void TearDown() override { editor::ResetUi(); }
 
@@ -69,7 +80,7 @@ class MapTest : public ::testing::Test {
   std::vector<uint8_t> Snapshot() { return S().gMapData; }
 
   editor::map::MapEditTools tools{editor::State()};
-  int redraws = 0;
+  RecordingToolView view;
 };
 
 }  // namespace edmaptest

@@ -42,12 +42,12 @@ TEST_F(MapToolsTest, CursorOutsideTheMapOnlyUpdatesTheLabels) {
   struct Case { double x, y; const char* lx; };
   // Past the right edge, and a press left of the canvas (taken unclamped).
   for (const auto& c : {Case{12 * 32 + 1, 16, "X: 12"}, Case{-5, 16, "X: -1"}}) {
-    const int before = redraws;
+    const int before = view.redraws;
     tools.MouseDown(kLeft, 0, c.x, c.y);
     EXPECT_EQ(host::SjisToUtf8(tools.labelX), c.lx);
     EXPECT_EQ(host::SjisToUtf8(tools.labelId), "ID: 範囲外です。");
     EXPECT_FALSE(tools.bStrokeStarted);
-    EXPECT_EQ(redraws, before);
+    EXPECT_EQ(view.redraws, before);
   }
   EXPECT_TRUE(Used().empty());
 }
@@ -166,8 +166,6 @@ TEST_F(MapToolsTest, RightDragSetsCopySourceOnlyForTwoCellsOrMore) {
     NewMap(12, 5);
     Put(c.end.first, c.end.second, 61);
     tools.futidori = true;
-    std::vector<bool> frame;
-    tools.hooks.paletteSelectionFrame = [&](bool shown) { frame.push_back(shown); };
     Move(0, 0, 0);
     Move(kRight, 3, 3);
     Move(kRight, c.end.first, c.end.second);
@@ -179,7 +177,8 @@ TEST_F(MapToolsTest, RightDragSetsCopySourceOnlyForTwoCellsOrMore) {
     EXPECT_EQ(tools.nCopySrcH, c.h);
     EXPECT_EQ(tools.futidoriEnabled, !c.on);
     EXPECT_EQ(tools.futidori, !c.on);
-    EXPECT_EQ(frame.back(), !c.on);
+    ASSERT_FALSE(view.frames.empty());
+    EXPECT_EQ(view.frames.back(), !c.on);
     EXPECT_EQ(tools.pen.firstChip, 61);
     EXPECT_EQ(tools.pen.selW, 1);
   }
@@ -202,13 +201,11 @@ TEST_F(MapToolsTest, RightPressPicksTheChipAndLeavesCopySource) {
   Move(kRight, 0, 0);
   Move(kRight, 2, 2);
   ASSERT_TRUE(tools.gbCopySrcUse);
-  int picked = -1;
-  tools.hooks.palettePickChip = [&](int32_t c) { picked = c; };
   Move(0, 3, 1);
   Down(kRight, 3, 1);
   EXPECT_FALSE(tools.gbCopySrcUse);
   EXPECT_TRUE(tools.futidoriEnabled);
-  EXPECT_EQ(picked, 37);
+  EXPECT_EQ(view.picked, 37);
   EXPECT_EQ(tools.pen.firstChip, 37);
 }
 

@@ -11,24 +11,19 @@ using namespace editor;
 
 class MapFileTest : public edtest::ShellTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    MapHooks() = MapWindowHooks{};
-    MapHooks().palettePictureCount = [this] { return pictures; };
-    MapHooks().selectPalettePicture = [this](int k) { selected = k; };
-  }
-  void TearDown() override {
-    MapHooks() = MapWindowHooks{};
-    ShellTest::TearDown();
-  }
   std::string WriteMap(const std::string& name, const formats::MapFile& m) {
     const std::string p = dir / name;
     velktest::WriteFile(p, formats::SerializeMapFile(m));
     return p;
   }
   velktest::TempDir dir;
-  int pictures = 3;
-  int selected = -1;
+  // A map editor whose palette lists `pictures` sheets.
+  struct View : MapFileView {
+    int palettePictureCount() override { return pictures; }
+    void selectPalettePicture(int k) override { selected = k; }
+    int pictures = 3;
+    int selected = -1;
+  } view;
 };
 
 TEST_F(MapFileTest, WriteAndReadBack) {
@@ -41,12 +36,12 @@ TEST_F(MapFileTest, WriteAndReadBack) {
   EXPECT_EQ(bytes[32 + 2 * 60 + 5], 17);
 
   InitModuleGlobals();
-  ASSERT_TRUE(ReadMapFile(p));
+  ASSERT_TRUE(ReadMapFile(p, view));
   EXPECT_EQ(S().gMapHeader, (formats::MapHeader{60, 45, 32, 0, 8, 0, 10, 8}));
   EXPECT_EQ(S().gMapData[2 * 60 + 5], 17);
   EXPECT_EQ(S().gChipHits[4], (formats::ChipHit{2, -1, 3, 1.5f}));
   EXPECT_EQ(S().MapUndoRing.size(), 11u * 60 * 45);
-  EXPECT_EQ(selected, 0);
+  EXPECT_EQ(view.selected, 0);
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -55,7 +50,7 @@ TEST_F(MapFileTest, FileEndingAfterCellsKeepsTheHitTable) {
   auto bytes = formats::SerializeMapFile(velktest::MakeMap(4, 3, 2));
   bytes.resize(32 + 12);
   velktest::WriteFile(dir / "c.map", bytes);
-  ASSERT_TRUE(ReadMapFile(dir / "c.map"));
+  ASSERT_TRUE(ReadMapFile(dir / "c.map", view));
   EXPECT_EQ(S().gChipHits[9].type, 1);
   EXPECT_EQ(S().gMapData, std::vector<uint8_t>(12, 2));
   EXPECT_TRUE(boxes.empty());
@@ -63,7 +58,7 @@ TEST_F(MapFileTest, FileEndingAfterCellsKeepsTheHitTable) {
 
 TEST_F(MapFileTest, PictureOutsideTheSceneIsShownButLoadsAsEditedMap) {
   const std::string p = WriteMap("p3.map", velktest::MakeMap(4, 4, 1, 16, 3));
-  ASSERT_TRUE(ReadMapFile(p));
+  ASSERT_TRUE(ReadMapFile(p, view));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,
             "このマップで使用するビットマップファイルが、シーンに定義されていません。\rシーン定義を確認してください。");
@@ -71,14 +66,14 @@ TEST_F(MapFileTest, PictureOutsideTheSceneIsShownButLoadsAsEditedMap) {
 
   // As background map it is refused and the old one stays.
   S().gBackMapHeader.width = 77;
-  EXPECT_FALSE(ReadReferenceMapFile(p));
+  EXPECT_FALSE(ReadReferenceMapFile(p, view));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find("ビットマップID(3)に"), std::string::npos);
   EXPECT_EQ(S().gBackMapHeader.width, 77);
   EXPECT_FALSE(S().gbBackMapLoaded);
 
-  pictures = 4;
-  EXPECT_TRUE(ReadReferenceMapFile(p));
+  view.pictures = 4;
+  EXPECT_TRUE(ReadReferenceMapFile(p, view));
   EXPECT_TRUE(S().gbBackMapLoaded);
   EXPECT_EQ(S().gBackMapData.size(), 16u);
 }
@@ -92,7 +87,7 @@ TEST_F(MapFileTest, BadFilesFail) {
   velktest::WriteFile(dir / "big.map", big);
   velktest::WriteFile(dir / "cut.map", cut);
   for (const char* name : {"big.map", "cut.map", "none.map"}) {
-    EXPECT_FALSE(ReadMapFile(dir / name)) << name;
+    EXPECT_FALSE(ReadMapFile(dir / name, view)) << name;
     EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"マップファイルの読み込みに失敗しました。"});
     EXPECT_FALSE(ReadBackgroundMapFile(dir / name)) << name;
     EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"背景マップの読み込みに失敗しました。"});

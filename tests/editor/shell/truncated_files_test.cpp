@@ -62,10 +62,11 @@ TEST_F(TruncatedFilesTest, ListFiles) {
 
 TEST_F(TruncatedFilesTest, MapsAndSingleEvents) {
   const Bytes map = formats::SerializeMapFile(velktest::MakeMap(3, 2, 1));
+  MapFileView noWindow;
   for (size_t n = 0; n <= map.size(); n += n < 64 ? 1 : 61) {
     velktest::WriteFile(dir / "m.map", Bytes(map.begin(), map.begin() + std::ptrdiff_t(n)));
-    ReadMapFile(dir / "m.map");
-    ReadReferenceMapFile(dir / "m.map");
+    ReadMapFile(dir / "m.map", noWindow);
+    ReadReferenceMapFile(dir / "m.map", noWindow);
     ReadBackgroundMapFile(dir / "m.map");
     EXPECT_EQ(S().gMapData.size(), size_t(S().gMapHeader.width) * size_t(S().gMapHeader.height));
   }
