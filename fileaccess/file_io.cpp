@@ -1,5 +1,7 @@
 #include "fileaccess/file_io.h"
 
+#include <string>
+
 #include "host/core/files.h"
 
 namespace fileaccess {
@@ -12,12 +14,11 @@ bool File::Close() {
   return ok && closed;
 }
 
-bool ReadAll(std::FILE* f, std::vector<uint8_t>& out) {
-  out.clear();
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  return !std::ferror(f);
+bool ReadSource(const char* path, std::vector<uint8_t>& out, size_t cap) {
+  std::string error;
+  if (path && host::ReadFileCapped(path, out, cap, &error)) return true;
+  std::fprintf(stderr, "VelkFileAccess: %s not read: %s\n", path ? path : "(no file)", error.c_str());
+  return false;
 }
 
 bool SameFile(const char* a, const char* b) { return a && b && host::SameFile(a, b); }

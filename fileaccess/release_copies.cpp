@@ -11,7 +11,7 @@
 #include "host/core/files.h"
 
 using fileaccess::File;
-using fileaccess::ReadAll;
+using fileaccess::ReadSource;
 using fileaccess::SameFile;
 
 int32_t velkConvData(const char* source, const char* target) {
@@ -23,7 +23,7 @@ int32_t velkConvData(const char* source, const char* target) {
   if (!temp) return 0;
 
   std::vector<uint8_t> bytes;
-  const bool read = ReadAll(src.f, bytes);
+  const bool read = ReadSource(source, bytes);
   src.Close();
   // A read error or a source too large for the 32-bit length would give a
   // packed file that silently holds less than the source.
@@ -43,10 +43,9 @@ int32_t velkConvData(const char* source, const char* target) {
   }
   coded = {};
 
-  File again(kConvTempName, "rb");
-  if (!again) return 0;
+  // Two coded bytes at most per source byte, and the end byte.
   std::vector<uint8_t> stream;
-  if (!ReadAll(again.f, stream)) return 0;
+  if (!ReadSource(kConvTempName, stream, 2 * size_t(length) + 1)) return 0;
 
   // The runtime loads scenes from the packed file only, so it is replaced
   // whole: written beside the target, flushed and renamed over it.
@@ -56,7 +55,6 @@ int32_t velkConvData(const char* source, const char* target) {
   uint8_t header[4];
   formats::StoreU32(header, length);
   if (!out.Write(header, 4) || !out.Write(stream.data(), stream.size()) || !out.Commit()) return 0;
-  again.Close();
   std::remove(kConvTempName);
   return 1;
 }
@@ -76,7 +74,7 @@ int32_t ReleaseCopy(const char* source, const char* target, Make make) {
   host::AtomicFile out(target);
   if (!out.Ready()) return 0;
   std::vector<uint8_t> bytes;
-  if (!ReadAll(src.f, bytes)) return 0;
+  if (!ReadSource(source, bytes)) return 0;
   std::vector<uint8_t> release;
   // A refused source leaves an empty target, as creating it first would.
   const bool made = make(bytes, release);

@@ -1,9 +1,9 @@
 #include "host/core/profile.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "host/core/files.h"
@@ -15,17 +15,23 @@ namespace {
 struct Lines {
   std::vector<std::string> lines;
   std::string eol = "\r\n";
-  bool existed = false;
+  // The file is there but could not be read (too large, a folder, no
+  // permission): it reads as empty and is never rewritten.
+  bool unreadable = false;
 };
 
 Lines ReadLines(const std::string& file) {
   Lines out;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return out;
-  out.existed = true;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string all = ss.str();
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadFileCapped(file, bytes, kMaxProfileFileSize, &error)) {
+    if (::access(file.c_str(), F_OK) == 0) {
+      out.unreadable = true;
+      std::fprintf(stderr, "profile file %s not read: %s\n", file.c_str(), error.c_str());
+    }
+    return out;
+  }
+  const std::string all(bytes.begin(), bytes.end());
   if (all.find('\n') != std::string::npos && all.find("\r\n") == std::string::npos) out.eol = "\n";
   size_t pos = 0;
   while (pos < all.size()) {
@@ -140,6 +146,8 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
 bool WritePrivateProfileString(std::string_view section, const char* key, const char* value,
                                const std::string& file) {
   Lines f = ReadLines(file);
+  // Writing would replace what could not be read with the one new line.
+  if (f.unreadable) return false;
   size_t header = 0, end = 0;
   bool haveSection = FindSection(f.lines, section, &header, &end);
   if (!key) {

@@ -6,6 +6,11 @@
 
 namespace host {
 
+// Profile files are a few kilobytes. A larger one than this is not read: its
+// values read as missing (with a message on standard error) and writes to it
+// fail, so that it is never replaced by what could be read of it.
+inline constexpr size_t kMaxProfileFileSize = size_t{16} << 20;
+
 // The value of `key` in `section` of `file` (a host path), with spaces around
 // it trimmed and one pair of enclosing quotes removed; `def` when the file,
 // section or key is missing.

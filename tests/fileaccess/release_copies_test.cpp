@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "fileaccess/file_io.h"
 #include "fileaccess/velk_file_access.h"
 #include "formats/packed_event.h"
 #include "tests/support/fixtures.h"
@@ -50,11 +53,9 @@ TEST(ConvData, PackedEventFileDecodesToTheSourceAndEndByte) {
   ASSERT_EQ(velkConvData((dir / "s.evt").c_str(), (dir / "s.evd").c_str()), 1);
   const Bytes packed = ReadFile(dir / "s.evd");
   EXPECT_EQ(packed, ev.Evd());
-  Bytes decoded;
-  ASSERT_EQ(formats::UnpackEventBytes(packed, decoded), formats::PackedError::kNone);
-  Bytes expect = ev.Evt();
-  expect.push_back(0xFF);
-  EXPECT_EQ(decoded, expect);
+  formats::EventFile decoded;
+  ASSERT_EQ(formats::ParsePackedEventFile(packed, decoded), formats::EventFileError::kNone);
+  EXPECT_EQ(formats::SerializeEventFile(decoded), ev.Evt());
 }
 
 TEST(ConvData, Failures) {
@@ -74,6 +75,32 @@ TEST(ConvData, Failures) {
   WriteFile(dir / "convtemp.dat_/x", Bytes{});
   EXPECT_EQ(velkConvData("a.evt", "a.evd"), 0);
   EXPECT_FALSE(FileExists(dir / "a.evd"));
+}
+
+TEST(LibraryReaders, SourcesPastTheSizeCapAreRefusedWithAMessage) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  // Sparse files: they take no room on disk.
+  WriteFile(dir / "huge.evt", Bytes{1, 2, 3});
+  std::filesystem::resize_file(dir / "huge.evt", fileaccess::kMaxSourceFileSize + 1);
+  WriteFile(dir / "huge.txt", Bytes{'a'});
+  std::filesystem::resize_file(dir / "huge.txt", fileaccess::kMaxSourceFileSize + 1);
+  struct Case {
+    const char* what;
+    int32_t (*call)(const char*, const char*);
+    const char* source;
+    const char* target;
+  } cases[] = {
+      {"pack", &velkConvData, "huge.evt", "huge.evd"},
+      {"text copy", &velkSP_TXTCopy, "huge.txt", "out.txt"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.call(c.source, c.target), 0) << c.what;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.source), std::string::npos) << c.what;
+    EXPECT_FALSE(FileExists(dir / c.target)) << c.what;
+  }
+  EXPECT_FALSE(FileExists(dir / kConvTempName));
 }
 
 TEST(ReleaseCopies, PicturesGetTheMarkerOnlyWithTheirSignature) {

@@ -97,6 +97,28 @@ TEST(Profile, CreatesMissingFileAndReportsUnwritableFolder) {
   EXPECT_FALSE(host::WritePrivateProfileString("S", "k", "1", dir / "no/such/folder.ini"));
 }
 
+TEST(Profile, FilesThatCannotBeReadAreNeitherReadNorReplaced) {
+  TempFolder dir;
+  // Past the size cap (sparse: it takes no room on disk), and a folder.
+  dir.Write("huge.ini", "[S]\r\nk=1\r\n");
+  const std::string huge = dir / "huge.ini";
+  std::filesystem::resize_file(huge, host::kMaxProfileFileSize + 1);
+  std::filesystem::create_directory(dir / "folder.ini");
+  for (const std::string& file : {huge, dir / "folder.ini"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host::GetPrivateProfileString("S", "k", "def", file), "def") << file;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(file), std::string::npos) << file;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(host::WritePrivateProfileString("S", "k", "2", file)) << file;
+    testing::internal::GetCapturedStderr();
+  }
+  EXPECT_EQ(std::filesystem::file_size(huge), host::kMaxProfileFileSize + 1);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.ini"));
+  // Cut back to what was written, it reads again.
+  std::filesystem::resize_file(huge, 11);
+  EXPECT_EQ(host::GetPrivateProfileString("S", "k", "def", huge), "1");
+}
+
 TEST(Profile, KilledMidWriteLeavesTheOldOrTheNewFile) {
   TempFolder dir;
   const std::string file = dir / "a.ini";
