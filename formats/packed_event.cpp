@@ -193,27 +193,6 @@ PackedError ReadPackedLength(std::span<const uint8_t> file, uint32_t& length, ui
   return PackedError::kNone;
 }
 
-PackedError UnpackEventBytes(std::span<const uint8_t> file, std::vector<uint8_t>& out, PackedMode mode,
-                             uint32_t maxLength) {
-  uint32_t length = 0;
-  if (PackedError e = ReadPackedLength(file, length, maxLength); e != PackedError::kNone) {
-    out.clear();
-    return e;
-  }
-  // Every byte of out is written by the decoder, so a vector reused across
-  // calls is not filled twice.
-  out.resize(length);
-  PackedStreamReader reader(file.subspan(kPackedHeaderSize), mode);
-  const size_t got = reader.Read(out);
-  if (got == out.size()) return PackedError::kNone;
-  if (mode == PackedMode::kLenient && reader.error() == PackedError::kShortStream) {
-    out.resize(got);
-    return PackedError::kNone;
-  }
-  out.clear();
-  return reader.error();
-}
-
 namespace {
 
 std::span<const uint8_t> StreamOf(std::span<const uint8_t> file) {

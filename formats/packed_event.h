@@ -77,14 +77,6 @@ class PackedStreamReader {
 PackedError ReadPackedLength(std::span<const uint8_t> file, uint32_t& length,
                              uint32_t maxLength = kMaxPackedLength);
 
-// Decodes a whole file into `out` (L bytes: the source then 0xFF). `out` is
-// left empty on error. In lenient mode `out` holds what the stream holds, at
-// most L bytes. Its capacity is reused, so a caller decoding many files can
-// keep one vector.
-PackedError UnpackEventBytes(std::span<const uint8_t> file, std::vector<uint8_t>& out,
-                             PackedMode mode = PackedMode::kStrict,
-                             uint32_t maxLength = kMaxPackedLength);
-
 // A packed event file as the game loads it: L, then the decoded event file
 // read with EventFileRules::Game(). The records are decoded straight into
 // the caller's memory: ReadHeader first, then ReadBody with room for the

@@ -13,6 +13,26 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Zeros(size_t n) { return Bytes(n, 0); }
 
+// A whole file through the pieces the game's loader is made of: its length,
+// then L bytes from the stream reader. `out` is empty on error; in lenient
+// mode it holds what the stream holds.
+PackedError UnpackEventBytes(std::span<const uint8_t> file, Bytes& out, PackedMode mode = PackedMode::kStrict,
+                             uint32_t maxLength = kMaxPackedLength) {
+  out.clear();
+  uint32_t length = 0;
+  if (PackedError e = ReadPackedLength(file, length, maxLength); e != PackedError::kNone) return e;
+  out.resize(length);
+  PackedStreamReader reader(file.subspan(kPackedHeaderSize), mode);
+  const size_t got = reader.Read(out);
+  if (got == out.size()) return PackedError::kNone;
+  if (mode == PackedMode::kLenient && reader.error() == PackedError::kShortStream) {
+    out.resize(got);
+    return PackedError::kNone;
+  }
+  out.clear();
+  return reader.error();
+}
+
 TEST(PackedEvent, EncodesByteExact) {
   struct Case {
     const char* name;
@@ -194,7 +214,7 @@ TEST(PackedEventFile, LoadsWhatTheGameNeedsAndNoMore) {
   const Bytes twoEvt = SerializeEventFile(two);
   Bytes lastRecordCut = PackEventBytes(Bytes(twoEvt.begin(), twoEvt.end() - 1));
   Bytes badAreas = twoEvt;
-  StoreI32(badAreas.data() + 12, 1);
+  StoreI32(badAreas.data() + 12, 1);  // header word 3, the character area
   Bytes longL = good;
   StoreU32(longL.data(), LoadU32(good.data()) + 10);
 
