@@ -34,6 +34,21 @@ constexpr int32_t kTrailWord = 52;  // int32; 0 in every stored record
 }  // namespace ParticleRecord
 static_assert(ParticleRecord::kTrailWord + 4 == ParticleRecord::kSize);
 
+// ---- InputAssignRecord: one joystick's input assignment, 46 int32 (record
+// 0 is the keyboard's, record j + 1 joystick j's). The runtime keeps seven in
+// memory and save files carry them in their "SJ" section.
+namespace InputAssignRecord {
+constexpr int kRecords = 7;
+constexpr int kFields = 46;
+constexpr int32_t kSize = kFields * 4;
+constexpr int kStickX = 0, kStickY = 1;  // -1, 0 or 1 per axis
+constexpr int kButtons = 12;
+constexpr int kLogical = 10;   // 12 logical buttons: 1 while held
+constexpr int kPhysical = 22;  // 12 physical buttons: 1 while held
+constexpr int kMasks = 34;     // per physical button, the bits of the logical buttons it drives
+}  // namespace InputAssignRecord
+static_assert(InputAssignRecord::kMasks + InputAssignRecord::kButtons == InputAssignRecord::kFields);
+
 namespace SaveFile {
 inline constexpr const char* kTempStateFile = "velketemp.bin";
 
@@ -88,8 +103,8 @@ struct ParticleSectionHead {
 // "SN" per map, after the cells: the hit flag, then the hit table.
 constexpr size_t kMapHitPartSize = 4 + kHitTableSize;
 // "SJ": seven 184-byte input assignment records.
-constexpr int32_t kInputAssignRecordSize = 184;
-constexpr int32_t kInputAssignRecords = 7;
+constexpr int32_t kInputAssignRecordSize = InputAssignRecord::kSize;
+constexpr int32_t kInputAssignRecords = InputAssignRecord::kRecords;
 constexpr size_t kInputSectionBodySize = size_t{kInputAssignRecords} * kInputAssignRecordSize;
 static_assert(kInputSectionBodySize == 1288);
 

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "formats/save_file.h"
+
 // ---- Timing ----
 extern uint32_t FrameStartTime;     // stamp of the previous present; 0 after a skipped frame
 extern int32_t FrameWaitStarted;    // a frame has reached the wait
@@ -69,8 +71,8 @@ struct FrameInputSource {
 };
 extern FrameInputSource FrameInput;
 
-inline constexpr int32_t kAssignFields = 46;
-inline constexpr int32_t kAssignRecords = 7;
+inline constexpr int32_t kAssignFields = formats::InputAssignRecord::kFields;
+inline constexpr int32_t kAssignRecords = formats::InputAssignRecord::kRecords;
 
 // Presentation; returns the moment of presenting. Tests replace it.
 extern uint32_t (*FramePresent)();

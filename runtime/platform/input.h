@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "formats/save_file.h"
 #include "host/input/devices.h"
 
 namespace kaSystem {
@@ -56,12 +57,13 @@ extern int32_t cursorMoved;
 extern int32_t SystemKeyMode;
 
 // Seven records of 46 int32: record j + 1 belongs to joystick j (j = 0..5).
-constexpr int kAssignRecords = 7;
-constexpr int kAssignFields = 46;
-constexpr int kAssignLogical = 10;    // logical buttons 0..11
-constexpr int kAssignPhysical = 22;   // physical buttons 0..11
-constexpr int kAssignMasks = 34;      // per physical button, the logical buttons it drives
-constexpr int kAssignButtons = 12;
+// The layout is formats::InputAssignRecord, which save files carry too.
+constexpr int kAssignRecords = formats::InputAssignRecord::kRecords;
+constexpr int kAssignFields = formats::InputAssignRecord::kFields;
+constexpr int kAssignLogical = formats::InputAssignRecord::kLogical;    // logical buttons 0..11
+constexpr int kAssignPhysical = formats::InputAssignRecord::kPhysical;  // physical buttons 0..11
+constexpr int kAssignMasks = formats::InputAssignRecord::kMasks;  // per physical button, the logical buttons it drives
+constexpr int kAssignButtons = formats::InputAssignRecord::kButtons;
 extern int32_t InputAssign[kAssignRecords][kAssignFields];
 
 // Devices (from Init to Release).

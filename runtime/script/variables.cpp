@@ -1,4 +1,5 @@
 // Getter and setter tables of the 680 script variables.
+#include "formats/save_file.h"
 #include "runtime/script/variables.h"
 
 #include <numbers>
@@ -107,10 +108,13 @@ template <size_t... N> void FillG(std::index_sequence<N...>) {
 float Val(const int32_t* p) { return p ? static_cast<float>(*p) : 0.0f; }
 float Flag(bool on) { return on ? 1.0f : 0.0f; }
 int32_t At(const int32_t* p, int k) { return p ? p[k] : 0; }
+// Field `field` of the input assignment record of `joystick` (record 0 is the
+// keyboard's, record j joystick j's).
+namespace InputAssign = formats::InputAssignRecord;
 int32_t Joy(int joystick, int field) {
   const int32_t* records = Link.joyRecords;
   if (!records) records = Platform.inputAssignRecords();
-  return records ? records[joystick * 46 + field] : 0;
+  return records ? records[joystick * InputAssign::kFields + field] : 0;
 }
 // Mouse position in game pixels: the platform's link, else the runtime's own copy.
 int32_t* MouseX() { return Link.mouseX ? Link.mouseX : &GameMouseX; }
@@ -132,15 +136,16 @@ template <int K> float GetKey(uint8_t*) { return Flag(At(Link.gameKeys, K) != 0)
 template <int K> float GetHold(uint8_t*) { return static_cast<float>(At(Link.holdCounters, K)); }
 template <int K> float GetTrigger(uint8_t*) { return Flag(At(Link.holdCounters, K) == 1); }
 template <int J, int F> float GetJoyField(uint8_t*) { return static_cast<float>(Joy(J, F)); }
-template <int J, int F> float GetJoyOn(uint8_t*) { return Flag(Joy(J, F) != 0); }
-template <int J> float GetJoyUp(uint8_t*) { return Flag(Joy(J, 1) < 0); }
-template <int J> float GetJoyRight(uint8_t*) { return Flag(Joy(J, 0) > 0); }
-template <int J> float GetJoyDown(uint8_t*) { return Flag(Joy(J, 1) > 0); }
-template <int J> float GetJoyLeft(uint8_t*) { return Flag(Joy(J, 0) < 0); }
+// Logical button K (0 to 11) of joystick J held.
+template <int J, int K> float GetJoyButton(uint8_t*) { return Flag(Joy(J, InputAssign::kLogical + K) != 0); }
+template <int J> float GetJoyUp(uint8_t*) { return Flag(Joy(J, InputAssign::kStickY) < 0); }
+template <int J> float GetJoyRight(uint8_t*) { return Flag(Joy(J, InputAssign::kStickX) > 0); }
+template <int J> float GetJoyDown(uint8_t*) { return Flag(Joy(J, InputAssign::kStickY) > 0); }
+template <int J> float GetJoyLeft(uint8_t*) { return Flag(Joy(J, InputAssign::kStickX) < 0); }
 template <int J> float GetJoyButtonNumber(uint8_t*) {
   int found = 0;
-  for (int k = 0; k < 12; ++k) {
-    if (Joy(J, 22 + k) == 0) continue;
+  for (int k = 0; k < InputAssign::kButtons; ++k) {
+    if (Joy(J, InputAssign::kPhysical + k) == 0) continue;
     if (found) return 0.0f;  // several buttons down
     found = k + 1;
   }
@@ -162,9 +167,9 @@ float GetSpace(uint8_t*) { return Flag(At(Link.gameKeys, 4) != 0 || (Mode360 != 
 // ---- Own-event fields with computed values or side effects ----
 void SetAnimY(uint8_t* b, float value) {
   int32_t v = StoreInt(value);
-  int32_t old = RdI32(b, CR::PicTop);
+  int32_t old = RdI32(b, CR::cAnimY);
   WrI32(b, CR::PicBottom, static_cast<int32_t>(uint32_t(RdI32(b, CR::PicBottom)) + (uint32_t(v) - uint32_t(old))));
-  WrI32(b, CR::PicTop, v);
+  WrI32(b, CR::cAnimY, v);
   int32_t perRow = RdI32(b, CR::CellsPerRow);
   int32_t h = RdI32(b, CR::CellHeight);
   // A sheet without a frames-per-row count keeps the frame in its first row.
@@ -388,10 +393,10 @@ void RegisterAll() {
   RegG(600, &GetKey<0>); RegG(601, &GetKey<1>); RegG(602, &GetKey<2>); RegG(603, &GetKey<3>); RegG(604, &GetKey<4>);
   RegG(605, &GetKey<5>); RegG(606, &GetKey<6>); RegG(607, &GetKey<7>); RegG(608, &GetKey<8>);
   RegG(610, &GetJoyUp<1>); RegG(611, &GetJoyRight<1>); RegG(612, &GetJoyDown<1>); RegG(613, &GetJoyLeft<1>);
-  RegG(615, &GetJoyOn<1, 10>); RegG(616, &GetJoyOn<1, 11>); RegG(617, &GetJoyOn<1, 12>); RegG(618, &GetJoyOn<1, 13>);
+  RegG(615, &GetJoyButton<1, 0>); RegG(616, &GetJoyButton<1, 1>); RegG(617, &GetJoyButton<1, 2>); RegG(618, &GetJoyButton<1, 3>);
   RegG(619, &GetJoyButtonNumber<1>);
   RegG(620, &GetJoyUp<2>); RegG(621, &GetJoyRight<2>); RegG(622, &GetJoyDown<2>); RegG(623, &GetJoyLeft<2>);
-  RegG(625, &GetJoyOn<2, 10>); RegG(626, &GetJoyOn<2, 11>); RegG(627, &GetJoyOn<2, 12>); RegG(628, &GetJoyOn<2, 13>);
+  RegG(625, &GetJoyButton<2, 0>); RegG(626, &GetJoyButton<2, 1>); RegG(627, &GetJoyButton<2, 2>); RegG(628, &GetJoyButton<2, 3>);
   RegG(629, &GetJoyButtonNumber<2>);
 
   RegG(630, &GetScreen); RegS(630, &SetScreen);
