@@ -34,6 +34,7 @@ struct PathPoint {
 
 namespace PathDataBlock {
 constexpr Field<float> InitialSpeed{4};
+constexpr Field<int32_t> BaseX{8}, BaseY{12};  // the point the dx, dy of the points start from
 constexpr Field<float> AddSpeed{16};
 constexpr Field<float> DecSpeed{20};
 constexpr Field<int32_t> Loop{24};
@@ -50,8 +51,14 @@ int PointCount(const EventDataBlock& b);
 namespace AnimDataBlock {
 constexpr int kWords = 256;
 constexpr int kMaxPatterns = 250;
+constexpr uint32_t kPictureWord = 0;       // picture ID of the cells
+constexpr uint32_t kCellWidthWord = 1;
+constexpr uint32_t kCellHeightWord = 2;
 constexpr uint32_t kPatternCountWord = 3;  // number of patterns - 1
 constexpr uint32_t kFirstLastFrameWord = 4;
+// Byte offset of word w, for code that addresses the block as bytes.
+constexpr uint32_t WordOffset(uint32_t w) { return 4 * w; }
+constexpr uint32_t LastFrameOffset(uint32_t k) { return WordOffset(kFirstLastFrameWord + k); }
 int32_t Word(const EventDataBlock& b, int w);
 void SetWord(EventDataBlock& b, int w, int32_t v);
 // Last frame of pattern k (0..249); 0 when k is out of range.
@@ -64,6 +71,7 @@ int32_t FirstFrame(const EventDataBlock& b, int k);
 // ---- ArrayDataBlock (kind 4): 256 float32.
 namespace ArrayDataBlock {
 constexpr int kValues = 256;
+constexpr uint32_t ValueOffset(uint32_t n) { return 4 * n; }  // value n at 4 * n
 float Get(const EventDataBlock& b, int n);  // 0 when out of range
 void Set(EventDataBlock& b, int n, float v);
 }  // namespace ArrayDataBlock
@@ -83,6 +91,7 @@ void SetPath(EventDataBlock& b, std::string_view pathSjis);
 // ---- ParticleDataBlock (kinds 15, 16): 256 int32 slots, slot n at 4 * n.
 namespace ParticleDataBlock {
 constexpr int kSlots = 256;
+constexpr uint32_t SlotOffset(uint32_t n) { return 4 * n; }  // slot n at 4 * n
 int32_t Slot(const EventDataBlock& b, int n);  // 0 when out of range
 void SetSlot(EventDataBlock& b, int n, int32_t v);
 
@@ -208,6 +217,30 @@ enum : int {
   kColor3D = 146,
   kSkipFirstDraw = 147,
   kVectorAsOffset = 148,
+};
+
+// Working slots the runtime writes (0 in stored blocks; they travel with the
+// block in save files).
+enum : int {
+  kSkipCounter = 47,  // frames since the last emitter step
+  kLiveCount = 49,    // particles with a non-zero age
+  // Colour steps per trail point and per life frame, R, G, B (float32).
+  kTrailColourStepR = 51, kTrailColourStepG = 52, kTrailColourStepB = 53,
+  kOriginX = 54, kOriginY = 55,  // the frame's origin (float32)
+  kDelta = 56,                   // delta time (float32)
+  kEventDriftX = 57, kEventDriftY = 58,  // event-wide drift, x 100 units
+  kLifeColourStepR = 59, kLifeColourStepG = 60, kLifeColourStepB = 61,
+  // Copy of the clip rectangle of slots 80 to 83; it is also the drawn
+  // source rectangle, as 80 to 83 are the picture rectangle.
+  kClipCopyLeft = 85, kClipCopyTop = 86, kClipCopyRight = 87, kClipCopyBottom = 88,
+  kBlendTrailStep = 95,    // int32
+  kBlendLifeStep = 96,     // float32
+  kNextIndex = 117,        // where the free-slot search and the update start
+  kPrevOriginX = 118, kPrevOriginY = 119,  // float32
+  kZoomTrailStep = 123,    // int32
+  kZoomLifeStep = 124,     // float32
+  kMostLive = 131,         // highest live count reached
+  kDeltaY = 145,           // Y delta time (float32)
 };
 
 // True for the slots the particle editor writes (the others stay 0).

@@ -1,6 +1,9 @@
 // Field map of the character block (kinds 1 and 11 to 14): byte offsets in
-// the 1024-byte block, which are also the offsets in the stored file. Several
-// words serve different roles per draw method; the aliases name each role.
+// the 1024-byte block, which are also the offsets in the stored file. Each
+// field has one name, the script's variable name where it has one. The only
+// words with several names are the draw-method parameter words at 160 to 172
+// (see below): they hold different things per draw method, and each role is
+// named there, in one place.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +33,9 @@ constexpr I32 ShownPattern{64};
 constexpr F32 cXpos{68}, cYpos{72}, cZpos{76};
 constexpr F32 cXnpos{80}, cYnpos{84}, cZnpos{88};
 constexpr F32 dSXsize{92}, dSYsize{96};
-constexpr I32 PicLeft{100}, PicTop{104}, PicRight{108}, PicBottom{112};
-constexpr I32 cAnimY{104};
+// The picture rectangle; its top is also the Y origin of the animation
+// cells (the script's cAnimY).
+constexpr I32 PicLeft{100}, cAnimY{104}, PicRight{108}, PicBottom{112};
 constexpr I32 AnimEvent{116};
 constexpr I16 cNowAnm{120}, StartPattern{122};
 constexpr I16 cNowFrm{124}, StartFrame{126};
@@ -43,6 +47,15 @@ constexpr I32 cPthEvt{144};
 constexpr F32 cPtNSpd{148};
 constexpr I16 cPtNPoi{152}, cPtWait{154};
 constexpr I16 PathOriginX{156}, PathOriginY{158};
+// Draw-method parameter words. The same four words mean different things by
+// draw method, so each role has its own name (the script variable names):
+//   160  dWaveWt wave amplitude      dTilXSp tile X speed
+//   164  dWaveSz wave size           dTilYSp tile Y speed
+//   168  dWaveSp wave speed          dDwSize mosaic size, wipe state
+//        cTexRev texture mirroring mode 0 to 3
+//   172  dWaveMd wave mode           dLineIv line interval
+//        dMBdiv afterimage count, wipe strip width
+// "Tile+Wave" reads 160 and 164 in both roles at once.
 constexpr I32 dWaveWt{160}, dTilXSp{160};
 constexpr I32 dWaveSz{164}, dTilYSp{164};
 constexpr I32 dWaveSp{168}, dDwSize{168}, cTexRev{168};
@@ -65,7 +78,9 @@ constexpr I32 cHitEvt{300};  // collision partner, runtime scratch
 constexpr I32 cHitX1{304}, cHitY1{308}, cHitX2{312}, cHitY2{316};
 constexpr I32 cScrCnt{320};
 constexpr I32 cNowFlg{324};
-constexpr I32 MapNumber{328};  // kind 12: index among the scene's maps
+// Kind 12 keeps its map's index among the scene's maps in the word that is
+// b(0) of the other kinds (a map layer has no script variables).
+constexpr I32 MapNumber{328};
 constexpr I32 CopyLink{968};   // -1 copy source, n >= 1 copy of n, 0 none
 constexpr uint32_t kTextOffset = 972;
 constexpr uint32_t kTextSize = 12;

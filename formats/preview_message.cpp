@@ -11,7 +11,7 @@ std::vector<uint8_t> PreviewEventUpdatePayload::Encode() const {
   StoreI32(out.data() + 4, eventId);
   StoreI32(out.data() + 8, status);
   StoreI32(out.data() + 12, kind);
-  std::memcpy(out.data() + 16, block.bytes, EventDataBlock::kSize);
+  std::memcpy(out.data() + kBlockOffset, block.bytes, EventDataBlock::kSize);
   return out;
 }
 
@@ -22,7 +22,7 @@ std::optional<PreviewEventUpdatePayload> PreviewEventUpdatePayload::Decode(std::
   p.eventId = LoadI32(data.data() + 4);
   p.status = LoadI32(data.data() + 8);
   p.kind = LoadI32(data.data() + 12);
-  std::memcpy(p.block.bytes, data.data() + 16, EventDataBlock::kSize);
+  std::memcpy(p.block.bytes, data.data() + kBlockOffset, EventDataBlock::kSize);
   return p;
 }
 

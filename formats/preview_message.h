@@ -17,8 +17,10 @@ enum PreviewMessageId : uint32_t {
   PreviewClose = 199999,        // any non-empty data
 };
 
+// int32 scene, event ID, status and kind, then the event's block.
 struct PreviewEventUpdatePayload {
   static constexpr size_t kSize = 1040;
+  static constexpr size_t kBlockOffset = 16;
   int32_t scene = 0;
   int32_t eventId = 0;
   int32_t status = 0;

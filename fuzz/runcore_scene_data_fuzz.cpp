@@ -22,8 +22,8 @@ void LoadSmallScene() {
   SceneEventHeader = SceneHeader{3, 1, 0, 2, 1, 2};
   ev::SetKind(0, ev::kParticle);
   ev::SetStatus(0, ev::kActive);
-  ev::SetI32(0, 4, 2);
-  ev::SetI32(0, 8, 1);
+  SetPSlot(0, pslot::kCount, 2);
+  SetPSlot(0, pslot::kHistoryMinus1, 1);
   ev::SetKind(1, ev::kCharacter);
   AllocParticleArrays();
   MapTable.clear();

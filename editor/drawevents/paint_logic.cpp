@@ -153,7 +153,7 @@ PaintWindow OpenPaintWindow(const EditorState& s, int32_t kind) {
   if (w.IsMapChip()) c.text1[kPaintLayerOrMap] = NonNegativeText(std::to_string(mapId));
   c.check1 = b.Get(CR::dDwType) != 0;
   c.text5 = std::to_string(b.Get(CR::PicLeft));
-  c.text6 = std::to_string(b.Get(CR::PicTop));
+  c.text6 = std::to_string(b.Get(CR::cAnimY));
   c.text7 = std::to_string(b.Get(CR::PicRight));
   c.text8 = std::to_string(b.Get(CR::PicBottom));
   if (w.IsMapChip()) c.text9 = NumberText(std::to_string(b.Get(CR::dBlend)));
@@ -195,7 +195,7 @@ formats::EventDataBlock EncodePaintBlock(const PaintWindow& w) {
     b.Set(CR::dFallSp, int32_t(c.check4));
   }
   b.Set(CR::PicLeft, BoxInt(c.text5));
-  b.Set(CR::PicTop, BoxInt(c.text6));
+  b.Set(CR::cAnimY, BoxInt(c.text6));
   b.Set(CR::PicRight, BoxInt(c.text7));
   b.Set(CR::PicBottom, BoxInt(c.text8));
   b.Set(CR::dDwType, int32_t(c.check1));

@@ -154,13 +154,13 @@ struct CharPass {
 
   void Picture(const CharMemRecord& r, int32_t x, int32_t y, bool fromReduced) {
     const int32_t w = r.Field(CR::CellWidth), h = r.Field(CR::CellHeight);
-    int64_t sx = r.Field(CR::PicLeft), sy = r.Field(CR::PicTop);
+    int64_t sx = r.Field(CR::PicLeft), sy = r.Field(CR::cAnimY);
     if (r.Field(CR::AnimEvent) >= 1) {
       const int32_t n = r.Field(CR::CellsPerRow);
       if (n <= 0) return;
       const int32_t f = r.Field(CR::StartFrame);
       sx = int64_t(f % n) * w;
-      sy = int64_t(f / n) * h + r.Field(CR::PicTop);
+      sy = int64_t(f / n) * h + r.Field(CR::cAnimY);
     }
     if (fromReduced) {
       if (!sh.zoomChars) return;
@@ -441,7 +441,7 @@ void RenderPlacementView(PixelImage& buf, EditorState& s, const formats::EventDa
     const int32_t kind = s.gEventKind[size_t(d)];
     if (const CharMemRecord* r = kind >= 11 && kind <= 14 ? CharOf(s, d, true) : nullptr) {
       int64_t L = s.gEventTrailer.left, T = s.gEventTrailer.top, Rr = s.gEventTrailer.right, B = s.gEventTrailer.bottom;
-      if (r->I32(136) == 1) { L = r->Field(CR::PicLeft); T = r->Field(CR::PicTop); Rr = r->Field(CR::PicRight); B = r->Field(CR::PicBottom); }
+      if (r->I32(136) == 1) { L = r->Field(CR::PicLeft); T = r->Field(CR::cAnimY); Rr = r->Field(CR::PicRight); B = r->Field(CR::PicBottom); }
       auto box = [&](int64_t X, int64_t Y, uint32_t c, bool inner) {
         const int32_t x1 = R(zs * double(L + X) - hs), y1 = R(zs * double(T + Y) - vs);
         Frame(buf, x1, y1, R(zs * double(Rr - L) + x1), R(zs * double(B - T) + y1), c);

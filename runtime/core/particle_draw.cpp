@@ -9,6 +9,7 @@
 #include <cmath>
 #include <utility>
 
+#include "formats/blocks.h"
 #include "formats/char_record.h"
 #include "host/core/clock.h"
 #include "host/core/random.h"
@@ -385,7 +386,8 @@ int32_t CI(int32_t c, int32_t off) { return ev::I32(c, off); }
 int32_t AnimFrame(int32_t c, int32_t at, int32_t life, bool spread) {
   const int32_t anim = CI(c, CR::AnimEvent.offset);
   if (anim == 0) return -1;
-  const int32_t n = int32_t{ev::I16(anim, 8)} + 1;  // frames of the first pattern
+  // Frames of the first pattern: its last frame + 1.
+  const int64_t n = int64_t{ev::I32(anim, int32_t(formats::AnimDataBlock::LastFrameOffset(0)))} + 1;
   if (n <= 0) return -1;
   if (spread) {
     const int64_t f = int64_t{life} + 1 != 0 ? int64_t{at} * n / (int64_t{life} + 1) : 0;
@@ -400,7 +402,7 @@ int32_t AnimFrame(int32_t c, int32_t at, int32_t life, bool spread) {
 void SourceRect(int32_t c, int32_t f) {
   if (f < 0) {
     ev::SetI32(c, CR::dDrawX1.offset, CI(c, CR::PicLeft.offset));
-    ev::SetI32(c, CR::dDrawY1.offset, CI(c, CR::PicTop.offset));
+    ev::SetI32(c, CR::dDrawY1.offset, CI(c, CR::cAnimY.offset));
     ev::SetI32(c, CR::dDrawX2.offset, CI(c, CR::PicRight.offset));
     ev::SetI32(c, CR::dDrawY2.offset, CI(c, CR::PicBottom.offset));
     return;

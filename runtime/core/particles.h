@@ -79,28 +79,10 @@ struct ParticlePlatformOps {
 inline ParticlePlatformOps ParticlePlatform;
 
 // ---- Block slots ----
-// Slot numbers of a particle block: the editor's settings, and the working
-// slots the runtime writes (0 on disk; they travel with the block in saves).
+// Slot numbers of a particle block: the editor's settings and the working
+// slots the runtime writes, both named in formats/blocks.h.
 namespace pslot {
 using namespace formats::ParticleDataBlock;
-inline constexpr int32_t kSkipCounter = 47;  // frames since the last emitter step
-inline constexpr int32_t kLiveCount = 49;    // particles with a non-zero age
-// Colour steps per trail point and per life frame, R, G, B (float32).
-inline constexpr int32_t kTrailColourStepR = 51, kTrailColourStepG = 52, kTrailColourStepB = 53;
-inline constexpr int32_t kOriginX = 54, kOriginY = 55;          // the frame's origin (float32)
-inline constexpr int32_t kDelta = 56;                           // delta time (float32)
-inline constexpr int32_t kEventDriftX = 57, kEventDriftY = 58;  // event-wide drift, x 100 units
-inline constexpr int32_t kLifeColourStepR = 59, kLifeColourStepG = 60, kLifeColourStepB = 61;
-// Copy of the clip rectangle of slots 80 to 83.
-inline constexpr int32_t kClipCopyLeft = 85, kClipCopyTop = 86, kClipCopyRight = 87, kClipCopyBottom = 88;
-inline constexpr int32_t kBlendTrailStep = 95;                    // int32
-inline constexpr int32_t kBlendLifeStep = 96;                     // float32
-inline constexpr int32_t kNextIndex = 117;                        // where the free-slot search and the update start
-inline constexpr int32_t kPrevOriginX = 118, kPrevOriginY = 119;  // float32
-inline constexpr int32_t kZoomTrailStep = 123;                    // int32
-inline constexpr int32_t kZoomLifeStep = 124;                     // float32
-inline constexpr int32_t kMostLive = 131;                         // highest live count reached
-inline constexpr int32_t kDeltaY = 145;                           // Y delta time (float32)
 }  // namespace pslot
 
 // Slot n of a particle event's block (0 for an ID outside the array).

@@ -190,7 +190,7 @@ void ResetEventMotion(uint8_t* base, VariableGetter*, VariableSetter*, int32_t i
     int32_t col = c != 0 ? f % c : f;
     int32_t row = c != 0 ? f / c : 0;
     int32_t x1 = static_cast<int32_t>(static_cast<uint32_t>(col) * static_cast<uint32_t>(w));
-    int32_t y1 = static_cast<int32_t>(static_cast<uint32_t>(RdI32(b, CR::PicTop)) +
+    int32_t y1 = static_cast<int32_t>(static_cast<uint32_t>(RdI32(b, CR::cAnimY)) +
                                       static_cast<uint32_t>(row) * static_cast<uint32_t>(h));
     WrI32(b, CR::dDrawX1, x1);
     WrI32(b, CR::dDrawY1, y1);
@@ -198,7 +198,7 @@ void ResetEventMotion(uint8_t* base, VariableGetter*, VariableSetter*, int32_t i
     WrI32(b, CR::dDrawY2, static_cast<int32_t>(static_cast<uint32_t>(y1) + static_cast<uint32_t>(h)));
   } else {
     WrI32(b, CR::dDrawX1, RdI32(b, CR::PicLeft));
-    WrI32(b, CR::dDrawY1, RdI32(b, CR::PicTop));
+    WrI32(b, CR::dDrawY1, RdI32(b, CR::cAnimY));
     WrI32(b, CR::dDrawX2, RdI32(b, CR::PicRight));
     WrI32(b, CR::dDrawY2, RdI32(b, CR::PicBottom));
   }

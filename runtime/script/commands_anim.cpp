@@ -14,8 +14,12 @@ namespace {
 // CharRecord fields used here.
 constexpr int kStatusSleep = formats::velkIS_SLEEP;
 // ParticleDataBlock slots: the picture rectangle and the rectangle drawn per particle.
-constexpr int kPartPicLeft = 80 * 4, kPartPicTop = 81 * 4, kPartPicRight = 82 * 4, kPartPicBottom = 83 * 4;
-constexpr int kPartDrawX1 = 85 * 4, kPartDrawY1 = 86 * 4, kPartDrawX2 = 87 * 4, kPartDrawY2 = 88 * 4;
+namespace PDB = formats::ParticleDataBlock;
+constexpr int Slot(int n) { return int(PDB::SlotOffset(uint32_t(n))); }
+constexpr int kPartPicLeft = Slot(PDB::kClipLeft), kPartPicTop = Slot(PDB::kClipTop);
+constexpr int kPartPicRight = Slot(PDB::kClipRight), kPartPicBottom = Slot(PDB::kClipBottom);
+constexpr int kPartDrawX1 = Slot(PDB::kClipCopyLeft), kPartDrawY1 = Slot(PDB::kClipCopyTop);
+constexpr int kPartDrawX2 = Slot(PDB::kClipCopyRight), kPartDrawY2 = Slot(PDB::kClipCopyBottom);
 constexpr int kKindParticle = formats::kKindParticleDraw, kKindParticleNoEmit = formats::kKindParticleDrawNoEmit;
 constexpr int32_t kMaxPattern = 249;
 
@@ -150,7 +154,7 @@ void SetDrawRect(uint8_t* base, VariableGetter* getters, VariableSetter*, int32_
   uint8_t* t = BlockAt(base, e);
   const int32_t kind = KindOf(base, e);
   const bool particle = kind == kKindParticle || kind == kKindParticleNoEmit;
-  const int picL = particle ? kPartPicLeft : CR::PicLeft.offset, picT = particle ? kPartPicTop : CR::PicTop.offset;
+  const int picL = particle ? kPartPicLeft : CR::PicLeft.offset, picT = particle ? kPartPicTop : CR::cAnimY.offset;
   const int picR = particle ? kPartPicRight : CR::PicRight.offset, picB = particle ? kPartPicBottom : CR::PicBottom.offset;
   const int x1 = particle ? kPartDrawX1 : CR::dDrawX1.offset, y1 = particle ? kPartDrawY1 : CR::dDrawY1.offset;
   const int x2 = particle ? kPartDrawX2 : CR::dDrawX2.offset, y2 = particle ? kPartDrawY2 : CR::dDrawY2.offset;

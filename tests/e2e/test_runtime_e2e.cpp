@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "formats/char_record.h"
+#include "formats/save_file.h"
 #include "formats/preview_message.h"
 #include "host/core/sjis.h"
 #include "host/ipc/copydata.h"
@@ -140,8 +142,8 @@ void MakeGame(velktest::GameFolder& game, const std::vector<ScriptLine>& lines) 
   game.WriteSceneFile();
 }
 
-constexpr size_t kRecords = 428;
-constexpr size_t kRecordSize = 1032;
+constexpr size_t kRecords = formats::SaveFile::kRecordsOffset;
+constexpr size_t kRecordSize = formats::EventRecord::kSize;
 
 TEST(RuntimeEndToEnd, RunsFramesUntilTheScriptQuitsAndLeavesItsSaveAndLog) {
   velktest::GameFolder game;
@@ -167,12 +169,13 @@ TEST(RuntimeEndToEnd, RunsFramesUntilTheScriptQuitsAndLeavesItsSaveAndLog) {
   EXPECT_NE(report.find(Sjis("……　プログラム終了　……")), std::string::npos);
 
   const Bytes save = velktest::ReadFile(game.Path("save0.dat"));
-  ASSERT_GE(save.size(), kRecords + 6 * kRecordSize + 20);
-  EXPECT_EQ(I32(save, 0), 1);        // scene
-  EXPECT_EQ(I32(save, 4), 30);       // g0: one per frame that ran the script
-  EXPECT_EQ(I32(save, 404), 6);      // event count
-  float x = 0;
-  std::memcpy(&x, save.data() + kRecords + 5 * kRecordSize + 4 + 80, 4);
+  namespace SF = formats::SaveFile;
+  ASSERT_GE(save.size(), SF::SectionsOffset(6));
+  EXPECT_EQ(I32(save, SF::kSceneOffset), 1);
+  EXPECT_EQ(I32(save, SF::kGlobalsOffset), 30);  // g0: one per frame that ran the script
+  EXPECT_EQ(SF::Header::Load(save.data() + SF::kHeaderOffset).count, 6);
+  const float x = formats::LoadF32(save.data() + kRecords + 5 * kRecordSize + formats::EventRecord::kBlockOffset +
+                                   formats::CharRecord::cXnpos.offset);
   EXPECT_FLOAT_EQ(x, 10.0f + 2.0f * 30);
   // The save landed through its temporary file.
   EXPECT_FALSE(velktest::HasTempFiles(game.Path("")));
@@ -221,9 +224,9 @@ TEST(RuntimeEndToEnd, AScriptModeChangeRelaunchesAndTheNewProcessRestoresTheStat
   const Bytes save = velktest::ReadFile(game.Path("save1.dat"));
   ASSERT_GE(temp.size(), kRecords + 6 * kRecordSize);
   ASSERT_GE(save.size(), kRecords + 6 * kRecordSize);
-  EXPECT_EQ(I32(temp, 0), 1);
-  EXPECT_EQ(I32(save, 0), 1);
-  EXPECT_EQ(I32(save, 4 + 4), 7);  // g1
+  EXPECT_EQ(I32(temp, formats::SaveFile::kSceneOffset), 1);
+  EXPECT_EQ(I32(save, formats::SaveFile::kSceneOffset), 1);
+  EXPECT_EQ(I32(save, formats::SaveFile::kGlobalsOffset + 4), 7);  // g1
   // Scene word, globals and header, and every record the frame does not run
   // (the script and the array), are those of the temp state.
   EXPECT_TRUE(std::equal(temp.begin(), temp.begin() + kRecords, save.begin()));

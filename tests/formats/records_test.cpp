@@ -15,6 +15,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// The layout tests below spell out byte positions as numbers on purpose: they
+// pin where the stored files have each field, independently of the names.
 TEST(EventRecordLayout, StatusBlockAndKindLieWhereTheFileHasThem) {
   EventRecord r;
   r.setStatus(velkIS_ACTIVE);
@@ -64,7 +66,7 @@ TEST(EventFileReader, ReadsWhatItWrites) {
   const EventFile f = SmallEventFile(3);
   const Bytes bytes = SerializeEventFile(f);
   ASSERT_EQ(bytes.size(), 24u + 3u * 1032u + 20u);
-  EXPECT_EQ(LoadI32(bytes.data() + 24 + 1032 * 2 + 1028), 2);
+  EXPECT_EQ(LoadI32(bytes.data() + 24 + 1032 * 2 + 1028), 2);  // the third record's kind, pinned
   EXPECT_EQ(bytes[bytes.size() - 4], 2);  // colour-key mode
   EventFile back;
   ASSERT_EQ(ParseEventFile(bytes, back, EventFileRules::Game()), EventFileError::kNone);

@@ -39,6 +39,8 @@ Bytes SmallSave() {
   return out;
 }
 
+// Pins the file image: the positions are written as numbers on purpose, so
+// that a change of the layout's names cannot move a byte unnoticed.
 TEST(SaveFileLayout, SmallSaveHasItsBytesWhereTheRuntimeWritesThem) {
   const Bytes f = SmallSave();
   const size_t sections = 428 + 1032 + 20;

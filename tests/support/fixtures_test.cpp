@@ -68,7 +68,7 @@ TEST(GameFolderFixture, WritesAGameTheReadersAccept) {
   EXPECT_EQ(file.records[0].status(), formats::velkIS_DEAD);
   EXPECT_EQ(file.records[5].block.Get(formats::CharRecord::cYnpos), 20.0f);
   EXPECT_EQ(file.records[5].block.Get(formats::CharRecord::ScriptEvent), 1);
-  EXPECT_EQ(std::memcmp(file.records[5].block.bytes + 972, "hello", 6), 0);
+  EXPECT_EQ(std::memcmp(file.records[5].block.bytes + formats::CharRecord::kTextOffset, "hello", 6), 0);
   EXPECT_EQ(file.records[6].status(), formats::velkIS_DATA_CARRY);
   EXPECT_EQ(formats::IncludeRecord::Path(file.records[4].block), ".\\inc.evd");
   EXPECT_EQ(formats::AnimDataBlock::FirstFrame(file.records[3].block, 1), 2);

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "formats/blocks.h"
 #include "drawevents_fixture.h"
 #include "editor/drawevents/char_pos_set.h"
 #include "editor/drawevents/char_val_init.h"
@@ -155,8 +156,9 @@ TEST_F(PosSetTest, OpeningPlacesParentAndChild) {
 TEST_F(PosSetTest, AnimatedParentClampsTheFrame) {
   auto& s = editor::State();
   formats::EventDataBlock a{};
-  a.SetI32(12, 1);
-  a.SetI32(16, 3), a.SetI32(20, 1);  // last frame of the last pattern: 1
+  namespace A = formats::AnimDataBlock;
+  A::SetWord(a, A::kPatternCountWord, 1);
+  A::SetLastFrame(a, 0, 3), A::SetLastFrame(a, 1, 1);  // last frame of the last pattern: 1
   s.CommitEvent(8, 9, 400, a);
   formats::EventDataBlock parent = s.FileBlockOf(20);
   parent.Set(CR::AnimEvent, 8);

@@ -76,7 +76,7 @@ TEST_F(CharacterFormTest, NewCharacterCommitsThroughTheWindow) {
   EXPECT_EQ(b.Get(CR::CellWidth), 16);
   EXPECT_EQ(b.Get(CR::cHitX1), 12);
   EXPECT_EQ(b.Get(CR::cAnimSp), 1);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.bytes + 972), 3), std::string("HI\0", 3));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.bytes + CR::kTextOffset), 3), std::string("HI\0", 3));
 }
 
 TEST_F(CharacterFormTest, ClosingWithoutOkStoresNothing) {

@@ -1,3 +1,4 @@
+#include "formats/blocks.h"
 #include "editor/drawevents/character_logic.h"
 
 #include <filesystem>
@@ -59,8 +60,8 @@ TEST_F(CharacterTest, NewCharacterDefaultsAndStoredBlock) {
   EXPECT_EQ(b.Get(CR::CellWidth), 8);
   EXPECT_EQ(b.Get(CR::dSYsize), 8.0f);
   EXPECT_EQ(b.Get(CR::CopyLink), 0);
-  EXPECT_EQ(b.bytes[972], 0);
-  for (int k = 973; k < 984; ++k) EXPECT_EQ(b.bytes[k], 0x20) << k;
+  EXPECT_EQ(b.bytes[CR::kTextOffset], 0);
+  for (uint32_t k = 1; k < CR::kTextSize; ++k) EXPECT_EQ(b.bytes[CR::kTextOffset + k], 0x20) << k;
   EXPECT_EQ(b.Get(CR::cNowFrm), 0);
   EXPECT_EQ(b.Get(CR::cMAngle), 0);
 }
@@ -109,7 +110,8 @@ TEST_F(CharacterTest, StoredCharacterRoundTripsItsFields) {
   EXPECT_EQ(b.Get(CR::ScriptEvent), 7);
   EXPECT_EQ(b.Get(CR::i(5)), 77);
   EXPECT_EQ(b.Get(CR::dZoom), 0.1f);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.bytes + 972), 12), std::string("HELLO WORLD\0", 12));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.bytes + CR::kTextOffset), CR::kTextSize),
+            std::string("HELLO WORLD\0", 12));
   EXPECT_EQ(editor::State().gEventStatus[25], 300);
 
   auto again = Open();
@@ -273,12 +275,13 @@ TEST_F(CharacterTest, PickersParentAndLayer) {
 TEST_F(CharacterTest, AnimationPickerAndReferenceFrame) {
   auto& s = editor::State();
   formats::EventDataBlock a{};
-  a.SetI32(0, 0);      // image
-  a.SetI32(4, 32);     // cell width
-  a.SetI32(8, 48);     // cell height
-  a.SetI32(12, 2);     // three patterns
-  a.SetI32(16, 3), a.SetI32(20, 7), a.SetI32(24, 11);
-  a.SetI32(4 * 255, 96);
+  namespace A = formats::AnimDataBlock;
+  A::SetWord(a, A::kPictureWord, 0);
+  A::SetWord(a, A::kCellWidthWord, 32);
+  A::SetWord(a, A::kCellHeightWord, 48);
+  A::SetWord(a, A::kPatternCountWord, 2);  // three patterns
+  A::SetLastFrame(a, 0, 3), A::SetLastFrame(a, 1, 7), A::SetLastFrame(a, 2, 11);
+  A::SetWord(a, A::kWords - 1, 96);
   s.CommitEvent(8, 9, 400, a);
   s.gListLines[8] = S("■8)anim");
   auto m = Open();

@@ -359,7 +359,7 @@ TEST_F(EventWindowsTest, DeleteClearsOwnEventsAndWholeIncludes) {
   // An include at 10 covering 10..12.
   auto& s = S();
   const int32_t inc = s.AppendBlock(5);
-  s.gIncludeRecords[size_t(inc)].SetI32(4, 3);
+  s.gIncludeRecords[size_t(inc)].Set(formats::IncludeRecord::Count, 3);
   s.gEventKind[10] = 5;
   s.gEventIndex[10] = inc;
   s.gEventInclude[10] = inc;

@@ -26,8 +26,8 @@ class PathEditorTest : public ::testing::Test {
   void GivePath(int32_t bx, int32_t by, const std::vector<PathPoint>& points) {
     formats::EventDataBlock b{};
     b.Set(PDB::InitialSpeed, 1.0f);
-    b.SetI32(8, bx);
-    b.SetI32(12, by);
+    b.Set(PDB::BaseX, bx);
+    b.Set(PDB::BaseY, by);
     for (size_t i = 0; i < points.size(); ++i) PDB::SetPoint(b, int(i), points[i]);
     editor::State().CommitEvent(4, 3, 200, b);
     ed.setEditEventID(4);
@@ -44,8 +44,8 @@ TEST_F(PathEditorTest, DeletingPointZeroMovesTheBase) {
   ASSERT_EQ(ed.sNowPathId, 0);
   ed.DeletePoint();
   const auto& b = Block();
-  EXPECT_EQ(b.I32(8), 110);
-  EXPECT_EQ(b.I32(12), 105);
+  EXPECT_EQ(b.Get(PDB::BaseX), 110);
+  EXPECT_EQ(b.Get(PDB::BaseY), 105);
   EXPECT_EQ(PDB::GetPoint(b, 0), (PathPoint{1, 0, 0, 0}));
   EXPECT_EQ(PDB::GetPoint(b, 1), (PathPoint{1, 0, 10, -5}));
   EXPECT_EQ(PDB::GetPoint(b, 2), PathPoint{});
@@ -57,7 +57,7 @@ TEST_F(PathEditorTest, DeletingTheOnlyPointLeavesMove) {
   GivePath(5, 6, {{5, 30, 0, 0}});
   ed.DeletePoint();
   EXPECT_EQ(PDB::GetPoint(Block(), 0), (PathPoint{1, 1, 0, 0}));
-  EXPECT_EQ(Block().I32(8), 5);
+  EXPECT_EQ(Block().Get(PDB::BaseX), 5);
 }
 
 TEST_F(PathEditorTest, DeletingRenumbersWarpAndRepeat) {
@@ -89,7 +89,7 @@ TEST_F(PathEditorTest, FlipsAndQuarterTurnLeavePointZero) {
   for (int i = 0; i < 3; ++i) ed.QuarterTurn();
   EXPECT_EQ(PDB::GetPoint(Block(), 1), (PathPoint{1, 0, 10, -5}));
   EXPECT_EQ(PDB::GetPoint(Block(), 0), (PathPoint{1, 0, 0, 0}));
-  EXPECT_EQ(Block().I32(8), 7);
+  EXPECT_EQ(Block().Get(PDB::BaseX), 7);
 }
 
 TEST_F(PathEditorTest, ValueTextNormalisedAndEncoded) {
@@ -146,8 +146,8 @@ TEST_F(PathEditorTest, FirstPointTurnsEventIntoPath) {
   ASSERT_EQ(s.gEventKind[6], 3);
   EXPECT_EQ(s.gEventStatus[6], 200);
   const auto& b = s.gPathBlocks[size_t(s.gEventIndex[6])];
-  EXPECT_EQ(b.I32(8), 200);
-  EXPECT_EQ(b.I32(12), 150);
+  EXPECT_EQ(b.Get(PDB::BaseX), 200);
+  EXPECT_EQ(b.Get(PDB::BaseY), 150);
   EXPECT_EQ(PDB::GetPoint(b, 0), (PathPoint{5, 12, 0, 0}));
   EXPECT_FLOAT_EQ(b.Get(PDB::InitialSpeed), 1.0f);
   EXPECT_EQ(ed.speedText[0], "1");

@@ -32,8 +32,8 @@ class PathWindow : public ::testing::Test {
       s.gListLines[size_t(i)] = editor::Sjis("□") + std::to_string(i) + ")ev" + std::to_string(i);
     // A path with base (100, 100): 0 MOVE, 1 WAIT 30 at (10, 5), 2 MOVE at (20, 0).
     formats::EventDataBlock b{};
-    b.SetI32(8, 100);
-    b.SetI32(12, 100);
+    b.Set(PDB::BaseX, 100);
+    b.Set(PDB::BaseY, 100);
     b.Set(PDB::InitialSpeed, 2.0f);
     PDB::SetPoint(b, 0, PathPoint{1, 0, 0, 0});
     PDB::SetPoint(b, 1, PathPoint{5, 30, 10, 5});
@@ -178,8 +178,8 @@ TEST_F(PathWindow, DraggingASpeedBoxStepsByTenthsPastTheDeadZone) {
 TEST_F(PathWindow, ButtonsDeleteFlipAndTurnTheStoredPath) {
   EventPathData* w = Open(kPathEvent);
   w->Command2->click();  // point 0: the base moves onto point 1
-  EXPECT_EQ(Block(kPathEvent).I32(8), 110);
-  EXPECT_EQ(Block(kPathEvent).I32(12), 105);
+  EXPECT_EQ(Block(kPathEvent).Get(PDB::BaseX), 110);
+  EXPECT_EQ(Block(kPathEvent).Get(PDB::BaseY), 105);
   EXPECT_EQ(PDB::GetPoint(Block(kPathEvent), 1), (PathPoint{1, 0, 10, -5}));
   EXPECT_EQ(w->Label10->text(), "X: 110   Y: 105");
   w->Command7->click();
@@ -208,8 +208,8 @@ TEST_F(PathWindow, FirstPointOnAnEmptyEventMakesItAPath) {
   w->AddPointFromView(64, 48, 0, 0);
   ASSERT_EQ(s.gEventKind[kEmpty], 3);
   EXPECT_EQ(s.gEventStatus[kEmpty], 200);
-  EXPECT_EQ(Block(kEmpty).I32(8), 64);
-  EXPECT_EQ(Block(kEmpty).I32(12), 48);
+  EXPECT_EQ(Block(kEmpty).Get(PDB::BaseX), 64);
+  EXPECT_EQ(Block(kEmpty).Get(PDB::BaseY), 48);
   EXPECT_EQ(PDB::GetPoint(Block(kEmpty), 0).action, 1);
   EXPECT_EQ(w->pathid->text(), "0");
 }

@@ -310,8 +310,8 @@ TEST_F(EventPutTest, PathModeClicksEnterPointsOfTheEditedPath) {
   v.canvasMouseUp(1, 0, 100, 50);
   namespace PDB = formats::PathDataBlock;
   const auto& w = PathWorkRecord();
-  EXPECT_EQ(w.I32(8), 32);   // point 0 sets the base
-  EXPECT_EQ(w.I32(12), 16);
+  EXPECT_EQ(w.Get(PDB::BaseX), 32);   // point 0 sets the base
+  EXPECT_EQ(w.Get(PDB::BaseY), 16);
   EXPECT_EQ(PDB::GetPoint(w, 1).dx, 96 - 32);
   EXPECT_EQ(PDB::GetPoint(w, 1).dy, 48 - 16);
   // Stored into the path event through the editor's Apply.

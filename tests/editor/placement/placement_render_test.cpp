@@ -167,8 +167,8 @@ TEST(Render, ReducedCharacterAndFrame) {
 TEST(Render, PathSegmentsAndLoop) {
   View f;
   namespace PDB = formats::PathDataBlock;
-  f.path.SetI32(8, 100);
-  f.path.SetI32(12, 100);
+  f.path.Set(PDB::BaseX, 100);
+  f.path.Set(PDB::BaseY, 100);
   PDB::SetPoint(f.path, 0, {1, 0, 0, 0});
   PDB::SetPoint(f.path, 1, {1, 0, 100, 0});
   PDB::SetPoint(f.path, 2, {5, 0, 100, 100});
@@ -178,7 +178,7 @@ TEST(Render, PathSegmentsAndLoop) {
   EXPECT_EQ(f.buf.At(150, 100), Rgb(255, 255, 255));
   EXPECT_EQ(f.buf.At(200, 150), Rgb(255, 196, 0));   // touches the selected point
   EXPECT_EQ(f.buf.At(150, 150), 0u);                 // no closing segment
-  f.path.SetI32(24, 1);
+  f.path.Set(PDB::Loop, 1);
   f.Draw();
   EXPECT_EQ(f.buf.At(150, 150), Rgb(255, 196, 0));
 }

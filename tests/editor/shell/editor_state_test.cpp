@@ -33,12 +33,13 @@ TEST_F(EditorStateTest, CharRecordMemoryFormShiftsFieldsAfterTheText) {
   std::memcpy(rec.block.bytes + CR::kTextOffset, text.data(), text.size());
 
   CharMemRecord mem = CharToMemory(rec.block);
-  EXPECT_EQ(mem.I32(984 + 12), 1234);              // file +984 is memory +996
+  // The text's 12 characters take 24 bytes in memory: the fields after it move 12 bytes on.
+  EXPECT_EQ(mem.I32(CR::cCentX.offset + 12), 1234);
   EXPECT_EQ(mem.Field(CR::cCentX), 1234);
   EXPECT_EQ(mem.Field(CR::dYdwpos), 2.5f);
   EXPECT_EQ(mem.Field(CR::cInitX), 7);
   EXPECT_EQ(mem.Text(), text);
-  EXPECT_EQ(formats::LoadLE<uint16_t>(mem.bytes + 972), uint16_t(u'キ'));
+  EXPECT_EQ(formats::LoadLE<uint16_t>(mem.bytes + CharMemRecord::kTextOffset), uint16_t(u'キ'));
 
   // Back to the file form: the same 1024 bytes.
   EXPECT_EQ(CharToFile(mem), rec.block);
@@ -48,7 +49,7 @@ TEST_F(EditorStateTest, CharTextLongerThanTwelveBytesIsCutInTheFileForm) {
   CharMemRecord mem;
   mem.SetText(editor::Sjis("あいうえおかきく"));  // 8 characters, 16 bytes
   const EventDataBlock file = CharToFile(mem);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.bytes + 972), 12),
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.bytes + CR::kTextOffset), CR::kTextSize),
             editor::Sjis("あいうえおか"));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/blocks.h"
 #include "formats/event_record.h"
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
@@ -20,6 +21,11 @@
 namespace runcore {
 
 inline std::string U8(const std::string& sjis) { return host::SjisToUtf8(sjis); }
+
+// Value n of an array-data event's block.
+inline float ArrayValue(int32_t id, uint32_t n) {
+  return ev::F32(id, int32_t(formats::ArrayDataBlock::ValueOffset(n)));
+}
 
 // Puts every piece of runtime state the tests touch back to its start value.
 inline void ResetRuntime() {

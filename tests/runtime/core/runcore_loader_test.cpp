@@ -273,11 +273,11 @@ TEST_F(LoaderTest, CarryOverByEventId) {
   EXPECT_FLOAT_EQ(ev::F32(30, CR::f(0)), 2.5f);
   EXPECT_EQ(ev::I32(30, CR::l(31)), -7);
   EXPECT_EQ(ev::I32(31, CR::b(0)), 0);
-  EXPECT_FLOAT_EQ(ev::F32(0, 0), 3.0f);
-  EXPECT_FLOAT_EQ(ev::F32(0, 4), 4.0f);
+  EXPECT_FLOAT_EQ(ArrayValue(0, 0), 3.0f);
+  EXPECT_FLOAT_EQ(ArrayValue(0, 1), 4.0f);
   EXPECT_EQ(ev::Status(0), formats::velkIS_DATA);
   EXPECT_EQ(ev::Kind(1), ev::kScript);
-  EXPECT_FLOAT_EQ(ev::F32(1, 0), 0.0f);
+  EXPECT_EQ(ev::I32(1, 0), 0);  // the script block's first word
 }
 
 TEST_F(LoaderTest, SecondSceneFreesEverythingOfTheFirst) {
@@ -300,7 +300,7 @@ TEST_F(LoaderTest, SecondSceneFreesEverythingOfTheFirst) {
   EXPECT_EQ(MessageTable, std::vector<std::string>{"hi"});
   EXPECT_EQ(ev::Kind(0), ev::kScript);
   EXPECT_EQ(ev::Kind(1), ev::kArray);  // the include was resolved
-  EXPECT_FLOAT_EQ(ev::F32(1, 0), 6.0f);
+  EXPECT_FLOAT_EQ(ArrayValue(1, 0), 6.0f);
   EXPECT_EQ(PictureObjectTable.size(), 2u);
   ASSERT_EQ(LoadScene(2).back(), 1);
   EXPECT_TRUE(rec.live.empty());

@@ -145,8 +145,8 @@ TEST_F(IncludeTest, RangeInsideCopiesWholeRecords) {
   Load(0, 2);
   EXPECT_EQ(QuitFlag, 0);
   EXPECT_EQ(ev::Kind(10), ev::kArray);
-  EXPECT_EQ(ev::F32(10, 0), 100.0f);
-  EXPECT_EQ(ev::F32(11, 0), 101.0f);
+  EXPECT_EQ(ArrayValue(10, 0), 100.0f);
+  EXPECT_EQ(ArrayValue(11, 0), 101.0f);
 }
 
 TEST_F(IncludeTest, RangeOutsideTheSourceIsRefused) {
@@ -171,7 +171,7 @@ TEST_F(ReadersTest, IncludesInsideCopiedRangesResolveExceptAtTheirOwnPlace) {
   EXPECT_EQ(QuitFlag, 0);
   EXPECT_EQ(ev::Kind(1), ev::kInclude);  // copied to i: not examined again
   EXPECT_EQ(ev::Kind(2), ev::kArray);    // copied to i + 1: resolved in turn
-  EXPECT_EQ(ev::F32(2, 0), 42.0f);
+  EXPECT_EQ(ArrayValue(2, 0), 42.0f);
 }
 
 TEST_F(ReadersTest, IncludePathFillingAllItsBytesHasNoTerminator) {
@@ -190,7 +190,7 @@ TEST_F(ReadersTest, IncludePathFillingAllItsBytesHasNoTerminator) {
   ASSERT_TRUE(LoadPackedEventFile(game.WriteEvents("scene", scene)));
   ResolveIncludeEvents();
   EXPECT_EQ(QuitFlag, 0) << (TakeBoxes().empty() ? "" : "box shown");
-  EXPECT_EQ(ev::F32(0, 0), 5.0f);
+  EXPECT_EQ(ArrayValue(0, 0), 5.0f);
 }
 
 TEST_F(ReadersTest, MapFileEdges) {

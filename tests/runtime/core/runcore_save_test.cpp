@@ -2,6 +2,7 @@
 // maps and hit tables, the section scan and refused files.
 #include <gtest/gtest.h>
 
+#include "formats/save_file.h"
 #include "runcore_helpers.h"
 #include "runtime/core/save_file.h"
 #include "tests/support/fixtures.h"
@@ -53,9 +54,10 @@ class SaveTest : public ::testing::Test {
   }
   void Particle(int32_t id, int32_t i, float x, float y) {
     uint8_t* p = ParticleArrayOf(id)->Particle(i);
-    ev::StoreI32(p, 0, 5);
-    ev::StoreF32(p, 4, x);
-    ev::StoreF32(p, 8, y);
+    namespace PR = formats::ParticleRecord;
+    ev::StoreI32(p, PR::kAge, 5);
+    ev::StoreF32(p, PR::kX, x);
+    ev::StoreF32(p, PR::kY, y);
   }
   velktest::TempDir dir_;
   std::unique_ptr<velktest::ScopedChdir> cd_;
@@ -248,6 +250,7 @@ TEST_F(SaveTest, MismatchedParticlesAndMapsKeepTheLiveState) {
 }
 
 TEST_F(SaveTest, RefusedFilesChangeNothing) {
+  namespace SF = formats::SaveFile;
   BuildScene();
   const Bytes file = BuildSaveFile();
   ev::SetI32(3, CR::cInitX, 55);
@@ -256,9 +259,9 @@ TEST_F(SaveTest, RefusedFilesChangeNothing) {
     const char* what;
     Bytes bytes;
   } cases[] = {
-      {"cut inside the records", Bytes(file.begin(), file.begin() + 1000)},
-      {"cut inside the trailer", Bytes(file.begin(), file.begin() + 448 + 5 * 1032 - 3)},
-      {"globals only", Bytes(file.begin(), file.begin() + 404)},
+      {"cut inside the records", Bytes(file.begin(), file.begin() + SF::kRecordsOffset + 600)},
+      {"cut inside the trailer", Bytes(file.begin(), file.begin() + SF::SectionsOffset(5) - 3)},
+      {"globals only", Bytes(file.begin(), file.begin() + SF::kHeaderOffset)},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(ApplySaveFile(k.bytes), 0) << k.what;

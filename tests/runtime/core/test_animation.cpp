@@ -163,9 +163,10 @@ TEST_F(AnimationTest, UnusableDataLeavesFrameAndRectangleAlone) {
 
 TEST_F(AnimationTest, HugeWordsDoNotOverflow) {
   // Words from a hand-made file: a first frame past INT32_MAX, huge cells.
-  ev::SetI32(kAnim, 16, 5);
-  ev::SetI32(kAnim, 20, INT32_MAX);
-  ev::SetI32(kAnim, 24, INT32_MIN);
+  namespace A = formats::AnimDataBlock;
+  ev::SetI32(kAnim, int32_t(A::LastFrameOffset(0)), 5);
+  ev::SetI32(kAnim, int32_t(A::LastFrameOffset(1)), INT32_MAX);
+  ev::SetI32(kAnim, int32_t(A::LastFrameOffset(2)), INT32_MIN);
   Grid(1, INT32_MAX, INT32_MAX, INT32_MAX);
 
   // Pattern 2 starts at INT32_MAX + 1 and ends below it: back to its first

@@ -335,10 +335,10 @@ TEST_F(TextDraw, DebugOutlineReachingPastThe32BitRangeKeepsItsVisibleSides) {
     ev::SetF32(2, CR::dYdwpos, c.level ? 4.0f : 1.0e9f);
     ev::SetF32(2, CR::dSXsize, 8.0f);
     ev::SetF32(2, CR::dSYsize, 8.0f);
-    ev::SetI32(2, c.level ? 304 : 308, INT32_MIN);
-    ev::SetI32(2, c.level ? 312 : 316, INT32_MAX);
-    ev::SetI32(2, c.level ? 308 : 304, 10);
-    ev::SetI32(2, c.level ? 316 : 312, 20);
+    ev::SetI32(2, c.level ? CR::cHitX1 : CR::cHitY1, INT32_MIN);
+    ev::SetI32(2, c.level ? CR::cHitX2 : CR::cHitY2, INT32_MAX);
+    ev::SetI32(2, c.level ? CR::cHitY1 : CR::cHitX1, 10);
+    ev::SetI32(2, c.level ? CR::cHitY2 : CR::cHitX2, 20);
     ev::SetI32(2, CR::cHitRan, 0);
     chardraw::Debug32(2);
     if (c.level) {

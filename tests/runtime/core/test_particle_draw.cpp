@@ -1,6 +1,7 @@
 // Particle draw styles on a headless 16 and 32-bit screen.
 #include <set>
 
+#include "formats/blocks.h"
 #include "formats/char_record.h"
 #include "runtime/core/routine_tables.h"
 #include "runtime/platform/primitives.h"
@@ -267,7 +268,9 @@ class ParticleCharacterDraw : public ParticleScene {
 };
 
 TEST_F(ParticleCharacterDraw, AnimationFrameFollowsTheAgeAndSpeed) {
-  ev::SetI16(2, 8, 3);  // first pattern: 4 frames
+  namespace A = formats::AnimDataBlock;
+  ev::SetI32(2, int32_t(A::LastFrameOffset(0)), 3);  // first pattern: 4 frames
+  ev::SetI32(2, int32_t(A::WordOffset(A::kCellHeightWord)), 1);  // not a frame count
   ev::SetI32(1, CR::AnimEvent.offset, 2);
   ev::SetI32(1, CR::cAnimSp.offset, 2);
   struct Case {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/fixtures.h"
 #include "formats/char_record.h"
 #include "runtime/core/platform_ops.h"
 #include "test_particle_fixture.h"
@@ -210,11 +211,8 @@ TEST_F(ParticleMove, PathMethodFollowsThePathFromTheEmissionPoint) {
   // Path event 1: from (0, 0) to (20, 0) at speed 2.
   ev::SetKind(1, ev::kPath);
   ev::SetStatus(1, ev::kData);
-  uint8_t* path = ev::Block(1);
-  ev::StoreF32(path, 4, 2.0f);
-  const int16_t points[2][4] = {{1, 0, 0, 0}, {1, 0, 20, 0}};
-  for (int k = 0; k < 2; ++k)
-    for (int w = 0; w < 4; ++w) ev::StoreI16(path, 64 + 8 * k + 2 * w, points[k][w]);
+  const formats::EventRecord path = velktest::PathEvent(2.0f, {{1, 0, 0, 0}, {1, 0, 20, 0}});
+  std::memcpy(ev::Block(1), path.block.bytes, kEventBlockSize);
   SetPSlot(0, pslot::kScriptOrPathEvent, 1);
   ev::SetI32(EventCount, CR::ScriptEvent.offset, 1);  // as the kind routine prepares it
   Place(0, 0, 1, 10, 10);

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "formats/blocks.h"
 #include "runtime/core/events.h"
 #include "runtime/core/path.h"
 #include "runtime/script/script_machine.h"
@@ -22,6 +23,9 @@ struct Pt {
 constexpr int kPathId = 1;
 constexpr int kMover = 2;
 
+namespace PDB = formats::ParticleDataBlock;
+int32_t Slot(int n) { return int32_t(PDB::SlotOffset(uint32_t(n))); }
+
 // A scene of n events: event 1 is the path, event 2 an active character on it.
 class PathTest : public ::testing::Test {
  protected:
@@ -34,18 +38,15 @@ class PathTest : public ::testing::Test {
   void SetPath(std::vector<Pt> pts, float initial, float add = 0, float dec = 0, int loop = 0) {
     ev::SetKind(kPathId, ev::kPath);
     ev::SetStatus(kPathId, ev::kData);
-    uint8_t* p = ev::Block(kPathId);
-    std::memset(p, 0, kEventBlockSize);
-    ev::StoreF32(p, 4, initial);
-    ev::StoreF32(p, 16, add);
-    ev::StoreF32(p, 20, dec);
-    ev::StoreI32(p, 24, loop);
-    for (size_t k = 0; k < pts.size(); ++k) {
-      ev::StoreI16(p, 64 + 8 * int(k), pts[k].action);
-      ev::StoreI16(p, 66 + 8 * int(k), pts[k].value);
-      ev::StoreI16(p, 68 + 8 * int(k), pts[k].dx);
-      ev::StoreI16(p, 70 + 8 * int(k), pts[k].dy);
-    }
+    namespace P = formats::PathDataBlock;
+    formats::EventDataBlock b;
+    b.Set(P::InitialSpeed, initial);
+    b.Set(P::AddSpeed, add);
+    b.Set(P::DecSpeed, dec);
+    b.Set(P::Loop, loop);
+    for (size_t k = 0; k < pts.size(); ++k)
+      P::SetPoint(b, int(k), {int16_t(pts[k].action), int16_t(pts[k].value), int16_t(pts[k].dx), int16_t(pts[k].dy)});
+    std::memcpy(ev::Block(kPathId), b.bytes, kEventBlockSize);
   }
   // Puts a character at its start with the path state a motion reset gives.
   void Start(int id, int x, int y) {
@@ -377,8 +378,8 @@ TEST_F(PathTest, ParticleActionSetsTheEmissionPointAndSteps) {
   ev::SetF32(kMover, CR::cYnpos, 0.5f);
   MovePath(kMover, 0, 1, 1);
   EXPECT_EQ(stepped, std::vector<int32_t>{5});
-  EXPECT_EQ(ev::I32(5, 24), 13);
-  EXPECT_EQ(ev::I32(5, 28), -2);  // -2 + 0: the Y target snaps the event to 0
+  EXPECT_EQ(ev::I32(5, Slot(PDB::kEmitX)), 13);
+  EXPECT_EQ(ev::I32(5, Slot(PDB::kEmitY)), -2);  // -2 + 0: the Y target snaps the event to 0
 }
 
 TEST_F(PathTest, ScriptActionIgnoresEventsThatAreNotScripts) {
@@ -421,16 +422,16 @@ TEST_F(PathTest, ActiveActionActivatesAndResetsTheNamedEvent) {
   ev::SetF32(4, CR::cXnpos, 50);
   ev::SetKind(5, ev::kParticle);
   ev::SetStatus(5, ev::kDead);
-  ev::SetI32(5, 84 * 4, 1);
+  ev::SetI32(5, Slot(PDB::kDerivedFlag), 1);
   ev::SetI32(kMover, CR::cScrCnt, 9);
   MovePath(kMover, 0, 1, 1);
   EXPECT_EQ(ev::Status(4), ev::kActive);
-  EXPECT_EQ(ev::I32(4, 40), kMover);  // remembers its activator
+  EXPECT_EQ(ev::I32(4, CR::cActEvt), kMover);  // remembers its activator
   EXPECT_FLOAT_EQ(ev::F32(4, CR::cXnpos), 7);
   EXPECT_FLOAT_EQ(ev::F32(4, CR::cYnpos), 8);
   EXPECT_EQ(ev::I32(4, CR::cScrCnt), 1);
   EXPECT_EQ(ev::Status(5), ev::kActive);
-  EXPECT_EQ(ev::I32(5, 84 * 4), 0);
+  EXPECT_EQ(ev::I32(5, Slot(PDB::kDerivedFlag)), 0);
   // The moving event was already active: it keeps its motion.
   EXPECT_EQ(ev::I32(kMover, CR::cScrCnt), 9);
   EXPECT_EQ(Point(), 3);

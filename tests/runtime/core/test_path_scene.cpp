@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "tests/support/fixtures.h"
+#include "formats/blocks.h"
 #include "runcore_helpers.h"
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/path.h"
@@ -41,15 +43,13 @@ class PathSceneTest : public ::testing::Test {
     // Path: right 10, then down 10, initial speed 2.
     ev::SetKind(kPath, ev::kPath);
     ev::SetStatus(kPath, ev::kData);
-    ev::SetF32(kPath, 4, 2.0f);
-    const int16_t pts[][4] = {{1, 0, 0, 0}, {1, 0, 10, 0}, {1, 0, 10, 10}};
-    for (int k = 0; k < 3; ++k)
-      for (int i = 0; i < 4; ++i) ev::SetI16(kPath, 64 + 8 * k + 2 * i, pts[k][i]);
+    const formats::EventRecord path = velktest::PathEvent(2.0f, {{1, 0, 0, 0}, {1, 0, 10, 0}, {1, 0, 10, 10}});
+    std::memcpy(ev::Block(kPath), path.block.bytes, kEventBlockSize);
 
     // Animation: pattern 0 has frames 0 to 3.
     ev::SetKind(kAnim, ev::kAnimation);
     ev::SetStatus(kAnim, ev::kData);
-    ev::SetI32(kAnim, 16, 3);
+    ev::SetI32(kAnim, int32_t(formats::AnimDataBlock::LastFrameOffset(0)), 3);
 
     Character(kWalker, 0, 100, 50);
     ev::SetI32(kWalker, CR::cPthEvt, kPath);

@@ -13,6 +13,8 @@
 #include "runtime/platform/system.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/screen.h"
+#include "formats/blocks.h"
+#include "formats/preview_message.h"
 #include "host/window/window.h"
 #include "tests/support/fixtures.h"
 
@@ -295,15 +297,16 @@ class PreviewTest : public WindowProcTest {
     SceneEventHeader.count = 4;
     ev::SetStatus(1, ev::kActive);
     ev::SetKind(1, ev::kCharacter);
-    ev::SetI32(1, 80, 1234);
+    ev::SetF32(1, CR::cXnpos, 1234.0f);
+  }
+  static formats::PreviewEventUpdatePayload Payload(int32_t scene, int32_t index, int32_t status, int32_t kind,
+                                                    uint8_t fill) {
+    formats::PreviewEventUpdatePayload p{scene, index, status, kind, {}};
+    std::memset(p.block.bytes, fill, sizeof p.block.bytes);
+    return p;
   }
   std::vector<uint8_t> Update(int32_t scene, int32_t index, int32_t status, int32_t kind, uint8_t fill) {
-    std::vector<uint8_t> m(kPreviewEventUpdateSize, fill);
-    ev::StoreI32(m.data(), 0, scene);
-    ev::StoreI32(m.data(), 4, index);
-    ev::StoreI32(m.data(), 8, status);
-    ev::StoreI32(m.data(), 12, kind);
-    return m;
+    return Payload(scene, index, status, kind, fill).Encode();
   }
   std::vector<uint8_t> Snapshot() const {
     return std::vector<uint8_t>(EventArray, EventArray + static_cast<size_t>(EventCount + 1) * kEventRecordSize);
@@ -315,7 +318,7 @@ TEST_F(PreviewTest, AnEventUpdateForTheCurrentSceneReplacesTheRecord) {
   ASSERT_TRUE(HandlePreviewMessage(kPreviewEventUpdate, m.data(), m.size()));
   EXPECT_EQ(ev::Status(1), ev::kSleep);
   EXPECT_EQ(ev::Kind(1), ev::kCharacter);
-  EXPECT_EQ(std::memcmp(ev::Block(1), m.data() + 16, kEventBlockSize), 0);
+  EXPECT_EQ(std::memcmp(ev::Block(1), m.data() + formats::PreviewEventUpdatePayload::kBlockOffset, kEventBlockSize), 0);
 }
 
 TEST_F(PreviewTest, RefusedMessagesChangeNothing) {
@@ -352,15 +355,17 @@ TEST_F(PreviewTest, RefusedMessagesChangeNothing) {
 }
 
 TEST_F(PreviewTest, TurningACharacterIntoAParticleEventBuildsItsArrayAndBack) {
-  auto m = Update(2, 1, ev::kActive, ev::kParticle, 0);
-  ev::StoreI32(m.data(), 16 + 4, 3);  // slot 1: three particles
-  ev::StoreI32(m.data(), 16 + 8, 2);  // slot 2: trail of 2 + 1 points
-  ev::StoreI32(m.data(), 16, 0x7777);  // a stale array word from the sender
+  namespace PDB = formats::ParticleDataBlock;
+  auto p = Payload(2, 1, ev::kActive, ev::kParticle, 0);
+  PDB::SetSlot(p.block, PDB::kCount, 3);             // three particles
+  PDB::SetSlot(p.block, PDB::kHistoryMinus1, 2);     // trail of 2 + 1 points
+  PDB::SetSlot(p.block, PDB::kArrayHandle, 0x7777);  // a stale array word from the sender
+  const auto m = p.Encode();
   ASSERT_TRUE(HandlePreviewMessage(kPreviewEventUpdate, m.data(), m.size()));
   ParticleArray* a = ParticleArrayOf(1);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->count, 3);
-  EXPECT_EQ(ev::I32(1, 0), 0);
+  EXPECT_EQ(PSlot(1, pslot::kArrayHandle), 0);
   const auto back = Update(2, 1, ev::kActive, ev::kCharacter, 0);
   ASSERT_TRUE(HandlePreviewMessage(kPreviewEventUpdate, back.data(), back.size()));
   EXPECT_EQ(ParticleArrayOf(1), nullptr);

@@ -131,7 +131,7 @@ TEST_F(Angles, ResetTakesTheStartCellAndThePathSpeed) {
   script::WrI32(b, CR::CellsPerRow, 4);
   script::WrI32(b, CR::CellWidth, 32);
   script::WrI32(b, CR::CellHeight, 48);
-  script::WrI32(b, CR::PicTop, 10);
+  script::WrI32(b, CR::cAnimY, 10);
   script::WrI32(b, CR::cAnimSp, 6);
   script::WrI32(b, CR::cInitX, 7);
   script::WrI32(b, CR::cPthEvt, 31);

@@ -4,6 +4,7 @@
 
 #include "commands_scene.h"
 #include "runtime/script/commands_path.h"
+#include "formats/blocks.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST_F(AnimCommands, StepsBackward) {
 
 TEST_F(AnimCommands, SetDrawRect) {
   ev::SetI32(kOwn, CR::PicLeft, 3);
-  ev::SetI32(kOwn, CR::PicTop, 4);
+  ev::SetI32(kOwn, CR::cAnimY, 4);
   ev::SetI32(kOwn, CR::PicRight, 50);
   ev::SetI32(kOwn, CR::PicBottom, 60);
   RunLine({197});  // all variables 0: the full picture rectangle
@@ -174,21 +175,23 @@ TEST_F(AnimCommands, SetDrawRect) {
   EXPECT_EQ(Rect(), (std::vector<int32_t>{10, 20, 15, 26}));
 
   // Another event's rectangle, from the own variables.
-  for (int off : {100, 104, 108, 112}) ev::SetI32(8, off, 0);
+  for (auto f : {CR::PicLeft, CR::cAnimY, CR::PicRight, CR::PicBottom}) ev::SetI32(8, f, 0);
   RunLine({197, 8, F(0), 0, 0});
   EXPECT_EQ(Rect(8), (std::vector<int32_t>{10, 20, 10, 20}));
 
   // A particle event: picture slots 80-83, drawn rectangle 85-88.
   ev::SetKind(9, ev::kParticle);
-  ev::SetI32(9, 80 * 4, 1);
-  ev::SetI32(9, 81 * 4, 2);
-  ev::SetI32(9, 82 * 4, 9);
-  ev::SetI32(9, 83 * 4, 12);
+  namespace PDB = formats::ParticleDataBlock;
+  auto slot = [](int n) { return int32_t(PDB::SlotOffset(uint32_t(n))); };
+  ev::SetI32(9, slot(PDB::kClipLeft), 1);
+  ev::SetI32(9, slot(PDB::kClipTop), 2);
+  ev::SetI32(9, slot(PDB::kClipRight), 9);
+  ev::SetI32(9, slot(PDB::kClipBottom), 12);
   RunLine({197, 9, 0, F(2)});
-  EXPECT_EQ(ev::I32(9, 85 * 4), 1);
-  EXPECT_EQ(ev::I32(9, 86 * 4), 2);
-  EXPECT_EQ(ev::I32(9, 87 * 4), 6);
-  EXPECT_EQ(ev::I32(9, 88 * 4), 12);
+  EXPECT_EQ(ev::I32(9, slot(PDB::kClipCopyLeft)), 1);
+  EXPECT_EQ(ev::I32(9, slot(PDB::kClipCopyTop)), 2);
+  EXPECT_EQ(ev::I32(9, slot(PDB::kClipCopyRight)), 6);
+  EXPECT_EQ(ev::I32(9, slot(PDB::kClipCopyBottom)), 12);
 
   RunLine({197, 5000, F(0)});  // no such event: nothing
   RunLine({197, -1, F(0)});

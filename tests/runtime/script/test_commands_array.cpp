@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "formats/blocks.h"
 #include "commands_scene.h"
 #include "host/core/sjis.h"
 
@@ -25,7 +26,7 @@ class ArrayCommands : public CommandScene {
     Put(kArray + 1, velktest::ArrayEvent(second, true));
     ev::SetStatus(kArray + 1, ev::kCarriedArray);
   }
-  static float Element(int32_t e, int k) { return ev::F32(e, 4 * k); }
+  static float Element(int32_t e, int k) { return ev::F32(e, int32_t(formats::ArrayDataBlock::ValueOffset(uint32_t(k)))); }
   std::string ErrorText() {
     auto boxes = Boxes();
     return boxes.size() == 1 ? host::SjisToUtf8(boxes[0].textSjis) : std::string();
@@ -50,7 +51,7 @@ TEST_F(ArrayCommands, StoreAndLoadAcrossEvents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ev::SetI32(kOwn, 288, -1);
+    ev::SetI32(kOwn, CR::cRetVal, -1);
     RunLine(c.line);
     EXPECT_EQ(Element(c.event, c.element), c.want);
     EXPECT_EQ(RetVal(), 1);
@@ -85,7 +86,7 @@ TEST_F(ArrayCommands, OutOfRangeElementsAreRefusedSilently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetVar(F(5), 42);
-    ev::SetI32(kOwn, 288, -1);
+    ev::SetI32(kOwn, CR::cRetVal, -1);
     RunLine(c.line);
     EXPECT_EQ(RetVal(), 0);
     EXPECT_EQ(Var(F(5)), 42);
@@ -117,7 +118,7 @@ TEST_F(ArrayCommands, EventThatIsNoArrayIsReported) {
     SCOPED_TRACE(c.name);
     QuitFlag = 0;
     SetVar(F(5), 42);
-    const float before = ev::F32(kArray + 2, 0);
+    const float before = Element(kArray + 2, 0);
     RunLine(c.line);
     const std::string text = ErrorText();
     EXPECT_NE(text.find(std::string("【") + c.name + "】"), std::string::npos) << text;
@@ -125,7 +126,7 @@ TEST_F(ArrayCommands, EventThatIsNoArrayIsReported) {
     EXPECT_EQ(QuitFlag, 1);
     EXPECT_EQ(RetVal(), 0);
     EXPECT_EQ(Var(F(5)), 42);
-    EXPECT_EQ(ev::F32(kArray + 2, 0), before);
+    EXPECT_EQ(Element(kArray + 2, 0), before);
   }
 }
 

@@ -67,7 +67,7 @@ class MapHitCommands : public CommandScene {
   static float VX() { return ev::F32(kOwn, CR::cXadd); }
   static float VY() { return ev::F32(kOwn, CR::cYadd); }
   float Result() { return Var(kResult); }
-  static void Answer(int32_t v) { ev::SetI32(kOwn, 288, v); }
+  static void Answer(int32_t v) { ev::SetI32(kOwn, CR::cRetVal, v); }
 };
 
 }  // namespace

@@ -10,8 +10,6 @@ namespace {
 
 using namespace cmdtest;
 
-constexpr int32_t kSize = 304;  // own hit rectangle: x1, y1, x2, y2
-constexpr int32_t kHitRan = 12;
 
 class ParticleCommands : public CommandScene {
  protected:
@@ -23,10 +21,10 @@ class ParticleCommands : public CommandScene {
     Emitter(kPart, 8, 1);
     // The own event: a 20 x 20 rectangle at (60, 30), still where it was last frame.
     Own(60, 30);
-    ev::SetI32(kOwn, kSize, 0);
-    ev::SetI32(kOwn, kSize + 4, 0);
-    ev::SetI32(kOwn, kSize + 8, 20);
-    ev::SetI32(kOwn, kSize + 12, 20);
+    ev::SetI32(kOwn, CR::cHitX1, 0);
+    ev::SetI32(kOwn, CR::cHitY1, 0);
+    ev::SetI32(kOwn, CR::cHitX2, 20);
+    ev::SetI32(kOwn, CR::cHitY2, 20);
   }
   void TearDown() override {
     FreeParticleArrays();
@@ -256,7 +254,7 @@ TEST_F(ParticleCommands, CollisionEmittersFireOnlyAtParticleEvents) {
 }
 
 TEST_F(ParticleCommands, CircleHitIsStrictAndPutsTheParticleOnTheRim) {
-  ev::SetI32(kOwn, kHitRan, 10);
+  ev::SetI32(kOwn, CR::cHitRan, 10);
   ev::SetI32(kOwn, CR::cCentX, 0);
   ev::SetI32(kOwn, CR::cCentY, 0);
   Particle(kPart, 0, 60, 42, 60, 42);   // 12 below the centre: not inside
@@ -300,7 +298,7 @@ TEST_F(ParticleCommands, RangeSkipsOtherKindsSilently) {
   EXPECT_EQ(RetVal(), 3);
   EXPECT_EQ(QuitFlag, 0);
   EXPECT_TRUE(Boxes().empty());
-  ev::SetI32(kOwn, kHitRan, 20);  // centre (60, 30): the particles lie 14.1 away
+  ev::SetI32(kOwn, CR::cHitRan, 20);  // centre (60, 30): the particles lie 14.1 away
   ev::SetI32(kOwn, CR::cCentX, 0);
   ev::SetI32(kOwn, CR::cCentY, 0);
   RunLine({244, 7, kOther, 1, 1});
@@ -320,7 +318,7 @@ TEST_F(ParticleCommands, GroupTestsTheOwnEventAndItsActiveChildren) {
   ev::SetI32(7, CR::cParent, -1);
   ev::SetF32(7, CR::cXnpos, 140);
   ev::SetF32(7, CR::cYnpos, 30);
-  for (int k = 0; k < 4; ++k) ev::SetI32(7, kSize + 4 * k, ev::I32(kOwn, kSize + 4 * k));
+  for (auto f : {CR::cHitX1, CR::cHitY1, CR::cHitX2, CR::cHitY2}) ev::SetI32(7, f, ev::I32(kOwn, f));
   RunLine({253, kPart, kPart, 1, 9});
   EXPECT_EQ(RetVal(), 2);
   // An own event that is no active character, without children, hits nothing.
@@ -332,8 +330,8 @@ TEST_F(ParticleCommands, GroupTestsTheOwnEventAndItsActiveChildren) {
 
 TEST_F(ParticleCommands, ZoomedRectangleGrowsAboutThePictureCentre) {
   ev::SetF32(kOwn, CR::dZoom, 200.0f);
-  ev::SetI32(kOwn, kSize + 8, 16);
-  ev::SetI32(kOwn, kSize + 12, 16);
+  ev::SetI32(kOwn, CR::cHitX2, 16);
+  ev::SetI32(kOwn, CR::cHitY2, 16);
   ev::SetI32(kOwn, CR::dDrawX1, 0);
   ev::SetI32(kOwn, CR::dDrawY1, 0);
   ev::SetI32(kOwn, CR::dDrawX2, 16);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "formats/blocks.h"
 #include "commands_scene.h"
 #include "host/core/sjis.h"
 #include "runtime/script/commands_path.h"
@@ -35,14 +36,11 @@ class PathCommands : public CommandScene {
   static void MakePath(int32_t id, float speed, std::initializer_list<std::array<int16_t, 4>> points) {
     ev::SetKind(id, ev::kPath);
     ev::SetStatus(id, ev::kData);
-    uint8_t* p = ev::Block(id);
-    std::memset(p, 0, kEventBlockSize);
-    ev::StoreF32(p, 4, speed);
+    formats::EventDataBlock b;
+    b.Set(formats::PathDataBlock::InitialSpeed, speed);
     int k = 0;
-    for (const auto& pt : points) {
-      for (int i = 0; i < 4; ++i) ev::StoreI16(p, 64 + 8 * k + 2 * i, pt[i]);
-      ++k;
-    }
+    for (const auto& pt : points) formats::PathDataBlock::SetPoint(b, k++, {pt[0], pt[1], pt[2], pt[3]});
+    std::memcpy(ev::Block(id), b.bytes, kEventBlockSize);
   }
   static float X(int32_t e = kOwn) { return ev::F32(e, CR::cXnpos); }
   static float Y(int32_t e = kOwn) { return ev::F32(e, CR::cYnpos); }
@@ -350,8 +348,8 @@ TEST_F(PathCommands, PathCommandsRefuseEventsThatAreNotPaths) {
 
 TEST_F(PathCommands, PathStepVarKeepsTheWalkerInVariables) {
   MakePath(kPath, 1.5f, {{1, 0, 0, 0}, {1, 0, 10, 0}, {1, 0, 10, 10}});
-  ev::SetI32(kPath, 8, 100);  // the path's base point
-  ev::SetI32(kPath, 12, 200);
+  ev::SetI32(kPath, formats::PathDataBlock::BaseX, 100);
+  ev::SetI32(kPath, formats::PathDataBlock::BaseY, 200);
   SetVar(F(0), 100);
   SetVar(F(1), 200);
   SetVar(I(0), 1.5e9f);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/save_file.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_tables.h"
@@ -19,7 +20,8 @@ using velktest::Bytes;
 constexpr int32_t kChgScene = 36, kQuit = 37, kSave = 137, kLoad = 138, kGetSaveInfo = 139, kSaveGlobal = 176,
                   kLoadEvt = 182, kSaveEvt = 183;
 constexpr int32_t kI0 = 200, kI1 = 201, kRetVal = 288;
-constexpr size_t kRecords = 428;
+constexpr size_t kRecords = formats::SaveFile::kRecordsOffset;
+constexpr size_t kMarkByte = 500;  // a byte inside each saved block that tells the records apart
 
 class SaveCommands : public ScriptScene {
  protected:
@@ -57,14 +59,15 @@ class SaveCommands : public ScriptScene {
   // whose status is 1000 + k, trailer, then a tail of section bytes.
   Bytes FullSave(int32_t scene, int32_t n, const Bytes& tail = {'S', 'J', 1, 2, 3}) {
     Bytes b(kRecords + static_cast<size_t>(n) * kEventRecordSize + 20, 0);
-    ev::StoreI32(b.data(), 0, scene);
-    for (int k = 0; k < 100; ++k) ev::StoreI32(b.data(), 4 + 4 * k, 100 + k);
-    ev::StoreI32(b.data(), 404, n);
+    namespace SF = formats::SaveFile;
+    ev::StoreI32(b.data(), int32_t(SF::kSceneOffset), scene);
+    for (int k = 0; k < 100; ++k) ev::StoreI32(b.data(), int32_t(SF::kGlobalsOffset) + 4 * k, 100 + k);
+    ev::StoreI32(b.data(), int32_t(SF::kHeaderOffset), n);  // the header's count
     for (int k = 0; k < n; ++k) {
       uint8_t* r = b.data() + kRecords + static_cast<size_t>(k) * kEventRecordSize;
-      ev::StoreI32(r, 0, 1000 + k);
+      ev::StoreI32(r, formats::EventRecord::kStatusOffset, 1000 + k);
       ev::StoreI32(r, ev::kKindOffset, ev::kCharacter);
-      r[4 + 500] = static_cast<uint8_t>(k + 1);
+      r[formats::EventRecord::kBlockOffset + kMarkByte] = static_cast<uint8_t>(k + 1);
     }
     b.insert(b.end(), tail.begin(), tail.end());
     return b;
@@ -202,7 +205,7 @@ TEST_F(SaveCommands, LoadEvtCopiesOneSavedRecord) {
   Run(kLoadEvt, 0, 0, 10, 5);
   EXPECT_EQ(RetVal(), 4);
   EXPECT_EQ(ev::Status(10), 1005);
-  EXPECT_EQ(ev::Block(10)[500], 6);
+  EXPECT_EQ(ev::Block(10)[kMarkByte], 6);
   // Past the last record, a negative one, or a destination outside the scene: nothing.
   for (auto [dest, r] : {std::pair{11, 8}, std::pair{11, -1}, std::pair{EventCount, 0}, std::pair{-1, 0}}) {
     Run(kLoadEvt, 0, 0, dest, r);
@@ -222,12 +225,14 @@ TEST_F(SaveCommands, LoadEvtOfAParticleRecordRebuildsArraysWithoutTheStoredWord)
   Bytes save = FullSave(4, 2);
   uint8_t* r1 = save.data() + kRecords + kEventRecordSize;
   ev::StoreI32(r1, ev::kKindOffset, ev::kParticle);
-  ev::StoreI32(r1, 4, 0x12345678);  // slot 0: an address from another process
-  ev::StoreI32(r1, 8, 4);           // slot 1: four particles
+  namespace PDB = formats::ParticleDataBlock;
+  uint8_t* slots = r1 + formats::EventRecord::kBlockOffset;
+  ev::StoreI32(slots, int32_t(PDB::SlotOffset(PDB::kArrayHandle)), 0x12345678);  // an address from another process
+  ev::StoreI32(slots, int32_t(PDB::SlotOffset(PDB::kCount)), 4);                 // four particles
   velktest::WriteFile(File("save0.dat"), save);
   Run(kLoadEvt, 0, 0, 20, 1);
   EXPECT_EQ(ev::Kind(20), ev::kParticle);
-  EXPECT_EQ(ev::I32(20, 0), 0);
+  EXPECT_EQ(PSlot(20, pslot::kArrayHandle), 0);
   ASSERT_NE(ParticleArrayOf(20), nullptr);
   EXPECT_EQ(ParticleArrayOf(20)->count, 4);
   // Overwriting the particle event with a character drops its array.

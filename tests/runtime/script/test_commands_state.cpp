@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "formats/blocks.h"
 #include "commands_scene.h"
 #include "host/core/sjis.h"
 #include "runtime/core/scene_tables.h"
@@ -376,9 +377,10 @@ class AnimPatternCommands : public StateCommands {
     StateCommands::SetUp();
     // Pattern 0: frames 0..3, pattern 1: 4..7, pattern 2: 8..8. Picture 0, cells 16 x 24.
     Put(kAnim, velktest::AnimEvent({3, 7, 8}));
-    ev::SetI32(kAnim, 0, 0);
-    ev::SetI32(kAnim, 4, 16);
-    ev::SetI32(kAnim, 8, 24);
+    namespace A = formats::AnimDataBlock;
+    ev::SetI32(kAnim, int32_t(A::WordOffset(A::kPictureWord)), 0);
+    ev::SetI32(kAnim, int32_t(A::WordOffset(A::kCellWidthWord)), 16);
+    ev::SetI32(kAnim, int32_t(A::WordOffset(A::kCellHeightWord)), 24);
     ev::SetI32(kOwn, CR::AnimEvent, kAnim);
     ev::SetI32(kOwn, CR::CellsPerRow, 4);
     ev::SetI32(kOwn, CR::CellWidth, 16);

@@ -144,7 +144,7 @@ TEST_F(Variables, ComputedOwnFields) {
   EXPECT_EQ(Get(184, 5), 62.0f);  // the display width instead
 
   // cAnimY moves the drawn rectangle; frames per row 0 must not fault.
-  script::WrI32(b, CR::PicTop, 10);
+  script::WrI32(b, CR::cAnimY, 10);
   script::WrI32(b, CR::PicBottom, 58);
   script::WrI32(b, CR::CellsPerRow, 4);
   script::WrI32(b, CR::CellHeight, 48);
