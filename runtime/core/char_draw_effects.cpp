@@ -230,7 +230,7 @@ void TileDirect(int32_t id) {
                   [&](int32_t x, int32_t y) { kaDraw::BltObjectKeyed(x, y, DrawWorkObject, 0, 0, blk.w, blk.h); });
     }
   }
-  AdvanceTiles(id, g, ev::LoadI32(b, CR::dWaveWt), ev::LoadI32(b, CR::dWaveSz));
+  AdvanceTiles(id, g, ev::LoadI32(b, CR::dTilXSp), ev::LoadI32(b, CR::dTilYSp));
 }
 
 // Method 9's Direct3D tiling with a blend mode and an opacity.
@@ -249,7 +249,7 @@ void TileFlat(int32_t id, int32_t mode, float alpha) {
                                      float(s.b), float(g.w), float(g.h));
     });
   }
-  AdvanceTiles(id, g, ev::LoadI32(b, CR::dWaveWt), ev::LoadI32(b, CR::dWaveSz));
+  AdvanceTiles(id, g, ev::LoadI32(b, CR::dTilXSp), ev::LoadI32(b, CR::dTilYSp));
 }
 
 bool SizeFitsGame(const uint8_t* b) {
@@ -291,7 +291,7 @@ bool TileIntoWork(int32_t id) {
     }
   }
   kaDraw::Target = target;
-  if (tiled) AdvanceTiles(id, g, ev::LoadI32(b, CR::dWaveWt), ev::LoadI32(b, CR::dWaveSz));
+  if (tiled) AdvanceTiles(id, g, ev::LoadI32(b, CR::dTilXSp), ev::LoadI32(b, CR::dTilYSp));
   return true;
 }
 
@@ -374,10 +374,10 @@ void WaterFallWith(int32_t id, const LineOut& out) {
 void MosaicWith(int32_t id, const LineOut& out) {
   const uint8_t* b = ev::Block(id);
   if (!b) return;
-  int32_t n = ev::LoadI32(b, CR::dWaveSp);
+  int32_t n = ev::LoadI32(b, CR::dDwSize);
   if (n < 1) {
     n = 1;
-    ev::SetI32(id, CR::dWaveSp, n);
+    ev::SetI32(id, CR::dDwSize, n);
   }
   const Source s = ReadSource(b);
   int64_t walked = 0;
@@ -389,7 +389,7 @@ void MosaicWith(int32_t id, const LineOut& out) {
 void LineWith(int32_t id, const LineOut& out) {
   const uint8_t* b = ev::Block(id);
   if (!b) return;
-  int64_t n = ev::LoadI32(b, CR::dWaveMd);
+  int64_t n = ev::LoadI32(b, CR::dLineIv);
   if (n == 0) n = 1;
   const Source s = ReadSource(b);
   const int64_t end = WalkEnd(s.t, s.b);
@@ -436,8 +436,8 @@ void WipeWith(int32_t id, const LineOut& out) {
   if (!b || !out.ready) return;
   const Source s = ReadSource(b);
   const int32_t pattern = ev::LoadI32(b, CR::dDwType);
-  const int64_t k = ev::LoadI32(b, CR::dWaveSp);
-  const int64_t strip = ev::LoadI32(b, CR::dWaveMd);
+  const int64_t k = ev::LoadI32(b, CR::dDwSize);    // wipe state
+  const int64_t strip = ev::LoadI32(b, CR::dMBdiv);  // strip width
   const int64_t delay = ev::LoadI32(b, CR::dGapSz);
   const int64_t W = s.w, H = s.h, hw = W >> 1, hh = H >> 1;
   // Frame thickness (u across, v down) keeping the cell's proportions.
