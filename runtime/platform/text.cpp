@@ -297,6 +297,23 @@ void BeginWorkTextDrawByIndex(int32_t index, int32_t height) {
 
 void EndWorkTextDraw() { CloseBracket(); }
 
+namespace {
+
+// One line on the back buffer in TextColor, over ShadowColor when `bkMode`
+// is opaque.
+void LineOnBack(const host::Font* font, int32_t bkMode, int32_t x, int32_t y, const char* textSjis) {
+  host::Surface* back = BackBuffer();
+  if (!font || !back) return;
+  host::TextContext dc(back);
+  dc.SelectFont(font);
+  dc.SetTextColor(TextColor);
+  dc.SetBkColor(ShadowColor);
+  dc.SetBkMode(bkMode);
+  dc.TextOut(x, y, textSjis);
+}
+
+}  // namespace
+
 void DrawProgressText(const char* textSjis, int32_t x, int32_t y) {
   if (!textSjis) return;
   CloseBracket();
@@ -310,14 +327,7 @@ void DrawProgressText(const char* textSjis, int32_t x, int32_t y) {
   }
   TextColor = 0x404040;
   ShadowColor = 0;
-  host::Surface* back = BackBuffer();
-  if (!font || !back) return;
-  host::TextContext dc(back);
-  dc.SelectFont(font.get());
-  dc.SetTextColor(TextColor);
-  dc.SetBkColor(ShadowColor);
-  dc.SetBkMode(host::TRANSPARENT);
-  dc.TextOut(x, y, textSjis);
+  LineOnBack(font.get(), host::TRANSPARENT, x, y, textSjis);
 }
 
 void ShowFps() {
@@ -347,14 +357,7 @@ void DrawStatusLine(int32_t x, int32_t y, const char* textSjis) {
   host::FontPtr font = host::CreateFontIndirect(d);
   TextColor = 0xFFFFFF;
   ShadowColor = 0x800000;
-  host::Surface* back = BackBuffer();
-  if (!font || !back) return;
-  host::TextContext dc(back);
-  dc.SelectFont(font.get());
-  dc.SetTextColor(TextColor);
-  dc.SetBkColor(ShadowColor);
-  dc.SetBkMode(host::OPAQUE);
-  dc.TextOut(x, y, textSjis);
+  LineOnBack(font.get(), host::OPAQUE, x, y, textSjis);
 }
 
 // ---- Character cells ----
