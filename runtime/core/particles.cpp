@@ -568,14 +568,23 @@ void EmitAtParticle(int32_t e, int32_t i, int32_t t, int32_t count, int32_t flag
 
 // ---- Kind routines ----
 
+namespace {
+
+// The event whose particles e moves and draws: itself, or with move method
+// 11 the event it refers to (its reference values derived first).
+int32_t ParticleSource(int32_t e) {
+  if (PSlot(e, pslot::kMoveMethod) != 11) return e;
+  if (PSlot(e, pslot::kDerivedFlag) == 0) DeriveReferenceValues(e);
+  return PSlot(e, pslot::kRefParticleEvent);
+}
+
+}  // namespace
+
 void DrawParticleEvent(int32_t e) {
   if (e < 0 || e >= EventCount) return;
   const int32_t method = PSlot(e, pslot::kMoveMethod);
-  int32_t ref = e;
-  if (method == 11) {
-    if (PSlot(e, pslot::kDerivedFlag) == 0) DeriveReferenceValues(e);
-    ref = PSlot(e, pslot::kRefParticleEvent);
-  } else if (ev::Status(e) == ev::kActive) {
+  const int32_t ref = ParticleSource(e);
+  if (method != 11 && ev::Status(e) == ev::kActive) {
     AddPSlot(e, pslot::kSkipCounter, 1);
     if (PSlot(e, pslot::kSkipCounter) > PSlot(e, pslot::kFrameSkip)) {
       SetPSlot(e, pslot::kSkipCounter, 0);
@@ -649,11 +658,7 @@ void DrawParticleEvent(int32_t e) {
 void DrawParticleEventNoEmit(int32_t e) {
   if (e < 0 || e >= EventCount) return;
   const int32_t method = PSlot(e, pslot::kMoveMethod);
-  int32_t ref = e;
-  if (method == 11) {
-    if (PSlot(e, pslot::kDerivedFlag) == 0) DeriveReferenceValues(e);
-    ref = PSlot(e, pslot::kRefParticleEvent);
-  }
+  const int32_t ref = ParticleSource(e);
   if (!IsParticleEvent(ref) || PSlot(ref, pslot::kLiveCount) == 0) return;
   if (DrawFrameSkipped(e)) return;
   ComputeOrigin(e);

@@ -254,27 +254,9 @@ void SingleAction(const Hit& h, int32_t action, double k, Bounce bounce) {
   }
 }
 
-// Actions of the range, group and zoom commands (no bounce).
-void RangeAction(const Hit& h, int32_t action) {
-  switch (action) {
-    case 1: Kill(h); break;
-    case 2:
-      FireEmitter(h, pslot::kEmitEndEvent);
-      Kill(h);
-      break;
-    case 3: FireEmitter(h, pslot::kEmitHitEvent); break;
-    case 4:
-      FireEmitter(h, pslot::kEmitHitEvent);
-      Kill(h);
-      break;
-    case 5:
-      FireEmitter(h, pslot::kEmitEndEvent);
-      FireEmitter(h, pslot::kEmitHitEvent);
-      Kill(h);
-      break;
-    default: break;
-  }
-}
+// Actions of the range, group and zoom commands: the single-event actions
+// without the bounce.
+void RangeAction(const Hit& h, int32_t action) { SingleAction(h, action, -1.0, [] {}); }
 
 // Visits every particle of event e that the head tests look at (age 2 or more).
 template <class F>
