@@ -1101,6 +1101,7 @@ VELK_AVX2_INLINE __m256i Narrow565x8(__m256i o) {
 
 
 bool g_narrowSimd = false;  // tests: the SSE2 spans even where AVX2 is there
+bool g_stagedRows = true;   // tests: off leaves rectangles to the gathering spans
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has && !g_narrowSimd;
@@ -1170,7 +1171,16 @@ const uint32_t* FetchColumns(const RectJob& j, const Widen& wide, const Columns&
   return buf;
 }
 // Where a span's texels come from.
-enum SrcKind { kSrcBuffer, kSrcContiguous, kSrcGather32, kSrcGather16, kSrcBilerp32, kSrcBilerp16 };
+enum SrcKind {
+  kSrcBuffer,
+  kSrcContiguous,
+  kSrcGather32,
+  kSrcGather16,
+  kSrcBilerp32,
+  kSrcBilerp16,
+  kSrcStaged,       // point: a staged texel row, permuted
+  kSrcStagedLinear  // linear: staged rows filtered across once, then down
+};
 
 // What every row of a rectangle shares on the AVX2 path.
 struct SpanConsts {
@@ -1267,11 +1277,169 @@ VELK_AVX2_INLINE __m256i BilerpEight(__m256i a0, __m256i b0, __m256i a1, __m256i
   return _mm256_packus_epi16(_mm256_packs_epi32(m0, m1), _mm256_packs_epi32(m2, m3));
 }
 
+
+// ---- Staged texel rows ----
+//
+// When the texture map is axis-aligned and steps at most one texel a pixel
+// across, eight neighbouring pixels read at most eight neighbouring texels.
+// A texture row's texels under a chunk of columns are then copied once,
+// widened to ARGB and with wrapping resolved, into a small row ("staged"),
+// and eight pixels take theirs with one load and one permute instead of a
+// gather. With the linear filter the rows are also mixed across once each
+// (both pixel rows that read a texture row share its horizontal pass), and a
+// pixel row only mixes two of them down. The arithmetic is Bilerp()'s, step
+// for step.
+constexpr int kStageTexels = kSpanChunk + 2 + 16;
+
+struct StagePlan {
+  int32_t ixMin = 0;  // unwrapped texel column of stage[0]
+  int32_t count = 0;  // texels staged: every column read, and its right neighbour
+  alignas(32) int32_t idx[kSpanChunk + 8];  // per pixel: its texel's place after its group's base
+  int32_t base[kSpanChunk / 8 + 1];         // per group of eight: the first staged texel it loads
+  // Linear: weight pairs per 16-bit channel lane in the order unpacking
+  // gives (pixels 0, 1, 4, 5 then 2, 3, 6, 7 of each group): left, right.
+  alignas(32) uint16_t wl[kSpanChunk / 8 + 1][2][16];
+  alignas(32) uint16_t wr[kSpanChunk / 8 + 1][2][16];
+};
+
+// Whether the staged path takes an axis-aligned rectangle.
+inline bool StagedFits(const RectJob& j) {
+  const int64_t one = int64_t(1) << 32;
+  return j.plane.dudy == 0 && j.plane.dvdx == 0 && j.plane.dudx >= -one && j.plane.dudx <= one;
+}
+
+void MakeStagePlan(const RectJob& j, int32_t xs, int32_t n, StagePlan* sp) {
+  const TexPlane& p = j.plane;
+  int64_t U = p.U(xs, p.ya) - (j.linear ? int64_t(1) << 31 : 0);
+  int32_t ix[kSpanChunk + 8];
+  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  for (int32_t i = 0; i < n; ++i, U += p.dudx) {
+    ix[i] = int32_t(U >> 32);
+    lo = std::min(lo, ix[i]), hi = std::max(hi, ix[i]);
+    if (j.linear) {
+      const uint32_t w = Weight8(U);
+      const int g = i / 8, q = i % 8, half = (q & 2) ? 1 : 0, lane = (q & 1) + ((q & 4) ? 2 : 0);
+      for (int c = 0; c < 4; ++c) {
+        sp->wl[g][half][lane / 2 * 8 + lane % 2 * 4 + c] = uint16_t(256 - w);
+        sp->wr[g][half][lane / 2 * 8 + lane % 2 * 4 + c] = uint16_t(w);
+      }
+    }
+  }
+  for (int32_t i = n; i < n + 8; ++i) ix[i] = ix[n - 1];
+  if (j.linear)
+    for (int32_t i = n; i < (n + 7) / 8 * 8; ++i) {
+      const int g = i / 8, q = i % 8, half = (q & 2) ? 1 : 0, lane = (q & 1) + ((q & 4) ? 2 : 0);
+      for (int c = 0; c < 4; ++c) {
+        sp->wl[g][half][lane / 2 * 8 + lane % 2 * 4 + c] = 256;
+        sp->wr[g][half][lane / 2 * 8 + lane % 2 * 4 + c] = 0;
+      }
+    }
+  sp->ixMin = lo;
+  sp->count = hi - lo + 2;
+  for (int32_t g = 0; g * 8 < n; ++g) {
+    int32_t b = INT32_MAX;
+    for (int q = 0; q < 8; ++q) b = std::min(b, ix[g * 8 + q]);
+    sp->base[g] = b - lo;
+    for (int q = 0; q < 8; ++q) sp->idx[g * 8 + q] = ix[g * 8 + q] - b;
+  }
+}
+
+// Texture row r's texels for the plan's columns, as ARGB.
+VELK_AVX2 void StageRow(const RectJob& j, const SpanConsts& c, const Widen& wide, const StagePlan& sp, int32_t r,
+                        uint32_t* st) {
+  const Surface& tex = *j.texture;
+  const int32_t tw = tex.Width();
+  const uint8_t* trow = tex.Row(r);
+  const int32_t x0 = sp.ixMin, n = sp.count;
+  // Runs of columns that lie side by side in the texture, wrapping between them.
+  for (int32_t k = 0; k < n;) {
+    const int32_t col = Wrap(x0 + k, tw), run = std::min(n - k, tw - col);
+    uint32_t* out = st + k;
+    int32_t q = 0;
+    if (j.tl.is8888) {
+      std::memcpy(out, trow + size_t(col) * 4, size_t(run) * 4);
+      q = run;
+    } else if (j.tl.is16) {
+      const uint16_t* t16 = reinterpret_cast<const uint16_t*>(trow) + col;
+      for (; q + 8 <= run; q += 8) {
+        const __m256i p = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t16 + q)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q), Widen16x8(p, c.tex));
+      }
+    }
+    for (; q < run; ++q) {
+      const uint32_t t = ReadPixel(trow, col + q, j.tl.is16);
+      out[q] = j.tl.is8888 ? t : ToArgb(t, wide);
+    }
+    k += run;
+  }
+  for (int q = 0; q < 8; ++q) st[n + q] = 0;
+}
+
+// Staged row r mixed across with the plan's weights: per group of eight,
+// two vectors of 16-bit channels (pixels 0, 1, 4, 5 and 2, 3, 6, 7).
+VELK_AVX2 void MixAcross(const StagePlan& sp, const uint32_t* st, int32_t n, __m256i* h) {
+  const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(128);
+  for (int32_t g = 0; g * 8 < n; ++g) {
+    const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.idx + g * 8));
+    const uint32_t* at = st + sp.base[g];
+    const __m256i a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), idx);
+    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), idx);
+    for (int half = 0; half < 2; ++half) {
+      const __m256i a16 = half ? _mm256_unpackhi_epi8(a, zero) : _mm256_unpacklo_epi8(a, zero);
+      const __m256i b16 = half ? _mm256_unpackhi_epi8(b, zero) : _mm256_unpacklo_epi8(b, zero);
+      const __m256i wl = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.wl[g][half]));
+      const __m256i wr = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.wr[g][half]));
+      // At most 255 x 256 + 128: the sum stays within 16 bits.
+      h[2 * g + half] = _mm256_srli_epi16(
+          _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a16, wl), _mm256_mullo_epi16(b16, wr)), round), 8);
+    }
+  }
+}
+
+// Rows of a chunk kept ready: staged texels (point) or mixed-across rows
+// (linear) of the last texture rows asked for.
+struct StageCache {
+  static constexpr int kSlots = 2;
+  int32_t row[kSlots] = {-1, -1};
+  int32_t next = 0;
+  alignas(32) uint32_t texels[kSlots][kStageTexels + 8];
+  alignas(32) __m256i mixed[kSlots][(kSpanChunk / 8 + 1) * 2];
+  void Reset() { row[0] = row[1] = -1, next = 0; }
+  // The slot of texture row r, filled when it is not there; `keep` is a slot
+  // not to evict.
+  VELK_AVX2 int Get(const RectJob& j, const SpanConsts& c, const Widen& wide, const StagePlan& sp, int32_t n,
+                    int32_t r, int keep) {
+    for (int s = 0; s < kSlots; ++s)
+      if (row[s] == r) return s;
+    int s = next;
+    if (s == keep) s = (s + 1) % kSlots;
+    next = (s + 1) % kSlots;
+    row[s] = r;
+    StageRow(j, c, wide, sp, r, texels[s]);
+    if (j.linear) MixAcross(sp, texels[s], n, mixed[s]);
+    return s;
+  }
+};
+
+// What the staged sources hand a span: the row's staged texels (point) or
+// its two mixed-across rows and the weight pair down (linear).
+struct StagedRow {
+  const StagePlan* plan = nullptr;
+  const uint32_t* texels = nullptr;
+  const __m256i* top = nullptr;
+  const __m256i* bottom = nullptr;
+  __m256i down0, down1;  // 256 - wy and wy in every 16-bit lane
+};
+VELK_AVX2_INLINE __m256i MixDown(const StagedRow& sr, int32_t k) {
+  const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(sr.top[k], sr.down0), _mm256_mullo_epi16(sr.bottom[k], sr.down1));
+  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+}
+
 // Z test, texels and blend of a span in one pass, eight pixels at a time.
 template <FastBlend kBlend, bool kDst565, int kSrc>
 VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int32_t y, float* zrow, int32_t xs,
                         int32_t n, int32_t zWidth, const uint8_t* trow, const Columns& cl, int32_t tx0,
-                        const uint32_t* buf, const uint8_t* trow1, __m256i wy) {
+                        const uint32_t* buf, const uint8_t* trow1, __m256i wy, const StagedRow& sr) {
   const int32_t* cols = cl.left;
   // The dithering thresholds of this row, lane i at x = xs + i (they repeat every four).
   __m256i bias = _mm256_setzero_si256();
@@ -1304,7 +1472,13 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int
       if (_mm256_testz_si256(m, m)) continue;
     }
     __m256i s;
-    if constexpr (kSrc == kSrcBuffer) {
+    if constexpr (kSrc == kSrcStaged) {
+      const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sr.texels + sr.plan->base[i / 8]));
+      s = _mm256_permutevar8x32_epi32(at, _mm256_load_si256(reinterpret_cast<const __m256i*>(sr.plan->idx + i)));
+    } else if constexpr (kSrc == kSrcStagedLinear) {
+      const int32_t g = i / 8;
+      s = _mm256_packus_epi16(MixDown(sr, 2 * g), MixDown(sr, 2 * g + 1));
+    } else if constexpr (kSrc == kSrcBuffer) {
       s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buf + i));
     } else if constexpr (kSrc == kSrcContiguous) {
       const int* at = reinterpret_cast<const int*>(trow + size_t(tx0 + i) * 4);
@@ -1424,9 +1598,17 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
   const Surface& tex = *j.texture;
   const uint8_t* texBits = tex.Row(0);
   const size_t texPitch = size_t(tex.Pitch());
+  constexpr bool kStagedSrc = kSrc == kSrcStaged || kSrc == kSrcStagedLinear;
+  StagePlan plan;
+  StageCache cache;
+  StagedRow sr;
+  sr.plan = &plan;
   for (int32_t xs = j.x0; xs < j.x1; xs += kSpanChunk) {
     const int32_t n = std::min(kSpanChunk, j.x1 - xs);
-    if (axisAligned) {
+    if constexpr (kStagedSrc) {
+      MakeStagePlan(j, xs, n, &plan);
+      cache.Reset();
+    } else if (axisAligned) {
       MakeColumns(j, xs, n, &cols);
       for (int32_t i = n; i < n + 8; ++i) {
         cols.left[i] = cols.left[n - 1];
@@ -1462,7 +1644,17 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
       const uint8_t* trow = nullptr;
       const uint8_t* trow1 = nullptr;
       __m256i wy = _mm256_setzero_si256();
-      if constexpr (kSrc == kSrcBilerp32 || kSrc == kSrcBilerp16) {
+      if constexpr (kSrc == kSrcStaged) {
+        sr.texels = cache.texels[cache.Get(j, c, wide, plan, n, TexelOf(V, tex.Height()), -1)];
+      } else if constexpr (kSrc == kSrcStagedLinear) {
+        const int64_t fy = V - (int64_t(1) << 31);
+        const int32_t iy = int32_t(fy >> 32);
+        const int s0 = cache.Get(j, c, wide, plan, n, Wrap(iy, tex.Height()), -1);
+        const int s1 = cache.Get(j, c, wide, plan, n, Wrap(iy + 1, tex.Height()), s0);
+        sr.top = cache.mixed[s0], sr.bottom = cache.mixed[s1];
+        const uint32_t w = Weight8(fy);
+        sr.down0 = _mm256_set1_epi16(int16_t(256 - w)), sr.down1 = _mm256_set1_epi16(int16_t(w));
+      } else if constexpr (kSrc == kSrcBilerp32 || kSrc == kSrcBilerp16) {
         const int64_t fy = V - (int64_t(1) << 31);
         const int32_t iy = int32_t(fy >> 32);
         trow = texBits + size_t(Wrap(iy, tex.Height())) * texPitch;
@@ -1479,7 +1671,7 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
       } else {
         trow = texBits + size_t(TexelOf(V, tex.Height())) * texPitch;
       }
-      SpanAvx2<kBlend, kDst565, kSrc>(j, c, row, y, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy);
+      SpanAvx2<kBlend, kDst565, kSrc>(j, c, row, y, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy, sr);
     }
   }
 }
@@ -1488,6 +1680,8 @@ template <FastBlend kBlend, bool kDst565>
 VELK_AVX2 void RectAvx2For(const RectJob& j, const SpanConsts& c) {
   const bool axisAligned = j.plane.dudy == 0 && j.plane.dvdx == 0;
   if (!axisAligned) return RectAvx2<kBlend, kDst565, kSrcBuffer>(j, c);
+  if (StagedFits(j) && g_stagedRows)
+    return j.linear ? RectAvx2<kBlend, kDst565, kSrcStagedLinear>(j, c) : RectAvx2<kBlend, kDst565, kSrcStaged>(j, c);
   if (j.linear)
     return j.tl.is8888 ? RectAvx2<kBlend, kDst565, kSrcBilerp32>(j, c) : RectAvx2<kBlend, kDst565, kSrcBilerp16>(j, c);
   if (!j.tl.is8888) return RectAvx2<kBlend, kDst565, kSrcGather16>(j, c);
@@ -1648,6 +1842,13 @@ namespace test {
 void SetD3DNarrowSimd(bool on) {
 #if defined(__SSE2__)
   g_narrowSimd = on;
+#else
+  (void)on;
+#endif
+}
+void SetD3DStagedRows(bool on) {
+#if defined(__SSE2__)
+  g_stagedRows = on;
 #else
   (void)on;
 #endif

@@ -135,6 +135,9 @@ void ResetD3DProfile();
 // The integer spans four pixels at a time (SSE2) even where AVX2 would take
 // eight; both give the same pixels.
 void SetD3DNarrowSimd(bool on);
+// Off: axis-aligned rectangles fetch their texels one by one (gathers)
+// rather than from staged texel rows; both give the same pixels.
+void SetD3DStagedRows(bool on);
 }  // namespace test
 
 // A Z buffer, attached to a render target of its size. Depths are floats.

@@ -236,6 +236,20 @@ TEST(D3dFastSpans, LeanerLoopGivesTheGeneralLoopsPixels) {
                               << " texture " << int(texture) << " z " << s.z;
                 return;
               }
+              // Staged texel rows or texels gathered one by one: the same pixels.
+              host::test::SetD3DStagedRows(false);
+              const Drawn gathered = Render(sc, s, Loop::kSpans, specular);
+              host::test::SetD3DStagedRows(true);
+              if (gathered.pixels != spans.pixels || gathered.depths != spans.depths) {
+                size_t at = 0;
+                while (at < spans.pixels.size() && spans.pixels[at] == gathered.pixels[at]) ++at;
+                ADD_FAILURE() << "staged texel rows differ from gathered texels; seed " << seed - 1 << " at "
+                              << at % kW << "," << at / kW << std::hex << " staged "
+                              << (at < spans.pixels.size() ? spans.pixels[at] : 0) << " gathered "
+                              << (at < spans.pixels.size() ? gathered.pixels[at] : 0) << std::dec << " filters "
+                              << f[0] << "/" << f[1] << " texture " << int(texture) << " target " << int(target);
+                return;
+              }
               EXPECT_EQ(general.fastTriangles + general.rectTriangles + fast.rectTriangles, 0u);
               fastSeen += fast.fastTriangles;
               rectSeen += spans.rectTriangles;
