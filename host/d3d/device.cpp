@@ -1074,15 +1074,17 @@ VELK_AVX2_INLINE __m256i Narrow(__m256i c, int k) {
   const __m256i x = _mm256_add_epi32(_mm256_mullo_epi16(c, _mm256_set1_epi32(k)), _mm256_set1_epi32(127));
   return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
 }
-// DitherLevel() in lanes: the quotient by 8160 through single precision,
-// which gives the integer one for every channel value and threshold.
+// DitherLevel() in lanes. The quotient by 8160 = 32 x 255 is taken in two
+// steps: o max 32 is a multiple of 32, so the first leaves o max + the
+// threshold's floor(255 (2b + 1) / 32), at most 16312; its quotient by 255
+// is (y x 0x8081) >> 23, exact below 2^16. All of it in the low 16 bits of
+// each lane.
 VELK_AVX2_INLINE __m256i DitherChannel(__m256i o, int max, __m256i bias) {
-  const __m256i num = _mm256_add_epi32(_mm256_mullo_epi32(o, _mm256_set1_epi32(32 * max)), bias);
-  const __m256 q = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(num), _mm256_set1_ps(1.0f / 8160.0f)),
-                                 _mm256_set1_ps(1e-5f));
-  return _mm256_min_epi32(_mm256_cvttps_epi32(q), _mm256_set1_epi32(max));
+  const __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(o, _mm256_set1_epi32(max)), bias);
+  const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(y, _mm256_set1_epi32(0x8081)), 7);
+  return _mm256_min_epi16(q, _mm256_set1_epi32(max));
 }
-// bias: 255 (2b + 1) for each lane's threshold b.
+// bias: floor(255 (2b + 1) / 32) for each lane's threshold b.
 VELK_AVX2_INLINE __m256i NarrowDithered565x8(__m256i o, __m256i bias) {
   const __m256i ff = _mm256_set1_epi32(255);
   const __m256i r = DitherChannel(_mm256_and_si256(_mm256_srli_epi32(o, 16), ff), 31, bias);
@@ -1293,7 +1295,8 @@ constexpr int kStageTexels = kSpanChunk + 2 + 16;
 
 struct StagePlan {
   int32_t ixMin = 0;  // unwrapped texel column of stage[0]
-  int32_t count = 0;  // texels staged: every column read, and its right neighbour
+  int32_t count = 0;  // texels staged: every column read (and its right neighbour: linear)
+  int32_t reach = 0;  // one past the last texel the groups' loads read
   alignas(32) int32_t idx[kSpanChunk + 8];  // per pixel: its texel's place after its group's base
   int32_t base[kSpanChunk / 8 + 1];         // per group of eight: the first staged texel it loads
   // Linear: weight pairs per 16-bit channel lane in the order unpacking
@@ -1335,13 +1338,22 @@ void MakeStagePlan(const RectJob& j, int32_t xs, int32_t n, StagePlan* sp) {
       }
     }
   sp->ixMin = lo;
-  sp->count = hi - lo + 2;
+  sp->count = hi - lo + (j.linear ? 2 : 1);
+  sp->reach = 0;
   for (int32_t g = 0; g * 8 < n; ++g) {
     int32_t b = INT32_MAX;
     for (int q = 0; q < 8; ++q) b = std::min(b, ix[g * 8 + q]);
     sp->base[g] = b - lo;
+    sp->reach = std::max(sp->reach, b - lo + (j.linear ? 9 : 8));
     for (int q = 0; q < 8; ++q) sp->idx[g * 8 + q] = ix[g * 8 + q] - b;
   }
+}
+
+// A 32-bit texture's row read in place when every load of the plan stays
+// inside it; null when it must be staged.
+inline const uint32_t* TexelsInPlace(const RectJob& j, const StagePlan& sp, int32_t r) {
+  if (!j.tl.is8888 || sp.ixMin < 0 || sp.ixMin + sp.reach > j.texture->Width()) return nullptr;
+  return reinterpret_cast<const uint32_t*>(j.texture->Row(r)) + sp.ixMin;
 }
 
 // Texture row r's texels for the plan's columns, as ARGB.
@@ -1357,8 +1369,10 @@ VELK_AVX2 void StageRow(const RectJob& j, const SpanConsts& c, const Widen& wide
     uint32_t* out = st + k;
     int32_t q = 0;
     if (j.tl.is8888) {
-      std::memcpy(out, trow + size_t(col) * 4, size_t(run) * 4);
-      q = run;
+      const uint32_t* from = reinterpret_cast<const uint32_t*>(trow) + col;
+      for (; q + 8 <= run; q += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + q)));
     } else if (j.tl.is16) {
       const uint16_t* t16 = reinterpret_cast<const uint16_t*>(trow) + col;
       for (; q + 8 <= run; q += 8) {
@@ -1436,7 +1450,8 @@ VELK_AVX2_INLINE __m256i MixDown(const StagedRow& sr, int32_t k) {
 }
 
 // Z test, texels and blend of a span in one pass, eight pixels at a time.
-template <FastBlend kBlend, bool kDst565, int kSrc>
+// kLessEqual: the Z test is "less or equal", one comparison.
+template <FastBlend kBlend, bool kDst565, int kSrc, bool kLessEqual>
 VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int32_t y, float* zrow, int32_t xs,
                         int32_t n, int32_t zWidth, const uint8_t* trow, const Columns& cl, int32_t tx0,
                         const uint32_t* buf, const uint8_t* trow1, __m256i wy, const StagedRow& sr) {
@@ -1445,7 +1460,7 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int
   __m256i bias = _mm256_setzero_si256();
   if (kDst565 && j.dither) {
     alignas(32) int32_t b8[8];
-    for (int i = 0; i < 8; ++i) b8[i] = 255 * (2 * kBayer4[y & 3][(xs + i) & 3] + 1);
+    for (int i = 0; i < 8; ++i) b8[i] = 255 * (2 * kBayer4[y & 3][(xs + i) & 3] + 1) / 32;
     bias = _mm256_load_si256(reinterpret_cast<const __m256i*>(b8));
   }
   const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), all = _mm256_set1_epi32(-1);
@@ -1458,7 +1473,7 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int
       const __m256i zl = zk == 8 ? all : _mm256_cmpgt_epi32(_mm256_set1_epi32(zk), iota);
       float* at = zrow + xs + i;
       const __m256 old = zk == 8 ? _mm256_loadu_ps(at) : _mm256_maskload_ps(at, zl);
-      const __m256 pass =
+      const __m256 pass = kLessEqual ? _mm256_cmp_ps(c.z, old, _CMP_LE_OQ) :
           _mm256_or_ps(_mm256_or_ps(_mm256_and_ps(_mm256_cmp_ps(c.z, old, _CMP_LT_OQ), c.wantLt),
                                     _mm256_and_ps(_mm256_cmp_ps(c.z, old, _CMP_EQ_OQ), c.wantEq)),
                        _mm256_or_ps(_mm256_and_ps(_mm256_cmp_ps(c.z, old, _CMP_GT_OQ), c.wantGt),
@@ -1573,7 +1588,13 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int
       const __m256i old = _mm256_cvtepu16_epi32(raw);
       if constexpr (kBlend != kOpaque)
         m = _mm256_and_si256(m, _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), c.inertAlpha));
-      const __m256i blended = BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, c.modulate, c.keep);
+      __m256i blended;
+      // Opaque texels under an opaque colour replace the target: no need to widen it.
+      if (kBlend == kAlphaBlend && c.opaqueDiffuse &&
+          _mm256_testc_si256(_mm256_or_si256(s, _mm256_andnot_si256(m, c.alphaBits)), c.alphaBits))
+        blended = BlendEight<kOpaque>(s, old, all, c.diffuse, c.modulate, c.keep);
+      else
+        blended = BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, c.modulate, c.keep);
       const __m256i out = j.dither ? NarrowDithered565x8(blended, bias) : Narrow565x8(blended);
       const __m256i p = _mm256_or_si256(_mm256_and_si256(out, m), _mm256_andnot_si256(m, old));
       const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(p, p), 0x08);
@@ -1645,7 +1666,9 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
       const uint8_t* trow1 = nullptr;
       __m256i wy = _mm256_setzero_si256();
       if constexpr (kSrc == kSrcStaged) {
-        sr.texels = cache.texels[cache.Get(j, c, wide, plan, n, TexelOf(V, tex.Height()), -1)];
+        const int32_t r = TexelOf(V, tex.Height());
+        sr.texels = TexelsInPlace(j, plan, r);
+        if (!sr.texels) sr.texels = cache.texels[cache.Get(j, c, wide, plan, n, r, -1)];
       } else if constexpr (kSrc == kSrcStagedLinear) {
         const int64_t fy = V - (int64_t(1) << 31);
         const int32_t iy = int32_t(fy >> 32);
@@ -1671,7 +1694,10 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
       } else {
         trow = texBits + size_t(TexelOf(V, tex.Height())) * texPitch;
       }
-      SpanAvx2<kBlend, kDst565, kSrc>(j, c, row, y, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy, sr);
+      if (j.zFunc == d3d::CMP_LESSEQUAL)
+        SpanAvx2<kBlend, kDst565, kSrc, true>(j, c, row, y, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy, sr);
+      else
+        SpanAvx2<kBlend, kDst565, kSrc, false>(j, c, row, y, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy, sr);
     }
   }
 }
