@@ -73,10 +73,6 @@ void DrawQuad(int32_t flat, const MapQuadVertex* c) {
 
 }  // namespace flat_default
 
-void InstallDirect3D() {
-  ka4D::InstallScreenHooks();
-}
-
 void BuildSceneFlats() {
   if (Use3D != 1) return;
   EventFlatTable.assign(static_cast<size_t>(std::max(EventCount, 0)), 0);

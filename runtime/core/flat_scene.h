@@ -6,9 +6,6 @@
 
 #include <cstdint>
 
-// Fills every 3D hook with the 3D layer's operations. Called once by start-up.
-void InstallDirect3D();
-
 
 // Post-load step B.1: EventFlatTable, one flat per event that draws through
 // Direct3D. Only with Use3D.

@@ -26,26 +26,12 @@ void InstallRuntimeSound() {
   kaSound::EffectVolume = &SoundVolume;
   kaSound::GlobalFocus = &NoStop;
   kaSound::MusicVolumeFactor = &MusicVolume;
-  kaDraw::Hooks.initSound = [] {
-    const int32_t r = kaSound::InitSound();
-    kaSound::ResetObjectTable();
-    return r;
-  };
-  // The engine's end is the process's end (kaDraw::End works once).
-  kaDraw::Hooks.releaseSound = [] { kaSound::ReleaseSound(true); };
   // A file's end is found on the mixer's thread; the window procedure handles it on the main one.
   kaSound::detail::musicSlotEndNotice = [] {
     if (MainWindow) host::PostMessage(MainWindow, kMusicSlotEventMessage, 0, 0);
   };
-  kaDraw::Hooks.resetMidi = [] { kaSound::ResetMidiState(); };
-  kaDraw::Hooks.resetCd = [] { kaSound::ResetCdState(); };
   kaSound::MciNotifier = [](uint32_t code) {
     if (MainWindow) host::PostMessage(MainWindow, host::MM_MCINOTIFY, code, 0);
-  };
-  // Activation: effects out of focus go quiet unless "-nostop", and the music slots pause or resume.
-  kaSystem::detail::inputHooks.activationMusic = [](int32_t active) {
-    host::SetAudioFocus(active != 0);
-    TogglePauseSceneMusic();
   };
 }
 
@@ -53,7 +39,6 @@ void InstallRuntimeSound() {
 
 void InstallRuntimePlatform() {
   kaDraw::FindBitmapResource = &RuntimeBitmapResource;
-  kaDraw::Hooks.shutdownEngine = &ShutdownEngine;
   InstallRuntimeSound();
 }
 

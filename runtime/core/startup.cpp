@@ -403,35 +403,7 @@ void InstallRuntimeLinks() {
   l.cursorClipped = &kaSystem::cursorConfined;
   l.clipCursorToWindow = [] { kaSystem::ClipCursorToWindow(); };
   l.releaseCursorClip = [] { kaSystem::UnclipCursor(); };
-
-  auto& sys = kaSystem::detail::hooks;
-  sys.isWindowed = [] { return FullScreenActive == 0; };
-  sys.screenSize = [](int32_t* w, int32_t* h) {
-    *w = kaDraw::State.screenWidth;
-    *h = kaDraw::State.screenHeight;
-  };
-  sys.clientOrigin = [](int32_t* x, int32_t* y) {
-    *x = ClientOriginX;
-    *y = ClientOriginY;
-  };
-  sys.clipCursor = [](const kaSystem::ClipRect* r) {
-    if (!r) return host::ClipCursor(nullptr);
-    const host::WindowRect hr{r->left, r->top, r->right, r->bottom};
-    host::ClipCursor(&hr);
-  };
-  sys.setCursorPos = [](int32_t x, int32_t y) { host::SetCursorPos(x, y); };
-  sys.endRuntime = [] {
-    ShutdownEngine();
-    kaDraw::End();
-  };
-  // The display mode changes only through a restart.
-  sys.switchToFullScreen = [] { Relaunch(1, 0); };
-  sys.startupExePath = [] { return ProgramPath.c_str(); };
-  sys.startupCommandLine = [] { return CommandLine.c_str(); };
-  // Input: the queue, the assignment records and activation.
-  kaSystem::InstallInputHooks();
-  kaSystem::detail::inputHooks.windowActive = &WindowActive;
-  kaSystem::detail::inputHooks.tickTime = &TickTime;
+  // Input: the queue and the assignment records.
   FrameInput.count = [] { return kaSystem::inputCount; };
   FrameInput.at = [](int32_t i) {
     const kaSystem::InputEvent& e = kaSystem::InputQueue[i];
@@ -451,13 +423,6 @@ void InstallRuntimeLinks() {
     kaSystem::CurrentInput.code = c.code;
     kaSystem::CurrentInput.value = c.value;
     kaSystem::CurrentInput.age = c.age;
-  };
-
-  kaDraw::Hooks.postCloseToWindow = [] {
-    if (MainWindow) host::PostMessage(MainWindow, host::WM_CLOSE, 0, 0);
-  };
-  kaDraw::Hooks.minimizeWindow = [] {
-    if (MainWindow) host::MinimizeWindow(MainWindow);
   };
 }
 
@@ -579,10 +544,8 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   InstallCharDrawText();
   InstallCharDrawRotate();
   InstallCharDrawEffects();
-  kaDraw::InstallTextRenderer();
   InstallParticles();
   InstallRuntimePlatform();
-  InstallDirect3D();
   InstallRuntimeLinks();
   // 14.
   kaDraw::State.configuredWidth = GameWidth;

@@ -445,18 +445,10 @@ void RestoreZBuffer() {
   if (D3D.zbuffer && D3D.zbuffer->IsLost()) D3D.zbuffer->Restore();
 }
 
-void InstallScreenHooks() {
-  kaDraw::Hooks.init3D = &Init;
-  kaDraw::Hooks.direct3DName = &DeviceName;
-  kaDraw::Hooks.restoreZBuffer = &RestoreZBuffer;
-  kaDraw::Hooks.recreateVertexBuffers = &RecreateVertexBuffers;
-  // At the screen's end the records go, and so does the device: its back
-  // buffer is about to be freed and must not be drawn on afterwards.
-  kaDraw::Hooks.releaseAllObjects3D = [] {
-    ReleaseAllObjects3D();
-    D3D.device.reset();
-    D3D.zbuffer.reset();
-  };
+void ReleaseForScreenEnd() {
+  ReleaseAllObjects3D();
+  D3D.device.reset();
+  D3D.zbuffer.reset();
 }
 
 namespace test {

@@ -104,9 +104,9 @@ bool DeviceEnumCallback(const host::D3DDeviceProfile& device, int32_t index);
 bool ZBufferFormatCallback(const host::D3DPixelFormat& format, host::D3DPixelFormat* destination);
 bool TextureFormatCallback(const host::D3DPixelFormat& format);
 
-// Registers Init, the device name, the Z-buffer restore and the 3D object
-// release with kaDraw's screen.
-void InstallScreenHooks();
+// The screen's end: the 3D records go, and so does the device, whose back
+// buffer is about to be freed and must not be drawn on afterwards.
+void ReleaseForScreenEnd();
 
 namespace test {
 // Back to the state before Init (device, tables, flags, flats).

@@ -8,6 +8,8 @@
 #include "formats/release_copy.h"
 #include "host/core/paths.h"
 #include "host/gdi/pixels.h"
+#include "host/window/window.h"
+#include "runtime/core/startup.h"
 #include "runtime/platform/draw_log.h"
 #include "runtime/platform/png_loader.h"
 #include "runtime/platform/report.h"
@@ -272,7 +274,7 @@ void DestroyAllObjects() {
     }
     detail::ReleaseScreenSurfaces();
   }
-  if ((State.fullScreen || State.desktopSized) && Hooks.minimizeWindow) Hooks.minimizeWindow();
+  if ((State.fullScreen || State.desktopSized) && MainWindow) host::MinimizeWindow(MainWindow);
 }
 
 uint32_t GetColorKeyValue(host::Surface* surface, int32_t color) {

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "host/audio/sound_buffer.h"
 #include "host/core/sjis.h"
 #include "host/window/window.h"
+#include "runtime/core/runtime_globals.h"
+#include "runtime/core/scene_loader.h"
+#include "runtime/core/window_proc.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
@@ -26,10 +30,6 @@ std::unique_ptr<host::InputDevice> Mouse;
 std::unique_ptr<host::InputDevice> JoystickDevices[kMaxJoysticks];
 int32_t joystickCount = 0;
 
-namespace detail {
-InputHooks inputHooks;
-}  // namespace detail
-
 namespace {
 
 bool gInputStarted = false;     // the "DirectInput interface" exists
@@ -49,22 +49,9 @@ constexpr const char kLogPolled[] =
 constexpr const char kMsgNoInput[] =
     "DirectInput\x82\xAA\x8Eg\x97p\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
 
-uint32_t Now() {
-  return detail::inputHooks.tickTime ? *detail::inputHooks.tickTime : 0;
-}
-
-void SetWindowActive(int32_t a) {
-  if (detail::inputHooks.windowActive) *detail::inputHooks.windowActive = a;
-}
-
-int32_t WindowActiveNow() {
-  return detail::inputHooks.windowActive ? *detail::inputHooks.windowActive : 1;
-}
-
 void ClientOrigin(int32_t* x, int32_t* y) {
-  *x = 0;
-  *y = 0;
-  if (detail::hooks.clientOrigin) detail::hooks.clientOrigin(x, y);
+  *x = ClientOriginX;
+  *y = ClientOriginY;
 }
 
 // Reads buffered records into the queue from `at`; on failure acquires the
@@ -94,7 +81,7 @@ void Append(int32_t code, int32_t value) {
   e = InputEvent{};
   e.code = code;
   e.value = value;
-  e.timeStamp = Now();
+  e.timeStamp = TickTime;
 }
 
 int32_t ClassOf(int32_t code) {
@@ -114,32 +101,6 @@ void ForEachDevice(int16_t mask, void (*fn)(host::InputDevice&)) {
 }
 
 }  // namespace
-
-void InstallInputHooks() {
-  // Screen start-up starts input; the screen's end releases it.
-  kaDraw::Hooks.initSystem = &Init;
-  kaDraw::Hooks.releaseInput = &Release;
-  detail::hooks.setInputDeviceMask = [](int16_t mask) { InputDeviceMask = mask; };
-  detail::hooks.setSystemKeyMode = [](int32_t mode) { SystemKeyMode = mode; };
-  detail::hooks.cursorPlaced = [](int32_t x, int32_t y) {
-    if (InputDeviceMask & kMaskMouse) {
-      mouseX = x;
-      mouseY = y;
-      cursorMoved = 1;
-    }
-  };
-  if (!detail::hooks.clipCursor)
-    detail::hooks.clipCursor = [](const ClipRect* r) {
-      if (!r) {
-        host::ClipCursor(nullptr);
-        return;
-      }
-      host::WindowRect w{r->left, r->top, r->right, r->bottom};
-      host::ClipCursor(&w);
-    };
-  if (!detail::hooks.setCursorPos)
-    detail::hooks.setCursorPos = [](int32_t x, int32_t y) { host::SetCursorPos(x, y); };
-}
 
 void ResetInputAssignments() {
   for (auto& rec : InputAssign) {
@@ -218,7 +179,7 @@ int32_t Init() {
 }
 
 void PollInput() {
-  if (!WindowActiveNow()) {
+  if (!WindowActive) {
     inputCount = 0;
     inputReadPos = -1;
     return;
@@ -313,7 +274,7 @@ int32_t NextInputEvent() {
   CurrentInput.code = uint16_t(e.code);
   CurrentInput.value = e.code < kCodeMouseAxis ? (e.value >> 7) & 1 : e.value;
   // Signed difference: stamps and TickTime both wrap at 2^32.
-  CurrentInput.age = float(int32_t(Now() - e.timeStamp)) / 1000.0f;
+  CurrentInput.age = float(int32_t(TickTime - e.timeStamp)) / 1000.0f;
   return 1;
 }
 
@@ -325,9 +286,12 @@ void AssignButton(int32_t record, int32_t button, int32_t value) {
 }
 
 void OnActivate(int32_t active) {
-  SetWindowActive(active);
+  WindowActive = active;
   if (active != gLastActive) {
-    if (detail::inputHooks.activationMusic) detail::inputHooks.activationMusic(active);
+    // Effects out of focus go quiet unless "-nostop", and the scene's music
+    // pauses or resumes.
+    host::SetAudioFocus(active != 0);
+    TogglePauseSceneMusic();
     gLastActive = active;
   }
   if (!gInputStarted) return;

@@ -78,6 +78,9 @@ bool JoystickCallback(const host::JoystickInfo& info);
 void PollInput();
 int32_t NextInputEvent();
 void AssignButton(int32_t record, int32_t button, int32_t value);
+// The window was activated (1) or deactivated (0): sets WindowActive, and on
+// a change gives the sound layer the focus and pauses or resumes the scene's
+// music; acquires or releases the devices.
 void OnActivate(int32_t active);
 void ReadCursor(int32_t flag);
 void Release();
@@ -103,22 +106,5 @@ int32_t WaitForKeyList(const int32_t* codes);
 void ResetInputAssignments();
 // What scene start and teardown clear: the stick (0, 1) and the logical buttons.
 void ClearInputAssignments();
-
-// State owned by the runtime core that input reads or writes.
-namespace detail {
-struct InputHooks {
-  int32_t* windowActive = nullptr;     // WindowActive
-  const uint32_t* tickTime = nullptr;  // TickTime
-  // Pauses (active 0) or resumes (1) background music on activation changes,
-  // when the scene state allows it.
-  void (*activationMusic)(int32_t active) = nullptr;
-};
-extern InputHooks inputHooks;
-}  // namespace detail
-
-// Connects the input layer to screen start-up and end (Init, Release), to the
-// kaSystem services (device mask, system-key mode, cursor placement) and,
-// when nothing else has, the cursor to the window.
-void InstallInputHooks();
 
 }  // namespace kaSystem

@@ -5,12 +5,21 @@
 
 #include "host/core/random.h"
 #include "host/video/display.h"
+#include "host/window/window.h"
+#include "runtime/core/engine_life.h"
+#include "runtime/core/startup.h"
+#include "runtime/platform/d3d.h"
+#include "runtime/platform/d3d_objects.h"
 #include "runtime/platform/draw_log.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/image_pack.h"
+#include "runtime/platform/input.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/report.h"
+#include "runtime/platform/sound.h"
+#include "runtime/platform/sound_cd_midi.h"
 #include "runtime/platform/system.h"
+#include "runtime/platform/text.h"
 
 namespace kaDraw {
 
@@ -22,7 +31,6 @@ std::vector<std::array<uint8_t, 3>> PixelDecode16;
 std::vector<uint16_t> DivideBy3Table;
 std::vector<uint8_t> NoiseTable;
 host::Surface* Target = nullptr;
-ScreenHooks Hooks;
 
 using detail::Fail;
 using detail::Log;
@@ -42,8 +50,7 @@ uint16_t TrailingZeros(uint32_t mask) {
 
 void DrawProgress(const char* utf8Text) {
   if (g_back) g_back->Blt(nullptr, nullptr, nullptr, host::kBltColorFill | host::kBltWait, 0);
-  if (Hooks.drawProgressText)
-    Hooks.drawProgressText(detail::Sjis(utf8Text).c_str(), 4, State.screenHeight - 13);
+  DrawProgressText(detail::Sjis(utf8Text).c_str(), 4, State.screenHeight - 13);
   Present();
 }
 
@@ -99,12 +106,6 @@ int32_t SetFullScreenMode(int32_t w, int32_t h, bool* scaledTried, int32_t* sw, 
   return r;
 }
 
-void ScreenSizeHook(int32_t* w, int32_t* h) {
-  if (w) *w = State.screenWidth;
-  if (h) *h = State.screenHeight;
-}
-
-int32_t ColorDepthHook() { return State.colorDepth; }
 
 }  // namespace
 
@@ -293,23 +294,23 @@ int32_t Screen() {
   const auto [ox, oy] = display.ClientOrigin();
   State.displayRect = {ox, oy, ox + State.displayWidth, oy + State.displayHeight};
 
-  // The system services read the screen's size and depth from here.
-  if (!kaSystem::detail::hooks.screenSize) kaSystem::detail::hooks.screenSize = ScreenSizeHook;
-  if (!kaSystem::detail::hooks.windowColorDepth) kaSystem::detail::hooks.windowColorDepth = ColorDepthHook;
+  // The system services read the screen's depth from here on.
+  State.ready = 1;
 
   // 20, 21.
-  if (Hooks.init3D) Hooks.init3D();
-  if (Hooks.initTextRenderer) Hooks.initTextRenderer();
+  ka4D::Init();
+  InitTextRenderer();
 
   // 22. Progress steps.
   DrawProgress("Initializing... Sound");
-  if (Hooks.initSound) Hooks.initSound();
+  kaSound::InitSound();
+  kaSound::ResetObjectTable();
   DrawProgress("Initializing... Music");
-  if (Hooks.resetMidi) Hooks.resetMidi();
+  kaSound::ResetMidiState();
   DrawProgress("Initializing... CD");
-  if (Hooks.resetCd) Hooks.resetCd();
+  kaSound::ResetCdState();
   DrawProgress("Initializing... System");
-  if (Hooks.initSystem) Hooks.initSystem();
+  kaSystem::Init();
   DrawProgress("Initializing... Joystick");
   kaSystem::InitJoysticks();
   DrawProgress("Initializing... OK");
@@ -319,7 +320,7 @@ int32_t Screen() {
   Log("DirectDraw ");
   Log(State.hardwareDevice ? "HAL\n" : "HEL\n");
   Log("Direct3D ");
-  Log("%s\n", Hooks.direct3DName ? Hooks.direct3DName() : "HEL");
+  Log("%s\n", ka4D::DeviceName());
   Log("\n……　初期化完了　……\n\n");
   return 1;
 }
@@ -328,8 +329,8 @@ void RestoreSurfaces() {
   host::Display& display = host::Display::Get();
   if (display.Primary()) display.Primary()->Restore();
   if (g_back && g_back->IsLost()) g_back->Restore();
-  if (Hooks.restoreZBuffer) Hooks.restoreZBuffer();
-  if (Hooks.recreateVertexBuffers) Hooks.recreateVertexBuffers();
+  ka4D::RestoreZBuffer();
+  ka4D::RecreateVertexBuffers();
   for (int i = 0; i < kFirstFreeSlot; ++i) {
     host::Surface* s = DrawObjectTable[i].surface.get();
     if (s && s->IsLost()) s->Restore();
@@ -354,14 +355,15 @@ int32_t End() {
   if (State.ended) return 1;
   // Marked first, so a shut-down step that ends the screen again returns at once.
   State.ended = 1;
-  if (Hooks.shutdownEngine) Hooks.shutdownEngine();
-  if (Hooks.releaseAllObjects3D) Hooks.releaseAllObjects3D();
-  if (Hooks.releaseInput) Hooks.releaseInput();
+  ShutdownEngine();
+  ka4D::ReleaseForScreenEnd();
+  kaSystem::Release();
   kaSystem::UnclipCursor();
-  if (Hooks.freeFontDescription) Hooks.freeFontDescription();
-  if (Hooks.releaseSound) Hooks.releaseSound();
+  FreeFontDescription();
+  // The engine's end is the process's end (End works once).
+  kaSound::ReleaseSound(true);
   DestroyAllObjects();
-  if (WindowCloseState == 0 && Hooks.postCloseToWindow) Hooks.postCloseToWindow();
+  if (WindowCloseState == 0 && MainWindow) host::PostMessage(MainWindow, host::WM_CLOSE, 0, 0);
   WindowCloseState = 2;
   Log("\n……　プログラム終了　……\n");
   return 1;
@@ -378,6 +380,10 @@ void SetClip(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 
 namespace test {
 void ResetScreen() {
+  // What start-up brought up besides the display.
+  kaSystem::Release();
+  kaSound::ReleaseSound();
+  FreeFontDescription();
   for (DrawObject& o : DrawObjectTable) o = DrawObject{};
   PictureWidth.fill(0);
   PictureHeight.fill(0);
@@ -388,13 +394,10 @@ void ResetScreen() {
   PixelDecode16.clear();
   DivideBy3Table.clear();
   NoiseTable.clear();
-  Hooks = {};
   LoadColorKey = 0;
   LoadKeyFromCorner = 0;
   Textures = {};
   ResetPresent();
-  if (kaSystem::detail::hooks.screenSize == ScreenSizeHook) kaSystem::detail::hooks.screenSize = nullptr;
-  if (kaSystem::detail::hooks.windowColorDepth == ColorDepthHook) kaSystem::detail::hooks.windowColorDepth = nullptr;
 }
 }  // namespace test
 

@@ -33,6 +33,7 @@ struct ScreenState {
   int32_t clipRect[4] = {0, 0, 0, 0};  // left, top, right, bottom (exclusive)
   int32_t ended = 0;
   int32_t started = 0;              // the display object exists
+  int32_t ready = 0;                // start-up got as far as the system services
 };
 extern ScreenState State;
 
@@ -63,37 +64,18 @@ host::Surface* BackBuffer();
 // The back buffer's pixel format (objects are made in it).
 host::PixelFormat ScreenFormat();
 
-// The services that start-up and shut-down call in other parts of the
-// platform layer. An empty entry means the service is not there: the step is
-// skipped, nothing pretends it succeeded.
-struct ScreenHooks {
-  int32_t (*init3D)() = nullptr;                       // ka4D::Init
-  void (*initTextRenderer)() = nullptr;                // font list
-  void (*freeFontDescription)() = nullptr;
-  // Draws one progress line on the back buffer (progress font, 0x404040).
-  void (*drawProgressText)(const char* textSjis, int32_t x, int32_t y) = nullptr;
-  int32_t (*initSound)() = nullptr;                    // also frees every sound object slot
-  void (*resetMidi)() = nullptr;
-  void (*resetCd)() = nullptr;
-  int32_t (*initSystem)() = nullptr;                   // kaSystem::Init
-  // Direct3D description for the final report ("TnL HAL", "HAL", ...); null: "HEL".
-  const char* (*direct3DName)() = nullptr;
-  // Surface restore of the 3D layer: Z buffer, vertex buffers.
-  void (*restoreZBuffer)() = nullptr;
-  void (*recreateVertexBuffers)() = nullptr;
-  // Shut-down steps.
-  void (*shutdownEngine)() = nullptr;
-  void (*releaseAllObjects3D)() = nullptr;
-  void (*releaseInput)() = nullptr;
-  void (*releaseSound)() = nullptr;
-  void (*postCloseToWindow)() = nullptr;
-  void (*minimizeWindow)() = nullptr;                  // in full screen, at the end
-};
-extern ScreenHooks Hooks;
 
-// Brings up the platform layer; 1 on success, 0 after a reported failure.
+// Brings up the platform layer: the display, the back buffer and the reserved
+// objects, then the 3D layer, the text renderer, sound, MIDI, CD, input and
+// the joysticks, with a progress line for each; 1 on success, 0 after a
+// reported failure.
 int32_t Screen();
+// After a surface loss: the display's surfaces, the 3D layer's Z buffer and
+// vertex buffers, and every named picture reloaded.
 void RestoreSurfaces();
+// Shuts down once: the engine, the 3D objects and device, input, the cursor
+// clip, the fonts, sound and every picture; posts WM_CLOSE to the main window
+// unless the window procedure started the end; minimises it in full screen.
 int32_t End();
 void SetDepth32();
 void SetClip(int32_t left, int32_t top, int32_t right, int32_t bottom);
@@ -107,7 +89,8 @@ float SystemMB();
 }  // namespace detail
 
 namespace test {
-// Back to the state before Screen: objects, display, tables, flags.
+// Back to the state before Screen: input, sound and the fonts released,
+// objects, display, tables, flags.
 void ResetScreen();
 }  // namespace test
 

@@ -32,50 +32,19 @@ constexpr uint32_t kWaitNotArmed = 999999999u;
 constexpr int kWaitSlots = 11;
 extern uint32_t waitSlots[kWaitSlots];
 
-// Connections to the window, display and input layers, which own the state
-// these services read or change. Unset hooks mean "no window yet".
-namespace detail {
-struct Hooks {
-  // True while the runtime runs in a window (not full screen).
-  bool (*isWindowed)() = nullptr;
-  // The game screen's size (screenWidth, screenHeight).
-  void (*screenSize)(int32_t* width, int32_t* height) = nullptr;
-  // The client area's screen position.
-  void (*clientOrigin)(int32_t* x, int32_t* y) = nullptr;
-  // Confines the system cursor to `rect` (screen coordinates); nullptr frees it.
-  void (*clipCursor)(const ClipRect* rect) = nullptr;
-  // Places the system cursor at a screen position.
-  void (*setCursorPos)(int32_t x, int32_t y) = nullptr;
-  // The window's colour depth, when the display knows better than the desktop.
-  int32_t (*windowColorDepth)() = nullptr;
-  // Switches to full screen (CheckColorDepth); the runtime restarts itself
-  // in full screen, as a display-mode change needs.
-  void (*switchToFullScreen)() = nullptr;
-  // Ends the runtime (kaDraw::End).
-  void (*endRuntime)() = nullptr;
-  // The cursor was placed at a client position; with the mouse enabled the
-  // input layer takes it as mouseX, mouseY and sets cursorMoved.
-  void (*cursorPlaced)(int32_t clientX, int32_t clientY) = nullptr;
-  // Input switches owned by the input layer.
-  void (*setInputDeviceMask)(int16_t mask) = nullptr;
-  void (*setSystemKeyMode)(int32_t mode) = nullptr;
-  // The runtime's copies of its executable path and command line.
-  const char* (*startupExePath)() = nullptr;
-  const char* (*startupCommandLine)() = nullptr;
-};
-extern Hooks hooks;
-}  // namespace detail
 
 // The folder of the running executable (host path, file-system encoding)
 // ending in '/': pass it as the base to host::ResolvePath. With flag 1 and a
 // non-empty saveFolderBase: saveFolderBase + '/' + the executable folder's
 // own name + '/'. The returned text stays valid until the next call.
 const char* GetBasePath(int flag);
-// Confines the cursor to the screen (full screen) or the client area (window).
+// Confines the cursor to the screen (full screen) or the client area (window,
+// at the window procedure's ClientOriginX, ClientOriginY).
 void ClipCursorToWindow();
 // The desktop resolution.
 void GetScreenSize(int32_t* width, int32_t* height);
-// Bits per pixel of the window's device context.
+// Bits per pixel of the window's device context: the screen's depth once the
+// screen has started, the desktop's before.
 int32_t GetColorDepth();
 
 // Small services without callers in the runtime.
@@ -86,7 +55,9 @@ int32_t GetOSVersion();
 // file cannot be read).
 void ReadPathFile(const char* nameSjis);
 // Warns when a window's desktop has fewer bits than `requiredDepth` (8, 16,
-// 24 or 32) and offers full screen; 1 to go on, 0 when the runtime was ended.
+// 24 or 32) and offers full screen: yes restarts the runtime in full screen
+// (WindowServices.relaunch), no ends it (WindowServices.endRun); 1 to go on,
+// 0 when the runtime was ended.
 int32_t CheckColorDepth(const char* settingsNameSjis, int32_t requiredDepth);
 int32_t AskYesNo(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -109,10 +80,13 @@ uint64_t GetFreeMemory();
 // Free bytes of the file system holding the executable (drive letters do not
 // exist here; every letter names that one).
 uint64_t GetFreeDisk(char driveLetter);
+// Places the system cursor at a client position; with the mouse enabled the
+// input layer takes it as mouseX, mouseY and sets cursorMoved.
 void SetCursorToClient(int32_t x, int32_t y);
 void ClipCursorTo(const ClipRect& rect);
 void UnclipCursor();
 int32_t IsCursorConfined();
+// 1 while the runtime runs in a window (FullScreenActive 0).
 int32_t IsWindowed();
 void SetInputDeviceMask(int16_t mask);
 void SetKeyCapture(int32_t on);
@@ -127,6 +101,7 @@ int32_t WatchedMessageCount();
 constexpr int32_t kKeyUp = 0xFF00, kKeyPressed = 0xFF01, kKeyReleased = 0xFF02, kKeyHeld = 0xFF03;
 float KeyStateFromInput(uint16_t currentCode, int32_t currentValue, float currentAge, uint16_t code,
                         int32_t* state);
+// The runtime's ProgramPath and CommandLine.
 const char* GetStartupExePath();
 const char* GetStartupCommandLine();
 void DisableIME();

@@ -10,11 +10,11 @@
 #include "host/core/sjis.h"
 #include "host/video/display.h"
 #include "host/window/window.h"
+#include "runtime/core/window_proc.h"
+#include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
 
 namespace kaSystem {
-
-using detail::hooks;
 
 namespace {
 
@@ -52,7 +52,7 @@ void GetScreenSize(int32_t* width, int32_t* height) {
 }
 
 int32_t GetColorDepth() {
-  if (hooks.windowColorDepth) return hooks.windowColorDepth();
+  if (kaDraw::State.ready) return kaDraw::State.colorDepth;
   return host::GetDesktopMode().bitsPerPixel;
 }
 
@@ -89,10 +89,11 @@ int32_t CheckColorDepth(const char* settingsNameSjis, int32_t requiredDepth) {
   static const std::string switchQuestion = host::Utf8ToSjis("フルスクリーンに切り換えますか？");
   if (AskYesNo("%s", star ? resetQuestion.c_str() : switchQuestion.c_str())) {
     if (!star) WriteValueFileOne(name.c_str());
-    if (hooks.switchToFullScreen) hooks.switchToFullScreen();
+    // The display mode changes only through a restart.
+    WindowServices.relaunch(1, 0);
     return 1;
   }
-  if (hooks.endRuntime) hooks.endRuntime();
+  WindowServices.endRun();
   return 0;
 }
 

@@ -2,6 +2,12 @@
 // input switches, key capture and message counting the scripts use.
 #include "runtime/platform/system.h"
 
+#include "host/window/window.h"
+#include "runtime/core/runtime_globals.h"
+#include "runtime/core/window_proc.h"
+#include "runtime/platform/input.h"
+#include "runtime/platform/screen.h"
+
 namespace kaSystem {
 
 ClipRect cursorClipRect;
@@ -9,59 +15,57 @@ int32_t cursorConfined = 0;
 int32_t keyCapture = 0;
 int32_t lastKey = 0;
 
-namespace detail {
-Hooks hooks;
+namespace {
+
+void ClipSystemCursor(const ClipRect* r) {
+  if (!r) return host::ClipCursor(nullptr);
+  const host::WindowRect w{r->left, r->top, r->right, r->bottom};
+  host::ClipCursor(&w);
 }
-using detail::hooks;
+
+}  // namespace
 
 void ClipCursorToWindow() {
-  int32_t w = 0, h = 0;
-  if (hooks.screenSize) hooks.screenSize(&w, &h);
+  const int32_t w = kaDraw::State.screenWidth, h = kaDraw::State.screenHeight;
   ClipRect rect{0, 0, w, h};
-  if (hooks.isWindowed && hooks.isWindowed()) {
-    int32_t ox = 0, oy = 0;
-    if (hooks.clientOrigin) hooks.clientOrigin(&ox, &oy);
-    rect = {ox, oy, ox + w, oy + h};
-  }
-  if (hooks.clipCursor) hooks.clipCursor(&rect);
+  if (IsWindowed()) rect = {ClientOriginX, ClientOriginY, ClientOriginX + w, ClientOriginY + h};
+  ClipSystemCursor(&rect);
   cursorClipRect = rect;
   cursorConfined = 1;
 }
 
 void SetCursorToClient(int32_t x, int32_t y) {
-  int32_t ox = 0, oy = 0;
-  if (hooks.clientOrigin) hooks.clientOrigin(&ox, &oy);
-  if (hooks.setCursorPos) hooks.setCursorPos(ox + x, oy + y);
-  if (hooks.cursorPlaced) hooks.cursorPlaced(x, y);
+  host::SetCursorPos(ClientOriginX + x, ClientOriginY + y);
+  if (InputDeviceMask & kMaskMouse) {
+    mouseX = x;
+    mouseY = y;
+    cursorMoved = 1;
+  }
 }
 
 void ClipCursorTo(const ClipRect& rect) {
-  if (hooks.clipCursor) hooks.clipCursor(&rect);
+  ClipSystemCursor(&rect);
   cursorClipRect = rect;
   cursorConfined = 1;
 }
 
 void UnclipCursor() {
-  if (hooks.clipCursor) hooks.clipCursor(nullptr);
+  ClipSystemCursor(nullptr);
   cursorConfined = 0;
 }
 
 int32_t IsCursorConfined() { return cursorConfined; }
 
-int32_t IsWindowed() { return hooks.isWindowed && hooks.isWindowed() ? 1 : 0; }
+int32_t IsWindowed() { return FullScreenActive == 0 ? 1 : 0; }
 
-void SetInputDeviceMask(int16_t mask) {
-  if (hooks.setInputDeviceMask) hooks.setInputDeviceMask(mask);
-}
+void SetInputDeviceMask(int16_t mask) { InputDeviceMask = mask; }
 
 void SetKeyCapture(int32_t on) {
   keyCapture = on ? 1 : 0;
   if (!on) lastKey = 0;
 }
 
-void EnableSystemKeys() {
-  if (hooks.setSystemKeyMode) hooks.setSystemKeyMode(1);
-}
+void EnableSystemKeys() { SystemKeyMode = 1; }
 
 namespace {
 uint32_t gWatchedMessage = 0;
@@ -96,11 +100,9 @@ float KeyStateFromInput(uint16_t currentCode, int32_t currentValue, float curren
   return currentAge;
 }
 
-const char* GetStartupExePath() { return hooks.startupExePath ? hooks.startupExePath() : ""; }
+const char* GetStartupExePath() { return ProgramPath.c_str(); }
 
-const char* GetStartupCommandLine() {
-  return hooks.startupCommandLine ? hooks.startupCommandLine() : "";
-}
+const char* GetStartupCommandLine() { return CommandLine.c_str(); }
 
 // The runtime never starts text input, so the input method stays off.
 void DisableIME() {}

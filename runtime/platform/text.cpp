@@ -510,12 +510,6 @@ int32_t RevealTextCells(float interval, float frameDelta) {
   return 0;
 }
 
-void InstallTextRenderer() {
-  Hooks.initTextRenderer = &InitTextRenderer;
-  Hooks.freeFontDescription = &FreeFontDescription;
-  Hooks.drawProgressText = &DrawProgressText;
-}
-
 namespace test {
 void ResetTextRenderer() {
   FreeFontDescription();

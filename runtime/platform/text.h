@@ -97,9 +97,6 @@ void DrawProgressText(const char* textSjis, int32_t x, int32_t y);
 // dark blue (COLORREF 0x800000); those become the renderer's colours.
 void DrawStatusLine(int32_t x, int32_t y, const char* textSjis);
 
-// Puts the renderer into the screen's start-up and shut-down hooks.
-void InstallTextRenderer();
-
 namespace test {
 // Closes any bracket and empties the face table and the description.
 void ResetTextRenderer();

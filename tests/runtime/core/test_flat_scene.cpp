@@ -22,7 +22,6 @@ class FlatScene : public velk_test::D3dFixture {
   void SetUp() override {
     D3dFixture::SetUp();
     ResetRuntime();
-    InstallDirect3D();
     ASSERT_EQ(Start(64, 48, 32), 1);
     Use3D = 1;
     texture_ = kaDraw::CreateObject(8, 8, 3);

@@ -31,6 +31,8 @@ class ParticleScene : public velk_test::ScreenFixture {
       kaDraw::test::ResetScreen();  // a test may start several scenes
       host::test::ResetDisplay();
       ASSERT_EQ(Start(kW, kH, depth), 1);
+      // Start-up's last progress line is still on the back buffer.
+      kaDraw::BackBuffer()->Blt(nullptr, nullptr, nullptr, host::kBltColorFill | host::kBltWait, 0);
       Use32BitColor = depth == 32 ? 1 : 0;
     }
     GameWidth = kW;

@@ -1,5 +1,5 @@
-// A headless screen with the 3D layer installed and the device's capability
-// profile under the test's control.
+// A headless screen with the 3D layer and the device's capability profile
+// under the test's control.
 #pragma once
 
 #include "host/d3d/device.h"
@@ -17,17 +17,11 @@ class D3dFixture : public ScreenFixture {
     ScreenFixture::SetUp();
     ka4D::test::Reset();
     host::test::ResetD3DProfile();
-    ka4D::InstallScreenHooks();
   }
   void TearDown() override {
     ka4D::test::Reset();
     ka4D::test::SetVertexBufferCreationFails(false);
     host::test::ResetD3DProfile();
-    kaDraw::Hooks.init3D = nullptr;
-    kaDraw::Hooks.direct3DName = nullptr;
-    kaDraw::Hooks.restoreZBuffer = nullptr;
-    kaDraw::Hooks.recreateVertexBuffers = nullptr;
-    kaDraw::Hooks.releaseAllObjects3D = nullptr;
     ScreenFixture::TearDown();
   }
 
@@ -44,12 +38,10 @@ class D3dFixture : public ScreenFixture {
     p.devices = std::move(devices);
     host::test::SetD3DProfile(p);
   }
-  // A fresh screen and 3D layer for the next Start (the screen's reset
-  // forgets its hooks).
+  // A fresh screen and 3D layer for the next Start.
   void Restart() {
     ka4D::test::Reset();
     kaDraw::test::ResetScreen();
-    ka4D::InstallScreenHooks();
     ClearReport();
     BoxTexts();
   }

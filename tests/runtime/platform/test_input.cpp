@@ -11,6 +11,8 @@
 
 #include "host/core/clock.h"
 #include "host/window/window.h"
+#include "runtime/core/runtime_globals.h"
+#include "runtime/core/window_proc.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
 #include "tests/support/fixtures.h"
@@ -21,11 +23,12 @@ using namespace kaSystem;
 
 namespace {
 
-int32_t gWindowActive = 1;
-uint32_t gTickTime = 0;
-bool gWindowed = false;
-int32_t gOriginX = 0, gOriginY = 0;
-std::vector<int32_t> gMusicCalls;
+// The runtime's state that input reads and writes.
+int32_t& gWindowActive = ::WindowActive;
+uint32_t& gTickTime = ::TickTime;
+int32_t& gOriginX = ::ClientOriginX;
+int32_t& gOriginY = ::ClientOriginY;
+void SetWindowed(bool windowed) { ::FullScreenActive = windowed ? 0 : 1; }
 
 class InputTest : public ::testing::Test {
  protected:
@@ -35,22 +38,10 @@ class InputTest : public ::testing::Test {
     cwd_.emplace(folder_->path());
     gWindowActive = 1;
     gTickTime = 1000;
-    gWindowed = false;
+    SetWindowed(false);
     gOriginX = gOriginY = 0;
-    gMusicCalls.clear();
-    detail::inputHooks.windowActive = &gWindowActive;
-    detail::inputHooks.tickTime = &gTickTime;
-    detail::inputHooks.activationMusic = [](int32_t a) { gMusicCalls.push_back(a); };
-    kaSystem::detail::hooks.isWindowed = [] { return gWindowed; };
-    kaSystem::detail::hooks.clientOrigin = [](int32_t* x, int32_t* y) {
-      *x = gOriginX;
-      *y = gOriginY;
-    };
-    kaSystem::detail::hooks.screenSize = [](int32_t* w, int32_t* h) {
-      *w = 640;
-      *h = 480;
-    };
-    InstallInputHooks();
+    kaDraw::State.screenWidth = 640;
+    kaDraw::State.screenHeight = 480;
     host::SetInputForeground(true);
     host::test::UseVirtualClock(900);
     mouseX = mouseY = 0;
@@ -60,10 +51,11 @@ class InputTest : public ::testing::Test {
     Release();
     t::DetachJoysticks();
     host::test::UseRealClock();
-    kaSystem::detail::hooks = {};
-    detail::inputHooks = {};
-    kaDraw::Hooks.initSystem = nullptr;
-    kaDraw::Hooks.releaseInput = nullptr;
+    ::FullScreenActive = 0;
+    gWindowActive = 1;
+    gTickTime = 0;
+    gOriginX = gOriginY = 0;
+    kaDraw::State = kaDraw::ScreenState{};
     cwd_.reset();
     folder_.reset();
   }
@@ -206,7 +198,7 @@ TEST_F(InputTest, FullScreenMouseDoublesLargeMovesAndStaysInTheClip) {
 }
 
 TEST_F(InputTest, WindowedMouseRecordsCarryTheCursorPosition) {
-  gWindowed = true;
+  SetWindowed(true);
   gOriginX = 100;
   gOriginY = 50;
   StartAndActivate();
@@ -223,7 +215,7 @@ TEST_F(InputTest, WindowedMouseRecordsCarryTheCursorPosition) {
 }
 
 TEST_F(InputTest, CursorRecordsFollowAReadCursorAndNeedRoom) {
-  gWindowed = true;
+  SetWindowed(true);
   gOriginX = 10;
   gOriginY = 20;
   StartAndActivate();
@@ -245,18 +237,17 @@ TEST_F(InputTest, CursorRecordsFollowAReadCursorAndNeedRoom) {
   for (int i = 0; i < inputCount; ++i) EXPECT_LT(InputQueue[i].code, 256);
 }
 
-TEST_F(InputTest, ActivationAcquiresReleasesAndPausesMusicOnChange) {
+TEST_F(InputTest, ActivationAcquiresAndReleases) {
   ASSERT_EQ(Init(), 1);
   OnActivate(0);
-  gMusicCalls.clear();
   OnActivate(1);
   OnActivate(1);
+  EXPECT_EQ(gWindowActive, 1);
   EXPECT_TRUE(Keyboard->Acquired());
   EXPECT_TRUE(Mouse->Acquired());
   OnActivate(0);
   EXPECT_EQ(gWindowActive, 0);
   EXPECT_FALSE(Keyboard->Acquired());
-  EXPECT_EQ(gMusicCalls, (std::vector<int32_t>{1, 0}));
 }
 
 TEST_F(InputTest, LostKeyboardIsAcquiredAgainWhileReading) {
@@ -292,15 +283,25 @@ TEST_F(InputTest, AssignButtonDrivesTheLogicalButtonsOfItsSet) {
   EXPECT_EQ(InputAssign[1][kAssignMasks + 2], (1 << 0) | (1 << 5));
 }
 
-TEST_F(InputTest, HooksConnectScreenAndSystemServices) {
-  EXPECT_EQ(kaDraw::Hooks.initSystem, &Init);
-  EXPECT_EQ(kaDraw::Hooks.releaseInput, &Release);
+TEST_F(InputTest, PlacingTheCursorMovesTheMouseOnlyWhileItIsEnabled) {
   StartAndActivate();
-  kaSystem::detail::hooks.cursorPlaced(33, 44);
+  SetWindowed(true);
+  gOriginX = 100;
+  gOriginY = 50;
+  kaSystem::SetInputDeviceMask(kMaskKeyboard);
+  EXPECT_EQ(InputDeviceMask, kMaskKeyboard);
+  kaSystem::SetCursorToClient(33, 44);
+  int32_t cx = 0, cy = 0;
+  host::GetCursorPos(&cx, &cy);
+  EXPECT_EQ(cx, 133);
+  EXPECT_EQ(cy, 94);
+  EXPECT_EQ(mouseX, 0);
+  EXPECT_EQ(cursorMoved, 0);
+  kaSystem::SetInputDeviceMask(kMaskKeyboard | kMaskMouse);
+  kaSystem::SetCursorToClient(33, 44);
   EXPECT_EQ(mouseX, 33);
+  EXPECT_EQ(mouseY, 44);
   EXPECT_EQ(cursorMoved, 1);
-  kaSystem::detail::hooks.setInputDeviceMask(1);
-  EXPECT_EQ(InputDeviceMask, 1);
 }
 
 TEST_F(InputTest, KeyEdgesAndKeyCapture) {

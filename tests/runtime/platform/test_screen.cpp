@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "host/window/window.h"
+#include "runtime/core/startup.h"
 #include "runtime/platform/system.h"
 #include "screen_fixture.h"
 #include "tests/support/pictures.h"
@@ -10,16 +12,31 @@ namespace {
 
 class Screen : public ScreenFixture {};
 
-int g_posted = 0;
-std::vector<std::string> g_steps;
+// The WM_CLOSE messages waiting for `window`, taken off the queue.
+int TakeCloseMessages(host::Window* window) {
+  int n = 0;
+  host::Msg m;
+  while (host::PeekMessage(&m, true))
+    if (m.window == window && m.message == host::WM_CLOSE) ++n;
+  return n;
+}
+
+// The rows of the back buffer holding a pixel that is not black.
+std::vector<int32_t> DrawnRows() {
+  std::vector<int32_t> rows;
+  host::Surface* back = kaDraw::BackBuffer();
+  for (int32_t y = 0; y < back->Height(); ++y)
+    for (int32_t x = 0; x < back->Width(); ++x)
+      if (back->GetRaw(x, y) & 0xFFFFFF) {
+        rows.push_back(y);
+        break;
+      }
+  return rows;
+}
 
 }  // namespace
 
 TEST_F(Screen, WindowedStartWritesTheLogInOrder) {
-  kaDraw::Hooks.drawProgressText = [](const char* text, int32_t x, int32_t y) {
-    g_steps.push_back(std::string(text) + "@" + std::to_string(x) + "," + std::to_string(y));
-  };
-  g_steps.clear();
   ASSERT_EQ(Start(320, 240, 32), 1);
   const std::string want =
       "Velk-Engine v2.8.5 Debug\n"
@@ -37,15 +54,26 @@ TEST_F(Screen, WindowedStartWritesTheLogInOrder) {
       "内部スプライト生成後のVRAM空き = 64.000 MB\n\n"
       "ハードウェアサポート = 拡大縮小\n"
       "ピクセル情報(R:G:B) = ff:ff:ff / ff0000:ff00:00ff\n\n"
+      // The 3D layer and input start in between.
+      "テクスチャーサイズの範囲 = 1,1 ～ 4096,4096\n"
+      "アルファブレンド = 通常 加算 減算 反転 明度 乗算\n"
+      "Ｚバッファ = 16ビット\n"
+      "アルファ付きテクスチャー = 32 ビット / ff000000:ff0000:ff00:00ff\n"
+      "ff000000,ff0000,ff00,00ff 00ff,00ff,00ff,00ff 0018,0010,0008,0000\n"
+      "3D初期化後のVRAM空き = 64.000 MB\n\n"
+      "キーボード = 136 キー\n"
+      "マウス = 3 軸 / 4 ボタン\n\n"
       "ビデオカード = 不明\n"
       "DirectDraw HEL\n"
       "Direct3D HEL\n"
       "\n……　初期化完了　……\n\n";
   EXPECT_EQ(Report(), want);
-  ASSERT_EQ(g_steps.size(), 6u);
-  EXPECT_EQ(g_steps.front(), "Initializing... Sound@4,227");
-  EXPECT_EQ(g_steps.back(), "Initializing... OK@4,227");
+  // Six progress lines, each shown alone on a cleared screen 13 rows above
+  // its bottom: the last one is still there.
   EXPECT_EQ(host::test::PresentCount(), 6);
+  const std::vector<int32_t> rows = DrawnRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_GE(rows.front(), 227);
   // Reserved objects and the free slots.
   for (int i = 0; i < 4; ++i) {
     const auto& o = kaDraw::DrawObjectTable[i];
@@ -59,12 +87,8 @@ TEST_F(Screen, WindowedStartWritesTheLogInOrder) {
   EXPECT_FALSE(kaDraw::DrawObjectTable[4].surface);
   EXPECT_EQ(kaDraw::State.clipRect[2], 320);
   EXPECT_EQ(kaDraw::State.sourceRect.right, 320);
-  // The system services see the screen.
-  int32_t sw = 0, sh = 0;
-  ASSERT_TRUE(kaSystem::detail::hooks.screenSize);
-  kaSystem::detail::hooks.screenSize(&sw, &sh);
-  EXPECT_EQ(sw, 320);
-  EXPECT_EQ(sh, 240);
+  // The system services see the screen's depth, not the desktop's.
+  host::test::SetDesktopMode({1920, 1200, 16});
   EXPECT_EQ(kaSystem::GetColorDepth(), 32);
 }
 
@@ -168,19 +192,14 @@ TEST_F(Screen, ThirtyTwoBitDesktopBuildsNoSixteenBitTables) {
 }
 
 TEST_F(Screen, EndRunsOnceAndPostsCloseOnlyFromStateZero) {
+  host::test::ResetMessageState();
+  MainWindow = host::CreateAppWindow(host::WindowDesc{});
+  ASSERT_NE(MainWindow, nullptr);
+  TakeCloseMessages(MainWindow);
   ASSERT_EQ(Start(64, 48, 32), 1);
-  g_posted = 0;
-  kaDraw::Hooks.postCloseToWindow = [] { ++g_posted; };
-  static int shutdowns;
-  shutdowns = 0;
-  kaDraw::Hooks.shutdownEngine = [] {
-    ++shutdowns;
-    kaDraw::End();  // a shut-down that ends the screen again must not loop
-  };
   EXPECT_EQ(kaDraw::End(), 1);
   EXPECT_EQ(kaDraw::End(), 1);
-  EXPECT_EQ(shutdowns, 1);
-  EXPECT_EQ(g_posted, 1);
+  EXPECT_EQ(TakeCloseMessages(MainWindow), 1);
   EXPECT_EQ(kaDraw::WindowCloseState, 2);
   EXPECT_FALSE(kaDraw::DrawObjectTable[0].surface);
   EXPECT_EQ(kaDraw::BackBuffer(), nullptr);
@@ -189,17 +208,18 @@ TEST_F(Screen, EndRunsOnceAndPostsCloseOnlyFromStateZero) {
   const std::string tail = "\n……　プログラム終了　……\n";
   ASSERT_GE(log.size(), tail.size());
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+  EXPECT_EQ(log.find(tail), log.size() - tail.size());  // the second End did nothing
 
   // Started by the window procedure (state 1): no second WM_CLOSE.
   kaDraw::test::ResetScreen();
   host::test::ResetDisplay();
   ASSERT_EQ(Start(64, 48, 32), 1);
-  g_posted = 0;
-  kaDraw::Hooks.postCloseToWindow = [] { ++g_posted; };
   kaDraw::WindowCloseState = 1;
   EXPECT_EQ(kaDraw::End(), 1);
-  EXPECT_EQ(g_posted, 0);
+  EXPECT_EQ(TakeCloseMessages(MainWindow), 0);
   EXPECT_EQ(kaDraw::WindowCloseState, 2);
+  host::DestroyWindow(MainWindow);
+  MainWindow = nullptr;
 }
 
 TEST_F(Screen, SurfaceLossReloadsNamedPicturesWithTheirKey) {

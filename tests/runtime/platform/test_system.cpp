@@ -14,7 +14,10 @@
 #include "host/input/devices.h"
 #include "host/video/display.h"
 #include "host/window/window.h"
+#include "runtime/core/runtime_globals.h"
+#include "runtime/core/window_proc.h"
 #include "runtime/platform/report.h"
+#include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
 #include "tests/host/core/temp_folder.h"
 #include "tests/support/kill_during_write.h"
@@ -26,50 +29,52 @@ using velktest::TempFolder;
 
 std::string Sjis(const char* utf8) { return host::Utf8ToSjis(utf8); }
 
-// What the window and display layers would report, for the hooks.
-struct FakeDisplay {
-  bool windowed = false;
-  int32_t width = 640, height = 480;
-  int32_t originX = 0, originY = 0;
-  std::vector<kaSystem::ClipRect> clips;
-  int unclips = 0;
-  int32_t cursorX = -1, cursorY = -1;
+// The restart and the end that the colour-depth check asks for.
+struct Requests {
   int switchedToFullScreen = 0, ended = 0;
 };
-FakeDisplay* gDisplay = nullptr;
+Requests* gRequests = nullptr;
 
 class SystemServices : public testing::Test {
  protected:
   void SetUp() override {
-    gDisplay = &display_;
-    auto& h = kaSystem::detail::hooks;
-    h = {};
-    h.isWindowed = [] { return gDisplay->windowed; };
-    h.screenSize = [](int32_t* w, int32_t* hgt) { *w = gDisplay->width, *hgt = gDisplay->height; };
-    h.clientOrigin = [](int32_t* x, int32_t* y) { *x = gDisplay->originX, *y = gDisplay->originY; };
-    h.clipCursor = [](const kaSystem::ClipRect* r) {
-      if (r) gDisplay->clips.push_back(*r);
-      else ++gDisplay->unclips;
+    gRequests = &requests_;
+    // A full screen of 640 x 480 until a test says otherwise.
+    SetWindowed(false);
+    kaDraw::State.screenWidth = 640;
+    kaDraw::State.screenHeight = 480;
+    WindowServices.relaunch = [](int32_t mode, int32_t color) {
+      EXPECT_EQ(mode, 1);
+      EXPECT_EQ(color, 0);
+      ++gRequests->switchedToFullScreen;
     };
-    h.setCursorPos = [](int32_t x, int32_t y) { gDisplay->cursorX = x, gDisplay->cursorY = y; };
-    h.switchToFullScreen = [] { ++gDisplay->switchedToFullScreen; };
-    h.endRuntime = [] { ++gDisplay->ended; };
+    WindowServices.endRun = [] { ++gRequests->ended; };
     host::test::CaptureMessageBoxes(true);
     kaSystem::saveFolderBase.clear();
     kaSystem::cursorConfined = 0;
     ReportReset();
   }
   void TearDown() override {
-    kaSystem::detail::hooks = {};
+    WindowServices = WindowProcOps{};
+    kaDraw::State = kaDraw::ScreenState{};
+    FullScreenActive = 0;
+    ClientOriginX = ClientOriginY = 0;
+    host::ClipCursor(nullptr);
     kaSystem::saveFolderBase.clear();
     host::test::CaptureMessageBoxes(false);
     host::test::UseRealClock();
     host::test::ClearDesktopMode();
-    gDisplay = nullptr;
+    gRequests = nullptr;
+  }
+  static void SetWindowed(bool windowed) { FullScreenActive = windowed ? 0 : 1; }
+  static std::vector<int32_t> SystemClip() {
+    host::WindowRect r{};
+    if (!host::CursorClipped(&r)) return {};
+    return {r.left, r.top, r.right, r.bottom};
   }
 
   TempFolder dir_{true};  // the log goes here
-  FakeDisplay display_;
+  Requests requests_;
 };
 
 TEST_F(SystemServices, BasePathIsTheExecutableFolderUnlessASaveFolderIsSet) {
@@ -97,27 +102,26 @@ TEST_F(SystemServices, ReadPathFileTakesTheFirstLine) {
 
 TEST_F(SystemServices, ClipCursorToWindow) {
   kaSystem::ClipCursorToWindow();  // full screen 640 x 480
-  ASSERT_EQ(display_.clips.size(), 1u);
-  EXPECT_EQ(display_.clips[0].left, 0);
-  EXPECT_EQ(display_.clips[0].top, 0);
-  EXPECT_EQ(display_.clips[0].right, 640);
-  EXPECT_EQ(display_.clips[0].bottom, 480);
+  EXPECT_EQ(SystemClip(), std::vector<int32_t>({0, 0, 640, 480}));
   EXPECT_EQ(kaSystem::cursorConfined, 1);
   EXPECT_EQ(kaSystem::cursorClipRect.right, 640);
 
-  display_.windowed = true;
-  display_.originX = 100, display_.originY = 50;
+  SetWindowed(true);
+  ClientOriginX = 100, ClientOriginY = 50;
   kaSystem::ClipCursorToWindow();
   const kaSystem::ClipRect& r = kaSystem::cursorClipRect;
   EXPECT_EQ(std::vector<int32_t>({r.left, r.top, r.right, r.bottom}), std::vector<int32_t>({100, 50, 740, 530}));
+  EXPECT_EQ(SystemClip(), std::vector<int32_t>({100, 50, 740, 530}));
 
   kaSystem::UnclipCursor();
-  EXPECT_EQ(display_.unclips, 1);
+  EXPECT_EQ(SystemClip(), std::vector<int32_t>());
   EXPECT_EQ(kaSystem::IsCursorConfined(), 0);
 
   kaSystem::SetCursorToClient(10, 20);
-  EXPECT_EQ(display_.cursorX, 110);
-  EXPECT_EQ(display_.cursorY, 70);
+  int32_t cx = 0, cy = 0;
+  host::GetCursorPos(&cx, &cy);
+  EXPECT_EQ(cx, 110);
+  EXPECT_EQ(cy, 70);
 }
 
 TEST_F(SystemServices, DesktopSizeAndDepth) {
@@ -212,9 +216,9 @@ TEST_F(SystemServices, QuestionAndWarningBoxes) {
 
 TEST_F(SystemServices, CheckColorDepth) {
   host::test::SetDesktopMode({1024, 768, 16});
-  display_.windowed = false;
+  SetWindowed(false);
   EXPECT_EQ(kaSystem::CheckColorDepth("depth.txt", 32), 1);  // full screen: nothing asked
-  display_.windowed = true;
+  SetWindowed(true);
   EXPECT_EQ(kaSystem::CheckColorDepth("depth.txt", 16), 1);  // enough bits
   EXPECT_TRUE(host::test::TakeMessageBoxCalls().empty());
 
@@ -235,7 +239,7 @@ TEST_F(SystemServices, CheckColorDepth) {
             Sjis("　ウィンドウ状態で実行しようとしていますが、画面が65536色以下に設定されています。\n"
                  "正しく動作させるには、1677万色以上に設定するか、フルスクリーンで実行させて下さい。\r\n"));
   EXPECT_EQ(calls[1].textSjis, Sjis("フルスクリーンに切り換えますか？\r\n"));
-  EXPECT_EQ(display_.switchedToFullScreen, 1);
+  EXPECT_EQ(requests_.switchedToFullScreen, 1);
   EXPECT_EQ(ReadAll(save / (own + "/depth.txt")), "1");
   EXPECT_EQ(kaSystem::ReadValueFile("DEPTH.TXT"), 1);
 
@@ -245,7 +249,7 @@ TEST_F(SystemServices, CheckColorDepth) {
   calls = host::test::TakeMessageBoxCalls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[1].textSjis, Sjis("フルスクリーンに設定し直しますか？\r\n"));
-  EXPECT_EQ(display_.ended, 1);
+  EXPECT_EQ(requests_.ended, 1);
 }
 
 TEST_F(SystemServices, ValueFilesStayInsideTheirFolder) {

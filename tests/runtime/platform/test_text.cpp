@@ -24,7 +24,6 @@ class TextRenderer : public ScreenFixture {
   void SetUp() override {
     ScreenFixture::SetUp();
     kaDraw::test::ResetTextRenderer();
-    kaDraw::InstallTextRenderer();
     ASSERT_EQ(Start(64, 48, 32), 1);
   }
   void TearDown() override {

@@ -32,7 +32,6 @@ class TextCommandScene : public CommandScene {
     CommandScene::SetUp();
     screen_.SetUp();
     kaDraw::test::ResetTextRenderer();
-    kaDraw::InstallTextRenderer();
     ASSERT_EQ(screen_.Start(w_, h_, 32), 1);
     GameWidth = w_;
     GameHeight = h_;
