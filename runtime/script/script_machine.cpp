@@ -1,5 +1,7 @@
 #include "runtime/script/script_machine.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -293,16 +295,372 @@ inline int32_t RunFast(uint64_t fast, int32_t command, const uint8_t* l, uint8_t
   }
 }
 
-// Runs one line through the command table (or reports a command number outside it).
-[[gnu::noinline]] void RunHandler(uint8_t* base, VariableGetter* getters, VariableSetter* setters, int32_t own,
-                                  const uint8_t* l) {
-  int32_t command = RdI32(l, 0);
-  if (command < 0 || command >= kCommandCount) {
-    std::string name = "命令" + std::to_string(command);
-    ReportScriptError(own, name.c_str(), "存在しない命令番号です。");
-    return;
+[[gnu::noinline, gnu::cold]] void ReportNoCommand(int32_t own, int32_t command) {
+  std::string name = "命令" + std::to_string(command);
+  ReportScriptError(own, name.c_str(), "存在しない命令番号です。");
+}
+
+// Runs line `line` (bytes `l`) through the command table, or reports a command number
+// outside it, with the step count and the line counter brought up to date around it.
+// Returns the line counter the loop goes on from (plus 1 already) or that the handler asked
+// for a called script, and the steps left.
+struct Handled {
+  int32_t next;
+  bool called;
+  int64_t budget;
+};
+static_assert(sizeof(Handled) == 16, "returned in two registers");
+[[gnu::noinline]] Handled RunHandler(LineLoop& loop, uint8_t* block, const uint8_t* l, int32_t line,
+                                     int64_t budget) {
+  ScriptStepCounter = static_cast<int32_t>(kStepLimit - 1 - budget);
+  WrI32(block, CR::LineCounter, line);
+  const int32_t command = RdI32(l, 0);
+  if (command < 0 || command >= kCommandCount) [[unlikely]]
+    ReportNoCommand(loop.own, command);
+  else
+    ScriptCommandTable[command](loop.base, loop.getters, loop.setters, loop.own, RdI32(l, 4), RdI32(l, 8),
+                                RdI32(l, 12), RdI32(l, 16));
+  // The handler may have counted steps or moved the counter.
+  budget = int64_t{kStepLimit - 1} - ScriptStepCounter;
+  if (loop.callRequested) return {0, true, budget};
+  return {static_cast<int32_t>(static_cast<uint32_t>(RdI32(block, CR::LineCounter)) + 1u), false, budget};
+}
+
+// ---- Decoded lines ----
+// A script's lines are decoded into ops with their variable fields, literals and jump
+// targets resolved, so the common lines run without looking anything up. An op is trusted
+// only after it has been compared with its line's stored bytes in the current epoch (lines
+// left to their handlers are read as stored every time and need no comparison); a new
+// epoch starts with every run, every script switch and after every handler (anything that
+// could write script data), so scripts that are rewritten or reloaded run as stored.
+
+enum OpKind : uint8_t { kOpUndecoded, kOpRaw, kOpEmpty, kOpEnd, kOpJump, kOpAddLit, kOpSubLit, kOpAddVar,
+                        kOpSubVar, kOpLoop, kOpKinds };
+
+struct Op {
+  uint32_t epoch;   // the epoch in which the op was last compared with its line; 0: none
+  uint8_t kind;     // OpKind
+  uint8_t command;  // its bit in the fast mask
+  uint16_t x;       // A's field in the own block
+  uint16_t y;       // AddVar/SubVar: B's field
+  uint16_t r;       // AddVar/SubVar: the result's field
+  int32_t k;        // AddLit/SubLit: the signed whole literal; Loop: the limit B
+  int32_t lo;       // AddLit/SubLit: lowest A whose value and result both stay within 2^24 ...
+  uint32_t span;    // ... and the width of that range
+  int32_t next;     // byte offset from the first op of the op that runs next
+  int32_t other;    // Loop: byte offset of the op after the last round
+};
+static_assert(sizeof(Op) == 32);
+
+struct DecodedScript {
+  // Decodes every line as "run it from its bytes": for a script whose lines the own
+  // event's fields overlap, so that a write can change a line already compared.
+  bool bytesOnly = false;
+  // One op per line and the op past the last line (never trusted: reaching it ends the run).
+  Op ops[kScriptLines + 1] = {};
+  // The bytes each op was decoded from.
+  uint8_t bytes[kScriptLines][kLineBytes] = {};
+};
+
+// Scripts by event index; two scripts sharing a slot only cost each other decoding.
+constexpr int32_t kDecodedSlots = 1024;
+std::unique_ptr<DecodedScript> DecodedScripts[kDecodedSlots];
+DecodedScript SelfWritingScript{true};
+uint32_t DecodeEpoch = 0;
+uint32_t DecodedForFields = 0;  // PlainFieldGeneration the ops were decoded with
+
+template <typename F>
+void EachDecodedScript(F f) {
+  for (auto& d : DecodedScripts)
+    if (d) f(*d);
+  f(SelfWritingScript);
+}
+
+[[gnu::noinline, gnu::cold]] uint32_t RestartEpochs() {
+  // After 2^32 epochs the counter starts again, with no op trusted.
+  EachDecodedScript([](DecodedScript& d) {
+    for (Op& op : d.ops) op.epoch = 0;
+  });
+  return DecodeEpoch = 1;
+}
+
+inline uint32_t NewEpoch() {
+  if (++DecodeEpoch == 0) [[unlikely]] return RestartEpochs();
+  return DecodeEpoch;
+}
+
+// The 20 bytes of a line at `a` and `b` are the same (without a library call).
+inline bool SameLine(const uint8_t* a, const uint8_t* b) {
+  static_assert(kLineBytes == 20);
+  uint64_t a0, a1, b0, b1;
+  uint32_t a2, b2;
+  std::memcpy(&a0, a, 8);
+  std::memcpy(&a1, a + 8, 8);
+  std::memcpy(&a2, a + 16, 4);
+  std::memcpy(&b0, b, 8);
+  std::memcpy(&b1, b + 8, 8);
+  std::memcpy(&b2, b + 16, 4);
+  return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
+}
+
+DecodedScript& DecodedFor(int32_t scriptEvent, const uint8_t* lines, const uint8_t* block) {
+  if (DecodedForFields != PlainFieldGeneration) {
+    // The plain fields were filled again: decode everything anew.
+    EachDecodedScript([](DecodedScript& d) {
+      for (Op& op : d.ops) op = Op{};
+    });
+    DecodedForFields = PlainFieldGeneration;
   }
-  ScriptCommandTable[command](base, getters, setters, own, RdI32(l, 4), RdI32(l, 8), RdI32(l, 12), RdI32(l, 16));
+  const auto at = [](const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); };
+  if (at(block) < at(lines) + kScriptLines * kLineBytes && at(lines) < at(block) + kBlockBytes)
+    return SelfWritingScript;
+  auto& d = DecodedScripts[static_cast<uint32_t>(scriptEvent) % kDecodedSlots];
+  if (!d) d = std::make_unique<DecodedScript>();
+  return *d;
+}
+
+constexpr int32_t OpOffset(int32_t line) { return line * int32_t(sizeof(Op)); }
+inline bool InScript(int32_t line) { return static_cast<uint32_t>(line) < uint32_t(kScriptLines); }
+
+// An own integer field (not a global) for slot `slot`, or false.
+inline bool OwnIntField(int32_t slot, uint16_t& at) {
+  const PlainField f = PlainSlot(slot);
+  at = f.at;
+  return f.kind == FieldKind::Int;
+}
+
+// Decodes line `line` from its bytes `l`. Shapes the ops below do not cover run from the
+// bytes (RunFast, else the handler), as do the ops' own cases outside their exact range.
+void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
+  std::memcpy(d.bytes[line], l, kLineBytes);
+  Op& op = d.ops[line];
+  op = Op{};
+  op.kind = kOpRaw;
+  const int32_t command = RdI32(l, 0);
+  if (d.bytesOnly || static_cast<uint32_t>(command) >= 64u || !(kFastSet >> command & 1u)) return;
+  op.command = static_cast<uint8_t>(command);
+  op.next = OpOffset(line + 1);
+  const int32_t a1 = RdI32(l, 4), a2 = RdI32(l, 8), a3 = RdI32(l, 12), a4 = RdI32(l, 16);
+  switch (command) {
+    case kFastEmpty:
+      op.kind = kOpEmpty;
+      return;
+    case kFastEnd:
+      op.kind = kOpEnd;
+      return;
+    case kFastJump:
+      if (a2 == 0 && InScript(JumpedLine(a1))) {
+        op.kind = kOpJump;
+        op.next = OpOffset(JumpedLine(a1));
+      }
+      return;
+    case kFastAdd:
+    case kFastSub: {
+      const bool add = command == kFastAdd;
+      if (!OwnIntField(a1, op.x)) return;
+      if (a2 == 0) {
+        // A plus or minus a whole literal, a4 == 0: A stays the result.
+        const int32_t k = a3 / 100;
+        if (a4 != 0 || k * 100 != a3 || !SmallInt(k)) return;
+        const int32_t delta = add ? k : -k;
+        // |A| <= 2^24 and |A + delta| <= 2^24.
+        const int32_t lo = std::max(-kExactInFloat, -kExactInFloat - delta);
+        const int32_t hi = std::min(kExactInFloat, kExactInFloat - delta);
+        op.kind = add ? kOpAddLit : kOpSubLit;
+        op.k = delta;
+        op.lo = lo;
+        op.span = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
+        return;
+      }
+      op.r = op.x;
+      if (!OwnIntField(a2, op.y) || (a4 != 0 && !OwnIntField(a4, op.r))) return;
+      op.kind = add ? kOpAddVar : kOpSubVar;
+      return;
+    }
+    case kFastLoop: {
+      const int32_t after = a4 != 0 ? JumpedLine(a4) : line + 1;
+      if (!OwnIntField(a1, op.x) || !InScript(JumpedLine(a3)) || !(InScript(after) || after == kScriptLines)) return;
+      op.kind = kOpLoop;
+      op.k = a2;
+      op.next = OpOffset(JumpedLine(a3));
+      op.other = OpOffset(after);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// Runs one script's lines from `line` (within the script) until the script ends, the step
+// guard ends the run or a handler asks for a called script (`called`). Returns the line
+// counter to store.
+int32_t RunDecoded(LineLoop& loop, uint8_t* block, const uint8_t* lines, DecodedScript& d, int32_t line,
+                   uint64_t& fastInOut, int64_t& budgetInOut, bool& called) {
+  // Dispatch tables: while every command the loop runs itself holds its built-in handler
+  // (and no handler ran since that was checked), ops run straight from their kind.
+  // Undecoded ops (and the one past the last line) go to `verify`; ops that run from the
+  // line's bytes need no comparison.
+  static void* const kTrusted[kOpKinds] = {&&verify, &&raw, &&empty, &&end, &&jump, &&addLit, &&subLit, &&addVar,
+                                           &&subVar, &&loopOp};
+  static void* const kChecked[kOpKinds] = {&&verify, &&raw, &&check, &&check, &&check, &&check, &&check, &&check,
+                                           &&check, &&check};
+  Op* const ops = d.ops;
+  uint64_t fast = fastInOut;
+  // Lines this budget still allows before the guard; at 0 the next line trips it.
+  int64_t budget = budgetInOut;
+  void* const* labels = fast == kFastSet ? kTrusted : kChecked;
+  uint32_t epoch = NewEpoch();
+  Op* op = ops + line;
+
+#define VELK_DISPATCH()                        \
+  do {                                         \
+    if (budget <= 0) [[unlikely]] goto guard;  \
+    --budget;                                  \
+    goto* labels[op->kind];                    \
+  } while (0)
+// Every decoded op starts with this: its fields hold only once compared in this epoch.
+#define VELK_TRUST()                                  \
+  do {                                                \
+    if (op->epoch != epoch) [[unlikely]] goto verify; \
+  } while (0)
+#define VELK_AT(offset) reinterpret_cast<Op*>(reinterpret_cast<char*>(ops) + (offset))
+
+  VELK_DISPATCH();
+
+verify: {
+  // The line's step is counted already.
+  const int32_t at = static_cast<int32_t>(op - ops);
+  if (at >= kScriptLines) {
+    ++budget;  // past the last line: no line ran
+    line = at;
+    goto out;
+  }
+  const uint8_t* l = lines + at * kLineBytes;
+  if (op->kind == kOpUndecoded || !SameLine(d.bytes[at], l)) [[unlikely]] Decode(d, at, l);
+  op->epoch = epoch;
+  goto* labels[op->kind];
+}
+
+guard:
+  line = static_cast<int32_t>(op - ops);
+  if (line >= kScriptLines) goto out;  // past the last line: the script ended before the guard
+  // Past the limit every further line of this budget is skipped without a second report.
+  if (budget == 0) {
+    budget = -1;
+    ScriptStepCounter = kStepLimit;
+    ReportInfiniteLoop(loop.own);
+  }
+  goto out;
+
+check:
+  // A decoded op while a handler may have replaced command slots since the mask was taken.
+  VELK_TRUST();
+  if (fast & kMaskStale) {
+    fast = FastCommandMask(loop.getters, loop.setters);
+    if (fast == kFastSet) labels = kTrusted;
+  }
+  if (fast >> op->command & 1u) goto* kTrusted[op->kind];
+  goto raw;
+
+empty:
+  VELK_TRUST();
+  ++op;
+  VELK_DISPATCH();
+
+end:
+  VELK_TRUST();
+  line = kScriptLines + 1;
+  goto out;
+
+jump:
+  VELK_TRUST();
+  op = VELK_AT(op->next);
+  VELK_DISPATCH();
+
+addLit:
+subLit: {
+  // Both only differ in the sign of k and in their bit in the mask.
+  VELK_TRUST();
+  const int32_t x = RdI32(block, op->x);
+  if (static_cast<uint32_t>(x) - static_cast<uint32_t>(op->lo) > op->span) [[unlikely]] goto raw;
+  WrI32(block, op->x, x + op->k);
+  ++op;
+  VELK_DISPATCH();
+}
+
+addVar:
+subVar: {
+  VELK_TRUST();
+  const int32_t x = RdI32(block, op->x), y = RdI32(block, op->y);
+  if (!SmallInt(x) || !SmallInt(y)) [[unlikely]] goto raw;
+  const int32_t r = op->kind == kOpAddVar ? x + y : x - y;  // within 2^25
+  if (!SmallInt(r)) [[unlikely]] goto raw;
+  WrI32(block, op->r, r);
+  ++op;
+  VELK_DISPATCH();
+}
+
+loopOp: {
+  VELK_TRUST();
+  // A counter strictly inside +-2^24 passes through float unchanged.
+  const int32_t n = RdI32(block, op->x);
+  if (static_cast<uint32_t>(n) + uint32_t(kExactInFloat - 1) > uint32_t(2 * kExactInFloat - 2)) [[unlikely]]
+    goto raw;
+  if (n < op->k) {
+    WrI32(block, op->x, n + 1);
+    op = VELK_AT(op->next);
+  } else {
+    op = VELK_AT(op->other);
+  }
+  VELK_DISPATCH();
+}
+
+raw: {
+  // The line as stored, through RunFast or its handler.
+  line = static_cast<int32_t>(op - ops);
+  const uint8_t* l = lines + line * kLineBytes;
+  const int32_t command = RdI32(l, 0);
+  if (static_cast<uint32_t>(command) < 64u && (kFastSet >> command & 1u)) {
+    if (op->kind == kOpRaw && op->epoch != epoch) {
+      // A line left to its bytes that may have become one the ops run: decode it for next time.
+      if (!SameLine(d.bytes[line], l)) Decode(d, line, l);
+      op->epoch = epoch;
+    }
+    if (fast & kMaskStale) {
+      fast = FastCommandMask(loop.getters, loop.setters);
+      labels = fast == kFastSet ? kTrusted : kChecked;
+    }
+  }
+  int32_t next = RunFast(fast, command, l, block, line);
+  if (next == kNotRun) {
+    const Handled h = RunHandler(loop, block, l, line, budget);
+    next = h.next;
+    budget = h.budget;
+    // The handler may also have replaced table slots or written script data.
+    fast |= kMaskStale;
+    labels = kChecked;
+    epoch = NewEpoch();
+    if (h.called) [[unlikely]] {
+      called = true;
+      goto out;
+    }
+  }
+  if (!InScript(next)) {
+    line = next;
+    goto out;
+  }
+  op = ops + next;
+  VELK_DISPATCH();
+}
+
+#undef VELK_AT
+#undef VELK_TRUST
+#undef VELK_DISPATCH
+
+out:
+  fastInOut = fast;
+  budgetInOut = budget;
+  return line;
 }
 
 }  // namespace
@@ -321,53 +679,26 @@ void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* se
   InnermostLoop = &loop;
 
   uint8_t* block = BlockAt(base, own);
+  int32_t script = scriptEvent;
   const uint8_t* lines = BlockAt(base, scriptEvent);
-  // The step count and the line counter live in locals while the loop runs its own
-  // commands (none of which reads either); the global and the block are brought up to
-  // date around every handler and when the loop ends.
+  // The step count and the line counter live in the runner while it runs its own commands
+  // (none of which reads either); the global and the block are brought up to date around
+  // every handler and when the loop ends.
   uint64_t fast = FastCommandMask(getters, setters);
-  int32_t steps = ScriptStepCounter;
+  int64_t budget = int64_t{kStepLimit - 1} - ScriptStepCounter;
   for (;;) {
-    // Runs lines of the current script until it ends (false) or calls another (true).
     bool called = false;
     int32_t line = RdI32(block, CR::LineCounter);
     // A counter below 0 (a hand-stored target) ends the run instead of reading before the block.
-    while (static_cast<uint32_t>(line) < uint32_t(kScriptLines)) {
-      // Past the limit every further line of this budget is skipped without a second report.
-      if (steps >= kStepLimit - 1) [[unlikely]] {
-        if (steps == kStepLimit - 1) {
-          ScriptStepCounter = steps = kStepLimit;
-          ReportInfiniteLoop(own);
-        }
-        break;
-      }
-      ++steps;
-      const uint8_t* l = lines + line * kLineBytes;
-      const int32_t command = RdI32(l, 0);
-      if ((fast & kMaskStale) && static_cast<uint32_t>(command) < 64u && (kFastSet >> command & 1u)) [[unlikely]]
-        fast = FastCommandMask(getters, setters);
-      int32_t next = RunFast(fast, command, l, block, line);
-      if (next == kNotRun) [[unlikely]] {
-        ScriptStepCounter = steps;
-        WrI32(block, CR::LineCounter, line);
-        RunHandler(base, getters, setters, own, l);
-        // A handler may have replaced table slots, counted steps or moved the counter.
-        fast |= kMaskStale;
-        steps = ScriptStepCounter;
-        if (loop.callRequested) {
-          loop.callRequested = false;
-          callers.push_back({loop.callReturnLine, CurrentScriptEvent, lines});
-          CurrentScriptEvent = loop.callTarget;
-          lines = BlockAt(base, loop.callTarget);
-          WrI32(block, CR::LineCounter, 0);
-          called = true;
-          break;
-        }
-        next = static_cast<int32_t>(static_cast<uint32_t>(RdI32(block, CR::LineCounter)) + 1u);
-      }
-      line = next;
+    if (InScript(line)) line = RunDecoded(loop, block, lines, DecodedFor(script, lines, block), line, fast, budget, called);
+    if (called) {
+      loop.callRequested = false;
+      callers.push_back({loop.callReturnLine, script, lines});
+      CurrentScriptEvent = script = loop.callTarget;
+      lines = BlockAt(base, loop.callTarget);
+      WrI32(block, CR::LineCounter, 0);
+      continue;
     }
-    if (called) continue;
     WrI32(block, CR::LineCounter, line);
     // The current script ended, normally or by the step guard: back to its caller, on with
     // the line after the call; a caller whose next line is past its end ends as well.
@@ -375,7 +706,7 @@ void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* se
     while (!resumed && !callers.empty()) {
       const Caller c = callers.back();
       callers.pop_back();
-      CurrentScriptEvent = c.script;
+      CurrentScriptEvent = script = c.script;
       lines = c.lines;
       const uint32_t next = static_cast<uint32_t>(c.returnLine) + 1u;
       WrI32(block, CR::LineCounter, static_cast<int32_t>(next));
@@ -383,7 +714,7 @@ void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* se
     }
     if (!resumed) break;
   }
-  ScriptStepCounter = steps;
+  ScriptStepCounter = static_cast<int32_t>(kStepLimit - 1 - budget);
   InnermostLoop = outer;
 }
 

@@ -17,6 +17,7 @@ using namespace script;
 VariableGetter VariableGetterTable[kVariableCount];
 VariableSetter VariableSetterTable[kVariableCount];
 PlainField script::PlainFieldTable[kVariableCount];
+uint32_t script::PlainFieldGeneration = 0;
 
 namespace {
 
@@ -428,6 +429,7 @@ void RegisterAll() {
 void InitVariableGetters() {
   for (auto& g : VariableGetterTable) g = &Zero;
   for (auto& f : PlainFieldTable) f = {FieldKind::Other, 0};
+  ++PlainFieldGeneration;
   FillGetters = true;
   FillSetters = false;
   RegisterAll();
@@ -439,6 +441,7 @@ void InitVariableGetters() {
 
 void InitVariableSetters() {
   for (auto& s : VariableSetterTable) s = &Ignore;
+  ++PlainFieldGeneration;
   FillSetters = true;
   RegisterAll();
   FillSetters = false;

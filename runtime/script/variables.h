@@ -43,6 +43,9 @@ struct PlainField {
   uint16_t at;  // byte offset in the block, or the global's index
 };
 extern PlainField PlainFieldTable[kVariableCount];
+// Counts the fillings of PlainFieldTable; code that keeps what it read from the table
+// reads it again when this moves.
+extern uint32_t PlainFieldGeneration;
 
 // Conversions shared by every accessor and by the commands.
 inline int32_t StoreInt(float v) { return TruncToInt32(v); }

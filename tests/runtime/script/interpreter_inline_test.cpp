@@ -188,6 +188,201 @@ TEST_F(InlineCommands, AHandlerReplacingACommandMidRunIsHeard) {
   ScriptCommandTable[kReplaceAdd] = savedReplace;
 }
 
+// Script data that changes between runs, under a running script, or that is the running
+// event's own fields: the loop must run every line as it is stored at the moment it runs.
+// Each scenario runs once as the loop runs it and once through forwarders (which read every
+// line afresh), from the same state; both must end the same.
+// Line n of the script-data block at `block`, read and written in place.
+void StoreLine(uint8_t* block, int n, const ScriptLine& l) {
+  static_assert(sizeof(ScriptLine) == script::kLineBytes);
+  std::memcpy(block + n * script::kLineBytes, &l, sizeof l);
+}
+ScriptLine StoredLine(const uint8_t* block, int n) {
+  ScriptLine l;
+  std::memcpy(&l, block + n * script::kLineBytes, sizeof l);
+  return l;
+}
+
+class RewrittenScripts : public InlineCommands {
+ protected:
+  // Own events and scripts of the scenarios.
+  static constexpr int32_t kOther = 6, kFar = kScript + 1024, kRewrite = 298, kB2 = 102;
+
+  void SetUp() override {
+    Reset(kFar + 2);
+    for (int32_t c : {0, kJump, kEnd, kAdd, kMul, kLoop, kSub}) Original[c] = ScriptCommandTable[c];
+    savedRewrite = ScriptCommandTable[kRewrite];
+    ScriptCommandTable[kRewrite] = &RewriteLine;
+  }
+  void TearDown() override {
+    ScriptCommandTable[kRewrite] = savedRewrite;
+    InlineCommands::TearDown();
+  }
+
+  // Command 298 (a1, a2): script a1's line a2 becomes `Replacement`.
+  static inline ScriptLine Replacement;
+  static void RewriteLine(uint8_t* base, VariableGetter*, VariableSetter*, int32_t, int32_t a1, int32_t a2, int32_t,
+                          int32_t) {
+    StoreLine(script::BlockAt(base, a1), a2, Replacement);
+  }
+  ScriptCommandHandler savedRewrite = nullptr;
+
+  template <typename Scenario>
+  Outcome RunScenario(Scenario scenario, bool throughHandlers) {
+    if (throughHandlers) {
+      ScriptCommandTable[0] = &Forward<0>;
+      ScriptCommandTable[kJump] = &Forward<kJump>;
+      ScriptCommandTable[kEnd] = &Forward<kEnd>;
+      ScriptCommandTable[kAdd] = &Forward<kAdd>;
+      ScriptCommandTable[kMul] = &Forward<kMul>;
+      ScriptCommandTable[kLoop] = &Forward<kLoop>;
+      ScriptCommandTable[kSub] = &Forward<kSub>;
+    }
+    for (int32_t& g : GlobalVariableBlock) g = 0;
+    QuitFlag = 0;
+    scenario();
+    Outcome o;
+    for (int32_t id : {kOwn, kOther, kScript, kFar}) {
+      const uint8_t* r = ev::Record(id);
+      o.record.insert(o.record.end(), r, r + script::kEventRecordBytes);
+    }
+    o.globals.assign(GlobalVariableBlock, GlobalVariableBlock + 100);
+    o.steps = ScriptStepCounter;
+    o.quit = QuitFlag;
+    o.boxes = TakeBoxesUtf8();
+    for (int32_t c : {0, kJump, kEnd, kAdd, kMul, kLoop, kSub}) ScriptCommandTable[c] = Original[c];
+    return o;
+  }
+
+  template <typename Scenario>
+  void ExpectSameRun(Scenario scenario, const std::string& what) {
+    const Outcome inlined = RunScenario(scenario, false);
+    const Outcome handled = RunScenario(scenario, true);
+    EXPECT_EQ(inlined.globals, handled.globals) << what;
+    EXPECT_EQ(inlined.steps, handled.steps) << what;
+    EXPECT_EQ(inlined.quit, handled.quit) << what;
+    EXPECT_EQ(inlined.boxes, handled.boxes) << what;
+    EXPECT_TRUE(inlined.record == handled.record) << what;
+  }
+};
+
+TEST_F(RewrittenScripts, LinesChangedBetweenRunsRunAsStored) {
+  // A counted loop the first run decodes; then one line changes and the same script runs again.
+  const std::vector<ScriptLine> loop = {L(kAdd, kB0, 0, 100), L(kSub, kI0, 0, 300), L(kAdd, kB0, kI0, 0, kB1),
+                                        L(kLoop, kB1 + 1, 6, 0), L(kEnd)};
+  const struct {
+    int line;
+    ScriptLine now;
+    const char* what;
+  } changes[] = {
+      {0, L(kAdd, kB0, 0, 700), "another literal"},
+      {0, L(kSub, kB0, 0, 100), "add becomes sub"},
+      {0, L(kAdd, kF0, 0, 100), "an integer slot becomes a real one"},
+      {0, L(kMul, kB0, 0, 300), "add becomes mul"},
+      {0, L(98, kB0, 0, 200), "add becomes a handler line (div)"},
+      {1, L(kSub, kG0, 0, 300), "a field becomes a global"},
+      {2, L(kAdd, kB0, kF1, 0, kB1), "B becomes a real slot"},
+      {2, L(kSub, kB0, kI0, 0, kB1), "add of two fields becomes sub"},
+      {3, L(kLoop, kB1 + 1, 2, 0), "another loop limit"},
+      {3, L(kLoop, kB1 + 1, 6, 1, 4), "another loop target and exit"},
+      {3, L(kJump, 4), "the loop becomes a jump"},
+      {4, L(0), "end becomes an empty line (the script runs on to its last line)"},
+  };
+  for (const auto& c : changes) {
+    ExpectSameRun(
+        [&] {
+          PutScript(kScript, loop);
+          PutChar(kOwn, kScript);
+          Frame(kOwn);
+          StoreLine(B(kScript), c.line, c.now);
+          Frame(kOwn);
+          // A handler line turned back into an add is run in place again.
+          StoreLine(B(kScript), c.line, loop[c.line]);
+          Frame(kOwn);
+        },
+        c.what);
+  }
+  // A scene loaded anew: the same event holds another script.
+  ExpectSameRun(
+      [&] {
+        PutScript(kScript, loop);
+        PutChar(kOwn, kScript);
+        Frame(kOwn);
+        PutScript(kScript, {L(kSub, kB0, 0, 100), L(kLoop, kB1 + 2, 3, 0), L(kEnd)});
+        Frame(kOwn);
+      },
+      "another script in the same event");
+}
+
+TEST_F(RewrittenScripts, LinesChangedByAHandlerWhileTheScriptRuns) {
+  // Lines 0 to 2 run in place several times; then line 3 rewrites line `line` and the loop
+  // on line 4 runs them again.
+  const struct {
+    int line;
+    ScriptLine now;
+  } changes[] = {{0, L(kAdd, kB0, 0, 500)}, {0, L(kSub, kB0, 0, 100)},  {0, L(kJump, 2)},
+                 {1, L(kLoop, kB1, 9, 0)},  {1, L(kAdd, kB1, 0, 100)},  {2, L(kEnd)},
+                 {4, L(kAdd, kB0, 0, 100)}, {3, L(kAdd, kB2, 0, 100)}};
+  for (const auto& c : changes) {
+    ExpectSameRun(
+        [&] {
+          Replacement = c.now;
+          PutScript(kScript, {L(kAdd, kB0, 0, 100), L(kLoop, kB1, 3, 0), L(kSub, kB1, 0, 300),
+                              L(kRewrite, kScript, c.line), L(kLoop, kB2, 2, 0), L(kEnd)});
+          PutChar(kOwn, kScript);
+          Frame(kOwn);
+        },
+        "line " + std::to_string(c.line) + " becomes command " + std::to_string(c.now.command));
+  }
+  // A called script rewrites its caller's next line.
+  ExpectSameRun(
+      [&] {
+        Replacement = L(kSub, kB0, 0, 1000);
+        PutScript(kScript, {L(kAdd, kB0, 0, 100), L(kCallScript, kScript + 1), L(kAdd, kB0, 0, 100), L(kEnd)});
+        PutScript(kScript + 1, {L(kRewrite, kScript, 2), L(kEnd)});
+        PutChar(kOwn, kScript);
+        Frame(kOwn);
+      },
+      "a called script rewrites its caller");
+}
+
+TEST_F(RewrittenScripts, ScriptsSharingACacheSlotAndScriptsRunOnThemselves) {
+  // Two scripts 1024 events apart call each other's lines in turn.
+  ExpectSameRun(
+      [&] {
+        PutScript(kScript, {L(kAdd, kB0, 0, 100), L(kCallScript, kFar), L(kAdd, kB0, 0, 200), L(kLoop, kB1, 3, 0),
+                            L(kEnd)});
+        PutScript(kFar, {L(kSub, kB0, 0, 50), L(kAdd, kI0, 0, 100), L(kEnd)});
+        PutChar(kOwn, kScript);
+        PutChar(kOther, kFar);
+        Frame(kOwn);
+        Frame(kOther);
+        Frame(kOwn);
+      },
+      "scripts sharing a slot");
+  // A script event run as its own event: its fields b0.. are its own lines 16.., so every
+  // add to b1 changes the literal of line 16 (b0..b2 are that line's arguments).
+  // Rounds 1 to 6 add 2 to 7 to b10.
+  ExpectSameRun(
+      [&] {
+        std::vector<ScriptLine> lines(20, L(0));
+        lines[0] = L(kAdd, kB1, 0, 10000);         // line 16's literal grows by 1.00
+        lines[1] = L(kJump, 16);
+        lines[14] = L(kScript);                    // the event's script field: itself
+        lines[16] = L(kAdd, kB0 + 10, 0, 100, 0);  // b10 (line 18's second argument) grows
+        lines[17] = L(kLoop, kG0, 5, 0, 19);
+        lines[19] = L(kEnd);
+        PutScript(kScript, lines);
+        ASSERT_EQ(Get(kB1, kScript), 100.0f);  // line 16's literal is b1
+        ScriptStepCounter = 0;
+        RunScript(kScript);
+      },
+      "a script run on itself");
+  const ScriptLine line16 = StoredLine(B(kScript), 16);
+  EXPECT_EQ(line16.arg[2], 700);
+  EXPECT_EQ(Get(kB0 + 10, kScript), 27.0f);
+}
+
 TEST_F(InlineCommands, PlainSlotsReadAndWriteAsTheirAccessors) {
   // Every slot the loop reaches in place stores and reads back as its setter and getter do.
   for (int32_t slot = 1; slot < script::kVariableCount; ++slot) {
