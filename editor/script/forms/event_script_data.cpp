@@ -764,13 +764,7 @@ void EventScriptData::onOk() {
   if (ok) closeByCode();
 }
 
-void EventScriptData::onManual() {
-  // The manual is opened through the desktop service: no command line is built.
-  const QString page = FromSjis(s_.gAppFolder) +
-                       QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_10.html#i4-10");
-  if (!app::Services().openHelp(page))
-    app::Message(QStringLiteral("ヘルプファイルが開けませんでした｡ "), host::MB_OK | host::MB_ICONEXCLAMATION);
-}
+void EventScriptData::onManual() { ed_.PressManual(); }
 
 void EventScriptData::openNamed(const QString& name) {
   auto it = app::WindowOpeners().find(name);
