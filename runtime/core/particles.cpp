@@ -335,13 +335,17 @@ ParticleArray* ParticleArrayOf(int32_t id) {
 
 void AddPSlot(int32_t id, int32_t n, int64_t delta) { SetPSlot(id, n, particle::Wrap32(int64_t{PSlot(id, n)} + delta)); }
 
-int32_t PSlot(int32_t id, int32_t n) { return n >= 0 && n < 256 ? ev::I32(id, 4 * n) : 0; }
-float PSlotF(int32_t id, int32_t n) { return n >= 0 && n < 256 ? ev::F32(id, 4 * n) : 0.0f; }
+namespace {
+bool IsSlot(int32_t n) { return n >= 0 && n < formats::ParticleDataBlock::kSlots; }
+int32_t SlotAt(int32_t n) { return int32_t(formats::ParticleDataBlock::SlotOffset(uint32_t(n))); }
+}  // namespace
+int32_t PSlot(int32_t id, int32_t n) { return IsSlot(n) ? ev::I32(id, SlotAt(n)) : 0; }
+float PSlotF(int32_t id, int32_t n) { return IsSlot(n) ? ev::F32(id, SlotAt(n)) : 0.0f; }
 void SetPSlot(int32_t id, int32_t n, int32_t v) {
-  if (n >= 0 && n < 256) ev::SetI32(id, 4 * n, v);
+  if (IsSlot(n)) ev::SetI32(id, SlotAt(n), v);
 }
 void SetPSlotF(int32_t id, int32_t n, float v) {
-  if (n >= 0 && n < 256) ev::SetF32(id, 4 * n, v);
+  if (IsSlot(n)) ev::SetF32(id, SlotAt(n), v);
 }
 bool IsParticleEvent(int32_t id) { return id >= 0 && id < EventCount && IsParticleKind(ev::Kind(id)); }
 

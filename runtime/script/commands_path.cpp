@@ -1,5 +1,6 @@
 // Aiming at other events, following the parent, and stepping along a path on demand.
 
+#include "formats/blocks.h"
 #include "runtime/script/commands_path.h"
 
 #include <cfloat>
@@ -17,9 +18,7 @@ using namespace script;
 
 namespace {
 
-// CharRecord fields used here.
-// PathDataBlock: the path's base point.
-constexpr int kPathBaseX = 8, kPathBaseY = 12;
+namespace PathBlock = formats::PathDataBlock;
 
 constexpr int kKindCharacter = formats::kKindCharacter;
 constexpr int kKindPathData = formats::kKindPathData;
@@ -293,8 +292,8 @@ void PathStepVar(uint8_t* base, VariableGetter* getters, VariableSetter* setters
   uint8_t* o = BlockAt(base, own);
   uint8_t* x = BlockAt(base, scratch);
   const uint8_t* path = BlockAt(base, a3);
-  WrI32(x, CR::cInitX, RdI32(path, kPathBaseX));
-  WrI32(x, CR::cInitY, RdI32(path, kPathBaseY));
+  WrI32(x, CR::cInitX, RdI32(path, PathBlock::BaseX));
+  WrI32(x, CR::cInitY, RdI32(path, PathBlock::BaseY));
   WrI32(x, CR::cCentX, 0);
   WrI32(x, CR::cCentY, 0);
   if (a1 != 0) WrF32(x, CR::cXnpos, Var(getters, o, a1));

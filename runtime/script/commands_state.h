@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "formats/blocks.h"
 #include "runtime/core/events.h"
 #include "runtime/script/script_types.h"
 
@@ -18,8 +19,9 @@ void RegisterPlaceCommands(ScriptCommandHandler* table);
 namespace evcmd {
 
 // Fields of a CharRecord used by these families beyond those of script_types.h.
-// ParticleDataBlock slot 84: the emitter derives its per-step settings again while it is 0.
-constexpr int kEmitterSetUp = 84 * 4;
+// The emitter derives its per-step settings again while this particle slot is 0.
+constexpr int kEmitterSetUp =
+    int(formats::ParticleDataBlock::SlotOffset(formats::ParticleDataBlock::kDerivedFlag));
 
 constexpr int32_t kStatusDead = formats::velkIS_DEAD;
 

@@ -17,7 +17,6 @@ using namespace cmdtest;
 constexpr int32_t kKill = 9, kSleep = 10, kActivate = 11, kFindDead = 24, kFindSleep = 25, kAreaKeep = 35,
                   kAnimSet = 54, kPause = 78, kResume = 79, kAnimLoop = 80, kAnimOnce = 81, kSleepCount = 82,
                   kCountActive = 89, kAreaActive = 177, kAreaSleep = 178, kAreaKill = 267;
-constexpr int kEmitterSetUp = 84 * 4;
 
 class StateCommands : public CommandScene {
  protected:
@@ -77,7 +76,7 @@ TEST_F(StateCommands, ActivateRangeFromVariableResetsOnlyThoseNotActive) {
   EXPECT_EQ(ev::I32(8, CR::cActEvt), 0);
   // A particle event derives its emitter settings again.
   EXPECT_EQ(Status(10), ev::kActive);
-  EXPECT_EQ(ev::I32(10, kEmitterSetUp), 0);
+  EXPECT_EQ(ev::I32(10, script::evcmd::kEmitterSetUp), 0);
   EXPECT_EQ(Status(11), ev::kActive);
 }
 
@@ -130,7 +129,7 @@ TEST_F(StateCommands, KillAndSleepResetFlagClearsRunCounter) {
   EXPECT_EQ(ev::I32(8, CR::cNowFlg), 2);
   EXPECT_EQ(Status(9), ev::kSleep);
   EXPECT_EQ(ev::I32(9, CR::cScrCnt), 5);      // no reset flag
-  EXPECT_EQ(ev::I32(11, kEmitterSetUp), 1);   // no reset flag
+  EXPECT_EQ(ev::I32(11, script::evcmd::kEmitterSetUp), 1);   // no reset flag
   EXPECT_EQ(Status(11), ev::kSleep);
 }
 
