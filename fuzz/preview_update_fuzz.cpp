@@ -19,7 +19,7 @@
 #include "runtime/core/map_draw.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/scene_tables.h"
-#include "runtime/core/state.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/present.h"

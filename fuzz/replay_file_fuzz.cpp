@@ -30,7 +30,7 @@ const ScriptCommandHandler* Table() {
 
 int32_t Run(int32_t command, uint8_t* base, int32_t literal) {
   Table()[command](base, nullptr, nullptr, 0, literal, 0, 0, 0);
-  return script::RdI32(script::BlockAt(base, 0), script::ops::kRetVal);
+  return script::RdI32(script::BlockAt(base, 0), formats::CharRecord::cRetVal);
 }
 
 }  // namespace
