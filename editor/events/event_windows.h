@@ -1,5 +1,5 @@
-// Hooks the event file window and the event list into the tool bar's
-// window openers.
+// Registers the event file window and the event list with the table of
+// window openers, and points event line changes at them.
 #pragma once
 
 namespace editor::events {
