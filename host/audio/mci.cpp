@@ -1,5 +1,6 @@
 #include "host/audio/mci.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "host/audio/mixer.h"
@@ -49,34 +51,99 @@ bool LooksLikeMidi(const std::string& path) {
   return std::memcmp(&head[track], "MTrk", 4) == 0 && track + 8 + uint64_t(u32(track + 4)) <= size;
 }
 
+// FluidSynth is opened at the first sequence rather than linked: it brings
+// some twenty libraries (glib, the sound servers' clients, ...) whose loading
+// would lengthen every start of a program, MIDI or not.
+struct FluidApi {
+  decltype(&new_fluid_settings) newSettings;
+  decltype(&delete_fluid_settings) deleteSettings;
+  decltype(&fluid_settings_setnum) settingsSetNum;
+  decltype(&fluid_settings_setint) settingsSetInt;
+  decltype(&new_fluid_synth) newSynth;
+  decltype(&delete_fluid_synth) deleteSynth;
+  decltype(&fluid_synth_sfload) sfload;
+  decltype(&fluid_synth_system_reset) systemReset;
+  decltype(&fluid_synth_all_notes_off) allNotesOff;
+  decltype(&fluid_synth_write_s16) writeS16;
+  decltype(&new_fluid_player) newPlayer;
+  decltype(&delete_fluid_player) deletePlayer;
+  decltype(&fluid_player_add) playerAdd;
+  decltype(&fluid_player_play) playerPlay;
+  decltype(&fluid_player_stop) playerStop;
+  decltype(&fluid_player_get_status) playerStatus;
+  decltype(&fluid_player_get_current_tick) playerCurrentTick;
+  decltype(&fluid_player_get_total_ticks) playerTotalTicks;
+};
+
+// The library's entries, or nullptr when it cannot be loaded (every entry or none).
+const FluidApi* Fluid() {
+  static const FluidApi* api = []() -> const FluidApi* {
+    void* lib = dlopen(VELK_FLUIDSYNTH_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    static FluidApi a;
+    bool all = true;
+    auto bind = [&](auto& entry, const char* name) {
+      entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(lib, name));
+      all = all && entry != nullptr;
+    };
+    bind(a.newSettings, "new_fluid_settings");
+    bind(a.deleteSettings, "delete_fluid_settings");
+    bind(a.settingsSetNum, "fluid_settings_setnum");
+    bind(a.settingsSetInt, "fluid_settings_setint");
+    bind(a.newSynth, "new_fluid_synth");
+    bind(a.deleteSynth, "delete_fluid_synth");
+    bind(a.sfload, "fluid_synth_sfload");
+    bind(a.systemReset, "fluid_synth_system_reset");
+    bind(a.allNotesOff, "fluid_synth_all_notes_off");
+    bind(a.writeS16, "fluid_synth_write_s16");
+    bind(a.newPlayer, "new_fluid_player");
+    bind(a.deletePlayer, "delete_fluid_player");
+    bind(a.playerAdd, "fluid_player_add");
+    bind(a.playerPlay, "fluid_player_play");
+    bind(a.playerStop, "fluid_player_stop");
+    bind(a.playerStatus, "fluid_player_get_status");
+    bind(a.playerCurrentTick, "fluid_player_get_current_tick");
+    bind(a.playerTotalTicks, "fluid_player_get_total_ticks");
+    if (!all) {
+      dlclose(lib);
+      return nullptr;
+    }
+    return &a;  // the library stays loaded for the process
+  }();
+  return api;
+}
+
 // One open sequence: a synthesizer, its player, and the notice owed at the end.
 class Sequence final : public detail::MixSource {
+  static const FluidApi& F() { return *Fluid(); }
+
  public:
   static std::unique_ptr<Sequence> Open(const std::string& file) {
+    if (!Fluid()) return nullptr;
     const std::string font = FindSoundFont();
     if (font.empty() || !LooksLikeMidi(file)) return nullptr;
     std::unique_ptr<Sequence> s(new Sequence(file));
-    if (!s->settings_ || !s->synth_ || fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) return nullptr;
+    if (!s->settings_ || !s->synth_ || F().sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) return nullptr;
     if (!s->Rebuild()) return nullptr;
     detail::AddSource(s.get());
     return s;
   }
   ~Sequence() override {
     detail::RemoveSource(this);
-    if (player_) delete_fluid_player(player_);
-    if (synth_) delete_fluid_synth(synth_);
-    if (settings_) delete_fluid_settings(settings_);
+    if (player_) F().deletePlayer(player_);
+    if (synth_) F().deleteSynth(synth_);
+    if (settings_) F().deleteSettings(settings_);
   }
 
   // With the mixer's lock held from here on.
   bool Rebuild() {
     if (player_) {
-      fluid_player_stop(player_);
-      delete_fluid_player(player_);
+      F().playerStop(player_);
+      F().deletePlayer(player_);
     }
-    fluid_synth_system_reset(synth_);
-    player_ = new_fluid_player(synth_);
-    return player_ && fluid_player_add(player_, file_.c_str()) == FLUID_OK;
+    F().systemReset(synth_);
+    player_ = F().newPlayer(synth_);
+    return player_ && F().playerAdd(player_, file_.c_str()) == FLUID_OK;
   }
   void Play(MciNotify notify) {
     if (notify_ && notify_ != notify) notify_(MCI_NOTIFY_SUPERSEDED);
@@ -85,14 +152,14 @@ class Sequence final : public detail::MixSource {
       Rebuild();
       done_ = false;
     }
-    fluid_player_play(player_);
+    F().playerPlay(player_);
     playing_ = true;
   }
   void Stop() {
     if (notify_) notify_(MCI_NOTIFY_ABORTED);
     notify_ = nullptr;
-    fluid_player_stop(player_);
-    fluid_synth_all_notes_off(synth_, -1);
+    F().playerStop(player_);
+    F().allNotesOff(synth_, -1);
     playing_ = false;
   }
   void Rewind() {
@@ -105,13 +172,13 @@ class Sequence final : public detail::MixSource {
   void MixInto(int32_t* out, uint32_t frames) override {
     if (!playing_) return;
     buffer_.resize(static_cast<size_t>(frames) * 2);
-    fluid_synth_write_s16(synth_, static_cast<int>(frames), buffer_.data(), 0, 2, buffer_.data(), 1, 2);
+    F().writeS16(synth_, static_cast<int>(frames), buffer_.data(), 0, 2, buffer_.data(), 1, 2);
     for (size_t i = 0; i < buffer_.size(); ++i) out[i] += buffer_[i];
     // The sequence ends at its last event; the player itself would linger a few seconds more.
-    const int total = fluid_player_get_total_ticks(player_);
-    if (fluid_player_get_status(player_) == FLUID_PLAYER_DONE ||
-        (total > 0 && fluid_player_get_current_tick(player_) >= total)) {
-      fluid_player_stop(player_);
+    const int total = F().playerTotalTicks(player_);
+    if (F().playerStatus(player_) == FLUID_PLAYER_DONE ||
+        (total > 0 && F().playerCurrentTick(player_) >= total)) {
+      F().playerStop(player_);
       playing_ = false;
       done_ = true;
       MciNotify n = notify_;
@@ -122,11 +189,11 @@ class Sequence final : public detail::MixSource {
 
  private:
   explicit Sequence(std::string file) : file_(std::move(file)) {
-    settings_ = new_fluid_settings();
+    settings_ = F().newSettings();
     if (!settings_) return;
-    fluid_settings_setnum(settings_, "synth.sample-rate", kMixRate);
-    fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
-    synth_ = new_fluid_synth(settings_);
+    F().settingsSetNum(settings_, "synth.sample-rate", kMixRate);
+    F().settingsSetInt(settings_, "synth.threadsafe-api", 0);
+    synth_ = F().newSynth(settings_);
   }
 
   std::string file_;
@@ -195,7 +262,7 @@ int32_t mciSendString(std::string_view command, std::string* reply, MciNotify no
     const auto alias = std::find(w.begin(), w.end(), "alias");
     if (alias == w.end() || alias + 1 == w.end() || !Has(w, "sequencer")) return MCIERR_UNRECOGNIZED_COMMAND;
     if (Aliases().count(*(alias + 1))) return MCIERR_DUPLICATE_ALIAS;
-    if (!AudioIsOpen()) return MCIERR_CANNOT_LOAD_DRIVER;
+    if (!AudioIsOpen() || !Fluid()) return MCIERR_CANNOT_LOAD_DRIVER;
     auto s = Sequence::Open(w[1]);
     if (!s) return MCIERR_FILE_NOT_FOUND;
     Aliases()[*(alias + 1)] = std::move(s);

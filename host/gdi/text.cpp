@@ -12,7 +12,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "host/core/sjis.h"
 #include "host/gdi/pixels.h"
@@ -29,6 +32,8 @@ FT_Library Library() {
   return lib;
 }
 
+// Reading fontconfig's configuration takes milliseconds; StartFontSetup has
+// it done on a worker, and a caller meanwhile waits here for it to end.
 bool FontConfigReady() {
   static const bool ok = FcInit() == FcTrue;
   return ok;
@@ -560,6 +565,20 @@ int32_t TextContext::DrawText(std::string_view text, Rect* rect, uint32_t flags)
     y += lineH;
   }
   return total;
+}
+
+void StartFontSetup() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    try {
+      std::thread([] {
+        FontConfigReady();
+        Library();
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread: the first font call reads the configuration itself.
+    }
+  });
 }
 
 std::vector<FontFaceInfo> EnumInstalledFaces() {

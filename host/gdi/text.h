@@ -141,6 +141,11 @@ struct FontFaceInfo {
 };
 std::vector<FontFaceInfo> EnumInstalledFaces();
 
+// Starts reading the font configuration on a worker thread, so that a program
+// can do other start-up work meanwhile; the first font call waits for it to
+// end. Later calls do nothing.
+void StartFontSetup();
+
 // The character at the start of Shift-JIS text: its code (lead x 256 +
 // trail, or the byte) and its length in bytes (0 for empty text). A lead
 // byte without a trail byte is taken as that single byte.

@@ -10,6 +10,7 @@
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 #include "host/core/random.h"
+#include "host/gdi/text.h"
 #include "host/window/window.h"
 #include "runtime/core/char_draw.h"
 #include "runtime/core/char_draw_effects.h"
@@ -479,6 +480,9 @@ void RestartScreen() {
 }
 
 int RuntimeMain(const std::string& programPath, const std::vector<std::string>& args) {
+  // The font configuration is first needed by the "Initializing..." lines of
+  // the screen start-up; it is read meanwhile.
+  host::StartFontSetup();
   // 1. The command line, and the program a relaunch starts again.
   CommandLine.clear();
   for (size_t i = 0; i < args.size(); ++i) {
