@@ -1173,6 +1173,10 @@ const uint32_t* FetchColumns(const RectJob& j, const Widen& wide, const Columns&
   return buf;
 }
 // Where a span's texels come from.
+// A rectangle small enough that its target and depth rows are all asked for
+// from memory at once, as soon as its place is known.
+inline bool SmallRect(int32_t w, int32_t h) { return w <= 64 && h <= 48; }
+
 enum SrcKind {
   kSrcBuffer,
   kSrcContiguous,
@@ -1303,6 +1307,11 @@ struct StagePlan {
   // gives (pixels 0, 1, 4, 5 then 2, 3, 6, 7 of each group): left, right.
   alignas(32) uint16_t wl[kSpanChunk / 8 + 1][2][16];
   alignas(32) uint16_t wr[kSpanChunk / 8 + 1][2][16];
+  // What the plan was made from: the first column's address, the step, the
+  // width and the filter.
+  int64_t fromU = 0, fromStep = 0;
+  int32_t fromN = -1;
+  bool fromLinear = false;
 };
 
 // Whether the staged path takes an axis-aligned rectangle.
@@ -1314,6 +1323,7 @@ inline bool StagedFits(const RectJob& j) {
 void MakeStagePlan(const RectJob& j, int32_t xs, int32_t n, StagePlan* sp) {
   const TexPlane& p = j.plane;
   int64_t U = p.U(xs, p.ya) - (j.linear ? int64_t(1) << 31 : 0);
+  sp->fromU = U, sp->fromStep = p.dudx, sp->fromN = n, sp->fromLinear = j.linear;
   int32_t ix[kSpanChunk + 8];
   int32_t lo = INT32_MAX, hi = INT32_MIN;
   for (int32_t i = 0; i < n; ++i, U += p.dudx) {
@@ -1347,6 +1357,15 @@ void MakeStagePlan(const RectJob& j, int32_t xs, int32_t n, StagePlan* sp) {
     sp->reach = std::max(sp->reach, b - lo + (j.linear ? 9 : 8));
     for (int q = 0; q < 8; ++q) sp->idx[g * 8 + q] = ix[g * 8 + q] - b;
   }
+}
+
+// The plan for a chunk; sprites of one size drawn one after another share it.
+const StagePlan& PlanFor(const RectJob& j, int32_t xs, int32_t n) {
+  thread_local StagePlan last;
+  const int64_t U = j.plane.U(xs, j.plane.ya) - (j.linear ? int64_t(1) << 31 : 0);
+  if (last.fromN != n || last.fromU != U || last.fromStep != j.plane.dudx || last.fromLinear != j.linear)
+    MakeStagePlan(j, xs, n, &last);
+  return last;
 }
 
 // A 32-bit texture's row read in place when every load of the plan stays
@@ -1620,14 +1639,14 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
   const uint8_t* texBits = tex.Row(0);
   const size_t texPitch = size_t(tex.Pitch());
   constexpr bool kStagedSrc = kSrc == kSrcStaged || kSrc == kSrcStagedLinear;
-  StagePlan plan;
+  const StagePlan* planAt = nullptr;
   StageCache cache;
   StagedRow sr;
-  sr.plan = &plan;
   for (int32_t xs = j.x0; xs < j.x1; xs += kSpanChunk) {
     const int32_t n = std::min(kSpanChunk, j.x1 - xs);
     if constexpr (kStagedSrc) {
-      MakeStagePlan(j, xs, n, &plan);
+      planAt = &PlanFor(j, xs, n);
+      sr.plan = planAt;
       cache.Reset();
     } else if (axisAligned) {
       MakeColumns(j, xs, n, &cols);
@@ -1657,7 +1676,9 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
     };
     // A small rectangle is asked for whole at once.
     const int32_t ahead = j.y1 - j.y0 <= 48 && n <= 64 ? 48 : 6;
-    for (int32_t y = j.y0; y < j.y0 + ahead; ++y) prefetchRow(y);
+    // (A small rectangle's rows were asked for before its set-up: SmallRect.)
+    if (!SmallRect(j.x1 - j.x0, j.y1 - j.y0))
+      for (int32_t y = j.y0; y < j.y0 + ahead; ++y) prefetchRow(y);
     for (int32_t y = j.y0; y < j.y1; ++y, V += j.plane.dvdy) {
       prefetchRow(y + ahead);
       uint8_t* row = j.target->Row(y);
@@ -1667,13 +1688,13 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
       __m256i wy = _mm256_setzero_si256();
       if constexpr (kSrc == kSrcStaged) {
         const int32_t r = TexelOf(V, tex.Height());
-        sr.texels = TexelsInPlace(j, plan, r);
-        if (!sr.texels) sr.texels = cache.texels[cache.Get(j, c, wide, plan, n, r, -1)];
+        sr.texels = TexelsInPlace(j, *planAt, r);
+        if (!sr.texels) sr.texels = cache.texels[cache.Get(j, c, wide, *planAt, n, r, -1)];
       } else if constexpr (kSrc == kSrcStagedLinear) {
         const int64_t fy = V - (int64_t(1) << 31);
         const int32_t iy = int32_t(fy >> 32);
-        const int s0 = cache.Get(j, c, wide, plan, n, Wrap(iy, tex.Height()), -1);
-        const int s1 = cache.Get(j, c, wide, plan, n, Wrap(iy + 1, tex.Height()), s0);
+        const int s0 = cache.Get(j, c, wide, *planAt, n, Wrap(iy, tex.Height()), -1);
+        const int s1 = cache.Get(j, c, wide, *planAt, n, Wrap(iy + 1, tex.Height()), s0);
         sr.top = cache.mixed[s0], sr.bottom = cache.mixed[s1];
         const uint32_t w = Weight8(fy);
         sr.down0 = _mm256_set1_epi16(int16_t(256 - w)), sr.down1 = _mm256_set1_epi16(int16_t(w));
@@ -2321,6 +2342,25 @@ bool D3DDevice::DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const u
   auto clampTo = [](double v, int32_t lo, int32_t hi) { return int32_t(std::clamp<double>(v, lo, std::max(lo, hi))); };
   const int32_t ax = clampTo(std::ceil(xs[0]), clipL, clipR), ay = clampTo(std::ceil(ys[0]), clipT, clipB);
   const int32_t bx = clampTo(std::ceil(xs[1]), clipL, clipR), by = clampTo(std::ceil(ys[1]), clipT, clipB);
+  // A sprite's rows lie a pitch apart: each a trip to memory. Asked for now,
+  // they arrive while the rest of the set-up runs.
+  if (fastSpans && rectSpans && ax < bx && ay < by && SmallRect(bx - ax, by - ay)) {
+    const size_t bpp = target_->BitCount() / 8;
+    const bool zOn = zbuffer_ && rs_[d3d::RS_ZENABLE] != d3d::ZB_FALSE;
+    const int32_t zx1 = zOn ? std::min(bx, zbuffer_->Width()) : 0;
+    for (int32_t y = ay; y < by; ++y) {
+      const char* t = reinterpret_cast<const char*>(target_->Row(y) + size_t(ax) * bpp);
+      const size_t bytes = size_t(bx - ax) * bpp;
+      for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(t + b, 1);
+      __builtin_prefetch(t + bytes - 1, 1);
+      if (zOn && ax < zx1 && y < zbuffer_->Height()) {
+        const char* z = reinterpret_cast<const char*>(zbuffer_->Row(y) + ax);
+        const size_t zbytes = size_t(zx1 - ax) * 4;
+        for (size_t b = 0; b < zbytes; b += 64) __builtin_prefetch(z + b, 1);
+        __builtin_prefetch(z + zbytes - 1, 1);
+      }
+    }
+  }
   QuadShare share;
   {
     const double area1 = double(t1[1]->sx - t1[0]->sx) * double(t1[2]->sy - t1[0]->sy) -
