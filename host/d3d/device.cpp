@@ -1375,6 +1375,44 @@ inline const uint32_t* TexelsInPlace(const RectJob& j, const StagePlan& sp, int3
   return reinterpret_cast<const uint32_t*>(j.texture->Row(r)) + sp.ixMin;
 }
 
+// Widen16x8() for sixteen texels at once, their channels worked out in
+// 16-bit lanes; out[0] takes texels 0..7, out[1] texels 8..15.
+// (c k + add) >> 6 in 16-bit lanes: a 5 or 6-bit channel widened.
+VELK_AVX2_INLINE __m256i WideLanes(__m256i c, int k, int add) {
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(c, _mm256_set1_epi16(int16_t(k))), _mm256_set1_epi16(int16_t(add))), 6);
+}
+VELK_AVX2_INLINE void Widen16x16(__m256i p, PixelFormat f, __m256i* out) {
+  const __m256i c31 = _mm256_set1_epi16(31), c15 = _mm256_set1_epi16(15), ff = _mm256_set1_epi16(255);
+  __m256i a, r, g, b;
+  switch (f) {
+    case PixelFormat::A1R5G5B5:
+      a = _mm256_and_si256(_mm256_srai_epi16(p, 15), ff);
+      r = WideLanes(_mm256_and_si256(_mm256_srli_epi16(p, 10), c31), 527, 23);
+      g = WideLanes(_mm256_and_si256(_mm256_srli_epi16(p, 5), c31), 527, 23);
+      b = WideLanes(_mm256_and_si256(p, c31), 527, 23);
+      break;
+    case PixelFormat::A4R4G4B4: {
+      const __m256i c17 = _mm256_set1_epi16(17);
+      a = _mm256_mullo_epi16(_mm256_srli_epi16(p, 12), c17);
+      r = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(p, 8), c15), c17);
+      g = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi16(p, 4), c15), c17);
+      b = _mm256_mullo_epi16(_mm256_and_si256(p, c15), c17);
+      break;
+    }
+    default:
+      a = ff;
+      r = WideLanes(_mm256_srli_epi16(p, 11), 527, 23);
+      g = WideLanes(_mm256_and_si256(_mm256_srli_epi16(p, 5), _mm256_set1_epi16(63)), 259, 33);
+      b = WideLanes(_mm256_and_si256(p, c31), 527, 23);
+      break;
+  }
+  const __m256i gb = _mm256_or_si256(b, _mm256_slli_epi16(g, 8)), ar = _mm256_or_si256(r, _mm256_slli_epi16(a, 8));
+  const __m256i lo = _mm256_unpacklo_epi16(gb, ar), hi = _mm256_unpackhi_epi16(gb, ar);
+  out[0] = _mm256_permute2x128_si256(lo, hi, 0x20);
+  out[1] = _mm256_permute2x128_si256(lo, hi, 0x31);
+}
+
 // Texture row r's texels for the plan's columns, as ARGB.
 VELK_AVX2 void StageRow(const RectJob& j, const SpanConsts& c, const Widen& wide, const StagePlan& sp, int32_t r,
                         uint32_t* st) {
@@ -1394,6 +1432,12 @@ VELK_AVX2 void StageRow(const RectJob& j, const SpanConsts& c, const Widen& wide
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + q)));
     } else if (j.tl.is16) {
       const uint16_t* t16 = reinterpret_cast<const uint16_t*>(trow) + col;
+      for (; q + 16 <= run; q += 16) {
+        __m256i w[2];
+        Widen16x16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t16 + q)), c.tex, w);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q), w[0]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q + 8), w[1]);
+      }
       for (; q + 8 <= run; q += 8) {
         const __m256i p = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t16 + q)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q), Widen16x8(p, c.tex));
