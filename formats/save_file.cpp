@@ -5,28 +5,6 @@
 
 namespace formats::SaveFile {
 
-Header Header::Load(const uint8_t* p) {
-  return Header{LoadI32(p), LoadI32(p + 4), LoadI32(p + 8), LoadI32(p + 12), LoadI32(p + 16), LoadI32(p + 20)};
-}
-
-void Header::Store(uint8_t* p) const {
-  int k = 0;
-  for (int32_t v : {count, drawSize, dataSize, charSize, firstChar, charCount}) StoreI32(p + 4 * k++, v);
-}
-
-Trailer Trailer::Load(const uint8_t* p) {
-  return Trailer{LoadI32(p), LoadI32(p + 4), LoadI32(p + 8), LoadI32(p + 12), p[16], p[17], p[18], p[19]};
-}
-
-void Trailer::Store(uint8_t* p) const {
-  int k = 0;
-  for (int32_t v : {left, top, right, bottom}) StoreI32(p + 4 * k++, v);
-  p[16] = keyMode;
-  p[17] = r;
-  p[18] = g;
-  p[19] = b;
-}
-
 ParticleSectionHead ParticleSectionHead::Load(const uint8_t* p) { return {LoadI32(p), LoadI32(p + 4)}; }
 
 void ParticleSectionHead::Store(uint8_t* p) const {

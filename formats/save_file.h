@@ -58,27 +58,15 @@ constexpr size_t kGlobalWords = 100;
 constexpr size_t kGlobalsSize = kGlobalWords * 4;
 constexpr size_t kHeaderOffset = kGlobalsOffset + kGlobalsSize;
 
-// The event file header as a save file holds it (count = live records).
-struct Header {
-  static constexpr size_t kSize = 24;
-  int32_t count = 0, drawSize = 0, dataSize = 0, charSize = 0, firstChar = 0, charCount = 0;
-  static Header Load(const uint8_t* p);
-  void Store(uint8_t* p) const;
-  bool operator==(const Header&) const = default;
-};
+// The event file header, its total the number of live records.
+using Header = EventFileHeader;
 
 constexpr size_t kRecordsOffset = kHeaderOffset + Header::kSize;
 static_assert(kRecordsOffset == 428);
 
-// After the records: the view rectangle, key mode and key colour.
-struct Trailer {
-  static constexpr size_t kSize = 20;
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  uint8_t keyMode = 0, r = 0, g = 0, b = 0;
-  static Trailer Load(const uint8_t* p);
-  void Store(uint8_t* p) const;
-  bool operator==(const Trailer&) const = default;
-};
+// After the records: the event file trailer (view rectangle, key mode and
+// key colour).
+using Trailer = EventFileTrailer;
 
 // Where the sections start for `records` live event records.
 constexpr size_t SectionsOffset(size_t records) {

@@ -144,11 +144,11 @@ int32_t ApplySaveFile(std::span<const uint8_t> file) {
   const uint8_t* p = file.data();
   const sf::Header fh = sf::Header::Load(p + sf::kHeaderOffset);
   SceneHeader h;
-  h.count = fh.count;
-  h.drawSize = fh.drawSize;
-  h.dataSize = fh.dataSize;
-  h.charSize = fh.charSize;
-  h.firstChar = fh.firstChar;
+  h.count = fh.total;
+  h.drawSize = fh.drawAreaSize;
+  h.dataSize = fh.dataAreaSize;
+  h.charSize = fh.charAreaSize;
+  h.firstChar = fh.firstCharId;
   h.charCount = fh.charCount;
   if (h.count < 0 || h.count > EventCount) return 0;
   if (h.drawSize < 0 || h.dataSize < 0 || h.charSize < 0 || int64_t{h.drawSize} + h.dataSize + h.charSize != h.count ||
@@ -166,7 +166,7 @@ int32_t ApplySaveFile(std::span<const uint8_t> file) {
   SceneEventHeader = h;
   if (h.count > 0) std::memcpy(EventArray, p + sf::kRecordsOffset, static_cast<size_t>(h.count) * kEventRecordSize);
   const sf::Trailer t = sf::Trailer::Load(p + fixedEnd - sf::Trailer::kSize);
-  SceneViewport = SceneRect{t.left, t.top, t.right, t.bottom, t.keyMode, t.r, t.g, t.b};
+  SceneViewport = SceneRect{t.left, t.top, t.right, t.bottom, t.colorKeyMode, t.r, t.g, t.b};
   AllocParticleArrays();
 
   if (!ScanSections(file.subspan(fixedEnd), true)) return 0;

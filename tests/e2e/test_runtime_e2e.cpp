@@ -173,7 +173,7 @@ TEST(RuntimeEndToEnd, RunsFramesUntilTheScriptQuitsAndLeavesItsSaveAndLog) {
   ASSERT_GE(save.size(), SF::SectionsOffset(6));
   EXPECT_EQ(I32(save, SF::kSceneOffset), 1);
   EXPECT_EQ(I32(save, SF::kGlobalsOffset), 30);  // g0: one per frame that ran the script
-  EXPECT_EQ(SF::Header::Load(save.data() + SF::kHeaderOffset).count, 6);
+  EXPECT_EQ(SF::Header::Load(save.data() + SF::kHeaderOffset).total, 6);
   const float x = formats::LoadF32(save.data() + kRecords + 5 * kRecordSize + formats::EventRecord::kBlockOffset +
                                    formats::CharRecord::cXnpos.offset);
   EXPECT_FLOAT_EQ(x, 10.0f + 2.0f * 30);
