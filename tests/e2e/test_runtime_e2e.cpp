@@ -142,6 +142,45 @@ void MakeGame(velktest::GameFolder& game, const std::vector<ScriptLine>& lines) 
   game.WriteSceneFile();
 }
 
+// A script that idles for a long while, then quits: a game that waits for the
+// editor's preview messages.
+const std::vector<ScriptLine> kIdleScript = {
+    {kAdd, {kI0, 0, 100, 0}},
+    {kIfGe, {kI0, 0, 300000, 3}},
+    {kEnd, {}},
+    {kQuit, {}},
+};
+const char* const kPreviewTitle = "E2E Game - Preview";
+
+// Waits up to a minute for the preview window titled `title` to register.
+bool WaitForWindow(const std::string& title) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!host::ipc::WindowExists(title) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return host::ipc::WindowExists(title);
+}
+
+// An event update that turns event `id` of `scene` into the script "save to
+// `slot`, quit".
+std::vector<uint8_t> SaveAndQuitUpdate(int32_t scene, int32_t id, int32_t slot) {
+  const formats::EventRecord script = velktest::ScriptEvent({{kSave, {slot, 0, 0, 0}}, {kQuit, {}}});
+  return formats::PreviewEventUpdatePayload{scene, id, script.status(), script.kind(), script.block}.Encode();
+}
+
+// Sends the close message until the game `pid` ends (a scene still loading
+// refuses it), then waits for the end.
+RunResult CloseAndWait(const std::string& title, pid_t pid) {
+  RunResult r;
+  for (int i = 0; i < 100 && !r.finished; ++i) {
+    const uint8_t one = 1;
+    host::ipc::SendCopyData(title, formats::PreviewClose, &one, 1);
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) r = {true, status};
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return r.finished ? r : Wait(pid, 10);
+}
+
 constexpr size_t kRecords = formats::SaveFile::kRecordsOffset;
 constexpr size_t kRecordSize = formats::EventRecord::kSize;
 
@@ -241,31 +280,14 @@ TEST(RuntimeEndToEnd, AScriptModeChangeRelaunchesAndTheNewProcessRestoresTheStat
 TEST(RuntimeEndToEnd, PreviewMessagesReplaceAnEventOrAreRefusedWithoutChange) {
   velktest::GameFolder game;
   // The script idles; a safety count ends the run after a long while.
-  MakeGame(game, {
-                     {kAdd, {kI0, 0, 100, 0}},
-                     {kIfGe, {kI0, 0, 300000, 3}},
-                     {kEnd, {}},
-                     {kQuit, {}},
-                 });
+  MakeGame(game, kIdleScript);
   const std::string exe = InstallRuntime(game);
   const pid_t pid = Spawn(exe, game.path(), {"-wm", "window", "-nostop"});
   ASSERT_GT(pid, 0);
-  const std::string title = "E2E Game - Preview";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!host::ipc::WindowExists(title) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(host::ipc::WindowExists(title));
+  const std::string title = kPreviewTitle;
+  ASSERT_TRUE(WaitForWindow(title));
 
-  auto update = [&](int32_t scene, int32_t id, int32_t slot) {
-    formats::PreviewEventUpdatePayload p;
-    p.scene = scene;
-    p.eventId = id;
-    const formats::EventRecord script = velktest::ScriptEvent({{kSave, {slot, 0, 0, 0}}, {kQuit, {}}});
-    p.status = script.status();
-    p.kind = script.kind();
-    p.block = script.block;
-    return p.Encode();
-  };
+  auto update = [](int32_t scene, int32_t id, int32_t slot) { return SaveAndQuitUpdate(scene, id, slot); };
   auto send = [&](uint32_t kind, const std::vector<uint8_t>& bytes) {
     return host::ipc::SendCopyData(title, kind, bytes.data(), static_cast<uint32_t>(bytes.size()));
   };
@@ -313,20 +335,12 @@ int ConnectToWindow(const std::string& title) {
 // arrives and is obeyed at once.
 TEST(RuntimeEndToEnd, IdleAndTricklingPreviewConnectionsDoNotHoldTheGame) {
   velktest::GameFolder game;
-  MakeGame(game, {
-                     {kAdd, {kI0, 0, 100, 0}},
-                     {kIfGe, {kI0, 0, 300000, 3}},
-                     {kEnd, {}},
-                     {kQuit, {}},
-                 });
+  MakeGame(game, kIdleScript);
   const std::string exe = InstallRuntime(game);
   const pid_t pid = Spawn(exe, game.path(), {"-wm", "window", "-nostop"});
   ASSERT_GT(pid, 0);
-  const std::string title = "E2E Game - Preview";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!host::ipc::WindowExists(title) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(host::ipc::WindowExists(title));
+  const std::string title = kPreviewTitle;
+  ASSERT_TRUE(WaitForWindow(title));
 
   std::vector<int> idle;
   for (int i = 0; i < 16; ++i) idle.push_back(ConnectToWindow(title));
@@ -340,14 +354,7 @@ TEST(RuntimeEndToEnd, IdleAndTricklingPreviewConnectionsDoNotHoldTheGame) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-  formats::PreviewEventUpdatePayload p;
-  p.scene = 1;
-  p.eventId = 2;
-  const formats::EventRecord script = velktest::ScriptEvent({{kSave, {3, 0, 0, 0}}, {kQuit, {}}});
-  p.status = script.status();
-  p.kind = script.kind();
-  p.block = script.block;
-  const std::vector<uint8_t> bytes = p.Encode();
+  const std::vector<uint8_t> bytes = SaveAndQuitUpdate(1, 2, 3);
   // Generous for a loaded machine; a game held by the connections would need
   // far longer (each silent sender used to cost two seconds of one frame).
   const auto result = host::ipc::SendCopyData(title, formats::PreviewEventUpdate, bytes.data(),
@@ -367,21 +374,13 @@ TEST(RuntimeEndToEnd, IdleAndTricklingPreviewConnectionsDoNotHoldTheGame) {
 // leave the (sanitized) game running; it still ends on the close message.
 TEST(RuntimeEndToEnd, RandomPreviewUpdatesOfLayerAndParticleKindsLeaveTheGameRunning) {
   velktest::GameFolder game;
-  MakeGame(game, {
-                     {kAdd, {kI0, 0, 100, 0}},
-                     {kIfGe, {kI0, 0, 300000, 3}},
-                     {kEnd, {}},
-                     {kQuit, {}},
-                 });
+  MakeGame(game, kIdleScript);
   const std::string exe = InstallRuntime(game);
   const std::string errors = game.Path("stderr.txt");
   const pid_t pid = Spawn(exe, game.path(), {"-wm", "window", "-nostop"}, errors);
   ASSERT_GT(pid, 0);
-  const std::string title = "E2E Game - Preview";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!host::ipc::WindowExists(title) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(host::ipc::WindowExists(title));
+  const std::string title = kPreviewTitle;
+  ASSERT_TRUE(WaitForWindow(title));
 
   std::mt19937 rng(20261217);
   const int32_t targets[] = {0, 1, 4, 5};  // every event but the idling script and its array
@@ -403,15 +402,7 @@ TEST(RuntimeEndToEnd, RandomPreviewUpdatesOfLayerAndParticleKindsLeaveTheGameRun
     }
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  RunResult r;
-  for (int i = 0; i < 100 && !r.finished; ++i) {
-    const uint8_t one = 1;
-    host::ipc::SendCopyData(title, formats::PreviewClose, &one, 1);
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) r = {true, status};
-    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (!r.finished) r = Wait(pid, 10);
+  const RunResult r = CloseAndWait(title, pid);
   ASSERT_TRUE(r.finished);
   EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << Text(velktest::ReadFile(errors)).substr(0, 2000);
   EXPECT_EQ(Text(velktest::ReadFile(errors)).find("runtime error"), std::string::npos);
@@ -423,20 +414,10 @@ TEST(RuntimeEndToEnd, ThePreviewCloseMessageEndsTheRun) {
   const std::string exe = InstallRuntime(game);
   const pid_t pid = Spawn(exe, game.path(), {"-wm", "window", "-nostop"});
   ASSERT_GT(pid, 0);
-  const std::string title = "E2E Game - Preview";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!host::ipc::WindowExists(title) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::string title = kPreviewTitle;
+  WaitForWindow(title);
   // The scene may still be loading: the close is refused then, so ask again.
-  RunResult r;
-  for (int i = 0; i < 100 && !r.finished; ++i) {
-    const uint8_t one = 1;
-    host::ipc::SendCopyData(title, formats::PreviewClose, &one, 1);
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) r = {true, status};
-    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (!r.finished) r = Wait(pid, 10);
+  const RunResult r = CloseAndWait(title, pid);
   ASSERT_TRUE(r.finished);
   ASSERT_TRUE(WIFEXITED(r.status));
   EXPECT_EQ(WEXITSTATUS(r.status), 0);
