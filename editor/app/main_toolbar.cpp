@@ -109,13 +109,10 @@ Form1::Form1(const QString& appFolder, const QString& commandLine)
   connect(Command4, &QPushButton::clicked, this, &Form1::onChangeWorkFolder);
   connect(Timer1, &QTimer::timeout, this, &Form1::dockTick);
 
-  // Long loads show their progress in this caption.
-  editor::Ui().setCaption = [this](std::string_view c) { setWindowTitle(FromSjis(std::string(c))); };
   move(0, 0);
 }
 
 Form1::~Form1() {
-  editor::Ui().setCaption = [](std::string_view) {};
   delete form2_.data();
   delete form3_.data();
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "editor/kit/window_registry.h"
 #include "editor/shell/editor_ui.h"
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
@@ -28,13 +29,18 @@ DesktopServices& Desktop() {
   return d;
 }
 
-void RouteShellUi() {
-  auto& ui = editor::Ui();
-  ui.messageBox = [](std::string_view text, std::string_view caption, uint32_t type) {
+// The logic layer's boxes go through the installed service, the caption is
+// the tool bar's title, and the message loop is Qt's.
+class WindowUi : public editor::EditorUi {
+ public:
+  int messageBox(std::string_view text, std::string_view caption, uint32_t type) override {
     return Services().messageBox(FromSjis(std::string(text)), FromSjis(std::string(caption)), type);
-  };
-  ui.pumpMessages = [] { QCoreApplication::processEvents(); };
-}
+  }
+  void setCaption(std::string_view caption) override {
+    if (ToolBarForm* tb = ToolBar()) tb->setWindowTitle(FromSjis(std::string(caption)));
+  }
+  void pumpMessages() override { QCoreApplication::processEvents(); }
+};
 
 }  // namespace
 
@@ -42,7 +48,8 @@ EditorServices& Services() { return g_current ? *g_current : Desktop(); }
 
 void SetServices(EditorServices* s) {
   g_current = s;
-  RouteShellUi();
+  static WindowUi ui;
+  editor::SetUi(&ui);
 }
 
 bool EndRequested() { return g_endRequested; }

@@ -5,24 +5,20 @@
 
 namespace editor {
 
+int EditorUi::messageBox(std::string_view textSjis, std::string_view captionSjis, uint32_t type) {
+  return host::MessageBox(textSjis, captionSjis, type);
+}
+
 namespace {
-EditorUi MakeDefault() {
-  EditorUi ui;
-  ui.messageBox = [](std::string_view text, std::string_view caption, uint32_t type) {
-    return host::MessageBox(text, caption, type);
-  };
-  ui.setCaption = [](std::string_view) {};
-  ui.pumpMessages = [] {};
-  return ui;
-}
-EditorUi& Current() {
-  static EditorUi ui = MakeDefault();
-  return ui;
-}
+EditorUi* gUi = nullptr;
 }  // namespace
 
-EditorUi& Ui() { return Current(); }
-void ResetUi() { Current() = MakeDefault(); }
+EditorUi& Ui() {
+  static EditorUi fallback;
+  return gUi ? *gUi : fallback;
+}
+void SetUi(EditorUi* ui) { gUi = ui; }
+void ResetUi() { gUi = nullptr; }
 
 namespace {
 uint64_t gShown = 0;
@@ -32,18 +28,12 @@ uint64_t MessagesShown() { return gShown; }
 
 int ShowMessage(std::string_view textSjis, uint32_t type) {
   ++gShown;
-  auto& ui = Current();
-  if (!ui.messageBox) return 0;
-  return ui.messageBox(textSjis, kAppTitle, type);
+  return Ui().messageBox(textSjis, kAppTitle, type);
 }
 
-void SetCaption(std::string_view captionSjis) {
-  if (Current().setCaption) Current().setCaption(captionSjis);
-}
+void SetCaption(std::string_view captionSjis) { Ui().setCaption(captionSjis); }
 
-void PumpMessages() {
-  if (Current().pumpMessages) Current().pumpMessages();
-}
+void PumpMessages() { Ui().pumpMessages(); }
 
 std::string Sjis(std::string_view utf8) { return host::Utf8ToSjis(utf8); }
 

@@ -1,28 +1,32 @@
 // The services the logic layer asks of the windows: message boxes, the main
-// tool bar's caption and a turn of the message loop. Forms install their
-// own; tests install recorders. Text is Shift-JIS.
+// tool bar's caption and a turn of the message loop. The editor's windows
+// install one that goes through the desktop; tests install recorders. Text is
+// Shift-JIS.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 namespace editor {
 
-struct EditorUi {
+// This base is the service of a program without windows: boxes go to
+// host::MessageBox, there is no caption to set and no message loop to run.
+class EditorUi {
+ public:
+  virtual ~EditorUi() = default;
   // Shows a box and returns the button chosen (host::ID* values).
-  std::function<int(std::string_view textSjis, std::string_view captionSjis, uint32_t type)>
-      messageBox;
+  virtual int messageBox(std::string_view textSjis, std::string_view captionSjis, uint32_t type);
   // Sets the main tool bar's caption (progress of long loads).
-  std::function<void(std::string_view captionSjis)> setCaption;
+  virtual void setCaption(std::string_view captionSjis) {}
   // Lets the message loop run once.
-  std::function<void()> pumpMessages;
+  virtual void pumpMessages() {}
 };
 
-// The one service in use; by default boxes go to host::MessageBox and the
-// caption and message loop do nothing.
+// The service in use.
 EditorUi& Ui();
+// Installs `ui` (not owned; nullptr puts the default back).
+void SetUi(EditorUi* ui);
 // Puts the default service back.
 void ResetUi();
 

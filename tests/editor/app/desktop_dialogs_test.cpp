@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "editor/kit/services.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace {
 

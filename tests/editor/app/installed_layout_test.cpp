@@ -11,7 +11,7 @@
 #include "editor/shell/data_files.h"
 #include "editor/shell/file_access.h"
 #include "editor/shell/scene_store.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "editor/app/work_folder_chooser.h"
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/shell/editor_settings.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace {
 

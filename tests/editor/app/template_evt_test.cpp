@@ -1,6 +1,6 @@
 // The event file a new scene starts from, as shipped in data/.
 #include "editor/shell/event_file_io.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "editor/app/main_toolbar.h"
 #include "editor/shell/file_access.h"
 #include "editor/shell/scene_store.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "editor/app/main_toolbar.h"
 #include "editor/app/scene_chooser.h"
 #include "editor/shell/editor_settings.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "editor/shell/editor_state.h"
-#include "editor/shell/editor_ui.h"
 #include "formats/char_record.h"
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
+#include "tests/editor/shell/recording_ui.h"
 
 namespace drawtest {
 
@@ -39,13 +39,7 @@ class DrawEventsTest : public ::testing::Test {
     Mark(6, 3, "path A");
     Mark(7, 10, "script B");
     s.gNowEventID = 25;
-    editor::Ui().messageBox = [this](std::string_view t, std::string_view, uint32_t type) {
-      boxes.push_back(U(t));
-      types.push_back(type);
-      return answer;
-    };
   }
-  void TearDown() override { editor::ResetUi(); }
 
   // Gives an event a kind (without a block) and its list line.
   void Mark(int id, int kind, const char* comment) {
@@ -60,9 +54,10 @@ class DrawEventsTest : public ::testing::Test {
   }
   formats::EventDataBlock Block(int id) { return editor::State().FileBlockOf(id); }
 
-  std::vector<std::string> boxes;
-  std::vector<uint32_t> types;
-  int answer = host::IDOK;
+  edtest::RecordingUi ui;
+  std::vector<std::string>& boxes = ui.boxes;
+  std::vector<uint32_t>& types = ui.types;
+  int& answer = ui.answer;
 };
 
 }  // namespace drawtest

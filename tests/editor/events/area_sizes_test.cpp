@@ -8,7 +8,7 @@
 #include "formats/blocks.h"
 #include "editor/shell/event_table_ops.h"
 #include "formats/char_record.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace editor::events {
 namespace {

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <cmath>
 
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace editor::events {
 namespace {

@@ -6,7 +6,7 @@
 #include "editor/events/event_list.h"
 #include "editor/events/event_file_window.h"
 #include "editor/events/include_source.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace editor::events {
 namespace {

@@ -13,7 +13,7 @@
 #include "editor/events/list_lines.h"
 #include "editor/shell/event_file_io.h"
 #include "formats/char_record.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace editor::events {
 namespace {

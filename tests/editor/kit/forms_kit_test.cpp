@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "editor/map/map_cells.h"
 #include "editor/map/map_tools.h"
 #include "editor/shell/editor_state.h"
-#include "editor/shell/editor_ui.h"
+#include "tests/editor/shell/recording_ui.h"
 
 namespace edmaptest {
 
@@ -33,11 +33,9 @@ class MapTest : public ::testing::Test {
   void SetUp() override {
     editor::InitModuleGlobals();
     editor::SetProjectDefaults();
-    editor::Ui().messageBox = [](std::string_view, std::string_view, uint32_t) { return 1; };
     NewMap(12, 5);
     tools.setView(view);
   }
-  void TearDown() override { editor::ResetUi(); }
 
   // A w x h map of empty cells, 32-pixel chips, 16 chips per sheet row.
   void NewMap(int w, int h) {
@@ -81,6 +79,7 @@ class MapTest : public ::testing::Test {
 
   editor::map::MapEditTools tools{editor::State()};
   RecordingToolView view;
+  edtest::RecordingUi ui;  // boxes answered with OK
 };
 
 }  // namespace edmaptest

@@ -12,7 +12,7 @@
 #include "editor/map/map_cells.h"
 #include "editor/shell/editor_settings.h"
 #include "editor/shell/map_file_io.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace editor::map {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/shell/editor_ui.h"
 #include "formats/blocks.h"
 #include "host/core/sjis.h"
+#include "tests/editor/shell/recording_ui.h"
 #include "tests/editor/shell/recording_event_editor_host.h"
 
 namespace {
@@ -28,18 +28,14 @@ class ParticleEditorTest : public ::testing::Test {
     s.gEventKind[6] = 3;   // path
     s.gEventKind[7] = 15;  // particle
     s.gNowEventID = 9;
-    editor::Ui().messageBox = [this](std::string_view t, std::string_view, uint32_t) {
-      boxes.push_back(host::SjisToUtf8(t));
-      return 1;
-    };
   }
-  void TearDown() override { editor::ResetUi(); }
   const formats::EventDataBlock& Stored() {
     auto& s = editor::State();
     return s.gParticleBlocks[size_t(s.gEventIndex[9])];
   }
   editor::ParticleEditor ed{editor::State()};
-  std::vector<std::string> boxes;
+  edtest::RecordingUi ui;
+  std::vector<std::string>& boxes = ui.boxes;
 };
 
 TEST_F(ParticleEditorTest, NewEmitterStoresTheNewEventColumn) {

@@ -10,7 +10,7 @@
 #include "editor/kit/window_registry.h"
 #include "editor/kit/form_layout.h"
 #include "formats/blocks.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace {
 

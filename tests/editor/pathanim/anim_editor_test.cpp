@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/shell/editor_ui.h"
 #include "formats/blocks.h"
 #include "host/core/sjis.h"
+#include "tests/editor/shell/recording_ui.h"
 
 namespace {
 
@@ -22,23 +22,19 @@ class AnimEditorTest : public ::testing::Test {
     s.gNowEventID = 2;
     s.gSceneRows = {{0, 0, "", 0}, {1, 100, " .\\a.png ", 0}, {1, 200, ".\\s.wav", 0},
                     {2, 100, ".\\x.png", 0}, {1, 110, ".\\b.png\0\0", 0}};
-    editor::Ui().messageBox = [this](std::string_view t, std::string_view, uint32_t) {
-      boxes.push_back(host::SjisToUtf8(t));
-      return 1;
-    };
     ed.loadPicture = [](const std::string&, int32_t& w, int32_t& h) {
       w = 100;
       h = 64;
       return true;
     };
   }
-  void TearDown() override { editor::ResetUi(); }
   const formats::EventDataBlock& Stored() {
     auto& s = editor::State();
     return s.gAnimBlocks[size_t(s.gEventIndex[2])];
   }
   editor::AnimEditor ed{editor::State()};
-  std::vector<std::string> boxes;
+  edtest::RecordingUi ui;
+  std::vector<std::string>& boxes = ui.boxes;
 };
 
 TEST_F(AnimEditorTest, NewEventCommitsPresetAndNoPattern) {

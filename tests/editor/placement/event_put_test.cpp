@@ -19,7 +19,7 @@
 #include "formats/char_record.h"
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 #include "tests/support/fixtures.h"
 
 namespace editor::placement {

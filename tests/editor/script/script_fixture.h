@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "editor/shell/editor_state.h"
-#include "editor/shell/editor_ui.h"
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
+#include "tests/editor/shell/recording_ui.h"
 
 namespace edscript {
 
@@ -19,6 +19,7 @@ inline std::string U(const std::string& sjis) { return host::SjisToUtf8(sjis); }
 
 class ScriptFixture : public ::testing::Test {
  protected:
+  ScriptFixture() { ui.answer = host::IDYES; }
   void SetUp() override {
     editor::InitModuleGlobals();
     auto& s = editor::State();
@@ -43,17 +44,12 @@ class ScriptFixture : public ::testing::Test {
     for (int i = 0; i < 100; ++i) s.gListLines[size_t(i)] = "\x81\xA0" + std::to_string(i) + ")";
     editor::ResetKindCounters();
     s.gMemos.clear();
-    auto& ui = editor::Ui();
-    ui.messageBox = [this](std::string_view text, std::string_view, uint32_t type) {
-      boxes.push_back(host::SjisToUtf8(text));
-      return answer;
-    };
   }
-  void TearDown() override { editor::ResetUi(); }
 
   editor::EditorState& St() { return editor::State(); }
-  std::vector<std::string> boxes;
-  int answer = host::IDYES;
+  edtest::RecordingUi ui;
+  std::vector<std::string>& boxes = ui.boxes;
+  int& answer = ui.answer;
 };
 
 }  // namespace edscript

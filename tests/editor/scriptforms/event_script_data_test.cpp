@@ -5,7 +5,7 @@
 
 #include "editor/kit/window_registry.h"
 #include "formats/blocks.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "editor/script/forms/event_script_data.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "editor/kit/window_registry.h"
-#include "tests/editor/app/app_test_support.h"
+#include "tests/editor/kit/window_test_support.h"
 
 namespace {
 

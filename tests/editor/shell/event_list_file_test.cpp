@@ -91,7 +91,7 @@ TEST_F(EventListFileTest, BrokenOrMissingFilesReportAndLeaveOneLinePerEvent) {
     if (!c.text.empty()) velktest::WriteFile(path + "$_", c.text);
     EXPECT_FALSE(LoadEventListFile(path)) << c.name;
     ASSERT_EQ(boxes.size(), 1u) << c.name;
-    EXPECT_EQ(boxes[0].text.rfind("イベントリストファイルの読み込みに失敗しました。\r\n「", 0), 0u) << c.name;
+    EXPECT_EQ(boxes[0].rfind("イベントリストファイルの読み込みに失敗しました。\r\n「", 0), 0u) << c.name;
     boxes.clear();
     EXPECT_EQ(S().gListLines.size(), 3u) << c.name;
     EXPECT_EQ(S().gMemoLast, c.memos) << c.name;

@@ -60,7 +60,7 @@ TEST_F(MapFileTest, PictureOutsideTheSceneIsShownButLoadsAsEditedMap) {
   const std::string p = WriteMap("p3.map", velktest::MakeMap(4, 4, 1, 16, 3));
   ASSERT_TRUE(ReadMapFile(p, view));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text,
+  EXPECT_EQ(boxes[0],
             "このマップで使用するビットマップファイルが、シーンに定義されていません。\rシーン定義を確認してください。");
   boxes.clear();
 
@@ -68,7 +68,7 @@ TEST_F(MapFileTest, PictureOutsideTheSceneIsShownButLoadsAsEditedMap) {
   S().gBackMapHeader.width = 77;
   EXPECT_FALSE(ReadReferenceMapFile(p, view));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].text.find("ビットマップID(3)に"), std::string::npos);
+  EXPECT_NE(boxes[0].find("ビットマップID(3)に"), std::string::npos);
   EXPECT_EQ(S().gBackMapHeader.width, 77);
   EXPECT_FALSE(S().gbBackMapLoaded);
 

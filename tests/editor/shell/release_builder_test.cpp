@@ -8,6 +8,7 @@
 
 #include "editor/shell/file_access.h"
 #include "editor/shell/scene_store.h"
+#include "host/core/msgbox.h"
 #include "shell_test_support.h"
 #include "tests/support/fixtures.h"
 
@@ -86,10 +87,10 @@ TEST_F(ReleaseBuilderTest, PlainReleaseAndDelete) {
   boxes.clear();
 
   edtest::ShellTest::boxes.clear();
-  Ui().messageBox = [](std::string_view, std::string_view, uint32_t) { return 7; };  // No
+  ui.answer = host::IDNO;
   EXPECT_FALSE(DeleteRelease(out.path()));
   EXPECT_TRUE(velktest::FileExists(out / "scene.scn"));
-  Ui().messageBox = [](std::string_view, std::string_view, uint32_t) { return 6; };  // Yes
+  ui.answer = host::IDYES;
   EXPECT_TRUE(DeleteRelease(out.path()));
   for (const char* gone : {"scene.scn", "velk", "msg/t.txt", "img/ui/title.png", "img/ui/title.pnga.png"})
     EXPECT_FALSE(velktest::FileExists(out / gone)) << gone;
