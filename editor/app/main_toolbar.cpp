@@ -167,6 +167,8 @@ void Form1::focusEventEdit() { Command5->setFocus(); }
 
 void Form1::setPlacementEnabled(bool on) { Command3->setEnabled(on); }
 
+void Form1::openPlacementView() { Command3->click(); }
+
 void Form1::setWorkFolderText(const QString& folder) { Text1->setText(folder); }
 
 void Form1::onText1Changed(const QString& text) {

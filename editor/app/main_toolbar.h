@@ -45,6 +45,7 @@ class Form1 : public ToolBarForm {
   void showFolderChooser();
   // Presses "実行", "D" or "P".
   void runTest(TestRun run) override;
+  void openPlacementView() override;
   // One docking tick (Timer1) and the minimise rule.
   void dockTick();
 

@@ -7,6 +7,7 @@
 
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
+#include "editor/kit/window_registry.h"
 #include "editor/events/event_file_window.h"
 #include "editor/events/event_windows.h"
 #include "editor/events/list_lines.h"
@@ -21,6 +22,8 @@ namespace editor::events {
 
 using editor::app::FromSjis;
 using editor::app::Message;
+using editor::app::PlacementView;
+using editor::app::PlacementViewForm;
 using editor::app::ToSjis;
 
 namespace {
@@ -74,6 +77,10 @@ class RightPressTap : public QObject {
 bool StartsWithUsedMark(const std::string& line) {
   const std::string mark = Sjis("■");
   return line.compare(0, mark.size(), mark) == 0;
+}
+
+void RefreshPlacementView() {
+  if (PlacementViewForm* view = PlacementView()) view->RefreshAllMap();
 }
 
 }  // namespace
@@ -251,27 +258,27 @@ void EventList::EventSelect() {
   editor::pathanimforms::PathSelectionProtocol(row, true);
   // The placement view takes the current event as its copy source and, for
   // drawing events, as the event it marks.
-  const auto& view = editor::pathanimforms::Placement();
-  if (!view.loaded || !view.loaded()) return;
+  PlacementViewForm* view = PlacementView();
+  if (!view) return;
   const int32_t cur = s.gNowEventID;
   const int32_t kind = cur >= 0 && cur < s.EventCount() ? s.gEventKind[size_t(cur)] : 0;
-  if (view.setNowDrawEvent) view.setNowDrawEvent(kind >= 11 && kind <= 15 ? cur : -1);
-  if (kind >= 11 && kind <= 14 && view.centreOn)
-    if (const auto at = ViewTargetOf(s, cur)) view.centreOn(at->first, at->second);
-  if (view.srcCharChange) view.srcCharChange(cur);
-  if (view.refreshAllMap) view.refreshAllMap();
+  view->setNowDrawEvent(kind >= 11 && kind <= 15 ? cur : -1);
+  if (kind >= 11 && kind <= 14)
+    if (const auto at = ViewTargetOf(s, cur)) view->CentreOn(at->first, at->second);
+  view->SrcCharChange(cur);
+  view->RefreshAllMap();
 }
 
 void EventList::listRightDown(const QPoint& pos) {
-  const auto& view = editor::pathanimforms::Placement();
+  PlacementViewForm* view = PlacementView();
   QListWidgetItem* item = List1->itemAt(pos);
-  if (!item || !view.loaded || !view.loaded()) return;
+  if (!item || !view) return;
   const int32_t id = List1->row(item);
   if (id < 0 || id >= State().EventCount()) return;
   if (const auto at = ViewTargetOf(State(), id)) {
-    if (view.centreOn) view.centreOn(at->first, at->second);
-  } else if (view.scrollTo) {
-    view.scrollTo(0, 0);
+    view->CentreOn(at->first, at->second);
+  } else {
+    view->ScrollTo(0, 0);
   }
 }
 
@@ -298,7 +305,7 @@ void EventList::endGroup(const std::vector<int32_t>& touched) {
   Text1->setEnabled(true);
   List1->show();
   ReDrawEventListFromList(touched);
-  if (const auto& refresh = editor::pathanimforms::Placement().refreshAllMap) refresh();
+  RefreshPlacementView();
 }
 
 void EventList::groupDelete(bool keepComments) {
@@ -320,7 +327,7 @@ void EventList::groupDelete(bool keepComments) {
   List1->show();
   s.gbListRedraw = true;
   ReDrawEventListFromList(touched);
-  if (const auto& refresh = editor::pathanimforms::Placement().refreshAllMap) refresh();
+  RefreshPlacementView();
 }
 
 void EventList::paste() {
@@ -393,7 +400,7 @@ void EventList::paste() {
     List1->setCurrentRow(touched.front(), QItemSelectionModel::NoUpdate);
     EventSelect();
   }
-  if (const auto& refresh = editor::pathanimforms::Placement().refreshAllMap) refresh();
+  RefreshPlacementView();
 }
 
 void EventList::placeCopies() {

@@ -9,6 +9,8 @@ std::map<QString, WindowOpener>& WindowOpeners() {
 
 ToolBarForm* ToolBar() { return dynamic_cast<ToolBarForm*>(FindForm(QStringLiteral("Form1"))); }
 
+PlacementViewForm* PlacementView() { return dynamic_cast<PlacementViewForm*>(FindForm(QStringLiteral("EventPut"))); }
+
 SavingWindow* FindSavingWindow(const QString& name) { return dynamic_cast<SavingWindow*>(FindForm(name)); }
 
 }  // namespace editor::app

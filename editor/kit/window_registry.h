@@ -1,11 +1,13 @@
 // What the editor's windows know of each other without reaching up into the
-// program: the table of window openers, the main tool bar as the other
-// windows use it, and the windows whose files the shared save writes. Each
+// program: the table of window openers, the main tool bar and the character
+// placement view as the other windows use them, and the windows whose files
+// the shared save writes. Each
 // window library registers its openers at start-up; the program (the tool
 // bar) reads the table. Windows are found by their form names while loaded.
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -40,10 +42,36 @@ class ToolBarForm : public VbForm {
   virtual void setPlacementEnabled(bool on) = 0;
   // Presses "実行", "D" or "P".
   virtual void runTest(TestRun run) = 0;
+  // Presses "キャラ配置" (nothing while it is disabled).
+  virtual void openPlacementView() = 0;
 };
 
 // The loaded tool bar, or nullptr when there is none.
 ToolBarForm* ToolBar();
+
+// The character placement view "キャラ配置" (EventPut) as the event list and
+// the path editor use it.
+class PlacementViewForm : public VbForm {
+ public:
+  using VbForm::VbForm;
+
+  // Draws the view again.
+  virtual void RefreshAllMap() = 0;
+  // Takes the event as the copy source.
+  virtual void SrcCharChange(int32_t eventId) = 0;
+  // The drawing event the view marks (-1: none).
+  virtual void setNowDrawEvent(int32_t eventId) = 0;
+  // The character whose position is the base of the drawn path (0: the
+  // path's own base point).
+  virtual void setPathDrawBaseEvent(int32_t eventId) = 0;
+  // Scrolls so that the game point (x, y) lies at the canvas middle.
+  virtual void CentreOn(double x, double y) = 0;
+  // Sets the scroll bars (in chips).
+  virtual void ScrollTo(int32_t h, int32_t v) = 0;
+};
+
+// The loaded placement view, or nullptr when there is none.
+PlacementViewForm* PlacementView();
 
 // A window whose file the shared save writes: the event file window (Form8)
 // and the map editor (Form4) implement it.

@@ -48,15 +48,14 @@ CharMemRecord* CharOf(EditorState& s, int32_t id) {
 }
 
 void SetBaseEvent(int32_t id) {
-  if (Placement().setPathDrawBaseEvt) Placement().setPathDrawBaseEvt(id);
+  if (app::PlacementViewForm* view = app::PlacementView()) view->setPathDrawBaseEvent(id);
+}
+
+void RefreshPlacementView() {
+  if (app::PlacementViewForm* view = app::PlacementView()) view->RefreshAllMap();
 }
 
 }  // namespace
-
-PlacementLink& Placement() {
-  static PlacementLink link;
-  return link;
-}
 
 ChipScroll CenterOnBase(int32_t baseX, int32_t baseY, double zoomPercent, int32_t chip, int32_t canvasW,
                         int32_t canvasH) {
@@ -201,11 +200,7 @@ namespace {
 // Opens the placement view when it is not open: the tool bar's "キャラ配置".
 void OpenPlacementView() {
   if (app::IsFormLoaded(QStringLiteral("EventPut"))) return;
-  if (Placement().openView) {
-    Placement().openView();
-  } else if (auto* tb = app::FindForm(QStringLiteral("Form1"))) {
-    if (auto* b = tb->findChild<QPushButton*>(QStringLiteral("Command3"))) b->click();
-  }
+  if (app::ToolBarForm* tb = app::ToolBar()) tb->openPlacementView();
 }
 
 // True when all 120 points are in use.
@@ -278,9 +273,7 @@ void EventPathData::render() {
   rendering_ = was;
 }
 
-void EventPathData::refreshView() {
-  if (Placement().refreshAllMap) Placement().refreshAllMap();
-}
+void EventPathData::refreshView() { RefreshPlacementView(); }
 
 void EventPathData::setLocked(bool on) {
   locked_ = on;
@@ -319,6 +312,13 @@ void EventPathData::ShowPendingPoint(int32_t dx, int32_t dy) {
     xpos->setText(QString::number(dx));
     ypos->setText(QString::number(dy));
   }
+}
+
+void EventPathData::ShowMovingPoint(int32_t dx, int32_t dy) {
+  if (ed_.sNowPathId < 0) return;
+  pathid->setText(QString::number(ed_.sNowPathId));
+  xpos->setText(QString::number(dx));
+  ypos->setText(QString::number(dy));
 }
 
 void EventPathData::EventPutCenter() {
@@ -466,7 +466,7 @@ void PathSelectionProtocol(int32_t id, bool fromList) {
         w->Command3->setEnabled(false);
       }
     }
-    if (Placement().refreshAllMap) Placement().refreshAllMap();
+    RefreshPlacementView();
     return;
   }
   if (fromList) {

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,22 +17,6 @@
 #include "editor/shell/number_rules.h"
 
 namespace editor::pathanimforms {
-
-// What the path editor and the event list ask of the character placement
-// view. The view fills these in; unset hooks do nothing (or, for openView,
-// press the tool bar's "キャラ配置" button). The hooks act only while the
-// view is open; loaded tells whether it is.
-struct PlacementLink {
-  std::function<void()> refreshAllMap;             // EventPut.RefreshAllMap
-  std::function<void(int32_t)> setPathDrawBaseEvt;  // EventPut.gPathDrawBaseEvt
-  std::function<void()> openView;                  // Form1.Command3
-  std::function<bool()> loaded;
-  std::function<void(int32_t)> srcCharChange;      // EventPut.SrcCharChange
-  std::function<void(int32_t)> setNowDrawEvent;    // EventPut.gNowDrawEvent
-  std::function<void(double, double)> centreOn;    // scrolls a game point to the canvas middle
-  std::function<void(int32_t, int32_t)> scrollTo;  // scroll bar values in chips
-};
-PlacementLink& Placement();
 
 // Scroll positions (in chips) that put the base point at the middle of the
 // placement view's canvas.
@@ -73,6 +56,8 @@ class EventPathData : public app::VbForm {
   void SelectPointFromView(int32_t point);
   // While the left button is held: the ID the new point will get.
   void ShowPendingPoint(int32_t dx, int32_t dy);
+  // While the right button drags: the selected point and where it goes.
+  void ShowMovingPoint(int32_t dx, int32_t dy);
 
   PathEditor& logic() { return ed_; }
 

@@ -104,12 +104,16 @@ QString Comment(const std::string& line) {
   return p == std::string::npos ? QString() : FromSjis(line.substr(p + 1));
 }
 
-}  // namespace
+using pathanimforms::EventPathData;
+using pathanimforms::PathEditorWindow;
 
-PathEditorLink& PathLink() {
-  static PathEditorLink link;
-  return link;
+// The open path editor's logic; nullptr without the window.
+PathEditor* PathLogic() {
+  auto* w = PathEditorWindow();
+  return w ? &w->logic() : nullptr;
 }
+
+}  // namespace
 
 EventPut* EventPutWindow() { return gWindow; }
 
@@ -179,7 +183,7 @@ void PutCanvas::mouseReleaseEvent(QMouseEvent* e) {
 // ---- the form
 
 EventPut::EventPut(EditorState& state, QWidget* parent)
-    : app::VbForm(QStringLiteral("EventPut"), parent), s_(state) {
+    : app::PlacementViewForm(QStringLiteral("EventPut"), parent), s_(state) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
   setWindowTitle(QStringLiteral("キャラ配置"));
   setKeyPreview(true);
@@ -390,7 +394,7 @@ void EventPut::showEvent(QShowEvent*) {
 }
 
 void EventPut::dockPathEditor() {
-  if (PathLink().dock) PathLink().dock(y(), x() + frameGeometry().width());
+  if (auto* w = PathEditorWindow()) w->move(x() + frameGeometry().width(), y());
 }
 
 void EventPut::RefreshForm() {
@@ -618,7 +622,7 @@ void EventPut::RefreshAllMap() {
   v.cursorY = nCursorY;
   v.nowDrawEvent = gNowDrawEvent;
   v.pathDrawBaseEvt = gPathDrawBaseEvt;
-  PathEditor* pe = PathLink().editor ? PathLink().editor() : nullptr;
+  PathEditor* pe = PathLogic();
   v.pathEditorLoaded = pe != nullptr;
   if (pe) {
     v.selectedPoint = pe->sNowPathId;
@@ -632,7 +636,7 @@ void EventPut::RefreshAllMap() {
 // ---- mouse
 
 bool EventPut::pathMode() const {
-  if (!(PathLink().editor && PathLink().editor()) || gNowDrawEvent != -1) return false;
+  if (!PathLogic() || gNowDrawEvent != -1) return false;
   // With no character as copy source nSrcCharID is 0, so event 0 decides.
   if (nSrcCharID < 0 || nSrcCharID >= s_.EventCount()) return false;
   const int32_t k = s_.gEventKind[size_t(nSrcCharID)];
@@ -641,7 +645,7 @@ bool EventPut::pathMode() const {
 
 Point EventPut::pathOrigin() const {
   Point o{PathWorkRecord().I32(8), PathWorkRecord().I32(12)};
-  PathEditor* pe = PathLink().editor ? PathLink().editor() : nullptr;
+  PathEditor* pe = PathLogic();
   if (gPathDrawBaseEvt > 0 && pe)
     if (const CharMemRecord* r = CharOf(s_, gPathDrawBaseEvt); r && r->Field(CR::cPthEvt) == pe->sEditEvtID)
       o = {r->Field(CR::cInitX) + r->Field(CR::cCentX), r->Field(CR::cInitY) + r->Field(CR::cCentY)};
@@ -667,8 +671,10 @@ void EventPut::canvasMouseDown(int button, int shift, double x, double y) {
       bool hit = false;
       if (app::IsFormLoaded(QStringLiteral("EventPathData"))) hit = checkPath();
       if (hit) {
-        if (PathLink().enableAssign) PathLink().enableAssign(false);
-        if (PathLink().enableRelease) PathLink().enableRelease(false);
+        if (auto* w = PathEditorWindow()) {
+          w->Command3->setEnabled(false);
+          w->Command4->setEnabled(false);
+        }
       } else {
         select(true, false);
       }
@@ -701,9 +707,12 @@ void EventPut::canvasMouseMove(int buttons, int shift, double x, double y) {
   if (buttons == 1 || (buttons == 2 && nRightDragCount > 8)) {
     setCursor(x, y, shift, true);
     bShowDropPreview = true;
-    if (pathMode() && PathLink().showPending) {
+    if (pathMode()) {
       const Point o = pathOrigin();
-      PathLink().showPending(buttons == 1, int32_t(int64_t(nCursorX) - o.x), int32_t(int64_t(nCursorY) - o.y));
+      const int32_t dx = int32_t(int64_t(nCursorX) - o.x), dy = int32_t(int64_t(nCursorY) - o.y);
+      EventPathData* w = PathEditorWindow();
+      if (buttons == 1) w->ShowPendingPoint(dx, dy);
+      else w->ShowMovingPoint(dx, dy);
     }
   } else {
     setCursor(x, y, shift, false);
@@ -718,9 +727,9 @@ void EventPut::canvasMouseUp(int button, int, double, double) {
   if (pathMode()) {
     const Point o = pathOrigin();
     if (button == 1) {
-      if (PathLink().addPoint) PathLink().addPoint(nCursorX, nCursorY, o.x, o.y);
+      PathEditorWindow()->AddPointFromView(nCursorX, nCursorY, o.x, o.y);
     } else if (button == 2 && nRightDragCount > 8) {
-      if (PathLink().movePoint) PathLink().movePoint(nCursorX, nCursorY, o.x, o.y);
+      PathEditorWindow()->MovePointFromView(nCursorX, nCursorY, o.x, o.y);
       nRightDragCount = 0;
     }
     return;
@@ -794,8 +803,9 @@ void EventPut::makeCurrent(int32_t id) {
 }
 
 bool EventPut::checkPath() {
-  PathEditor* pe = PathLink().editor ? PathLink().editor() : nullptr;
-  if (!pe) return false;
+  EventPathData* w = PathEditorWindow();
+  if (!w) return false;
+  PathEditor* pe = &w->logic();
   Point base{PathWorkRecord().I32(8), PathWorkRecord().I32(12)};
   if (gPathDrawBaseEvt > 0)
     if (const CharMemRecord* r = CharOf(s_, gPathDrawBaseEvt)) {
@@ -806,9 +816,9 @@ bool EventPut::checkPath() {
   const int32_t i = HitPathPoint(PathWorkRecord(), base.x, base.y, zoom(), pe->sNowPathId, nCursorX, nCursorY);
   if (i < 0) return false;
   gNowDrawEvent = -1;
-  if (PathLink().setEditLocked) PathLink().setEditLocked(false);
+  w->EditUnLock();
   pe->sNowPathId = i;
-  if (PathLink().showInfo) PathLink().showInfo();
+  w->reDrawInfo();
   makeCurrent(pe->sEditEvtID);
   return true;
 }
@@ -827,10 +837,9 @@ bool EventPut::select(bool mouseClick, bool activeLink) {
 }
 
 void EventPut::afterCharHit() {
-  PathEditor* pe = PathLink().editor ? PathLink().editor() : nullptr;
-  if (!pe) return;
-  auto& link = PathLink();
-  if (link.setEditLocked) link.setEditLocked(true);
+  EventPathData* w = PathEditorWindow();
+  if (!w) return;
+  w->EditLock();
   gPathDrawBaseEvt = 0;
   const int32_t cur = s_.gNowEventID;
   const CharMemRecord* r = CharOf(s_, cur, true);
@@ -839,21 +848,21 @@ void EventPut::afterCharHit() {
   if (source > 0) {
     const CharMemRecord* src = CharOf(s_, source, true);
     if (src && src->Field(CR::cPthEvt) > 0) {
-      if (link.setEditEvent) link.setEditEvent(src->Field(CR::cPthEvt));
+      w->setEditEventID(src->Field(CR::cPthEvt));
       gPathDrawBaseEvt = cur;
     }
   } else if (r->Field(CR::cPthEvt) < 1) {
-    if (link.enableAssign) link.enableAssign(true);
+    w->Command3->setEnabled(true);
   } else {
-    if (link.enableRelease) link.enableRelease(true);
-    if (link.setEditEvent) link.setEditEvent(r->Field(CR::cPthEvt));
+    w->Command4->setEnabled(true);
+    w->setEditEventID(r->Field(CR::cPthEvt));
     gPathDrawBaseEvt = cur;
     if (s_.gEventKind[size_t(cur)] == 1) {
-      if (link.setEditLocked) link.setEditLocked(false);
-      if (link.enableAssign) link.enableAssign(false);
+      w->EditUnLock();
+      w->Command3->setEnabled(false);
     }
   }
-  if (link.showInfo) link.showInfo();
+  w->reDrawInfo();
 }
 
 void EventPut::deleteGroup(int32_t id) {
@@ -919,8 +928,8 @@ void EventPut::keyDown(int key, int shift) {
     case 'Q':
       if (select(true, false)) {
         const CharMemRecord* r = CharOf(s_, s_.gNowEventID);
-        if (r && r->Field(CR::cPthEvt) > 0 && !app::IsFormLoaded(QStringLiteral("EventPathData")) && PathLink().open)
-          PathLink().open();
+        if (r && r->Field(CR::cPthEvt) > 0 && !app::IsFormLoaded(QStringLiteral("EventPathData")))
+          pathanimforms::OpenPathEditor(r->Field(CR::cPthEvt));
       }
       break;
     case 'A':
@@ -943,7 +952,7 @@ void EventPut::keyDown(int key, int shift) {
     case kKeyDelete:
       if (s_.gNowEventID >= 0 && s_.gNowEventID < s_.EventCount() && s_.gEventKind[size_t(s_.gNowEventID)] == 3 &&
           app::IsFormLoaded(QStringLiteral("EventPathData"))) {
-        if (PathLink().deletePoint) PathLink().deletePoint();
+        if (auto* w = PathEditorWindow()) w->Command2->click();
       } else if (nSelCharID < 0) {
         deleteUnderCursor();
       } else {
@@ -1015,86 +1024,12 @@ void EventPut::unloaded(bool) {
 
 namespace {
 
-// Both directions between this view and the path editor window.
-void LinkPathEditor() {
-  using pathanimforms::PathEditorWindow;
-  auto& l = PathLink();
-  l.editor = []() -> PathEditor* {
-    auto* w = PathEditorWindow();
-    return w && w->isLoaded() ? &w->logic() : nullptr;
-  };
-  l.open = [] {
-    const EditorState& s = State();
-    const CharMemRecord* r = CharOf(s, s.gNowEventID);
-    pathanimforms::OpenPathEditor(r ? r->Field(CR::cPthEvt) : s.gNowEventID);
-  };
-  l.setEditLocked = [](bool on) {
-    if (auto* w = PathEditorWindow()) on ? w->EditLock() : w->EditUnLock();
-  };
-  l.enableAssign = [](bool on) {
-    if (auto* w = PathEditorWindow()) w->Command3->setEnabled(on);
-  };
-  l.enableRelease = [](bool on) {
-    if (auto* w = PathEditorWindow()) w->Command4->setEnabled(on);
-  };
-  l.deletePoint = [] {
-    if (auto* w = PathEditorWindow()) w->Command2->click();
-  };
-  l.showInfo = [] {
-    if (auto* w = PathEditorWindow()) w->reDrawInfo();
-  };
-  l.dock = [](int top, int left) {
-    if (auto* w = PathEditorWindow()) w->move(left, top);
-  };
-  l.setEditEvent = [](int32_t id) {
-    if (auto* w = PathEditorWindow()) w->setEditEventID(id);
-  };
-  l.addPoint = [](int32_t x, int32_t y, int32_t ox, int32_t oy) {
-    if (auto* w = PathEditorWindow()) w->AddPointFromView(x, y, ox, oy);
-  };
-  l.movePoint = [](int32_t x, int32_t y, int32_t ox, int32_t oy) {
-    if (auto* w = PathEditorWindow()) w->MovePointFromView(x, y, ox, oy);
-  };
-  l.showPending = [](bool left, int32_t dx, int32_t dy) {
-    auto* w = PathEditorWindow();
-    if (!w) return;
-    if (left) {
-      w->ShowPendingPoint(dx, dy);
-    } else if (w->sNowPathId() >= 0) {
-      w->pathid->setText(QString::number(w->sNowPathId()));
-      w->xpos->setText(QString::number(dx));
-      w->ypos->setText(QString::number(dy));
-    }
-  };
-  auto& back = pathanimforms::Placement();
-  back.refreshAllMap = [] {
-    if (EventPut* v = EventPutWindow()) v->RefreshAllMap();
-  };
-  back.setPathDrawBaseEvt = [](int32_t id) {
-    if (EventPut* v = EventPutWindow()) v->gPathDrawBaseEvt = id;
-  };
-  back.loaded = [] { return EventPutWindow() != nullptr; };
-  back.srcCharChange = [](int32_t id) {
-    if (EventPut* v = EventPutWindow()) v->SrcCharChange(id);
-  };
-  back.setNowDrawEvent = [](int32_t id) {
-    if (EventPut* v = EventPutWindow()) v->gNowDrawEvent = id;
-  };
-  back.centreOn = [](double x, double y) {
-    if (EventPut* v = EventPutWindow()) v->CentreOn(x, y);
-  };
-  back.scrollTo = [](int32_t h, int32_t v) {
-    if (EventPut* w = EventPutWindow()) w->ScrollTo(h, v);
-  };
-}
-
 const bool kRegistered = [] {
   app::WindowOpeners()["EventPut"] = [](QWidget*) -> app::VbForm* {
     auto* f = new EventPut(State());
     f->setAttribute(Qt::WA_DeleteOnClose);
     return f;
   };
-  LinkPathEditor();
   return true;
 }();
 

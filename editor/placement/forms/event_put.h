@@ -12,33 +12,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <functional>
 
 #include "editor/kit/forms_kit.h"
+#include "editor/kit/window_registry.h"
 #include "editor/pathanim/path_editor.h"
 #include "editor/placement/placement_render.h"
 
 namespace editor::placement {
-
-// What the view asks of the path editor window; the window fills these in
-// while it is loaded. Unset hooks mean no path editor.
-struct PathEditorLink {
-  std::function<PathEditor*()> editor;         // the loaded editor's logic
-  std::function<void()> open;                  // shows it modeless
-  std::function<void(bool)> setEditLocked;     // EditLock / EditUnLock
-  std::function<void(bool)> enableAssign;      // Command3 "パス割当"
-  std::function<void(bool)> enableRelease;     // Command4 "解除"
-  std::function<void()> deletePoint;           // Command2 "削除"
-  std::function<void()> showInfo;              // reDrawInfo on the form
-  std::function<void(int, int)> dock;          // Top, Left in pixels
-  std::function<void(int32_t)> setEditEvent;   // setEditEventID
-  // Point entry from the canvas (map pixels and the path origin).
-  std::function<void(int32_t, int32_t, int32_t, int32_t)> addPoint, movePoint;
-  // Labels while a button is held: left shows the coming point's number,
-  // right the selected one; dx, dy from the origin.
-  std::function<void(bool left, int32_t dx, int32_t dy)> showPending;
-};
-PathEditorLink& PathLink();
 
 // The canvas: shows the finished frame and reports the pointer.
 class PutCanvas : public QWidget {
@@ -60,19 +40,21 @@ class PutCanvas : public QWidget {
   QImage image_;
 };
 
-class EventPut : public app::VbForm {
+class EventPut : public app::PlacementViewForm {
   Q_OBJECT
  public:
   explicit EventPut(EditorState& state, QWidget* parent = nullptr);
   ~EventPut() override;
 
   // Public members other windows call.
-  void SrcCharChange(int32_t srcCharId);
+  void SrcCharChange(int32_t srcCharId) override;
   // Scrolls so that the game point (x, y) lies at the canvas middle; the
   // scroll ranges grow to take it.
-  void CentreOn(double x, double y);
-  void ScrollTo(int32_t h, int32_t v);
-  void RefreshAllMap();
+  void CentreOn(double x, double y) override;
+  void ScrollTo(int32_t h, int32_t v) override;
+  void RefreshAllMap() override;
+  void setNowDrawEvent(int32_t eventId) override { gNowDrawEvent = eventId; }
+  void setPathDrawBaseEvent(int32_t eventId) override { gPathDrawBaseEvt = eventId; }
   void RefreshForm();
   void DrawMapchipInfo();
   // The map editor asks for this by name after it saves.

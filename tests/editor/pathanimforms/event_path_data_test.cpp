@@ -18,6 +18,22 @@ namespace CR = formats::CharRecord;
 
 constexpr int kPathEvent = 2, kChar = 4, kDrawing = 6, kParticle = 5, kEmpty = 7;
 
+// The placement view beside the path editor: counts its redraws and keeps
+// the path base it is told.
+class RecordingView : public editor::app::PlacementViewForm {
+ public:
+  RecordingView() : PlacementViewForm(QStringLiteral("EventPut")) {}
+  void RefreshAllMap() override { ++refreshes; }
+  void SrcCharChange(int32_t) override {}
+  void setNowDrawEvent(int32_t) override {}
+  void setPathDrawBaseEvent(int32_t id) override { baseEvt = id; }
+  void CentreOn(double, double) override {}
+  void ScrollTo(int32_t, int32_t) override {}
+
+  int refreshes = 0;
+  int32_t baseEvt = -99;
+};
+
 class PathWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,13 +62,9 @@ class PathWindow : public ::testing::Test {
       s.gEventIndex[size_t(id)] = int32_t(s.gCharRecords.size());
       s.gCharRecords.emplace_back();
     }
-    Placement().refreshAllMap = [this] { ++refreshes; };
-    Placement().setPathDrawBaseEvt = [this](int32_t id) { baseEvt = id; };
-    Placement().openView = [] {};
   }
   void TearDown() override {
     if (auto* w = PathEditorWindow()) delete w;
-    Placement() = {};
     editor::app::SetServices(nullptr);
   }
 
@@ -75,12 +87,12 @@ class PathWindow : public ::testing::Test {
   }
 
   FakeServices services;
-  int refreshes = 0;
-  int32_t baseEvt = -99;
+  RecordingView view;
+  int& refreshes = view.refreshes;
+  int32_t& baseEvt = view.baseEvt;
 };
 
 TEST_F(PathWindow, BesideAPlacementViewNearTheEdgeItStaysOnTheScreen) {
-  editor::app::VbForm view(QStringLiteral("EventPut"));
   view.setGeometry(600, 500, 300, 200);
   EventPathData* w = Open(kPathEvent);
   ASSERT_NE(w, nullptr);
@@ -358,7 +370,6 @@ TEST(PathCentre, ChipScrollPutsTheBaseMidCanvas) {
 }
 
 TEST_F(PathWindow, CentreWidensThePlacementViewsScrollRange) {
-  editor::app::VbForm view(QStringLiteral("EventPut"));
   auto* canvas = new QWidget(&view);
   canvas->setObjectName("Picture1");
   canvas->resize(640, 480);

@@ -316,6 +316,24 @@ TEST_F(EventPutTest, PathModeClicksEnterPointsOfTheEditedPath) {
   EXPECT_EQ(PDB::GetPoint(w, 1).dy, 48 - 16);
   // Stored into the path event through the editor's Apply.
   EXPECT_EQ(PDB::GetPoint(s.gPathBlocks[size_t(s.gEventIndex[5])], 1).dx, 64);
+
+  // A right press on point 0 selects it in the path editor; dragging it past
+  // the dead zone shows where it goes, and the release moves it there.
+  path->EditLock();
+  v.canvasMouseDown(2, 0, 33, 17);
+  EXPECT_EQ(path->sNowPathId(), 0);
+  EXPECT_TRUE(path->Combo3->isEnabled());  // unlocked
+  EXPECT_FALSE(path->Command3->isEnabled());
+  EXPECT_FALSE(path->Command4->isEnabled());
+  for (int i = 0; i < 9; ++i) v.canvasMouseMove(2, 0, 70, 60);
+  EXPECT_EQ(path->pathid->text(), "0");
+  EXPECT_EQ(path->xpos->text(), QString::number(v.cursorX() - 32));
+  EXPECT_EQ(path->ypos->text(), QString::number(v.cursorY() - 16));
+  const int32_t toX = v.cursorX(), toY = v.cursorY();
+  ASSERT_NE(toX, 32);
+  v.canvasMouseUp(2, 0, 70, 60);
+  EXPECT_EQ(w.Get(PDB::BaseX), toX);
+  EXPECT_EQ(w.Get(PDB::BaseY), toY);
   path->closeByCode();
   QApplication::processEvents();
 }
