@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/audio/media_player.h"
@@ -355,12 +356,25 @@ void AudioCloseAtExit() {
   // Closing would let the device's thread run two more buffer periods after
   // its current one (SDL's drain), although nothing is left to hear. Instead
   // the thread is held at its next callback, from where it hands the driver
-  // nothing more, and the device ends with the process. The wait is bounded
-  // so that a driver that no longer calls back cannot keep the process alive.
-  std::unique_lock<std::mutex> h(m.holdLock);
-  m.heldDevice = dev;
-  m.holdAsked = true;
-  m.holdChanged.wait_for(h, std::chrono::milliseconds(500), [&] { return m.held; });
+  // nothing more, and the device ends with the process.
+  {
+    std::lock_guard<std::mutex> h(m.holdLock);
+    m.heldDevice = dev;
+    m.holdAsked = true;
+  }
+  // The thread may be handing the driver its last buffer right now (the disk
+  // driver writes it through stdio, which exit() tears down). The process's
+  // exit waits until the thread is held, meanwhile the rest of the shut-down
+  // runs; the wait is bounded so that a driver that no longer calls back
+  // cannot keep the process alive.
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    std::atexit([] {
+      Mixer& mm = M();
+      std::unique_lock<std::mutex> h(mm.holdLock);
+      if (mm.holdAsked) mm.holdChanged.wait_for(h, std::chrono::milliseconds(500), [&] { return mm.held; });
+    });
+  });
 }
 
 bool AudioIsOpen() {

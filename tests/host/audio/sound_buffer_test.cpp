@@ -333,7 +333,9 @@ TEST_F(DiskDevice, ClosingAtExitWithNothingPlayingStopsTheOutputAndTheDeviceOpen
   ASSERT_TRUE(WaitForOutputBeyond(0));
   host::AudioCloseAtExit();
   EXPECT_FALSE(host::AudioIsOpen());
-  // The held device hands the driver nothing more.
+  // Once a buffer that was on its way has landed, the held device hands the
+  // driver nothing more.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
   const uintmax_t held = Written();
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(Written(), held);
