@@ -132,6 +132,32 @@ bool ParseEntry(const char* name, std::string* stem, long* pid) {
   return *pid > 0;
 }
 
+// Writes a registration's title whole: a temporary beside it, renamed over
+// it. Not flushed to disk: a registration lives as long as its process, and
+// the sweep drops it once that is gone.
+bool WriteTitleFile(const std::string& path, std::string_view title, std::string* error) {
+  std::string temp = path + ".tmp~" + std::to_string(getpid()) + "-XXXXXX";
+  const int fd = mkstemp(temp.data());  // created 0600
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < title.size()) {
+    const ssize_t n = write(fd, title.data() + done, title.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  const int writeErrno = errno;
+  if (close(fd) != 0 || done != title.size() || rename(temp.c_str(), path.c_str()) != 0) {
+    *error = std::strerror(done != title.size() ? writeErrno : errno);
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
 int ConnectTo(const std::string& sockPath) {
   sockaddr_un addr;
   if (!FillAddress(sockPath, &addr)) return -1;
@@ -273,7 +299,7 @@ bool Receiver::Register(std::string_view title) {
   // sees a title without its socket or half a title.
   std::string titlePath = stem + ".title";
   std::string why;
-  if (!WriteFileAtomic(titlePath, title, &why, 0600)) {
+  if (!WriteTitleFile(titlePath, title, &why)) {
     error_ = titlePath + ": " + why;
     close(fd);
     unlink(sockPath.c_str());
