@@ -114,6 +114,9 @@ const char* kLuaLoop = R"(
 )";
 
 // (b) in Lua: the same two statements per round, the variables in locals as Lua code keeps them.
+// The counter stays a variable the loop reads and raises, as the script's loop line does (a
+// numeric for would keep it hidden inside the loop); written as `while b1 < n do` or with
+// integer b0, the loop takes about the same time.
 void BM_AddLoopLua(benchmark::State& state) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
