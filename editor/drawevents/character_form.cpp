@@ -156,14 +156,16 @@ void MagnifierBox::mouseMoveEvent(QMouseEvent* e) {
 Character::Character(QWidget* parent) : VbForm(QStringLiteral("Character"), parent) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setKeyPreview(true);
-  m_ = std::make_unique<CharacterModel>(State(), [this](const std::string& path) {
-    QImage img;
-    auto size = LoadPictureSize(path, &img);
-    if (size) Picture2->picture = img;
-    return size;
-  });
+  m_ = std::make_unique<CharacterModel>(State(), static_cast<PictureReader&>(*this));
   build();
   connectHandlers();
+}
+
+std::optional<PictureSize> Character::read(const std::string& hostPath) {
+  QImage img;
+  auto size = LoadPictureSize(hostPath, &img);
+  if (size) Picture2->picture = img;
+  return size;
 }
 
 Character::~Character() {

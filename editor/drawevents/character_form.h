@@ -62,7 +62,8 @@ class MagnifierBox : public QLabel {
   std::function<void()> onMove_;
 };
 
-class Character : public app::VbForm {
+// The window reads the chosen bitmap for its model and keeps it to draw.
+class Character : public app::VbForm, private PictureReader {
   Q_OBJECT
  public:
   explicit Character(QWidget* parent = nullptr);
@@ -122,6 +123,7 @@ class Character : public app::VbForm {
   void drawMethodChanged();
   void actionChanged();
   void run(const std::function<void()>& step);  // model step, then the controls follow
+  std::optional<PictureSize> read(const std::string& hostPath) override;
   std::unique_ptr<CharacterModel> m_;
   bool applying_ = false;
   bool committed_ = false;

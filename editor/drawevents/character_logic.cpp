@@ -136,7 +136,7 @@ CharActionControls CharActionRule(int position) {
   }
 }
 
-CharacterModel::CharacterModel(EditorState& s, PictureLoader loader) : s_(s), loader_(std::move(loader)) {}
+CharacterModel::CharacterModel(EditorState& s, PictureReader& pictures) : s_(s), pictures_(&pictures) {}
 
 bool CharacterModel::IsAnimEvent(int32_t id) const {
   return id >= 0 && id < s_.EventCount() && s_.gEventKind[size_t(id)] == 9;
@@ -399,8 +399,8 @@ void CharacterModel::ChooseBitmap(int position) {
       ShowMessage(Sjis("ファイルが見つかりません。ビットマップファイルを開けませんでした。\r") +
                       host::Utf8ToSjis(file),
                   host::MB_OK | host::MB_ICONEXCLAMATION);
-    } else if (loader_) {
-      if (auto size = loader_(file)) picture = *size;
+    } else if (auto size = pictures_->read(file)) {
+      picture = *size;
     }
     if (text1[4] == "-" && bitmapItems[size_t(position)].rfind("3DT", 0) == 0) ChooseDrawMethod(35);
     SetText1(4, std::to_string(position));

@@ -6,24 +6,19 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/drawevents/event_picker.h"
 #include "editor/shell/editor_state.h"
+#include "editor/shell/picture_reader.h"
 
 namespace editor {
 
 // Size of the bitmap surface while no picture is loaded.
 constexpr int32_t kNoPictureSize = 4097;
 
-struct PictureSize {
-  int32_t width = 0, height = 0;
-};
-// Loads a picture file (host path); nullopt when it cannot be read.
-using PictureLoader = std::function<std::optional<PictureSize>(const std::string& hostPath)>;
 
 // The bitmap list: "BMP( n ): value" / "3DT( n ): value" for the scene's
 // picture rows (n counting both codes), without the last "指定無し".
@@ -76,7 +71,8 @@ bool MagnifierMovesAway(double W, double H, bool atHome);
 
 class CharacterModel {
  public:
-  explicit CharacterModel(EditorState& s, PictureLoader loader = {});
+  // `pictures` (not owned) reads the chosen bitmap.
+  explicit CharacterModel(EditorState& s, PictureReader& pictures = NoPictureReader());
 
   // ---- controls
   std::array<std::string, 24> text1;
@@ -149,7 +145,7 @@ class CharacterModel {
   int32_t AnimBlockWord(int32_t eventId, int word) const;
   bool IsAnimEvent(int32_t id) const;
   EditorState& s_;
-  PictureLoader loader_;
+  PictureReader* pictures_;
   CharMemRecord work_{};
   int32_t hitAnchorX_ = 0, hitAnchorY_ = 0;
   int32_t picStartX_ = 0, picStartY_ = 0;

@@ -44,7 +44,7 @@ CellPos FrameCell(int32_t f, int32_t columns, int32_t cw, int32_t ch, int32_t yO
   return {int32_t(int64_t(f % columns) * cw), int32_t(yOrigin + int64_t(f / columns) * ch)};
 }
 
-AnimEditor::AnimEditor(EditorState& state) : s_(state) {}
+AnimEditor::AnimEditor(EditorState& state, PictureReader& pictures) : s_(state), pictures_(&pictures) {}
 
 void AnimEditor::UpdateColumns() { nSheetColumns = int16_t(std::min(32767, SheetColumns(sheetWidth, Val(widthText)))); }
 
@@ -68,10 +68,9 @@ void AnimEditor::ChoosePicture(int32_t position) {
     if (n++ != position) continue;
     sheetWidth = sheetHeight = 0;
     const std::string stored = TrimBlanks(CutAtNulText(r.value));
-    int32_t w = 0, h = 0;
-    if (loadPicture && loadPicture(host::ResolvePath(s_.gWorkFolder, stored), w, h)) {
-      sheetWidth = std::max(0, w);
-      sheetHeight = std::max(0, h);
+    if (const auto size = pictures_->read(host::ResolvePath(s_.gWorkFolder, stored))) {
+      sheetWidth = std::max(0, size->width);
+      sheetHeight = std::max(0, size->height);
     }
     yOriginSpinMax = sheetHeight;
     break;
@@ -214,7 +213,8 @@ void AnimEditor::KeyDown(int keyCode) {
     case 37: SetFrameCursor(frameCursor - 1); return;
     case 39: SetFrameCursor(frameCursor + 1); return;
     case 112:
-      if (startManual) startManual("hh " + s_.gAppFolder + "\\velkeman.chm::/_RESOURCE/manual_4_9.html#i4-9");
+      if (!host_->openManual("_RESOURCE/manual_4_9.html#i4-9"))
+        ShowMessage(Sjis("ヘルプファイルが開けませんでした｡ "), host::MB_OK | host::MB_ICONEXCLAMATION);
       return;
     default: return;
   }

@@ -5,12 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "editor/shell/editor_state.h"
+#include "editor/shell/event_editor_host.h"
+#include "editor/shell/picture_reader.h"
 
 namespace editor {
 
@@ -33,11 +34,9 @@ CellPos FrameCell(int32_t frame, int32_t columns, int32_t cellWidth, int32_t cel
 
 class AnimEditor {
  public:
-  explicit AnimEditor(EditorState& state);
-
-  // Loads a picture row's file; returns false when it cannot (the sheet is
-  // then empty). Set by the form; unset loads nothing.
-  std::function<bool(const std::string& hostPath, int32_t& width, int32_t& height)> loadPicture;
+  // `pictures` (not owned) reads the chosen sheet; a sheet it cannot read
+  // is empty.
+  explicit AnimEditor(EditorState& state, PictureReader& pictures = NoPictureReader());
 
   void Load();                                   // Form_Load
   void ListSceneBitmaps(int32_t scene);
@@ -75,11 +74,15 @@ class AnimEditor {
   int32_t selected = -1;          // List1 / List2 selection
   int32_t frameCursor = 0;        // HScroll1
   bool okEnabled = true;
-  std::function<bool(const std::string&)> startManual;
+  // Where the manual key reaches outside the window: the default host until
+  // the window installs its own (not owned).
+  void setHost(EventEditorHost& host) { host_ = &host; }
 
  private:
   void UpdateColumns();
   EditorState& s_;
+  PictureReader* pictures_;
+  EventEditorHost* host_ = &DefaultEventEditorHost();
 };
 
 }  // namespace editor

@@ -971,10 +971,6 @@ void EventParticle::soundPick() {
     const QString t = Q(SoundPickResult(Std(Text1[70]->text()), chosen));
     if (t != Text1[70]->text()) Text1[70]->setText(t);
   };
-  if (pickSound) {
-    take(pickSound(preselect));
-    return;
-  }
   // The sound check dialog in sound-only mode; its public variables carry
   // the choice in and out, read once it has closed.
   auto* d = new scriptforms::SoundMusic(s_, this);

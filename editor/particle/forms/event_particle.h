@@ -18,7 +18,6 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <array>
-#include <functional>
 
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/forms_kit.h"
@@ -62,10 +61,6 @@ class EventParticle : public app::VbForm {
   static void MoveFuncInit(QComboBox* objCombo);
   static void DrawFuncInit(QComboBox* objCombo);
 
-  // Stands in for the sound check dialog (tests): given the list position
-  // to preselect, it answers the chosen position - 1, or below -1 when
-  // closed without OK. Unset: the sound check dialog is shown.
-  std::function<int32_t(int32_t preselect)> pickSound;
   // The sound check dialog while it is open.
   QPointer<app::VbForm> soundDialog;
 

@@ -78,28 +78,22 @@ void AnimPreview::paintEvent(QPaintEvent*) {
 }
 
 EventAnimData::EventAnimData(EditorState& state, QWidget* parent)
-    : app::VbForm(QStringLiteral("EventAnimData"), parent), s_(state), ed_(state) {
+    : app::VbForm(QStringLiteral("EventAnimData"), parent), s_(state), ed_(state, *this) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setWindowTitle(QStringLiteral("アニメーションデータ"));
   setKeyPreview(true);
   build();
-  ed_.loadPicture = [this](const std::string& path, int32_t& w, int32_t& h) {
-    const auto img = editor::picture::LoadPngPicture(QString::fromStdString(path));
-    if (!img || img->isNull()) {
-      sheet_ = QImage();
-      return false;
-    }
-    sheet_ = *img;  // alpha kept: the views draw it over black
-    w = sheet_.width();
-    h = sheet_.height();
-    return true;
-  };
-  ed_.startManual = [this](const std::string&) {
-    const QString page = FromSjis(s_.gAppFolder) + QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_9.html#i4-9");
-    if (app::Services().openHelp(page)) return true;
-    app::Message(QStringLiteral("ヘルプファイルが開けませんでした｡ "), host::MB_OK | host::MB_ICONEXCLAMATION);
-    return false;
-  };
+  ed_.setHost(host_);
+}
+
+std::optional<PictureSize> EventAnimData::read(const std::string& hostPath) {
+  const auto img = editor::picture::LoadPngPicture(QString::fromStdString(hostPath));
+  if (!img || img->isNull()) {
+    sheet_ = QImage();
+    return std::nullopt;
+  }
+  sheet_ = *img;  // alpha kept: the views draw it over black
+  return PictureSize{sheet_.width(), sheet_.height()};
 }
 
 void EventAnimData::build() {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <array>
 
+#include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/forms_kit.h"
 #include "editor/pathanim/anim_editor.h"
 #include "editor/pathanim/forms/frame_outline.h"
@@ -43,7 +44,8 @@ class AnimPreview : public QWidget {
   EventAnimData* form_;
 };
 
-class EventAnimData : public app::VbForm {
+// The window reads the chosen sheet for its editor and keeps it to draw.
+class EventAnimData : public app::VbForm, private PictureReader {
   Q_OBJECT
  public:
   explicit EventAnimData(EditorState& state, QWidget* parent = nullptr);
@@ -115,7 +117,10 @@ class EventAnimData : public app::VbForm {
   int32_t cellH() const;
   int32_t originY() const;
 
+  std::optional<PictureSize> read(const std::string& hostPath) override;
+
   EditorState& s_;
+  app::WindowEventEditorHost host_;
   AnimEditor ed_;
   QImage sheet_;
   bool rendering_ = false;

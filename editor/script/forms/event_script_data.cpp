@@ -282,18 +282,9 @@ void EventScriptData::build() {
     runAction([this] { ed_.ToggleMemo(); });
     if (ed_.memoShown) Text5->setFocus();
   });
-  connect(Command9, &QPushButton::clicked, this, [this] {
-    if (openAssistant) openAssistant(*this);
-    else openNamed("ScriptSupport");
-  });
-  connect(Command4, &QPushButton::clicked, this, [this] {
-    if (openMessageText) openMessageText(*this);
-    else openNamed("TextViewer");
-  });
-  connect(Command5, &QPushButton::clicked, this, [this] {
-    if (openSoundCheck) openSoundCheck(*this);
-    else openNamed("SoundMusic");
-  });
+  connect(Command9, &QPushButton::clicked, this, [this] { openNamed("ScriptSupport"); });
+  connect(Command4, &QPushButton::clicked, this, [this] { openNamed("TextViewer"); });
+  connect(Command5, &QPushButton::clicked, this, [this] { openNamed("SoundMusic"); });
 }
 
 void EventScriptData::load() {

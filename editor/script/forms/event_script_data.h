@@ -89,10 +89,6 @@ class EventScriptData : public app::VbForm {
   // Label n in the line colour (the jump target shown).
   bool labelMarked(int n) const { return marked_[size_t(n)]; }
 
-  // The window's top-bar actions that open other windows; unset, the
-  // registered window of that name is opened modally.
-  std::function<void(EventScriptData&)> openAssistant, openMessageText, openSoundCheck;
-
   std::array<QLabel*, kScriptLines> Label1{};
   std::array<ScriptBox*, kScriptLines> Text3{};
   std::array<ScriptBox*, kScriptLines * 4> Text1{};

@@ -27,10 +27,13 @@ class CharacterTest : public DrawEventsTest {
     std::filesystem::remove_all(folder);
     DrawEventsTest::TearDown();
   }
+  // Every bitmap reads as 240 x 160.
+  struct Pictures : editor::PictureReader {
+    std::optional<editor::PictureSize> read(const std::string&) override { return editor::PictureSize{240, 160}; }
+  };
   editor::CharacterModel Open() {
-    editor::CharacterModel m(editor::State(), [](const std::string&) {
-      return std::optional<editor::PictureSize>(editor::PictureSize{240, 160});
-    });
+    static Pictures pictures;
+    editor::CharacterModel m(editor::State(), pictures);
     m.Open();
     return m;
   }

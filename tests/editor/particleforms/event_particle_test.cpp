@@ -449,22 +449,28 @@ TEST_F(ParticleWindow, DraggingPastTheDeadZoneAdjusts) {
 }
 
 TEST_F(ParticleWindow, SoundBoxPicksThroughTheSoundDialog) {
+  auto& s = editor::State();
+  s.gNowScene = 1;
+  for (int i = 0; i < 5; ++i) s.gSceneRows.push_back({1, 200, ".\\s" + std::to_string(i) + ".wav", 0});
   Open();
-  std::vector<int32_t> preselected;
-  int32_t answer = 3;
-  w->pickSound = [&](int32_t pre) {
-    preselected.push_back(pre);
-    return answer;
+  auto dialog = [&] {
+    QTest::mouseClick(w->Text1[70], Qt::LeftButton);
+    return qobject_cast<editor::scriptforms::SoundMusic*>(w->soundDialog.data());
   };
-  QTest::mouseClick(w->Text1[70], Qt::LeftButton);
+  // "-" opens on the empty entry; the fourth sound (ID 3) is taken.
+  auto* d = dialog();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->Combo1->currentIndex(), 0);
+  d->Combo1->setCurrentIndex(4);
+  d->Command2_Click();
   EXPECT_EQ(T(70), "3");
-  answer = -2;  // closed without OK
-  QTest::mouseClick(w->Text1[70], Qt::LeftButton);
+  // The stored sound is preselected; closing without OK keeps it.
+  d = dialog();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->Combo1->currentIndex(), 4);
+  d->close();
+  QApplication::processEvents();
   EXPECT_EQ(T(70), "3");
-  answer = -1;  // the empty entry
-  QTest::mouseClick(w->Text1[70], Qt::LeftButton);
-  EXPECT_EQ(T(70), "-");
-  EXPECT_EQ(preselected, (std::vector<int32_t>{0, 4, 4}));
   Type(70, "");
   EXPECT_EQ(T(70), "-");
 }

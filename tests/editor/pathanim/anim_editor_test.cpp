@@ -4,6 +4,7 @@
 
 #include "formats/blocks.h"
 #include "host/core/sjis.h"
+#include "tests/editor/shell/recording_event_editor_host.h"
 #include "tests/editor/shell/recording_ui.h"
 
 namespace {
@@ -22,17 +23,16 @@ class AnimEditorTest : public ::testing::Test {
     s.gNowEventID = 2;
     s.gSceneRows = {{0, 0, "", 0}, {1, 100, " .\\a.png ", 0}, {1, 200, ".\\s.wav", 0},
                     {2, 100, ".\\x.png", 0}, {1, 110, ".\\b.png\0\0", 0}};
-    ed.loadPicture = [](const std::string&, int32_t& w, int32_t& h) {
-      w = 100;
-      h = 64;
-      return true;
-    };
   }
   const formats::EventDataBlock& Stored() {
     auto& s = editor::State();
     return s.gAnimBlocks[size_t(s.gEventIndex[2])];
   }
-  editor::AnimEditor ed{editor::State()};
+  // Every sheet reads as 100 x 64.
+  struct Pictures : editor::PictureReader {
+    std::optional<editor::PictureSize> read(const std::string&) override { return editor::PictureSize{100, 64}; }
+  } sheets;
+  editor::AnimEditor ed{editor::State(), sheets};
   edtest::RecordingUi ui;
   std::vector<std::string>& boxes = ui.boxes;
 };
@@ -94,6 +94,17 @@ TEST_F(AnimEditorTest, PatternOperations) {
   ed.SelectPattern(0);
   ed.Lengthen();
   EXPECT_EQ(ed.patterns, (std::vector<int32_t>{32767}));
+}
+
+TEST_F(AnimEditorTest, HelpKeyOpensTheManualPageOrSaysItCannot) {
+  edtest::RecordingEventEditorHost host;
+  ed.setHost(host);
+  ed.KeyDown(112);
+  EXPECT_EQ(host.calls, std::vector<std::string>{"manual _RESOURCE/manual_4_9.html#i4-9"});
+  EXPECT_TRUE(boxes.empty());
+  host.manualShown = false;
+  ed.KeyDown(112);
+  EXPECT_EQ(boxes, std::vector<std::string>{"ヘルプファイルが開けませんでした｡ "});
 }
 
 TEST_F(AnimEditorTest, NumberBoxesKeepNumbers) {
