@@ -243,6 +243,11 @@ enum : int {
   kDeltaY = 145,           // Y delta time (float32)
 };
 
+// The settings slots that name events (0 = none).
+constexpr int kEventIdSlots[] = {kOriginEvent,     kGatherTarget,  kDrawChar,     kOriginDrawEvent,
+                                 kRefParticleEvent, kScriptOrPathEvent, kTargetChar, kEmitEachEvent,
+                                 kEmitEndEvent,    kEmitHitEvent,  kEmitFrameEvent};
+
 // True for the slots the particle editor writes (the others stay 0).
 bool IsEditorSlot(int n);
 }  // namespace ParticleDataBlock

@@ -14,8 +14,7 @@ namespace editor {
 
 namespace {
 
-// Particle settings slots that name events.
-constexpr int kParticleEventSlots[] = {45, 46, 62, 73, 78, 91, 109, 111, 114, 126, 133};
+constexpr const auto& kParticleEventSlots = formats::ParticleDataBlock::kEventIdSlots;
 
 int32_t Clamp32(int64_t v) {
   if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();

@@ -77,7 +77,8 @@ TEST_F(EventTableOpsTest, PathPointsAndScriptArgumentsFollowTheirRules) {
   S().CommitEvent(30, 3, 200, path.block);
   auto script = velktest::ScriptEvent({{1, {5, 5, 5, 5}}, {2, {0, 7, -1, 8}}, {99, {5, 5, 5, 5}}});
   S().CommitEvent(31, 10, 200, script.block);
-  auto particle = velktest::ParticleEvent({{45, 5}, {46, 0}, {44, 5}});
+  namespace PDB = formats::ParticleDataBlock;
+  auto particle = velktest::ParticleEvent({{PDB::kOriginEvent, 5}, {PDB::kGatherTarget, 0}, {PDB::kDrawMethod, 5}});
   S().CommitEvent(32, 15, 400, particle.block);
 
   ShiftEventReferences(0, 1);
@@ -92,9 +93,9 @@ TEST_F(EventTableOpsTest, PathPointsAndScriptArgumentsFollowTheirRules) {
   EXPECT_EQ(formats::ScriptDataBlock::GetLine(sb, 1), (formats::ScriptLine{2, {0, 8, -1, 9}}));
   EXPECT_EQ(formats::ScriptDataBlock::GetLine(sb, 2), (formats::ScriptLine{99, {5, 5, 5, 5}}));
   const auto& pb = S().gParticleBlocks[size_t(S().gEventIndex[33])];
-  EXPECT_EQ(formats::ParticleDataBlock::Slot(pb, 45), 6);
-  EXPECT_EQ(formats::ParticleDataBlock::Slot(pb, 46), 0);
-  EXPECT_EQ(formats::ParticleDataBlock::Slot(pb, 44), 5);
+  EXPECT_EQ(PDB::Slot(pb, PDB::kOriginEvent), 6);
+  EXPECT_EQ(PDB::Slot(pb, PDB::kGatherTarget), 0);
+  EXPECT_EQ(PDB::Slot(pb, PDB::kDrawMethod), 5);  // not an ID
 }
 
 TEST_F(EventTableOpsTest, PasteCopiesByKind) {

@@ -31,8 +31,8 @@ class SaveTest : public ::testing::Test {
   // Two particle events (3 particles, history 2 + 1) and three maps.
   void BuildScene() {
     velktest::EventFileBuilder b(2, 0, 3);
-    b.Set(0, velktest::ParticleEvent({{1, 3}, {2, 2}}));
-    b.Set(1, velktest::ParticleEvent({{1, 2}, {2, 0}}));
+    b.Set(0, velktest::ParticleEvent({{pslot::kCount, 3}, {pslot::kHistoryMinus1, 2}}));
+    b.Set(1, velktest::ParticleEvent({{pslot::kCount, 2}, {pslot::kHistoryMinus1, 0}}));
     velktest::CharSpec c;
     c.x = 11;
     b.Set(3, velktest::CharacterEvent(c));
@@ -133,10 +133,11 @@ TEST_F(SaveTest, RoundTripRestoresRecordsParticlesAndMaps) {
 
 TEST_F(SaveTest, ParticleArraysAreBoundedBySize) {
   velktest::EventFileBuilder b(0, 0, 4);
-  b.Set(0, velktest::ParticleEvent({{1, 1 << 20}, {2, 1000}}));  // far too many trail points
-  b.Set(1, velktest::ParticleEvent({{1, -5}, {2, 3}}));
-  b.Set(2, velktest::ParticleEvent({{1, 10}, {2, -1}}));
-  b.Set(3, velktest::ParticleEvent({{1, 4}, {2, 1}}));
+  // Far too many trail points.
+  b.Set(0, velktest::ParticleEvent({{pslot::kCount, 1 << 20}, {pslot::kHistoryMinus1, 1000}}));
+  b.Set(1, velktest::ParticleEvent({{pslot::kCount, -5}, {pslot::kHistoryMinus1, 3}}));
+  b.Set(2, velktest::ParticleEvent({{pslot::kCount, 10}, {pslot::kHistoryMinus1, -1}}));
+  b.Set(3, velktest::ParticleEvent({{pslot::kCount, 4}, {pslot::kHistoryMinus1, 1}}));
   InstallEvents(b.File());
   AllocParticleArrays();
   EXPECT_EQ(ParticleArrayOf(0)->count, 0);
@@ -300,7 +301,7 @@ namespace {
 // Empty particle arrays and maps without cells have no storage to copy from.
 TEST_F(SaveTest, EmptyParticleArrayAndEmptyMapSaveAndLoad) {
   velktest::EventFileBuilder b(0, 0, 1);
-  b.Set(0, velktest::ParticleEvent({{1, 0}, {2, 1}}));
+  b.Set(0, velktest::ParticleEvent({{pslot::kCount, 0}, {pslot::kHistoryMinus1, 1}}));
   InstallEvents(b.File());
   AllocParticleArrays();
   ASSERT_EQ(ParticleArrayOf(0)->count, 0);

@@ -523,7 +523,7 @@ TEST_F(ParticleSystem, HostileBlocksNeitherCrashNorOverflow) {
       ev::SetStatus(1, ev::kActive);
       for (int32_t off = 0; off < kEventBlockSize; off += 4) ev::SetI32(1, off, fill);
       if (namesEvent1)
-        for (int32_t n : {45, 46, 62, 73, 78, 91, 109, 111, 114, 126, 133}) SetPSlot(0, n, 1);
+        for (int32_t n : pslot::kEventIdSlots) SetPSlot(0, n, 1);
       Alloc();
       // What no setting may change: the array's shape, the scene's event
       // count and which image objects exist. (The character styles place and
@@ -574,7 +574,7 @@ TEST_F(ParticleSystem, HostileBlocksNeitherCrashNorOverflow) {
 TEST_F(ParticleSystem, LineToAFarPointDrawsItsVisiblePart) {
   StartScene(1);
   Emitter(0, 1, 2, 100, 0, 3);
-  for (int32_t n : {25, 26, 27}) SetPSlot(0, n, 255);  // the trail in white too
+  for (int32_t n : {pslot::kColor2R, pslot::kColor2G, pslot::kColor2B}) SetPSlot(0, n, 255);  // the trail in white too
   ev::SetStatus(0, ev::kSleep);
   Alloc();
   Place(0, 0, 5, 10, 10);

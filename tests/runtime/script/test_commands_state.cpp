@@ -42,7 +42,7 @@ class StateCommands : public CommandScene {
            ev::I32(e, CR::cScrCnt) == 1;
   }
   void MakeParticle(int32_t e, int32_t status) {
-    Put(e, velktest::ParticleEvent({{84, 1}}));
+    Put(e, velktest::ParticleEvent({{formats::ParticleDataBlock::kDerivedFlag, 1}}));
     ev::SetStatus(e, status);
   }
 };
