@@ -357,16 +357,21 @@ void AudioCloseAtExit() {
   // its current one (SDL's drain), although nothing is left to hear. Instead
   // the thread is held at its next callback, from where it hands the driver
   // nothing more, and the device ends with the process.
+  // The thread may be handing the driver its last buffer right now. A sound
+  // server or the sound card's library outlives a client that ends meanwhile,
+  // but the disk driver writes through a C stream, which exit() flushes and
+  // unbuffers under a writer's feet. With that driver the process's exit
+  // waits until the thread is held (the rest of the shut-down runs first);
+  // the wait is bounded so that a driver that no longer calls back cannot
+  // keep the process alive.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  const bool writesStreams = driver && std::strcmp(driver, "disk") == 0;
   {
     std::lock_guard<std::mutex> h(m.holdLock);
     m.heldDevice = dev;
     m.holdAsked = true;
   }
-  // The thread may be handing the driver its last buffer right now (the disk
-  // driver writes it through stdio, which exit() tears down). The process's
-  // exit waits until the thread is held, meanwhile the rest of the shut-down
-  // runs; the wait is bounded so that a driver that no longer calls back
-  // cannot keep the process alive.
+  if (!writesStreams) return;
   static std::once_flag registered;
   std::call_once(registered, [] {
     std::atexit([] {

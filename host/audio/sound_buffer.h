@@ -105,9 +105,10 @@ void AudioClose();
 // Closes the device when the process is about to end. While a buffer plays or
 // a stream is mixed this is AudioClose; otherwise the device's thread is held
 // before it fills another buffer and the device is left to the process's end,
-// which spares the play-out of silence a close waits for; the exit waits for
-// the hold to take. A later AudioOpen or AudioClose closes the held device
-// properly first. Nothing else may close SDL's audio while a device is held.
+// which spares the play-out of silence a close waits for (under SDL's disk
+// driver the exit waits for the hold to take). A later AudioOpen or AudioClose
+// closes the held device properly first. Nothing else may close SDL's audio
+// while a device is held.
 void AudioCloseAtExit();
 bool AudioIsOpen();
 
