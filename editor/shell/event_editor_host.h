@@ -1,6 +1,6 @@
-// What the event editors' logic (the script and particle editors) reaches
-// outside its own window: the event file window's save, the preview, the
-// manual and the clipboard. The windows install a host that finds the other
+// What the event editors' logic (the script, particle and animation
+// editors) reaches outside its own window: the event file window's save, the
+// preview, the manual and the clipboard. The windows install a host that finds the other
 // windows; this default stands for an editor in which neither the event file
 // window nor the tool bar is open, so the save and preview keys do nothing,
 // the manual cannot be shown and the clipboard holds nothing.
