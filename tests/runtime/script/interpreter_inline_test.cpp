@@ -3,7 +3,9 @@
 // runs it, once with the command's slot holding a forwarder to the same handler (which the loop
 // cannot run itself), and the two must leave the same bytes, globals, step count and reports.
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <random>
 
 #include "script_fixture.h"
 
@@ -381,6 +383,58 @@ TEST_F(RewrittenScripts, ScriptsSharingACacheSlotAndScriptsRunOnThemselves) {
   const ScriptLine line16 = StoredLine(B(kScript), 16);
   EXPECT_EQ(line16.arg[2], 700);
   EXPECT_EQ(Get(kB0 + 10, kScript), 27.0f);
+}
+
+TEST_F(RewrittenScripts, RandomScriptsMatchTheHandlers) {
+  // Short scripts drawn from the commands the loop runs itself, a handler line and a line
+  // that rewrites the script, with operands from edge values; each runs a few times from
+  // near the end of the step budget.
+  std::mt19937 draw(20261217);
+  auto pick = [&](std::initializer_list<int32_t> from) {
+    return *(from.begin() + std::uniform_int_distribution<size_t>(0, from.size() - 1)(draw));
+  };
+  auto slot = [&] { return pick({kB0, kB1, kB2, kI0, kF0, kF1, kG0, kEvtId, kAnimY}); };
+  auto literal = [&] { return pick({0, 100, -100, 300, 150, -250, 1677721600, INT32_MIN, INT32_MAX}); };
+  auto target = [&] { return pick({0, 1, 2, 3, 5, 8, 9, 10, -1, 50}); };
+  auto line = [&]() -> ScriptLine {
+    switch (std::uniform_int_distribution<int>(0, 10)(draw)) {
+      case 0: return L(0);
+      case 1: return L(kEnd);
+      case 2: return L(kJump, target(), pick({0, 0, 0, kB0, kG0}));
+      case 3: return L(kLoop, slot(), pick({0, 3, 7, 16777217}), target(), pick({0, 0, target()}));
+      case 4: return L(kMul, slot(), pick({0, 0, slot()}), literal(), pick({0, 0, slot()}));
+      case 5: return L(98, slot(), 0, pick({100, 300}));  // div: a handler line
+      case 6: return L(kRewrite, kScript, std::uniform_int_distribution<int>(0, 9)(draw));
+      case 7: case 8: return L(kAdd, slot(), pick({0, 0, slot()}), literal(), pick({0, 0, slot()}));
+      default: return L(kSub, slot(), pick({0, 0, slot()}), literal(), pick({0, 0, slot()}));
+    }
+  };
+  const float starts[] = {0.0f, 2.0f, -3.5f, 16777215.0f, -16777216.0f, 2147483648.0f, kNaN};
+  for (int n = 0; n < 300; ++n) {
+    std::vector<ScriptLine> lines;
+    for (int k = 0; k < 10; ++k) lines.push_back(line());
+    const ScriptLine replacement = line();
+    float v[6];
+    for (float& x : v) x = starts[std::uniform_int_distribution<size_t>(0, std::size(starts) - 1)(draw)];
+    ExpectSameRun(
+        [&] {
+          Replacement = replacement;
+          PutScript(kScript, lines);
+          PutChar(kOwn, kScript);
+          Set(kB0, kOwn, v[0]);
+          Set(kB1, kOwn, v[1]);
+          Set(kB2, kOwn, v[2]);
+          Set(kI0, kOwn, v[3]);
+          Set(kF0, kOwn, v[4]);
+          Set(kG0, kOwn, v[5]);
+          for (int run = 0; run < 3; ++run) {
+            ScriptStepCounter = script::kStepLimit - 500;
+            CurrentEventIndex = kOwn;
+            RunScript(kOwn);
+          }
+        },
+        "random script " + std::to_string(n));
+  }
 }
 
 TEST_F(InlineCommands, PlainSlotsReadAndWriteAsTheirAccessors) {
