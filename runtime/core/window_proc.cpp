@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "formats/preview_message.h"
 #include "host/audio/mci.h"
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
@@ -95,8 +96,8 @@ bool HandlePreviewMessage(uint32_t kind, const void* data, size_t size) {
   switch (kind) {
     case kPreviewSceneJump: {
       if (size == 0 || !bytes) return false;
-      // The text is read within the message's own length.
-      const int32_t n = OptionNumber(std::string_view(reinterpret_cast<const char*>(bytes), size), 0, 0);
+      // The text is read within the message's own length; no number is scene 0.
+      const int32_t n = formats::DecodeSceneJump({bytes, size}).value_or(0);
       // A load under way finishes first; the jump's scene then loads afresh.
       if (SceneLoading && SceneLoadRequest) LoadAgainAfterLoad = 1;
       StartScene = n;
@@ -105,16 +106,17 @@ bool HandlePreviewMessage(uint32_t kind, const void* data, size_t size) {
       return true;
     }
     case kPreviewEventUpdate: {
-      if (size != kPreviewEventUpdateSize || !bytes) return false;
-      const int32_t scene = ev::LoadI32(bytes, 0);
-      const int32_t index = ev::LoadI32(bytes, 4);
-      if (scene != CurrentScene || EventArray == nullptr || index < 0 || index >= EventCount) return false;
+      if (!bytes) return false;
+      const auto update = formats::PreviewEventUpdatePayload::Decode({bytes, size});
+      if (!update) return false;
+      const int32_t index = update->eventId;
+      if (update->scene != CurrentScene || EventArray == nullptr || index < 0 || index >= EventCount) return false;
       const int32_t oldKind = ev::Kind(index);
       if (oldKind == ev::kParticle || oldKind == ev::kParticleNoEmit) FreeParticleArray(index);
       uint8_t* record = ev::Record(index);
-      ev::StoreI32(record, 0, ev::LoadI32(bytes, 8));
-      std::memcpy(record + ev::kBlockOffset, bytes + 16, kEventBlockSize);
-      ev::StoreI32(record, ev::kKindOffset, ev::LoadI32(bytes, 12));
+      ev::StoreI32(record, 0, update->status);
+      std::memcpy(record + ev::kBlockOffset, update->block.bytes, kEventBlockSize);
+      ev::StoreI32(record, ev::kKindOffset, update->kind);
       const int32_t newKind = ev::Kind(index);
       // Slot 0 of a particle block never carries an address into the runtime.
       if (newKind == ev::kParticle || newKind == ev::kParticleNoEmit) ev::SetI32(index, 0, 0);

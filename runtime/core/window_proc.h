@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/preview_message.h"
+
 namespace host {
 struct Window;
 }
@@ -21,10 +23,10 @@ extern int32_t MouseLeftDouble;
 extern int32_t MouseRightDouble;
 
 // Kinds of preview message.
-inline constexpr uint32_t kPreviewSceneJump = 100000;
-inline constexpr uint32_t kPreviewEventUpdate = 101000;
-inline constexpr uint32_t kPreviewClose = 199999;
-inline constexpr uint32_t kPreviewEventUpdateSize = 1040;
+inline constexpr uint32_t kPreviewSceneJump = formats::PreviewSceneJump;
+inline constexpr uint32_t kPreviewEventUpdate = formats::PreviewEventUpdate;
+inline constexpr uint32_t kPreviewClose = formats::PreviewClose;
+inline constexpr uint32_t kPreviewEventUpdateSize = formats::PreviewEventUpdatePayload::kSize;
 
 intptr_t WindowProc(host::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void OnKeyDown(uintptr_t vk);
