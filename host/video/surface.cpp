@@ -51,7 +51,7 @@ Surface::Surface(int32_t width, int32_t height, PixelFormat format, MemoryKind m
   // The pitch is padded past the row so that code forgetting it shows.
   const int32_t rowBytes = width_ * BytesPerPixel(format_);
   pitch_ = ((rowBytes + 15) & ~15) + 16;
-  pixels_.assign(size_t(pitch_) * size_t(height_), 0);
+  pixels_.resize(size_t(pitch_) * size_t(height_));  // zeroed by its allocator
   LiveSurfaces().insert(this);
 }
 

@@ -4,11 +4,37 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "host/core/results.h"
 
 namespace host {
+
+// Memory taken zeroed from the allocator, with new elements left as they are:
+// a vector sized once holds zeros without writing them, so the system maps a
+// large surface's pages only as something is drawn on them.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, size_t) noexcept { std::free(p); }
+  template <class U>
+  void construct(U*) noexcept {}  // calloc gave zero
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator&) { return true; }
+};
 
 
 enum class PixelFormat : uint8_t { R5G6B5, X8R8G8B8, A1R5G5B5, A4R4G4B4, A8R8G8B8 };
@@ -87,7 +113,7 @@ class Surface {
   PixelFormat format_;
   MemoryKind memory_;
   int32_t pitch_;
-  std::vector<uint8_t> pixels_;
+  std::vector<uint8_t, ZeroedAllocator<uint8_t>> pixels_;  // sized once, at construction
   bool locked_ = false;
   bool lost_ = false;
   bool hasKey_ = false;
