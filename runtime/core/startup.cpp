@@ -22,7 +22,6 @@
 #include "runtime/core/main_loop.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/path.h"
-#include "runtime/core/platform_install.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_readers.h"
 #include "runtime/core/scene_tables.h"
@@ -549,7 +548,6 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   InstallCharDrawRotate();
   InstallCharDrawEffects();
   InstallParticles();
-  InstallRuntimePlatform();
   InstallRuntimeLinks();
   // 14.
   kaDraw::State.configuredWidth = GameWidth;

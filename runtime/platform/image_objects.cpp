@@ -10,6 +10,7 @@
 #include "host/gdi/pixels.h"
 #include "host/window/window.h"
 #include "runtime/core/startup.h"
+#include "runtime/core/sysfont.h"
 #include "runtime/platform/draw_log.h"
 #include "runtime/platform/png_loader.h"
 #include "runtime/platform/report.h"
@@ -24,8 +25,8 @@ std::array<int32_t, kObjectCount> PictureHeight{};
 uint32_t LoadColorKey = 0;
 int32_t LoadKeyFromCorner = 0;
 TextureRules Textures;
-std::optional<host::Dib> (*FindBitmapResource)(const std::string& nameSjis) = nullptr;
-std::string (*AssetFolder)() = nullptr;
+std::string ExecutableFolder() { return kaSystem::GetBasePath(0); }
+std::string (*AssetFolder)() = &ExecutableFolder;
 
 using detail::Fail;
 using detail::Log;
@@ -130,8 +131,8 @@ Loaded LoadInto(int32_t slot, const std::string& name, int32_t kind, int32_t* ha
     return {true, 0};
   }
   std::optional<host::Dib> bitmap;
-  if (FindBitmapResource) bitmap = FindBitmapResource(name);
-  if (bitmap) {
+  // The program's own named bitmaps ("SYSFONT") come before a PNG file.
+  if ((bitmap = RuntimeBitmapResource(name))) {
     Log("リソース / ");
   } else if ((bitmap = LoadPngBitmap(path))) {
     Log(swap ? "リソース / " : "PNGファイル / ");
@@ -156,7 +157,7 @@ Loaded LoadInto(int32_t slot, const std::string& name, int32_t kind, int32_t* ha
 }  // namespace
 
 std::string ExePathOf(const std::string& nameSjis) {
-  return host::ResolvePath(AssetFolder ? AssetFolder() : std::string(kaSystem::GetBasePath(0)), nameSjis);
+  return host::ResolvePath(AssetFolder(), nameSjis);
 }
 
 std::unique_ptr<host::Surface> LoadBitmapFile(const std::string& nameSjis, uint16_t* width,

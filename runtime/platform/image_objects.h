@@ -45,10 +45,6 @@ struct TextureRules {
 };
 extern TextureRules Textures;
 
-// Named bitmaps built into the program ("SYSFONT"); the runtime registers the
-// lookup. Null, or a lookup that answers nothing, means no such resource.
-extern std::optional<host::Dib> (*FindBitmapResource)(const std::string& nameSjis);
-
 int32_t LoadObject(const std::string& nameSjis, int32_t kind, int32_t* hasAlpha = nullptr);
 int32_t CreateObject(int32_t width, int32_t height, int32_t kind);
 int32_t SwapObject(const std::string& nameSjis, int32_t slot, int32_t kind);
@@ -63,8 +59,10 @@ int32_t SetColorKey(host::Surface* surface, int32_t color);
 uint32_t GetColorKeyValue(host::Surface* surface, int32_t color);
 int32_t BlitBitmapToSurface(host::Surface* surface, const host::Dib* bitmap);
 
-// The folder pictures are opened from; tests point it elsewhere. Null: the
-// executable's folder (kaSystem::GetBasePath).
+// The folder pictures, sounds and music are opened from: a seam whose default
+// is the executable's folder (ExecutableFolder, kaSystem::GetBasePath(0));
+// tests point it at a scratch folder and put the default back.
+std::string ExecutableFolder();
 extern std::string (*AssetFolder)();
 // The host path of a stored name under that folder.
 std::string ExePathOf(const std::string& nameSjis);

@@ -1,19 +1,20 @@
 #include "runtime/platform/music_slots.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
 
 #include "host/audio/media_player.h"
 #include "host/core/paths.h"
+#include "host/window/window.h"
+#include "runtime/core/runtime_globals.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/window_proc.h"
 #include "runtime/platform/image_objects.h"
 
 namespace kaSound {
 
 namespace {
-
-const float kDefaultMusicVolume = 0.9f;
 
 struct Slot {
   std::unique_ptr<host::MediaPlayer> player;
@@ -33,9 +34,10 @@ Slot* Open(int32_t slot) {
   return s.state.open && s.player ? &s : nullptr;
 }
 
-std::atomic<void (*)()> endNotice{nullptr};
+// Runs on the mixer's thread: the window procedure handles the end on the
+// main one (ProcessMusicSlotEvents).
 void EndNotice() {
-  if (auto f = endNotice.load()) f();
+  if (MainWindow) host::PostMessage(MainWindow, kMusicSlotEventMessage, 0, 0);
 }
 
 std::string FullPath(const std::string& pathSjis) {
@@ -48,19 +50,12 @@ void Rewind(Slot& s) { s.player->SetPosition(0); }
 
 }  // namespace
 
-const float* MusicVolumeFactor = &kDefaultMusicVolume;
-
-namespace detail {
-void (*musicSlotEndNotice)() = nullptr;
-}
-
 bool OpenMusicSlotAt(int32_t slot, const std::string& pathSjis) {
   const uint16_t n = static_cast<uint16_t>(slot);
   if (n >= kMusicSlotCount) return false;
   CloseMusicSlot(n);
   auto player = host::MediaPlayer::Open(FullPath(pathSjis));
   if (!player) return false;
-  endNotice.store(detail::musicSlotEndNotice);
   player->SetEndNotice(&EndNotice);
   Slot& s = SlotAt(n);
   s.player = std::move(player);
@@ -137,12 +132,12 @@ void SetMusicSlotVolume(int32_t slot, int32_t hundredthsDb) {
 }
 
 void ApplyMusicMasterVolume(int32_t slot) {
-  SetMusicSlotVolume(slot, static_cast<int32_t>(std::trunc(static_cast<double>(*MusicVolumeFactor) * 10000.0)) - 10000);
+  SetMusicSlotVolume(slot, static_cast<int32_t>(std::trunc(static_cast<double>(MusicVolume) * 10000.0)) - 10000);
 }
 
 void SetMusicSlotLevel(int32_t slot, int32_t level) {
   const int32_t l = std::clamp(level, 0, 10000);
-  SetMusicSlotVolume(slot, static_cast<int32_t>(std::trunc(static_cast<double>(l) * *MusicVolumeFactor)) - 10000);
+  SetMusicSlotVolume(slot, static_cast<int32_t>(std::trunc(static_cast<double>(l) * MusicVolume)) - 10000);
 }
 
 void SetMusicSlotBalance(int32_t slot, int32_t balance, int32_t graph) {

@@ -27,6 +27,7 @@ void StopMusicSlot(int32_t slot, int32_t graph);
 void TogglePauseMusicSlot(int32_t slot);
 void RewindMusicSlot(int32_t slot, int32_t graph);
 void SetMusicSlotVolume(int32_t slot, int32_t hundredthsDb);
+// The runtime's music-volume factor (MusicVolume) as the slot's volume.
 void ApplyMusicMasterVolume(int32_t slot);
 // Level 0..10000 scaled by the music-volume factor.
 void SetMusicSlotLevel(int32_t slot, int32_t level);
@@ -40,11 +41,10 @@ void ResetMusicSlotRate(int32_t slot, int32_t graph);
 int32_t GetMusicSlotProgress(int32_t slot);
 // Fraction 0..10000 of the length.
 void SeekMusicSlot(int32_t slot, int32_t fraction);
-// Handles the ends of files reported since the last call: loops or stops.
+// Handles the ends of files reported since the last call: loops or stops. A
+// file's end found on the mixer's thread posts message 0x8001 to the main
+// window, whose procedure calls this.
 void ProcessMusicSlotEvents();
-
-// The music-volume factor (the runtime's MusicVolume, 0.9 by default).
-extern const float* MusicVolumeFactor;
 
 struct MusicSlotState {
   bool open = false;
@@ -57,12 +57,5 @@ struct MusicSlotState {
 };
 // The state of a slot (all false for numbers outside the table).
 MusicSlotState MusicSlotInfo(int32_t slot);
-
-namespace detail {
-// Called from the mixer's thread when a slot's file ends; the runtime points it
-// at a message post to its window (0x8001). Unset: the end is handled at the
-// next ProcessMusicSlotEvents.
-extern void (*musicSlotEndNotice)();
-}  // namespace detail
 
 }  // namespace kaSound

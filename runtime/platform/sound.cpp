@@ -12,6 +12,7 @@
 #include "host/core/random.h"
 #include "host/core/results.h"
 #include "host/core/sjis.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/sound_cd_midi.h"
@@ -24,16 +25,10 @@ int32_t SoundAvailable = 0;
 int32_t RebuildMode = 0;
 int32_t ObjectBeingLoaded = 0;
 namespace {
-const float kDefaultVolume = 0.9f;
 // Largest sound decoded whole into memory (bytes); a longer one is refused as
 // an allocation failure rather than exhausting memory.
 constexpr uint64_t kMaxSoundBytes = 256u << 20;
 }  // namespace
-const float* EffectVolume = &kDefaultVolume;
-namespace {
-const int32_t kNoGlobalFocus = 0;
-}
-const int32_t* GlobalFocus = &kNoGlobalFocus;
 
 namespace detail {
 
@@ -67,7 +62,7 @@ int32_t CreateDuplicate(int32_t object, int32_t d, const uint8_t* format, const 
   std::memcpy(&f.blockAlign, format + 12, 2);
   std::memcpy(&f.bitsPerSample, format + 14, 2);
   host::SoundBuffer* b = nullptr;
-  const int32_t r = host::CreateSoundBuffer(f, size, &b, *GlobalFocus ? host::DSBCAPS_GLOBALFOCUS : 0);
+  const int32_t r = host::CreateSoundBuffer(f, size, &b, NoStop ? host::DSBCAPS_GLOBALFOCUS : 0);
   if (r != host::DS_OK) return r;
   ReportCreated(object, size);
   void* p1 = nullptr;
@@ -195,7 +190,7 @@ void SetDupFrequency(Duplicate& d, int32_t hz) {
 
 // The products are formed in double from the float factor: 0.9f x 10000 is
 // 8999.99..., so the default master volume is -1001.
-int32_t MasterVolume() { return static_cast<int32_t>(std::trunc(static_cast<double>(*EffectVolume) * 10000.0)) - 10000; }
+int32_t MasterVolume() { return static_cast<int32_t>(std::trunc(static_cast<double>(SoundVolume) * 10000.0)) - 10000; }
 
 void StartEcho(SoundObject& o) {
   for (int32_t i = 0; i < o.duplicateCount; ++i) {
@@ -396,7 +391,7 @@ void Stop(int32_t object) {
 
 void SetVolume(int32_t object, int32_t level, int32_t duplicate) {
   if (UsedObject(object) < 0) return;
-  const int64_t v = static_cast<int64_t>(std::trunc(static_cast<double>(level) * *EffectVolume)) - 10000;
+  const int64_t v = static_cast<int64_t>(std::trunc(static_cast<double>(level) * SoundVolume)) - 10000;
   const int32_t volume = static_cast<int32_t>(Clamp64(v, host::DSBVOLUME_MIN, host::DSBVOLUME_MAX));
   ForSetter(SoundObjectTable[object], duplicate, [&](Duplicate& d) { SetDupVolume(d, volume); });
 }
@@ -544,7 +539,7 @@ void Rebuild(const std::vector<host::WaveFormat>& musicFormats, const std::vecto
       const host::WaveFormat& f = musicFormats[static_cast<size_t>(i)];
       host::SoundBuffer* b = nullptr;
       if (host::CreateSoundBuffer(f, musicSizes[static_cast<size_t>(i)], &b,
-                                  *GlobalFocus ? host::DSBCAPS_GLOBALFOCUS : 0) == host::DS_OK) {
+                                  NoStop ? host::DSBCAPS_GLOBALFOCUS : 0) == host::DS_OK) {
         o.dup[0].buffer = b;
         b->SetVolume(o.dup[0].volume);
         b->SetFrequency(static_cast<uint32_t>(o.dup[0].frequency));

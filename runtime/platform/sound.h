@@ -57,15 +57,9 @@ struct SoundObject {
 extern SoundObject SoundObjectTable[kObjectCount];
 // 1 while a sound device is open.
 extern int32_t SoundAvailable;
-// Non-zero: buffers stay audible while the window is not active (the runtime
-// points it at its "-nostop" flag).
-extern const int32_t* GlobalFocus;
 // 1 while every object is being loaded again into its own slot; the slot.
 extern int32_t RebuildMode;
 extern int32_t ObjectBeingLoaded;
-// The effect-volume factor (the runtime's SoundVolume, 0.9 by default); the
-// runtime points it at its own setting.
-extern const float* EffectVolume;
 
 // Opens the device: 1, or 0 when there is none (the run stays silent).
 int32_t InitSound();
@@ -85,6 +79,8 @@ void Play(int32_t object, int32_t duplicate);
 void PlayLoop(int32_t object, int32_t duplicate);
 void Stop(int32_t object);
 // Setters: duplicate -2 addresses the current duplicate, any other value all.
+// Volumes scale by the runtime's effect-volume factor (SoundVolume); buffers
+// stay audible while the window is not active under "-nostop" (NoStop).
 void SetVolume(int32_t object, int32_t level, int32_t duplicate);
 void ApplyMasterVolume(int32_t object, int32_t duplicate);
 void SetPan(int32_t object, int32_t pan, int32_t duplicate);

@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/window/window.h"
+#include "runtime/core/startup.h"
 #include "runtime/platform/image_objects.h"
 
 namespace kaSound {
 
 CdState Cd;
 MidiState Midi;
-host::MciNotify MciNotifier = nullptr;
 
 namespace detail {
 int32_t (*mciSend)(std::string_view, std::string*, host::MciNotify) = &host::mciSendString;
@@ -19,8 +20,12 @@ int32_t (*mciSend)(std::string_view, std::string*, host::MciNotify) = &host::mci
 
 namespace {
 
+void PostMciNotice(uint32_t code) {
+  if (MainWindow) host::PostMessage(MainWindow, host::MM_MCINOTIFY, code, 0);
+}
+
 void Send(const std::string& command, bool notify = false) {
-  detail::mciSend(command, nullptr, notify ? MciNotifier : nullptr);
+  detail::mciSend(command, nullptr, notify ? &PostMciNotice : nullptr);
 }
 
 // A status query; the reply is kept in the shared reply buffer.

@@ -32,9 +32,8 @@ struct MidiState {
 
 extern CdState Cd;
 extern MidiState Midi;
-// Where the notices of commands sent with "notify" go; the runtime points it
-// at a post of MM_MCINOTIFY to its window.
-extern host::MciNotify MciNotifier;
+// The notices of commands sent with "notify" are posted as MM_MCINOTIFY to the
+// main window, whose procedure hands a successful one to HandleMciNotify.
 
 void ResetCdState();
 void ResetMidiState();
@@ -70,7 +69,8 @@ void CdSeekForward(int32_t seconds);
 void CdSkipTracks(int32_t tracks);
 
 namespace detail {
-// The command-string service; tests put a scripted device here.
+// The command-string service, a seam whose default is host::mciSendString;
+// tests put a scripted device here and the default back.
 extern int32_t (*mciSend)(std::string_view command, std::string* reply, host::MciNotify notify);
 }  // namespace detail
 

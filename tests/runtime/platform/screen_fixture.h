@@ -47,8 +47,7 @@ class ScreenFixture : public ::testing::Test {
   void TearDown() override {
     kaDraw::test::ResetScreen();
     host::test::ResetDisplay();
-    kaDraw::AssetFolder = nullptr;
-    kaDraw::FindBitmapResource = nullptr;
+    kaDraw::AssetFolder = &kaDraw::ExecutableFolder;
     host::test::ClearDesktopMode();
     host::test::SetMemoryFigures(0, 0);
     host::test::TakeMessageBoxCalls();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "runtime/core/sysfont.h"
 #include "screen_fixture.h"
 #include "tests/support/pictures.h"
 
@@ -73,13 +74,6 @@ TEST_F(ImageObjects, LoadPathsAndTheirLogLines) {
   Write("pic.png", RgbPng(3, 2, 0x102030));
   Write("markedpng.png", Marked(RgbPng(3, 2, 0x102030)));
   Write("junk.bmp", {'B', 'M', 1, 2, 3});
-  kaDraw::FindBitmapResource = [](const std::string& name) -> std::optional<host::Dib> {
-    if (name != "SYSFONT") return std::nullopt;
-    host::Dib d;
-    d.width = 2; d.height = 1; d.bitCount = 24; d.stride = 8;
-    d.bits = {0, 0, 0xFF, 0xFF, 0, 0, 0, 0};
-    return d;
-  };
 
   ClearReport();
   EXPECT_EQ(kaDraw::LoadObject("plain.bmp", 1), 4);
@@ -98,9 +92,10 @@ TEST_F(ImageObjects, LoadPathsAndTheirLogLines) {
   EXPECT_EQ(Obj(6).GetRaw(2, 1), 0x102030u);
 
   ClearReport();
-  EXPECT_EQ(kaDraw::LoadObject("SYSFONT", 1), 7);
-  EXPECT_NE(Report().find("No.7 / リソース / RAMを要求 / 2×1 / "), std::string::npos);
-  EXPECT_EQ(Obj(7).GetRaw(0, 0), 0xFF0000u);
+  // The built-in font sheet, named in any case.
+  EXPECT_EQ(kaDraw::LoadObject("SysFont", 1), 7);
+  EXPECT_NE(Report().find("No.7 / リソース / RAMを要求 / 128×48 / "), std::string::npos);
+  EXPECT_EQ(Obj(7).GetRaw(0, 0), kSysFontTopRow);
 
   // Missing and unreadable files: the code-0 message, no detail line.
   ClearReport();

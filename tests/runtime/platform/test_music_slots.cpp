@@ -1,5 +1,9 @@
 #include "runtime/platform/music_slots.h"
 
+#include "host/window/window.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/window_proc.h"
+
 #include "tests/runtime/platform/test_sound_fixture.h"
 
 namespace {
@@ -10,7 +14,8 @@ class SoundMusicSlots : public velktest::SoundFixture {
  protected:
   void TearDown() override {
     kaSound::CloseAllMusicSlots();
-    kaSound::detail::musicSlotEndNotice = nullptr;
+    if (MainWindow) host::DestroyWindow(MainWindow);
+    MainWindow = nullptr;
     SoundFixture::TearDown();
   }
   // 0.1 s of 22050 Hz mono.
@@ -54,9 +59,18 @@ TEST_F(SoundMusicSlots, DriveLetterPathsStandAsTheyAre) {
 
 TEST_F(SoundMusicSlots, LoopingRewindsAtTheEndAndOnceStops) {
   Song();
-  static int notices = 0;
-  notices = 0;
-  kaSound::detail::musicSlotEndNotice = [] { ++notices; };
+  // Each end reaches the window procedure as message 0x8001.
+  host::test::ResetMessageState();
+  MainWindow = host::CreateAppWindow(host::WindowDesc{});
+  ASSERT_NE(MainWindow, nullptr);
+  auto takeNotices = [] {
+    int n = 0;
+    host::Msg m;
+    while (host::PeekMessage(&m, true))
+      if (m.window == MainWindow && m.message == kMusicSlotEventMessage) ++n;
+    return n;
+  };
+  takeNotices();
   const int32_t loop = kaSound::OpenMusicSlot("song.wav");
   const int32_t once = kaSound::OpenMusicSlot("song.wav");
   kaSound::ApplyMusicMasterVolume(loop);
@@ -64,7 +78,7 @@ TEST_F(SoundMusicSlots, LoopingRewindsAtTheEndAndOnceStops) {
   kaSound::PlayMusicSlotLoop(loop);
   kaSound::PlayMusicSlot(once);
   host::test::Mix(4410 + 100);  // past the 0.1 s end
-  EXPECT_EQ(notices, 2);
+  EXPECT_EQ(takeNotices(), 2);
   EXPECT_GT(kaSound::GetMusicSlotProgress(loop), 9999);
   kaSound::ProcessMusicSlotEvents();
   auto l = MusicSlotInfo(loop);

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "host/core/results.h"
+#include "runtime/core/runtime_globals.h"
 #include "tests/host/audio/ogg_writer/ogg_writer.h"
 #include "tests/runtime/platform/test_sound_fixture.h"
 
@@ -144,15 +145,13 @@ TEST_F(SoundObjects, VolumePanAndFrequencySettersCompute) {
   kaSound::ApplyMasterVolume(obj, -2);
   EXPECT_EQ(d.volume, -1001);
   // A factor above 1 gives a volume the buffer refuses; the table keeps it.
-  const float loud = 1.2f;
-  kaSound::EffectVolume = &loud;
+  SoundVolume = 1.2f;
   kaSound::ApplyMasterVolume(obj, -1);
   EXPECT_EQ(d.volume, 2000);
   int32_t v = 0;
   d.buffer->GetVolume(&v);
   EXPECT_EQ(v, -1001);
-  static const float kDefault = 0.9f;
-  kaSound::EffectVolume = &kDefault;
+  SoundVolume = 0.9f;
 
   for (auto [pan, want] : {std::pair{20000, 10000}, {-20000, -10000}, {300, 300}}) {
     kaSound::SetPan(obj, pan, -1);

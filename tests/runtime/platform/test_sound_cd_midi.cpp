@@ -21,25 +21,21 @@ struct FakeMci {
   }
 };
 
-void Notice(uint32_t) {}
-
 class SoundCdMidi : public testing::Test {
  protected:
   void SetUp() override {
     FakeMci::sent.clear();
     FakeMci::replies.clear();
     kaSound::detail::mciSend = &FakeMci::Send;
-    kaSound::MciNotifier = &Notice;
     kaSound::ResetCdState();
     kaSound::ResetMidiState();
     kaDraw::AssetFolder = [] { return std::string("/game/"); };
   }
   void TearDown() override {
     kaSound::detail::mciSend = &host::mciSendString;
-    kaSound::MciNotifier = nullptr;
     kaSound::ResetCdState();
     kaSound::ResetMidiState();
-    kaDraw::AssetFolder = nullptr;
+    kaDraw::AssetFolder = &kaDraw::ExecutableFolder;
   }
   // A disc of 12 four-minute tracks, track i starting at minute 4 (i - 1) + 2 seconds.
   void Disc() {

@@ -40,7 +40,7 @@ class SoundFixture : public testing::Test {
     host::test::SetManualMixer(false);
     host::test::TakeMessageBoxCalls();
     host::test::CaptureMessageBoxes(false);
-    kaDraw::AssetFolder = nullptr;
+    kaDraw::AssetFolder = &kaDraw::ExecutableFolder;
     EXPECT_EQ(host::test::LiveBufferCount(), 0);
   }
 

@@ -55,7 +55,7 @@ class SoundCommands : public CommandScene {
     kaSound::ResetObjectTable();
     kaSound::ReleaseSound();
     host::test::SetManualMixer(false);
-    kaDraw::AssetFolder = nullptr;
+    kaDraw::AssetFolder = &kaDraw::ExecutableFolder;
     script::Tune = script::TuneLink{};
     Platform = PlatformOps{};
     script::ResetTuneWarnings();
