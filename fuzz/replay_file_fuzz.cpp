@@ -1,15 +1,16 @@
 // A replay file "record<N>.dat" loaded by the script command and played back
 // frame by frame, the way a script replays a recording.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "host/core/paths.h"
+#include "runtime/core/frame_step.h"
 #include "runtime/core/runtime_globals.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_choice.h"
-#include "runtime/script/runtime_link.h"
 #include "runtime/script/script_machine.h"
 #include "scratch_folder.h"
 
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);
   }
-  script::Link = script::RuntimeLink{};
+  std::fill(std::begin(GameKeys), std::end(GameKeys), 0);
+  std::fill(std::begin(HoldCounters), std::end(HoldCounters), 0);
   script::ReplayLog = script::ReplayLogState{};
   for (auto& r : ReplayedInput) r = 0;
   static uint8_t events[script::kEventRecordBytes];

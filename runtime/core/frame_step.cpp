@@ -18,6 +18,7 @@
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
+#include "runtime/platform/input.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/primitives.h"
 #include "runtime/platform/screen.h"
@@ -45,11 +46,19 @@ int32_t GameKeys[9] = {};
 int32_t HoldCounters[9] = {};
 int32_t sMse_LC = 0, sMse_RC = 0, sMse_LP = 0, sMse_RP = 0, sMse_LD = 0, sMse_RD = 0;
 CurrentInputRecord CurrentInput{};
-FrameInputSource FrameInput{};
 
 namespace {
 
 uint32_t PresentThroughPlatform() { return kaDraw::Present(); }
+
+// The input layer's reader sees each record the frame step decodes.
+void PublishCurrentInput() {
+  kaSystem::CurrentInput.cls = CurrentInput.cls;
+  kaSystem::CurrentInput.joystick = CurrentInput.joystick;
+  kaSystem::CurrentInput.code = CurrentInput.code;
+  kaSystem::CurrentInput.value = CurrentInput.value;
+  kaSystem::CurrentInput.age = CurrentInput.age;
+}
 
 constexpr const char* kMsgTempState = "一時退避データの読込みに失敗しました。\nアプリケーションを終了します。";
 constexpr const char* kMsgSlotLoad = "データの読込みに失敗しました。\nアプリケーションを終了します。";
@@ -241,20 +250,22 @@ void DecodeInput() {
   sMse_LD |= MouseLeftDouble;
   sMse_RD |= MouseRightDouble;
   // C.2
-  int32_t* records = FrameInput.assignRecords ? FrameInput.assignRecords() : nullptr;
-  const int32_t n = FrameInput.count && FrameInput.at ? std::clamp(FrameInput.count(), 0, 256) : 0;
+  int32_t* records = &kaSystem::InputAssign[0][0];
+  const int32_t n = std::clamp(kaSystem::inputCount, 0, kaSystem::kInputQueueSize);
   for (int32_t i = 0; i < n; ++i) {
-    const QueuedInput e = FrameInput.at(i);
+    const kaSystem::InputEvent& e = kaSystem::InputQueue[i];
     CurrentInputRecord& c = CurrentInput;
     c.code = static_cast<uint16_t>(e.code);
-    c.joystick = e.joystick;
-    c.age = static_cast<float>(Elapsed(e.time, TickTime)) / 1000.0f;
+    // The joystick byte is kept only beside joystick records.
+    const bool joystick = (e.code >= 512 && e.code < 4096) || e.code >= 8192;
+    c.joystick = joystick ? kaSystem::inputJoystick[i] : 0;
+    c.age = static_cast<float>(Elapsed(e.timeStamp, TickTime)) / 1000.0f;
     c.cls = e.code < 256 ? 1 : e.code < 512 ? 2 : e.code < 4096 ? 3 : e.code < 8192 ? 2 : 3;
-    c.value = e.code < 4096 ? (e.data >> 7) & 1 : e.data;
-    if (FrameInput.publish) FrameInput.publish(c);
+    c.value = e.code < 4096 ? (e.value >> 7) & 1 : e.value;
+    PublishCurrentInput();
     // Records exist for devices 1 to 6; the keyboard's record 0 takes no joystick data.
-    int32_t* rec = (records && e.joystick >= 1 && e.joystick < kAssignRecords)
-                       ? records + e.joystick * kAssignFields
+    int32_t* rec = (records && c.joystick >= 1 && c.joystick < kAssignRecords)
+                       ? records + c.joystick * kAssignFields
                        : nullptr;
     switch (e.code) {
       case 200: GameKeys[0] = c.value; break;
@@ -285,14 +296,14 @@ void DecodeInput() {
       default:
         if (e.code >= 560 && e.code <= 571 && rec) {
           rec[22 + (e.code - 560)] = c.value;
-          AssignButtonIn(records, e.joystick, e.code - 560, c.value);
+          AssignButtonIn(records, c.joystick, e.code - 560, c.value);
         }
         break;
     }
   }
   if (n == 0) {
     CurrentInput = CurrentInputRecord{0, 0, 0xFFFF, 0, 0.0f};
-    if (FrameInput.publish) FrameInput.publish(CurrentInput);
+    PublishCurrentInput();
   }
   // C.3
   const int32_t* j = records ? records + kAssignFields : nullptr;
@@ -470,7 +481,6 @@ void Reset() {
   std::fill(std::begin(HoldCounters), std::end(HoldCounters), 0);
   sMse_LC = sMse_RC = sMse_LP = sMse_RP = sMse_LD = sMse_RD = 0;
   CurrentInput = CurrentInputRecord{};
-  FrameInput = FrameInputSource{};
   FramePresent = &PresentThroughPlatform;
 }
 }  // namespace frame_test

@@ -51,26 +51,6 @@ struct CurrentInputRecord {
 };
 extern CurrentInputRecord CurrentInput;
 
-// One entry of the polled input queue.
-struct QueuedInput {
-  int32_t code = 0;
-  int32_t data = 0;
-  uint32_t time = 0;
-  uint8_t joystick = 0;   // joystick number + 1 for joystick records
-};
-
-// Where the frame step takes the polled input from and writes the seven
-// input assignment records (46 int32 each). The input layer fills these; an
-// empty entry reads as an empty queue.
-struct FrameInputSource {
-  int32_t (*count)() = nullptr;
-  QueuedInput (*at)(int32_t index) = nullptr;
-  int32_t* (*assignRecords)() = nullptr;
-  // Called with every record decoded, so the input layer's reader sees it.
-  void (*publish)(const CurrentInputRecord& record) = nullptr;
-};
-extern FrameInputSource FrameInput;
-
 inline constexpr int32_t kAssignFields = formats::InputAssignRecord::kFields;
 inline constexpr int32_t kAssignRecords = formats::InputAssignRecord::kRecords;
 
@@ -84,7 +64,10 @@ int32_t NextFrameTime();
 bool HatToStick(int32_t hundredths, int32_t* x, int32_t* y);
 // Writes v into every logical button that physical button b drives.
 void AssignButtonIn(int32_t* records, int32_t record, int32_t button, int32_t value);
-// Step C: the window procedure's mouse flags, the input queue and the hold counters.
+// Step C: the window procedure's mouse flags, the input layer's polled queue
+// (kaSystem::InputQueue, each decoded record also handed to its reader as
+// kaSystem::CurrentInput), the assignment records (kaSystem::InputAssign) and
+// the hold counters.
 void DecodeInput();
 // The wait for the frame's slot by SleepMode; returns when it is over.
 void WaitForFrameSlot();

@@ -33,6 +33,9 @@ extern int32_t Mode360;            // 0 under "-no360"
 extern int32_t NoAlpha;            // "-noalpha"
 extern int32_t BorderlessOption;   // "-bdless"
 extern int32_t WindowModeOption;   // "-wm" word as a window-mode number (1 full .. 8 bl)
+// The window-mode numbers of full screen and of a plain window.
+inline constexpr int32_t kWindowModeFull = 1;
+inline constexpr int32_t kWindowModeWindow = 2;
 extern int32_t ColorOption;        // "-color": 1 16-bit, 2 32-bit
 extern int32_t RefreshModeGiven;   // "-ws" given or a script chose a refresh mode
 extern int32_t VsyncMode;          // presentation mode (platform's; mirrored here until it lands)

@@ -35,7 +35,6 @@
 #include "runtime/platform/text.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_sound.h"
-#include "runtime/script/runtime_link.h"
 
 int32_t StartMode = 1;
 int32_t AngleSettingSteps = 256;
@@ -44,12 +43,12 @@ int32_t WindowWidth = 0;
 int32_t WindowHeight = 0;
 host::Window* MainWindow = nullptr;
 
-namespace {
-
 void SetRefreshModeSynced(int32_t mode) {
   kaDraw::SetRefreshMode(mode);
   VsyncMode = kaDraw::VsyncMode;
 }
+
+namespace {
 
 bool Has(std::string_view option) { return FindOption(option) >= 0; }
 
@@ -383,49 +382,6 @@ host::Window* CreateMainWindow(const WindowModeResult& mode) {
   return w;
 }
 
-// The script machine's view of the frame step's and window procedure's state.
-void InstallRuntimeLinks() {
-  script::RuntimeLink& l = script::Link;
-  l.mouseX = &GameMouseX;
-  l.mouseY = &GameMouseY;
-  l.mouseLeftClick = &sMse_LC;
-  l.mouseRightClick = &sMse_RC;
-  l.mouseLeftHeld = &sMse_LP;
-  l.mouseRightHeld = &sMse_RP;
-  l.mouseLeftDouble = &sMse_LD;
-  l.mouseRightDouble = &sMse_RD;
-  l.gameKeys = GameKeys;
-  l.holdCounters = HoldCounters;
-  l.fps = &MeasuredFps;
-  l.windowModeRequest = &RequestedWindowMode;
-  l.colorRequest = &RequestedColor;
-  l.setRefreshMode = &SetRefreshModeSynced;
-  l.cursorClipped = &kaSystem::cursorConfined;
-  l.clipCursorToWindow = [] { kaSystem::ClipCursorToWindow(); };
-  l.releaseCursorClip = [] { kaSystem::UnclipCursor(); };
-  // Input: the queue and the assignment records.
-  FrameInput.count = [] { return kaSystem::inputCount; };
-  FrameInput.at = [](int32_t i) {
-    const kaSystem::InputEvent& e = kaSystem::InputQueue[i];
-    QueuedInput q;
-    q.code = e.code;
-    q.data = e.value;
-    q.time = e.timeStamp;
-    // The joystick byte is kept only beside joystick records.
-    const bool joystick = (e.code >= 512 && e.code < 4096) || e.code >= 8192;
-    q.joystick = joystick ? kaSystem::inputJoystick[i] : 0;
-    return q;
-  };
-  FrameInput.assignRecords = [] { return &kaSystem::InputAssign[0][0]; };
-  FrameInput.publish = [](const CurrentInputRecord& c) {
-    kaSystem::CurrentInput.cls = c.cls;
-    kaSystem::CurrentInput.joystick = c.joystick;
-    kaSystem::CurrentInput.code = c.code;
-    kaSystem::CurrentInput.value = c.value;
-    kaSystem::CurrentInput.age = c.age;
-  };
-}
-
 }  // namespace
 
 bool TuneLibraryLoaded() { return Pxtone().loaded; }
@@ -548,7 +504,6 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   InstallCharDrawRotate();
   InstallCharDrawEffects();
   InstallParticles();
-  InstallRuntimeLinks();
   // 14.
   kaDraw::State.configuredWidth = GameWidth;
   kaDraw::State.configuredHeight = GameHeight;

@@ -41,7 +41,11 @@ void ShutdownTuneLibrary();
 // Readies the library for the main window: false with the library's error text.
 bool ReadyTuneLibrary(std::string* error);
 
-// Refresh-mode calls made while the options are read; tests record them.
+// kaDraw::SetRefreshMode, and the runtime's VsyncMode follows it.
+void SetRefreshModeSynced(int32_t mode);
+// Refresh-mode calls made while the options are read and before the window
+// opens: a seam whose default is SetRefreshModeSynced; the option tests
+// record the calls there (without the report log) and put the default back.
 extern void (*StartupSetRefreshMode)(int32_t mode);
 
 // The options read before the scene file ("-reload" .. "-fps"), from CommandLine.

@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <numbers>
 
+#include "runtime/core/events.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/platform/geometry.h"
-#include "runtime/script/runtime_link.h"
 
 using namespace script;
 

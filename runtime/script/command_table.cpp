@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "runtime/core/events.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/call_commands.h"
 #include "runtime/script/command_defs.h"
@@ -17,7 +19,6 @@
 #include "runtime/script/commands_sound.h"
 #include "runtime/script/commands_state.h"
 #include "runtime/core/platform_ops.h"
-#include "runtime/script/runtime_link.h"
 #include "runtime/script/script_machine.h"
 
 using namespace script;

@@ -3,9 +3,10 @@
 #include <cstdint>
 
 #include "runtime/core/animation.h"
+#include "runtime/core/events.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_path.h"
-#include "runtime/script/runtime_link.h"
 
 using namespace script;
 

@@ -10,6 +10,7 @@
 #include "host/core/sjis.h"
 #include "host/video/surface.h"
 #include "runtime/core/event_runtime.h"
+#include "runtime/core/events.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_tables.h"
 #include "runtime/core/window_proc.h"
@@ -20,7 +21,6 @@
 #include "runtime/platform/text.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_choice.h"
-#include "runtime/script/runtime_link.h"
 
 namespace script {
 namespace {
@@ -50,11 +50,6 @@ bool Digit(char c) { return c >= '0' && c <= '9'; }
 
 uint32_t Rgb(int32_t r, int32_t g, int32_t b) {
   return static_cast<uint32_t>(r & 255) | static_cast<uint32_t>(g & 255) << 8 | static_cast<uint32_t>(b & 255) << 16;
-}
-
-int32_t MouseAt(int32_t* RuntimeLink::*linked, int32_t* fallback) {
-  const int32_t* p = Link.*linked ? Link.*linked : fallback;
-  return p ? *p : 0;
 }
 
 // The images of one call (2D): slots in the picture table, 0 when missing.
@@ -662,8 +657,8 @@ void ChoiceCall::SetItemCursor(int32_t item) {
 
 void ChoiceCall::ChoiceWait() {
   if (flags_ & 4) {
-    const int32_t mx = MouseAt(&RuntimeLink::mouseX, &GameMouseX);
-    const int32_t my = MouseAt(&RuntimeLink::mouseY, &GameMouseY);
+    const int32_t mx = GameMouseX;
+    const int32_t my = GameMouseY;
     const float ex = RdF32(b_, CR::cXnpos), ey = RdF32(b_, CR::cYnpos);
     int32_t best = -1;
     int64_t bestDist = 0;

@@ -4,11 +4,13 @@
 #include <cstdint>
 
 #include "host/window/window.h"
+#include "runtime/core/events.h"
 #include "runtime/core/platform_ops.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/platform/input.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_input.h"
-#include "runtime/script/runtime_link.h"
+#include "runtime/core/frame_step.h"
 #include "runtime/script/script_machine.h"
 
 namespace script {
@@ -25,7 +27,7 @@ constexpr int32_t kLastScanKey = 165;
 // Held flags of the game keys, in the order the frame step keeps them.
 enum GameKey { kUp, kRight, kDown, kLeft };
 
-bool KeyHeld(int k) { return Link.gameKeys != nullptr && Link.gameKeys[k] != 0; }
+bool KeyHeld(int k) { return GameKeys[k] != 0; }
 bool Replayed(int k) { return ReplayedInput[k] != 0; }
 
 bool JoyOk(int32_t n) { return n >= kJoyFirst && n <= kJoyLast; }

@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "runtime/core/events.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_state.h"
-#include "runtime/script/runtime_link.h"
 
 namespace script {
 namespace {
@@ -199,11 +200,9 @@ void SetPair(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int
 
 // 84: the mouse position in game-screen pixels.
 void MoveToMouse(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t, int32_t, int32_t, int32_t) {
-  const int32_t* mx = Link.mouseX ? Link.mouseX : &GameMouseX;
-  const int32_t* my = Link.mouseY ? Link.mouseY : &GameMouseY;
   uint8_t* o = BlockAt(base, own);
-  WrF32(o, CR::cXnpos, static_cast<float>(mx ? *mx : 0));
-  WrF32(o, CR::cYnpos, static_cast<float>(my ? *my : 0));
+  WrF32(o, CR::cXnpos, static_cast<float>(GameMouseX));
+  WrF32(o, CR::cYnpos, static_cast<float>(GameMouseY));
 }
 
 // 258: the carried displacement of an event: mode 0 both axes, 1 x, 2 y.

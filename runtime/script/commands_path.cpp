@@ -7,10 +7,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "runtime/core/events.h"
 #include "runtime/core/path.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"
-#include "runtime/script/runtime_link.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/script/variables.h"
 

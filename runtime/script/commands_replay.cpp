@@ -7,10 +7,12 @@
 #include "host/core/files.h"
 #include "host/core/paths.h"
 #include "host/core/random.h"
+#include "runtime/core/events.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/platform/input.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_choice.h"
-#include "runtime/script/runtime_link.h"
+#include "runtime/core/frame_step.h"
 
 namespace script {
 
@@ -30,7 +32,7 @@ constexpr int32_t kHeaderBytes = 8;
 constexpr int kKeyShift = 5;  // shift, z, x, c follow
 constexpr int kJoyX = 0, kJoyY = 1;
 
-int32_t KeyHeld(int k) { return Link.gameKeys != nullptr && Link.gameKeys[k] != 0 ? 1 : 0; }
+int32_t KeyHeld(int k) { return GameKeys[k] != 0 ? 1 : 0; }
 int32_t* Joy1() { return kaSystem::InputAssign[1]; }
 
 void Seed(int32_t seed) { host::srand(static_cast<uint32_t>(seed)); }
@@ -101,7 +103,7 @@ void PlayInput(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int
     int32_t& counter = log.repeat[k];
     counter = ReplayedInput[k] != 0 ? counter + 1 : 0;
     const int holdIndex = k < 4 ? k : k + 1;
-    if (Link.holdCounters) Link.holdCounters[holdIndex] = counter;
+    HoldCounters[holdIndex] = counter;
   }
 }
 
@@ -147,10 +149,8 @@ void InputAnyChk(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, i
 }
 
 void InputClear(uint8_t*, VariableGetter*, VariableSetter*, int32_t, int32_t, int32_t, int32_t, int32_t) {
-  if (Link.gameKeys) {
-    for (int k = 0; k < 4; ++k) Link.gameKeys[k] = 0;
-    for (int k = 0; k < 4; ++k) Link.gameKeys[kKeyShift + k] = 0;
-  }
+  for (int k = 0; k < 4; ++k) GameKeys[k] = 0;
+  for (int k = 0; k < 4; ++k) GameKeys[kKeyShift + k] = 0;
   int32_t* j = Joy1();
   j[kJoyX] = 0;
   j[kJoyY] = 0;

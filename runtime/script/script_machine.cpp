@@ -7,11 +7,12 @@
 
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
+#include "runtime/core/events.h"
 #include "runtime/core/path.h"
+#include "runtime/core/runtime_globals.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/variables.h"
-#include "runtime/script/runtime_link.h"
 
 using namespace script;
 
@@ -20,10 +21,6 @@ int32_t ScriptStepCounter = 0;
 int32_t CurrentScriptEvent = 0;
 char ScriptErrorText[512];
 int32_t ReplayedInput[16];
-
-namespace script {
-RuntimeLink Link;
-}
 
 namespace {
 

@@ -6,10 +6,13 @@
 #include <utility>
 
 #include "host/core/random.h"
+#include "runtime/core/events.h"
+#include "runtime/core/frame_step.h"
 #include "runtime/core/platform_ops.h"
+#include "runtime/core/runtime_globals.h"
+#include "runtime/core/startup.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/system.h"
-#include "runtime/script/runtime_link.h"
 #include "runtime/script/script_machine.h"
 
 using namespace script;
@@ -106,36 +109,25 @@ template <size_t... N> void FillG(std::index_sequence<N...>) {
 }
 
 // ---- Runtime and platform state ----
-float Val(const int32_t* p) { return p ? static_cast<float>(*p) : 0.0f; }
 float Flag(bool on) { return on ? 1.0f : 0.0f; }
-int32_t At(const int32_t* p, int k) { return p ? p[k] : 0; }
 // Field `field` of the input assignment record of `joystick` (record 0 is the
 // keyboard's, record j joystick j's).
 namespace InputAssign = formats::InputAssignRecord;
 int32_t Joy(int joystick, int field) {
-  const int32_t* records = Link.joyRecords;
-  if (!records) records = Platform.inputAssignRecords();
+  const int32_t* records = Platform.inputAssignRecords();
   return records ? records[joystick * InputAssign::kFields + field] : 0;
 }
-// Mouse position in game pixels: the platform's link, else the runtime's own copy.
-int32_t* MouseX() { return Link.mouseX ? Link.mouseX : &GameMouseX; }
-int32_t* MouseY() { return Link.mouseY ? Link.mouseY : &GameMouseY; }
-float GetMouseX(uint8_t*) { return Val(MouseX()); }
-float GetMouseY(uint8_t*) { return Val(MouseY()); }
-void WarpCursor(int32_t x, int32_t y) {
-  if (Link.warpCursor) Link.warpCursor(x, y);
-  else kaSystem::SetCursorToClient(x, y);
-}
+// Mouse position in game pixels.
+float GetMouseX(uint8_t*) { return static_cast<float>(GameMouseX); }
+float GetMouseY(uint8_t*) { return static_cast<float>(GameMouseY); }
 
 template <int32_t* P> float GetGlobal(uint8_t*) { return static_cast<float>(*P); }
 template <int32_t* P> void SetGlobal(uint8_t*, float v) { *P = StoreInt(v); }
 template <int32_t* P> void Global(int slot) { RegG(slot, &GetGlobal<P>); RegS(slot, &SetGlobal<P>); }
 
-template <int32_t* RuntimeLink::*P> float GetLinked(uint8_t*) { return Val(Link.*P); }
-
-template <int K> float GetKey(uint8_t*) { return Flag(At(Link.gameKeys, K) != 0); }
-template <int K> float GetHold(uint8_t*) { return static_cast<float>(At(Link.holdCounters, K)); }
-template <int K> float GetTrigger(uint8_t*) { return Flag(At(Link.holdCounters, K) == 1); }
+template <int K> float GetKey(uint8_t*) { return Flag(GameKeys[K] != 0); }
+template <int K> float GetHold(uint8_t*) { return static_cast<float>(HoldCounters[K]); }
+template <int K> float GetTrigger(uint8_t*) { return Flag(HoldCounters[K] == 1); }
 template <int J, int F> float GetJoyField(uint8_t*) { return static_cast<float>(Joy(J, F)); }
 // Logical button K (0 to 11) of joystick J held.
 template <int J, int K> float GetJoyButton(uint8_t*) { return Flag(Joy(J, InputAssign::kLogical + K) != 0); }
@@ -157,13 +149,13 @@ template <int J> float GetJoyButtonNumber(uint8_t*) {
 float DirectionOn(int k) {
   bool joy = (k == 0 && Joy(1, 1) < 0) || (k == 1 && Joy(1, 0) > 0) || (k == 2 && Joy(1, 1) > 0) ||
              (k == 3 && Joy(1, 0) < 0);
-  return Flag(ReplayedInput[k] != 0 || At(Link.gameKeys, k) != 0 || joy);
+  return Flag(ReplayedInput[k] != 0 || GameKeys[k] != 0 || joy);
 }
 template <int K> float GetDirection(uint8_t*) { return DirectionOn(K); }
 template <int K> float GetButton(uint8_t*) {
-  return Flag(ReplayedInput[4 + K] != 0 || At(Link.gameKeys, 5 + K) != 0 || Joy(1, 10 + K) != 0);
+  return Flag(ReplayedInput[4 + K] != 0 || GameKeys[5 + K] != 0 || Joy(1, 10 + K) != 0);
 }
-float GetSpace(uint8_t*) { return Flag(At(Link.gameKeys, 4) != 0 || (Mode360 != 0 && Joy(1, 17) != 0)); }
+float GetSpace(uint8_t*) { return Flag(GameKeys[4] != 0 || (Mode360 != 0 && Joy(1, 17) != 0)); }
 
 // ---- Own-event fields with computed values or side effects ----
 void SetAnimY(uint8_t* b, float value) {
@@ -243,31 +235,30 @@ template <int N> float GetConstant(uint8_t*) {
 template <size_t... N> void FillConstants(std::index_sequence<N...>) { ((RegG(452 + N, &GetConstant<N>)), ...); }
 
 // ---- Mouse ----
+// The system cursor moves to the new position too (and, with the mouse device
+// in use, the input layer's position with it).
 void SetMouseX(uint8_t*, float value) {
   int32_t v = StoreInt(value);
-  int32_t y = MouseY() ? *MouseY() : 0;
-  WarpCursor(v, y);
-  if (MouseX()) *MouseX() = v;
+  kaSystem::SetCursorToClient(v, GameMouseY);
+  GameMouseX = v;
 }
 void SetMouseY(uint8_t*, float value) {
   int32_t v = StoreInt(value);
-  int32_t x = MouseX() ? *MouseX() : 0;
-  WarpCursor(x, v);
-  if (MouseY()) *MouseY() = v;
+  kaSystem::SetCursorToClient(GameMouseX, v);
+  GameMouseY = v;
 }
 void SetCursorClip(uint8_t*, float value) {
   if (StoreInt(value) != 0) {
-    if (Link.clipCursorToWindow) Link.clipCursorToWindow();
+    kaSystem::ClipCursorToWindow();
   } else {
-    if (Link.releaseCursorClip) Link.releaseCursorClip();
-    if (Link.cursorClipped) *Link.cursorClipped = 0;
+    kaSystem::UnclipCursor();
   }
 }
 
 // ---- Settings ----
-float GetFps(uint8_t*) { return Link.fps ? *Link.fps : 0.0f; }
+float GetFps(uint8_t*) { return MeasuredFps; }
 void SetRefreshMode(uint8_t*, float value) {
-  if (NoVsync == 0 && Link.setRefreshMode) Link.setRefreshMode(StoreInt(value));
+  if (NoVsync == 0) SetRefreshModeSynced(StoreInt(value));
   RefreshModeGiven = 1;
 }
 float GetVsync(uint8_t*) { return static_cast<float>(VsyncMode); }
@@ -290,7 +281,7 @@ void SetScreen(uint8_t*, float value) {
   else return;
   bool already = mode == kWindowModeFull ? FullScreenRequest != 0
                                           : FullScreenRequest == 0 && WindowModeOption == mode;
-  if (!already && Link.windowModeRequest) *Link.windowModeRequest = mode;
+  if (!already) RequestedWindowMode = mode;
 }
 float GetReload(uint8_t*) { return Flag(ReloadOption != 0); }
 void SetReload(uint8_t*, float v) { ReloadOption = StoreInt(v) != 0 ? 1 : 0; }
@@ -298,7 +289,7 @@ float GetColor(uint8_t*) { return Flag(Use32BitColor != 0); }
 void SetColor(uint8_t*, float value) {
   bool want32 = StoreInt(value) != 0;
   if (want32 == (Use32BitColor != 0)) return;
-  if (Link.colorRequest) *Link.colorRequest = want32 ? 2 : 1;
+  RequestedColor = want32 ? 2 : 1;
 }
 float GetSndVol(uint8_t*) { return SoundVolume * 100.0f; }
 void SetSndVol(uint8_t*, float v) { SoundVolume = static_cast<float>(v * 0.01); }
@@ -341,15 +332,15 @@ void RegisterAll() {
   Int<60>(65); Int<0>(66); Int<4>(67); Int<40>(68); Int<168>(69);
 
   // Mouse.
-  RegG(70, &GetLinked<&RuntimeLink::mouseLeftClick>);
-  RegG(71, &GetLinked<&RuntimeLink::mouseRightClick>);
-  RegG(72, &GetLinked<&RuntimeLink::mouseLeftHeld>);
-  RegG(73, &GetLinked<&RuntimeLink::mouseRightHeld>);
-  RegG(74, &GetLinked<&RuntimeLink::mouseLeftDouble>);
-  RegG(75, &GetLinked<&RuntimeLink::mouseRightDouble>);
+  RegG(70, &GetGlobal<&sMse_LC>);
+  RegG(71, &GetGlobal<&sMse_RC>);
+  RegG(72, &GetGlobal<&sMse_LP>);
+  RegG(73, &GetGlobal<&sMse_RP>);
+  RegG(74, &GetGlobal<&sMse_LD>);
+  RegG(75, &GetGlobal<&sMse_RD>);
   RegG(76, &GetMouseX); RegS(76, &SetMouseX);
   RegG(77, &GetMouseY); RegS(77, &SetMouseY);
-  RegG(78, &GetLinked<&RuntimeLink::cursorClipped>); RegS(78, &SetCursorClip);
+  RegG(78, &GetGlobal<&kaSystem::cursorConfined>); RegS(78, &SetCursorClip);
 
   // Game inputs.
   RegG(80, &GetDirection<0>); RegG(81, &GetDirection<1>); RegG(82, &GetDirection<2>); RegG(83, &GetDirection<3>);

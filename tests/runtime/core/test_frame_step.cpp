@@ -3,6 +3,7 @@
 // adaptive refresh, skipped and unpresented frames, and restart requests.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "host/core/clock.h"
@@ -11,13 +12,36 @@
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_readers.h"
 #include "runtime/core/window_proc.h"
+#include "runtime/platform/input.h"
 #include "runtime/platform/present.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
-std::vector<QueuedInput> gQueue;
-int32_t gRecords[kAssignRecords][kAssignFields];
+// One record of the input layer's polled queue.
+struct QueuedInput {
+  int32_t code = 0;
+  int32_t data = 0;
+  uint32_t time = 0;
+  uint8_t joystick = 0;  // joystick number + 1
+};
+
+// Writes the input layer's polled queue as PollInput leaves it.
+struct PolledQueue {
+  PolledQueue& operator=(std::initializer_list<QueuedInput> records) {
+    clear();
+    for (const QueuedInput& r : records) push_back(r);
+    return *this;
+  }
+  void clear() { kaSystem::inputCount = 0; }
+  void push_back(const QueuedInput& r) {
+    const int32_t i = kaSystem::inputCount++;
+    kaSystem::InputQueue[i] = kaSystem::InputEvent{r.code, r.data, r.time, uint32_t(i), 0};
+    kaSystem::inputJoystick[i] = r.joystick;
+  }
+};
+PolledQueue gQueue;
+int32_t (&gRecords)[kAssignRecords][kAssignFields] = kaSystem::InputAssign;
 int gPresents = 0;
 
 class FrameStepTest : public ::testing::Test {
@@ -33,9 +57,6 @@ class FrameStepTest : public ::testing::Test {
       for (int32_t& f : r) f = 0;
     for (auto& r : gRecords)
       for (int b = 0; b < 12; ++b) r[34 + b] = 1 << b;
-    FrameInput.count = [] { return static_cast<int32_t>(gQueue.size()); };
-    FrameInput.at = [](int32_t i) { return gQueue[static_cast<size_t>(i)]; };
-    FrameInput.assignRecords = [] { return &gRecords[0][0]; };
     FramePresent = [] {
       ++gPresents;
       return host::timeGetTime();
@@ -45,6 +66,8 @@ class FrameStepTest : public ::testing::Test {
     TickTime = host::timeGetTime();
   }
   void TearDown() override {
+    gQueue.clear();
+    kaSystem::ResetInputAssignments();
     host::test::UseRealClock();
     frame_test::Reset();
     kaDraw::test::ResetPresent();
@@ -233,6 +256,9 @@ TEST_F(FrameStepTest, InputClassesAndAges) {
     EXPECT_EQ(CurrentInput.cls, c.cls) << c.code;
     EXPECT_EQ(CurrentInput.value, c.value) << c.code;
     EXPECT_FLOAT_EQ(CurrentInput.age, 1.5f) << c.code;
+    // The input layer's reader sees the same record.
+    EXPECT_EQ(kaSystem::CurrentInput.cls, c.cls) << c.code;
+    EXPECT_EQ(kaSystem::CurrentInput.value, c.value) << c.code;
   }
 }
 

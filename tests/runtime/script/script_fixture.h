@@ -15,7 +15,9 @@
 #include "runtime/core/events.h"
 #include "runtime/core/runtime_globals.h"
 #include "runtime/script/angles.h"
-#include "runtime/script/runtime_link.h"
+#include "runtime/core/frame_step.h"
+#include "runtime/core/window_proc.h"
+#include "runtime/platform/system.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/script/variables.h"
 #include "tests/support/fixtures.h"
@@ -42,12 +44,22 @@ class ScriptScene : public ::testing::Test {
     host::test::TakeMessageBoxCalls();
     host::test::CaptureMessageBoxes(false);
     ev::Free();
-    script::Link = script::RuntimeLink{};
+    ResetInputState();
+  }
+
+  // The frame step's and window procedure's input state that scripts read.
+  static void ResetInputState() {
+    std::fill(std::begin(GameKeys), std::end(GameKeys), 0);
+    std::fill(std::begin(HoldCounters), std::end(HoldCounters), 0);
+    sMse_LC = sMse_RC = sMse_LP = sMse_RP = sMse_LD = sMse_RD = 0;
+    GameMouseX = GameMouseY = 0;
+    RequestedWindowMode = RequestedColor = 0;
+    kaSystem::cursorConfined = 0;
   }
 
   void Reset(int32_t events) {
     ev::Allocate(events);
-    script::Link = script::RuntimeLink{};
+    ResetInputState();
     SetAngleSteps(256);
     InitAngleTables();
     InitScriptCommands();

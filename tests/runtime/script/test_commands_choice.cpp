@@ -10,7 +10,8 @@
 #include "runtime/core/scene_tables.h"
 #include "runtime/platform/text.h"
 #include "runtime/script/commands_choice.h"
-#include "runtime/script/runtime_link.h"
+#include "runtime/core/frame_step.h"
+#include "runtime/core/window_proc.h"
 #include "tests/support/pictures.h"
 
 namespace {
@@ -48,16 +49,14 @@ class ChoiceMsg : public TextCommandScene {
     Blk(kGreen, 255);
     Blk(kBlue, 255);
     for (auto& k : keys_) k = 0;
-    script::Link = script::RuntimeLink{};
-    script::Link.gameKeys = keys_;
-    script::Link.mouseX = &mouseX_;
-    script::Link.mouseY = &mouseY_;
+    mouseX_ = mouseY_ = 0;
     for (auto& r : ReplayedInput) r = 0;
     InputChangeLast = 0;
     for (auto& g : GlobalVariableBlock) g = 0;
   }
   void TearDown() override {
-    script::Link = script::RuntimeLink{};
+    for (auto& k : keys_) k = 0;
+    mouseX_ = mouseY_ = 0;
     for (auto& g : GlobalVariableBlock) g = 0;
     InputChangeLast = 0;
     EndTextScene();
@@ -86,8 +85,10 @@ class ChoiceMsg : public TextCommandScene {
   }
 
   int32_t work_ = 0;
-  int32_t keys_[9] = {};
-  int32_t mouseX_ = 0, mouseY_ = 0;
+  // The frame step's game keys and the window procedure's mouse position.
+  int32_t (&keys_)[9] = GameKeys;
+  int32_t& mouseX_ = GameMouseX;
+  int32_t& mouseY_ = GameMouseY;
 };
 
 TEST_F(ChoiceMsg, TypesUpToTheSpeedAndWrapsAtTheRightEdge) {

@@ -11,7 +11,7 @@
 #include "host/window/window.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/platform/input.h"
-#include "runtime/script/runtime_link.h"
+#include "runtime/core/frame_step.h"
 
 namespace {
 
@@ -34,13 +34,11 @@ class InputCommands : public CommandScene {
   void SetUp() override {
     CommandScene::SetUp();
     for (auto& k : keys_) k = 0;
-    script::Link = script::RuntimeLink{};
-    script::Link.gameKeys = keys_;
     kaSystem::ResetInputAssignments();
     for (auto& r : ReplayedInput) r = 0;
   }
   void TearDown() override {
-    script::Link = script::RuntimeLink{};
+    for (auto& k : keys_) k = 0;
     kaSystem::ResetInputAssignments();
     for (auto& r : ReplayedInput) r = 0;
     Platform = PlatformOps{};
@@ -95,7 +93,7 @@ class InputCommands : public CommandScene {
     }
   }
 
-  int32_t keys_[9];
+  int32_t (&keys_)[9] = GameKeys;  // the frame step's game keys
 };
 
 struct MoveCase {

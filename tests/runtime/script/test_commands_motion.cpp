@@ -2,7 +2,7 @@
 // movement angle and speed beside them, and direct moves of the position.
 
 #include "commands_scene.h"
-#include "runtime/script/runtime_link.h"
+#include "runtime/core/window_proc.h"
 
 namespace {
 
@@ -213,11 +213,9 @@ TEST_F(MotionCommands, PutNextAnglePlacesFollowingRecord) {
 }
 
 TEST_F(MotionCommands, MoveToMouseAndCarried) {
-  int32_t mx = 123, my = -4;
-  script::Link.mouseX = &mx;
-  script::Link.mouseY = &my;
+  GameMouseX = 123;
+  GameMouseY = -4;
   RunLine({kMoveToMouse});
-  script::Link = script::RuntimeLink{};
   EXPECT_EQ(X(), 123);
   EXPECT_EQ(Y(), -4);
 

@@ -14,7 +14,7 @@
 #include "commands_scene.h"
 #include "runtime/platform/input.h"
 #include "runtime/script/commands_choice.h"
-#include "runtime/script/runtime_link.h"
+#include "runtime/core/frame_step.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/kill_during_write.h"
 
@@ -37,9 +37,6 @@ class ReplayCmd : public CommandScene {
     cwd_.emplace(dir_);
     for (auto& k : keys_) k = 0;
     for (auto& h : holds_) h = 0;
-    script::Link = script::RuntimeLink{};
-    script::Link.gameKeys = keys_;
-    script::Link.holdCounters = holds_;
     kaSystem::ResetInputAssignments();
     for (auto& r : ReplayedInput) r = 0;
     script::ReplayLog = script::ReplayLogState{};
@@ -47,7 +44,8 @@ class ReplayCmd : public CommandScene {
     RandomSeed = 1;
   }
   void TearDown() override {
-    script::Link = script::RuntimeLink{};
+    for (auto& k : keys_) k = 0;
+    for (auto& h : holds_) h = 0;
     kaSystem::ResetInputAssignments();
     for (auto& r : ReplayedInput) r = 0;
     script::ReplayLog = script::ReplayLogState{};
@@ -81,8 +79,9 @@ class ReplayCmd : public CommandScene {
   }
   const script::ReplayEntry& Entry(int i) { return script::ReplayLog.entries[static_cast<size_t>(i)]; }
 
-  int32_t keys_[9] = {};
-  int32_t holds_[9] = {};
+  // The frame step's game keys and hold counters.
+  int32_t (&keys_)[9] = GameKeys;
+  int32_t (&holds_)[9] = HoldCounters;
   std::string dir_;
   // Members, so the folder is left and removed even when SetUp or TearDown stops early.
   std::optional<velktest::TempDir> folder_;

@@ -1,7 +1,12 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "host/window/window.h"
+#include "runtime/platform/input.h"
+#include "runtime/platform/present.h"
+#include "runtime/platform/screen.h"
 #include "script_fixture.h"
 
 namespace script_test {
@@ -190,10 +195,11 @@ TEST_F(Variables, PathSetterRestartsOnlyForANewPath) {
 }
 
 TEST_F(Variables, InputSlots) {
-  int32_t keys[9] = {}, holds[9] = {}, joy[7 * 46] = {};
-  script::Link.gameKeys = keys;
-  script::Link.holdCounters = holds;
-  script::Link.joyRecords = joy;
+  // The frame step's keys and hold counters, the input layer's assignment records.
+  int32_t* keys = GameKeys;
+  int32_t* holds = HoldCounters;
+  int32_t* joy = &kaSystem::InputAssign[0][0];
+  std::fill(joy, joy + 7 * 46, 0);
   PutChar(5, 0);
 
   holds[0] = 1;
@@ -229,13 +235,13 @@ TEST_F(Variables, InputSlots) {
   Mode360 = 0;  // "-no360": the space button of the joystick does not count
   EXPECT_EQ(Get(84, 5), 0.0f);
   Mode360 = 1;
+  kaSystem::ResetInputAssignments();
 }
 
 TEST_F(Variables, SettingSlots) {
   PutChar(5, 0);
-  int32_t windowRequest = 0, colorRequest = 0;
-  script::Link.windowModeRequest = &windowRequest;
-  script::Link.colorRequest = &colorRequest;
+  int32_t& windowRequest = RequestedWindowMode;
+  int32_t& colorRequest = RequestedColor;
 
   FullScreenRequest = 1;
   Set(630, 5, 1.0f);
@@ -274,43 +280,55 @@ TEST_F(Variables, SettingSlots) {
   EXPECT_EQ(sScrOut, 500);  // stored unchanged
   sScrOut = 0;
 
-  int32_t mode = -1;
-  static int32_t* seen;
-  seen = &mode;
-  script::Link.setRefreshMode = [](int32_t m) { *seen = m; };
+  // The refresh mode reaches the display and the runtime's copy, unless "-novsync".
+  velktest::TempDir scratch;  // the change is logged
+  velktest::ScopedChdir inScratch(scratch.path());
+  kaDraw::test::ResetPresent();
+  VsyncMode = kaDraw::VsyncMode = 1;
   NoVsync = 1;
   RefreshModeGiven = 0;
   Set(91, 5, 2.0f);
-  EXPECT_EQ(mode, -1);
+  EXPECT_EQ(kaDraw::VsyncMode, 1);
   EXPECT_EQ(RefreshModeGiven, 1);
   NoVsync = 0;
   Set(91, 5, 2.0f);
-  EXPECT_EQ(mode, 2);
+  EXPECT_EQ(kaDraw::VsyncMode, 2);
+  EXPECT_EQ(VsyncMode, 2);
   RefreshModeGiven = 0;
+  kaDraw::test::ResetPresent();
 }
 
 TEST_F(Variables, MouseSetters) {
-  int32_t mx = 3, my = 4, clipped = 0;
-  static std::vector<std::pair<int32_t, int32_t>> warps;
-  static int32_t clips;
-  warps.clear();
-  clips = 0;
-  script::Link.mouseX = &mx;
-  script::Link.mouseY = &my;
-  script::Link.cursorClipped = &clipped;
-  script::Link.warpCursor = [](int32_t x, int32_t y) { warps.emplace_back(x, y); };
-  script::Link.clipCursorToWindow = [] { ++clips; };
+  // The system cursor follows, placed in the client area of a window at (100, 50).
+  GameMouseX = 3, GameMouseY = 4;
+  ClientOriginX = 100, ClientOriginY = 50;
+  kaDraw::State.screenWidth = 320, kaDraw::State.screenHeight = 240;
+  auto cursor = [] {
+    int32_t x = 0, y = 0;
+    host::GetCursorPos(&x, &y);
+    return std::pair{x, y};
+  };
   PutChar(5, 0);
   Set(76, 5, 120.7f);
+  EXPECT_EQ(cursor(), (std::pair{220, 54}));
   Set(77, 5, 80.0f);
-  EXPECT_EQ(mx, 120);
-  EXPECT_EQ(my, 80);
-  EXPECT_EQ(warps, (std::vector<std::pair<int32_t, int32_t>>{{120, 4}, {120, 80}}));
+  EXPECT_EQ(GameMouseX, 120);
+  EXPECT_EQ(GameMouseY, 80);
+  EXPECT_EQ(cursor(), (std::pair{220, 130}));
+  EXPECT_EQ(Get(76, 5), 120.0f);
+  // Slot 78 confines the cursor to the window (full screen here) and frees it.
+  FullScreenActive = 1;
   Set(78, 5, 1.0f);
-  EXPECT_EQ(clips, 1);
-  clipped = 1;
+  EXPECT_EQ(Get(78, 5), 1.0f);
+  host::WindowRect clip{};
+  ASSERT_TRUE(host::CursorClipped(&clip));
+  EXPECT_EQ(clip.right, 320);
   Set(78, 5, 0.0f);
-  EXPECT_EQ(clipped, 0);
+  EXPECT_EQ(Get(78, 5), 0.0f);
+  EXPECT_FALSE(host::CursorClipped(&clip));
+  FullScreenActive = 0;
+  ClientOriginX = ClientOriginY = 0;
+  kaDraw::State = kaDraw::ScreenState{};
 }
 
 TEST_F(Variables, TablesAgreeWithTheCatalogue) {
