@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
@@ -94,7 +96,18 @@ void SecondTick() {
   TickState = 2;
 }
 
+std::future<void> AngleTablesDone;
+
 }  // namespace
+
+void StartAngleTables() {
+  if (AngleTablesDone.valid()) return;
+  try {
+    AngleTablesDone = std::async(std::launch::async, &InitAngleTables);
+  } catch (const std::system_error&) {
+    // No thread: InitEngine fills them itself.
+  }
+}
 
 void InitEngine() {
   QuitFlag = 0;
@@ -124,7 +137,8 @@ void InitEngine() {
   InitScriptCommands();
   InitVariableGetters();
   InitVariableSetters();
-  InitAngleTables();
+  if (AngleTablesDone.valid()) AngleTablesDone.get();
+  else InitAngleTables();
 
   // Square, as large as the game's longer side: the draw methods put areas of
   // up to GameHeight rows into it, which a portrait game needs.

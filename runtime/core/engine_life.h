@@ -7,6 +7,9 @@
 
 // Runs InitEngine's work once (the first tick).
 void InitEngine();
+// Starts filling the angle tables (pure arithmetic) on a worker, so that the
+// program's start-up runs meanwhile; InitEngine waits for it.
+void StartAngleTables();
 // Releases the runtime's own resources; only the first call does the work.
 void ShutdownEngine();
 // Writes "velketemp.bin" once, unless loading or ending.

@@ -436,8 +436,10 @@ void RestartScreen() {
 
 int RuntimeMain(const std::string& programPath, const std::vector<std::string>& args) {
   // The font configuration is first needed by the "Initializing..." lines of
-  // the screen start-up; it is read meanwhile.
+  // the screen start-up, the angle tables by the first tick; both are made
+  // meanwhile.
   host::StartFontSetup();
+  StartAngleTables();
   // 1. The command line, and the program a relaunch starts again.
   CommandLine.clear();
   for (size_t i = 0; i < args.size(); ++i) {
