@@ -12,7 +12,6 @@ namespace CR = formats::CharRecord;
 namespace AD = formats::AnimDataBlock;
 
 constexpr int kMaxPattern = AD::kMaxPatterns - 1;
-constexpr int kLastFrameWord = AD::kFirstLastFrameWord;
 
 // Frame range of pattern a of an animation block; int64 so that words from a
 // hand-made file cannot overflow.
@@ -20,9 +19,9 @@ struct Range {
   int64_t first, last;
 };
 Range PatternRange(const uint8_t* anim, int32_t a) {
-  const int32_t last = ev::LoadI32(anim, 4 * (kLastFrameWord + a));
+  const int32_t last = ev::LoadI32(anim, int32_t(AD::LastFrameOffset(uint32_t(a))));
   if (a == 0) return Range{0, last};
-  return Range{static_cast<int64_t>(ev::LoadI32(anim, 4 * (kLastFrameWord - 1 + a))) + 1, last};
+  return Range{static_cast<int64_t>(ev::LoadI32(anim, int32_t(AD::LastFrameOffset(uint32_t(a - 1))))) + 1, last};
 }
 
 // The animation block of the event, or null when the step must not run:
@@ -72,15 +71,34 @@ void SetAnimationCellRect(uint8_t* block, int32_t frame) {
   ev::StoreI32(block, CR::dDrawY2, i32(top + h));
 }
 
-int32_t StepAnimation(uint8_t* block) {
-  ev::StoreI32(block, CR::cRetVal, 1);
-  if (Waiting(block)) return 1;
-  const uint8_t* anim = AnimBlockFor(block);
-  if (!anim) return 1;
+namespace {
 
-  const int16_t a = ev::LoadI16(block, CR::cNowAnm);
-  const int64_t f = ev::LoadI16(block, CR::cNowFrm);
-  const Range r = PatternRange(anim, a);
+// What a step in either direction starts from: the pattern, the frame and
+// the pattern's frames.
+struct StepStart {
+  int16_t a;
+  int64_t f;
+  Range r;
+};
+// Sets cRetVal to 1; false when the step goes no further (the frame is still
+// waiting, or there is no animation it can use).
+bool BeginStep(uint8_t* block, StepStart& start) {
+  ev::StoreI32(block, CR::cRetVal, 1);
+  if (Waiting(block)) return false;
+  const uint8_t* anim = AnimBlockFor(block);
+  if (!anim) return false;
+  start.a = ev::LoadI16(block, CR::cNowAnm);
+  start.f = ev::LoadI16(block, CR::cNowFrm);
+  start.r = PatternRange(anim, start.a);
+  return true;
+}
+
+}  // namespace
+
+int32_t StepAnimation(uint8_t* block) {
+  StepStart start;
+  if (!BeginStep(block, start)) return 1;
+  const auto [a, f, r] = start;
   int32_t result = 1;
   int64_t next;
   if (a >= 1) {
@@ -101,14 +119,9 @@ int32_t StepAnimation(uint8_t* block) {
 }
 
 int32_t StepAnimationBack(uint8_t* block) {
-  ev::StoreI32(block, CR::cRetVal, 1);
-  if (Waiting(block)) return 1;
-  const uint8_t* anim = AnimBlockFor(block);
-  if (!anim) return 1;
-
-  const int16_t a = ev::LoadI16(block, CR::cNowAnm);
-  const int64_t f = ev::LoadI16(block, CR::cNowFrm);
-  const Range r = PatternRange(anim, a);
+  StepStart start;
+  if (!BeginStep(block, start)) return 1;
+  const auto [a, f, r] = start;
   int32_t result = 1;
   int64_t next = f > r.last ? r.last : f - 1;
   if (next < r.first) {
