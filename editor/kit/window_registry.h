@@ -64,7 +64,9 @@ class PlacementViewForm : public VbForm {
   // The character whose position is the base of the drawn path (0: the
   // path's own base point).
   virtual void setPathDrawBaseEvent(int32_t eventId) = 0;
-  // Scrolls so that the game point (x, y) lies at the canvas middle.
+  // Scrolls so that the game point (x, y) lies at the canvas middle. The
+  // event list centres on events and the path editor on its base point
+  // through it, so both follow the view's zoom, chip size and scroll range.
   virtual void CentreOn(double x, double y) = 0;
   // Sets the scroll bars (in chips).
   virtual void ScrollTo(int32_t h, int32_t v) = 0;

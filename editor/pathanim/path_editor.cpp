@@ -19,9 +19,6 @@ float ToFloat(double v) { return float(std::clamp(v, double(-FLT_MAX), double(FL
 
 bool IsJump(int16_t action) { return action == kPathWarp || action == kPathRepeat; }
 
-int32_t BaseX(const formats::EventDataBlock& b) { return b.I32(8); }
-int32_t BaseY(const formats::EventDataBlock& b) { return b.I32(12); }
-
 // The text between an event line's first character and its first ")".
 std::string PickerItemId(std::string_view line) {
   if (line.empty()) return "0";
@@ -156,7 +153,7 @@ void PathEditor::reDrawInfo() {
     yposText = std::to_string(p.dy);
     actionIndex = std::clamp<int>(p.action, 0, kPathActionCount - 1);
     description = PathActionDescriptions()[size_t(actionIndex)];
-    baseText = "X: " + std::to_string(BaseX(w)) + "   Y: " + std::to_string(BaseY(w));
+    baseText = "X: " + std::to_string(w.Get(PDB::BaseX)) + "   Y: " + std::to_string(w.Get(PDB::BaseY));
     // The boxes set by code store what they show, as the author's typing would.
     const PathValueStyle style = PathValueStyleOf(actionIndex);
     // A hidden box shows nothing and stores nothing: its value is not read.
@@ -277,8 +274,8 @@ void PathEditor::DeletePoint() {
     sNowPathId = k - 1;
   } else {
     const PathPoint first = PDB::GetPoint(w, 1);
-    w.SetI32(8, BaseX(w) + first.dx);
-    w.SetI32(12, BaseY(w) + first.dy);
+    w.Set(PDB::BaseX, w.Get(PDB::BaseX) + first.dx);
+    w.Set(PDB::BaseY, w.Get(PDB::BaseY) + first.dy);
     for (int i = 0; i < kLastPathPoint; ++i) {
       PathPoint p = PDB::GetPoint(w, i + 1);
       if (p.action == 0) {
@@ -384,8 +381,8 @@ void PathEditor::AddPointAt(int32_t x, int32_t y, int32_t ox, int32_t oy) {
   const int n = sNowPathId;
   PathPoint p{int16_t(std::clamp(actionIndex, 1, kPathActionCount - 1)), getPathActionRealVal(), 0, 0};
   if (n == 0) {
-    w.SetI32(8, BaseX(w) + (x - ox));
-    w.SetI32(12, BaseY(w) + (y - oy));
+    w.Set(PDB::BaseX, w.Get(PDB::BaseX) + (x - ox));
+    w.Set(PDB::BaseY, w.Get(PDB::BaseY) + (y - oy));
   } else {
     p.dx = ToInt16(int64_t(x) - ox);
     p.dy = ToInt16(int64_t(y) - oy);
@@ -402,8 +399,8 @@ void PathEditor::MovePointTo(int32_t x, int32_t y, int32_t ox, int32_t oy) {
   p.action = int16_t(std::clamp(actionIndex, 1, kPathActionCount - 1));
   p.value = getPathActionRealVal();
   if (sNowPathId == 0) {
-    w.SetI32(8, BaseX(w) + (x - ox));
-    w.SetI32(12, BaseY(w) + (y - oy));
+    w.Set(PDB::BaseX, w.Get(PDB::BaseX) + (x - ox));
+    w.Set(PDB::BaseY, w.Get(PDB::BaseY) + (y - oy));
   } else {
     p.dx = ToInt16(int64_t(x) - ox);
     p.dy = ToInt16(int64_t(y) - oy);

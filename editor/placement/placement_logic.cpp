@@ -143,6 +143,15 @@ CursorPos CursorFromCanvas(double x, double y, double zoom, int32_t scrollH, int
   return c;
 }
 
+ChipScroll CentreScroll(double x, double y, double zoom, int32_t chipSize, int32_t canvasW, int32_t canvasH) {
+  if (!(zoom > 0)) zoom = 1.0;
+  const int32_t chip = std::max(chipSize, 1);
+  auto at = [&](double p, int32_t extent) {
+    return std::clamp(IntFloor32((p - extent / 2.0 / zoom) / chip), kScrollMin, kScrollMax);
+  };
+  return {at(x, canvasW), at(y, canvasH)};
+}
+
 StartRange StartIdFromListLine(std::string_view line, int32_t sourceId) {
   StartRange r;
   const size_t h = line.rfind('#');

@@ -61,6 +61,22 @@ struct CursorPos {
 CursorPos CursorFromCanvas(double x, double y, double zoom, int32_t scrollH, int32_t scrollV,
                            int32_t chipSize, int32_t step);
 
+// ---- scrolling
+
+// The scroll bars hold 16-bit values; the view keeps one step spare at each
+// end so that scrolling to an end can still widen the range by one.
+inline constexpr int32_t kScrollMin = -32767, kScrollMax = 32766;
+
+struct ChipScroll {
+  int32_t h = 0, v = 0;
+  bool operator==(const ChipScroll&) const = default;
+};
+// The scroll values (in chips, within kScrollMin .. kScrollMax) that put the
+// map point (x, y) at the middle of a canvas of canvasW x canvasH pixels.
+// zoom is the factor (1.0 = 100 %); a zoom of 0 or less counts as 100 %, as
+// the view draws then, and a chip size below 1 as 1.
+ChipScroll CentreScroll(double x, double y, double zoom, int32_t chipSize, int32_t canvasW, int32_t canvasH);
+
 // ---- placement start ID
 
 struct StartRange {

@@ -279,14 +279,14 @@ struct PathPass {
       if (p.action != 0) last = i;
     }
     const auto p = PDB::GetPoint(path, last);
-    if (path.I32(24) == 1 && last > 0 && !IsBreak(p.action))
+    if (path.Get(PDB::Loop) == 1 && last > 0 && !IsBreak(p.action))
       Segment(p, PDB::GetPoint(path, 0), bx, by,
               v.selectedPoint == 0 || v.selectedPoint == last ? kSelectedPathColour : kWhite);
   }
 
   void Splines(double bx, double by) {
     namespace PDB = formats::PathDataBlock;
-    const bool loop = path.I32(24) != 0;
+    const bool loop = path.Get(PDB::Loop) != 0;
     auto pt = [&](int k) { return PDB::GetPoint(path, std::clamp(k, 0, PDB::kPoints - 1)); };
     int start = 0, end = -1;
     while (start <= 117) {
@@ -357,7 +357,7 @@ PixelImage MakeZoomSheet(const PixelImage& sheet, int32_t zoomChip, int32_t chip
 }
 
 Point PathBase(const EditorState& s, const formats::EventDataBlock& path, int32_t baseEvt) {
-  Point p{path.I32(8), path.I32(12)};
+  Point p{path.Get(formats::PathDataBlock::BaseX), path.Get(formats::PathDataBlock::BaseY)};
   if (baseEvt > 0)
     if (const CharMemRecord* r = CharOf(s, baseEvt))
       p = {Sat(int64_t(r->Field(CR::cInitX)) + r->Field(CR::cCentX)),
@@ -441,7 +441,7 @@ void RenderPlacementView(PixelImage& buf, EditorState& s, const formats::EventDa
     const int32_t kind = s.gEventKind[size_t(d)];
     if (const CharMemRecord* r = kind >= 11 && kind <= 14 ? CharOf(s, d, true) : nullptr) {
       int64_t L = s.gEventTrailer.left, T = s.gEventTrailer.top, Rr = s.gEventTrailer.right, B = s.gEventTrailer.bottom;
-      if (r->I32(136) == 1) { L = r->Field(CR::PicLeft); T = r->Field(CR::cAnimY); Rr = r->Field(CR::PicRight); B = r->Field(CR::PicBottom); }
+      if (r->Field(CR::dDwType) == 1) { L = r->Field(CR::PicLeft); T = r->Field(CR::cAnimY); Rr = r->Field(CR::PicRight); B = r->Field(CR::PicBottom); }
       auto box = [&](int64_t X, int64_t Y, uint32_t c, bool inner) {
         const int32_t x1 = R(zs * double(L + X) - hs), y1 = R(zs * double(T + Y) - vs);
         Frame(buf, x1, y1, R(zs * double(Rr - L) + x1), R(zs * double(B - T) + y1), c);

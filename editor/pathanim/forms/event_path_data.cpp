@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <algorithm>
-#include <cmath>
 
 #include "editor/kit/window_registry.h"
 #include "editor/kit/form_helpers.h"
@@ -56,17 +55,6 @@ void RefreshPlacementView() {
 }
 
 }  // namespace
-
-ChipScroll CenterOnBase(int32_t baseX, int32_t baseY, double zoomPercent, int32_t chip, int32_t canvasW,
-                        int32_t canvasH) {
-  const double z = zoomPercent * 0.01;
-  if (!(z > 0) || chip <= 0) return {};
-  auto at = [&](int32_t base, int32_t extent) {
-    const double v = std::floor((base - extent / 2.0 / z) / chip);
-    return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
-  };
-  return {at(baseX, canvasW), at(baseY, canvasH)};
-}
 
 EventPathData::EventPathData(EditorState& state, QWidget* parent)
     : app::VbForm(QStringLiteral("EventPathData"), parent), s_(state), ed_(state) {
@@ -322,23 +310,8 @@ void EventPathData::ShowMovingPoint(int32_t dx, int32_t dy) {
 }
 
 void EventPathData::EventPutCenter() {
-  auto* view = app::FindForm(QStringLiteral("EventPut"));
-  if (!view) return;
-  auto* canvas = view->findChild<QWidget*>(QStringLiteral("Picture1"));
-  auto* zoom = view->findChild<QComboBox*>(QStringLiteral("Combo3"));
-  auto* hs = view->findChild<QScrollBar*>(QStringLiteral("HScroll1"));
-  auto* vs = view->findChild<QScrollBar*>(QStringLiteral("VScroll1"));
-  if (!canvas || !zoom || !hs || !vs) return;
   const auto& w = PathWorkRecord();
-  const ChipScroll c = CenterOnBase(w.I32(8), w.I32(12), Val(ToSjis(zoom->currentText())),
-                                    s_.gPutMapHeader.chipSize, canvas->width(), canvas->height());
-  auto put = [](QScrollBar* bar, int32_t v) {
-    if (bar->maximum() < v) bar->setMaximum(v);
-    if (bar->minimum() > v) bar->setMinimum(v);
-    bar->setValue(v);
-  };
-  put(hs, c.h);
-  put(vs, c.v);
+  if (app::PlacementViewForm* view = app::PlacementView()) view->CentreOn(w.Get(PDB::BaseX), w.Get(PDB::BaseY));
 }
 
 void EventPathData::onAssign() {
@@ -440,9 +413,11 @@ void PathSelectionProtocol(int32_t id, bool fromList) {
     w->Command4->setEnabled(false);
     return;
   }
-  if (IsCharKind(kind)) {
+  if (!fromList || IsCharKind(kind)) {
     w->EditLock();
     SetBaseEvent(0);
+  }
+  if (IsCharKind(kind)) {
     const CharMemRecord* r = CharOf(s, id);
     if (!r) return;
     const int32_t link = r->Field(CR::CopyLink);

@@ -18,14 +18,6 @@
 
 namespace editor::pathanimforms {
 
-// Scroll positions (in chips) that put the base point at the middle of the
-// placement view's canvas.
-struct ChipScroll {
-  int32_t h = 0, v = 0;
-};
-ChipScroll CenterOnBase(int32_t baseX, int32_t baseY, double zoomPercent, int32_t chip, int32_t canvasW,
-                        int32_t canvasH);
-
 class EventPathData : public app::VbForm {
   Q_OBJECT
  public:
@@ -111,7 +103,11 @@ EventPathData* PathEditorWindow();
 EventPathData* OpenPathEditor(int32_t eventId);
 
 // The path editor's part of a selection in the event list (fromList) or of
-// a character picked on the placement view, after `eventId` became current.
+// a character picked on the placement view, after `eventId` became current:
+// a character or drawing event shows its path (or its source's), locks or
+// unlocks editing and sets the assign and release buttons. A pick on the
+// view always locks editing and forgets the path's base character first; the
+// list does so only for those kinds and handles path events itself.
 void PathSelectionProtocol(int32_t eventId, bool fromList);
 
 }  // namespace editor::pathanimforms

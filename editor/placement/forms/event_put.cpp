@@ -27,6 +27,7 @@
 namespace editor::placement {
 
 namespace CR = formats::CharRecord;
+namespace PDB = formats::PathDataBlock;
 using app::FromSjis;
 using app::ToSjis;
 
@@ -517,14 +518,13 @@ void EventPut::scrollToSource() {
 }
 
 void EventPut::CentreOn(double x, double y) {
-  const int32_t chip = std::max(s_.gPutMapHeader.chipSize, 1);
-  const double z = zoom();
-  ScrollTo(IntFloor32((x - Picture1->width() / 2.0 / z) / chip), IntFloor32((y - Picture1->height() / 2.0 / z) / chip));
+  const ChipScroll c = CentreScroll(x, y, zoom(), s_.gPutMapHeader.chipSize, Picture1->width(), Picture1->height());
+  ScrollTo(c.h, c.v);
 }
 
 void EventPut::ScrollTo(int32_t h, int32_t v) {
   for (auto [bar, val] : {std::pair{HScroll1, h}, std::pair{VScroll1, v}}) {
-    const int c = std::clamp(val, -32767, 32766);
+    const int c = std::clamp(val, kScrollMin, kScrollMax);
     if (bar->minimum() > c) bar->setMinimum(c);
     if (bar->maximum() < c) bar->setMaximum(c);
     bar->setValue(c);
@@ -644,7 +644,7 @@ bool EventPut::pathMode() const {
 }
 
 Point EventPut::pathOrigin() const {
-  Point o{PathWorkRecord().I32(8), PathWorkRecord().I32(12)};
+  Point o{PathWorkRecord().Get(PDB::BaseX), PathWorkRecord().Get(PDB::BaseY)};
   PathEditor* pe = PathLogic();
   if (gPathDrawBaseEvt > 0 && pe)
     if (const CharMemRecord* r = CharOf(s_, gPathDrawBaseEvt); r && r->Field(CR::cPthEvt) == pe->sEditEvtID)
@@ -806,7 +806,7 @@ bool EventPut::checkPath() {
   EventPathData* w = PathEditorWindow();
   if (!w) return false;
   PathEditor* pe = &w->logic();
-  Point base{PathWorkRecord().I32(8), PathWorkRecord().I32(12)};
+  Point base{PathWorkRecord().Get(PDB::BaseX), PathWorkRecord().Get(PDB::BaseY)};
   if (gPathDrawBaseEvt > 0)
     if (const CharMemRecord* r = CharOf(s_, gPathDrawBaseEvt)) {
       if (r->Field(CR::CopyLink) > 0) return false;
@@ -832,37 +832,8 @@ bool EventPut::select(bool mouseClick, bool activeLink) {
   else makeCurrent(hit);
   nSelCharID = s_.gNowEventID;
   gNowDrawEvent = -1;
-  afterCharHit();
+  pathanimforms::PathSelectionProtocol(s_.gNowEventID, false);
   return true;
-}
-
-void EventPut::afterCharHit() {
-  EventPathData* w = PathEditorWindow();
-  if (!w) return;
-  w->EditLock();
-  gPathDrawBaseEvt = 0;
-  const int32_t cur = s_.gNowEventID;
-  const CharMemRecord* r = CharOf(s_, cur, true);
-  if (!r) return;
-  const int32_t source = r->Field(CR::CopyLink);
-  if (source > 0) {
-    const CharMemRecord* src = CharOf(s_, source, true);
-    if (src && src->Field(CR::cPthEvt) > 0) {
-      w->setEditEventID(src->Field(CR::cPthEvt));
-      gPathDrawBaseEvt = cur;
-    }
-  } else if (r->Field(CR::cPthEvt) < 1) {
-    w->Command3->setEnabled(true);
-  } else {
-    w->Command4->setEnabled(true);
-    w->setEditEventID(r->Field(CR::cPthEvt));
-    gPathDrawBaseEvt = cur;
-    if (s_.gEventKind[size_t(cur)] == 1) {
-      w->EditUnLock();
-      w->Command3->setEnabled(false);
-    }
-  }
-  w->reDrawInfo();
 }
 
 void EventPut::deleteGroup(int32_t id) {

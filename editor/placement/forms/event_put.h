@@ -131,7 +131,6 @@ class EventPut : public app::PlacementViewForm {
   bool select(bool mouseClick, bool activeLink);
   bool checkPath();
   void makeCurrent(int32_t id);
-  void afterCharHit();
   void deleteGroup(int32_t id);
   void deleteUnderCursor();
   void placeOrMove();

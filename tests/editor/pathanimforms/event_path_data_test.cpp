@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <utility>
 
 #include "editor/kit/window_registry.h"
 #include "formats/blocks.h"
@@ -27,11 +28,12 @@ class RecordingView : public editor::app::PlacementViewForm {
   void SrcCharChange(int32_t) override {}
   void setNowDrawEvent(int32_t) override {}
   void setPathDrawBaseEvent(int32_t id) override { baseEvt = id; }
-  void CentreOn(double, double) override {}
+  void CentreOn(double x, double y) override { centredOn = {x, y}; }
   void ScrollTo(int32_t, int32_t) override {}
 
   int refreshes = 0;
   int32_t baseEvt = -99;
+  std::pair<double, double> centredOn{-1, -1};
 };
 
 class PathWindow : public ::testing::Test {
@@ -338,6 +340,21 @@ TEST_F(PathWindow, AssignChangesNothingOnIncludedOrNonCharacterEvents) {
   EXPECT_FALSE(w->Command4->isEnabled());
 }
 
+// A list line of another kind leaves the lock and the base character as they
+// were; a pick on the view (link mode keeps such an event current) locks
+// editing and forgets the base character whatever the kind.
+TEST_F(PathWindow, OtherKindsLockOnlyWhenPickedOnTheView) {
+  EventPathData* w = Open(kPathEvent);
+  view.setPathDrawBaseEvent(kChar);
+  PathSelectionProtocol(kParticle, true);
+  EXPECT_TRUE(w->pathaction->isEnabled());
+  EXPECT_EQ(baseEvt, kChar);
+  PathSelectionProtocol(kParticle, false);
+  EXPECT_FALSE(w->pathaction->isEnabled());
+  EXPECT_EQ(baseEvt, 0);
+  EXPECT_EQ(w->sEditEvtID(), kPathEvent);
+}
+
 TEST_F(PathWindow, HelpKeyAndClosingResetTheWorkingCopy) {
   auto& s = editor::State();
   s.gAppFolder = "/opt/velk";
@@ -354,40 +371,11 @@ TEST_F(PathWindow, HelpKeyAndClosingResetTheWorkingCopy) {
   EXPECT_EQ(PathEditorWindow(), nullptr);
 }
 
-TEST(PathCentre, ChipScrollPutsTheBaseMidCanvas) {
-  struct Case { int32_t x, y; double zoom; int32_t chip, w, h; ChipScroll want; };
-  const Case cases[] = {
-      {1000, 800, 100, 32, 640, 480, {21, 17}},
-      {1000, 800, 50, 32, 640, 480, {11, 10}},
-      {0, 0, 100, 16, 640, 480, {-20, -15}},  // left of the map: negative
-      {5, 5, 0, 16, 640, 480, {0, 0}},         // no zoom: nothing to compute
-  };
-  for (const auto& c : cases) {
-    const ChipScroll r = CenterOnBase(c.x, c.y, c.zoom, c.chip, c.w, c.h);
-    EXPECT_EQ(r.h, c.want.h) << c.x << " " << c.zoom;
-    EXPECT_EQ(r.v, c.want.v) << c.y << " " << c.zoom;
-  }
-}
-
-TEST_F(PathWindow, CentreWidensThePlacementViewsScrollRange) {
-  auto* canvas = new QWidget(&view);
-  canvas->setObjectName("Picture1");
-  canvas->resize(640, 480);
-  auto* zoom = new QComboBox(&view);
-  zoom->setObjectName("Combo3");
-  zoom->addItem("100");
-  auto* hs = new QScrollBar(Qt::Horizontal, &view);
-  hs->setObjectName("HScroll1");
-  auto* vs = new QScrollBar(Qt::Vertical, &view);
-  vs->setObjectName("VScroll1");
-  hs->setRange(0, 10);
-  vs->setRange(0, 10);
-  editor::State().gPutMapHeader.chipSize = 16;
+TEST_F(PathWindow, CentreAsksTheViewToCentreOnTheBasePoint) {
   EventPathData* w = Open(kPathEvent);  // base (100, 100)
+  editor::PathWorkRecord().Set(PDB::BaseX, -70000);
   w->EventPutCenter();
-  EXPECT_EQ(hs->value(), -14);
-  EXPECT_EQ(hs->minimum(), -14);
-  EXPECT_EQ(vs->value(), -9);
+  EXPECT_EQ(view.centredOn, (std::pair<double, double>{-70000, 100}));
 }
 
 TEST(PathAnimOpeners, BothWindowsAreRegistered) {

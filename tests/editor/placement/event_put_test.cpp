@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "editor/kit/services.h"
+#include "editor/kit/window_registry.h"
 #include "editor/events/event_list.h"
 #include "editor/map/forms/map_window.h"
 #include "editor/map/map_cells.h"
@@ -209,8 +210,8 @@ TEST_F(EventPutTest, EventListDrivesTheView) {
   const int32_t path = State().AppendBlock(3);
   State().gEventKind[50] = 3;
   State().gEventIndex[50] = path;
-  State().gPathBlocks[size_t(path)].Set(formats::Field<int32_t>{8}, 2000);
-  State().gPathBlocks[size_t(path)].Set(formats::Field<int32_t>{12}, 1500);
+  State().gPathBlocks[size_t(path)].Set(formats::PathDataBlock::BaseX, 2000);
+  State().gPathBlocks[size_t(path)].Set(formats::PathDataBlock::BaseY, 1500);
   State().gbListRedraw = true;
   list.ReDrawEventList();
   list.show();
@@ -338,6 +339,116 @@ TEST_F(EventPutTest, PathModeClicksEnterPointsOfTheEditedPath) {
   QApplication::processEvents();
 }
 
+
+// Centring on a point from the event list (through the view's interface) and
+// on the path's base point from the path editor run the same rule: a chip
+// size of 0 counts as 1, a zoom of 0 or less as 100 %, and points far off the
+// map stop at the ends of the 16-bit scroll range.
+TEST_F(EventPutTest, CentringFromTheListAndThePathEditorAgreesAtTheEdges) {
+  EditorState& s = State();
+  s.gEventKind[5] = 3;
+  s.gEventStatus[5] = 200;
+  s.gEventIndex[5] = s.AppendBlock(3);
+  EventPut& v = Open();
+  v.show();
+  auto* path = pathanimforms::OpenPathEditor(5);
+  ASSERT_NE(path, nullptr);
+  ASSERT_EQ(v.Picture1->width(), 640);
+  ASSERT_EQ(v.Picture1->height(), 480);
+  for (const char* z : {"100", "50", "12.5", "0", "-50"})
+    if (v.Combo3->findText(z) < 0) v.Combo3->addItem(z);
+  struct Case { int32_t chip; const char* zoom; int32_t x, y, h, v; };
+  const Case cases[] = {
+      {32, "100", 1000, 800, 21, 17},
+      {32, "50", 1000, 800, 11, 10},
+      {16, "100", 0, 0, -20, -15},  // left of the map: negative
+      {0, "100", 100, 100, -220, -140},
+      {16, "0", 100, 100, -14, -9},
+      {16, "-50", 100, 100, -14, -9},
+      {1, "100", 70000, -70000, kScrollMax, kScrollMin},
+      {1, "12.5", 40000, 0, kScrollMax, -1920},
+      {1, "100", INT32_MAX, INT32_MIN, kScrollMax, kScrollMin},
+  };
+  for (const Case& c : cases) {
+    s.gPutMapHeader.chipSize = c.chip;
+    v.Combo3->setCurrentText(QString::fromLatin1(c.zoom));
+    ASSERT_EQ(v.Combo3->currentText(), QString::fromLatin1(c.zoom));
+    for (bool fromPathEditor : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.chip << " " << c.zoom << " " << c.x << " " << c.y
+                                      << (fromPathEditor ? " path editor" : " list"));
+      v.ScrollTo(0, 0);
+      if (fromPathEditor) {
+        PathWorkRecord().Set(formats::PathDataBlock::BaseX, c.x);
+        PathWorkRecord().Set(formats::PathDataBlock::BaseY, c.y);
+        path->EventPutCenter();
+      } else {
+        ASSERT_EQ(app::PlacementView(), &v);
+        app::PlacementView()->CentreOn(c.x, c.y);
+      }
+      EXPECT_EQ(v.HScroll1->value(), c.h);
+      EXPECT_EQ(v.VScroll1->value(), c.v);
+      for (QScrollBar* bar : {v.HScroll1, v.VScroll1}) {
+        EXPECT_GE(bar->minimum(), -32768);
+        EXPECT_LE(bar->maximum(), 32767);
+      }
+    }
+  }
+  path->closeByCode();
+  QApplication::processEvents();
+}
+
+// A character picked on the view switches the open path editor: its own
+// path unlocked and drawn from it, a copy's source path locked, and a
+// character without a path locks editing and offers "パス割当".
+TEST_F(EventPutTest, PickingACharacterSwitchesThePathEditor) {
+  EditorState& s = State();
+  namespace PDB = formats::PathDataBlock;
+  s.gEventKind[5] = 3;
+  s.gEventStatus[5] = 200;
+  s.gEventIndex[5] = s.AppendBlock(3);
+  auto& block = s.gPathBlocks[size_t(s.gEventIndex[5])];
+  block.Set(PDB::BaseX, 600);
+  block.Set(PDB::BaseY, 40);
+  PDB::SetPoint(block, 0, formats::PathPoint{1, 0, 0, 0});
+  Char(25, 100, 100, "■25)own path").SetField(CR::cPthEvt, 5);
+  Char(26, 400, 300, "■26)copy").SetField(CR::CopyLink, 25);
+  Char(27, 200, 300, "■27)no path");
+  s.gNowEventID = 5;
+  EventPut& v = Open();
+  v.show();
+  auto* path = pathanimforms::OpenPathEditor(5);
+  ASSERT_NE(path, nullptr);
+  auto pick = [&](double x, double y) {
+    v.canvasMouseDown(2, 0, x, y);
+    v.canvasMouseUp(2, 0, x, y);
+  };
+
+  pick(110, 110);
+  EXPECT_EQ(s.gNowEventID, 25);
+  EXPECT_EQ(path->sEditEvtID(), 5);
+  EXPECT_EQ(v.gPathDrawBaseEvt, 25);
+  EXPECT_TRUE(path->pathaction->isEnabled());
+  EXPECT_FALSE(path->Command3->isEnabled());
+  EXPECT_TRUE(path->Command4->isEnabled());
+
+  pick(410, 310);
+  EXPECT_EQ(s.gNowEventID, 26);
+  EXPECT_EQ(path->sEditEvtID(), 5);
+  EXPECT_EQ(v.gPathDrawBaseEvt, 26);
+  EXPECT_FALSE(path->pathaction->isEnabled());
+  EXPECT_FALSE(path->Command3->isEnabled());
+  EXPECT_FALSE(path->Command4->isEnabled());
+
+  pick(210, 310);
+  EXPECT_EQ(s.gNowEventID, 27);
+  EXPECT_EQ(path->sEditEvtID(), 5);
+  EXPECT_EQ(v.gPathDrawBaseEvt, 0);
+  EXPECT_FALSE(path->pathaction->isEnabled());
+  EXPECT_TRUE(path->Command3->isEnabled());
+  EXPECT_FALSE(path->Command4->isEnabled());
+  path->closeByCode();
+  QApplication::processEvents();
+}
 
 // The map editor's save makes the open view read its map again, found by the
 // scene's stored ".\" path.
