@@ -1076,21 +1076,45 @@ VELK_AVX2_INLINE __m256i Narrow(__m256i c, int k) {
 }
 // DitherLevel() in lanes. The quotient by 8160 = 32 x 255 is taken in two
 // steps: o max 32 is a multiple of 32, so the first leaves o max + the
-// threshold's floor(255 (2b + 1) / 32), at most 16312; its quotient by 255
-// is (y x 0x8081) >> 23, exact below 2^16. All of it in the low 16 bits of
-// each lane.
-VELK_AVX2_INLINE __m256i DitherChannel(__m256i o, int max, __m256i bias) {
-  const __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(o, _mm256_set1_epi32(max)), bias);
-  const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(y, _mm256_set1_epi32(0x8081)), 7);
-  return _mm256_min_epi16(q, _mm256_set1_epi32(max));
+// threshold's floor(255 (2b + 1) / 32), at most 16312, never above 255 max +
+// 247; its quotient by 255 is (y x 0x8081) >> 23, exact below 2^16, and at
+// most max. Each channel in a 16-bit lane: bias holds the thresholds of
+// pixels 0, 1, 4, 5 (lo) and 2, 3, 6, 7 (hi), as unpacking orders them.
+struct DitherBias {
+  __m256i lo, hi;
+};
+// The thresholds' lanes for each row (y & 3) and first column (x & 3).
+struct DitherRow {
+  alignas(32) int16_t lo[16];
+  alignas(32) int16_t hi[16];
+};
+struct DitherRows {
+  DitherRow row[4][4];
+  constexpr DitherRows() : row() {
+    constexpr int kLo[4] = {0, 1, 4, 5}, kHi[4] = {2, 3, 6, 7};
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        for (int p = 0; p < 4; ++p)
+          for (int ch = 0; ch < 4; ++ch) {
+            row[y][x].lo[p * 4 + ch] = int16_t(255 * (2 * kBayer4[y][(x + kLo[p]) & 3] + 1) / 32);
+            row[y][x].hi[p * 4 + ch] = int16_t(255 * (2 * kBayer4[y][(x + kHi[p]) & 3] + 1) / 32);
+          }
+  }
+};
+constexpr DitherRows kDitherRows;
+VELK_AVX2_INLINE __m256i DitherHalf(__m256i c16, __m256i bias) {
+  // Channels b, g, r, a of each pixel: levels 31, 63, 31 and none.
+  const __m256i max = _mm256_set1_epi64x(int64_t(0x0000001F003F001Full));
+  const __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(c16, max), bias);
+  const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(y, _mm256_set1_epi16(int16_t(0x8081))), 7);
+  // b + 32 g and 2048 r per pixel, summed below.
+  return _mm256_madd_epi16(q, _mm256_set1_epi64x(int64_t(0x0000080000200001ull)));
 }
-// bias: floor(255 (2b + 1) / 32) for each lane's threshold b.
-VELK_AVX2_INLINE __m256i NarrowDithered565x8(__m256i o, __m256i bias) {
-  const __m256i ff = _mm256_set1_epi32(255);
-  const __m256i r = DitherChannel(_mm256_and_si256(_mm256_srli_epi32(o, 16), ff), 31, bias);
-  const __m256i g = DitherChannel(_mm256_and_si256(_mm256_srli_epi32(o, 8), ff), 63, bias);
-  const __m256i b = DitherChannel(_mm256_and_si256(o, ff), 31, bias);
-  return _mm256_or_si256(_mm256_slli_epi32(r, 11), _mm256_or_si256(_mm256_slli_epi32(g, 5), b));
+VELK_AVX2_INLINE __m256i NarrowDithered565x8(__m256i o, const DitherBias& bias) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = DitherHalf(_mm256_unpacklo_epi8(o, zero), bias.lo);
+  const __m256i hi = DitherHalf(_mm256_unpackhi_epi8(o, zero), bias.hi);
+  return _mm256_hadd_epi32(lo, hi);
 }
 VELK_AVX2_INLINE __m256i Narrow565x8(__m256i o) {
   const __m256i ff = _mm256_set1_epi32(255);
@@ -1520,11 +1544,11 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int
                         const uint32_t* buf, const uint8_t* trow1, __m256i wy, const StagedRow& sr) {
   const int32_t* cols = cl.left;
   // The dithering thresholds of this row, lane i at x = xs + i (they repeat every four).
-  __m256i bias = _mm256_setzero_si256();
+  DitherBias bias{_mm256_setzero_si256(), _mm256_setzero_si256()};
   if (kDst565 && j.dither) {
-    alignas(32) int32_t b8[8];
-    for (int i = 0; i < 8; ++i) b8[i] = 255 * (2 * kBayer4[y & 3][(xs + i) & 3] + 1) / 32;
-    bias = _mm256_load_si256(reinterpret_cast<const __m256i*>(b8));
+    const DitherRow& d = kDitherRows.row[y & 3][xs & 3];
+    bias.lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(d.lo));
+    bias.hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(d.hi));
   }
   const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), all = _mm256_set1_epi32(-1);
   for (int32_t i = 0; i < n; i += 8) {
