@@ -1537,8 +1537,9 @@ VELK_AVX2_INLINE __m256i MixDown(const StagedRow& sr, int32_t k) {
 }
 
 // Z test, texels and blend of a span in one pass, eight pixels at a time.
-// kLessEqual: the Z test is "less or equal", one comparison.
-template <FastBlend kBlend, bool kDst565, int kSrc, bool kLessEqual>
+// kLessEqual: the Z test is "less or equal", one comparison. kWhole: the
+// span is whole groups of eight, all inside the Z buffer.
+template <FastBlend kBlend, bool kDst565, int kSrc, bool kLessEqual, bool kWhole>
 VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int32_t y, float* zrow, int32_t xs,
                         int32_t n, int32_t zWidth, const uint8_t* trow, const Columns& cl, int32_t tx0,
                         const uint32_t* buf, const uint8_t* trow1, __m256i wy, const StagedRow& sr) {
@@ -1552,11 +1553,11 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int
   }
   const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), all = _mm256_set1_epi32(-1);
   for (int32_t i = 0; i < n; i += 8) {
-    const int32_t k = std::min(8, n - i);
+    const int32_t k = kWhole ? 8 : std::min(8, n - i);
     const __m256i lanes = k == 8 ? all : _mm256_cmpgt_epi32(_mm256_set1_epi32(k), iota);
     __m256i m = lanes;
     if (zrow) {
-      const int32_t zk = std::clamp(zWidth - (xs + i), 0, k);
+      const int32_t zk = kWhole ? 8 : std::clamp(zWidth - (xs + i), 0, k);
       const __m256i zl = zk == 8 ? all : _mm256_cmpgt_epi32(_mm256_set1_epi32(zk), iota);
       float* at = zrow + xs + i;
       const __m256 old = zk == 8 ? _mm256_loadu_ps(at) : _mm256_maskload_ps(at, zl);
@@ -1783,10 +1784,13 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
       } else {
         trow = texBits + size_t(TexelOf(V, tex.Height())) * texPitch;
       }
-      if (j.zFunc == d3d::CMP_LESSEQUAL)
-        SpanAvx2<kBlend, kDst565, kSrc, true>(j, c, row, y, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy, sr);
+      const bool whole = n % 8 == 0 && (!zrow || xs + n <= zWidth);
+      if (j.zFunc == d3d::CMP_LESSEQUAL && whole)
+        SpanAvx2<kBlend, kDst565, kSrc, true, true>(j, c, row, y, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy, sr);
+      else if (j.zFunc == d3d::CMP_LESSEQUAL)
+        SpanAvx2<kBlend, kDst565, kSrc, true, false>(j, c, row, y, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy, sr);
       else
-        SpanAvx2<kBlend, kDst565, kSrc, false>(j, c, row, y, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy, sr);
+        SpanAvx2<kBlend, kDst565, kSrc, false, false>(j, c, row, y, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy, sr);
     }
   }
 }
