@@ -26,6 +26,18 @@ void Forward(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, i
   Original[C](base, g, s, own, a1, a2, a3, a4);
 }
 
+// Gives each command the interpreter runs itself a handler that forwards to the
+// built-in one, so the same script runs the handlers' way.
+void ForwardInlineCommands() {
+  ScriptCommandTable[0] = &Forward<0>;
+  ScriptCommandTable[kJump] = &Forward<kJump>;
+  ScriptCommandTable[kEnd] = &Forward<kEnd>;
+  ScriptCommandTable[kAdd] = &Forward<kAdd>;
+  ScriptCommandTable[kMul] = &Forward<kMul>;
+  ScriptCommandTable[kLoop] = &Forward<kLoop>;
+  ScriptCommandTable[kSub] = &Forward<kSub>;
+}
+
 struct Outcome {
   std::vector<uint8_t> record;
   std::vector<int32_t> globals;
@@ -51,13 +63,7 @@ class InlineCommands : public ScriptScene {
       Original[c] = ScriptCommandTable[c];
     }
     if (throughHandlers) {
-      ScriptCommandTable[0] = &Forward<0>;
-      ScriptCommandTable[kJump] = &Forward<kJump>;
-      ScriptCommandTable[kEnd] = &Forward<kEnd>;
-      ScriptCommandTable[kAdd] = &Forward<kAdd>;
-      ScriptCommandTable[kMul] = &Forward<kMul>;
-      ScriptCommandTable[kLoop] = &Forward<kLoop>;
-      ScriptCommandTable[kSub] = &Forward<kSub>;
+      ForwardInlineCommands();
     }
     PutScript(kScript, lines);
     PutChar(kOwn, kScript);
@@ -232,13 +238,7 @@ class RewrittenScripts : public InlineCommands {
   template <typename Scenario>
   Outcome RunScenario(Scenario scenario, bool throughHandlers) {
     if (throughHandlers) {
-      ScriptCommandTable[0] = &Forward<0>;
-      ScriptCommandTable[kJump] = &Forward<kJump>;
-      ScriptCommandTable[kEnd] = &Forward<kEnd>;
-      ScriptCommandTable[kAdd] = &Forward<kAdd>;
-      ScriptCommandTable[kMul] = &Forward<kMul>;
-      ScriptCommandTable[kLoop] = &Forward<kLoop>;
-      ScriptCommandTable[kSub] = &Forward<kSub>;
+      ForwardInlineCommands();
     }
     for (int32_t& g : GlobalVariableBlock) g = 0;
     QuitFlag = 0;
