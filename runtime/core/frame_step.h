@@ -54,7 +54,9 @@ extern CurrentInputRecord CurrentInput;
 inline constexpr int32_t kAssignFields = formats::InputAssignRecord::kFields;
 inline constexpr int32_t kAssignRecords = formats::InputAssignRecord::kRecords;
 
-// Presentation; returns the moment of presenting. Tests replace it.
+// Presentation; returns the moment of presenting. A seam whose default is
+// the display's present (kaDraw::Present): the frame tests count presents
+// and the frame capture runner records each frame; both put it back.
 extern uint32_t (*FramePresent)();
 
 // The frame's time slot (step E), advancing the 60-fps cycle.

@@ -751,6 +751,3 @@ void PlayParticleSound(int32_t object) {
   kaSound::Play(object, -1);
 }
 
-void InstallParticles() {
-  PathParticleStep = &StepParticleEmitter;
-}

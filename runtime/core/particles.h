@@ -123,6 +123,3 @@ int32_t Angle(double dx, double dy);
 // A random fraction 0 <= r < 1 from the runtime's generator.
 double Random();
 }  // namespace particle
-
-// Points the path's PARTICLE action here.
-void InstallParticles();

@@ -279,7 +279,7 @@ bool RunPointAction(int32_t id, int32_t pathId, const Geometry& g, int q) {
         const float py = static_cast<float>(ev::LoadI32(e, CR::cCentY)) + ev::LoadF32(e, CR::cYnpos);
         ev::SetI32(w, kParticleEmitX, TruncToInt32(px));
         ev::SetI32(w, kParticleEmitY, TruncToInt32(py));
-        if (PathParticleStep) PathParticleStep(w);
+        PathParticleStep(w);
       }
       break;
     case kPathScript:

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/core/particles.h"
+
 // What a path point does when the event reaches it (stored by the path editor).
 enum PathAction : int16_t {
   kPathEnd = 0,       // ends the point list
@@ -28,6 +30,8 @@ enum PathAction : int16_t {
 // arrivals per call. Events without a path, or whose path has ended, stay put.
 void MovePath(int32_t id, double angle, double scaleX, double scaleY);
 
-// One emission step of a particle event (the PARTICLE action). Filled by the
-// particle system; while it is null the action only sets the emission point.
-inline void (*PathParticleStep)(int32_t particleEventId) = nullptr;
+// One emission step of a particle event (the PARTICLE action), after the path
+// set its emission point: a seam whose default is the particle system's
+// StepParticleEmitter; the path tests record the steps there and put the
+// default back.
+inline void (*PathParticleStep)(int32_t particleEventId) = &StepParticleEmitter;

@@ -505,7 +505,6 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   InstallCharDrawText();
   InstallCharDrawRotate();
   InstallCharDrawEffects();
-  InstallParticles();
   // 14.
   kaDraw::State.configuredWidth = GameWidth;
   kaDraw::State.configuredHeight = GameHeight;

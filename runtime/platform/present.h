@@ -11,7 +11,10 @@ extern int32_t VsyncMode;
 extern int32_t FirstRefreshMode;
 extern int32_t LoggedRefreshMode;
 extern uint32_t ScanLineLimit;
-// "DwmFlush", bound by the entry point when the service exists; 0 = success.
+// "DwmFlush" of the optional compositor library: an optional seam, bound by
+// start-up only when that library is found at run time (null otherwise, and
+// refresh mode 3 then falls back to the first refresh mode); 0 = success.
+// Tests bind a recorder.
 extern int32_t (*DwmFlushEntry)();
 
 uint32_t Present();

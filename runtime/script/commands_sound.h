@@ -9,8 +9,10 @@ namespace script {
 
 void RegisterSoundCommands(ScriptCommandHandler* table);
 
-// The outside music library's tune entries, filled by the runtime where it binds the library;
-// with any entry unset tunes stay silent.
+// The outside music library's tune entries: an optional seam, since the library is a separate
+// program part found at run time. Start-up fills every entry when it binds the library (all of
+// its functions or none); a game without it leaves them empty and its tune commands stay silent.
+// Tests put recording entries here and assign `Tune = TuneLink{}` when done.
 struct TuneLink {
   int32_t (*isStreaming)() = nullptr;
   int32_t (*release)() = nullptr;

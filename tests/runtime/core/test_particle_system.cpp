@@ -495,7 +495,6 @@ TEST_F(ParticleSystem, EventPassRunsParticleEventsThroughTheInstalledTables) {
   Alloc();
   ParticleDrawFunc.fill(nullptr);
   ParticleMoveFunc.fill(nullptr);
-  InstallParticles();
   InitParticleMoveFunc();
   InitParticleDrawFunc32();
   InitEventKindFunc();
@@ -503,7 +502,6 @@ TEST_F(ParticleSystem, EventPassRunsParticleEventsThroughTheInstalledTables) {
   EXPECT_EQ(Live(0), 1);
   EXPECT_FLOAT_EQ(Fld(0, 0, particle::kX), 13.0f);
   EXPECT_EQ(At(13, 10), Raw(255, 255, 255));
-  EXPECT_EQ(PathParticleStep, &StepParticleEmitter);
 }
 
 TEST_F(ParticleSystem, HostileBlocksNeitherCrashNorOverflow) {

@@ -32,7 +32,7 @@ class PathTest : public ::testing::Test {
   void SetUp() override { ev::Allocate(8); }
   void TearDown() override {
     ev::Free();
-    PathParticleStep = nullptr;
+    PathParticleStep = &StepParticleEmitter;
   }
 
   void SetPath(std::vector<Pt> pts, float initial, float add = 0, float dec = 0, int loop = 0) {
