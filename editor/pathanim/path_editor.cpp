@@ -19,6 +19,12 @@ float ToFloat(double v) { return float(std::clamp(v, double(-FLT_MAX), double(FL
 
 bool IsJump(int16_t action) { return action == kPathWarp || action == kPathRepeat; }
 
+// The base point moved by an offset; a base read from a file may sit at the
+// ends of the int32 range, so the sum stops there instead of wrapping.
+int32_t MovedBase(int32_t base, int64_t by) {
+  return int32_t(std::clamp<int64_t>(int64_t(base) + by, INT32_MIN, INT32_MAX));
+}
+
 // The text between an event line's first character and its first ")".
 std::string PickerItemId(std::string_view line) {
   if (line.empty()) return "0";
@@ -274,8 +280,8 @@ void PathEditor::DeletePoint() {
     sNowPathId = k - 1;
   } else {
     const PathPoint first = PDB::GetPoint(w, 1);
-    w.Set(PDB::BaseX, w.Get(PDB::BaseX) + first.dx);
-    w.Set(PDB::BaseY, w.Get(PDB::BaseY) + first.dy);
+    w.Set(PDB::BaseX, MovedBase(w.Get(PDB::BaseX), first.dx));
+    w.Set(PDB::BaseY, MovedBase(w.Get(PDB::BaseY), first.dy));
     for (int i = 0; i < kLastPathPoint; ++i) {
       PathPoint p = PDB::GetPoint(w, i + 1);
       if (p.action == 0) {
@@ -381,8 +387,8 @@ void PathEditor::AddPointAt(int32_t x, int32_t y, int32_t ox, int32_t oy) {
   const int n = sNowPathId;
   PathPoint p{int16_t(std::clamp(actionIndex, 1, kPathActionCount - 1)), getPathActionRealVal(), 0, 0};
   if (n == 0) {
-    w.Set(PDB::BaseX, w.Get(PDB::BaseX) + (x - ox));
-    w.Set(PDB::BaseY, w.Get(PDB::BaseY) + (y - oy));
+    w.Set(PDB::BaseX, MovedBase(w.Get(PDB::BaseX), int64_t(x) - ox));
+    w.Set(PDB::BaseY, MovedBase(w.Get(PDB::BaseY), int64_t(y) - oy));
   } else {
     p.dx = ToInt16(int64_t(x) - ox);
     p.dy = ToInt16(int64_t(y) - oy);
@@ -399,8 +405,8 @@ void PathEditor::MovePointTo(int32_t x, int32_t y, int32_t ox, int32_t oy) {
   p.action = int16_t(std::clamp(actionIndex, 1, kPathActionCount - 1));
   p.value = getPathActionRealVal();
   if (sNowPathId == 0) {
-    w.Set(PDB::BaseX, w.Get(PDB::BaseX) + (x - ox));
-    w.Set(PDB::BaseY, w.Get(PDB::BaseY) + (y - oy));
+    w.Set(PDB::BaseX, MovedBase(w.Get(PDB::BaseX), int64_t(x) - ox));
+    w.Set(PDB::BaseY, MovedBase(w.Get(PDB::BaseY), int64_t(y) - oy));
   } else {
     p.dx = ToInt16(int64_t(x) - ox);
     p.dy = ToInt16(int64_t(y) - oy);

@@ -53,6 +53,19 @@ TEST_F(PathEditorTest, DeletingPointZeroMovesTheBase) {
   EXPECT_EQ(editor::State().gPathBlocks.size(), 1u);  // rewritten in place
 }
 
+// A base point at the ends of the int32 range (a damaged or hand-made file)
+// stops there when point 0 moves it.
+TEST_F(PathEditorTest, MovingTheBaseStopsAtTheEndsOfItsRange) {
+  GivePath(INT32_MAX - 3, INT32_MIN + 2, {{1, 0, 0, 0}, {1, 0, 10, -5}});
+  ed.DeletePoint();
+  EXPECT_EQ(Block().Get(PDB::BaseX), INT32_MAX);
+  EXPECT_EQ(Block().Get(PDB::BaseY), INT32_MIN);
+  GivePath(INT32_MAX, INT32_MIN, {{1, 0, 0, 0}});
+  ed.MovePointTo(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX);
+  EXPECT_EQ(Block().Get(PDB::BaseX), INT32_MAX);
+  EXPECT_EQ(Block().Get(PDB::BaseY), INT32_MIN);
+}
+
 TEST_F(PathEditorTest, DeletingTheOnlyPointLeavesMove) {
   GivePath(5, 6, {{5, 30, 0, 0}});
   ed.DeletePoint();
