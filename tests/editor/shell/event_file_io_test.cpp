@@ -23,6 +23,62 @@ class EventFileTest : public edtest::ShellTest {
   velktest::TempDir dir;
 };
 
+// FNV-1a of a file's bytes: pins a writer's whole output in one number.
+uint64_t Digest(const Bytes& bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  return h;
+}
+
+// A small scene holding every kind of row the writer treats apart: blocks of
+// each editor kind (one re-committed, so the block arrays have a gap), an
+// include with the row it covers, a copy of a source character, kind 6, a
+// dead row and an unknown kind.
+TEST_F(EventFileTest, WrittenBytesOfASmallSceneStayAsTheyWere) {
+  velktest::EventFileBuilder ev(3, 8, 4);
+  ev.Set(0, velktest::CharacterEvent({.x = 3, .kind = formats::kKindCharDraw, .picture = 2}));
+  ev.Set(1, velktest::ParticleEvent({{0, 5}, {3, -7}}));
+  ev.Set(2, velktest::CharacterEvent({.kind = formats::kKindCharDrawByY, .layer = 1}));
+  ev.Set(3, velktest::ScriptEvent({{8, {1, 2, 3, 4}}, {2, {}}}));
+  ev.Set(4, velktest::PathEvent(1.5f, {{1, 2}, {30, 40}}, true));
+  ev.Set(5, velktest::AnimEvent({2, 5, 9}));
+  ev.Set(6, velktest::ArrayEvent({1.5f, -2.0f, 8.0f}, true));
+  ev.Set(7, velktest::IncludeEvent(2, 2, ".\\inc\\src.evd"));
+  formats::EventRecord six;
+  six.setStatus(300);
+  six.block.SetI32(0, 99);
+  six.setKind(6);
+  ev.Set(9, six);
+  formats::EventRecord unknown;
+  unknown.setStatus(400);
+  unknown.block.SetI32(4, 12);
+  unknown.setKind(21);
+  ev.Set(10, unknown);
+  ev.Set(11, velktest::CharacterEvent({.x = 50, .y = 60, .picture = 7, .scriptEvent = 3, .text = "src"}));
+  auto copy = velktest::CharacterEvent({.x = 5, .y = 6, .status = 300, .picture = 1, .text = "copy"});
+  copy.block.Set(CR::CopyLink, 11);
+  ev.Set(12, copy);
+  ev.Set(13, velktest::CharacterEvent({.x = -4, .y = 9, .action = 3, .pathEvent = 4, .animEvent = 5}));
+  ev.Trailer() = {1, 2, 639, 479, 2, 10, 20, 30};
+  ASSERT_TRUE(LoadEventFile(Write("scene.evt", ev.Evt())));
+  S().gEventInclude[8] = -2;
+  S().CommitEvent(3, 10, 200, velktest::ScriptEvent({{9, {5}}}).block);
+
+  const Bytes written = BuildEventFile();
+  ASSERT_EQ(written.size(), formats::EventFileSize(15));
+  EXPECT_EQ(Digest(written), 0xb6cd9a0140dd0776ull);
+  // The scene reaches the rows it was made for.
+  formats::EventFile f;
+  ASSERT_EQ(formats::ParseEventFile(written, f), formats::EventFileError::kNone);
+  EXPECT_EQ(f.records[7].kind(), formats::kKindInclude);
+  EXPECT_EQ(formats::IncludeRecord::Path(f.records[7].block), ".\\inc\\src.evd");
+  EXPECT_EQ(f.records[8].kind(), formats::kKindEmpty);
+  EXPECT_EQ(f.records[12].block.Get(CR::dBMPID), 7);
+  const std::string out = dir / "out.evt";
+  ASSERT_TRUE(WriteEventFile(out));
+  EXPECT_EQ(velktest::ReadFile(out), written);
+}
+
 TEST_F(EventFileTest, SaveAndReadBackRenumbersBlocksDensely) {
   velktest::EventFileBuilder ev(2, 3, 5);
   ev.Set(2, velktest::ScriptEvent({{8, {1, 2, 3, 4}}}));

@@ -26,6 +26,22 @@ class MapFileTest : public edtest::ShellTest {
   } view;
 };
 
+// The writer's whole output for a small map, pinned by its FNV-1a.
+TEST_F(MapFileTest, WrittenBytesStayAsTheyWere) {
+  S().gMapHeader = {5, 3, 16, 2, 4, 7, 5, 3};
+  S().gMapData.assign(15, 0);
+  for (size_t i = 0; i < S().gMapData.size(); ++i) S().gMapData[i] = uint8_t(i * 17 + 1);
+  S().gChipHits[1] = {1, 0, 0, 0.0f};
+  S().gChipHits[200] = {3, -2, 5, -0.25f};
+  const std::string p = dir / "pin.map";
+  ASSERT_TRUE(WriteMapFile(p));
+  const auto bytes = velktest::ReadFile(p);
+  ASSERT_EQ(bytes.size(), 32u + 15 + 4 + 256 * 16);
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  EXPECT_EQ(h, 0xec2f2266239faea1ull);
+}
+
 TEST_F(MapFileTest, WriteAndReadBack) {
   S().gMapData[2 * 60 + 5] = 17;
   S().gChipHits[4] = {2, -1, 3, 1.5f};
