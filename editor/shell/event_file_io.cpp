@@ -1,7 +1,6 @@
 #include "editor/shell/event_file_io.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "editor/shell/data_files.h"
@@ -215,10 +214,11 @@ std::vector<uint8_t> BuildEventFile() {
   const int32_t n = s.gEventHeader.total;
   if (n < 1 || n > formats::kMaxEvents || n > s.EventCount())
     throw std::out_of_range("event count does not match the event table");
-  std::vector<uint8_t> out(formats::EventFileSize(size_t(n)), 0);
-  s.gEventHeader.Store(out.data());
+  formats::EventFile file;
+  file.header = s.gEventHeader;
+  file.records.resize(size_t(n));
   for (int32_t i = 0; i < n; ++i) {
-    EventRecord r;
+    EventRecord& r = file.records[size_t(i)];
     const int32_t kind = s.gEventKind[size_t(i)];
     const int32_t marker = s.gEventInclude[size_t(i)];
     int32_t status = s.gEventStatus[size_t(i)];
@@ -251,11 +251,10 @@ std::vector<uint8_t> BuildEventFile() {
       r.setStatus(formats::velkIS_DEAD);
       r.setKind(kind);
     }
-    std::memcpy(out.data() + formats::EventFileHeader::kSize + size_t(i) * EventRecord::kSize,
-                r.data(), EventRecord::kSize);
   }
-  s.gEventTrailer.Store(out.data() + out.size() - formats::EventFileTrailer::kSize);
-  return out;
+  file.trailer = s.gEventTrailer;
+  file.hasTrailer = true;
+  return formats::SerializeEventFile(file);
 }
 
 bool WriteEventFile(const std::string& path) {
