@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdlib>
 
+#include "runtime/core/char_draw_effects.h"
+#include "runtime/core/char_draw_rotate.h"
+#include "runtime/core/char_draw_text.h"
 #include "runtime/core/events.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_tables.h"
@@ -191,6 +194,10 @@ std::array<CharDrawRoutines, kCharDrawMethods>& Registry() {
     r[23] = {&AddBlendStretch32, &AddBlendStretch16, &AddBlendStretch3D};
     r[33] = {&SpBlendStretch32, &SpBlendStretch16, &SpBlendStretch3D};
     r[34] = {&SpAddBlendStretch32, &SpAddBlendStretch16, &SpAddBlendStretch3D};
+    // Rotation, lines and tiles, numbers and text.
+    AddRotateRoutines(r);
+    AddEffectsRoutines(r);
+    AddTextRoutines(r);
     return r;
   }();
   return reg;

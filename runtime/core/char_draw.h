@@ -3,8 +3,8 @@
 // once at start-up for a 16-bit or a 32-bit screen and for Direct3D or not,
 // so a draw is one indirect call with no mode test. The blit, stretch and
 // blend methods live here; the other families (rotation, lines and tiles,
-// numbers and text) hand their routines over with SetCharDrawRoutines before
-// the table is filled. A slot whose routine nobody supplied draws nothing.
+// numbers and text) add theirs when the registry is first built. A slot
+// without a routine draws nothing.
 
 #include <cstdint>
 
@@ -20,7 +20,8 @@ struct CharDrawRoutines {
   EventRoutine direct3D = nullptr;
 };
 
-// Registers the routines of a method (out-of-range slots are ignored).
+// Replaces the routines of a method (out-of-range slots are ignored); tests
+// put recorders here and the saved routines back.
 void SetCharDrawRoutines(int32_t slot, const CharDrawRoutines& routines);
 CharDrawRoutines GetCharDrawRoutines(int32_t slot);
 

@@ -617,17 +617,17 @@ void TileSpAddBlend3D(int32_t id) {
 
 }  // namespace chardraw
 
-void InstallCharDrawEffects() {
+void AddEffectsRoutines(std::array<CharDrawRoutines, kCharDrawMethods>& table) {
   using namespace chardraw;
-  SetCharDrawRoutines(8, {&Wave, &Wave, &Wave3D});
-  SetCharDrawRoutines(9, {&Tile, &Tile, &Tile3D});
-  SetCharDrawRoutines(10, {&Mosaic, &Mosaic, &Mosaic3D});
-  SetCharDrawRoutines(11, {&Line, &Line, &Line3D});
-  SetCharDrawRoutines(12, {&Random, &Random, &Random3D});
-  SetCharDrawRoutines(13, {&WaterFall, &WaterFall, &WaterFall3D});
-  SetCharDrawRoutines(24, {&Wipe, &Wipe, &Wipe3D});
-  SetCharDrawRoutines(25, {&TileWave, &TileWave, nullptr});
-  SetCharDrawRoutines(26, {&TileRandom, &TileRandom, nullptr});
-  SetCharDrawRoutines(27, {&TileSpBlend32, &TileSpBlend16, &TileSpBlend3D});
-  SetCharDrawRoutines(28, {&TileSpAddBlend32, &TileSpAddBlend16, &TileSpAddBlend3D});
+  table[8] = {&Wave, &Wave, &Wave3D};
+  table[9] = {&Tile, &Tile, &Tile3D};
+  table[10] = {&Mosaic, &Mosaic, &Mosaic3D};
+  table[11] = {&Line, &Line, &Line3D};
+  table[12] = {&Random, &Random, &Random3D};
+  table[13] = {&WaterFall, &WaterFall, &WaterFall3D};
+  table[24] = {&Wipe, &Wipe, &Wipe3D};
+  table[25] = {&TileWave, &TileWave, nullptr};
+  table[26] = {&TileRandom, &TileRandom, nullptr};
+  table[27] = {&TileSpBlend32, &TileSpBlend16, &TileSpBlend3D};
+  table[28] = {&TileSpAddBlend32, &TileSpAddBlend16, &TileSpAddBlend3D};
 }

@@ -6,7 +6,10 @@
 // the blit object; the Direct3D forms draw the same lines as quads of the
 // event's flat. Phases advance by the frame's elapsed time.
 
+#include <array>
 #include <cstdint>
+
+#include "runtime/core/char_draw.h"
 
 namespace chardraw {
 void Wave(int32_t id);  // 8
@@ -33,5 +36,6 @@ void TileSpAddBlend16(int32_t id);
 void TileSpAddBlend3D(int32_t id);
 }  // namespace chardraw
 
-// Registers these methods in the draw table.
-void InstallCharDrawEffects();
+// Puts these methods' routines into the draw table's registry (char_draw.cpp
+// calls it when it builds the registry).
+void AddEffectsRoutines(std::array<CharDrawRoutines, kCharDrawMethods>& table);

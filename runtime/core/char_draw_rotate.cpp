@@ -328,17 +328,17 @@ void Flush3D(int32_t id) {
 
 }  // namespace chardraw
 
-void InstallCharDrawRotate() {
+void AddRotateRoutines(std::array<CharDrawRoutines, kCharDrawMethods>& table) {
   using namespace chardraw;
-  SetCharDrawRoutines(6, {&Rotate32, &Rotate16, &Rotate3D});
-  SetCharDrawRoutines(7, {&ZoomRot32, &ZoomRot16, &ZoomRot3D});
+  table[6] = {&Rotate32, &Rotate16, &Rotate3D};
+  table[7] = {&ZoomRot32, &ZoomRot16, &ZoomRot3D};
   // Under Direct3D the table gives 29 and 30 the routines of 35 and 36.
-  SetCharDrawRoutines(29, {&ZoomRotSpBlend32, &ZoomRotSpBlend16, nullptr});
-  SetCharDrawRoutines(30, {&ZoomRotSpAddBlend32, &ZoomRotSpAddBlend16, nullptr});
-  SetCharDrawRoutines(35, {nullptr, nullptr, &NormalBlend3D});
-  SetCharDrawRoutines(36, {nullptr, nullptr, &AddBlendRot3D});
-  SetCharDrawRoutines(41, {nullptr, nullptr, &BrightBlend3D});
-  SetCharDrawRoutines(44, {nullptr, nullptr, &VertexNorBlend3D});
-  SetCharDrawRoutines(45, {nullptr, nullptr, &VertexAddBlend3D});
-  SetCharDrawRoutines(48, {nullptr, nullptr, &Flush3D});
+  table[29] = {&ZoomRotSpBlend32, &ZoomRotSpBlend16, nullptr};
+  table[30] = {&ZoomRotSpAddBlend32, &ZoomRotSpAddBlend16, nullptr};
+  table[35] = {nullptr, nullptr, &NormalBlend3D};
+  table[36] = {nullptr, nullptr, &AddBlendRot3D};
+  table[41] = {nullptr, nullptr, &BrightBlend3D};
+  table[44] = {nullptr, nullptr, &VertexNorBlend3D};
+  table[45] = {nullptr, nullptr, &VertexAddBlend3D};
+  table[48] = {nullptr, nullptr, &Flush3D};
 }

@@ -4,7 +4,10 @@
 // 3D methods with afterimages (35, 36, 41), the flash (48) and the free quad
 // (44, 45).
 
+#include <array>
 #include <cstdint>
+
+#include "runtime/core/char_draw.h"
 
 // The free-quad operations of the 3D layer that methods 44 and 45 use; a
 // seam like FlatDrawOps (char_draw.h).
@@ -48,5 +51,6 @@ void VertexAddBlend3D(int32_t id);  // 45
 void Flush3D(int32_t id);  // 48
 }  // namespace chardraw
 
-// Registers these methods in the draw table.
-void InstallCharDrawRotate();
+// Puts these methods' routines into the draw table's registry (char_draw.cpp
+// calls it when it builds the registry).
+void AddRotateRoutines(std::array<CharDrawRoutines, kCharDrawMethods>& table);

@@ -414,15 +414,15 @@ void Debug16(int32_t id) { DebugDraw(id, {&kaDraw::LockScreen16, &kaDraw::Line16
 
 }  // namespace chardraw
 
-void InstallCharDrawText() {
+void AddTextRoutines(std::array<CharDrawRoutines, kCharDrawMethods>& table) {
   using namespace chardraw;
-  SetCharDrawRoutines(22, {&Number, &Number, &Number3D});
-  SetCharDrawRoutines(31, {&NumberSpBlend32, &NumberSpBlend16, &NumberNorBlend3D});
-  SetCharDrawRoutines(32, {&NumberSpAddBlend32, &NumberSpAddBlend16, &NumberAddBlend3D});
-  SetCharDrawRoutines(37, {&Debug32, &Debug16, nullptr});
-  SetCharDrawRoutines(38, {&StringNumber, &StringNumber, &StringNumber3D});
-  SetCharDrawRoutines(42, {nullptr, nullptr, &NumberNorBlend3D});
-  SetCharDrawRoutines(43, {nullptr, nullptr, &NumberAddBlend3D});
-  SetCharDrawRoutines(46, {nullptr, nullptr, &StrNumNorBlend3D});
-  SetCharDrawRoutines(47, {nullptr, nullptr, &StrNumAddBlend3D});
+  table[22] = {&Number, &Number, &Number3D};
+  table[31] = {&NumberSpBlend32, &NumberSpBlend16, &NumberNorBlend3D};
+  table[32] = {&NumberSpAddBlend32, &NumberSpAddBlend16, &NumberAddBlend3D};
+  table[37] = {&Debug32, &Debug16, nullptr};
+  table[38] = {&StringNumber, &StringNumber, &StringNumber3D};
+  table[42] = {nullptr, nullptr, &NumberNorBlend3D};
+  table[43] = {nullptr, nullptr, &NumberAddBlend3D};
+  table[46] = {nullptr, nullptr, &StrNumNorBlend3D};
+  table[47] = {nullptr, nullptr, &StrNumAddBlend3D};
 }

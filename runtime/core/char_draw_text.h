@@ -5,9 +5,12 @@
 // debug method (37), which outlines the character and labels it in the
 // built-in system font. Also the runtime's one-line debug text in that font.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "runtime/core/char_draw.h"
 
 // Formats `format` into at most 255 characters with every conversion taking
 // the next of five int32 values (there are no others). Only integer
@@ -60,5 +63,6 @@ void Debug32(int32_t id);           // 37
 void Debug16(int32_t id);
 }  // namespace chardraw
 
-// Registers these methods in the draw table.
-void InstallCharDrawText();
+// Puts these methods' routines into the draw table's registry (char_draw.cpp
+// calls it when it builds the registry).
+void AddTextRoutines(std::array<CharDrawRoutines, kCharDrawMethods>& table);

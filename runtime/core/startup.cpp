@@ -502,9 +502,6 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   host::UpdateWindow(MainWindow);
   host::srand(static_cast<uint32_t>(std::time(nullptr)));
   kaSystem::DisableIME();
-  InstallCharDrawText();
-  InstallCharDrawRotate();
-  InstallCharDrawEffects();
   // 14.
   kaDraw::State.configuredWidth = GameWidth;
   kaDraw::State.configuredHeight = GameHeight;

@@ -7,6 +7,7 @@
 
 #include "runcore_helpers.h"
 #include "runtime/core/char_draw.h"
+#include "runtime/core/char_draw_rotate.h"
 #include "runtime/core/engine_life.h"
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/frame_step.h"
@@ -119,18 +120,19 @@ TEST_P(CharDraw, TableFollowsDepthAndDirect3D) {
   };
   const EventRoutine spBlend = Is32() ? &chardraw::SpBlend32 : &chardraw::SpBlend16;
   const EventRoutine debug = Is32() ? &Fake37For32 : &Fake37For16;
+  const EventRoutine rotate = Is32() ? &chardraw::Rotate32 : &chardraw::Rotate16;
   const Case cases[] = {
       // No Direct3D: DirectDraw forms, the 3D-only methods draw nothing.
       {0, 0, 0, &chardraw::Layer},       {0, 0, 39, &chardraw::Layer},   {0, 0, 16, &chardraw::Stretch},
       {0, 0, 4, spBlend},                {0, 0, 29, &Fake29},            {0, 0, 35, &chardraw::Empty},
       {0, 0, 41, &chardraw::Empty},      {0, 0, 48, &chardraw::Empty},   {0, 0, 40, &chardraw::Empty},
-      {0, 0, 37, debug},                 {0, 0, 6, &chardraw::Empty},
+      {0, 0, 37, debug},                 {0, 0, 6, rotate},
       // A device but the drawing setting off: blits, yet 35 is the 3D routine.
       {1, 0, 0, &chardraw::Layer},       {1, 0, 29, &Fake29},            {1, 0, 35, &Fake35},
       // Direct3D drawing: the 3D forms, 29 takes 35's, 25 and 37 stay.
       {1, 1, 0, &chardraw::Layer3D},     {1, 1, 39, &chardraw::Layer3D}, {1, 1, 16, &chardraw::Stretch3D},
       {1, 1, 4, &chardraw::SpBlend3D},   {1, 1, 29, &Fake35},            {1, 1, 25, &Fake25},
-      {1, 1, 37, debug},                 {1, 1, 40, &chardraw::Empty},   {1, 1, 44, &chardraw::Empty},
+      {1, 1, 37, debug},                 {1, 1, 40, &chardraw::Empty},   {1, 1, 44, &chardraw::VertexNorBlend3D},
       // The setting without a device changes nothing.
       {0, 1, 0, &chardraw::Layer},
   };

@@ -64,8 +64,6 @@ class DrawFixture : public velk_test::ScreenFixture, public ::testing::WithParam
     NumberFlatDraw = NumberFlatOps{};
     QuadFlatDraw = QuadFlatOps{};
     for (int32_t s = 0; s < kCharDrawMethods; ++s) saved_[s] = GetCharDrawRoutines(s);
-    InstallCharDrawRotate();
-    InstallCharDrawEffects();
     ASSERT_EQ(Start(32, 24, GetParam()), 1);
     GameWidth = 32;
     GameHeight = 24;

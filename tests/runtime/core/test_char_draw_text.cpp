@@ -81,7 +81,6 @@ class TextDraw : public ScreenFixture {
     ev::Allocate(3);
     SceneEventHeader = SceneHeader{3, 0, 0, 3, 0, 3};
     Character(1, 4);
-    InstallCharDrawText();
     kaDraw::FillScreen();
   }
   void TearDown() override {
