@@ -3,6 +3,7 @@
 #include "runtime/script/variables.h"
 
 #include <numbers>
+#include <type_traits>
 #include <utility>
 
 #include "host/core/random.h"
@@ -47,18 +48,22 @@ float Zero(uint8_t*) { return 0.0f; }
 void Ignore(uint8_t*, float) {}
 
 // ---- Plain fields of the block passed in ----
-template <int Off> float GetI32(uint8_t* b) { return static_cast<float>(RdI32(b, Off)); }
-template <int Off> void SetI32(uint8_t* b, float v) { WrI32(b, Off, StoreInt(v)); }
-template <int Off> float GetI16(uint8_t* b) { return static_cast<float>(RdI16(b, Off)); }
-template <int Off> void SetI16(uint8_t* b, float v) { WrI16(b, Off, StoreInt16(v)); }
-template <int Off> float GetF32(uint8_t* b) { return RdF32(b, Off); }
-template <int Off> void SetF32(uint8_t* b, float v) { WrF32(b, Off, v); }
+// Registered by their CharRecord names; the field's type picks the accessor,
+// so a field used at the wrong type does not compile.
+using IntField = formats::Field<int32_t>;
+using ShortField = formats::Field<int16_t>;
+using RealField = formats::Field<float>;
+template <IntField F> float GetI32(uint8_t* b) { return static_cast<float>(RdI32(b, F)); }
+template <IntField F> void SetI32(uint8_t* b, float v) { WrI32(b, F, StoreInt(v)); }
+template <ShortField F> float GetI16(uint8_t* b) { return static_cast<float>(RdI16(b, F)); }
+template <ShortField F> void SetI16(uint8_t* b, float v) { WrI16(b, F, StoreInt16(v)); }
+template <RealField F> float GetF32(uint8_t* b) { return RdF32(b, F); }
+template <RealField F> void SetF32(uint8_t* b, float v) { WrF32(b, F, v); }
 
-template <int Off> void Int(int slot) { RegG(slot, &GetI32<Off>); RegS(slot, &SetI32<Off>); Plain(slot, FieldKind::Int, Off); }
-template <int Off> void IntRO(int slot) { RegG(slot, &GetI32<Off>); }
-template <int Off> void Short(int slot) { RegG(slot, &GetI16<Off>); RegS(slot, &SetI16<Off>); }
-template <int Off> void Real(int slot) { RegG(slot, &GetF32<Off>); RegS(slot, &SetF32<Off>); Plain(slot, FieldKind::Real, Off); }
-template <int Off> void RealRO(int slot) { RegG(slot, &GetF32<Off>); }
+template <IntField F> void Int(int slot) { RegG(slot, &GetI32<F>); RegS(slot, &SetI32<F>); Plain(slot, FieldKind::Int, int(F.offset)); }
+template <ShortField F> void Short(int slot) { RegG(slot, &GetI16<F>); RegS(slot, &SetI16<F>); }
+template <RealField F> void Real(int slot) { RegG(slot, &GetF32<F>); RegS(slot, &SetF32<F>); Plain(slot, FieldKind::Real, int(F.offset)); }
+template <RealField F> void RealRO(int slot) { RegG(slot, &GetF32<F>); }
 
 // ---- Parent and active event ----
 // An index outside the event array reads 0 and ignores writes.
@@ -69,37 +74,39 @@ uint8_t* EventBlockOrNull(int64_t index) {
 uint8_t* Parent(uint8_t* b) { return EventBlockOrNull(int64_t(CurrentEventIndex) + RdI32(b, CR::cParent)); }
 uint8_t* Active(uint8_t* b) { return EventBlockOrNull(RdI32(b, CR::cActEvt)); }
 
-template <uint8_t* (*Who)(uint8_t*), int Off, bool IsReal>
+template <uint8_t* (*Who)(uint8_t*), auto F>
 float GetOther(uint8_t* b) {
   uint8_t* o = Who(b);
   if (!o) return 0.0f;
-  return IsReal ? RdF32(o, Off) : static_cast<float>(RdI32(o, Off));
+  if constexpr (std::is_same_v<std::remove_cv_t<decltype(F)>, RealField>) return RdF32(o, F);
+  else return static_cast<float>(RdI32(o, F));
 }
-template <uint8_t* (*Who)(uint8_t*), int Off, bool IsReal>
+template <uint8_t* (*Who)(uint8_t*), auto F>
 void SetOther(uint8_t* b, float v) {
   uint8_t* o = Who(b);
   if (!o) return;
-  if (IsReal) WrF32(o, Off, v); else WrI32(o, Off, StoreInt(v));
+  if constexpr (std::is_same_v<std::remove_cv_t<decltype(F)>, RealField>) WrF32(o, F, v);
+  else WrI32(o, F, StoreInt(v));
 }
 
 // par_b0..par_f7 (first = 334) or act_b0..act_f7 (first = 366): b, i, l, f groups of eight.
-template <uint8_t* (*Who)(uint8_t*), int Off, bool IsReal>
+template <uint8_t* (*Who)(uint8_t*), auto F>
 void Other(int slot) {
-  RegG(slot, &GetOther<Who, Off, IsReal>);
-  RegS(slot, &SetOther<Who, Off, IsReal>);
+  RegG(slot, &GetOther<Who, F>);
+  RegS(slot, &SetOther<Who, F>);
 }
 template <uint8_t* (*Who)(uint8_t*), size_t... N>
 void FillOther(int first, std::index_sequence<N...>) {
-  (Other<Who, 328 + 4 * N, false>(first + N), ...);
-  (Other<Who, 584 + 4 * N, false>(first + 8 + N), ...);
-  (Other<Who, 840 + 4 * N, false>(first + 16 + N), ...);
-  (Other<Who, 232 + 4 * N, true>(first + 24 + N), ...);
+  (Other<Who, CR::b(int(N))>(first + N), ...);
+  (Other<Who, CR::i(int(N))>(first + 8 + N), ...);
+  (Other<Who, CR::l(int(N))>(first + 16 + N), ...);
+  (Other<Who, CR::f(int(N))>(first + 24 + N), ...);
 }
 
-template <size_t... N> void FillB(std::index_sequence<N...>) { (Int<328 + 4 * N>(100 + N), ...); }
-template <size_t... N> void FillI(std::index_sequence<N...>) { (Int<584 + 4 * N>(200 + N), ...); }
-template <size_t... N> void FillL(std::index_sequence<N...>) { (Int<840 + 4 * N>(300 + N), ...); }
-template <size_t... N> void FillF(std::index_sequence<N...>) { (Real<232 + 4 * N>(400 + N), ...); }
+template <size_t... N> void FillB(std::index_sequence<N...>) { (Int<CR::b(int(N))>(100 + N), ...); }
+template <size_t... N> void FillI(std::index_sequence<N...>) { (Int<CR::i(int(N))>(200 + N), ...); }
+template <size_t... N> void FillL(std::index_sequence<N...>) { (Int<CR::l(int(N))>(300 + N), ...); }
+template <size_t... N> void FillF(std::index_sequence<N...>) { (Real<CR::f(int(N))>(400 + N), ...); }
 
 // ---- Globals g0..g99 ----
 template <int N> float GetG(uint8_t*) { return static_cast<float>(GlobalVariableBlock[N]); }
@@ -193,17 +200,17 @@ float GetCentnX(uint8_t* b) { return static_cast<float>(RdI32(b, CR::cCentX)) + 
 float GetCentnY(uint8_t* b) { return static_cast<float>(RdI32(b, CR::cCentY)) + RdF32(b, CR::cYnpos); }
 void SetCentnX(uint8_t* b, float v) { WrF32(b, CR::cXnpos, v - static_cast<float>(RdI32(b, CR::cCentX))); }
 void SetCentnY(uint8_t* b, float v) { WrF32(b, CR::cYnpos, v - static_cast<float>(RdI32(b, CR::cCentY))); }
-float GetCentdX(uint8_t* b) { return static_cast<float>(RdI32(b, CR::cCentX)) + RdF32(b, CR::dXdwpos.offset); }
-float GetCentdY(uint8_t* b) { return static_cast<float>(RdI32(b, CR::cCentY)) + RdF32(b, CR::dYdwpos.offset); }
+float GetCentdX(uint8_t* b) { return static_cast<float>(RdI32(b, CR::cCentX)) + RdF32(b, CR::dXdwpos); }
+float GetCentdY(uint8_t* b) { return static_cast<float>(RdI32(b, CR::cCentY)) + RdF32(b, CR::dYdwpos); }
 
 // Position corrected for zoom: pos + cell/2 - shown/2.
-template <int PosOff, int CellOff, int SizeOff>
+template <RealField Pos, IntField Cell, RealField Size>
 float GetZoomed(uint8_t* b) {
-  double cell = RdI32(b, CellOff);
-  float zoom = RdF32(b, CR::dZoom.offset);
-  double shown = zoom < 9999.0f ? cell * zoom * 0.01 : RdF32(b, SizeOff);
+  double cell = RdI32(b, Cell);
+  float zoom = RdF32(b, CR::dZoom);
+  double shown = zoom < 9999.0f ? cell * zoom * 0.01 : RdF32(b, Size);
   if (zoom == 100.0f) shown = cell;
-  return static_cast<float>(RdF32(b, PosOff) + cell / 2.0 - shown / 2.0);
+  return static_cast<float>(RdF32(b, Pos) + cell / 2.0 - shown / 2.0);
 }
 
 float GetHalfAB(uint8_t*) { return Flag(HalfFrameFlag != 0); }
@@ -300,36 +307,36 @@ float GetDPrev(uint8_t*) { return Flag(StartScene > 0); }
 
 void RegisterAll() {
   // Own-event fields, 1 to 69.
-  Int<288>(1); Int<296>(2);
-  RegG(3, &GetI32<104>); RegS(3, &SetAnimY);
-  Int<324>(4); Int<300>(5); Int<320>(6);
+  Int<CR::cRetVal>(1); Int<CR::cAnmCnt>(2);
+  RegG(3, &GetI32<CR::cAnimY>); RegS(3, &SetAnimY);
+  Int<CR::cNowFlg>(4); Int<CR::cHitEvt>(5); Int<CR::cScrCnt>(6);
   RegG(7, &GetHalfAB); RegS(7, &SetHalfAB);
   RegG(8, &GetNowSt); RegS(8, &SetNowSt);
   RegG(9, &GetEvtID); RegS(9, &Ignore);
-  Real<68>(10); Real<72>(11); Real<76>(12);
-  Real<80>(13); Real<84>(14); Real<88>(15);
-  Real<92>(16); Real<96>(17);
-  Real<212>(18); Real<216>(19); Real<220>(20);
-  Short<120>(21); Short<124>(22);
-  Int<128>(23); Int<132>(24); Int<136>(25); Int<140>(26);
-  Int<160>(27); Int<164>(28); Int<168>(29); Int<172>(30);
-  Int<160>(31); Int<164>(32); Int<168>(33); Int<172>(34);
-  Int<176>(35); Int<180>(36);
-  Real<184>(37);
-  RealRO<1008>(38); RealRO<1012>(39);
-  Real<1016>(40); Real<1020>(41);
-  Int<188>(42);
-  Int<304>(43); Int<308>(44); Int<312>(45); Int<316>(46);
+  Real<CR::cXpos>(10); Real<CR::cYpos>(11); Real<CR::cZpos>(12);
+  Real<CR::cXnpos>(13); Real<CR::cYnpos>(14); Real<CR::cZnpos>(15);
+  Real<CR::dSXsize>(16); Real<CR::dSYsize>(17);
+  Real<CR::cXadd>(18); Real<CR::cYadd>(19); Real<CR::cZadd>(20);
+  Short<CR::cNowAnm>(21); Short<CR::cNowFrm>(22);
+  Int<CR::cAnimSp>(23); Int<CR::dAngle>(24); Int<CR::dDwType>(25); Int<CR::dFallSp>(26);
+  Int<CR::dWaveWt>(27); Int<CR::dWaveSz>(28); Int<CR::dWaveSp>(29); Int<CR::dWaveMd>(30);
+  Int<CR::dTilXSp>(31); Int<CR::dTilYSp>(32); Int<CR::dDwSize>(33); Int<CR::dLineIv>(34);
+  Int<CR::dGapSz>(35); Int<CR::dBlend>(36);
+  Real<CR::dZoom>(37);
+  RealRO<CR::cXlsadd>(38); RealRO<CR::cYlsadd>(39);
+  Real<CR::dXdwpos>(40); Real<CR::dYdwpos>(41);
+  Int<CR::dDrawFn>(42);
+  Int<CR::cHitX1>(43); Int<CR::cHitY1>(44); Int<CR::cHitX2>(45); Int<CR::cHitY2>(46);
   RegG(47, &GetCentX); RegS(47, &SetCentX);
   RegG(48, &GetCentY); RegS(48, &SetCentY);
   RegG(49, &GetCentnX); RegS(49, &SetCentnX);
   RegG(50, &GetCentnY); RegS(50, &SetCentnY);
   RegG(51, &GetCentdX); RegG(52, &GetCentdY);
-  Int<20>(53); Real<24>(54);
+  Int<CR::cMAngle>(53); Real<CR::cMSpeed>(54);
   RegG(55, &GetParID); RegS(55, &SetParID);
-  Int<32>(56); Int<192>(57); Int<36>(58); Int<16>(59); Int<12>(60);
-  Int<992>(61); Int<996>(62); Int<1000>(63); Int<1004>(64);
-  Int<60>(65); Int<0>(66); Int<4>(67); Int<40>(68); Int<168>(69);
+  Int<CR::dLayer>(56); Int<CR::dBMPID>(57); Int<CR::cHitDir>(58); Int<CR::cParent>(59); Int<CR::cHitRan>(60);
+  Int<CR::dDrawX1>(61); Int<CR::dDrawY1>(62); Int<CR::dDrawX2>(63); Int<CR::dDrawY2>(64);
+  Int<CR::cDataCp>(65); Int<CR::cInitX>(66); Int<CR::cInitY>(67); Int<CR::cActEvt>(68); Int<CR::cTexRev>(69);
 
   // Mouse.
   RegG(70, &GetGlobal<&sMse_LC>);
@@ -369,13 +376,13 @@ void RegisterAll() {
   FillOther<&Active>(366, std::make_index_sequence<8>());
 
   // Path and zoom.
-  RegG(180, &GetI32<144>); RegS(180, &SetPthEvt);
-  Short<152>(181); Real<148>(182); Short<154>(183);
-  RegG(184, &GetZoomed<80, 200, 92>);
-  RegG(185, &GetZoomed<84, 204, 96>);
-  RegG(186, &GetZoomed<1016, 200, 92>);
-  RegG(187, &GetZoomed<1020, 204, 96>);
-  Int<172>(188);
+  RegG(180, &GetI32<CR::cPthEvt>); RegS(180, &SetPthEvt);
+  Short<CR::cPtNPoi>(181); Real<CR::cPtNSpd>(182); Short<CR::cPtWait>(183);
+  RegG(184, &GetZoomed<CR::cXnpos, CR::CellWidth, CR::dSXsize>);
+  RegG(185, &GetZoomed<CR::cYnpos, CR::CellHeight, CR::dSYsize>);
+  RegG(186, &GetZoomed<CR::dXdwpos, CR::CellWidth, CR::dSXsize>);
+  RegG(187, &GetZoomed<CR::dYdwpos, CR::CellHeight, CR::dSYsize>);
+  Int<CR::dMBdiv>(188);
 
   RegG(420, &GetSC01); RegG(421, &GetSC001); RegG(422, &GetSC0001);
   RegG(450, &GetRand); RegG(451, &GetRandMP);
