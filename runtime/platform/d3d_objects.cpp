@@ -1,5 +1,7 @@
 #include "runtime/platform/d3d_objects.h"
 
+#include <algorithm>
+
 #include "host/core/results.h"
 #include "runtime/platform/d3d.h"
 #include "runtime/platform/draw_log.h"
@@ -43,7 +45,14 @@ PrimitiveRecord* Record(int32_t index) {
 }
 
 void ResetObjects3D() {
+  // The table starts out in the program's initialised data: writing to a
+  // record that already holds its reset state would copy the page from the
+  // program file for nothing (some 3 MB at start-up), so those are skipped.
+  static const PrimitiveRecord pristine{};
+  const auto* clear = reinterpret_cast<const unsigned char*>(&pristine);
   for (PrimitiveRecord& r : PrimitiveTable) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&r);
+    if (std::equal(bytes, bytes + sizeof r, clear)) continue;
     ResetRecord(r);
     for (int i = 0; i < 4; ++i) r.red[i] = r.green[i] = r.blue[i] = r.alpha[i] = r.u[i] = r.v[i] = 0;
   }

@@ -225,4 +225,33 @@ TEST_F(D3dStates, ScreenEndReleasesRecordsAndTheDevice) {
   EXPECT_FALSE(ka4D::BeginScene());
 }
 
+// Records left in their reset state are not rewritten; any record that
+// differs in one field, wherever it lies, is cleared.
+TEST_F(D3dStates, ResetClearsEveryRecordThatDiffersInAnyField) {
+  using Change = void (*)(ka4D::PrimitiveRecord&);
+  const Change changes[] = {
+      [](ka4D::PrimitiveRecord& r) { r.vertexFormat = host::d3d::FVF_TLVERTEX; },
+      [](ka4D::PrimitiveRecord& r) { r.indices.assign(3, 7); },
+      [](ka4D::PrimitiveRecord& r) { r.world.m[0][0] = 2.0f; },
+      [](ka4D::PrimitiveRecord& r) { r.scale[2] = 3.0f; },
+      [](ka4D::PrimitiveRecord& r) { r.material.power = 9.0f; },
+      [](ka4D::PrimitiveRecord& r) { r.v[3] = 0.25f; },
+  };
+  ka4D::ResetObjects3D();
+  for (size_t k = 0; k < std::size(changes); ++k) changes[k](ka4D::PrimitiveTable[100 + k]);
+  ka4D::ResetObjects3D();
+  const ka4D::PrimitiveRecord clear{};
+  for (size_t k = 0; k < std::size(changes); ++k) {
+    const ka4D::PrimitiveRecord& r = ka4D::PrimitiveTable[100 + k];
+    SCOPED_TRACE(k);
+    EXPECT_EQ(r.vertexFormat, 0u);
+    EXPECT_TRUE(r.indices.empty());
+    EXPECT_EQ(r.world.m[0][0], clear.world.m[0][0]);
+    EXPECT_EQ(r.scale[2], 1.0f);
+    EXPECT_EQ(r.material.power, clear.material.power);
+    EXPECT_EQ(r.v[3], 0.0f);
+  }
+  EXPECT_EQ(ka4D::PrimitiveTable[0].vertexFormat, ka4D::kCameraFormat);
+}
+
 }  // namespace
