@@ -1443,19 +1443,28 @@ VELK_AVX2 void StageRow(const RectJob& j, const SpanConsts& c, const Widen& wide
   const Surface& tex = *j.texture;
   const int32_t tw = tex.Width();
   const uint8_t* trow = tex.Row(r);
-  const int32_t x0 = sp.ixMin, n = sp.count;
-  // Runs of columns that lie side by side in the texture, wrapping between them.
-  for (int32_t k = 0; k < n;) {
-    const int32_t col = Wrap(x0 + k, tw), run = std::min(n - k, tw - col);
-    uint32_t* out = st + k;
-    int32_t q = 0;
-    if (j.tl.is8888) {
-      const uint32_t* from = reinterpret_cast<const uint32_t*>(trow) + col;
+  const int32_t n = sp.count;
+  // Runs of columns that lie side by side in the texture, wrapping between
+  // them: the first from the plan's first column, the others from column 0.
+  int32_t col = Wrap(sp.ixMin, tw);
+  if (j.tl.is8888) {
+    const uint32_t* from = reinterpret_cast<const uint32_t*>(trow);
+    for (int32_t k = 0; k < n; col = 0) {
+      const int32_t run = std::min(n - k, tw - col);
+      int32_t q = 0;
       for (; q + 8 <= run; q += 8)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + q)));
-    } else if (j.tl.is16) {
-      const uint16_t* t16 = reinterpret_cast<const uint16_t*>(trow) + col;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(st + k + q),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + col + q)));
+      for (; q < run; ++q) st[k + q] = from[col + q];
+      k += run;
+    }
+  } else {
+    const uint16_t* from = reinterpret_cast<const uint16_t*>(trow);
+    for (int32_t k = 0; k < n; col = 0) {
+      const int32_t run = std::min(n - k, tw - col);
+      const uint16_t* t16 = from + col;
+      uint32_t* out = st + k;
+      int32_t q = 0;
       for (; q + 16 <= run; q += 16) {
         __m256i w[2];
         Widen16x16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t16 + q)), c.tex, w);
@@ -1466,14 +1475,11 @@ VELK_AVX2 void StageRow(const RectJob& j, const SpanConsts& c, const Widen& wide
         const __m256i p = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t16 + q)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q), Widen16x8(p, c.tex));
       }
+      for (; q < run; ++q) out[q] = ToArgb(t16[q], wide);
+      k += run;
     }
-    for (; q < run; ++q) {
-      const uint32_t t = ReadPixel(trow, col + q, j.tl.is16);
-      out[q] = j.tl.is8888 ? t : ToArgb(t, wide);
-    }
-    k += run;
   }
-  for (int q = 0; q < 8; ++q) st[n + q] = 0;
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(st + n), _mm256_setzero_si256());
 }
 
 // Staged row r mixed across with the plan's weights: per group of eight,
