@@ -1,11 +1,10 @@
 #pragma once
-// The runtime's use of the 3D layer: the hooks that the draw methods, the
-// engine, the scene loader, the frame step and the script machine call,
-// the per-event flats built when a scene has loaded, the colour keys of the
-// scene's textures, and the screen fade.
+// The runtime's use of the 3D layer: the flat operations that the draw
+// methods, the engine, the scene loader, the frame step and the script machine
+// call, the per-event flats built when a scene has loaded, the colour keys of
+// the scene's textures, and the screen fade.
 
 #include <cstdint>
-
 
 // Post-load step B.1: EventFlatTable, one flat per event that draws through
 // Direct3D. Only with Use3D.

@@ -1,6 +1,6 @@
 // The runtime's 3D wiring on a real headless screen and software device: the
 // per-event flats after a load, the scene's texture keys, the fade, and the
-// hooks the draw methods call.
+// flat operations the draw methods call.
 #include <gtest/gtest.h>
 
 #include "runcore_helpers.h"
