@@ -7,6 +7,7 @@
 #include "editor/drawevents/char_codes.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/number_rules.h"
+#include "formats/blocks.h"
 #include "formats/char_record.h"
 
 namespace editor {
@@ -86,10 +87,11 @@ bool CharPosSetModel::Open() {
     const int32_t index = s_.gEventIndex[size_t(anim)];
     if (index >= 0 && size_t(index) < s_.gAnimBlocks.size()) {
       const auto& a = s_.gAnimBlocks[size_t(index)];
-      const int32_t last = a.I32(12);
+      namespace AD = formats::AnimDataBlock;
+      const int32_t last = a.I32(AD::WordOffset(AD::kPatternCountWord));
       if (last >= 0 && last <= 251) {
         scrollEnabled = true;
-        scrollMax = std::max(0, a.I32(uint32_t(4 * (4 + last))));
+        scrollMax = std::max(0, a.I32(AD::LastFrameOffset(uint32_t(last))));
       }
     }
   }

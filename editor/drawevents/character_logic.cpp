@@ -8,6 +8,7 @@
 #include "editor/drawevents/char_codes.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/number_rules.h"
+#include "formats/blocks.h"
 #include "formats/char_record.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
@@ -146,7 +147,7 @@ int32_t CharacterModel::AnimBlockWord(int32_t id, int word) const {
   const int32_t index = s_.gEventIndex[size_t(id)];
   if (index < 0 || size_t(index) >= s_.gAnimBlocks.size() || word < 0 || word > 255)
     throw std::out_of_range("animation block");
-  return s_.gAnimBlocks[size_t(index)].I32(uint32_t(4 * word));
+  return s_.gAnimBlocks[size_t(index)].I32(formats::AnimDataBlock::WordOffset(uint32_t(word)));
 }
 
 void CharacterModel::SetText1(int index, std::string_view text) {

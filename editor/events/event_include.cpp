@@ -261,8 +261,8 @@ void EventInclude::cmdApply_Click() {
     s.gEventStatus[size_t(first)] = 200;
     auto& rec = s.gIncludeRecords[size_t(index)];
     rec.SetPath(PaddedIncludePath(stored));
-    rec.SetI32(0, sourceFirst);
-    rec.SetI32(4, count);
+    rec.Set(formats::IncludeRecord::FirstSourceId, sourceFirst);
+    rec.Set(formats::IncludeRecord::Count, count);
     LoadIncludeFile(rec.Path(), first, sourceFirst, count, false);
   }
   if (tb) tb->setWindowTitle(caption);

@@ -100,8 +100,8 @@ std::optional<std::pair<double, double>> ViewTargetOf(const EditorState& s, int3
   namespace PD = formats::ParticleDataBlock;
   if (character)
     return std::pair{double(b.Get(CR::cInitX)) + b.Get(CR::cCentX), double(b.Get(CR::cInitY)) + b.Get(CR::cCentY)};
-  // The path's base point: int32 X and Y at 8 and 12.
-  if (kind == 3) return std::pair{double(b.Get(formats::Field<int32_t>{8})), double(b.Get(formats::Field<int32_t>{12}))};
+  namespace PDB = formats::PathDataBlock;
+  if (kind == 3) return std::pair{double(b.Get(PDB::BaseX)), double(b.Get(PDB::BaseY))};
   return std::pair{double(PD::Slot(b, PD::kEmitX)), double(PD::Slot(b, PD::kEmitY))};
 }
 

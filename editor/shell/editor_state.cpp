@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "editor/shell/editor_ui.h"
+#include "formats/blocks.h"
 #include "formats/char_record.h"
 #include "host/core/sjis.h"
 
@@ -99,33 +100,43 @@ void CharMemRecord::SetText(std::string_view sjis) { SetCharsText(*this, kTextOf
 std::string IncludeMemRecord::Path() const { return CharsText(*this, kPathOffset, kPathChars); }
 void IncludeMemRecord::SetPath(std::string_view sjis) { SetCharsText(*this, kPathOffset, kPathChars, sjis); }
 
+namespace {
+// The character block's text and the fields after it, in both forms.
+constexpr uint32_t kCharText = formats::CharRecord::kTextOffset;
+constexpr uint32_t kCharAfterText = kCharText + formats::CharRecord::kTextSize;
+constexpr uint32_t kCharAfterTextInMemory = CharMemRecord::MemOffset(kCharAfterText);
+constexpr uint32_t kIncludePath = formats::IncludeRecord::kPathOffset;
+static_assert(CharMemRecord::kTextOffset == kCharText && CharMemRecord::kTextChars == formats::CharRecord::kTextSize);
+static_assert(IncludeMemRecord::kPathOffset == kIncludePath && IncludeMemRecord::kPathChars == formats::IncludeRecord::kPathSize);
+}  // namespace
+
 CharMemRecord CharToMemory(const EventDataBlock& file) {
   CharMemRecord mem;
-  std::memcpy(mem.bytes, file.bytes, 972);
-  BytesToChars(file.bytes + 972, 12, mem, 972);
-  std::memcpy(mem.bytes + 996, file.bytes + 984, 1024 - 984);
+  std::memcpy(mem.bytes, file.bytes, kCharText);
+  BytesToChars(file.bytes + kCharText, formats::CharRecord::kTextSize, mem, kCharText);
+  std::memcpy(mem.bytes + kCharAfterTextInMemory, file.bytes + kCharAfterText, EventDataBlock::kSize - kCharAfterText);
   return mem;
 }
 
 EventDataBlock CharToFile(const CharMemRecord& mem) {
   EventDataBlock file;
-  std::memcpy(file.bytes, mem.bytes, 972);
-  CharsToBytes(mem, 972, 12, file.bytes + 972);
-  std::memcpy(file.bytes + 984, mem.bytes + 996, 1024 - 984);
+  std::memcpy(file.bytes, mem.bytes, kCharText);
+  CharsToBytes(mem, kCharText, formats::CharRecord::kTextSize, file.bytes + kCharText);
+  std::memcpy(file.bytes + kCharAfterText, mem.bytes + kCharAfterTextInMemory, EventDataBlock::kSize - kCharAfterText);
   return file;
 }
 
 IncludeMemRecord IncludeToMemory(const EventDataBlock& file) {
   IncludeMemRecord mem;
-  std::memcpy(mem.bytes, file.bytes, 896);
-  BytesToChars(file.bytes + 896, 128, mem, 896);
+  std::memcpy(mem.bytes, file.bytes, kIncludePath);
+  BytesToChars(file.bytes + kIncludePath, formats::IncludeRecord::kPathSize, mem, kIncludePath);
   return mem;
 }
 
 EventDataBlock IncludeToFile(const IncludeMemRecord& mem) {
   EventDataBlock file;
-  std::memcpy(file.bytes, mem.bytes, 896);
-  CharsToBytes(mem, 896, 128, file.bytes + 896);
+  std::memcpy(file.bytes, mem.bytes, kIncludePath);
+  CharsToBytes(mem, kIncludePath, formats::IncludeRecord::kPathSize, file.bytes + kIncludePath);
   return file;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/blocks.h"
 #include "formats/event_record.h"
 #include "formats/le.h"
 #include "formats/map_file.h"
@@ -49,8 +50,9 @@ static_assert(sizeof(CharMemRecord) == 1036);
 struct IncludeMemRecord : formats::ByteBlock<1152> {
   static constexpr uint32_t kPathOffset = 896;
   static constexpr int kPathChars = 128;
-  int32_t FirstSourceId() const { return I32(0); }
-  int32_t Count() const { return I32(4); }
+  // The words before the path sit where they do in the file.
+  int32_t FirstSourceId() const { return Get(formats::IncludeRecord::FirstSourceId); }
+  int32_t Count() const { return Get(formats::IncludeRecord::Count); }
   std::string Path() const;  // Shift-JIS, up to the first NUL
   void SetPath(std::string_view sjis);
 };
