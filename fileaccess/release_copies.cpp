@@ -33,15 +33,18 @@ int32_t velkConvData(const char* source, const char* target) {
     return 0;
   }
   const uint32_t length = uint32_t(bytes.size() + 1);
-  std::vector<uint8_t> coded;
-  formats::EncodePackedStream(bytes, coded);
+  // The packed file is the length, then the coded stream; the stream goes
+  // through the temporary file.
+  std::vector<uint8_t> packed = formats::PackEventBytes(bytes);
   bytes = {};
-  const bool wroteTemp = temp.Write(coded.data(), coded.size());
+  uint8_t header[formats::kPackedHeaderSize];
+  std::memcpy(header, packed.data(), sizeof header);
+  const bool wroteTemp = temp.Write(packed.data() + sizeof header, packed.size() - sizeof header);
   if (!temp.Close() || !wroteTemp) {
     std::remove(kConvTempName);
     return 0;
   }
-  coded = {};
+  packed = {};
 
   // Two coded bytes at most per source byte, and the end byte.
   std::vector<uint8_t> stream;
@@ -52,9 +55,7 @@ int32_t velkConvData(const char* source, const char* target) {
   if (!target) return 0;
   host::AtomicFile out(target);
   if (!out.Ready()) return 0;
-  uint8_t header[4];
-  formats::StoreU32(header, length);
-  if (!out.Write(header, 4) || !out.Write(stream.data(), stream.size()) || !out.Commit()) return 0;
+  if (!out.Write(header, sizeof header) || !out.Write(stream.data(), stream.size()) || !out.Commit()) return 0;
   std::remove(kConvTempName);
   return 1;
 }
