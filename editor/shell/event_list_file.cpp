@@ -222,7 +222,7 @@ int32_t LoadIncludeSourceNames(const std::string& eventPath, std::vector<std::st
   if (!ReadFileBytes(eventPath, header, formats::EventFileHeader::kSize, &error))
     return fail(error, eventPath);
   if (header.size() < formats::EventFileHeader::kSize) return fail(kBadListFile, eventPath);
-  const int32_t m = formats::LoadI32(header.data());
+  const int32_t m = formats::EventFileHeader::Load(header.data()).total;
   if (m < 1 || m > formats::kMaxEvents) return fail(kBadListFile, eventPath);
   auto lines = ReadLines(file, &error);
   if (!lines) return fail(error, file);

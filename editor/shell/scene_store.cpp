@@ -54,11 +54,11 @@ void LoadSceneDefinition(const std::string& path) {
   uint8_t buf[formats::StageInfo::kSize] = {};
   for (int32_t i = 0; i <= n; ++i) {
     fileaccess::GetStageInfo(i, buf, path);
+    const formats::StageInfo info = formats::StageInfo::Load(buf);
     SceneRow& row = s.gSceneRows[size_t(i)];
-    row.scene = formats::LoadI32(buf);
-    row.code = formats::LoadI32(buf + 4);
-    const char* text = reinterpret_cast<const char*>(buf + 8);
-    row.value.assign(text, strnlen(text, formats::StageInfo::kSize - 8));
+    row.scene = info.scene;
+    row.code = info.code;
+    row.value = info.Text();
   }
 }
 
