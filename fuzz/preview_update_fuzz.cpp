@@ -22,6 +22,7 @@
 #include "runtime/core/runtime_globals.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/image_objects.h"
+#include "runtime/platform/input.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/screen.h"
 
@@ -40,6 +41,9 @@ void StartScreen() {
   kaDraw::State.commandLine = "-wm window";
   kaDraw::VsyncMode = 0;
   if (kaDraw::Screen() != 1) std::abort();
+  // The input devices are let go before the statics that track them, as the
+  // game's end does.
+  std::atexit([] { kaSystem::Release(); });
   InitEventKindFunc();
   InitCharActionFunc();
   InitMapDrawFunc();
