@@ -50,6 +50,27 @@ app::VbTextBox* Box(QWidget* parent, const QString& name, int limit) {
 
 QColor Rgb(uint32_t rgb) { return QColor(int(rgb >> 16) & 255, int(rgb >> 8) & 255, int(rgb) & 255); }
 
+// Dragging sideways over a number box with the left button changes its value.
+// The forms see every event of the program: only `form`'s own boxes count,
+// and a read-only box keeps its value. Gives the box a left press landed on.
+QLineEdit* DragNumberInBox(QWidget* form, QObject* watched, QEvent* e, DragAdjust& drag) {
+  if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseMove) return nullptr;
+  auto* box = qobject_cast<QLineEdit*>(watched);
+  if (!box || box->window() != form) return nullptr;
+  auto* me = static_cast<QMouseEvent*>(e);
+  const double twips = std::floor(me->position().x() * kTwipsPerPixel);
+  if (e->type() == QEvent::MouseButtonPress) {
+    if (me->button() != Qt::LeftButton) return nullptr;
+    drag.Press(twips, Plain(box->text()));
+    return box;
+  }
+  if (me->buttons() == Qt::LeftButton && !box->isReadOnly()) {
+    const std::string t = drag.Move(twips, false);
+    if (!t.empty() && Q(t) != box->text()) box->setText(Q(t));
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::optional<PictureSize> LoadPictureSize(const std::string& hostPath, QImage* image) {
@@ -845,27 +866,16 @@ void Character::mouseMoveEvent(QMouseEvent* e) {
 }
 
 bool Character::eventFilter(QObject* watched, QEvent* e) {
-  // The forms see every event of the program: only this window's boxes count.
-  auto* box = qobject_cast<QLineEdit*>(watched);
-  if (box && box->window() != this) box = nullptr;
-  if (box && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
-    auto* me = static_cast<QMouseEvent*>(e);
-    const double twips = std::floor(me->position().x() * kTwipsPerPixel);
-    if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
-      drag_.Press(twips, Plain(box->text()));
-      // The locked parent and active-link boxes open their lists.
-      if (box == Text1[19]) {
-        run([&] { m_->ChooseParent(0); });
-        CommandUp->hide();
-        CommandDown->hide();
-        Combo10->show();
-      } else if (box == Text1[23]) {
-        run([&] { m_->ChooseActive(0); });
-        Combo13->show();
-      }
-    } else if (e->type() == QEvent::MouseMove && me->buttons() == Qt::LeftButton && !box->isReadOnly()) {
-      const std::string t = drag_.Move(twips, false);
-      if (!t.empty()) box->setText(Q(t));
+  // The locked parent and active-link boxes open their lists.
+  if (QLineEdit* box = DragNumberInBox(this, watched, e, drag_)) {
+    if (box == Text1[19]) {
+      run([&] { m_->ChooseParent(0); });
+      CommandUp->hide();
+      CommandDown->hide();
+      Combo10->show();
+    } else if (box == Text1[23]) {
+      run([&] { m_->ChooseActive(0); });
+      Combo13->show();
     }
   }
   return VbForm::eventFilter(watched, e);
@@ -965,19 +975,7 @@ void CharValInit::Command3_Click() {
 }
 
 bool CharValInit::eventFilter(QObject* watched, QEvent* e) {
-  // The forms see every event of the program: only this window's boxes count.
-  auto* box = qobject_cast<QLineEdit*>(watched);
-  if (box && box->window() != this) box = nullptr;
-  if (box && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
-    auto* me = static_cast<QMouseEvent*>(e);
-    const double twips = std::floor(me->position().x() * kTwipsPerPixel);
-    if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
-      drag_.Press(twips, Plain(box->text()));
-    } else if (e->type() == QEvent::MouseMove && me->buttons() == Qt::LeftButton) {
-      const std::string t = drag_.Move(twips, false);
-      if (!t.empty() && Q(t) != box->text()) box->setText(Q(t));
-    }
-  }
+  DragNumberInBox(this, watched, e, drag_);
   return VbForm::eventFilter(watched, e);
 }
 

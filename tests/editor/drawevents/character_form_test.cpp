@@ -239,4 +239,43 @@ TEST_F(CharacterFormTest, TheViewStandsAtItsPlaceAndEachSpinBesideItsBox) {
   delete w;
 }
 
+// Dragging sideways over a number box: 40 pixels of dead zone, then one step
+// per 3 pixels. Both windows drag their boxes the same way; a read-only box
+// and a drag with another button keep their values.
+TEST_F(CharacterFormTest, DraggingOverANumberBoxStepsItsValue) {
+  auto* w = new Character();
+  w->load();
+  auto* d = new editor::drawevents::CharValInit(w, w);
+  const auto drag = [](QLineEdit* box, Qt::MouseButton button) {
+    const auto send = [&](QEvent::Type type, int x, Qt::MouseButtons held) {
+      QMouseEvent e(type, QPointF(x, 5), box->mapToGlobal(QPointF(x, 5)), button, held, Qt::NoModifier);
+      QApplication::sendEvent(box, &e);
+    };
+    send(QEvent::MouseButtonPress, 10, button);
+    send(QEvent::MouseMove, 60, button);  // out of the dead zone: the drag starts here
+    send(QEvent::MouseMove, 90, button);
+    send(QEvent::MouseButtonRelease, 90, Qt::NoButton);
+  };
+  const struct {
+    const char* name;
+    QLineEdit* box;
+    Qt::MouseButton button;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"character box", w->Text1[0], Qt::LeftButton, "5", "15"},
+      {"initial value box", d->Text1[1], Qt::LeftButton, "5", "15"},
+      {"right button", d->Text1[2], Qt::RightButton, "5", "5"},
+      {"read-only box", w->Text1[21], Qt::LeftButton, "3", "3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.box->setText(QString::fromLatin1(c.before));
+    drag(c.box, c.button);
+    EXPECT_EQ(c.box->text(), QString::fromLatin1(c.after));
+  }
+  delete d;
+  delete w;
+}
+
 }  // namespace
