@@ -8,22 +8,12 @@
 #include <QScreen>
 
 #include "editor/app/main_toolbar.h"
+#include "editor/app/work_folder_chooser.h"
 #include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/release_builder.h"
 
 namespace editor::app {
-
-namespace {
-
-const QString kNamePlaceholder = QStringLiteral("ここに作成するフォルダを入力します");
-
-QString WithoutTrailingSeparator(QString p) {
-  while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
-  return p;
-}
-
-}  // namespace
 
 ReleaseFrm::ReleaseFrm(QWidget* parent) : VbForm(QStringLiteral("ReleaseFrm"), parent) {
   // A fixed dialog: no minimise or maximise button, no task bar entry.
@@ -31,13 +21,7 @@ ReleaseFrm::ReleaseFrm(QWidget* parent) : VbForm(QStringLiteral("ReleaseFrm"), p
   setWindowTitle(QStringLiteral("公開用のフォルダを選択（作成）してください。"));
   setKeyPreview(true);
 
-  Drive1 = new QComboBox(this);
-  Drive1->setObjectName("Drive1");
-  // One file-system root here.
-  Drive1->addItem(QStringLiteral("/"));
-  Dir1 = new DirListBox(this);
-  Dir1->setObjectName("Dir1");
-  Dir1->setMinimumSize(320, 240);
+  MakeFolderPicker(this, Drive1, Dir1);
   Check1 = new QCheckBox(QStringLiteral("暗号化"), this);
   Check1->setObjectName("Check1");
   Check1->setToolTip(QStringLiteral("PNG、TXT、WAVファイルの中身を見えない(再生できない)状態にします。"));
@@ -69,7 +53,7 @@ ReleaseFrm::ReleaseFrm(QWidget* parent) : VbForm(QStringLiteral("ReleaseFrm"), p
   grid->addWidget(Command1, 3, 2);
   grid->setSizeConstraint(QLayout::SetFixedSize);
 
-  Text1->setText(kNamePlaceholder);
+  Text1->setText(NewFolderPlaceholder());
   connect(Drive1, &QComboBox::activated, this, &ReleaseFrm::onDriveChanged);
   connect(Dir1, &DirListBox::changed, this, &ReleaseFrm::onDirChanged);
   connect(Text1, &QLineEdit::textChanged, this, &ReleaseFrm::onNameChanged);

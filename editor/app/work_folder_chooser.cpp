@@ -36,12 +36,21 @@ QString LongForm(const QString& name) {
   return c.isEmpty() ? name : c;
 }
 
+}  // namespace
+
+void MakeFolderPicker(QWidget* form, QComboBox*& drive, DirListBox*& dir) {
+  drive = new QComboBox(form);
+  drive->setObjectName("Drive1");
+  drive->addItem(QStringLiteral("/"));
+  dir = new DirListBox(form);
+  dir->setObjectName("Dir1");
+  dir->setMinimumSize(320, 240);
+}
+
 QString WithoutTrailingSeparator(QString p) {
   while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
   return p;
 }
-
-}  // namespace
 
 Form3::Form3(Form1* toolBar, const QString& commandLine)
     : VbForm(QStringLiteral("Form3")), toolBar_(toolBar), commandLine_(commandLine) {
@@ -50,13 +59,7 @@ Form3::Form3(Form1* toolBar, const QString& commandLine)
                  Qt::WindowCloseButtonHint);
   setKeyPreview(true);
 
-  Drive1 = new QComboBox(this);
-  Drive1->setObjectName("Drive1");
-  // One file-system root here.
-  Drive1->addItem(QStringLiteral("/"));
-  Dir1 = new DirListBox(this);
-  Dir1->setObjectName("Dir1");
-  Dir1->setMinimumSize(320, 240);
+  MakeFolderPicker(this, Drive1, Dir1);
   Command1 = new QPushButton(QStringLiteral("ＯＫ"), this);
   Command1->setObjectName("Command1");
   Command1->setToolTip(QStringLiteral("このフォルダでゲーム製作を開始します。"));

@@ -57,6 +57,11 @@ class Form3 : public VbForm {
 
 // The placeholder of the new-folder box.
 QString NewFolderPlaceholder();
+// The drive box and folder list a folder chooser picks with, made on `form`;
+// there is one file-system root here.
+void MakeFolderPicker(QWidget* form, QComboBox*& drive, DirListBox*& dir);
+// A folder list's path without its trailing separators ("/" stays).
+QString WithoutTrailingSeparator(QString path);
 // Whether a typed folder name can be created here (not blank, no character
 // that paths or stored Windows paths cannot hold).
 bool IsValidFolderName(const QString& name);

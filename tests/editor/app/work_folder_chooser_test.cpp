@@ -38,6 +38,18 @@ class FolderChooserTest : public AppTest {
   std::unique_ptr<Form3> chooser;
 };
 
+// Both folder choosers keep the chosen folder without its trailing separators;
+// the root stays the root.
+TEST(FolderPicker, PathsLoseTheirTrailingSeparators) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"/", "/"}, {"//", "/"}, {"/games/a/", "/games/a"}, {"/games/a//", "/games/a"},
+               {"/games/a", "/games/a"}, {"", ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(WithoutTrailingSeparator(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}
+
 TEST_F(FolderChooserTest, ProposesTheRememberedFolderAndHidesTheToolBar) {
   velktest::WriteFile(work + "/games/a/x.txt", "x");
   S().gWorkFolder = work + "/games/a";
