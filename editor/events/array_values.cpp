@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editor/shell/number_rules.h"
+#include "formats/blocks.h"
 
 namespace editor::events {
 
@@ -36,7 +37,7 @@ void PasteArrayText(std::string_view text, ArrayValues& values) {
 ArrayValues ArrayFromBlock(const EventDataBlock& block) {
   ArrayValues v{};
   for (size_t k = 0; k < v.size(); ++k) {
-    const uint32_t bits = block.Get(formats::Field<uint32_t>{uint32_t(4 * k)});
+    const uint32_t bits = block.Get(formats::Field<uint32_t>{formats::ArrayDataBlock::ValueOffset(uint32_t(k))});
     std::memcpy(&v[k], &bits, 4);
   }
   return v;
@@ -47,7 +48,7 @@ EventDataBlock ArrayToBlock(const ArrayValues& values) {
   for (size_t k = 0; k < values.size(); ++k) {
     uint32_t bits;
     std::memcpy(&bits, &values[k], 4);
-    b.Set(formats::Field<uint32_t>{uint32_t(4 * k)}, bits);
+    b.Set(formats::Field<uint32_t>{formats::ArrayDataBlock::ValueOffset(uint32_t(k))}, bits);
   }
   return b;
 }

@@ -89,7 +89,7 @@ void RewriteEventReferences(int32_t id, ReferenceZeros zeros, const ReferenceMap
     if (index < 0 || size_t(index) >= s.gParticleBlocks.size()) return;
     auto& b = s.gParticleBlocks[size_t(index)];
     for (int slot : kParticleEventSlots) {
-      const uint32_t off = uint32_t(slot) * 4;
+      const uint32_t off = formats::ParticleDataBlock::SlotOffset(uint32_t(slot));
       b.SetI32(off, rewrite32(b.I32(off)));
     }
   }
