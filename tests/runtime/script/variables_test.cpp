@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "host/window/window.h"
 #include "runtime/platform/input.h"
@@ -28,6 +29,85 @@ TEST_F(Variables, EmptySlotsReadZeroAndIgnoreWrites) {
   EXPECT_EQ(script::GetVar(VariableGetterTable, 680, B(5)), 0.0f);
   EXPECT_EQ(script::GetVar(VariableGetterTable, -1, B(5)), 0.0f);
   script::SetVar(VariableSetterTable, 5000, B(5), 1.0f);
+}
+
+// Each variable that stands for a character field reads and writes the field
+// of its own name: the variable name table and the accessor table agree.
+TEST_F(Variables, CharacterFieldVariablesUseTheFieldOfTheirName) {
+  PutChar(5, 0);
+  const auto slotOf = [](std::string_view name) {
+    for (int32_t slot = 0; slot < script::kVariableCount; ++slot)
+      if (name == VariableNameTable[size_t(slot)].name) return slot;
+    return -1;
+  };
+  // Read-only variables and those whose setter does more than store are
+  // only read here.
+  const struct {
+    const char* name;
+    formats::Field<int32_t> field;
+    bool write;
+  } ints[] = {
+      {"cRetVal", CR::cRetVal, true}, {"cAnmCnt", CR::cAnmCnt, true}, {"cAnimY", CR::cAnimY, false},
+      {"cNowFlg", CR::cNowFlg, true}, {"cHitEvt", CR::cHitEvt, true}, {"cScrCnt", CR::cScrCnt, true},
+      {"cAnimSp", CR::cAnimSp, true}, {"dAngle", CR::dAngle, true}, {"dDwType", CR::dDwType, true},
+      {"dFallSp", CR::dFallSp, true}, {"dWaveWt", CR::dWaveWt, true}, {"dWaveSz", CR::dWaveSz, true},
+      {"dWaveSp", CR::dWaveSp, true}, {"dWaveMd", CR::dWaveMd, true}, {"dTilXSp", CR::dTilXSp, true},
+      {"dTilYSp", CR::dTilYSp, true}, {"dDwSize", CR::dDwSize, true}, {"dLineIv", CR::dLineIv, true},
+      {"dGapSz", CR::dGapSz, true}, {"dBlend", CR::dBlend, true}, {"dDrawFn", CR::dDrawFn, true},
+      {"cHitX1", CR::cHitX1, true}, {"cHitY1", CR::cHitY1, true}, {"cHitX2", CR::cHitX2, true},
+      {"cHitY2", CR::cHitY2, true}, {"cMAngle", CR::cMAngle, true}, {"dLayer", CR::dLayer, true},
+      {"dBMPID", CR::dBMPID, true}, {"cHitDir", CR::cHitDir, true}, {"cParent", CR::cParent, true},
+      {"cHitRan", CR::cHitRan, true}, {"dDrawX1", CR::dDrawX1, true}, {"dDrawY1", CR::dDrawY1, true},
+      {"dDrawX2", CR::dDrawX2, true}, {"dDrawY2", CR::dDrawY2, true}, {"cDataCp", CR::cDataCp, true},
+      {"cInitX", CR::cInitX, true}, {"cInitY", CR::cInitY, true}, {"cActEvt", CR::cActEvt, true},
+      {"cTexRev", CR::cTexRev, true}, {"cPthEvt", CR::cPthEvt, false}, {"dMBdiv", CR::dMBdiv, true},
+      {"b63", CR::b(63), true}, {"i0", CR::i(0), true}, {"l31", CR::l(31), true},
+  };
+  const struct {
+    const char* name;
+    formats::Field<float> field;
+    bool write;
+  } reals[] = {
+      {"cXpos", CR::cXpos, true},     {"cYpos", CR::cYpos, true},     {"cZpos", CR::cZpos, true},
+      {"cXnpos", CR::cXnpos, true},   {"cYnpos", CR::cYnpos, true},   {"cZnpos", CR::cZnpos, true},
+      {"dSXsize", CR::dSXsize, true}, {"dSYsize", CR::dSYsize, true}, {"cXadd", CR::cXadd, true},
+      {"cYadd", CR::cYadd, true},     {"cZadd", CR::cZadd, true},     {"dZoom", CR::dZoom, true},
+      {"cXlsadd", CR::cXlsadd, false}, {"cYlsadd", CR::cYlsadd, false}, {"dXdwpos", CR::dXdwpos, true},
+      {"dYdwpos", CR::dYdwpos, true}, {"cMSpeed", CR::cMSpeed, true}, {"cPtNSpd", CR::cPtNSpd, true},
+      {"f11", CR::f(11), true},
+  };
+  const struct {
+    const char* name;
+    formats::Field<int16_t> field;
+  } shorts[] = {{"cNowAnm", CR::cNowAnm}, {"cNowFrm", CR::cNowFrm}, {"cPtNPoi", CR::cPtNPoi}, {"cPtWait", CR::cPtWait}};
+
+  int32_t value = 1000;
+  for (const auto& c : ints) {
+    const int32_t slot = slotOf(c.name);
+    ASSERT_GE(slot, 0) << c.name;
+    script::WrI32(B(5), c.field, ++value);
+    EXPECT_EQ(Get(slot, 5), float(value)) << c.name;
+    if (!c.write) continue;
+    Set(slot, 5, float(value + 500));
+    EXPECT_EQ(script::RdI32(B(5), c.field), value + 500) << c.name;
+  }
+  for (const auto& c : reals) {
+    const int32_t slot = slotOf(c.name);
+    ASSERT_GE(slot, 0) << c.name;
+    script::WrF32(B(5), c.field, float(++value) + 0.5f);
+    EXPECT_EQ(Get(slot, 5), float(value) + 0.5f) << c.name;
+    if (!c.write) continue;
+    Set(slot, 5, float(value) + 0.25f);
+    EXPECT_EQ(script::RdF32(B(5), c.field), float(value) + 0.25f) << c.name;
+  }
+  for (const auto& c : shorts) {
+    const int32_t slot = slotOf(c.name);
+    ASSERT_GE(slot, 0) << c.name;
+    script::WrI16(B(5), c.field, int16_t(++value));
+    EXPECT_EQ(Get(slot, 5), float(value)) << c.name;
+    Set(slot, 5, float(value + 500));
+    EXPECT_EQ(script::RdI16(B(5), c.field), value + 500) << c.name;
+  }
 }
 
 TEST_F(Variables, Conversions) {
@@ -58,7 +138,7 @@ TEST_F(Variables, Conversions) {
     Set(c.slot, 5, c.write);
     EXPECT_EQ(Get(c.slot, 5), c.read) << "slot " << c.slot << " wrote " << c.write;
   }
-  script::WrI32(B(5), 328 + 4 * 5, 16777217);
+  script::WrI32(B(5), CR::b(5), 16777217);
   EXPECT_EQ(Get(105, 5), 16777216.0f);
   EXPECT_EQ(GlobalVariableBlock[40], -7);
 }
@@ -67,8 +147,8 @@ TEST_F(Variables, ParentAndActiveEvents) {
   PutChar(17, 0);
   PutChar(20, 0);
   PutChar(0, 0);
-  script::WrI32(B(17), 584 + 8, 1234);  // i2 of event 17
-  script::WrI32(B(20), 584 + 8, 55);
+  script::WrI32(B(17), CR::i(2), 1234);  // i2 of event 17
+  script::WrI32(B(20), CR::i(2), 55);
   script::WrI32(B(0), CR::b(0), 99);         // b0 of event 0
   CurrentEventIndex = 20;
   script::WrI32(B(20), CR::cParent, -3);
