@@ -456,30 +456,27 @@ void CharacterModel::CentreCalc() {
   SetText1(17, Num(Int(Val(combo9) / 2)));
 }
 
+// The position calculators work one screen axis at a time: the character
+// (of `size` along it) centred between `low` and `high`, against `high`, or
+// moved from its position `at`; no choice leaves just the offset.
+double CharacterModel::PlaceOnAxis(int32_t low, int32_t high, double size, double at) const {
+  const double off = Val(text2);
+  switch (combo5) {
+    case 0: return low + double(int64_t(high) - low) / 2 - size / 2 + off;
+    case 1: return high - size + off;
+    case 2: return at + off;
+    default: return off;
+  }
+}
+
 void CharacterModel::CalcX() {
   const auto& t = s_.gEventTrailer;
-  const double off = Val(text2), w = Val(combo8);
-  double v = off;
-  switch (combo5) {
-    case 0: v = t.left + double(int64_t(t.right) - t.left) / 2 - w / 2 + off; break;
-    case 1: v = t.right - w + off; break;
-    case 2: v = Val(text1[0]) + off; break;
-    default: break;
-  }
-  SetText1(0, Num(v));
+  SetText1(0, Num(PlaceOnAxis(t.left, t.right, Val(combo8), Val(text1[0]))));
 }
 
 void CharacterModel::CalcY() {
   const auto& t = s_.gEventTrailer;
-  const double off = Val(text2), h = Val(combo9);
-  double v = off;
-  switch (combo5) {
-    case 0: v = t.top + double(int64_t(t.bottom) - t.top) / 2 - h / 2 + off; break;
-    case 1: v = t.bottom - h + off; break;
-    case 2: v = Val(text1[1]) + off; break;
-    default: break;
-  }
-  SetText1(1, Num(v));
+  SetText1(1, Num(PlaceOnAxis(t.top, t.bottom, Val(combo9), Val(text1[1]))));
 }
 
 void CharacterModel::SquareSize(int option) {

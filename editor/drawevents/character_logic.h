@@ -142,6 +142,7 @@ class CharacterModel {
   CharMemRecord& work() { return work_; }
 
  private:
+  double PlaceOnAxis(int32_t low, int32_t high, double size, double at) const;
   int32_t AnimBlockWord(int32_t eventId, int word) const;
   bool IsAnimEvent(int32_t id) const;
   EditorState& s_;

@@ -311,6 +311,35 @@ TEST_F(CharacterTest, AnimationPickerAndReferenceFrame) {
   EXPECT_EQ(b.Get(CR::AnimEvent), 8);
 }
 
+// Both calculators place the character the same way on their own axis: the
+// screen is 0,0-640,480, the character 32 x 20, the offset 3, the position 50,70.
+TEST_F(CharacterTest, PositionCalculatorsPlaceOnTheirOwnAxis) {
+  const struct {
+    int option;
+    const char* x;
+    const char* y;
+  } cases[] = {
+      {0, "307", "233"},  // centred
+      {1, "611", "463"},  // against the right and bottom edges
+      {2, "53", "73"},    // moved from the position
+      {-1, "3", "3"},     // no choice: the offset alone
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    auto m = Open();
+    m.SetSize(false, "32");
+    m.SetSize(true, "20");
+    m.text2 = "3";
+    m.combo5 = c.option;
+    m.SetText1(0, "50");
+    m.SetText1(1, "70");
+    m.CalcX();
+    m.CalcY();
+    EXPECT_EQ(m.text1[0], c.x);
+    EXPECT_EQ(m.text1[1], c.y);
+  }
+}
+
 TEST_F(CharacterTest, CalculatorsAndMouseRules) {
   auto m = Open();
   m.SetSize(false, "33");
