@@ -48,9 +48,9 @@ TEST(LibraryLoad, EveryFunctionBindsByNameAndWorks) {
   ASSERT_EQ(save(0, 10100, "640", 3, "scene.scn"), 1);
   ASSERT_EQ(save(1, 600, ".\\a.evd", 7, "scene.scn"), 1);
   EXPECT_EQ(getNum("scene.scn"), 1);
-  uint8_t record[136] = {};
+  uint8_t record[formats::StageInfo::kSize] = {};
   EXPECT_EQ(get(1, record, "scene.scn"), 1);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(record + 8)), ".\\a.evd");
+  EXPECT_EQ(formats::StageInfo::Load(record).Text(), ".\\a.evd");
 
   velktest::WriteFile(dir / "a.evt", std::string("A\0\0B", 4));
   EXPECT_EQ(conv("a.evt", "a.evd"), 1);

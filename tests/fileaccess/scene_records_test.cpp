@@ -89,10 +89,10 @@ TEST(SceneRecords, GetStageInfoKeepsTheLastCompleteRecord) {
     int32_t expectCode;  // 0 = buffer unchanged
   };
   for (const Case& c : {Case{5, 102}, Case{2, 102}, Case{0, 100}, Case{1, 101}, Case{-1, 0}}) {
-    uint8_t record[136];
+    uint8_t record[formats::StageInfo::kSize];
     std::memset(record, 0, sizeof record);
     EXPECT_EQ(velkGetStageInfo(c.index, record, path.c_str()), 1) << c.index;
-    EXPECT_EQ(formats::LoadI32(record + 4), c.expectCode) << c.index;
+    EXPECT_EQ(formats::StageInfo::Load(record).code, c.expectCode) << c.index;
   }
 
   // No record at all: buffer unchanged, still 1. Missing file: 0.
