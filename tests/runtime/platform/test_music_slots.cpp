@@ -1,8 +1,11 @@
 #include "runtime/platform/music_slots.h"
 
 #include "host/window/window.h"
+#include "runtime/core/runtime_globals.h"
+#include "runtime/core/scene_tables.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/window_proc.h"
+#include "runtime/platform/input.h"
 
 #include "tests/runtime/platform/test_sound_fixture.h"
 
@@ -92,6 +95,33 @@ TEST_F(SoundMusicSlots, LoopingRewindsAtTheEndAndOnceStops) {
   // A play command that still runs starts the stopped one again.
   kaSound::PlayMusicSlot(once);
   EXPECT_TRUE(MusicSlotInfo(once).playing);
+}
+
+TEST_F(SoundMusicSlots, ActivationChangesPauseAndResumeTheSceneMusicOnce) {
+  Song();
+  const int32_t s = kaSound::OpenMusicSlot("song.wav");
+  kaSound::PlayMusicSlotLoop(s);
+  AudioEntry music;
+  music.type = 1;
+  music.slot = int16_t(s);
+  AudioTable = {music};
+  SceneLoading = 1;  // the window comes up while the scene loads
+  kaSystem::OnActivate(1);
+  SceneLoading = 0;
+  kaSystem::OnActivate(0);
+  EXPECT_TRUE(MusicSlotInfo(s).paused);
+  EXPECT_EQ(WindowActive, 0);
+  kaSystem::OnActivate(0);  // no change: stays paused
+  EXPECT_TRUE(MusicSlotInfo(s).paused);
+  kaSystem::OnActivate(1);
+  EXPECT_FALSE(MusicSlotInfo(s).paused);
+  EXPECT_EQ(WindowActive, 1);
+  // While a scene loads the music is left alone.
+  SceneLoading = 1;
+  kaSystem::OnActivate(0);
+  EXPECT_FALSE(MusicSlotInfo(s).paused);
+  kaSystem::OnActivate(1);
+  AudioTable.clear();
 }
 
 TEST_F(SoundMusicSlots, PauseResumesWhereItWasAndPlayDoesNotResume) {
