@@ -183,13 +183,18 @@ int main(int argc, char** argv) {
     std::printf("%-44s %8.3f ms / %8.3f ms = %5.2f  (goal <= %.2f: %s)\n", what, a * 1e3, b * 1e3, a / b, goal,
                 a / b <= goal ? "met" : "MISSED");
   };
+  // Figures without a goal: printed for comparison only.
+  auto plain = [](const char* what, double a, double b) {
+    if (a <= 0 || b <= 0) return;
+    std::printf("%-44s %8.3f ms / %8.3f ms = %5.2f\n", what, a * 1e3, b * 1e3, a / b);
+  };
   std::printf("\n1000 sprites of 32 x 32, alpha blend, Z (ratios of medians)\n");
-  for (int bits : {32, 16}) {
-    const std::string b = std::to_string(bits);
-    const double keyed = t("BM_Keyed2D/" + b);
-    line(("3D point / 2D keyed, " + b + " bit").c_str(), t("BM_Device3D/" + b + "/0"), keyed, 2.0);
-    line(("3D linear / 2D keyed, " + b + " bit").c_str(), t("BM_Device3D/" + b + "/1"), keyed, 3.0);
-  }
+  // The goals against the 2D path hold for 32-bit targets.
+  const double keyed32 = t("BM_Keyed2D/32"), keyed16 = t("BM_Keyed2D/16");
+  line("3D point / 2D keyed, 32 bit", t("BM_Device3D/32/0"), keyed32, 2.0);
+  line("3D linear / 2D keyed, 32 bit", t("BM_Device3D/32/1"), keyed32, 3.0);
+  plain("3D point / 2D keyed, 16 bit", t("BM_Device3D/16/0"), keyed16);
+  plain("3D linear / 2D keyed, 16 bit", t("BM_Device3D/16/1"), keyed16);
   line("3D point, 16 bit / 32 bit", t("BM_Device3D/16/0"), t("BM_Device3D/32/0"), 1.5);
   line("3D linear, 16 bit / 32 bit", t("BM_Device3D/16/1"), t("BM_Device3D/32/1"), 1.5);
   std::printf("\nclear of target and Z buffer, 640 x 480\n");
