@@ -1754,17 +1754,25 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
     // (A small rectangle's rows were asked for before its set-up: SmallRect.)
     if (!SmallRect(j.x1 - j.x0, j.y1 - j.y0))
       for (int32_t y = j.y0; y < j.y0 + ahead; ++y) prefetchRow(y);
+    // What stays the same down the rows: whether a point row is read in
+    // place, and which span loop a row with (and without) depths takes.
+    const bool inPlace = kSrc == kSrcStaged && TexelsInPlace(j, *planAt, 0) != nullptr;
+    const bool lessEqual = j.zFunc == d3d::CMP_LESSEQUAL;
+    const bool wholeZ = n % 8 == 0 && xs + n <= zWidth, wholeNoZ = n % 8 == 0;
+    const int32_t zRows = j.zbuffer ? j.zbuffer->Height() : 0;
     for (int32_t y = j.y0; y < j.y1; ++y, V += j.plane.dvdy) {
       prefetchRow(y + ahead);
       uint8_t* row = j.target->Row(y);
-      float* zrow = j.zbuffer && y < j.zbuffer->Height() ? j.zbuffer->Row(y) : nullptr;
+      float* zrow = y < zRows ? j.zbuffer->Row(y) : nullptr;
       const uint8_t* trow = nullptr;
       const uint8_t* trow1 = nullptr;
       __m256i wy = _mm256_setzero_si256();
       if constexpr (kSrc == kSrcStaged) {
         const int32_t r = TexelOf(V, tex.Height());
-        sr.texels = TexelsInPlace(j, *planAt, r);
-        if (!sr.texels) sr.texels = cache.texels[cache.Get(j, c, wide, *planAt, n, r, -1)];
+        if (inPlace)
+          sr.texels = reinterpret_cast<const uint32_t*>(texBits + size_t(r) * texPitch) + planAt->ixMin;
+        else
+          sr.texels = cache.texels[cache.Get(j, c, wide, *planAt, n, r, -1)];
       } else if constexpr (kSrc == kSrcStagedLinear) {
         const int64_t fy = V - (int64_t(1) << 31);
         const int32_t iy = int32_t(fy >> 32);
@@ -1790,10 +1798,9 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
       } else {
         trow = texBits + size_t(TexelOf(V, tex.Height())) * texPitch;
       }
-      const bool whole = n % 8 == 0 && (!zrow || xs + n <= zWidth);
-      if (j.zFunc == d3d::CMP_LESSEQUAL && whole)
+      if (lessEqual && (zrow ? wholeZ : wholeNoZ))
         SpanAvx2<kBlend, kDst565, kSrc, true, true>(j, c, row, y, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy, sr);
-      else if (j.zFunc == d3d::CMP_LESSEQUAL)
+      else if (lessEqual)
         SpanAvx2<kBlend, kDst565, kSrc, true, false>(j, c, row, y, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy, sr);
       else
         SpanAvx2<kBlend, kDst565, kSrc, false, false>(j, c, row, y, zrow, xs, n, zWidth, trow, cols, tx0, buf, trow1, wy, sr);
@@ -2423,20 +2430,21 @@ bool D3DDevice::DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const u
   // A sprite's rows lie a pitch apart: each a trip to memory. Asked for now,
   // they arrive while the rest of the set-up runs.
   if (fastSpans && rectSpans && ax < bx && ay < by && SmallRect(bx - ax, by - ay)) {
+    // Each row's cache lines, first to last, stepping a pitch a row.
+    auto ask = [](const uint8_t* first, size_t bytes, size_t pitch, int32_t rows) {
+      const uintptr_t lead = uintptr_t(first) & 63u;
+      const size_t lines = (lead + bytes + 63) / 64;
+      const char* p = reinterpret_cast<const char*>(first - lead);
+      for (int32_t y = 0; y < rows; ++y, p += pitch)
+        for (size_t l = 0; l < lines; ++l) __builtin_prefetch(p + l * 64, 1);
+    };
     const size_t bpp = target_->BitCount() / 8;
-    const bool zOn = zbuffer_ && rs_[d3d::RS_ZENABLE] != d3d::ZB_FALSE;
-    const int32_t zx1 = zOn ? std::min(bx, zbuffer_->Width()) : 0;
-    for (int32_t y = ay; y < by; ++y) {
-      const char* t = reinterpret_cast<const char*>(target_->Row(y) + size_t(ax) * bpp);
-      const size_t bytes = size_t(bx - ax) * bpp;
-      for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(t + b, 1);
-      __builtin_prefetch(t + bytes - 1, 1);
-      if (zOn && ax < zx1 && y < zbuffer_->Height()) {
-        const char* z = reinterpret_cast<const char*>(zbuffer_->Row(y) + ax);
-        const size_t zbytes = size_t(zx1 - ax) * 4;
-        for (size_t b = 0; b < zbytes; b += 64) __builtin_prefetch(z + b, 1);
-        __builtin_prefetch(z + zbytes - 1, 1);
-      }
+    ask(target_->Row(ay) + size_t(ax) * bpp, size_t(bx - ax) * bpp, size_t(target_->Pitch()), by - ay);
+    if (zbuffer_ && rs_[d3d::RS_ZENABLE] != d3d::ZB_FALSE) {
+      const int32_t zx1 = std::min(bx, zbuffer_->Width()), zy1 = std::min(by, zbuffer_->Height());
+      if (ax < zx1 && ay < zy1)
+        ask(reinterpret_cast<const uint8_t*>(zbuffer_->Row(ay) + ax), size_t(zx1 - ax) * 4,
+            size_t(zbuffer_->Width()) * 4, zy1 - ay);
     }
   }
   QuadShare share;
