@@ -11,9 +11,11 @@ namespace host {
 
 namespace {
 
+// Lives to the process's end: devices held by globals are destroyed at exit,
+// after statics made later than they were.
 std::vector<InputDevice*>& LiveDevices() {
-  static std::vector<InputDevice*> devices;
-  return devices;
+  static auto* devices = new std::vector<InputDevice*>;
+  return *devices;
 }
 
 uint32_t gSequence = 0;

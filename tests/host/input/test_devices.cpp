@@ -341,3 +341,17 @@ TEST_F(InputDevicesTest, SystemJoystickEventsReachTheDevice) {
 }
 
 }  // namespace
+
+// A device held by a global outlives everything made after it: the runtime's
+// own device holders are such globals, and a process may end without
+// releasing them first.
+std::unique_ptr<host::InputDevice> gDeviceHeldToExit;
+
+TEST(DeviceLifetime, ADeviceHeldByAGlobalCanBeDestroyedAtExit) {
+  EXPECT_EXIT(
+      {
+        gDeviceHeldToExit = host::CreateKeyboard();
+        std::exit(gDeviceHeldToExit ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
