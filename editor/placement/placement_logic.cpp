@@ -364,6 +364,20 @@ std::string DeleteQuestion(const EditorState& s, int32_t id) {
   return host::Utf8ToSjis("イベント：「") + line + host::Utf8ToSjis("」はソースイベントです。\r削除しますか？");
 }
 
+PathOrigin PathOriginOf(const EditorState& s, const formats::EventDataBlock& path, int32_t baseEvt,
+                        int32_t editEvt, PathOriginUse use) {
+  namespace PDB = formats::PathDataBlock;
+  PathOrigin o{{path.Get(PDB::BaseX), path.Get(PDB::BaseY)}};
+  const CharMemRecord* r = baseEvt > 0 ? CharOf(s, baseEvt) : nullptr;
+  if (!r) return o;
+  o.copyBase = r->Field(CR::CopyLink) > 0;
+  if (use == PathOriginUse::Editing && (o.copyBase || r->Field(CR::cPthEvt) != editEvt)) return o;
+  // A damaged record may hold any values: the sum stops at the int32 ends.
+  o.at = {Clamp32(int64_t(r->Field(CR::cInitX)) + r->Field(CR::cCentX)),
+          Clamp32(int64_t(r->Field(CR::cInitY)) + r->Field(CR::cCentY))};
+  return o;
+}
+
 int32_t HitPathPoint(const formats::EventDataBlock& path, int32_t bx, int32_t by, double zoom,
                      int32_t selected, int32_t cx, int32_t cy) {
   namespace PDB = formats::PathDataBlock;

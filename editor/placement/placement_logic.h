@@ -156,6 +156,24 @@ bool DeleteNeedsQuestion(const EditorState& s, int32_t id);
 // The question's text (Shift-JIS).
 std::string DeleteQuestion(const EditorState& s, int32_t id);
 
+// ---- path origin
+
+// Drawing takes any character named as the path's base for its origin;
+// entering and hitting points take it only when it is an own character (not
+// a copy of a source) whose path field is the edited path event, so points
+// are never measured from a character that does not follow them.
+enum class PathOriginUse { Drawing, Editing };
+
+struct PathOrigin {
+  Point at;               // where point 0 of the path lies on the map
+  bool copyBase = false;  // the base is a copy: its points carry no marks and cannot be hit
+};
+// The origin of `path` for `baseEvt` (gPathDrawBaseEvt, 0 none) while the
+// path editor edits `editEvt`: the block's base point, or the character's
+// own X, Y plus its centre (not the position through its parents).
+PathOrigin PathOriginOf(const EditorState& s, const formats::EventDataBlock& path, int32_t baseEvt,
+                        int32_t editEvt, PathOriginUse use);
+
 // Path point hit test around (baseX, baseY) at the zoom factor, starting
 // below `selected` and wrapping once from point 119; -1 none.
 int32_t HitPathPoint(const formats::EventDataBlock& path, int32_t baseX, int32_t baseY, double zoom,

@@ -356,15 +356,6 @@ PixelImage MakeZoomSheet(const PixelImage& sheet, int32_t zoomChip, int32_t chip
   return box;
 }
 
-Point PathBase(const EditorState& s, const formats::EventDataBlock& path, int32_t baseEvt) {
-  Point p{path.Get(formats::PathDataBlock::BaseX), path.Get(formats::PathDataBlock::BaseY)};
-  if (baseEvt > 0)
-    if (const CharMemRecord* r = CharOf(s, baseEvt))
-      p = {Sat(int64_t(r->Field(CR::cInitX)) + r->Field(CR::cCentX)),
-           Sat(int64_t(r->Field(CR::cInitY)) + r->Field(CR::cCentY))};
-  return p;
-}
-
 void RenderPlacementView(PixelImage& buf, EditorState& s, const formats::EventDataBlock& path,
                          const RenderView& v, const RenderSheets& sh) {
   const int32_t chip = s.gPutMapHeader.chipSize;
@@ -397,12 +388,13 @@ void RenderPlacementView(PixelImage& buf, EditorState& s, const formats::EventDa
   const double hs = double(v.scrollH) * v.zoomChipSize, vs = double(v.scrollV) * v.zoomChipSize;
   // The edited path.
   if (v.pathEditorLoaded) {
-    const Point base = PathBase(s, path, v.pathDrawBaseEvt);
+    const PathOrigin origin = PathOriginOf(s, path, v.pathDrawBaseEvt, 0, PathOriginUse::Drawing);
+    // Kept to half the int32 range so the pixel arithmetic below stays in range.
+    const Point base{Sat(origin.at.x), Sat(origin.at.y)};
     PathPass pp{buf, path, v, zs, hs, vs};
     pp.Lines(base.x, base.y);
     pp.Splines(base.x, base.y);
-    const CharMemRecord* baseChar = v.pathDrawBaseEvt > 0 ? CharOf(s, v.pathDrawBaseEvt) : nullptr;
-    if (!(baseChar && baseChar->Field(CR::CopyLink) > 0)) {
+    if (!origin.copyBase) {
       namespace PDB = formats::PathDataBlock;
       for (int i = 0; i < PDB::kPoints; ++i) {
         const auto p = PDB::GetPoint(path, i);

@@ -63,8 +63,4 @@ PixelImage MakeZoomSheet(const PixelImage& sheet, int32_t zoomChip, int32_t chip
 void RenderPlacementView(PixelImage& buffer, EditorState& s, const formats::EventDataBlock& path,
                          const RenderView& v, const RenderSheets& sheets);
 
-// The path base point (the character's own position plus its centre when
-// the path is drawn from a character).
-Point PathBase(const EditorState& s, const formats::EventDataBlock& path, int32_t pathDrawBaseEvt);
-
 }  // namespace editor::placement

@@ -11,7 +11,9 @@
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
 #include "editor/shell/editor_ui.h"
+#include "editor/placement/placement_logic.h"
 #include "formats/char_record.h"
+#include "formats/event_record.h"
 #include "host/core/msgbox.h"
 
 namespace editor::pathanimforms {
@@ -19,12 +21,11 @@ namespace {
 
 using app::FromSjis;
 using app::ToSjis;
+using formats::IsCharKind;
 namespace CR = formats::CharRecord;
 namespace PDB = formats::PathDataBlock;
 
 QPointer<EventPathData> gWindow;
-
-bool IsCharKind(int32_t kind) { return kind == 1 || (kind >= 11 && kind <= 14); }
 
 QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int w = 60) {
   auto* l = new QLabel(text, parent);
@@ -36,14 +37,6 @@ template <class T>
 T* Named(T* w, const char* name) {
   w->setObjectName(QString::fromLatin1(name));
   return w;
-}
-
-// The character record of an event, when it has one.
-CharMemRecord* CharOf(EditorState& s, int32_t id) {
-  if (id < 0 || id >= s.EventCount() || !IsCharKind(s.gEventKind[size_t(id)])) return nullptr;
-  const int32_t index = s.gEventIndex[size_t(id)];
-  if (index < 0 || size_t(index) >= s.gCharRecords.size()) return nullptr;
-  return &s.gCharRecords[size_t(index)];
 }
 
 void SetBaseEvent(int32_t id) {
@@ -316,7 +309,7 @@ void EventPathData::EventPutCenter() {
 
 void EventPathData::onAssign() {
   const int32_t id = s_.gNowEventID;
-  CharMemRecord* r = CharOf(s_, id);
+  CharMemRecord* r = placement::CharOf(s_, id, true);
   if (!r || s_.gEventInclude[size_t(id)] != -1) return;
   r->SetField(CR::cPthEvt, ed_.sEditEvtID);
   SetBaseEvent(id);
@@ -328,7 +321,7 @@ void EventPathData::onAssign() {
 
 void EventPathData::onRelease() {
   const int32_t id = s_.gNowEventID;
-  CharMemRecord* r = CharOf(s_, id);
+  CharMemRecord* r = placement::CharOf(s_, id, true);
   if (!r || s_.gEventInclude[size_t(id)] != -1) return;
   r->SetField(CR::cPthEvt, 0);
   SetBaseEvent(0);
@@ -418,12 +411,12 @@ void PathSelectionProtocol(int32_t id, bool fromList) {
     SetBaseEvent(0);
   }
   if (IsCharKind(kind)) {
-    const CharMemRecord* r = CharOf(s, id);
+    const CharMemRecord* r = placement::CharOf(s, id, true);
     if (!r) return;
     const int32_t link = r->Field(CR::CopyLink);
     const int32_t path = r->Field(CR::cPthEvt);
     if (link >= 1) {
-      const CharMemRecord* src = CharOf(s, link);
+      const CharMemRecord* src = placement::CharOf(s, link, true);
       if (src && src->Field(CR::cPthEvt) > 0) {
         w->setEditEventID(src->Field(CR::cPthEvt));
         SetBaseEvent(id);

@@ -88,14 +88,6 @@ std::string ScenePicturePath(const EditorState& s, int32_t scene, int32_t listIn
   return {};
 }
 
-Qt::KeyboardModifiers Mods(int shift) {
-  Qt::KeyboardModifiers m;
-  if (shift & app::kShiftMask) m |= Qt::ShiftModifier;
-  if (shift & app::kCtrlMask) m |= Qt::ControlModifier;
-  if (shift & app::kAltMask) m |= Qt::AltModifier;
-  return m;
-}
-
 int StepOf(int shift) {
   return SnapStep(shift & app::kShiftMask, shift & app::kCtrlMask, shift & app::kAltMask);
 }
@@ -643,13 +635,11 @@ bool EventPut::pathMode() const {
   return k == 0 || k == 3;
 }
 
-Point EventPut::pathOrigin() const {
-  Point o{PathWorkRecord().Get(PDB::BaseX), PathWorkRecord().Get(PDB::BaseY)};
+PathOrigin EventPut::pathOrigin() const {
   PathEditor* pe = PathLogic();
-  if (gPathDrawBaseEvt > 0 && pe)
-    if (const CharMemRecord* r = CharOf(s_, gPathDrawBaseEvt); r && r->Field(CR::cPthEvt) == pe->sEditEvtID)
-      o = {r->Field(CR::cInitX) + r->Field(CR::cCentX), r->Field(CR::cInitY) + r->Field(CR::cCentY)};
-  return o;
+  // Without the path editor no event is edited: no character can be the origin.
+  return PathOriginOf(s_, PathWorkRecord(), pe ? gPathDrawBaseEvt : 0, pe ? pe->sEditEvtID : 0,
+                      PathOriginUse::Editing);
 }
 
 void EventPut::setCursor(double x, double y, int shift, bool snapped) {
@@ -708,7 +698,7 @@ void EventPut::canvasMouseMove(int buttons, int shift, double x, double y) {
     setCursor(x, y, shift, true);
     bShowDropPreview = true;
     if (pathMode()) {
-      const Point o = pathOrigin();
+      const Point o = pathOrigin().at;
       const int32_t dx = int32_t(int64_t(nCursorX) - o.x), dy = int32_t(int64_t(nCursorY) - o.y);
       EventPathData* w = PathEditorWindow();
       if (buttons == 1) w->ShowPendingPoint(dx, dy);
@@ -725,7 +715,7 @@ void EventPut::canvasMouseMove(int buttons, int shift, double x, double y) {
 void EventPut::canvasMouseUp(int button, int, double, double) {
   if (button == 4) return;
   if (pathMode()) {
-    const Point o = pathOrigin();
+    const Point o = pathOrigin().at;
     if (button == 1) {
       PathEditorWindow()->AddPointFromView(nCursorX, nCursorY, o.x, o.y);
     } else if (button == 2 && nRightDragCount > 8) {
@@ -806,14 +796,9 @@ bool EventPut::checkPath() {
   EventPathData* w = PathEditorWindow();
   if (!w) return false;
   PathEditor* pe = &w->logic();
-  Point base{PathWorkRecord().Get(PDB::BaseX), PathWorkRecord().Get(PDB::BaseY)};
-  if (gPathDrawBaseEvt > 0)
-    if (const CharMemRecord* r = CharOf(s_, gPathDrawBaseEvt)) {
-      if (r->Field(CR::CopyLink) > 0) return false;
-      if (pe->sEditEvtID == r->Field(CR::cPthEvt))
-        base = {r->Field(CR::cInitX) + r->Field(CR::cCentX), r->Field(CR::cInitY) + r->Field(CR::cCentY)};
-    }
-  const int32_t i = HitPathPoint(PathWorkRecord(), base.x, base.y, zoom(), pe->sNowPathId, nCursorX, nCursorY);
+  const PathOrigin o = pathOrigin();
+  if (o.copyBase) return false;  // a copy's points are not marked
+  const int32_t i = HitPathPoint(PathWorkRecord(), o.at.x, o.at.y, zoom(), pe->sNowPathId, nCursorX, nCursorY);
   if (i < 0) return false;
   gNowDrawEvent = -1;
   w->EditUnLock();

@@ -126,7 +126,7 @@ class EventPut : public app::PlacementViewForm {
   double zoom() const;
   int32_t layer() const;
   bool pathMode() const;
-  Point pathOrigin() const;
+  PathOrigin pathOrigin() const;  // for entering and hitting points
   void setCursor(double x, double y, int shift, bool snapped);
   bool select(bool mouseClick, bool activeLink);
   bool checkPath();

@@ -450,6 +450,48 @@ TEST_F(EventPutTest, PickingACharacterSwitchesThePathEditor) {
   QApplication::processEvents();
 }
 
+// A click in path mode adds a point measured from the path's origin: the
+// character the path is drawn from when it is an own character following the
+// edited path, else the path's base point (a copy follows its source's path
+// from wherever the source starts, not from the copy).
+TEST_F(EventPutTest, PointEntryMeasuresFromAnOwnCharacterButNotFromACopy) {
+  EditorState& s = State();
+  namespace PDB = formats::PathDataBlock;
+  s.gEventKind[5] = 3;
+  s.gEventStatus[5] = 200;
+  s.gEventIndex[5] = s.AppendBlock(3);
+  auto& block = s.gPathBlocks[size_t(s.gEventIndex[5])];
+  block.Set(PDB::BaseX, 600);
+  block.Set(PDB::BaseY, 40);
+  PDB::SetPoint(block, 0, formats::PathPoint{1, 0, 0, 0});
+  CharMemRecord& own = Char(25, 100, 100, "■25)own path");
+  own.SetField(CR::cPthEvt, 5);
+  own.SetField(CR::cCentX, 16);
+  own.SetField(CR::cCentY, 8);
+  CharMemRecord& copy = Char(27, 400, 300, "■27)copy");
+  copy.SetField(CR::cPthEvt, 5);
+  copy.SetField(CR::CopyLink, 25);
+  s.gNowEventID = 5;
+  EventPut& v = Open();
+  v.show();
+  auto* path = pathanimforms::OpenPathEditor(5);
+  ASSERT_NE(path, nullptr);
+
+  struct Case { int32_t base; int32_t ox, oy; };
+  for (const Case& c : {Case{0, 600, 40}, Case{25, 116, 108}, Case{27, 600, 40}}) {
+    SCOPED_TRACE(c.base);
+    v.gPathDrawBaseEvt = c.base;
+    path->SelectPointFromView(0);
+    v.canvasMouseDown(1, 0, 300, 200);
+    v.canvasMouseUp(1, 0, 300, 200);
+    const auto p = PDB::GetPoint(PathWorkRecord(), 1);
+    EXPECT_EQ(p.dx, v.cursorX() - c.ox);
+    EXPECT_EQ(p.dy, v.cursorY() - c.oy);
+  }
+  path->closeByCode();
+  QApplication::processEvents();
+}
+
 // The map editor's save makes the open view read its map again, found by the
 // scene's stored ".\" path.
 TEST_F(EventPutTest, MapEditorSaveReloadsTheViewsMap) {

@@ -222,7 +222,9 @@ TEST(Placing, RefusalsLeaveTablesUnchanged) {
     EXPECT_FALSE(PlaceMessage(o, c.end).empty());
   }
   EXPECT_EQ(f.s.gEventKind, before);
-  EXPECT_EQ(PlaceMessage({PlaceResult::PastRange}, 1210),
+  PlaceOutcome pastRange;
+  pastRange.result = PlaceResult::PastRange;
+  EXPECT_EQ(PlaceMessage(pastRange, 1210),
             host::Utf8ToSjis("指定された範囲(1210)を超えるため、これ以上配置できません。"));
 }
 
@@ -338,6 +340,65 @@ TEST(HitTest, PathPointsInTurnFromBelowTheSelection) {
   EXPECT_EQ(HitPathPoint(path, 100, 100, 1.0, 1, 150, 100), 2);
   EXPECT_EQ(HitPathPoint(path, 100, 100, 1.0, 1, 150, 104), -1);  // outside the 8-pixel box
   EXPECT_EQ(HitPathPoint(path, 100, 100, 0.5, 1, 150, 104), 2);   // the box is 16 map pixels at 50 %
+}
+
+// ---- path origin
+
+// The path is drawn from any character named as its base; points are entered
+// and hit from it only when it is an own character following the edited path.
+TEST(PathOrigin, DrawingAndEditingTakeTheCharacterUnderTheirOwnConditions) {
+  namespace PDB = formats::PathDataBlock;
+  Scene f;
+  formats::EventDataBlock path{};
+  path.Set(PDB::BaseX, 600);
+  path.Set(PDB::BaseY, 40);
+  const Point block{600, 40};
+  const int32_t edited = 5;
+  auto placed = [&](int32_t id, int32_t pathEvt) -> CharMemRecord& {
+    CharMemRecord& r = f.Char(id, 100, 200);
+    r.SetField(CR::cCentX, 16);
+    r.SetField(CR::cCentY, 8);
+    r.SetField(CR::cPthEvt, pathEvt);
+    return r;
+  };
+  placed(25, edited);
+  placed(26, 7);                                // follows another path
+  placed(27, edited).SetField(CR::CopyLink, 25);  // a copy carries its source's path
+  placed(28, edited);
+  f.s.gEventKind[28] = 11;                      // a drawing event, not a character
+  placed(29, edited);
+  f.s.gEventIndex[29] = 99;                     // block index past the records
+  placed(30, edited).SetField(CR::cInitX, INT32_MAX);
+  const Point own{116, 208};
+
+  struct Case {
+    const char* what;
+    int32_t base;
+    Point drawn;
+    Point edited;
+    bool copy;
+  };
+  const Case cases[] = {
+      {"no base", 0, block, block, false},
+      {"own path", 25, own, own, false},
+      {"other path", 26, own, block, false},
+      {"copy", 27, own, block, true},
+      {"drawing event", 28, block, block, false},
+      {"bad block index", 29, block, block, false},
+      {"base past the events", 300, block, block, false},
+      {"base far past the events", INT32_MAX, block, block, false},
+      {"negative base", -3, block, block, false},
+      {"sum past int32", 30, Point{INT32_MAX, 208}, Point{INT32_MAX, 208}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PathOrigin d = PathOriginOf(f.s, path, c.base, edited, PathOriginUse::Drawing);
+    const PathOrigin e = PathOriginOf(f.s, path, c.base, edited, PathOriginUse::Editing);
+    EXPECT_EQ(d.at, c.drawn);
+    EXPECT_EQ(e.at, c.edited);
+    EXPECT_EQ(d.copyBase, c.copy);
+    EXPECT_EQ(e.copyBase, c.copy);
+  }
 }
 
 // ---- zoom and the A key
