@@ -1650,20 +1650,30 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int
     if (kBlend != kOpaque && _mm256_testz_si256(_mm256_and_si256(s, m), c.alphaBits)) continue;
     if constexpr (!kDst565) {
       int* at = reinterpret_cast<int*>(row + size_t(xs + i) * 4);
-      // Alpha blending of opaque texels under an opaque colour is the
-      // (modulated) texel itself: no need to read the target.
-      if (kBlend == kAlphaBlend && c.opaqueDiffuse && k == 8 &&
-          _mm256_testc_si256(_mm256_or_si256(s, _mm256_andnot_si256(m, c.alphaBits)), c.alphaBits)) {
-        __m256i out = s;
-        if (c.modulate) {
-          const __m256i zero = _mm256_setzero_si256();
-          out = _mm256_packus_epi16(Div255x8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), c.diffuse)),
-                                    Div255x8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), c.diffuse)));
+      // Alpha blending under an opaque colour: an opaque texel gives the
+      // (modulated) texel itself and a clear one the target as it was, so
+      // texels of hard-edged sprites need no arithmetic blend.
+      if (kBlend == kAlphaBlend && c.opaqueDiffuse && k == 8) {
+        const __m256i alpha = _mm256_and_si256(s, c.alphaBits), idle = _mm256_andnot_si256(m, all);
+        const __m256i solid = _mm256_cmpeq_epi32(alpha, c.alphaBits);
+        const bool allSolid = _mm256_testc_si256(_mm256_or_si256(solid, idle), all);
+        if (allSolid || _mm256_testc_si256(
+                            _mm256_or_si256(_mm256_or_si256(solid, idle),
+                                            _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256())),
+                            all)) {
+          __m256i out = s;
+          if (c.modulate) {
+            const __m256i zero = _mm256_setzero_si256();
+            out = _mm256_packus_epi16(Div255x8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), c.diffuse)),
+                                      Div255x8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), c.diffuse)));
+          }
+          // Clear texels: the blend gives the target back, its unused bits dropped as any blend does.
+          if (!allSolid) out = _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), out, solid);
+          out = _mm256_and_si256(out, c.keep);
+          if (_mm256_testz_si256(idle, idle)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
+          else _mm256_maskstore_epi32(at, m, out);
+          continue;
         }
-        out = _mm256_and_si256(out, c.keep);
-        if (_mm256_testc_si256(m, _mm256_set1_epi32(-1))) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
-        else _mm256_maskstore_epi32(at, m, out);
-        continue;
       }
       const __m256i d = k == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, lanes);
       const __m256i out = BlendEight<kBlend>(s, d, m, c.diffuse, c.modulate, c.keep);

@@ -37,6 +37,7 @@ struct Settings {
   uint32_t zFunc;
   bool zWrite;
   bool dither = false;  // ordered dithering (16-bit targets)
+  bool hardEdges = false;  // texels clear or opaque only, colours opaque: sprites cut from a keyed picture
 };
 
 // One random scene: quads of every size and turn, partly off the target,
@@ -59,6 +60,7 @@ Scene MakeScene(uint32_t seed, const Settings& s) {
     uint32_t t = rng();
     if (pick(4) == 0) t &= 0x00FFFFFFu;  // fully transparent texels
     if (pick(4) == 0) t |= 0xFF000000u;  // opaque ones
+    if (s.hardEdges) t = pick(3) == 0 ? t & 0x00FFFFFFu : t | 0xFF000000u;
     sc.texels.push_back(t);
   }
   for (int i = 0; i < kW * kH; ++i) sc.background.push_back(rng());
@@ -85,6 +87,8 @@ Scene MakeScene(uint32_t seed, const Settings& s) {
     uint32_t diffuse[4];
     diffuse[0] = pick(4) == 0 ? 0xFFFFFFFFu : rng();
     for (int k = 1; k < 4; ++k) diffuse[k] = pick(5) == 0 ? rng() : diffuse[0];
+    if (s.hardEdges)
+      for (uint32_t& d : diffuse) d |= 0xFF000000u;
     const float c = std::cos(angle), sn = std::sin(angle);
     const float corner[4][2] = {{-hw, hh}, {-hw, -hh}, {hw, hh}, {hw, -hh}};
     const float uv[4][2] = {{u0, v1}, {u0, v0}, {u1, v1}, {u1, v0}};
@@ -294,6 +298,38 @@ TEST(D3dFastSpans, LeanerLoopGivesTheGeneralLoopsPixels) {
   EXPECT_GT(fastSeen, 1000u);
   EXPECT_GT(rectSeen, 300u);
   std::printf("integer spans drew %u triangles; largest channel difference %d\n", rectSeen, worst);
+}
+
+// Sprites whose texels are either clear or opaque under an opaque colour, as
+// a keyed picture turned texture gives: groups of pixels mixing both take a
+// blend without arithmetic, which must match the general loop's.
+TEST(D3dFastSpans, HardEdgedSpritesBlendAsTheGeneralLoop) {
+  uint32_t seed = 9001;
+  int rects = 0;
+  for (PixelFormat target : {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5})
+    for (PixelFormat texture : {PixelFormat::A8R8G8B8, PixelFormat::A1R5G5B5})
+      for (uint32_t filter : {d3d::TFN_POINT, d3d::TFN_LINEAR}) {
+        Settings s{target, texture, 16, 16, filter, filter == d3d::TFN_POINT ? d3d::TFG_POINT : d3d::TFG_LINEAR,
+                   true, d3d::BLEND_SRCALPHA, d3d::BLEND_INVSRCALPHA, false, true, d3d::CMP_LESSEQUAL, true};
+        s.hardEdges = true;
+        const Scene sc = MakeScene(seed++, s);
+        const Drawn general = Render(sc, s, Loop::kGeneral, false);
+        const Drawn spans = Render(sc, s, Loop::kSpans, false);
+        host::test::SetD3DStagedRows(false);
+        const Drawn gathered = Render(sc, s, Loop::kSpans, false);
+        host::test::SetD3DStagedRows(true);
+        rects += int(spans.rectTriangles);
+        EXPECT_EQ(gathered.pixels, spans.pixels) << "seed " << seed - 1;
+        EXPECT_EQ(general.depths, spans.depths) << "seed " << seed - 1;
+        const int bound = filter == d3d::TFN_POINT ? 1 : 2;
+        for (size_t i = 0; i < general.pixels.size(); ++i)
+          if (ChannelDistance(general.pixels[i], spans.pixels[i], target) > bound) {
+            ADD_FAILURE() << "off at (" << i % kW << ", " << i / kW << "): general " << std::hex
+                          << general.pixels[i] << " spans " << spans.pixels[i] << std::dec << "; seed " << seed - 1;
+            break;
+          }
+      }
+  EXPECT_GT(rects, 40);
 }
 
 }  // namespace
