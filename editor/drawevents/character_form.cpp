@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "editor/kit/form_helpers.h"
+#include "editor/kit/number_drag.h"
 #include "editor/kit/form_layout.h"
 #include "editor/kit/services.h"
 #include "editor/drawevents/box_rules.h"
@@ -49,27 +50,6 @@ app::VbTextBox* Box(QWidget* parent, const QString& name, int limit) {
 }
 
 QColor Rgb(uint32_t rgb) { return QColor(int(rgb >> 16) & 255, int(rgb >> 8) & 255, int(rgb) & 255); }
-
-// Dragging sideways over a number box with the left button changes its value.
-// The forms see every event of the program: only `form`'s own boxes count,
-// and a read-only box keeps its value. Gives the box a left press landed on.
-QLineEdit* DragNumberInBox(QWidget* form, QObject* watched, QEvent* e, DragAdjust& drag) {
-  if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseMove) return nullptr;
-  auto* box = qobject_cast<QLineEdit*>(watched);
-  if (!box || box->window() != form) return nullptr;
-  auto* me = static_cast<QMouseEvent*>(e);
-  const double twips = std::floor(me->position().x() * kTwipsPerPixel);
-  if (e->type() == QEvent::MouseButtonPress) {
-    if (me->button() != Qt::LeftButton) return nullptr;
-    drag.Press(twips, Plain(box->text()));
-    return box;
-  }
-  if (me->buttons() == Qt::LeftButton && !box->isReadOnly()) {
-    const std::string t = drag.Move(twips, false);
-    if (!t.empty() && Q(t) != box->text()) box->setText(Q(t));
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -867,7 +847,7 @@ void Character::mouseMoveEvent(QMouseEvent* e) {
 
 bool Character::eventFilter(QObject* watched, QEvent* e) {
   // The locked parent and active-link boxes open their lists.
-  if (QLineEdit* box = DragNumberInBox(this, watched, e, drag_)) {
+  if (QLineEdit* box = app::DragNumberInBox(app::OwnLineEdit(this, watched), e, drag_)) {
     if (box == Text1[19]) {
       run([&] { m_->ChooseParent(0); });
       CommandUp->hide();
@@ -975,7 +955,7 @@ void CharValInit::Command3_Click() {
 }
 
 bool CharValInit::eventFilter(QObject* watched, QEvent* e) {
-  DragNumberInBox(this, watched, e, drag_);
+  app::DragNumberInBox(app::OwnLineEdit(this, watched), e, drag_);
   return VbForm::eventFilter(watched, e);
 }
 

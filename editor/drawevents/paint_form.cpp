@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "editor/kit/form_helpers.h"
+#include "editor/kit/number_drag.h"
 #include "editor/kit/form_layout.h"
 #include "editor/kit/services.h"
 #include "editor/drawevents/char_codes.h"
@@ -320,19 +321,7 @@ void PaintForm::boxLostFocus(QLineEdit* box) {
 }
 
 bool PaintForm::eventFilter(QObject* watched, QEvent* e) {
-  // The forms see every event of the program: only this window's boxes count.
-  auto* box = qobject_cast<QLineEdit*>(watched);
-  if (box && box->window() != this) box = nullptr;
-  if (box && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove)) {
-    auto* me = static_cast<QMouseEvent*>(e);
-    const double twips = me->position().x() * kTwipsPerPixel;
-    if (e->type() == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
-      drag_.Press(std::floor(twips), Plain(box->text()));
-    } else if (e->type() == QEvent::MouseMove && me->buttons() == Qt::LeftButton) {
-      const std::string t = drag_.Move(std::floor(twips), false);
-      if (!t.empty()) box->setText(QString::fromStdString(t));
-    }
-  }
+  app::DragNumberInBox(app::OwnLineEdit(this, watched), e, drag_);
   return VbForm::eventFilter(watched, e);
 }
 

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 
 #include "editor/kit/form_helpers.h"
+#include "editor/kit/number_drag.h"
 #include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
 #include "formats/event_record.h"
@@ -127,23 +128,9 @@ void EventArrayData::Command3_Click() {
   closeByCode();
 }
 
-void EventArrayData::textMouseDown(int row, double x) { drag_.Press(x, Text1[size_t(row)]->text().toStdString()); }
-
-void EventArrayData::textMouseMove(int row, double x) {
-  const std::string t = drag_.Move(x, false);
-  if (!t.empty()) Text1[size_t(row)]->setText(QString::fromStdString(t));
-}
-
 bool EventArrayData::eventFilter(QObject* watched, QEvent* e) {
-  for (int i = 0; i < 10; ++i) {
-    if (watched != Text1[size_t(i)]) continue;
-    if (e->type() == QEvent::MouseButtonPress) {
-      auto* m = static_cast<QMouseEvent*>(e);
-      if (m->button() == Qt::LeftButton) textMouseDown(i, m->position().x() * 15);
-    } else if (e->type() == QEvent::MouseMove) {
-      auto* m = static_cast<QMouseEvent*>(e);
-      if (m->buttons() == Qt::LeftButton) textMouseMove(i, m->position().x() * 15);
-    }
+  for (app::VbTextBox* box : Text1) {
+    if (watched == box) app::DragNumberInBox(box, e, drag_);
   }
   return VbForm::eventFilter(watched, e);
 }

@@ -25,8 +25,6 @@ class EventArrayData : public editor::app::VbForm {
   void Command10_Click(); // paste
   void Command3_Click();  // OK
   // Drag adjustment of a value box (x in twips).
-  void textMouseDown(int row, double xTwips);
-  void textMouseMove(int row, double xTwips);
 
   const ArrayValues& values() const { return values_; }
 

@@ -111,18 +111,6 @@ std::optional<std::string> ParticleArrowKey(int box, std::string_view text, bool
   return ParticleChangeRule(box, FormatNumber(Val(text) + (up ? -1 : 1)));
 }
 
-void ParticleDrag::Press(int box, double x, std::string_view text) {
-  box_ = box;
-  drag_.Press(x, text);
-}
-
-std::optional<std::string> ParticleDrag::Move(double x) {
-  if (box_ < 0 || box_ == 70) return std::nullopt;
-  const std::string t = drag_.Move(x, IsRealParticleBox(box_));
-  if (!drag_.Dragging()) return std::nullopt;
-  return ParticleChangeRule(box_, t);
-}
-
 std::string ScriptOrPathIdTip(std::string_view text, const std::vector<std::string>& listLines) {
   const double v = Val(text);
   const double n = double(listLines.size());

@@ -48,19 +48,6 @@ std::string DrawRangeLostFocusRule(int which, std::string_view text);
 // (33 and 52).
 std::optional<std::string> ParticleArrowKey(int box, std::string_view text, bool up);
 
-// Drag-to-adjust (twips): the anchor moves to where the 600-twip dead zone
-// was left; every later move sets the text from the press-time text.
-class ParticleDrag {
- public:
-  void Press(int box, double x, std::string_view text);
-  // The new text, or nullopt while inside the dead zone (or not a drag box).
-  std::optional<std::string> Move(double x);
-
- private:
-  int box_ = -1;
-  DragAdjust drag_;
-};
-
 // Tool tip of Text1(52) (script or path event ID) for its text.
 std::string ScriptOrPathIdTip(std::string_view text, const std::vector<std::string>& listLines);
 

@@ -12,6 +12,7 @@
 
 #include "editor/kit/window_registry.h"
 #include "editor/kit/form_helpers.h"
+#include "editor/kit/number_drag.h"
 #include "editor/kit/form_layout.h"
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
@@ -1009,23 +1010,18 @@ bool EventParticle::eventFilter(QObject* watched, QEvent* e) {
         }
         break;
       }
-      case QEvent::MouseButtonPress: {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (m->button() != Qt::LeftButton) break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseMove: {
+        // The sound box opens its dialog instead; locked boxes drag too.
         if (box == 70) {
+          if (e->type() != QEvent::MouseButtonPress || static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) break;
           soundPick();
           return true;
         }
-        drag_.Press(box, m->position().x() * kTwips, Std(b->text()));
-        dragArmed_ = true;
-        break;
-      }
-      case QEvent::MouseMove: {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (!dragArmed_ || !(m->buttons() & Qt::LeftButton)) break;
-        if (auto t = drag_.Move(m->position().x() * kTwips)) {
-          if (Q(*t) != b->text()) b->setText(Q(*t));
-        }
+        const app::NumberDragRules rules{.exactlyLeft = false, .lockedBoxesDrag = true, .real = [box](const QLineEdit*) {
+                                           return IsRealParticleBox(box);
+                                         }};
+        app::DragNumberInBox(b, e, drag_, rules);
         break;
       }
       default:

@@ -122,8 +122,7 @@ class EventParticle : public app::VbForm {
   EditorState& s_;
   ParticleEditor ed_;
   app::WindowEventEditorHost host_;
-  ParticleDrag drag_;
-  bool dragArmed_ = false;
+  DragAdjust drag_;
   int32_t eventId_ = -1;
   std::array<int, 17> popupIndex_{};  // a list's entry when its popup opened
 };

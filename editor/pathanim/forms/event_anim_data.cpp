@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "editor/kit/form_helpers.h"
+#include "editor/kit/number_drag.h"
 #include "editor/kit/services.h"
 #include "editor/picture/picture_loader.h"
 #include "formats/blocks.h"
@@ -454,17 +455,7 @@ bool EventAnimData::formKeyDown(int keyCode, int) {
 
 bool EventAnimData::eventFilter(QObject* watched, QEvent* e) {
   if (watched == Text1 || watched == Text2[0] || watched == Text2[1]) {
-    auto* box = static_cast<QLineEdit*>(watched);
-    if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-      drag_.Press(static_cast<QMouseEvent*>(e)->position().x(), ToSjis(box->text()));
-      dragBox_ = watched;
-    } else if (e->type() == QEvent::MouseMove && dragBox_ == watched &&
-               (static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton)) {
-      const std::string t = drag_.Move(static_cast<QMouseEvent*>(e)->position().x(), false);
-      if (!t.empty()) box->setText(FromSjis(t));
-    } else if (e->type() == QEvent::MouseButtonRelease) {
-      dragBox_ = nullptr;
-    }
+    app::DragNumberInBox(static_cast<QLineEdit*>(watched), e, drag_, {.exactlyLeft = false});
   }
   return app::VbForm::eventFilter(watched, e);
 }

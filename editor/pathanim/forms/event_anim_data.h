@@ -125,7 +125,6 @@ class EventAnimData : public app::VbForm, private PictureReader {
   QImage sheet_;
   bool rendering_ = false;
   DragAdjust drag_;
-  QObject* dragBox_ = nullptr;
 };
 
 // Opens the dialog modally on the current event.

@@ -8,6 +8,7 @@
 
 #include "editor/kit/window_registry.h"
 #include "editor/kit/form_helpers.h"
+#include "editor/kit/number_drag.h"
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
 #include "editor/shell/editor_ui.h"
@@ -356,22 +357,13 @@ void EventPathData::unloaded(bool) {
 bool EventPathData::eventFilter(QObject* watched, QEvent* e) {
   const bool box = watched == inispeed || watched == addspeed || watched == decspeed || watched == pathactionval;
   if (box) {
-    auto* edit = static_cast<QLineEdit*>(watched);
-    if (e->type() == QEvent::MouseButtonPress) {
-      auto* m = static_cast<QMouseEvent*>(e);
-      if (watched == pathactionval) act([&] { ed_.ShowPickerForAction(); });
-      if (m->button() == Qt::LeftButton) {
-        drag_.Press(m->position().x() * kTwipsPerPixel, ToSjis(edit->text()));
-        dragBox_ = watched;
-      }
-    } else if (e->type() == QEvent::MouseMove && dragBox_ == watched &&
-               (static_cast<QMouseEvent*>(e)->buttons() & Qt::LeftButton)) {
-      const bool real = watched != pathactionval || ed_.valueStyle == PathValueStyle::Real;
-      const std::string t = drag_.Move(static_cast<QMouseEvent*>(e)->position().x() * kTwipsPerPixel, real);
-      if (!t.empty()) edit->setText(FromSjis(t));
-    } else if (e->type() == QEvent::MouseButtonRelease) {
-      dragBox_ = nullptr;
-    } else if (e->type() == QEvent::KeyPress && watched == pathactionval) {
+    if (e->type() == QEvent::MouseButtonPress && watched == pathactionval) act([&] { ed_.ShowPickerForAction(); });
+    // The speed boxes and the real-style value box step by 0.1.
+    const app::NumberDragRules rules{.exactlyLeft = false, .real = [this](const QLineEdit* b) {
+                                       return b != pathactionval || ed_.valueStyle == PathValueStyle::Real;
+                                     }};
+    app::DragNumberInBox(static_cast<QLineEdit*>(watched), e, drag_, rules);
+    if (e->type() == QEvent::KeyPress && watched == pathactionval) {
       act([&] { ed_.stateTargets.shown = ed_.particles.shown = ed_.scripts.shown = false; });
     }
   }

@@ -93,7 +93,6 @@ class EventPathData : public app::VbForm {
   bool rendering_ = false;
   bool locked_ = false;
   DragAdjust drag_;
-  QObject* dragBox_ = nullptr;
   std::array<std::vector<std::string>, 3> shownItems_;  // the pickers' lines
 };
 

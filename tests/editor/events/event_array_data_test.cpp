@@ -1,7 +1,9 @@
 // The array data editor: text forms, clipboard, keys, drag and commit.
 #include "editor/events/event_array_data.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -168,13 +170,18 @@ TEST_F(ArrayDialogTest, IncludedEventsCannotBeCommitted) {
 
 TEST_F(ArrayDialogTest, DragStepsWholeNumbersAfterTheDeadZone) {
   auto* d = new EventArrayData();
-  d->Text1[0]->setText("1.5");
-  d->textMouseDown(0, 1000);
-  d->textMouseMove(0, 1500);  // inside the dead zone
-  EXPECT_EQ(d->Text1[0]->text(), QStringLiteral("1.5"));
-  d->textMouseMove(0, 1700);  // leaves it: the anchor moves here
-  d->textMouseMove(0, 1790);  // +2 steps: 3.5 rounds to 4
-  EXPECT_EQ(d->Text1[0]->text(), QStringLiteral("4"));
+  QLineEdit* box = d->Text1[0];
+  box->setText("1.5");
+  const auto send = [&](QEvent::Type type, int x, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(x, 5), box->mapToGlobal(QPointF(x, 5)), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(box, &e);
+  };
+  send(QEvent::MouseButtonPress, 60, Qt::LeftButton);
+  send(QEvent::MouseMove, 100, Qt::LeftButton);  // inside the dead zone
+  EXPECT_EQ(box->text(), QStringLiteral("1.5"));
+  send(QEvent::MouseMove, 110, Qt::LeftButton);  // leaves it: the anchor moves here
+  send(QEvent::MouseMove, 116, Qt::LeftButton);  // +2 steps: 3.5 rounds to 4
+  EXPECT_EQ(box->text(), QStringLiteral("4"));
   EXPECT_EQ(d->values()[0], 4.0f);
   d->closeByCode();
 }

@@ -56,26 +56,6 @@ TEST(ParticleValues, MirrorBoxesFollowScrollBars) {
   EXPECT_EQ(*editor::ParticleArrowKey(12, "0.5", false), "1.5");
 }
 
-TEST(ParticleValues, DragHasDeadZoneAndMovingAnchor) {
-  editor::ParticleDrag d;
-  d.Press(6, 1000, "10");
-  EXPECT_FALSE(d.Move(1500));
-  EXPECT_EQ(*d.Move(1700), "10");   // dead zone left: anchor 1700
-  EXPECT_EQ(*d.Move(1790), "12");
-  EXPECT_EQ(*d.Move(1000), "-6");   // back at the press point: not the old value
-  d.Press(2, 1000, "10");
-  d.Move(1601);
-  EXPECT_EQ(*d.Move(0), "0");  // a count box stays at 0 or more
-  d.Press(16, 0, "250");
-  d.Move(700);
-  EXPECT_EQ(*d.Move(700 + 45 * 20), "255");
-  d.Press(12, 0, "1.5");
-  d.Move(-601);
-  EXPECT_EQ(*d.Move(-601 + 45), "1.6");
-  d.Press(70, 0, "-");
-  EXPECT_FALSE(d.Move(5000));
-}
-
 TEST(ParticleValues, SoundPickAndIdTip) {
   EXPECT_EQ(editor::SoundPickPreselect("-"), 0);
   EXPECT_EQ(editor::SoundPickPreselect("3"), 4);
