@@ -36,11 +36,6 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-std::string TrimSlashEnd(std::string p) {
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
-}
-
 }  // namespace
 
 void ParseEventRecord(int32_t i, int32_t kind, const EventRecord& record) {

@@ -168,14 +168,14 @@ void EventScriptData::build() {
       Text3_Change(n);
       render();
     });
-    connect(f, &app::VbTextBox::gotFocus, this, [this, n] { runAction([=] { Text3_GotFocus(n); }); });
+    connect(f, &app::VbTextBox::gotFocus, this, [this, n] { runAction([=, this] { Text3_GotFocus(n); }); });
     connect(f, &ScriptBox::keyDown, this,
-            [this, n](int k, int sh) { runAction([=] { Text3_KeyDown(n, k, sh); }); });
+            [this, n](int k, int sh) { runAction([=, this] { Text3_KeyDown(n, k, sh); }); });
     connect(f, &ScriptBox::keyPress, this, [this, n](int c, const QString& t) {
-      runAction([=] { Text3_KeyPress(n, c, ToSjis(t)); });
+      runAction([=, this] { Text3_KeyPress(n, c, ToSjis(t)); });
     });
     connect(f, &ScriptBox::mouseDown, this, [this, n](int b, double) {
-      if (b == kLeft) runAction([=] { Text3_MouseDown(n); });
+      if (b == kLeft) runAction([=, this] { Text3_MouseDown(n); });
     });
     for (int k = 0; k < 4; ++k) {
       const int i = 4 * n + k;
@@ -190,18 +190,18 @@ void EventScriptData::build() {
         Text1_Change(i);
         render();
       });
-      connect(a, &app::VbTextBox::gotFocus, this, [this, i] { runAction([=] { Text1_GotFocus(i); }); });
-      connect(a, &app::VbTextBox::lostFocus, this, [this, i] { runAction([=] { Text1_LostFocus(i); }); });
+      connect(a, &app::VbTextBox::gotFocus, this, [this, i] { runAction([=, this] { Text1_GotFocus(i); }); });
+      connect(a, &app::VbTextBox::lostFocus, this, [this, i] { runAction([=, this] { Text1_LostFocus(i); }); });
       connect(a, &ScriptBox::keyDown, this,
-              [this, i](int key, int sh) { runAction([=] { Text1_KeyDown(i, key, sh); }); });
+              [this, i](int key, int sh) { runAction([=, this] { Text1_KeyDown(i, key, sh); }); });
       connect(a, &ScriptBox::keyPress, this, [this, i](int c, const QString& t) {
-        runAction([=] { Text1_KeyPress(i, c, ToSjis(t)); });
+        runAction([=, this] { Text1_KeyPress(i, c, ToSjis(t)); });
       });
       connect(a, &ScriptBox::mouseDown, this, [this, i](int b, double x) {
-        runAction([=] { Text1_MouseDown(i, b, x); });
+        runAction([=, this] { Text1_MouseDown(i, b, x); });
       });
       connect(a, &ScriptBox::mouseMove, this, [this, i](int b, double x) {
-        runAction([=] { Text1_MouseMove(i, b, x); });
+        runAction([=, this] { Text1_MouseMove(i, b, x); });
       });
     }
   }
@@ -216,12 +216,12 @@ void EventScriptData::build() {
   Text2 = help("Text2", 120, 9360, 7935, 815);
   Text4 = help("Text4", 8160, 9360, 3135, 705);
   connect(Text2, &HelpBox::clicked, this, [this](int pos) {
-    runAction([=] {
+    runAction([=, this] {
       ed_.ClickFunctionCandidates(ToSjis(Text2->toPlainText().left(pos)).size());
     });
   });
   connect(Text4, &HelpBox::clicked, this, [this](int pos) {
-    runAction([=] {
+    runAction([=, this] {
       ed_.ClickVariableCandidates(ToSjis(Text4->toPlainText().left(pos)).size());
     });
   });
