@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -272,6 +273,21 @@ inline int64_t ClampHalf(float v) {
 
 constexpr int64_t kAxisTable = 4096;
 
+// Scratch for the axis tables of a zoomed rotation, one pair per thread made
+// at first use: held in thread-local storage itself it would be 384 KB that
+// every thread the program starts gets zeroed.
+struct AxisTables {
+  std::vector<int64_t> u, v;
+};
+AxisTables& AxisScratch() {
+  static thread_local AxisTables t;
+  if (t.u.empty()) {
+    t.u.resize(size_t(kAxisTable));
+    t.v.resize(size_t(kAxisTable));
+  }
+  return t;
+}
+
 // trunc(k / z) in single precision when it lies in 0 .. size - 1, else -1.
 inline int64_t AxisSource(int64_t k, float z, float size) {
   const float f = float(k) / z;
@@ -358,7 +374,8 @@ int32_t Rotating(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, bool
   // V / 360 - oy; over the walked area those take few values, so each one's
   // division by z is done once into a table instead of once per pixel.
   // The table entries are the very same single-precision results.
-  static thread_local std::array<int64_t, kAxisTable> uTable, vTable;
+  int64_t* uTable = nullptr;
+  int64_t* vTable = nullptr;
   int64_t uBase = 0, vBase = 0;
   bool tables = false;
   if (zoomed) {
@@ -371,6 +388,9 @@ int32_t Rotating(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, bool
       }
     if (ku[1] - ku[0] < kAxisTable && kv[1] - kv[0] < kAxisTable) {
       tables = true;
+      AxisTables& scratch = AxisScratch();
+      uTable = scratch.u.data();
+      vTable = scratch.v.data();
       uBase = ku[0];
       vBase = kv[0];
       for (int64_t k = ku[0]; k <= ku[1]; ++k) uTable[size_t(k - uBase)] = AxisSource(k, z, fsw);
@@ -414,7 +434,7 @@ int32_t Rotating(int32_t L, int32_t T, int32_t R, int32_t B, int32_t angle, bool
   const int foundU = kRange(uMin, uEnd, fsw, &ku0, &ku1), foundV = kRange(vMin, vEnd, fsh, &kv0, &kv1);
   if (foundU == kUnknown || foundV == kUnknown || g_everyPixel)
     return RotatingEveryPixel(lk, startX, endX, startY, endY, U0, V0, C, S, T, L, ox, oy, uMin, uEnd, vMin, vEnd,
-                              zoomed, z, fsw, fsh, tables, uBase, vBase, uTable.data(), vTable.data(), left, top, op);
+                              zoomed, z, fsw, fsh, tables, uBase, vBase, uTable, vTable, left, top, op);
   // The U for which trunc(U / 360) lies in m0 .. m1 (C++ division truncates).
   auto lowestU = [](int64_t m) { return m > 0 ? 360 * m : 360 * m - 359; };
   auto highestU = [](int64_t m) { return m < 0 ? 360 * m : 360 * m + 359; };
