@@ -1,7 +1,5 @@
 #include "runtime/platform/d3d_objects.h"
 
-#include <algorithm>
-
 #include "host/core/results.h"
 #include "runtime/platform/d3d.h"
 #include "runtime/platform/draw_log.h"
@@ -9,7 +7,7 @@
 
 namespace ka4D {
 
-std::array<PrimitiveRecord, kPrimitiveCount> PrimitiveTable;
+PrimitiveRecords PrimitiveTable;
 
 namespace {
 
@@ -45,17 +43,12 @@ PrimitiveRecord* Record(int32_t index) {
 }
 
 void ResetObjects3D() {
-  // The table starts out in the program's initialised data: writing to a
-  // record that already holds its reset state would copy the page from the
-  // program file for nothing (some 3 MB at start-up), so those are skipped.
-  static const PrimitiveRecord pristine{};
-  const auto* clear = reinterpret_cast<const unsigned char*>(&pristine);
-  for (PrimitiveRecord& r : PrimitiveTable) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&r);
-    if (std::equal(bytes, bytes + sizeof r, clear)) continue;
+  for (size_t i = 0; i < PrimitiveTable.Used(); ++i) {
+    PrimitiveRecord& r = PrimitiveTable[i];
     ResetRecord(r);
-    for (int i = 0; i < 4; ++i) r.red[i] = r.green[i] = r.blue[i] = r.alpha[i] = r.u[i] = r.v[i] = 0;
+    for (int k = 0; k < 4; ++k) r.red[k] = r.green[k] = r.blue[k] = r.alpha[k] = r.u[k] = r.v[k] = 0;
   }
+  PrimitiveTable.ForgetFrom(0);
   PrimitiveTable[0].vertexFormat = kCameraFormat;
 }
 
@@ -109,16 +102,16 @@ void ReleasePrimitive(int32_t record) {
 }
 
 void ReleaseAllObjects3D() {
-  for (int32_t i = 0; i < kPrimitiveCount; ++i) {
-    const uint32_t f = PrimitiveTable[size_t(i)].vertexFormat;
-    if (f >= 1 && f <= 65534) ReleasePrimitive(i);
+  for (size_t i = 0; i < PrimitiveTable.Used(); ++i) {
+    const uint32_t f = PrimitiveTable[i].vertexFormat;
+    if (f >= 1 && f <= 65534) ReleasePrimitive(int32_t(i));
   }
 }
 
 void RecreateVertexBuffers() {
-  for (int32_t i = 1; i < kPrimitiveCount; ++i) {
-    const uint32_t f = PrimitiveTable[size_t(i)].vertexFormat;
-    if (f >= 1 && f <= 65534) CreateVertexBuffer(i);
+  for (size_t i = 1; i < PrimitiveTable.Used(); ++i) {
+    const uint32_t f = PrimitiveTable[i].vertexFormat;
+    if (f >= 1 && f <= 65534) CreateVertexBuffer(int32_t(i));
   }
 }
 

@@ -44,7 +44,26 @@ struct PrimitiveRecord {
 
   host::TLVertex* TL() { return static_cast<host::TLVertex*>(vertices); }
 };
-extern std::array<PrimitiveRecord, kPrimitiveCount> PrimitiveTable;
+// The records, reached by index. The table remembers one past the highest
+// record ever handed out for writing: those above it still hold their reset
+// state, so the reset at screen start-up and the release at its end need not
+// walk (and fault in) the whole 3 MB when a game used a few records.
+class PrimitiveRecords {
+ public:
+  PrimitiveRecord& operator[](size_t i) {
+    if (i >= used_) used_ = i + 1;
+    return records_[i];
+  }
+  const PrimitiveRecord& operator[](size_t i) const { return records_[i]; }
+  size_t Used() const { return used_; }
+  // Only once every record from `n` up is back in its reset state.
+  void ForgetFrom(size_t n) { used_ = n; }
+
+ private:
+  std::array<PrimitiveRecord, kPrimitiveCount> records_;
+  size_t used_ = 0;
+};
+extern PrimitiveRecords PrimitiveTable;
 
 // The record at `index`, null outside the table.
 PrimitiveRecord* Record(int32_t index);

@@ -225,8 +225,9 @@ TEST_F(D3dStates, ScreenEndReleasesRecordsAndTheDevice) {
   EXPECT_FALSE(ka4D::BeginScene());
 }
 
-// Records left in their reset state are not rewritten; any record that
-// differs in one field, wherever it lies, is cleared.
+// Any record that differs in one field, wherever it lies in the table (up to
+// the last one) and however it was reached, is cleared; the next reset
+// clears what was written after the last one.
 TEST_F(D3dStates, ResetClearsEveryRecordThatDiffersInAnyField) {
   using Change = void (*)(ka4D::PrimitiveRecord&);
   const Change changes[] = {
@@ -237,20 +238,46 @@ TEST_F(D3dStates, ResetClearsEveryRecordThatDiffersInAnyField) {
       [](ka4D::PrimitiveRecord& r) { r.material.power = 9.0f; },
       [](ka4D::PrimitiveRecord& r) { r.v[3] = 0.25f; },
   };
-  ka4D::ResetObjects3D();
-  for (size_t k = 0; k < std::size(changes); ++k) changes[k](ka4D::PrimitiveTable[100 + k]);
-  ka4D::ResetObjects3D();
   const ka4D::PrimitiveRecord clear{};
-  for (size_t k = 0; k < std::size(changes); ++k) {
-    const ka4D::PrimitiveRecord& r = ka4D::PrimitiveTable[100 + k];
-    SCOPED_TRACE(k);
+  auto expectClear = [&](size_t index) {
+    const ka4D::PrimitiveRecord& r = ka4D::PrimitiveTable[index];
+    SCOPED_TRACE(index);
     EXPECT_EQ(r.vertexFormat, 0u);
     EXPECT_TRUE(r.indices.empty());
     EXPECT_EQ(r.world.m[0][0], clear.world.m[0][0]);
     EXPECT_EQ(r.scale[2], 1.0f);
     EXPECT_EQ(r.material.power, clear.material.power);
     EXPECT_EQ(r.v[3], 0.0f);
-  }
+  };
+  const size_t last = size_t(ka4D::kPrimitiveCount) - 1;
+  ka4D::ResetObjects3D();
+  for (size_t k = 0; k < std::size(changes); ++k) changes[k](ka4D::PrimitiveTable[100 + k]);
+  changes[0](*ka4D::Record(int32_t(last)));
+  ka4D::ResetObjects3D();
+  for (size_t k = 0; k < std::size(changes); ++k) expectClear(100 + k);
+  expectClear(last);
+  EXPECT_EQ(ka4D::PrimitiveTable[0].vertexFormat, ka4D::kCameraFormat);
+
+  // Written after that reset: only a low record reached since.
+  changes[2](ka4D::PrimitiveTable[2]);
+  changes[1](ka4D::PrimitiveTable[last - 1]);
+  ka4D::ResetObjects3D();
+  expectClear(2);
+  expectClear(last - 1);
+}
+
+// Shutting the screen down releases a live record at the far end of the table.
+TEST_F(D3dStates, ReleaseAllReachesTheLastRecord) {
+  ASSERT_EQ(Start(32, 32, 32), 1);
+  const int32_t last = ka4D::kPrimitiveCount - 1;
+  ka4D::PrimitiveRecord& r = *ka4D::Record(last);
+  r.vertexFormat = host::d3d::FVF_TLVERTEX;
+  r.vertexCount = 4;
+  r.indexCount = 6;
+  ASSERT_EQ(ka4D::CreateVertexBuffer(last), 1);
+  ka4D::ReleaseAllObjects3D();
+  EXPECT_EQ(r.vertexFormat, 0u);
+  EXPECT_EQ(r.vertexBuffer, nullptr);
   EXPECT_EQ(ka4D::PrimitiveTable[0].vertexFormat, ka4D::kCameraFormat);
 }
 
