@@ -45,20 +45,10 @@ int32_t RequestedColor = 0;
 int32_t GameKeys[9] = {};
 int32_t HoldCounters[9] = {};
 int32_t sMse_LC = 0, sMse_RC = 0, sMse_LP = 0, sMse_RP = 0, sMse_LD = 0, sMse_RD = 0;
-CurrentInputRecord CurrentInput{};
 
 namespace {
 
 uint32_t PresentThroughPlatform() { return kaDraw::Present(); }
-
-// The input layer's reader sees each record the frame step decodes.
-void PublishCurrentInput() {
-  kaSystem::CurrentInput.cls = CurrentInput.cls;
-  kaSystem::CurrentInput.joystick = CurrentInput.joystick;
-  kaSystem::CurrentInput.code = CurrentInput.code;
-  kaSystem::CurrentInput.value = CurrentInput.value;
-  kaSystem::CurrentInput.age = CurrentInput.age;
-}
 
 constexpr const char* kMsgTempState = "一時退避データの読込みに失敗しました。\nアプリケーションを終了します。";
 constexpr const char* kMsgSlotLoad = "データの読込みに失敗しました。\nアプリケーションを終了します。";
@@ -254,15 +244,8 @@ void DecodeInput() {
   const int32_t n = std::clamp(kaSystem::inputCount, 0, kaSystem::kInputQueueSize);
   for (int32_t i = 0; i < n; ++i) {
     const kaSystem::InputEvent& e = kaSystem::InputQueue[i];
-    CurrentInputRecord& c = CurrentInput;
-    c.code = static_cast<uint16_t>(e.code);
-    // The joystick byte is kept only beside joystick records.
-    const bool joystick = (e.code >= 512 && e.code < 4096) || e.code >= 8192;
-    c.joystick = joystick ? kaSystem::inputJoystick[i] : 0;
-    c.age = static_cast<float>(Elapsed(e.timeStamp, TickTime)) / 1000.0f;
-    c.cls = e.code < 256 ? 1 : e.code < 512 ? 2 : e.code < 4096 ? 3 : e.code < 8192 ? 2 : 3;
-    c.value = e.code < 4096 ? (e.value >> 7) & 1 : e.value;
-    PublishCurrentInput();
+    kaSystem::DecodeInputRecord(i);
+    const kaSystem::CurrentInputRecord& c = kaSystem::CurrentInput;
     // Records exist for devices 1 to 6; the keyboard's record 0 takes no joystick data.
     int32_t* rec = (records && c.joystick >= 1 && c.joystick < kAssignRecords)
                        ? records + c.joystick * kAssignFields
@@ -302,8 +285,7 @@ void DecodeInput() {
     }
   }
   if (n == 0) {
-    CurrentInput = CurrentInputRecord{0, 0, 0xFFFF, 0, 0.0f};
-    PublishCurrentInput();
+    kaSystem::CurrentInput = kaSystem::kNoInput;
   }
   // C.3
   const int32_t* j = records ? records + kAssignFields : nullptr;
@@ -480,7 +462,7 @@ void Reset() {
   std::fill(std::begin(GameKeys), std::end(GameKeys), 0);
   std::fill(std::begin(HoldCounters), std::end(HoldCounters), 0);
   sMse_LC = sMse_RC = sMse_LP = sMse_RP = sMse_LD = sMse_RD = 0;
-  CurrentInput = CurrentInputRecord{};
+  kaSystem::CurrentInput = kaSystem::kNoInput;
   FramePresent = &PresentThroughPlatform;
 }
 }  // namespace frame_test

@@ -41,16 +41,6 @@ extern int32_t HoldCounters[9];
 // Script mouse flags.
 extern int32_t sMse_LC, sMse_RC, sMse_LP, sMse_RP, sMse_LD, sMse_RD;
 
-// The decoded input record scripts read.
-struct CurrentInputRecord {
-  uint8_t cls = 0;        // 0 none, 1 keyboard, 2 mouse, 3 joystick
-  uint8_t joystick = 0;   // joystick number + 1
-  uint16_t code = 0xFFFF;
-  int32_t value = 0;
-  float age = 0.0f;
-};
-extern CurrentInputRecord CurrentInput;
-
 inline constexpr int32_t kAssignFields = formats::InputAssignRecord::kFields;
 inline constexpr int32_t kAssignRecords = formats::InputAssignRecord::kRecords;
 
@@ -67,8 +57,8 @@ bool HatToStick(int32_t hundredths, int32_t* x, int32_t* y);
 // Writes v into every logical button that physical button b drives.
 void AssignButtonIn(int32_t* records, int32_t record, int32_t button, int32_t value);
 // Step C: the window procedure's mouse flags, the input layer's polled queue
-// (kaSystem::InputQueue, each decoded record also handed to its reader as
-// kaSystem::CurrentInput), the assignment records (kaSystem::InputAssign) and
+// (kaSystem::InputQueue, each record decoded into kaSystem::CurrentInput),
+// the assignment records (kaSystem::InputAssign) and
 // the hold counters.
 void DecodeInput();
 // The wait for the frame's slot by SleepMode; returns when it is over.

@@ -255,6 +255,17 @@ void PollInput() {
   inputReadPos = -1;
 }
 
+void DecodeInputRecord(int32_t index) {
+  const InputEvent& e = InputQueue[index];
+  CurrentInput.cls = uint8_t(ClassOf(e.code));
+  // Only joystick records own their byte; the others would show a stale one.
+  CurrentInput.joystick = CurrentInput.cls == 3 ? inputJoystick[index] : 0;
+  CurrentInput.code = uint16_t(e.code);
+  CurrentInput.value = e.code < kCodeMouseAxis ? (e.value >> 7) & 1 : e.value;
+  // Signed difference: stamps and TickTime both wrap at 2^32.
+  CurrentInput.age = float(int32_t(TickTime - e.timeStamp)) / 1000.0f;
+}
+
 int32_t NextInputEvent() {
   if (gEmptyReported) {
     gEmptyReported = false;
@@ -262,19 +273,12 @@ int32_t NextInputEvent() {
   }
   if (inputCount == 0) {
     gEmptyReported = true;
-    CurrentInput = CurrentInputRecord{0, 0, kCodeNone, 0, 0.0f};
+    CurrentInput = kNoInput;
     return 1;
   }
   ++inputReadPos;
   if (inputReadPos >= inputCount) return 0;
-  const InputEvent& e = InputQueue[inputReadPos];
-  CurrentInput.cls = uint8_t(ClassOf(e.code));
-  // Only joystick records own their byte; the others would show a stale one.
-  CurrentInput.joystick = CurrentInput.cls == 3 ? inputJoystick[inputReadPos] : 0;
-  CurrentInput.code = uint16_t(e.code);
-  CurrentInput.value = e.code < kCodeMouseAxis ? (e.value >> 7) & 1 : e.value;
-  // Signed difference: stamps and TickTime both wrap at 2^32.
-  CurrentInput.age = float(int32_t(TickTime - e.timeStamp)) / 1000.0f;
+  DecodeInputRecord(inputReadPos);
   return 1;
 }
 

@@ -45,6 +45,9 @@ struct CurrentInputRecord {
   int32_t value = 0;     // codes below 4096: the pressed bit; others: the raw value
   float age = 0.0f;      // seconds since the event, against TickTime
 };
+// What an empty queue yields: no class, no code.
+inline constexpr CurrentInputRecord kNoInput{0, 0, kCodeNone, 0, 0.0f};
+// The one decoded record, written by the queue reader and by the frame step.
 extern CurrentInputRecord CurrentInput;
 extern int32_t inputReadPos;
 
@@ -77,6 +80,8 @@ int32_t Init();
 bool JoystickCallback(const host::JoystickInfo& info);
 void PollInput();
 int32_t NextInputEvent();
+// Decodes InputQueue[index] into CurrentInput.
+void DecodeInputRecord(int32_t index);
 void AssignButton(int32_t record, int32_t button, int32_t value);
 // The window was activated (1) or deactivated (0): sets WindowActive, and on
 // a change gives the sound layer the focus and pauses or resumes the scene's

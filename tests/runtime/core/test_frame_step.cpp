@@ -155,9 +155,9 @@ TEST_F(FrameStepTest, KeysMapToTheNineGameKeys) {
     EXPECT_EQ(GameKeys[k], 1) << k;
     EXPECT_EQ(HoldCounters[k], 1) << k;
   }
-  EXPECT_EQ(CurrentInput.code, 30);
-  EXPECT_EQ(CurrentInput.cls, 1);
-  EXPECT_EQ(CurrentInput.value, 1);
+  EXPECT_EQ(kaSystem::CurrentInput.code, 30);
+  EXPECT_EQ(kaSystem::CurrentInput.cls, 1);
+  EXPECT_EQ(kaSystem::CurrentInput.value, 1);
 }
 
 TEST_F(FrameStepTest, HatReadingsSteerTheStick) {
@@ -227,8 +227,8 @@ TEST_F(FrameStepTest, AxesFillTheirFieldsAndLateJoysticksFillNone) {
   gQueue = {Joy(8192, 123, 7), Joy(560, 0x80, 7), Joy(560, 0x80, 0)};
   DecodeInput();
   EXPECT_EQ(std::memcmp(before, gRecords, sizeof before), 0);
-  EXPECT_EQ(CurrentInput.cls, 3);
-  EXPECT_EQ(CurrentInput.joystick, 0);
+  EXPECT_EQ(kaSystem::CurrentInput.cls, 3);
+  EXPECT_EQ(kaSystem::CurrentInput.joystick, 0);
 }
 
 TEST_F(FrameStepTest, AnEmptyQueueLeavesTheEmptyRecord) {
@@ -236,9 +236,9 @@ TEST_F(FrameStepTest, AnEmptyQueueLeavesTheEmptyRecord) {
   DecodeInput();
   gQueue.clear();
   DecodeInput();
-  EXPECT_EQ(CurrentInput.cls, 0);
-  EXPECT_EQ(CurrentInput.code, 0xFFFF);
-  EXPECT_EQ(CurrentInput.value, 0);
+  EXPECT_EQ(kaSystem::CurrentInput.cls, 0);
+  EXPECT_EQ(kaSystem::CurrentInput.code, 0xFFFF);
+  EXPECT_EQ(kaSystem::CurrentInput.value, 0);
   EXPECT_EQ(GameKeys[4], 1);  // the key stays held until its release arrives
 }
 
@@ -253,12 +253,9 @@ TEST_F(FrameStepTest, InputClassesAndAges) {
   for (const Case& c : cases) {
     gQueue = {{c.code, c.data, TickTime - 1500, 0}};
     DecodeInput();
-    EXPECT_EQ(CurrentInput.cls, c.cls) << c.code;
-    EXPECT_EQ(CurrentInput.value, c.value) << c.code;
-    EXPECT_FLOAT_EQ(CurrentInput.age, 1.5f) << c.code;
-    // The input layer's reader sees the same record.
     EXPECT_EQ(kaSystem::CurrentInput.cls, c.cls) << c.code;
     EXPECT_EQ(kaSystem::CurrentInput.value, c.value) << c.code;
+    EXPECT_FLOAT_EQ(kaSystem::CurrentInput.age, 1.5f) << c.code;
   }
 }
 
