@@ -9,16 +9,20 @@
 #include <cstdint>
 #include <string>
 
+#include "host/window/window.h"
+
 namespace kaSystem {
 
-struct ClipRect {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
+// A screen rectangle, the host's own.
+using ClipRect = host::WindowRect;
 
 // Folder replacing the executable's folder for per-user files; empty unless
 // ReadPathFile set it.
 extern std::string saveFolderBase;
-// Cursor clip in screen coordinates, and whether it is in force.
+// The confinement the runtime asked for, in screen coordinates, and whether
+// it is in force. Kept apart from the host's clip: the host lets its clip go
+// with the window, while this request holds and the full-screen mouse
+// position stays clamped to it.
 extern ClipRect cursorClipRect;
 extern int32_t cursorConfined;
 // Frame delta in seconds and the time of the last FrameDelta call.

@@ -15,21 +15,11 @@ int32_t cursorConfined = 0;
 int32_t keyCapture = 0;
 int32_t lastKey = 0;
 
-namespace {
-
-void ClipSystemCursor(const ClipRect* r) {
-  if (!r) return host::ClipCursor(nullptr);
-  const host::WindowRect w{r->left, r->top, r->right, r->bottom};
-  host::ClipCursor(&w);
-}
-
-}  // namespace
-
 void ClipCursorToWindow() {
   const int32_t w = kaDraw::State.screenWidth, h = kaDraw::State.screenHeight;
   ClipRect rect{0, 0, w, h};
   if (IsWindowed()) rect = {ClientOriginX, ClientOriginY, ClientOriginX + w, ClientOriginY + h};
-  ClipSystemCursor(&rect);
+  host::ClipCursor(&rect);
   cursorClipRect = rect;
   cursorConfined = 1;
 }
@@ -44,13 +34,13 @@ void SetCursorToClient(int32_t x, int32_t y) {
 }
 
 void ClipCursorTo(const ClipRect& rect) {
-  ClipSystemCursor(&rect);
+  host::ClipCursor(&rect);
   cursorClipRect = rect;
   cursorConfined = 1;
 }
 
 void UnclipCursor() {
-  ClipSystemCursor(nullptr);
+  host::ClipCursor(nullptr);
   cursorConfined = 0;
 }
 
