@@ -455,7 +455,9 @@ bool EventAnimData::formKeyDown(int keyCode, int) {
 
 bool EventAnimData::eventFilter(QObject* watched, QEvent* e) {
   if (watched == Text1 || watched == Text2[0] || watched == Text2[1]) {
-    app::DragNumberInBox(static_cast<QLineEdit*>(watched), e, drag_, {.exactlyLeft = false});
+    // This dialog hands the drag its pointer positions in pixels, so its dead
+    // zone is 600 pixels and a step 45.
+    app::DragNumberInBox(static_cast<QLineEdit*>(watched), e, drag_, {.unitsPerPixel = 1, .exactlyLeft = false});
   }
   return app::VbForm::eventFilter(watched, e);
 }

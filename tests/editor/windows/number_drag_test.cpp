@@ -2,7 +2,8 @@
 // on the sample game: 40 pixels of dead zone, then one step per 3 pixels
 // (0.1 per 3 pixels in a real-valued box), counted from where the zone was
 // left; only the left button drags, and a locked box keeps its value unless
-// its window says otherwise.
+// its window says otherwise. The animation dialog counts its drag in pixels,
+// not twips: the same gestures, fifteen times as long.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -37,12 +38,13 @@ struct Box {
   const char* window;
   const char* box;
   bool real;
+  int stretch = 1;  // how much longer each move is
 };
 
 const Box kBoxes[] = {
     {"Character", "Text1_0", false},       {"CharValInit", "Text1_1", false},
     {"CharPaint", "Text10", false},        {"MapChipPaint", "Text10", false},
-    {"EventArrayData", "Text1_0", false},  {"EventAnimData", "Text1", false},
+    {"EventArrayData", "Text1_0", false},  {"EventAnimData", "Text1", false, 15},
     {"EventPathData", "inispeed", true},   {"EventParticle", "Text1_6", false},
     {"EventParticle", "Text1_12", true},   {"EventParticle", "Text1_53", false},  // locked, drags
 };
@@ -54,14 +56,15 @@ struct Row {
   std::string what, got, want;
 };
 
-void Drag(QLineEdit* box, const Gesture& g) {
+void Drag(QLineEdit* box, const Gesture& g, int stretch) {
   const auto send = [&](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons held) {
     QMouseEvent e(type, QPointF(x, 5), box->mapToGlobal(QPointF(x, 5)), button, held, Qt::NoModifier);
     QApplication::sendEvent(box, &e);
   };
   send(QEvent::MouseButtonPress, 100, g.button, g.button);
-  for (int x : g.moves) send(QEvent::MouseMove, x, Qt::NoButton, g.button);
-  send(QEvent::MouseButtonRelease, g.moves.back(), g.button, Qt::NoButton);
+  const auto at = [&](int x) { return 100 + (x - 100) * stretch; };
+  for (int x : g.moves) send(QEvent::MouseMove, at(x), Qt::NoButton, g.button);
+  send(QEvent::MouseButtonRelease, at(g.moves.back()), g.button, Qt::NoButton);
 }
 
 std::vector<Row> DragEveryWindow(QStringList* missing) {
@@ -78,7 +81,7 @@ std::vector<Row> DragEveryWindow(QStringList* missing) {
         return;
       }
       box->setText(QLatin1String(start));
-      Drag(box, g);
+      Drag(box, g, b.stretch);
       rows.push_back({what, box->text().toStdString(), want});
     };
     for (const Box& b : kBoxes) {
