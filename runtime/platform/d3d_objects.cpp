@@ -7,7 +7,8 @@
 
 namespace ka4D {
 
-PrimitiveRecords PrimitiveTable;
+// Built at compile time: the table costs nothing until records are used.
+constinit PrimitiveRecords PrimitiveTable;
 
 namespace {
 

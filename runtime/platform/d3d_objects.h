@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,6 +51,15 @@ struct PrimitiveRecord {
 // walk (and fault in) the whole 3 MB when a game used a few records.
 class PrimitiveRecords {
  public:
+  constexpr PrimitiveRecords() : records_() {}
+  // Records above the mark hold nothing to free: only those below it are
+  // destroyed, so the end of the process does not walk the whole table.
+  ~PrimitiveRecords() {
+    for (size_t i = 0; i < used_; ++i) std::destroy_at(&records_[i]);
+  }
+  PrimitiveRecords(const PrimitiveRecords&) = delete;
+  PrimitiveRecords& operator=(const PrimitiveRecords&) = delete;
+
   PrimitiveRecord& operator[](size_t i) {
     if (i >= used_) used_ = i + 1;
     return records_[i];
@@ -60,7 +70,9 @@ class PrimitiveRecords {
   void ForgetFrom(size_t n) { used_ = n; }
 
  private:
-  std::array<PrimitiveRecord, kPrimitiveCount> records_;
+  union {
+    std::array<PrimitiveRecord, kPrimitiveCount> records_;
+  };
   size_t used_ = 0;
 };
 extern PrimitiveRecords PrimitiveTable;
