@@ -2445,6 +2445,17 @@ bool D3DDevice::DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const u
       const uintptr_t lead = uintptr_t(first) & 63u;
       const size_t lines = (lead + bytes + 63) / 64;
       const char* p = reinterpret_cast<const char*>(first - lead);
+      if (lines <= 3) {
+        // A sprite's row (up to 32 pixels of 32 bits) spans three lines at
+        // most: unrolled, a line asked for twice where it spans fewer.
+        const size_t second = lines > 1 ? 64 : 0, third = lines > 2 ? 128 : second;
+        for (int32_t y = 0; y < rows; ++y, p += pitch) {
+          __builtin_prefetch(p, 1);
+          __builtin_prefetch(p + second, 1);
+          __builtin_prefetch(p + third, 1);
+        }
+        return;
+      }
       for (int32_t y = 0; y < rows; ++y, p += pitch)
         for (size_t l = 0; l < lines; ++l) __builtin_prefetch(p + l * 64, 1);
     };
