@@ -22,7 +22,6 @@ namespace editor::drawevents {
 namespace {
 
 QString FromSjis(const std::string& s) { return QString::fromStdString(host::SjisToUtf8(s)); }
-std::string ToSjis(const QString& s) { return host::Utf8ToSjis(s.toStdString()); }
 std::string Plain(const QString& s) { return s.toStdString(); }
 
 app::VbTextBox* NumberBox(QWidget* parent, const QString& name, int limit) {

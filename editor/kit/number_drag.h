@@ -24,7 +24,7 @@ struct NumberDragRules {
   // Locked (read-only) boxes change too.
   bool lockedBoxesDrag = false;
   // A real-valued box steps by 0.1; null means every box is whole-numbered.
-  std::function<bool(const QLineEdit*)> real;
+  std::function<bool(const QLineEdit*)> real{};
 };
 
 // `watched` as one of `form`'s line edits, or null. The forms see every event

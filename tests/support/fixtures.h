@@ -82,7 +82,7 @@ struct CharSpec {
   int32_t animEvent = 0;
   int32_t layer = 0;
   int32_t width = 32, height = 32;  // cell and source rectangle size
-  std::string text;                 // up to 12 bytes
+  std::string text{};               // up to 12 bytes
 };
 
 // A character or drawing event: position (initial, base and current),

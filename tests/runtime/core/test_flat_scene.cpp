@@ -69,7 +69,9 @@ TEST_F(FlatScene, EventsGetFlatsByKindMethodAndSetting) {
     ASSERT_EQ(EventFlatTable.size(), 2u);
     EXPECT_EQ(EventFlatTable[0], 0);
     EXPECT_EQ(EventFlatTable[1] != 0, c.flat) << "method " << c.method << " picture " << c.picture;
-    if (c.flat) EXPECT_EQ(ka4D::PrimitiveTable[size_t(EventFlatTable[1])].texture, texture_);
+    if (c.flat) {
+      EXPECT_EQ(ka4D::PrimitiveTable[size_t(EventFlatTable[1])].texture, texture_);
+    }
   }
   // Map layers: the zoomed methods always, the others only with the setting.
   auto m = std::make_unique<MapRecord>();

@@ -354,7 +354,9 @@ TEST_F(ParticleSystem, DrawBeforeMoveAndSkippedFirstFrame) {
     Place(0, 0, c.age, 5, 5, 1, 0);
     DrawParticleEvent(0);
     EXPECT_EQ(CountLit(), c.litX < 0 ? 0 : 1) << c.before << c.skipFirst << c.age;
-    if (c.litX >= 0) EXPECT_NE(At(c.litX, 5), 0u);
+    if (c.litX >= 0) {
+      EXPECT_NE(At(c.litX, 5), 0u);
+    }
   }
 }
 

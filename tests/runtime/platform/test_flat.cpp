@@ -182,7 +182,9 @@ TEST_F(FlatDraw, LockCountsNestAndRefusesRecordsThatAreNoObjects) {
   EXPECT_EQ(r.mapCounter, -1);
   for (int32_t rec : {0, flat + 1, -1, ka4D::kPrimitiveCount}) {
     EXPECT_EQ(ka4D::LockPrimitive(rec), 0) << rec;
-    if (ka4D::Record(rec)) EXPECT_EQ(ka4D::Record(rec)->mapCounter, -1);
+    if (ka4D::Record(rec)) {
+      EXPECT_EQ(ka4D::Record(rec)->mapCounter, -1);
+    }
   }
   // Flat operations on record 0 do nothing.
   ka4D::DrawFlat(0, 0, 0, 0, 0, 1, 1);
