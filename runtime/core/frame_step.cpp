@@ -224,13 +224,6 @@ bool HatToStick(int32_t hundredths, int32_t* x, int32_t* y) {
   return false;
 }
 
-void AssignButtonIn(int32_t* records, int32_t record, int32_t button, int32_t value) {
-  if (!records || record < 0 || record >= kAssignRecords || button < 0 || button > 11) return;
-  int32_t* r = records + record * kAssignFields;
-  for (int k = 0; k < 12; ++k)
-    if (r[34 + button] & (1 << k)) r[10 + k] = value;
-}
-
 void DecodeInput() {
   // C.1
   sMse_LC |= MouseLeftClick;
@@ -240,15 +233,14 @@ void DecodeInput() {
   sMse_LD |= MouseLeftDouble;
   sMse_RD |= MouseRightDouble;
   // C.2
-  int32_t* records = &kaSystem::InputAssign[0][0];
   const int32_t n = std::clamp(kaSystem::inputCount, 0, kaSystem::kInputQueueSize);
   for (int32_t i = 0; i < n; ++i) {
     const kaSystem::InputEvent& e = kaSystem::InputQueue[i];
     kaSystem::DecodeInputRecord(i);
     const kaSystem::CurrentInputRecord& c = kaSystem::CurrentInput;
     // Records exist for devices 1 to 6; the keyboard's record 0 takes no joystick data.
-    int32_t* rec = (records && c.joystick >= 1 && c.joystick < kAssignRecords)
-                       ? records + c.joystick * kAssignFields
+    int32_t* rec = (c.joystick >= 1 && c.joystick < kaSystem::kAssignRecords)
+                       ? kaSystem::InputAssign[c.joystick]
                        : nullptr;
     switch (e.code) {
       case 200: GameKeys[0] = c.value; break;
@@ -278,8 +270,8 @@ void DecodeInput() {
         break;
       default:
         if (e.code >= 560 && e.code <= 571 && rec) {
-          rec[22 + (e.code - 560)] = c.value;
-          AssignButtonIn(records, c.joystick, e.code - 560, c.value);
+          rec[kaSystem::kAssignPhysical + (e.code - 560)] = c.value;
+          kaSystem::AssignButton(c.joystick, e.code - 560, c.value);
         }
         break;
     }
@@ -288,8 +280,8 @@ void DecodeInput() {
     kaSystem::CurrentInput = kaSystem::kNoInput;
   }
   // C.3
-  const int32_t* j = records ? records + kAssignFields : nullptr;
-  auto J = [j](int f) { return j ? j[f] : 0; };
+  const int32_t* j = kaSystem::InputAssign[1];  // the first joystick
+  auto J = [j](int f) { return j[f]; };
   const bool held[9] = {
       GameKeys[0] != 0 || J(1) < 0,
       GameKeys[1] != 0 || J(0) > 0,

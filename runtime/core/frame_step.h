@@ -7,8 +7,6 @@
 #include <array>
 #include <cstdint>
 
-#include "formats/save_file.h"
-
 // ---- Timing ----
 extern uint32_t FrameStartTime;     // stamp of the previous present; 0 after a skipped frame
 extern int32_t FrameWaitStarted;    // a frame has reached the wait
@@ -41,9 +39,6 @@ extern int32_t HoldCounters[9];
 // Script mouse flags.
 extern int32_t sMse_LC, sMse_RC, sMse_LP, sMse_RP, sMse_LD, sMse_RD;
 
-inline constexpr int32_t kAssignFields = formats::InputAssignRecord::kFields;
-inline constexpr int32_t kAssignRecords = formats::InputAssignRecord::kRecords;
-
 // Presentation; returns the moment of presenting. A seam whose default is
 // the display's present (kaDraw::Present): the frame tests count presents
 // and the frame capture runner records each frame; both put it back.
@@ -54,8 +49,6 @@ int32_t NextFrameTime();
 // Stick X and Y from a point-of-view hat reading; false for readings that
 // leave them unchanged.
 bool HatToStick(int32_t hundredths, int32_t* x, int32_t* y);
-// Writes v into every logical button that physical button b drives.
-void AssignButtonIn(int32_t* records, int32_t record, int32_t button, int32_t value);
 // Step C: the window procedure's mouse flags, the input layer's polled queue
 // (kaSystem::InputQueue, each record decoded into kaSystem::CurrentInput),
 // the assignment records (kaSystem::InputAssign) and

@@ -41,7 +41,7 @@ struct PolledQueue {
   }
 };
 PolledQueue gQueue;
-int32_t (&gRecords)[kAssignRecords][kAssignFields] = kaSystem::InputAssign;
+int32_t (&gRecords)[kaSystem::kAssignRecords][kaSystem::kAssignFields] = kaSystem::InputAssign;
 int gPresents = 0;
 
 class FrameStepTest : public ::testing::Test {
@@ -222,7 +222,7 @@ TEST_F(FrameStepTest, AxesFillTheirFieldsAndLateJoysticksFillNone) {
   EXPECT_EQ(HoldCounters[3], 1);  // X < 0: left
   EXPECT_EQ(HoldCounters[0], 0);  // Y > 0 is down, not up
   // The seventh joystick (device 7) and keyboard-class records change no record.
-  int32_t before[kAssignRecords][kAssignFields];
+  int32_t before[kaSystem::kAssignRecords][kaSystem::kAssignFields];
   std::memcpy(before, gRecords, sizeof before);
   gQueue = {Joy(8192, 123, 7), Joy(560, 0x80, 7), Joy(560, 0x80, 0)};
   DecodeInput();
