@@ -125,25 +125,4 @@ TEST_P(EveryWindow, OpensFitsTheScreenAndShowsEveryCaptionWhole) {
 INSTANTIATE_TEST_SUITE_P(Editor, EveryWindow, ::testing::ValuesIn(kWindows),
                          [](const auto& info) { return std::string(info.param); });
 
-// One application for the program, with the editor's default face.
-class QtApplication : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_editor_windows";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-    editor::app::UseFormFontForApplication();
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-
-const auto* const kQtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
-
 }  // namespace

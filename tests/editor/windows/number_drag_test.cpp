@@ -100,25 +100,4 @@ TEST(NumberDrag, EveryWindowStepsItsBoxesPastTheDeadZone) {
   for (const Row& r : rows) EXPECT_EQ(r.got, r.want) << r.what;
 }
 
-// One application for the program, with the editor's default face.
-class QtApplication : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_editor_number_drag";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-    editor::app::UseFormFontForApplication();
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-
-const auto* const kQtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
-
 }  // namespace
