@@ -66,6 +66,14 @@ class EventPutTest : public ::testing::Test {
     view = std::make_unique<EventPut>(State());
     return *view;
   }
+  // Event `id` as a path event with a fresh block; its block.
+  EventDataBlock& PathEvent(int32_t id) {
+    EditorState& s = State();
+    s.gEventKind[size_t(id)] = 3;
+    s.gEventStatus[size_t(id)] = 200;
+    s.gEventIndex[size_t(id)] = s.AppendBlock(3);
+    return s.gPathBlocks[size_t(s.gEventIndex[size_t(id)])];
+  }
   apptest::FakeServices services;
   std::unique_ptr<EventPut> view;
 };
@@ -297,9 +305,7 @@ TEST_F(EventPutTest, ScrollingPushesPastEveryEdge) {
 
 TEST_F(EventPutTest, PathModeClicksEnterPointsOfTheEditedPath) {
   EditorState& s = State();
-  s.gEventKind[5] = 3;
-  s.gEventStatus[5] = 200;
-  s.gEventIndex[5] = s.AppendBlock(3);
+  PathEvent(5);
   s.gNowEventID = 5;
   EventPut& v = Open();
   v.show();
@@ -346,9 +352,7 @@ TEST_F(EventPutTest, PathModeClicksEnterPointsOfTheEditedPath) {
 // map stop at the ends of the 16-bit scroll range.
 TEST_F(EventPutTest, CentringFromTheListAndThePathEditorAgreesAtTheEdges) {
   EditorState& s = State();
-  s.gEventKind[5] = 3;
-  s.gEventStatus[5] = 200;
-  s.gEventIndex[5] = s.AppendBlock(3);
+  PathEvent(5);
   EventPut& v = Open();
   v.show();
   auto* path = pathanimforms::OpenPathEditor(5);
@@ -403,10 +407,7 @@ TEST_F(EventPutTest, CentringFromTheListAndThePathEditorAgreesAtTheEdges) {
 TEST_F(EventPutTest, PickingACharacterSwitchesThePathEditor) {
   EditorState& s = State();
   namespace PDB = formats::PathDataBlock;
-  s.gEventKind[5] = 3;
-  s.gEventStatus[5] = 200;
-  s.gEventIndex[5] = s.AppendBlock(3);
-  auto& block = s.gPathBlocks[size_t(s.gEventIndex[5])];
+  auto& block = PathEvent(5);
   block.Set(PDB::BaseX, 600);
   block.Set(PDB::BaseY, 40);
   PDB::SetPoint(block, 0, formats::PathPoint{1, 0, 0, 0});
@@ -423,29 +424,22 @@ TEST_F(EventPutTest, PickingACharacterSwitchesThePathEditor) {
     v.canvasMouseUp(2, 0, x, y);
   };
 
-  pick(110, 110);
-  EXPECT_EQ(s.gNowEventID, 25);
-  EXPECT_EQ(path->sEditEvtID(), 5);
-  EXPECT_EQ(v.gPathDrawBaseEvt, 25);
-  EXPECT_TRUE(path->pathaction->isEnabled());
-  EXPECT_FALSE(path->Command3->isEnabled());
-  EXPECT_TRUE(path->Command4->isEnabled());
-
-  pick(410, 310);
-  EXPECT_EQ(s.gNowEventID, 26);
-  EXPECT_EQ(path->sEditEvtID(), 5);
-  EXPECT_EQ(v.gPathDrawBaseEvt, 26);
-  EXPECT_FALSE(path->pathaction->isEnabled());
-  EXPECT_FALSE(path->Command3->isEnabled());
-  EXPECT_FALSE(path->Command4->isEnabled());
-
-  pick(210, 310);
-  EXPECT_EQ(s.gNowEventID, 27);
-  EXPECT_EQ(path->sEditEvtID(), 5);
-  EXPECT_EQ(v.gPathDrawBaseEvt, 0);
-  EXPECT_FALSE(path->pathaction->isEnabled());
-  EXPECT_TRUE(path->Command3->isEnabled());
-  EXPECT_FALSE(path->Command4->isEnabled());
+  struct Pick {
+    double x, y;
+    int32_t event, drawBase;
+    bool unlocked, assign, release;
+  };
+  for (const Pick& p : {Pick{110, 110, 25, 25, true, false, true}, Pick{410, 310, 26, 26, false, false, false},
+                        Pick{210, 310, 27, 0, false, true, false}}) {
+    pick(p.x, p.y);
+    SCOPED_TRACE(p.event);
+    EXPECT_EQ(s.gNowEventID, p.event);
+    EXPECT_EQ(path->sEditEvtID(), 5);
+    EXPECT_EQ(v.gPathDrawBaseEvt, p.drawBase);
+    EXPECT_EQ(path->pathaction->isEnabled(), p.unlocked);
+    EXPECT_EQ(path->Command3->isEnabled(), p.assign);
+    EXPECT_EQ(path->Command4->isEnabled(), p.release);
+  }
   path->closeByCode();
   QApplication::processEvents();
 }
@@ -457,10 +451,7 @@ TEST_F(EventPutTest, PickingACharacterSwitchesThePathEditor) {
 TEST_F(EventPutTest, PointEntryMeasuresFromAnOwnCharacterButNotFromACopy) {
   EditorState& s = State();
   namespace PDB = formats::PathDataBlock;
-  s.gEventKind[5] = 3;
-  s.gEventStatus[5] = 200;
-  s.gEventIndex[5] = s.AppendBlock(3);
-  auto& block = s.gPathBlocks[size_t(s.gEventIndex[5])];
+  auto& block = PathEvent(5);
   block.Set(PDB::BaseX, 600);
   block.Set(PDB::BaseY, 40);
   PDB::SetPoint(block, 0, formats::PathPoint{1, 0, 0, 0});
