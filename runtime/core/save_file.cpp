@@ -142,14 +142,7 @@ int32_t ApplySaveFile(std::span<const uint8_t> file) {
   // The fixed part is checked whole before anything changes.
   if (file.size() < sf::kRecordsOffset || !EventArray) return 0;
   const uint8_t* p = file.data();
-  const sf::Header fh = sf::Header::Load(p + sf::kHeaderOffset);
-  SceneHeader h;
-  h.count = fh.total;
-  h.drawSize = fh.drawAreaSize;
-  h.dataSize = fh.dataAreaSize;
-  h.charSize = fh.charAreaSize;
-  h.firstChar = fh.firstCharId;
-  h.charCount = fh.charCount;
+  const SceneHeader h = ToSceneHeader(sf::Header::Load(p + sf::kHeaderOffset));
   if (h.count < 0 || h.count > EventCount) return 0;
   if (h.drawSize < 0 || h.dataSize < 0 || h.charSize < 0 || int64_t{h.drawSize} + h.dataSize + h.charSize != h.count ||
       h.firstChar != h.drawSize + h.dataSize)
@@ -165,8 +158,7 @@ int32_t ApplySaveFile(std::span<const uint8_t> file) {
   std::memcpy(GlobalVariableBlock, p + sf::kGlobalsOffset, sf::kGlobalsSize);
   SceneEventHeader = h;
   if (h.count > 0) std::memcpy(EventArray, p + sf::kRecordsOffset, static_cast<size_t>(h.count) * kEventRecordSize);
-  const sf::Trailer t = sf::Trailer::Load(p + fixedEnd - sf::Trailer::kSize);
-  SceneViewport = SceneRect{t.left, t.top, t.right, t.bottom, t.colorKeyMode, t.r, t.g, t.b};
+  SceneViewport = ToSceneRect(sf::Trailer::Load(p + fixedEnd - sf::Trailer::kSize));
   AllocParticleArrays();
 
   if (!ScanSections(file.subspan(fixedEnd), true)) return 0;

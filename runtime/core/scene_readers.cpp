@@ -30,6 +30,8 @@ void Fail(const char* msgUtf8) {
   QuitFlag = 1;
 }
 
+}  // namespace
+
 SceneHeader ToSceneHeader(const formats::EventFileHeader& h) {
   return SceneHeader{h.total, h.drawAreaSize, h.dataAreaSize, h.charAreaSize, h.firstCharId, h.charCount};
 }
@@ -37,8 +39,6 @@ SceneHeader ToSceneHeader(const formats::EventFileHeader& h) {
 SceneRect ToSceneRect(const formats::EventFileTrailer& t) {
   return SceneRect{t.left, t.top, t.right, t.bottom, t.colorKeyMode, t.r, t.g, t.b};
 }
-
-}  // namespace
 
 std::string StoredToHostPath(const std::string& storedPath) { return host::ResolvePath("", storedPath); }
 

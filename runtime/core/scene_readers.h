@@ -23,6 +23,11 @@ struct DecodedEventFile {
 
 enum class PackedResult { kOk, kCannotOpen, kBad };
 
+// The stored header and trailer of an event file (and of a save file, which
+// carries the same two) as the scene keeps them.
+SceneHeader ToSceneHeader(const formats::EventFileHeader& h);
+SceneRect ToSceneRect(const formats::EventFileTrailer& t);
+
 // Decodes a packed event file held in memory the way a scene loads it:
 // 0 <= N <= 32767, areas that add up to N, and a stream that holds the
 // whole event file (the final 0xFF is not needed).
