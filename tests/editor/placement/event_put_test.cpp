@@ -74,6 +74,14 @@ class EventPutTest : public ::testing::Test {
     s.gEventIndex[size_t(id)] = s.AppendBlock(3);
     return s.gPathBlocks[size_t(s.gEventIndex[size_t(id)])];
   }
+  // Path event `id` based at (x, y) with one point on it.
+  void PathFromBase(int32_t id, int32_t x, int32_t y) {
+    namespace PDB = formats::PathDataBlock;
+    EventDataBlock& block = PathEvent(id);
+    block.Set(PDB::BaseX, x);
+    block.Set(PDB::BaseY, y);
+    PDB::SetPoint(block, 0, formats::PathPoint{1, 0, 0, 0});
+  }
   apptest::FakeServices services;
   std::unique_ptr<EventPut> view;
 };
@@ -406,11 +414,7 @@ TEST_F(EventPutTest, CentringFromTheListAndThePathEditorAgreesAtTheEdges) {
 // character without a path locks editing and offers "パス割当".
 TEST_F(EventPutTest, PickingACharacterSwitchesThePathEditor) {
   EditorState& s = State();
-  namespace PDB = formats::PathDataBlock;
-  auto& block = PathEvent(5);
-  block.Set(PDB::BaseX, 600);
-  block.Set(PDB::BaseY, 40);
-  PDB::SetPoint(block, 0, formats::PathPoint{1, 0, 0, 0});
+  PathFromBase(5, 600, 40);
   Char(25, 100, 100, "■25)own path").SetField(CR::cPthEvt, 5);
   Char(26, 400, 300, "■26)copy").SetField(CR::CopyLink, 25);
   Char(27, 200, 300, "■27)no path");
@@ -451,10 +455,7 @@ TEST_F(EventPutTest, PickingACharacterSwitchesThePathEditor) {
 TEST_F(EventPutTest, PointEntryMeasuresFromAnOwnCharacterButNotFromACopy) {
   EditorState& s = State();
   namespace PDB = formats::PathDataBlock;
-  auto& block = PathEvent(5);
-  block.Set(PDB::BaseX, 600);
-  block.Set(PDB::BaseY, 40);
-  PDB::SetPoint(block, 0, formats::PathPoint{1, 0, 0, 0});
+  PathFromBase(5, 600, 40);
   CharMemRecord& own = Char(25, 100, 100, "■25)own path");
   own.SetField(CR::cPthEvt, 5);
   own.SetField(CR::cCentX, 16);
