@@ -283,6 +283,43 @@ TexPlane MakePlane(const TLVertex* const p[3], int32_t tw, int32_t th, int32_t x
   return t;
 }
 
+// floor(d) as an integer, for |d| < 2^62, without a call.
+inline int64_t FloorToInt(double d) {
+  const int64_t i = int64_t(d);
+  return i - int64_t(double(i) > d);
+}
+
+// MakePlane() for a screen-aligned rectangle with one affine texture map,
+// from its corners c[x][y] (x and y: 0 left or top, 1 right or bottom): the
+// same plane, from the corners' differences along each axis.
+TexPlane MakeRectPlane(const TLVertex* const c[2][2], int32_t tw, int32_t th, int32_t xa, int32_t ya, double reach) {
+  TexPlane t;
+  const double x0 = c[0][0]->sx, y0 = c[0][0]->sy;
+  const double sx = 1.0 / (double(c[1][0]->sx) - x0), sy = 1.0 / (double(c[0][1]->sy) - y0);
+  const double u0 = c[0][0]->tu, v0 = c[0][0]->tv;
+  const double dudx = (double(c[1][0]->tu) - u0) * sx * tw, dudy = (double(c[0][1]->tu) - u0) * sy * tw;
+  const double dvdx = (double(c[1][0]->tv) - v0) * sx * th, dvdy = (double(c[0][1]->tv) - v0) * sy * th;
+  const double ox = double(xa) - x0, oy = double(ya) - y0;
+  double ua = u0 * tw + ox * dudx + oy * dudy, va = v0 * th + ox * dvdx + oy * dvdy;
+  // Any infinity or NaN among them makes the sum's zero multiple a NaN.
+  if (!(0.0 * (ua + va + dudx + dudy + dvdx + dvdy) == 0.0)) return t;
+  // Wrapping repeats the texture: start inside it.
+  if (!(ua >= 0 && ua < tw)) ua -= std::floor(ua / tw) * tw;
+  if (!(va >= 0 && va < th)) va -= std::floor(va / th) * th;
+  constexpr double kLimit = 1073741824.0;  // 2^30 texels keeps every address in int64
+  if (double(tw) + reach * (std::fabs(dudx) + std::fabs(dudy)) >= kLimit ||
+      double(th) + reach * (std::fabs(dvdx) + std::fabs(dvdy)) >= kLimit)
+    return t;
+  t.on = true;
+  t.xa = xa, t.ya = ya;
+  auto fix = [](double d) { return FloorToInt(d * kFixOne + 0.5); };
+  t.u = fix(ua) + kTexelBias;
+  t.v = fix(va) + kTexelBias;
+  t.dudx = fix(dudx), t.dudy = fix(dudy);
+  t.dvdx = fix(dvdx), t.dvdy = fix(dvdy);
+  return t;
+}
+
 // Texture coordinates are affine on the screen: no perspective, or one w.
 bool AffineW(const TLVertex* const p[3], bool perspective) {
   return !perspective || (p[0]->rhw == p[1]->rhw && p[1]->rhw == p[2]->rhw && std::isnormal(p[0]->rhw));
@@ -2111,6 +2148,7 @@ int32_t D3DDevice::Clear(uint32_t count, const D3DClearRect* rects, uint32_t fla
 int32_t D3DDevice::SetRenderState(uint32_t state, uint32_t value) {
   if (state >= rs_.size()) return DDERR_INVALIDPARAMS;
   rs_[state] = value;
+  ds_.stale = true;
   return D3D_OK;
 }
 
@@ -2119,6 +2157,7 @@ uint32_t D3DDevice::GetRenderState(uint32_t state) const { return state < rs_.si
 int32_t D3DDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   if (stage != 0 || type >= tss_.size()) return DDERR_INVALIDPARAMS;
   tss_[type] = value;
+  ds_.stale = true;
   return D3D_OK;
 }
 
@@ -2136,6 +2175,7 @@ int32_t D3DDevice::SetTexture(uint32_t stage, const Surface* texture) {
 int32_t D3DDevice::SetViewport(const D3DViewport& vp) {
   if (vp.width < 0 || vp.height < 0) return DDERR_INVALIDPARAMS;
   viewport_ = vp;
+  ds_.stale = true;
   return D3D_OK;
 }
 
@@ -2369,74 +2409,90 @@ bool OnGrid(float v) {
 }
 }  // namespace
 
+void D3DDevice::RefreshDrawState() {
+  DrawState& d = ds_;
+  d.stale = false;
+  d.clipL = std::max(viewport_.x, 0), d.clipT = std::max(viewport_.y, 0);
+  d.clipR = int32_t(std::min<int64_t>(int64_t(viewport_.x) + viewport_.width, target_->Width()));
+  d.clipB = int32_t(std::min<int64_t>(int64_t(viewport_.y) + viewport_.height, target_->Height()));
+  d.perspective = rs_[d3d::RS_TEXTUREPERSPECTIVE] != 0;
+  d.flat = rs_[d3d::RS_SHADEMODE] == d3d::SHADE_FLAT;
+  d.specular = rs_[d3d::RS_SPECULARENABLE] != 0;
+  d.minLinear = tss_[d3d::TSS_MINFILTER] == d3d::TFN_LINEAR;
+  d.magLinear = tss_[d3d::TSS_MAGFILTER] == d3d::TFG_LINEAR;
+  d.zOn = zbuffer_ && rs_[d3d::RS_ZENABLE] != d3d::ZB_FALSE;
+  d.zWrite = rs_[d3d::RS_ZWRITEENABLE] != 0;
+  d.zFunc = rs_[d3d::RS_ZFUNC];
+  d.cull = rs_[d3d::RS_CULLMODE];
+  const Layout dl = LayoutOf(target_->Format());
+  d.dst565 = !dl.is8888;
+  d.dstAlpha = dl.a.mask != 0;
+  d.dither = !dl.is8888 && rs_[d3d::RS_DITHERENABLE] != 0;
+  d.dstBytes = dl.is16 ? 2 : 4;
+  const bool blend = rs_[d3d::RS_ALPHABLENDENABLE] != 0;
+  const uint32_t srcBlend = rs_[d3d::RS_SRCBLEND], destBlend = rs_[d3d::RS_DESTBLEND];
+  d.rectBlend = uint8_t(!blend ? kOpaque : destBlend == d3d::BLEND_ONE ? kAdditive : kAlphaBlend);
+  // The state of the leaner loop, on the targets the spans write.
+  auto isModulate = [](uint32_t op, uint32_t a1, uint32_t a2) {
+    return op == d3d::TOP_MODULATE && (((a1 & 0xF) == d3d::TA_TEXTURE && (a2 & 0xF) != d3d::TA_TEXTURE) ||
+                                       ((a2 & 0xF) == d3d::TA_TEXTURE && (a1 & 0xF) != d3d::TA_TEXTURE));
+  };
+  const uint32_t fill = rs_[d3d::RS_FILLMODE];
+  d.rectState = (fill == d3d::FILL_SOLID || fill == 0) &&
+                (dl.is8888 || target_->Format() == PixelFormat::R5G6B5) &&
+                (!blend || (srcBlend == d3d::BLEND_SRCALPHA &&
+                            (destBlend == d3d::BLEND_INVSRCALPHA || destBlend == d3d::BLEND_ONE))) &&
+                rs_[d3d::RS_ALPHATESTENABLE] == 0 &&
+                isModulate(tss_[d3d::TSS_COLOROP], tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2]) &&
+                isModulate(tss_[d3d::TSS_ALPHAOP], tss_[d3d::TSS_ALPHAARG1], tss_[d3d::TSS_ALPHAARG2]);
+}
+
 bool D3DDevice::DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const uint16_t* idx) {
-  for (int k = 0; k < 6; ++k)
-    if (idx[k] >= vertexCount) return false;
-  if (idx[0] == idx[1] || idx[1] == idx[2] || idx[0] == idx[2] || idx[3] == idx[4] || idx[4] == idx[5] ||
-      idx[3] == idx[5])
+  // The first triangle's indices were checked by the caller.
+  const uint16_t a = idx[0], b = idx[1], c = idx[2], d = idx[3], e = idx[4], f = idx[5];
+  if (d >= vertexCount || e >= vertexCount || f >= vertexCount || !texture_) return false;
+  if (a == b || b == c || a == c || d == e || e == f || d == f) return false;
+  // Two triangles sharing an edge: two of the second's corners are the
+  // first's, and each has one corner of its own.
+  auto inFirst = [&](uint16_t i) { return i == a || i == b || i == c; };
+  const bool dIn = inFirst(d), eIn = inFirst(e), fIn = inFirst(f);
+  if (int(dIn) + int(eIn) + int(fIn) != 2) return false;
+  const uint16_t own2 = !dIn ? d : !eIn ? e : f;
+  const uint16_t s0 = !dIn ? e : d, s1 = !fIn ? e : f;
+  const uint16_t own1 = a != s0 && a != s1 ? a : b != s0 && b != s1 ? b : c;
+  const TLVertex &S0 = vertices[s0], &S1 = vertices[s1], &P = vertices[own1], &Q = vertices[own2];
+  // The shared edge is a diagonal of a screen-aligned rectangle and the own
+  // corners are the other two, so the halves cover the rectangle once.
+  if (!std::isfinite(S0.sx) || !std::isfinite(S0.sy) || !std::isfinite(S1.sx) || !std::isfinite(S1.sy) ||
+      !(S0.sx != S1.sx) || !(S0.sy != S1.sy))
     return false;
-  // Two triangles sharing an edge, their four corners those of one
-  // screen-aligned rectangle.
-  int shared = 0;
-  uint16_t corners[4];
-  int count = 0;
-  for (int k = 0; k < 6; ++k) {
-    bool seen = false;
-    for (int q = 0; q < count; ++q) seen = seen || corners[q] == idx[k];
-    if (seen) ++shared;
-    else if (count < 4) corners[count++] = idx[k];
-    else return false;
-  }
-  if (shared != 2 || count != 4 || !texture_) return false;
-  const TLVertex* c[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
-  const TLVertex& first = vertices[corners[0]];
-  float xs[2] = {first.sx, first.sx}, ys[2] = {first.sy, first.sy};
-  for (uint16_t i : corners) {
-    const TLVertex& v = vertices[i];
-    if (!std::isfinite(v.sx) || !std::isfinite(v.sy) || !std::isfinite(v.rhw)) return false;
-    xs[0] = std::min(xs[0], v.sx), xs[1] = std::max(xs[1], v.sx);
-    ys[0] = std::min(ys[0], v.sy), ys[1] = std::max(ys[1], v.sy);
-  }
-  if (!(xs[0] < xs[1]) || !(ys[0] < ys[1])) return false;
-  for (uint16_t i : corners) {
-    const TLVertex& v = vertices[i];
-    const int cx = v.sx == xs[0] ? 0 : v.sx == xs[1] ? 1 : -1, cy = v.sy == ys[0] ? 0 : v.sy == ys[1] ? 1 : -1;
-    if (cx < 0 || cy < 0 || c[cx][cy]) return false;
-    c[cx][cy] = &v;
-  }
-  // The shared edge is a diagonal, so the halves cover the rectangle once.
-  {
-    const TLVertex* sharedV[2];
-    int ns = 0;
-    for (int a = 0; a < 3; ++a)
-      for (int b = 3; b < 6; ++b)
-        if (idx[a] == idx[b] && ns < 2) sharedV[ns++] = &vertices[idx[a]];
-    const bool diagonal = ns == 2 && ((sharedV[0] == c[0][0] && sharedV[1] == c[1][1]) ||
-                                      (sharedV[0] == c[1][1] && sharedV[1] == c[0][0]) ||
-                                      (sharedV[0] == c[1][0] && sharedV[1] == c[0][1]) ||
-                                      (sharedV[0] == c[0][1] && sharedV[1] == c[1][0]));
-    if (!diagonal) return false;
-  }
+  if (!((P.sx == S0.sx && P.sy == S1.sy && Q.sx == S1.sx && Q.sy == S0.sy) ||
+        (P.sx == S1.sx && P.sy == S0.sy && Q.sx == S0.sx && Q.sy == S1.sy)))
+    return false;
+  if (!std::isfinite(S0.rhw) || !std::isfinite(S1.rhw) || !std::isfinite(P.rhw) || !std::isfinite(Q.rhw)) return false;
   // One affine map for the whole rectangle: opposite corners' coordinates
   // sum alike (exactly, in double), and one w.
-  if (double(c[0][0]->tu) + c[1][1]->tu != double(c[1][0]->tu) + c[0][1]->tu ||
-      double(c[0][0]->tv) + c[1][1]->tv != double(c[1][0]->tv) + c[0][1]->tv)
-    return false;
-  const bool perspective = rs_[d3d::RS_TEXTUREPERSPECTIVE] != 0;
-  const TLVertex* t1[3] = {&vertices[idx[0]], &vertices[idx[1]], &vertices[idx[2]]};
-  const TLVertex* t2[3] = {&vertices[idx[3]], &vertices[idx[4]], &vertices[idx[5]]};
-  const float w = c[0][0]->rhw;
-  if (perspective && !(c[0][1]->rhw == w && c[1][0]->rhw == w && c[1][1]->rhw == w && std::isnormal(w)))
-    return false;
+  if (double(S0.tu) + S1.tu != double(P.tu) + Q.tu || double(S0.tv) + S1.tv != double(P.tv) + Q.tv) return false;
+  if (ds_.stale) RefreshDrawState();
+  const DrawState& ds = ds_;
+  const float w = S0.rhw;
+  if (ds.perspective && !(S1.rhw == w && P.rhw == w && Q.rhw == w && std::isnormal(w))) return false;
+  // Corners by place: c[x][y], 0 left or top.
+  const int sx = S0.sx < S1.sx ? 0 : 1, sy = S0.sy < S1.sy ? 0 : 1;
+  const TLVertex* cr[2][2];
+  cr[sx][sy] = &S0, cr[1 - sx][1 - sy] = &S1;
+  const bool pInS0Column = P.sx == S0.sx;  // else in its row
+  cr[pInS0Column ? sx : 1 - sx][pInS0Column ? 1 - sy : sy] = &P;
+  cr[pInS0Column ? 1 - sx : sx][pInS0Column ? sy : 1 - sy] = &Q;
+  const float xs[2] = {cr[0][0]->sx, cr[1][1]->sx}, ys[2] = {cr[0][0]->sy, cr[1][1]->sy};
+  const TLVertex* t1[3] = {&vertices[a], &vertices[b], &vertices[c]};
+  const TLVertex* t2[3] = {&vertices[d], &vertices[e], &vertices[f]};
 
-  // From here the rectangle is drawn here. The filter and the addresses come
-  // from the first half, for both.
-  const int32_t clipL = std::max(viewport_.x, 0), clipT = std::max(viewport_.y, 0);
-  const int32_t clipR = std::min<int64_t>(int64_t(viewport_.x) + viewport_.width, target_->Width());
-  const int32_t clipB = std::min<int64_t>(int64_t(viewport_.y) + viewport_.height, target_->Height());
+  // From here the rectangle is drawn here. The filter comes from the first
+  // half, for both.
   auto clampTo = [](double v, int32_t lo, int32_t hi) { return int32_t(std::clamp<double>(v, lo, std::max(lo, hi))); };
-  const int32_t ax = clampTo(std::ceil(xs[0]), clipL, clipR), ay = clampTo(std::ceil(ys[0]), clipT, clipB);
-  const int32_t bx = clampTo(std::ceil(xs[1]), clipL, clipR), by = clampTo(std::ceil(ys[1]), clipT, clipB);
+  const int32_t ax = clampTo(std::ceil(xs[0]), ds.clipL, ds.clipR), ay = clampTo(std::ceil(ys[0]), ds.clipT, ds.clipB);
+  const int32_t bx = clampTo(std::ceil(xs[1]), ds.clipL, ds.clipR), by = clampTo(std::ceil(ys[1]), ds.clipT, ds.clipB);
   // A sprite's rows lie a pitch apart: each a trip to memory. Asked for now,
   // they arrive while the rest of the set-up runs.
   if (fastSpans && rectSpans && ax < bx && ay < by && SmallRect(bx - ax, by - ay)) {
@@ -2459,9 +2515,9 @@ bool D3DDevice::DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const u
       for (int32_t y = 0; y < rows; ++y, p += pitch)
         for (size_t l = 0; l < lines; ++l) __builtin_prefetch(p + l * 64, 1);
     };
-    const size_t bpp = target_->BitCount() / 8;
+    const size_t bpp = ds.dstBytes;
     ask(target_->Row(ay) + size_t(ax) * bpp, size_t(bx - ax) * bpp, size_t(target_->Pitch()), by - ay);
-    if (zbuffer_ && rs_[d3d::RS_ZENABLE] != d3d::ZB_FALSE) {
+    if (ds.zOn) {
       const int32_t zx1 = std::min(bx, zbuffer_->Width()), zy1 = std::min(by, zbuffer_->Height());
       if (ax < zx1 && ay < zy1)
         ask(reinterpret_cast<const uint8_t*>(zbuffer_->Row(ay) + ax), size_t(zx1 - ax) * 4,
@@ -2475,36 +2531,32 @@ bool D3DDevice::DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const u
     const double du1 = double(t1[1]->tu) - t1[0]->tu, dv1 = double(t1[1]->tv) - t1[0]->tv;
     const double du2 = double(t1[2]->tu) - t1[0]->tu, dv2 = double(t1[2]->tv) - t1[0]->tv;
     const double texels = std::fabs(du1 * dv2 - dv1 * du2) * texture_->Width() * texture_->Height();
-    share.linear = texels > std::fabs(area1) ? tss_[d3d::TSS_MINFILTER] == d3d::TFN_LINEAR
-                                             : tss_[d3d::TSS_MAGFILTER] == d3d::TFG_LINEAR;
-    share.plane = MakePlane(t1, texture_->Width(), texture_->Height(), ax, ay,
-                            double(std::max(bx - ax, by - ay)) + 1.0);
+    share.linear = texels > std::fabs(area1) ? ds.minLinear : ds.magLinear;
+    share.plane = MakeRectPlane(cr, texture_->Width(), texture_->Height(), ax, ay,
+                                double(std::max(bx - ax, by - ay)) + 1.0);
   }
-  if (fastSpans && rectSpans && SpanPathTakes(t1, t2, c, share.plane.on)) {
+  if (fastSpans && rectSpans && SpanPathTakes(t1, t2, cr, share.plane.on)) {
     rectTriangles += 2;
     if (ax < bx && ay < by) {
-      const Layout dl = LayoutOf(target_->Format());
-      const bool flat = rs_[d3d::RS_SHADEMODE] == d3d::SHADE_FLAT;
-      const bool zTest = zbuffer_ && rs_[d3d::RS_ZENABLE] != d3d::ZB_FALSE && !zbuffer_->IsLost();
-      const bool blend = rs_[d3d::RS_ALPHABLENDENABLE] != 0;
+      const bool zTest = ds.zOn && !zbuffer_->IsLost();
       RectJob j{target_,
                 texture_,
                 LayoutOf(texture_->Format()),
-                !dl.is8888,
-                dl.a.mask != 0,
-                !dl.is8888 && rs_[d3d::RS_DITHERENABLE] != 0,
+                ds.dst565,
+                ds.dstAlpha,
+                ds.dither,
                 ax,
                 bx,
                 ay,
                 by,
                 share.plane,
                 share.linear,
-                flat ? t1[0]->diffuse : t1[1]->diffuse,
-                !blend ? kOpaque : rs_[d3d::RS_DESTBLEND] == d3d::BLEND_ONE ? kAdditive : kAlphaBlend,
+                ds.flat ? t1[0]->diffuse : t1[1]->diffuse,
+                FastBlend(ds.rectBlend),
                 zTest ? zbuffer_ : nullptr,
-                c[0][0]->sz,
-                rs_[d3d::RS_ZFUNC],
-                rs_[d3d::RS_ZWRITEENABLE] != 0};
+                cr[0][0]->sz,
+                ds.zFunc,
+                ds.zWrite};
       DrawRectSpans(j);
     }
     return true;
@@ -2517,50 +2569,33 @@ bool D3DDevice::DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const u
 bool D3DDevice::SpanPathTakes(const TLVertex* const t1[3], const TLVertex* const t2[3], const TLVertex* const c[2][2],
                               bool planeOn) const {
 #if defined(__SSE2__)
-  if (!planeOn) return false;
-  const uint32_t fill = rs_[d3d::RS_FILLMODE];
-  if (fill != d3d::FILL_SOLID && fill != 0) return false;
-  const Layout dl = LayoutOf(target_->Format());
-  if (!dl.is8888 && target_->Format() != PixelFormat::R5G6B5) return false;
-  // The state of the leaner loop.
-  const bool blend = rs_[d3d::RS_ALPHABLENDENABLE] != 0;
-  const uint32_t srcBlend = rs_[d3d::RS_SRCBLEND], destBlend = rs_[d3d::RS_DESTBLEND];
-  if (blend && !(srcBlend == d3d::BLEND_SRCALPHA &&
-                 (destBlend == d3d::BLEND_INVSRCALPHA || destBlend == d3d::BLEND_ONE)))
-    return false;
-  if (rs_[d3d::RS_ALPHATESTENABLE] != 0) return false;
-  auto isModulate = [](uint32_t op, uint32_t a1, uint32_t a2) {
-    return op == d3d::TOP_MODULATE && (((a1 & 0xF) == d3d::TA_TEXTURE && (a2 & 0xF) != d3d::TA_TEXTURE) ||
-                                       ((a2 & 0xF) == d3d::TA_TEXTURE && (a1 & 0xF) != d3d::TA_TEXTURE));
-  };
-  if (!isModulate(tss_[d3d::TSS_COLOROP], tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2]) ||
-      !isModulate(tss_[d3d::TSS_ALPHAOP], tss_[d3d::TSS_ALPHAARG1], tss_[d3d::TSS_ALPHAARG2]))
-    return false;
-  // One colour over both halves and no specular colour added.
-  const bool flat = rs_[d3d::RS_SHADEMODE] == d3d::SHADE_FLAT;
-  const bool specular = rs_[d3d::RS_SPECULARENABLE] != 0;
-  const uint32_t colour = flat ? t1[0]->diffuse : t1[1]->diffuse;
-  for (const TLVertex* const* t : {t1, t2}) {
-    for (int k = 0; k < 3; ++k) {
-      const TLVertex* v = flat ? t[0] : t[k];
-      if (v->diffuse != colour) return false;
-      if (specular && (v->specular & 0xFFFFFFu)) return false;
+  const DrawState& ds = ds_;
+  if (!planeOn || !ds.rectState) return false;
+  // One colour over both halves and no specular colour added. Flat shading
+  // takes each half's first vertex; otherwise the halves' vertices are the
+  // four corners.
+  if (ds.flat) {
+    if (t2[0]->diffuse != t1[0]->diffuse) return false;
+    if (ds.specular && ((t1[0]->specular | t2[0]->specular) & 0xFFFFFFu)) return false;
+  } else {
+    const uint32_t colour = c[0][0]->diffuse;
+    if (c[0][1]->diffuse != colour || c[1][0]->diffuse != colour || c[1][1]->diffuse != colour) return false;
+    if (ds.specular && ((c[0][0]->specular | c[0][1]->specular | c[1][0]->specular | c[1][1]->specular) & 0xFFFFFFu))
+      return false;
+  }
+  // Both halves drawn: neither culled (neither is flat, being half a rectangle).
+  if (ds.cull == d3d::CULL_CCW || ds.cull == d3d::CULL_CW) {
+    for (const TLVertex* const* t : {t1, t2}) {
+      const double area = double(t[1]->sx - t[0]->sx) * double(t[2]->sy - t[0]->sy) -
+                          double(t[1]->sy - t[0]->sy) * double(t[2]->sx - t[0]->sx);
+      if ((ds.cull == d3d::CULL_CCW && area < 0) || (ds.cull == d3d::CULL_CW && area > 0)) return false;
     }
-    // Both halves drawn: neither culled nor flat.
-    const double area = double(t[1]->sx - t[0]->sx) * double(t[2]->sy - t[0]->sy) -
-                        double(t[1]->sy - t[0]->sy) * double(t[2]->sx - t[0]->sx);
-    const uint32_t cull = rs_[d3d::RS_CULLMODE];
-    if (area == 0.0 || (cull == d3d::CULL_CCW && area < 0) || (cull == d3d::CULL_CW && area > 0)) return false;
   }
   // On R5G6B5 targets the spans dither as the general loop does, from their
   // 8-bit channels (within the bound the header states).
-  for (int k = 0; k < 4; ++k) {
-    const TLVertex* v = c[k / 2][k % 2];
-    if (!OnGrid(v->sx) || !OnGrid(v->sy)) return false;
-  }
+  if (!OnGrid(c[0][0]->sx) || !OnGrid(c[1][1]->sx) || !OnGrid(c[0][0]->sy) || !OnGrid(c[1][1]->sy)) return false;
   // One depth: every pixel's interpolated Z is that depth exactly.
-  const bool zTest = zbuffer_ && rs_[d3d::RS_ZENABLE] != d3d::ZB_FALSE && !zbuffer_->IsLost();
-  if (zTest) {
+  if (ds.zOn && !zbuffer_->IsLost()) {
     const float z = c[0][0]->sz;
     if (!std::isfinite(z) || c[0][1]->sz != z || c[1][0]->sz != z || c[1][1]->sz != z) return false;
   }

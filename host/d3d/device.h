@@ -11,7 +11,8 @@
 // pixel's texel address from a plane in 32.32 fixed point, exact to 2^-18
 // texel for triangles up to 4096 pixels across; a sample on a texel edge
 // takes the texel that starts there. The two triangles of a screen-aligned
-// rectangle share their first triangle's plane and filter. Such rectangles
+// rectangle share one plane, worked out from its corners, and their first
+// triangle's filter. Such rectangles
 // in the chips' common state (texture x one diffuse colour, no alpha test,
 // no specular colour, opaque, alpha or additive blend, corners on a 1/256
 // pixel grid, one depth) are drawn in 8-bit integer arithmetic rounded to
@@ -284,6 +285,21 @@ class D3DDevice {
   bool DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const uint16_t* indices6);
   bool SpanPathTakes(const TLVertex* const t1[3], const TLVertex* const t2[3], const TLVertex* const c[2][2],
                      bool planeOn) const;
+  // What the render and stage states and the viewport decide for every
+  // rectangle; worked out again after a setter changed one of them.
+  struct DrawState {
+    bool stale = true;
+    int32_t clipL = 0, clipT = 0, clipR = 0, clipB = 0;  // the viewport within the target
+    bool perspective = false, flat = false, specular = false, minLinear = false, magLinear = false;
+    bool zOn = false;       // a Z buffer and Z enabled (it may still be lost)
+    bool zWrite = false;
+    uint32_t zFunc = 0, cull = 0;
+    bool rectState = false;  // the integer spans take rectangles in this state
+    uint8_t rectBlend = 0;   // their blend
+    bool dst565 = false, dstAlpha = false, dither = false;
+    uint32_t dstBytes = 4;
+  };
+  void RefreshDrawState();
   // The point (one pixel per vertex) and wire-frame (the three edges) fills.
   void DrawTriangleOutline(const TLVertex& a, const TLVertex& b, const TLVertex& c, bool points);
   void TransformVertices(const uint8_t* data, uint32_t format, uint32_t count, TLVertex* out,
@@ -296,6 +312,7 @@ class D3DDevice {
   std::array<uint32_t, d3d::kStageStateCount> tss_{};
   const Surface* texture_ = nullptr;
   D3DViewport viewport_;
+  DrawState ds_;
   D3DMatrix world_, view_, projection_;
   D3DMaterial material_;
   std::vector<D3DLight> lights_;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -330,6 +331,129 @@ TEST(D3dFastSpans, HardEdgedSpritesBlendAsTheGeneralLoop) {
           }
       }
   EXPECT_GT(rects, 40);
+}
+
+// The device works out what its states mean for rectangles once, when they
+// change. A device that drew before each change must draw as a new device
+// given the same states from the start.
+TEST(D3dFastSpans, StateChangesBetweenDrawsTakeEffect) {
+  struct Change {
+    const char* what;
+    std::function<void(host::D3DDevice&)> set;
+  };
+  const Change changes[] = {
+      {"blend off", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_ALPHABLENDENABLE, 0); }},
+      {"blend on", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_ALPHABLENDENABLE, 1); }},
+      {"additive", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_DESTBLEND, d3d::BLEND_ONE); }},
+      {"blend the leaner loop lacks", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_SRCBLEND, d3d::BLEND_ONE); }},
+      {"alpha blend", [](host::D3DDevice& d) {
+         d.SetRenderState(d3d::RS_SRCBLEND, d3d::BLEND_SRCALPHA);
+         d.SetRenderState(d3d::RS_DESTBLEND, d3d::BLEND_INVSRCALPHA);
+       }},
+      {"linear", [](host::D3DDevice& d) {
+         d.SetTextureStageState(0, d3d::TSS_MINFILTER, d3d::TFN_LINEAR);
+         d.SetTextureStageState(0, d3d::TSS_MAGFILTER, d3d::TFG_LINEAR);
+       }},
+      {"point", [](host::D3DDevice& d) {
+         d.SetTextureStageState(0, d3d::TSS_MINFILTER, d3d::TFN_POINT);
+         d.SetTextureStageState(0, d3d::TSS_MAGFILTER, d3d::TFG_POINT);
+       }},
+      {"Z less", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_ZFUNC, d3d::CMP_LESS); }},
+      {"Z not written", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_ZWRITEENABLE, 0); }},
+      {"Z off", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_ZENABLE, d3d::ZB_FALSE); }},
+      {"Z on", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_ZENABLE, d3d::ZB_TRUE); }},
+      {"viewport", [](host::D3DDevice& d) { d.SetViewport({10, 6, 50, 40, 0.0f, 1.0f}); }},
+      {"culled", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_CULLMODE, d3d::CULL_CW); }},
+      {"not culled", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_CULLMODE, d3d::CULL_NONE); }},
+      {"flat", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_SHADEMODE, d3d::SHADE_FLAT); }},
+      {"specular", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_SPECULARENABLE, 1); }},
+      {"alpha test", [](host::D3DDevice& d) {
+         d.SetRenderState(d3d::RS_ALPHATESTENABLE, 1);
+         d.SetRenderState(d3d::RS_ALPHAREF, 0x80);
+         d.SetRenderState(d3d::RS_ALPHAFUNC, d3d::CMP_GREATER);
+       }},
+      {"no alpha test", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_ALPHATESTENABLE, 0); }},
+      {"texture only", [](host::D3DDevice& d) { d.SetTextureStageState(0, d3d::TSS_COLOROP, d3d::TOP_SELECTARG1); }},
+      {"modulate", [](host::D3DDevice& d) { d.SetTextureStageState(0, d3d::TSS_COLOROP, d3d::TOP_MODULATE); }},
+      {"wire frame", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_FILLMODE, d3d::FILL_WIREFRAME); }},
+      {"solid", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_FILLMODE, d3d::FILL_SOLID); }},
+      {"dither", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_DITHERENABLE, 1); }},
+      {"perspective", [](host::D3DDevice& d) { d.SetRenderState(d3d::RS_TEXTUREPERSPECTIVE, 1); }},
+  };
+  for (PixelFormat format : {PixelFormat::X8R8G8B8, PixelFormat::R5G6B5}) {
+    Settings s{format, PixelFormat::A8R8G8B8, 16, 16, d3d::TFN_POINT, d3d::TFG_POINT, true, d3d::BLEND_SRCALPHA,
+               d3d::BLEND_INVSRCALPHA, false, true, d3d::CMP_LESSEQUAL, true};
+    // Sprites: rectangles on whole pixels at one depth each, a texel a
+    // pixel or scaled, some under a colour, a few with a specular colour.
+    Scene sc = MakeScene(77, s);
+    sc.vertices.clear(), sc.indices.clear();
+    std::mt19937 rng(5);
+    for (int q = 0; q < 30; ++q) {
+      const float x0 = float(int(rng() % (kW + 8)) - 8), y0 = float(int(rng() % (kH + 8)) - 8);
+      const float w = float(8 + rng() % 24), h = float(8 + rng() % 24), z = float(rng() % 100) / 100.0f;
+      const uint32_t diffuse = rng() % 2 ? 0xFFFFFFFFu : rng() | 0x40000000u;
+      const uint32_t specular = rng() % 6 ? 0xFF000000u : 0xFF202020u;
+      const auto base = uint16_t(sc.vertices.size());
+      sc.vertices.push_back({x0, y0 + h, z, 1, diffuse, specular, 0, 1});
+      sc.vertices.push_back({x0, y0, z, 1, diffuse, specular, 0, 0});
+      sc.vertices.push_back({x0 + w, y0 + h, z, 1, diffuse, specular, 1, 1});
+      sc.vertices.push_back({x0 + w, y0, z, 1, diffuse, specular, 1, 0});
+      for (int k : {0, 1, 2, 1, 3, 2}) sc.indices.push_back(uint16_t(base + k));
+    }
+    Surface tex(s.texW, s.texH, s.texture, host::MemoryKind::System);
+    for (int y = 0; y < s.texH; ++y)
+      for (int x = 0; x < s.texW; ++x) tex.PutRaw(x, y, sc.texels[size_t(y * s.texW + x)]);
+    const uint32_t mask = format == PixelFormat::R5G6B5 ? 0xFFFFu : 0xFFFFFFFFu;
+    struct Canvas {
+      Surface target;
+      host::ZBuffer zb;
+      host::D3DDevice device;
+      explicit Canvas(PixelFormat f) : target(kW, kH, f, host::MemoryKind::System), zb(kW, kH, 16), device(&target, &zb) {}
+    };
+    auto start = [&](Canvas& c) {
+      host::D3DDevice& d = c.device;
+      d.SetTextureStageState(0, d3d::TSS_COLORARG2, d3d::TA_DIFFUSE);
+      d.SetTextureStageState(0, d3d::TSS_ALPHAOP, d3d::TOP_MODULATE);
+      d.SetTextureStageState(0, d3d::TSS_ALPHAARG2, d3d::TA_DIFFUSE);
+      d.SetRenderState(d3d::RS_CULLMODE, d3d::CULL_NONE);
+      d.SetRenderState(d3d::RS_TEXTUREPERSPECTIVE, 0);
+      d.SetRenderState(d3d::RS_SRCBLEND, d3d::BLEND_SRCALPHA);
+      d.SetRenderState(d3d::RS_DESTBLEND, d3d::BLEND_INVSRCALPHA);
+      d.SetRenderState(d3d::RS_ALPHABLENDENABLE, 1);
+      d.SetTexture(0, &tex);
+    };
+    // Each quad its own draw call, as sprites are drawn.
+    auto draw = [&](Canvas& c) {
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          c.target.PutRaw(x, y, sc.background[size_t(y * kW + x)] & mask);
+          c.zb.Row(y)[x] = sc.depths[size_t(y * kW + x)];
+        }
+      c.device.BeginScene();
+      for (size_t q = 0; q + 5 < sc.indices.size(); q += 6)
+        EXPECT_EQ(c.device.DrawIndexedTL(sc.vertices.data(), uint32_t(sc.vertices.size()), &sc.indices[q], 6),
+                  host::D3D_OK);
+      c.device.EndScene();
+    };
+    Canvas running(format);
+    start(running);
+    draw(running);
+    for (size_t k = 0; k < std::size(changes); ++k) {
+      changes[k].set(running.device);
+      draw(running);
+      Canvas fresh(format);
+      start(fresh);
+      for (size_t i = 0; i <= k; ++i) changes[i].set(fresh.device);
+      draw(fresh);
+      bool same = true;
+      for (int y = 0; y < kH && same; ++y)
+        for (int x = 0; x < kW && same; ++x)
+          same = running.target.GetRaw(x, y) == fresh.target.GetRaw(x, y) &&
+                 running.zb.Row(y)[x] == fresh.zb.Row(y)[x];
+      EXPECT_TRUE(same) << "after \"" << changes[k].what << "\" on target " << int(format);
+    }
+    EXPECT_GT(running.device.rectTriangles, 500u);
+  }
 }
 
 }  // namespace
