@@ -1579,6 +1579,96 @@ VELK_AVX2_INLINE __m256i MixDown(const StagedRow& sr, int32_t k) {
   return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
 }
 
+// What the blend of a 32-bit span needs, kept in registers down the span.
+struct Blend32 {
+  __m256i diffuse, keep, alphaBits;
+  bool modulate;
+  bool hard;  // alpha blending under an opaque colour
+};
+template <FastBlend kBlend>
+VELK_AVX2_INLINE Blend32 Blend32Of(const SpanConsts& c) {
+  return {c.diffuse, c.keep, c.alphaBits, c.modulate, kBlend == kAlphaBlend && c.opaqueDiffuse};
+}
+
+// Texels s blended into eight pixels of a 32-bit row where m is set; `lanes`
+// are the span's pixels among the eight (all of them when `whole`).
+template <FastBlend kBlend>
+VELK_AVX2_INLINE void BlendStore32(int* at, __m256i s, __m256i m, __m256i lanes, bool whole, const Blend32& b) {
+  const __m256i all = _mm256_set1_epi32(-1);
+  // Alpha blending under an opaque colour: an opaque texel gives the
+  // (modulated) texel itself and a clear one the target as it was, so
+  // texels of hard-edged sprites need no arithmetic blend.
+  if (kBlend == kAlphaBlend && b.hard && whole) {
+    const __m256i alpha = _mm256_and_si256(s, b.alphaBits), idle = _mm256_andnot_si256(m, all);
+    const __m256i solid = _mm256_cmpeq_epi32(alpha, b.alphaBits);
+    const bool allSolid = _mm256_testc_si256(_mm256_or_si256(solid, idle), all);
+    if (allSolid ||
+        _mm256_testc_si256(
+            _mm256_or_si256(_mm256_or_si256(solid, idle), _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256())), all)) {
+      __m256i out = s;
+      if (b.modulate) {
+        const __m256i zero = _mm256_setzero_si256();
+        out = _mm256_packus_epi16(Div255x8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), b.diffuse)),
+                                  Div255x8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), b.diffuse)));
+      }
+      // Clear texels: the blend gives the target back, its unused bits dropped as any blend does.
+      if (!allSolid) out = _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), out, solid);
+      out = _mm256_and_si256(out, b.keep);
+      if (_mm256_testz_si256(idle, idle)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
+      else _mm256_maskstore_epi32(at, m, out);
+      return;
+    }
+  }
+  const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, lanes);
+  const __m256i out = BlendEight<kBlend>(s, d, m, b.diffuse, b.modulate, b.keep);
+  if (whole) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
+  else _mm256_maskstore_epi32(at, lanes, out);
+}
+
+// A small rectangle's rows on a 32-bit target from point-sampled texels read
+// in place, in whole groups of eight inside the Z buffer, under "less or
+// equal" or no Z test: the sprite's common case. SpanAvx2()'s arithmetic,
+// its invariants held in registers down the rows.
+template <FastBlend kBlend, bool kZ, bool kZWrite>
+VELK_AVX2 void RectPoint32(const RectJob& j, const SpanConsts& c, const StagePlan& plan, int32_t xs, int32_t n,
+                           int64_t V) {
+  const __m256i all = _mm256_set1_epi32(-1), srcOr = c.srcOr;
+  const __m256 z = c.z;
+  const Blend32 b = Blend32Of<kBlend>(c);
+  const Surface& tex = *j.texture;
+  const uint8_t* texBits = tex.Row(0);
+  const size_t texPitch = size_t(tex.Pitch());
+  const int32_t th = tex.Height();
+  const int64_t dv = j.plane.dvdy;
+  const size_t pitch = size_t(j.target->Pitch());
+  uint8_t* row = j.target->Row(j.y0) + size_t(xs) * 4;
+  float* zrow = kZ ? j.zbuffer->Row(j.y0) + xs : nullptr;
+  const size_t zPitch = kZ ? size_t(j.zbuffer->Width()) : 0;
+  for (int32_t y = j.y0; y < j.y1; ++y, V += dv, row += pitch, zrow += zPitch) {
+    const uint32_t* texels =
+        reinterpret_cast<const uint32_t*>(texBits + size_t(TexelOf(V, th)) * texPitch) + plan.ixMin;
+    const int32_t* base = plan.base;
+    const int32_t* idx = plan.idx;
+    int* at = reinterpret_cast<int*>(row);
+    float* zp = zrow;
+    for (int32_t i = 0; i < n; i += 8, at += 8, zp += 8, ++base, idx += 8) {
+      __m256i m = all;
+      if constexpr (kZ) {
+        const __m256 old = _mm256_loadu_ps(zp), pass = _mm256_cmp_ps(z, old, _CMP_LE_OQ);
+        if constexpr (kZWrite) _mm256_storeu_ps(zp, _mm256_blendv_ps(old, z, pass));
+        m = _mm256_castps_si256(pass);
+        if (_mm256_testz_si256(m, m)) continue;
+      }
+      __m256i s = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + *base)),
+                                              _mm256_load_si256(reinterpret_cast<const __m256i*>(idx)));
+      s = _mm256_or_si256(s, srcOr);
+      // Texels of alpha 0 leave the target as it is when blending.
+      if (kBlend != kOpaque && _mm256_testz_si256(_mm256_and_si256(s, m), b.alphaBits)) continue;
+      BlendStore32<kBlend>(at, s, m, all, true, b);
+    }
+  }
+}
+
 // Z test, texels and blend of a span in one pass, eight pixels at a time.
 // kLessEqual: the Z test is "less or equal", one comparison. kWhole: the
 // span is whole groups of eight, all inside the Z buffer.
@@ -1595,6 +1685,7 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int
     bias.hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(d.hi));
   }
   const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), all = _mm256_set1_epi32(-1);
+  const Blend32 b32 = Blend32Of<kBlend>(c);
   for (int32_t i = 0; i < n; i += 8) {
     const int32_t k = kWhole ? 8 : std::min(8, n - i);
     const __m256i lanes = k == 8 ? all : _mm256_cmpgt_epi32(_mm256_set1_epi32(k), iota);
@@ -1687,35 +1778,7 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int
     if (kBlend != kOpaque && _mm256_testz_si256(_mm256_and_si256(s, m), c.alphaBits)) continue;
     if constexpr (!kDst565) {
       int* at = reinterpret_cast<int*>(row + size_t(xs + i) * 4);
-      // Alpha blending under an opaque colour: an opaque texel gives the
-      // (modulated) texel itself and a clear one the target as it was, so
-      // texels of hard-edged sprites need no arithmetic blend.
-      if (kBlend == kAlphaBlend && c.opaqueDiffuse && k == 8) {
-        const __m256i alpha = _mm256_and_si256(s, c.alphaBits), idle = _mm256_andnot_si256(m, all);
-        const __m256i solid = _mm256_cmpeq_epi32(alpha, c.alphaBits);
-        const bool allSolid = _mm256_testc_si256(_mm256_or_si256(solid, idle), all);
-        if (allSolid || _mm256_testc_si256(
-                            _mm256_or_si256(_mm256_or_si256(solid, idle),
-                                            _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256())),
-                            all)) {
-          __m256i out = s;
-          if (c.modulate) {
-            const __m256i zero = _mm256_setzero_si256();
-            out = _mm256_packus_epi16(Div255x8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), c.diffuse)),
-                                      Div255x8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), c.diffuse)));
-          }
-          // Clear texels: the blend gives the target back, its unused bits dropped as any blend does.
-          if (!allSolid) out = _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), out, solid);
-          out = _mm256_and_si256(out, c.keep);
-          if (_mm256_testz_si256(idle, idle)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
-          else _mm256_maskstore_epi32(at, m, out);
-          continue;
-        }
-      }
-      const __m256i d = k == 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, lanes);
-      const __m256i out = BlendEight<kBlend>(s, d, m, c.diffuse, c.modulate, c.keep);
-      if (k == 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
-      else _mm256_maskstore_epi32(at, lanes, out);
+      BlendStore32<kBlend>(at, s, m, lanes, k == 8, b32);
     } else {
       uint8_t* at = row + size_t(xs + i) * 2;
       alignas(16) uint16_t tmp[8] = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -1807,6 +1870,19 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
     const bool lessEqual = j.zFunc == d3d::CMP_LESSEQUAL;
     const bool wholeZ = n % 8 == 0 && xs + n <= zWidth, wholeNoZ = n % 8 == 0;
     const int32_t zRows = j.zbuffer ? j.zbuffer->Height() : 0;
+    if constexpr (kSrc == kSrcStaged && !kDst565) {
+      if (inPlace && n % 8 == 0 && SmallRect(j.x1 - j.x0, j.y1 - j.y0)) {
+        if (!j.zbuffer) {
+          RectPoint32<kBlend, false, false>(j, c, *planAt, xs, n, V);
+          continue;
+        }
+        if (lessEqual && wholeZ && j.y1 <= zRows) {
+          if (j.zWrite) RectPoint32<kBlend, true, true>(j, c, *planAt, xs, n, V);
+          else RectPoint32<kBlend, true, false>(j, c, *planAt, xs, n, V);
+          continue;
+        }
+      }
+    }
     for (int32_t y = j.y0; y < j.y1; ++y, V += j.plane.dvdy) {
       prefetchRow(y + ahead);
       uint8_t* row = j.target->Row(y);
