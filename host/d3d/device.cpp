@@ -1629,12 +1629,14 @@ VELK_AVX2_INLINE void BlendStore32(int* at, __m256i s, __m256i m, __m256i lanes,
 // in place, in whole groups of eight inside the Z buffer, under "less or
 // equal" or no Z test: the sprite's common case. SpanAvx2()'s arithmetic,
 // its invariants held in registers down the rows.
-template <FastBlend kBlend, bool kZ, bool kZWrite>
+// kHard and kModulate: the colour's alpha is 255 (alpha blend only) and the
+// colour is not white, as Blend32 has them.
+template <FastBlend kBlend, bool kZ, bool kZWrite, bool kHard, bool kModulate>
 VELK_AVX2 void RectPoint32(const RectJob& j, const SpanConsts& c, const StagePlan& plan, int32_t xs, int32_t n,
                            int64_t V) {
   const __m256i all = _mm256_set1_epi32(-1), srcOr = c.srcOr;
   const __m256 z = c.z;
-  const Blend32 b = Blend32Of<kBlend>(c);
+  const Blend32 b{c.diffuse, c.keep, c.alphaBits, kModulate, kHard};
   const Surface& tex = *j.texture;
   const uint8_t* texBits = tex.Row(0);
   const size_t texPitch = size_t(tex.Pitch());
@@ -1667,6 +1669,24 @@ VELK_AVX2 void RectPoint32(const RectJob& j, const SpanConsts& c, const StagePla
       BlendStore32<kBlend>(at, s, m, all, true, b);
     }
   }
+}
+
+// RectPoint32() with its switches made constants.
+template <FastBlend kBlend>
+VELK_AVX2 void RectPoint32For(const RectJob& j, const SpanConsts& c, const StagePlan& plan, int32_t xs, int32_t n,
+                              int64_t V) {
+  const Blend32 b = Blend32Of<kBlend>(c);
+  const int z = !j.zbuffer ? 0 : j.zWrite ? 2 : 1;
+  using Fn = void (*)(const RectJob&, const SpanConsts&, const StagePlan&, int32_t, int32_t, int64_t);
+  // [Z: none, tested, tested and written][hard][modulate]
+  static constexpr Fn kFns[3][2][2] = {
+      {{RectPoint32<kBlend, false, false, false, false>, RectPoint32<kBlend, false, false, false, true>},
+       {RectPoint32<kBlend, false, false, true, false>, RectPoint32<kBlend, false, false, true, true>}},
+      {{RectPoint32<kBlend, true, false, false, false>, RectPoint32<kBlend, true, false, false, true>},
+       {RectPoint32<kBlend, true, false, true, false>, RectPoint32<kBlend, true, false, true, true>}},
+      {{RectPoint32<kBlend, true, true, false, false>, RectPoint32<kBlend, true, true, false, true>},
+       {RectPoint32<kBlend, true, true, true, false>, RectPoint32<kBlend, true, true, true, true>}}};
+  kFns[z][b.hard][b.modulate](j, c, plan, xs, n, V);
 }
 
 // Z test, texels and blend of a span in one pass, eight pixels at a time.
@@ -1871,16 +1891,10 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
     const bool wholeZ = n % 8 == 0 && xs + n <= zWidth, wholeNoZ = n % 8 == 0;
     const int32_t zRows = j.zbuffer ? j.zbuffer->Height() : 0;
     if constexpr (kSrc == kSrcStaged && !kDst565) {
-      if (inPlace && n % 8 == 0 && SmallRect(j.x1 - j.x0, j.y1 - j.y0)) {
-        if (!j.zbuffer) {
-          RectPoint32<kBlend, false, false>(j, c, *planAt, xs, n, V);
-          continue;
-        }
-        if (lessEqual && wholeZ && j.y1 <= zRows) {
-          if (j.zWrite) RectPoint32<kBlend, true, true>(j, c, *planAt, xs, n, V);
-          else RectPoint32<kBlend, true, false>(j, c, *planAt, xs, n, V);
-          continue;
-        }
+      if (inPlace && n % 8 == 0 && SmallRect(j.x1 - j.x0, j.y1 - j.y0) &&
+          (!j.zbuffer || (lessEqual && wholeZ && j.y1 <= zRows))) {
+        RectPoint32For<kBlend>(j, c, *planAt, xs, n, V);
+        continue;
       }
     }
     for (int32_t y = j.y0; y < j.y1; ++y, V += j.plane.dvdy) {
