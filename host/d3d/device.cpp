@@ -1368,10 +1368,19 @@ struct StagePlan {
   // gives (pixels 0, 1, 4, 5 then 2, 3, 6, 7 of each group): left, right.
   alignas(32) uint16_t wl[kSpanChunk / 8 + 1][2][16];
   alignas(32) uint16_t wr[kSpanChunk / 8 + 1][2][16];
+  // Linear, 32-bit texels: how group g reads a texture row. Its nine texels
+  // from column col[g] on lie inside the row (kInPlace), or all but the last
+  // (kLastWraps) or the first (kFirstWraps), which comes from column edge[g];
+  // other groups gather their left and right texels from the wrapped
+  // columns gl and gr.
+  enum Reach : uint8_t { kInPlace, kLastWraps, kFirstWraps, kGather };
+  int32_t col[kSpanChunk / 8 + 1], edge[kSpanChunk / 8 + 1];
+  Reach reads[kSpanChunk / 8 + 1];
+  alignas(32) int32_t gl[kSpanChunk + 8], gr[kSpanChunk + 8];
   // What the plan was made from: the first column's address, the step, the
-  // width and the filter.
+  // width, the filter and the texture's width.
   int64_t fromU = 0, fromStep = 0;
-  int32_t fromN = -1;
+  int32_t fromN = -1, fromTw = 0;
   bool fromLinear = false;
 };
 
@@ -1384,7 +1393,8 @@ inline bool StagedFits(const RectJob& j) {
 void MakeStagePlan(const RectJob& j, int32_t xs, int32_t n, StagePlan* sp) {
   const TexPlane& p = j.plane;
   int64_t U = p.U(xs, p.ya) - (j.linear ? int64_t(1) << 31 : 0);
-  sp->fromU = U, sp->fromStep = p.dudx, sp->fromN = n, sp->fromLinear = j.linear;
+  const int32_t tw = j.texture->Width();
+  sp->fromU = U, sp->fromStep = p.dudx, sp->fromN = n, sp->fromLinear = j.linear, sp->fromTw = tw;
   int32_t ix[kSpanChunk + 8];
   int32_t lo = INT32_MAX, hi = INT32_MIN;
   for (int32_t i = 0; i < n; ++i, U += p.dudx) {
@@ -1417,6 +1427,22 @@ void MakeStagePlan(const RectJob& j, int32_t xs, int32_t n, StagePlan* sp) {
     sp->base[g] = b - lo;
     sp->reach = std::max(sp->reach, b - lo + (j.linear ? 9 : 8));
     for (int q = 0; q < 8; ++q) sp->idx[g * 8 + q] = ix[g * 8 + q] - b;
+    if (j.linear) {
+      sp->col[g] = b, sp->edge[g] = 0;
+      if (b >= 0 && b <= tw - 9) {
+        sp->reads[g] = StagePlan::kInPlace;
+      } else if (b >= 0 && b == tw - 8) {
+        sp->reads[g] = StagePlan::kLastWraps, sp->edge[g] = Wrap(b + 8, tw);
+      } else if (b == -1 && tw >= 8) {
+        sp->reads[g] = StagePlan::kFirstWraps, sp->edge[g] = tw - 1;
+      } else {
+        sp->reads[g] = StagePlan::kGather;
+      }
+      for (int q = 0; q < 8; ++q) {
+        sp->gl[g * 8 + q] = Wrap(ix[g * 8 + q], tw);
+        sp->gr[g * 8 + q] = Wrap(ix[g * 8 + q] + 1, tw);
+      }
+    }
   }
 }
 
@@ -1424,7 +1450,8 @@ void MakeStagePlan(const RectJob& j, int32_t xs, int32_t n, StagePlan* sp) {
 const StagePlan& PlanFor(const RectJob& j, int32_t xs, int32_t n) {
   thread_local StagePlan last;
   const int64_t U = j.plane.U(xs, j.plane.ya) - (j.linear ? int64_t(1) << 31 : 0);
-  if (last.fromN != n || last.fromU != U || last.fromStep != j.plane.dudx || last.fromLinear != j.linear)
+  if (last.fromN != n || last.fromU != U || last.fromStep != j.plane.dudx || last.fromLinear != j.linear ||
+      last.fromTw != j.texture->Width())
     MakeStagePlan(j, xs, n, &last);
   return last;
 }
@@ -1474,69 +1501,127 @@ VELK_AVX2_INLINE void Widen16x16(__m256i p, PixelFormat f, __m256i* out) {
   out[1] = _mm256_permute2x128_si256(lo, hi, 0x31);
 }
 
-// Texture row r's texels for the plan's columns, as ARGB.
-VELK_AVX2 void StageRow(const RectJob& j, const SpanConsts& c, const Widen& wide, const StagePlan& sp, int32_t r,
-                        uint32_t* st) {
+// 16-bit texels from..from + n widened to ARGB, sixteen at a time.
+template <PixelFormat kFormat>
+VELK_AVX2_INLINE void WidenRun(const uint16_t* from, int32_t n, uint32_t* out) {
+  int32_t q = 0;
+  for (; q + 16 <= n; q += 16) {
+    __m256i w[2];
+    Widen16x16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + q)), kFormat, w);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q), w[0]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q + 8), w[1]);
+  }
+  // The rest eight at a time: reads past the run stay within the row's
+  // padding (at least 16 bytes), writes past it are overwritten or unused.
+  for (; q < n; q += 8) {
+    const __m256i p = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + q)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q), Widen16x8(p, kFormat));
+  }
+}
+
+// Texture row r's texels for the plan's columns, as ARGB: runs of columns
+// that lie side by side in the texture, wrapping between them (the first
+// from the plan's first column, the others from column 0).
+template <PixelFormat kFormat>
+VELK_AVX2_INLINE void StageRow16(const uint16_t* from, int32_t tw, int32_t col, int32_t n, uint32_t* st) {
+  for (int32_t k = 0; k < n; col = 0) {
+    const int32_t run = std::min(n - k, tw - col);
+    WidenRun<kFormat>(from + col, run, st + k);
+    k += run;
+  }
+}
+VELK_AVX2_INLINE void StageRow(const RectJob& j, const SpanConsts& c, const Widen& wide, const StagePlan& sp, int32_t r,
+                               uint32_t* st) {
   const Surface& tex = *j.texture;
   const int32_t tw = tex.Width();
   const uint8_t* trow = tex.Row(r);
   const int32_t n = sp.count;
-  // Runs of columns that lie side by side in the texture, wrapping between
-  // them: the first from the plan's first column, the others from column 0.
-  int32_t col = Wrap(sp.ixMin, tw);
+  const int32_t col = Wrap(sp.ixMin, tw);
   if (j.tl.is8888) {
     const uint32_t* from = reinterpret_cast<const uint32_t*>(trow);
-    for (int32_t k = 0; k < n; col = 0) {
-      const int32_t run = std::min(n - k, tw - col);
+    for (int32_t k = 0, at = col; k < n; at = 0) {
+      const int32_t run = std::min(n - k, tw - at);
       int32_t q = 0;
       for (; q + 8 <= run; q += 8)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(st + k + q),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + col + q)));
-      for (; q < run; ++q) st[k + q] = from[col + q];
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at + q)));
+      for (; q < run; ++q) st[k + q] = from[at + q];
       k += run;
     }
   } else {
     const uint16_t* from = reinterpret_cast<const uint16_t*>(trow);
-    for (int32_t k = 0; k < n; col = 0) {
-      const int32_t run = std::min(n - k, tw - col);
-      const uint16_t* t16 = from + col;
-      uint32_t* out = st + k;
-      int32_t q = 0;
-      for (; q + 16 <= run; q += 16) {
-        __m256i w[2];
-        Widen16x16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t16 + q)), c.tex, w);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q), w[0]);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q + 8), w[1]);
-      }
-      for (; q + 8 <= run; q += 8) {
-        const __m256i p = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t16 + q)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + q), Widen16x8(p, c.tex));
-      }
-      for (; q < run; ++q) out[q] = ToArgb(t16[q], wide);
-      k += run;
+    switch (c.tex) {
+      case PixelFormat::A1R5G5B5: StageRow16<PixelFormat::A1R5G5B5>(from, tw, col, n, st); break;
+      case PixelFormat::A4R4G4B4: StageRow16<PixelFormat::A4R4G4B4>(from, tw, col, n, st); break;
+      default: StageRow16<PixelFormat::R5G6B5>(from, tw, col, n, st); break;
     }
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(st + n), _mm256_setzero_si256());
 }
 
-// Staged row r mixed across with the plan's weights: per group of eight,
-// two vectors of 16-bit channels (pixels 0, 1, 4, 5 and 2, 3, 6, 7).
-VELK_AVX2 void MixAcross(const StagePlan& sp, const uint32_t* st, int32_t n, __m256i* h) {
+// Eight pixels' left texels a and right ones b (ARGB, in pixel order) mixed
+// across with group g's weights: two vectors of 16-bit channels (pixels 0,
+// 1, 4, 5 and 2, 3, 6, 7), as Bilerp()'s first pass rounds them.
+VELK_AVX2_INLINE void MixGroup(const StagePlan& sp, int32_t g, __m256i a, __m256i b, __m256i* h) {
   const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(128);
+  for (int half = 0; half < 2; ++half) {
+    const __m256i a16 = half ? _mm256_unpackhi_epi8(a, zero) : _mm256_unpacklo_epi8(a, zero);
+    const __m256i b16 = half ? _mm256_unpackhi_epi8(b, zero) : _mm256_unpacklo_epi8(b, zero);
+    const __m256i wl = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.wl[g][half]));
+    const __m256i wr = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.wr[g][half]));
+    // At most 255 x 256 + 128: the sum stays within 16 bits.
+    h[half] = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a16, wl), _mm256_mullo_epi16(b16, wr)), round), 8);
+  }
+}
+
+// Staged row st mixed across with the plan's weights.
+VELK_AVX2_INLINE void MixAcross(const StagePlan& sp, const uint32_t* st, int32_t n, __m256i* h) {
   for (int32_t g = 0; g * 8 < n; ++g) {
     const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.idx + g * 8));
     const uint32_t* at = st + sp.base[g];
     const __m256i a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), idx);
     const __m256i b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), idx);
-    for (int half = 0; half < 2; ++half) {
-      const __m256i a16 = half ? _mm256_unpackhi_epi8(a, zero) : _mm256_unpacklo_epi8(a, zero);
-      const __m256i b16 = half ? _mm256_unpackhi_epi8(b, zero) : _mm256_unpacklo_epi8(b, zero);
-      const __m256i wl = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.wl[g][half]));
-      const __m256i wr = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.wr[g][half]));
-      // At most 255 x 256 + 128: the sum stays within 16 bits.
-      h[2 * g + half] = _mm256_srli_epi16(
-          _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a16, wl), _mm256_mullo_epi16(b16, wr)), round), 8);
+    MixGroup(sp, g, a, b, h + 2 * g);
+  }
+}
+
+// A 32-bit texture row mixed across where it lies: no copy, and only the
+// groups at a wrapping edge gather their texels.
+VELK_AVX2_INLINE void MixAcrossInPlace(const StagePlan& sp, const uint32_t* texRow, int32_t n, __m256i* h) {
+  const int* row = reinterpret_cast<const int*>(texRow);
+  const __m256i one = _mm256_set1_epi32(1);
+  for (int32_t g = 0; g * 8 < n; ++g) {
+    const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.idx + g * 8));
+    const int* at = row + sp.col[g];
+    __m256i a, b;
+    switch (sp.reads[g]) {
+      case StagePlan::kInPlace:
+        a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), idx);
+        b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), idx);
+        break;
+      case StagePlan::kLastWraps: {
+        // Right neighbours one lane up; the ninth texel (lane 7's) wraps.
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        a = _mm256_permutevar8x32_epi32(t, idx);
+        b = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(t, _mm256_add_epi32(idx, one)),
+                               _mm256_set1_epi32(row[sp.edge[g]]), _mm256_cmpeq_epi32(idx, _mm256_set1_epi32(7)));
+        break;
+      }
+      case StagePlan::kFirstWraps: {
+        // Left neighbours one lane down; the first texel (lane 0's) wraps.
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+        b = _mm256_permutevar8x32_epi32(t, idx);
+        a = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(t, _mm256_sub_epi32(idx, one)),
+                               _mm256_set1_epi32(row[sp.edge[g]]), _mm256_cmpeq_epi32(idx, _mm256_setzero_si256()));
+        break;
+      }
+      default:
+        a = _mm256_i32gather_epi32(row, _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.gl + g * 8)), 4);
+        b = _mm256_i32gather_epi32(row, _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.gr + g * 8)), 4);
+        break;
     }
+    MixGroup(sp, g, a, b, h + 2 * g);
   }
 }
 
@@ -1551,14 +1636,18 @@ struct StageCache {
   void Reset() { row[0] = row[1] = -1, next = 0; }
   // The slot of texture row r, filled when it is not there; `keep` is a slot
   // not to evict.
-  VELK_AVX2 int Get(const RectJob& j, const SpanConsts& c, const Widen& wide, const StagePlan& sp, int32_t n,
-                    int32_t r, int keep) {
+  VELK_AVX2_INLINE int Get(const RectJob& j, const SpanConsts& c, const Widen& wide, const StagePlan& sp, int32_t n,
+                           int32_t r, int keep) {
     for (int s = 0; s < kSlots; ++s)
       if (row[s] == r) return s;
     int s = next;
     if (s == keep) s = (s + 1) % kSlots;
     next = (s + 1) % kSlots;
     row[s] = r;
+    if (j.linear && j.tl.is8888) {
+      MixAcrossInPlace(sp, reinterpret_cast<const uint32_t*>(j.texture->Row(r)), n, mixed[s]);
+      return s;
+    }
     StageRow(j, c, wide, sp, r, texels[s]);
     if (j.linear) MixAcross(sp, texels[s], n, mixed[s]);
     return s;
@@ -1566,17 +1655,19 @@ struct StageCache {
 };
 
 // What the staged sources hand a span: the row's staged texels (point) or
-// its two mixed-across rows and the weight pair down (linear).
+// its two mixed-across rows and the weight down (linear). Of those two,
+// `near` is the one the sample lies nearer to, weighing 128/256 or more.
 struct StagedRow {
   const StagePlan* plan = nullptr;
   const uint32_t* texels = nullptr;
-  const __m256i* top = nullptr;
-  const __m256i* bottom = nullptr;
-  __m256i down0, down1;  // 256 - wy and wy in every 16-bit lane
+  const __m256i* near = nullptr;
+  const __m256i* far = nullptr;
+  __m256i down;  // the far row's weight (at most 128) times 128, in every 16-bit lane
 };
+// (near (256 - w) + far w + 128) >> 8 is near + ((far - near) w + 128) >> 8,
+// which one rounding multiply gives while w x 128 fits in 16 bits.
 VELK_AVX2_INLINE __m256i MixDown(const StagedRow& sr, int32_t k) {
-  const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(sr.top[k], sr.down0), _mm256_mullo_epi16(sr.bottom[k], sr.down1));
-  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+  return _mm256_add_epi16(sr.near[k], _mm256_mulhrs_epi16(_mm256_sub_epi16(sr.far[k], sr.near[k]), sr.down));
 }
 
 // What the blend of a 32-bit span needs, kept in registers down the span.
@@ -1729,12 +1820,14 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int
       if (_mm256_testz_si256(m, m)) continue;
     }
     __m256i s;
+    __m256i mixLo, mixHi;  // linear: the texels' channels in 16-bit lanes, as unpacking s gives them
     if constexpr (kSrc == kSrcStaged) {
       const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sr.texels + sr.plan->base[i / 8]));
       s = _mm256_permutevar8x32_epi32(at, _mm256_load_si256(reinterpret_cast<const __m256i*>(sr.plan->idx + i)));
     } else if constexpr (kSrc == kSrcStagedLinear) {
       const int32_t g = i / 8;
-      s = _mm256_packus_epi16(MixDown(sr, 2 * g), MixDown(sr, 2 * g + 1));
+      mixLo = MixDown(sr, 2 * g), mixHi = MixDown(sr, 2 * g + 1);
+      s = _mm256_packus_epi16(mixLo, mixHi);
     } else if constexpr (kSrc == kSrcBuffer) {
       s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buf + i));
     } else if constexpr (kSrc == kSrcContiguous) {
@@ -1812,14 +1905,29 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int
       const __m256i old = _mm256_cvtepu16_epi32(raw);
       if constexpr (kBlend != kOpaque)
         m = _mm256_and_si256(m, _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), c.inertAlpha));
-      __m256i blended;
-      // Opaque texels under an opaque colour replace the target: no need to widen it.
+      __m256i out;
+      // Opaque texels under an opaque colour replace the target: no need to
+      // widen it, and the (modulated) texels are narrowed from their 16-bit
+      // channels as they are.
       if (kBlend == kAlphaBlend && c.opaqueDiffuse &&
-          _mm256_testc_si256(_mm256_or_si256(s, _mm256_andnot_si256(m, c.alphaBits)), c.alphaBits))
-        blended = BlendEight<kOpaque>(s, old, all, c.diffuse, c.modulate, c.keep);
-      else
-        blended = BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, c.modulate, c.keep);
-      const __m256i out = j.dither ? NarrowDithered565x8(blended, bias) : Narrow565x8(blended);
+          _mm256_testc_si256(_mm256_or_si256(s, _mm256_andnot_si256(m, c.alphaBits)), c.alphaBits)) {
+        __m256i lo, hi;
+        if constexpr (kSrc == kSrcStagedLinear) {
+          lo = mixLo, hi = mixHi;
+        } else {
+          const __m256i zero = _mm256_setzero_si256();
+          lo = _mm256_unpacklo_epi8(s, zero), hi = _mm256_unpackhi_epi8(s, zero);
+        }
+        if (c.modulate) {
+          lo = Div255x8(_mm256_mullo_epi16(lo, c.diffuse));
+          hi = Div255x8(_mm256_mullo_epi16(hi, c.diffuse));
+        }
+        out = j.dither ? _mm256_hadd_epi32(DitherHalf(lo, bias.lo), DitherHalf(hi, bias.hi))
+                       : Narrow565x8(_mm256_packus_epi16(lo, hi));
+      } else {
+        const __m256i blended = BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, c.modulate, c.keep);
+        out = j.dither ? NarrowDithered565x8(blended, bias) : Narrow565x8(blended);
+      }
       const __m256i p = _mm256_or_si256(_mm256_and_si256(out, m), _mm256_andnot_si256(m, old));
       const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(p, p), 0x08);
       if (k == 8) {
@@ -1915,9 +2023,10 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
         const int32_t iy = int32_t(fy >> 32);
         const int s0 = cache.Get(j, c, wide, *planAt, n, Wrap(iy, tex.Height()), -1);
         const int s1 = cache.Get(j, c, wide, *planAt, n, Wrap(iy + 1, tex.Height()), s0);
-        sr.top = cache.mixed[s0], sr.bottom = cache.mixed[s1];
         const uint32_t w = Weight8(fy);
-        sr.down0 = _mm256_set1_epi16(int16_t(256 - w)), sr.down1 = _mm256_set1_epi16(int16_t(w));
+        const bool nearTop = w <= 128;
+        sr.near = cache.mixed[nearTop ? s0 : s1], sr.far = cache.mixed[nearTop ? s1 : s0];
+        sr.down = _mm256_set1_epi16(int16_t((nearTop ? w : 256 - w) << 7));
       } else if constexpr (kSrc == kSrcBilerp32 || kSrc == kSrcBilerp16) {
         const int64_t fy = V - (int64_t(1) << 31);
         const int32_t iy = int32_t(fy >> 32);

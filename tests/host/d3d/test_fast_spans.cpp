@@ -456,4 +456,53 @@ TEST(D3dFastSpans, StateChangesBetweenDrawsTakeEffect) {
   }
 }
 
+// Sprites drawn as the runtime's flats draw them: the texture's whole
+// picture over a rectangle of its size, u from 0.5 / (W + 0.5) to 1, so a
+// pixel steps a little under one texel and the last column's right
+// neighbour (and the last row's lower one) wraps to the first. Some lie
+// partly off the target, so rows start inside the texture too. Staged rows
+// must give the gathered texels' pixels exactly (overlapping sprites on a
+// dithering target drift from the general loop layer by layer, each layer
+// within the bound; the scenes above hold that bound).
+TEST(D3dFastSpans, RuntimeFlatsMatchGatheredTexels) {
+  const int sizes[][2] = {{32, 32}, {13, 7}, {5, 3}, {80, 9}, {9, 40}};
+  uint32_t seed = 4711;
+  int rects = 0;
+  for (PixelFormat target : {PixelFormat::X8R8G8B8, PixelFormat::R5G6B5})
+    for (PixelFormat texture : {PixelFormat::A8R8G8B8, PixelFormat::A1R5G5B5})
+      for (uint32_t filter : {d3d::TFN_POINT, d3d::TFN_LINEAR})
+        for (const auto& size : sizes) {
+          Settings s{target, texture, size[0], size[1], filter,
+                     filter == d3d::TFN_POINT ? d3d::TFG_POINT : d3d::TFG_LINEAR, true, d3d::BLEND_SRCALPHA,
+                     d3d::BLEND_INVSRCALPHA, true, true, d3d::CMP_LESSEQUAL, true};
+          s.dither = target == PixelFormat::R5G6B5;
+          Scene sc = MakeScene(seed++, s);  // texels, background and depths
+          sc.vertices.clear(), sc.indices.clear();
+          std::mt19937 rng(seed);
+          const float W = float(size[0]), H = float(size[1]);
+          const float uL = 0.5f / (W + 0.5f), vT = 0.5f / (H + 0.5f);
+          for (int q = 0; q < 12; ++q) {
+            const float x0 = float(int(rng() % uint32_t(kW + size[0])) - size[0] / 2);
+            const float y0 = float(int(rng() % uint32_t(kH + size[1])) - size[1] / 2);
+            const uint32_t diffuse = q % 3 == 0 ? 0xFFFFFFFFu : 0xFF000000u | rng();
+            const auto base = uint16_t(sc.vertices.size());
+            const TLVertex v[4] = {{x0, y0 + H, 0.25f, 0.99f, diffuse, 0xFF000000u, uL, 1},
+                                   {x0, y0, 0.25f, 0.99f, diffuse, 0xFF000000u, uL, vT},
+                                   {x0 + W, y0 + H, 0.25f, 0.99f, diffuse, 0xFF000000u, 1, 1},
+                                   {x0 + W, y0, 0.25f, 0.99f, diffuse, 0xFF000000u, 1, vT}};
+            sc.vertices.insert(sc.vertices.end(), v, v + 4);
+            for (int k : {0, 1, 2, 1, 3, 2}) sc.indices.push_back(uint16_t(base + k));
+          }
+          const Drawn spans = Render(sc, s, Loop::kSpans, false);
+          host::test::SetD3DStagedRows(false);
+          const Drawn gathered = Render(sc, s, Loop::kSpans, false);
+          host::test::SetD3DStagedRows(true);
+          rects += int(spans.rectTriangles);
+          EXPECT_EQ(gathered.pixels, spans.pixels) << "size " << size[0] << "x" << size[1] << " texture "
+                                                   << int(texture) << " target " << int(target) << " filter " << filter;
+          EXPECT_EQ(gathered.depths, spans.depths);
+        }
+  EXPECT_GT(rects, 300);
+}
+
 }  // namespace
