@@ -1377,6 +1377,9 @@ struct StagePlan {
   int32_t col[kSpanChunk / 8 + 1], edge[kSpanChunk / 8 + 1];
   Reach reads[kSpanChunk / 8 + 1];
   alignas(32) int32_t gl[kSpanChunk + 8], gr[kSpanChunk + 8];
+  // Point, 16-bit texels read in place: per group, the bytes of each pixel's
+  // texel among the eight loaded from its base.
+  alignas(16) uint8_t pick16[kSpanChunk / 8 + 1][16];
   // What the plan was made from: the first column's address, the step, the
   // width, the filter and the texture's width.
   int64_t fromU = 0, fromStep = 0;
@@ -1426,7 +1429,11 @@ void MakeStagePlan(const RectJob& j, int32_t xs, int32_t n, StagePlan* sp) {
     for (int q = 0; q < 8; ++q) b = std::min(b, ix[g * 8 + q]);
     sp->base[g] = b - lo;
     sp->reach = std::max(sp->reach, b - lo + (j.linear ? 9 : 8));
-    for (int q = 0; q < 8; ++q) sp->idx[g * 8 + q] = ix[g * 8 + q] - b;
+    for (int q = 0; q < 8; ++q) {
+      sp->idx[g * 8 + q] = ix[g * 8 + q] - b;
+      sp->pick16[g][2 * q] = uint8_t(2 * (ix[g * 8 + q] - b));
+      sp->pick16[g][2 * q + 1] = uint8_t(2 * (ix[g * 8 + q] - b) + 1);
+    }
     if (j.linear) {
       sp->col[g] = b, sp->edge[g] = 0;
       if (b >= 0 && b <= tw - 9) {
@@ -1660,6 +1667,7 @@ struct StageCache {
 struct StagedRow {
   const StagePlan* plan = nullptr;
   const uint32_t* texels = nullptr;
+  const uint16_t* texels16 = nullptr;  // point: a 16-bit row read in place instead
   const __m256i* near = nullptr;
   const __m256i* far = nullptr;
   __m256i down;  // the far row's weight (at most 128) times 128, in every 16-bit lane
@@ -1822,8 +1830,15 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int
     __m256i s;
     __m256i mixLo, mixHi;  // linear: the texels' channels in 16-bit lanes, as unpacking s gives them
     if constexpr (kSrc == kSrcStaged) {
-      const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sr.texels + sr.plan->base[i / 8]));
-      s = _mm256_permutevar8x32_epi32(at, _mm256_load_si256(reinterpret_cast<const __m256i*>(sr.plan->idx + i)));
+      if (sr.texels16) {
+        // Eight 16-bit texels picked in place, then widened.
+        const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sr.texels16 + sr.plan->base[i / 8]));
+        const __m128i pick = _mm_load_si128(reinterpret_cast<const __m128i*>(sr.plan->pick16[i / 8]));
+        s = Widen16x8(_mm256_cvtepu16_epi32(_mm_shuffle_epi8(at, pick)), c.tex);
+      } else {
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sr.texels + sr.plan->base[i / 8]));
+        s = _mm256_permutevar8x32_epi32(at, _mm256_load_si256(reinterpret_cast<const __m256i*>(sr.plan->idx + i)));
+      }
     } else if constexpr (kSrc == kSrcStagedLinear) {
       const int32_t g = i / 8;
       mixLo = MixDown(sr, 2 * g), mixHi = MixDown(sr, 2 * g + 1);
@@ -1959,7 +1974,7 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
     const int32_t n = std::min(kSpanChunk, j.x1 - xs);
     if constexpr (kStagedSrc) {
       planAt = &PlanFor(j, xs, n);
-      sr.plan = planAt;
+      sr.plan = planAt, sr.texels16 = nullptr;
       cache.Reset();
     } else if (axisAligned) {
       MakeColumns(j, xs, n, &cols);
@@ -1995,6 +2010,11 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
     // What stays the same down the rows: whether a point row is read in
     // place, and which span loop a row with (and without) depths takes.
     const bool inPlace = kSrc == kSrcStaged && TexelsInPlace(j, *planAt, 0) != nullptr;
+    // 16-bit point rows are read in place when every texel the plan picks
+    // lies inside the row (loads reach at most 14 bytes past it, into the
+    // row's padding).
+    const bool inPlace16 = kSrc == kSrcStaged && j.tl.is16 && planAt->ixMin >= 0 &&
+                           planAt->ixMin + planAt->count <= tex.Width();
     const bool lessEqual = j.zFunc == d3d::CMP_LESSEQUAL;
     const bool wholeZ = n % 8 == 0 && xs + n <= zWidth, wholeNoZ = n % 8 == 0;
     const int32_t zRows = j.zbuffer ? j.zbuffer->Height() : 0;
@@ -2016,6 +2036,8 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
         const int32_t r = TexelOf(V, tex.Height());
         if (inPlace)
           sr.texels = reinterpret_cast<const uint32_t*>(texBits + size_t(r) * texPitch) + planAt->ixMin;
+        else if (inPlace16)
+          sr.texels16 = reinterpret_cast<const uint16_t*>(texBits + size_t(r) * texPitch) + planAt->ixMin;
         else
           sr.texels = cache.texels[cache.Get(j, c, wide, *planAt, n, r, -1)];
       } else if constexpr (kSrc == kSrcStagedLinear) {
