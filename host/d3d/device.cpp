@@ -2625,8 +2625,8 @@ namespace {
 // A whole multiple of 1/256 well inside the int range: edge tests on such
 // corners are exact, so a rectangle's pixels are known in advance.
 bool OnGrid(float v) {
-  const float s = v * 256.0f;
-  return std::fabs(v) <= 32768.0f && s == std::trunc(s);
+  // Past the first test the 256ths fit an int exactly.
+  return std::fabs(v) <= 32768.0f && v * 256.0f == float(int32_t(v * 256.0f));
 }
 }  // namespace
 
@@ -2711,9 +2711,17 @@ bool D3DDevice::DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const u
 
   // From here the rectangle is drawn here. The filter comes from the first
   // half, for both.
-  auto clampTo = [](double v, int32_t lo, int32_t hi) { return int32_t(std::clamp<double>(v, lo, std::max(lo, hi))); };
-  const int32_t ax = clampTo(std::ceil(xs[0]), ds.clipL, ds.clipR), ay = clampTo(std::ceil(ys[0]), ds.clipT, ds.clipB);
-  const int32_t bx = clampTo(std::ceil(xs[1]), ds.clipL, ds.clipR), by = clampTo(std::ceil(ys[1]), ds.clipT, ds.clipB);
+  // ceil(v) clamped to lo..hi (lo when hi is below it); v is finite and the
+  // bounds are a target's, exact as floats.
+  auto ceilTo = [](float v, int32_t lo, int32_t hi) {
+    hi = std::max(lo, hi);
+    if (!(v > float(lo))) return lo;
+    if (!(v < float(hi))) return hi;
+    const int32_t i = int32_t(v);
+    return i + int32_t(float(i) < v);
+  };
+  const int32_t ax = ceilTo(xs[0], ds.clipL, ds.clipR), ay = ceilTo(ys[0], ds.clipT, ds.clipB);
+  const int32_t bx = ceilTo(xs[1], ds.clipL, ds.clipR), by = ceilTo(ys[1], ds.clipT, ds.clipB);
   // A sprite's rows lie a pitch apart: each a trip to memory. Asked for now,
   // they arrive while the rest of the set-up runs.
   if (fastSpans && rectSpans && ax < bx && ay < by && SmallRect(bx - ax, by - ay)) {
@@ -2746,16 +2754,18 @@ bool D3DDevice::DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const u
     }
   }
   QuadShare share;
-  {
+  share.linear = ds.minLinear;
+  // One filter either way, or minification when the first half covers more
+  // texels than pixels.
+  if (ds.minLinear != ds.magLinear) {
     const double area1 = double(t1[1]->sx - t1[0]->sx) * double(t1[2]->sy - t1[0]->sy) -
                          double(t1[1]->sy - t1[0]->sy) * double(t1[2]->sx - t1[0]->sx);
     const double du1 = double(t1[1]->tu) - t1[0]->tu, dv1 = double(t1[1]->tv) - t1[0]->tv;
     const double du2 = double(t1[2]->tu) - t1[0]->tu, dv2 = double(t1[2]->tv) - t1[0]->tv;
     const double texels = std::fabs(du1 * dv2 - dv1 * du2) * texture_->Width() * texture_->Height();
     share.linear = texels > std::fabs(area1) ? ds.minLinear : ds.magLinear;
-    share.plane = MakeRectPlane(cr, texture_->Width(), texture_->Height(), ax, ay,
-                                double(std::max(bx - ax, by - ay)) + 1.0);
   }
+  share.plane = MakeRectPlane(cr, texture_->Width(), texture_->Height(), ax, ay, double(std::max(bx - ax, by - ay)) + 1.0);
   if (fastSpans && rectSpans && SpanPathTakes(t1, t2, cr, share.plane.on)) {
     rectTriangles += 2;
     if (ax < bx && ay < by) {
