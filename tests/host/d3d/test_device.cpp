@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "host/core/results.h"
 #include "host/d3d/device.h"
@@ -100,6 +101,67 @@ TEST_F(DeviceFixture, TurnedQuadsLeaveNoGapsAndNoDoubleCover) {
     // The covered count is the area give or take the rim.
     EXPECT_NEAR(covered, 4 * hw * hh, 2 * (hw + hh) + 4) << "turn " << turn;
   }
+}
+
+// A rectangle's two halves may come in any order, turn and split: each way
+// it is drawn as one rectangle, its texture the right way round, as its
+// halves drawn by separate calls give it. Two triangles that make no
+// rectangle so, or no one texture map, are drawn as triangles.
+TEST_F(DeviceFixture, RectanglesAreFoundWhateverTheIndexOrder) {
+  Surface tex(8, 8, PixelFormat::A8R8G8B8, host::MemoryKind::System);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) tex.PutRaw(x, y, 0xFF000000u | uint32_t(x * 32) << 16 | uint32_t(y * 32) << 8 | 0x55u);
+  dev.SetTexture(0, &tex);
+  dev.SetRenderState(d3d::RS_CULLMODE, d3d::CULL_NONE);
+  dev.SetRenderState(d3d::RS_ZENABLE, d3d::ZB_FALSE);
+  auto snapshot = [&] {
+    std::vector<uint32_t> px;
+    for (int y = 0; y < target.Height(); ++y)
+      for (int x = 0; x < target.Width(); ++x) px.push_back(target.GetRaw(x, y));
+    return px;
+  };
+  // Drawn whole and half by half; whether the whole went as a rectangle.
+  auto compare = [&](const TLVertex* v, const uint16_t* idx, bool rectangle, const char* what) {
+    Fill(0);
+    ASSERT_EQ(dev.DrawIndexedTL(v, 4, idx, 3), host::D3D_OK);
+    ASSERT_EQ(dev.DrawIndexedTL(v, 4, idx + 3, 3), host::D3D_OK);
+    const std::vector<uint32_t> halves = snapshot();
+    Fill(0);
+    const uint32_t before = dev.rectTriangles;
+    ASSERT_EQ(dev.DrawIndexedTL(v, 4, idx, 6), host::D3D_OK);
+    EXPECT_EQ(dev.rectTriangles - before, rectangle ? 2u : 0u) << what;
+    EXPECT_TRUE(snapshot() == halves) << what << ": " << idx[0] << idx[1] << idx[2] << " " << idx[3] << idx[4] << idx[5];
+  };
+  // Corners around the rectangle: top-left, top-right, bottom-right, bottom-left.
+  const TLVertex v[4] = {{8, 8, 0, 1, 0xFFFFFFFFu, 0xFF000000u, 0, 0},
+                         {24, 8, 0, 1, 0xFFFFFFFFu, 0xFF000000u, 1, 0},
+                         {24, 24, 0, 1, 0xFFFFFFFFu, 0xFF000000u, 1, 1},
+                         {8, 24, 0, 1, 0xFFFFFFFFu, 0xFF000000u, 0, 1}};
+  const uint16_t turns[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+  for (int diagonal = 0; diagonal < 2; ++diagonal) {
+    // The diagonal's ends and the corner on either side of it.
+    const uint16_t ends[2] = {uint16_t(diagonal), uint16_t(diagonal + 2)};
+    const uint16_t sides[2] = {uint16_t(diagonal + 1), uint16_t((diagonal + 3) % 4)};
+    for (int first = 0; first < 2; ++first)
+      for (const auto& t1 : turns)
+        for (const auto& t2 : turns) {
+          const uint16_t a[3] = {ends[0], ends[1], sides[first]}, b[3] = {ends[0], ends[1], sides[1 - first]};
+          const uint16_t idx[6] = {a[t1[0]], a[t1[1]], a[t1[2]], b[t2[0]], b[t2[1]], b[t2[2]]};
+          compare(v, idx, true, "rectangle");
+        }
+  }
+  // Halves sharing a side overlap: two triangles.
+  const uint16_t side[6] = {0, 1, 2, 0, 1, 3};
+  compare(v, side, false, "shared side");
+  // A corner off the rectangle.
+  TLVertex off[4] = {v[0], v[1], v[2], v[3]};
+  off[3].sx = 9;
+  const uint16_t split[6] = {0, 1, 3, 1, 2, 3};
+  compare(off, split, false, "corner off");
+  // Texture coordinates of no one affine map.
+  TLVertex bent[4] = {v[0], v[1], v[2], v[3]};
+  bent[2].tu = 0.75f;
+  compare(bent, split, false, "bent map");
 }
 
 TEST_F(DeviceFixture, PointSamplingMapsTexelsOneToOneAndModulatesByDiffuse) {
