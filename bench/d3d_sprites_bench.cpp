@@ -3,11 +3,11 @@
 //
 //   2D   the keyed blit of the sprite (host surfaces' BltFast with the
 //        source colour key, as method 0 draws a character)
-//   3D   the device drawing each sprite as the runtime's flats do: one draw
-//        call of a four-vertex quad (rhw 0.99, depth 0, texture coordinates
-//        of the source rectangle as the flats compute them), texture x
-//        diffuse, alpha blend, Z test and write, point or linear filter,
-//        dithering on (16-bit targets dither)
+//   3D   the device drawing each sprite as the runtime's flats do: the
+//        blend mode set and one draw call of a four-vertex quad (rhw 0.99,
+//        depth 0, texture coordinates of the source rectangle as the flats
+//        compute them), texture x diffuse, alpha blend, Z test and write,
+//        point or linear filter, dithering on (16-bit targets dither)
 //
 // on 32-bit targets (A8R8G8B8 textures) and 16-bit ones (A1R5G5B5, the
 // format the runtime picks there). Also the per-frame clear of target and Z
@@ -106,6 +106,10 @@ struct Sprites {
     std::memcpy(data, v, sizeof v);
     quad->Unlock();
     static const uint16_t kIndices[6] = {0, 1, 2, 1, 3, 2};
+    // The runtime sets the sprite's blend mode before each one.
+    device->SetRenderState(d3d::RS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(d3d::RS_SRCBLEND, d3d::BLEND_SRCALPHA);
+    device->SetRenderState(d3d::RS_DESTBLEND, d3d::BLEND_INVSRCALPHA);
     device->DrawIndexedPrimitiveVB(*quad, 0, 4, kIndices, 6);
   }
 };

@@ -2368,8 +2368,10 @@ int32_t D3DDevice::Clear(uint32_t count, const D3DClearRect* rects, uint32_t fla
 
 int32_t D3DDevice::SetRenderState(uint32_t state, uint32_t value) {
   if (state >= rs_.size()) return DDERR_INVALIDPARAMS;
+  // The runtime sets a sprite's blend before each one: the same value again
+  // changes nothing.
+  if (rs_[state] != value) ds_.stale = true;
   rs_[state] = value;
-  ds_.stale = true;
   return D3D_OK;
 }
 
@@ -2377,8 +2379,8 @@ uint32_t D3DDevice::GetRenderState(uint32_t state) const { return state < rs_.si
 
 int32_t D3DDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   if (stage != 0 || type >= tss_.size()) return DDERR_INVALIDPARAMS;
+  if (tss_[type] != value) ds_.stale = true;
   tss_[type] = value;
-  ds_.stale = true;
   return D3D_OK;
 }
 
