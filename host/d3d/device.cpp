@@ -1788,6 +1788,146 @@ VELK_AVX2 void RectPoint32For(const RectJob& j, const SpanConsts& c, const Stage
   kFns[z][b.hard][b.modulate](j, c, plan, xs, n, V);
 }
 
+// The dithering thresholds of eight pixels in a row, in pixel order, by the
+// row (y & 3) and the first pixel's column (x & 3); as DitherRows has them.
+struct DitherLine {
+  alignas(16) int16_t v[4][4][8];
+  constexpr DitherLine() : v() {
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        for (int p = 0; p < 8; ++p) v[y][x][p] = int16_t(255 * (2 * kBayer4[y][(x + p) & 3] + 1) / 32);
+  }
+};
+constexpr DitherLine kDitherLine;
+
+// One channel of sixteen 16-bit texels (c, in 16-bit lanes) widened to 8
+// bits as WidenOf() does ((c k + add) >> 6), modulated by the colour's
+// channel d when kModulate, and narrowed to `max` levels with the thresholds
+// in bias: the arithmetic of the eight-pixel span's opaque path, lane for
+// lane.
+template <bool kModulate>
+VELK_AVX2_INLINE __m256i DitherChannel(__m256i c, int k, int add, __m256i d, int max, __m256i bias) {
+  __m256i o = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(c, _mm256_set1_epi16(int16_t(k))), _mm256_set1_epi16(int16_t(add))), 6);
+  if constexpr (kModulate) o = Div255x8(_mm256_mullo_epi16(o, d));
+  const __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(o, _mm256_set1_epi16(int16_t(max))), bias);
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(y, _mm256_set1_epi16(int16_t(0x8081))), 7);
+}
+
+// Eight pixels' Z test ("less or equal") at zp, and write when kZWrite: the
+// pixels that pass as a mask in 16-bit lanes.
+template <bool kZWrite>
+VELK_AVX2_INLINE __m128i ZMask16(__m256 z, float* zp) {
+  const __m256 old = _mm256_loadu_ps(zp), pass = _mm256_cmp_ps(z, old, _CMP_LE_OQ);
+  if constexpr (kZWrite) _mm256_storeu_ps(zp, _mm256_blendv_ps(old, z, pass));
+  const __m256i m = _mm256_castps_si256(pass);
+  return _mm_packs_epi32(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+}
+// Group g's eight 16-bit texels from a row read in place, in pixel order.
+VELK_AVX2_INLINE __m128i PickTexels16(const StagePlan& plan, const uint16_t* texels, int32_t g) {
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + plan.base[g])),
+                          _mm_load_si128(reinterpret_cast<const __m128i*>(plan.pick16[g])));
+}
+
+// A small rectangle's rows on a dithering R5G6B5 target from point-sampled
+// 16-bit texels read in place, in whole groups of eight inside the Z buffer,
+// under "less or equal" or no Z test, for texels that are opaque or clear
+// under an opaque colour (A1R5G5B5 and R5G6B5 textures, alpha blending or
+// none): a pixel takes its texel's dithered colour or keeps its bits, so the
+// target is never widened, and the texels go from 16 bits straight to their
+// levels channel by channel, two groups at a time. The eight-pixel span's
+// arithmetic.
+template <FastBlend kBlend, bool kZ, bool kZWrite, bool kModulate, PixelFormat kTex>
+VELK_AVX2 void RectPoint565(const RectJob& j, const SpanConsts& c, const StagePlan& plan, int32_t xs, int32_t n,
+                            int64_t V) {
+  const __m256 z = c.z;
+  const uint32_t dv = j.diffuse;
+  const __m256i dr = _mm256_set1_epi16(int16_t((dv >> 16) & 255)), dg = _mm256_set1_epi16(int16_t((dv >> 8) & 255)),
+                db = _mm256_set1_epi16(int16_t(dv & 255));
+  const __m256i c31 = _mm256_set1_epi16(31), c63 = _mm256_set1_epi16(63);
+  const Surface& tex = *j.texture;
+  const uint8_t* texBits = tex.Row(0);
+  const size_t texPitch = size_t(tex.Pitch());
+  const int32_t th = tex.Height();
+  const int64_t dvdy = j.plane.dvdy;
+  const size_t pitch = size_t(j.target->Pitch());
+  uint8_t* row = j.target->Row(j.y0) + size_t(xs) * 2;
+  float* zrow = kZ ? j.zbuffer->Row(j.y0) + xs : nullptr;
+  const size_t zPitch = kZ ? size_t(j.zbuffer->Width()) : 0;
+  const int32_t groups = n / 8;
+  for (int32_t y = j.y0; y < j.y1; ++y, V += dvdy, row += pitch, zrow += zPitch) {
+    const uint16_t* texels =
+        reinterpret_cast<const uint16_t*>(texBits + size_t(TexelOf(V, th)) * texPitch) + plan.ixMin;
+    // The thresholds repeat every four pixels: one line of eight serves both groups.
+    const __m256i bias =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kDitherLine.v[y & 3][xs & 3])));
+    uint16_t* at = reinterpret_cast<uint16_t*>(row);
+    for (int32_t g = 0; g < groups; g += 2, at += 16) {
+      const bool pair = g + 1 < groups;
+      __m128i m0 = _mm_set1_epi32(-1), m1 = pair ? m0 : _mm_setzero_si128();
+      if constexpr (kZ) {
+        m0 = ZMask16<kZWrite>(z, zrow + g * 8);
+        if (pair) m1 = ZMask16<kZWrite>(z, zrow + g * 8 + 8);
+      }
+      const __m256i t = _mm256_inserti128_si256(_mm256_castsi128_si256(PickTexels16(plan, texels, g)),
+                                                pair ? PickTexels16(plan, texels, g + 1) : _mm_setzero_si128(), 1);
+      __m256i m16 = _mm256_inserti128_si256(_mm256_castsi128_si256(m0), m1, 1);
+      // Clear texels leave the target as it is when blending.
+      if constexpr (kBlend != kOpaque && kTex == PixelFormat::A1R5G5B5) m16 = _mm256_and_si256(m16, _mm256_srai_epi16(t, 15));
+      if (_mm256_testz_si256(m16, m16)) continue;
+      __m256i r, gr;
+      if constexpr (kTex == PixelFormat::A1R5G5B5) {
+        r = DitherChannel<kModulate>(_mm256_and_si256(_mm256_srli_epi16(t, 10), c31), 527, 23, dr, 31, bias);
+        gr = DitherChannel<kModulate>(_mm256_and_si256(_mm256_srli_epi16(t, 5), c31), 527, 23, dg, 63, bias);
+      } else {
+        r = DitherChannel<kModulate>(_mm256_srli_epi16(t, 11), 527, 23, dr, 31, bias);
+        gr = DitherChannel<kModulate>(_mm256_and_si256(_mm256_srli_epi16(t, 5), c63), 259, 33, dg, 63, bias);
+      }
+      const __m256i b = DitherChannel<kModulate>(_mm256_and_si256(t, c31), 527, 23, db, 31, bias);
+      const __m256i out =
+          _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r, 11), _mm256_slli_epi16(gr, 5)), b);
+      if (pair) {
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(old, out, m16));
+      } else {
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                         _mm_blendv_epi8(old, _mm256_castsi256_si128(out), _mm256_castsi256_si128(m16)));
+      }
+    }
+  }
+}
+
+// Whether RectPoint565() takes a rectangle's texels and state.
+inline bool Point565Takes(const RectJob& j, const SpanConsts& c) {
+  const PixelFormat f = j.texture->Format();
+  return j.dither && (f == PixelFormat::A1R5G5B5 || f == PixelFormat::R5G6B5) &&
+         (j.blend == kOpaque || (j.blend == kAlphaBlend && c.opaqueDiffuse));
+}
+
+// RectPoint565() with its switches made constants.
+template <FastBlend kBlend>
+VELK_AVX2 void RectPoint565For(const RectJob& j, const SpanConsts& c, const StagePlan& plan, int32_t xs, int32_t n,
+                               int64_t V) {
+  using Fn = void (*)(const RectJob&, const SpanConsts&, const StagePlan&, int32_t, int32_t, int64_t);
+  // [Z: none, tested, tested and written][modulate][A1R5G5B5, R5G6B5]
+  static constexpr Fn kFns[3][2][2] = {
+      {{RectPoint565<kBlend, false, false, false, PixelFormat::A1R5G5B5>,
+        RectPoint565<kBlend, false, false, false, PixelFormat::R5G6B5>},
+       {RectPoint565<kBlend, false, false, true, PixelFormat::A1R5G5B5>,
+        RectPoint565<kBlend, false, false, true, PixelFormat::R5G6B5>}},
+      {{RectPoint565<kBlend, true, false, false, PixelFormat::A1R5G5B5>,
+        RectPoint565<kBlend, true, false, false, PixelFormat::R5G6B5>},
+       {RectPoint565<kBlend, true, false, true, PixelFormat::A1R5G5B5>,
+        RectPoint565<kBlend, true, false, true, PixelFormat::R5G6B5>}},
+      {{RectPoint565<kBlend, true, true, false, PixelFormat::A1R5G5B5>,
+        RectPoint565<kBlend, true, true, false, PixelFormat::R5G6B5>},
+       {RectPoint565<kBlend, true, true, true, PixelFormat::A1R5G5B5>,
+        RectPoint565<kBlend, true, true, true, PixelFormat::R5G6B5>}}};
+  const int z = !j.zbuffer ? 0 : j.zWrite ? 2 : 1;
+  kFns[z][c.modulate][j.texture->Format() == PixelFormat::R5G6B5](j, c, plan, xs, n, V);
+}
+
 // Z test, texels and blend of a span in one pass, eight pixels at a time.
 // kLessEqual: the Z test is "less or equal", one comparison. kWhole: the
 // span is whole groups of eight, all inside the Z buffer.
@@ -2022,6 +2162,13 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
       if (inPlace && n % 8 == 0 && SmallRect(j.x1 - j.x0, j.y1 - j.y0) &&
           (!j.zbuffer || (lessEqual && wholeZ && j.y1 <= zRows))) {
         RectPoint32For<kBlend>(j, c, *planAt, xs, n, V);
+        continue;
+      }
+    }
+    if constexpr (kSrc == kSrcStaged && kDst565 && kBlend != kAdditive) {
+      if (inPlace16 && n % 8 == 0 && SmallRect(j.x1 - j.x0, j.y1 - j.y0) && Point565Takes(j, c) &&
+          (!j.zbuffer || (lessEqual && wholeZ && j.y1 <= zRows))) {
+        RectPoint565For<kBlend>(j, c, *planAt, xs, n, V);
         continue;
       }
     }

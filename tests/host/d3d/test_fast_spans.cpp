@@ -469,7 +469,7 @@ TEST(D3dFastSpans, RuntimeFlatsMatchGatheredTexels) {
   uint32_t seed = 4711;
   int rects = 0;
   for (PixelFormat target : {PixelFormat::X8R8G8B8, PixelFormat::R5G6B5})
-    for (PixelFormat texture : {PixelFormat::A8R8G8B8, PixelFormat::A1R5G5B5})
+    for (PixelFormat texture : {PixelFormat::A8R8G8B8, PixelFormat::A1R5G5B5, PixelFormat::R5G6B5})
       for (uint32_t filter : {d3d::TFN_POINT, d3d::TFN_LINEAR})
         for (const auto& size : sizes) {
           Settings s{target, texture, size[0], size[1], filter,
