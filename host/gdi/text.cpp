@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -34,8 +35,14 @@ FT_Library Library() {
 
 // Reading fontconfig's configuration takes milliseconds; StartFontSetup has
 // it done on a worker, and a caller meanwhile waits here for it to end.
+std::atomic<bool> gFontConfigRead{false};
+
 bool FontConfigReady() {
-  static const bool ok = FcInit() == FcTrue;
+  static const bool ok = [] {
+    const bool read = FcInit() == FcTrue;
+    gFontConfigRead.store(true, std::memory_order_release);
+    return read;
+  }();
   return ok;
 }
 
@@ -567,6 +574,10 @@ int32_t TextContext::DrawText(std::string_view text, Rect* rect, uint32_t flags)
   return total;
 }
 
+namespace {
+std::atomic<bool> gFontSetupStarted{false};
+}  // namespace
+
 void StartFontSetup() {
   static std::once_flag started;
   std::call_once(started, [] {
@@ -575,10 +586,15 @@ void StartFontSetup() {
         FontConfigReady();
         Library();
       }).detach();
+      gFontSetupStarted.store(true, std::memory_order_relaxed);
     } catch (const std::system_error&) {
       // No thread: the first font call reads the configuration itself.
     }
   });
+}
+
+bool FontSetupReady() {
+  return !gFontSetupStarted.load(std::memory_order_relaxed) || gFontConfigRead.load(std::memory_order_acquire);
 }
 
 std::vector<FontFaceInfo> EnumInstalledFaces() {

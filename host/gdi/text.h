@@ -145,6 +145,9 @@ std::vector<FontFaceInfo> EnumInstalledFaces();
 // can do other start-up work meanwhile; the first font call waits for it to
 // end. Later calls do nothing.
 void StartFontSetup();
+// Whether a font call would now go ahead without waiting for that worker:
+// true once the configuration has been read, and when no worker was started.
+bool FontSetupReady();
 
 // The character at the start of Shift-JIS text: its code (lead x 256 +
 // trail, or the byte) and its length in bytes (0 for empty text). A lead

@@ -233,6 +233,8 @@ std::unique_ptr<InputDevice> CreateMouse(int32_t* result) {
   return std::make_unique<InputDevice>(DeviceKind::Mouse, "Mouse", caps, -1, nullptr);
 }
 
+void StartJoysticks() { StartSdl(SDL_INIT_JOYSTICK | SDL_INIT_EVENTS); }
+
 std::vector<JoystickInfo> EnumJoysticks() {
   std::vector<JoystickInfo> list;
   int system = SystemJoystickCount();

@@ -124,6 +124,10 @@ struct JoystickInfo {
   int index = 0;            // enumeration position
   std::string productName;  // UTF-8 as the system names it
 };
+// Starts the system's controller support: a device scan and the controller
+// mappings, a millisecond or more. EnumJoysticks starts it when it has not
+// been; this lets a caller have it done earlier, at a moment of its choosing.
+void StartJoysticks();
 // The attached game controllers in enumeration order (system ones first,
 // then test joysticks).
 std::vector<JoystickInfo> EnumJoysticks();

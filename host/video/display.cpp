@@ -184,6 +184,15 @@ int32_t Display::CreatePrimary() {
   return DD_OK;
 }
 
+void Display::PrefaultFrame(Surface& back) {
+  // Full screen, the window is still changing size, and a window surface
+  // made now would be made again.
+  SDL_Surface* ws = window_ && !fullScreen_ ? SDL_GetWindowSurface(window_) : nullptr;
+  MemoryRange window;
+  if (ws && ws->pixels) window = {ws->pixels, size_t(ws->pitch) * size_t(ws->h)};
+  Prefault({PixelsOf(back), primary_ ? PixelsOf(*primary_) : MemoryRange{}, window});
+}
+
 std::pair<int32_t, int32_t> Display::ClientOrigin() const {
   if (fullScreen_ || !window_) return {0, 0};
   int x = 0, y = 0;

@@ -41,6 +41,10 @@ class Display {
   int32_t CreatePrimary();
   Surface* Primary() { return primary_.get(); }
   void ReleasePrimary() { primary_.reset(); }
+  // Maps the pages of `back`, of the primary surface and, in a window, of
+  // the window's own pixels, all of which the first present writes (see
+  // Prefault). The window's pixels are made here for that.
+  void PrefaultFrame(Surface& back);
 
   // Client origin in desktop coordinates; display rectangles are given in them.
   std::pair<int32_t, int32_t> ClientOrigin() const;

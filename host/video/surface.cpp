@@ -1,12 +1,18 @@
 #include "host/video/surface.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <unordered_set>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace host {
 namespace {
@@ -240,6 +246,22 @@ uint64_t SystemMemoryAvailable() {
   if (g_fixedSystem) return g_fixedSystem;
   const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
   return pages > 0 && size > 0 ? uint64_t(pages) * uint64_t(size) : 0;
+}
+
+void Prefault(std::initializer_list<MemoryRange> ranges) {
+  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  // The mapping lock is held for a call: in steps, another thread's mapping
+  // meanwhile waits for one step, not for all.
+  constexpr uintptr_t kStep = 256 * 1024;
+  for (const MemoryRange& r : ranges) {
+    if (!r.data || r.size == 0) continue;
+    // Whole pages: the first and last ones hold part of the range.
+    const uintptr_t from = uintptr_t(r.data) & ~(page - 1);
+    const uintptr_t to = (uintptr_t(r.data) + r.size + page - 1) & ~(page - 1);
+    for (uintptr_t at = from; at < to; at += kStep)
+      if (madvise(reinterpret_cast<void*>(at), std::min(kStep, to - at), MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+        return;  // an older kernel
+  }
 }
 
 namespace test {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 #include <utility>
 #include <vector>
@@ -135,5 +136,17 @@ void SetSurfaceCreationFails(bool fail);
 
 // Creation that can fail (test hook or absurd sizes); null on failure.
 Surface* CreateSurface(int32_t width, int32_t height, PixelFormat format, MemoryKind memory);
+
+// A stretch of memory: a surface's pixels or those of a window.
+struct MemoryRange {
+  void* data = nullptr;
+  size_t size = 0;
+};
+inline MemoryRange PixelsOf(Surface& s) { return {s.Row(0), s.ByteSize()}; }
+
+// Maps the pages under these ranges for writing without changing what they
+// hold, in one call per step instead of one fault per page as the first
+// writes would. Where the system cannot, the first writes fault as usual.
+void Prefault(std::initializer_list<MemoryRange> ranges);
 
 }  // namespace host

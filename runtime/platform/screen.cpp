@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "host/core/random.h"
+#include "host/gdi/text.h"
+#include "host/input/devices.h"
 #include "host/video/display.h"
 #include "host/window/window.h"
 #include "runtime/core/engine_life.h"
@@ -299,6 +301,12 @@ int32_t Screen() {
 
   // 20, 21.
   ka4D::Init();
+  // The text renderer waits here for the font configuration while a worker
+  // still reads it. Meanwhile, work due soon that needs no fonts is done:
+  // controller support for the system step below, then the pages of all
+  // three frames, which the first "Initializing..." line writes.
+  if (!host::FontSetupReady()) host::StartJoysticks();
+  if (!host::FontSetupReady()) display.PrefaultFrame(*g_back);
   InitTextRenderer();
 
   // 22. Progress steps.

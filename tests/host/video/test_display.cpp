@@ -64,6 +64,25 @@ TEST_F(DisplayTest, PresentStretchesSourceIntoDisplayRectAndCaptures) {
   EXPECT_EQ(host::test::PresentCount(), 2);
 }
 
+TEST_F(DisplayTest, PrefaultFrameLeavesTheFramesAsTheyWereAndPresentShowsThem) {
+  host::Display& d = host::Display::Get();
+  ASSERT_EQ(d.Open(nullptr, 64, 48), host::DD_OK);
+  ASSERT_EQ(d.CreatePrimary(), host::DD_OK);
+  host::Surface back(64, 48, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) back.PutRaw(x, y, uint32_t(y * 64 + x));
+  d.Primary()->PutRaw(3, 4, 0x123456);
+  d.PrefaultFrame(back);
+  EXPECT_EQ(d.Primary()->GetRaw(3, 4), 0x123456u);
+  EXPECT_EQ(d.Primary()->GetRaw(4, 4), 0u);
+  host::test::CaptureFrames(true);
+  const auto [ox, oy] = d.ClientOrigin();
+  ASSERT_EQ(d.Present(back, {0, 0, 64, 48}, {ox, oy, ox + 64, oy + 48}), host::DD_OK);
+  const auto& f = host::test::CapturedFrame();
+  ASSERT_EQ(f.size(), size_t(64 * 48));
+  for (int i = 0; i < 64 * 48; ++i) ASSERT_EQ(f[size_t(i)], uint32_t(i)) << i;
+}
+
 TEST_F(DisplayTest, ScanLineAndVerticalBlankFollowTheClock) {
   host::test::UseVirtualClock(0xFFFFFF00u);
   host::Display& d = host::Display::Get();

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
+#include <vector>
 
 #include "host/video/surface.h"
 
@@ -127,4 +132,43 @@ TEST(Surface, MemoryFiguresFollowVideoSurfacesAndTheTestHook) {
   EXPECT_EQ(host::CreateSurface(0, 5, PixelFormat::R5G6B5, MemoryKind::System), nullptr);
   EXPECT_EQ(host::CreateSurface(1 << 20, 5, PixelFormat::R5G6B5, MemoryKind::System), nullptr);
   EXPECT_EQ(host::CreateSurface(16384, 16384, PixelFormat::X8R8G8B8, MemoryKind::System), nullptr);
+}
+
+namespace {
+
+// Pages of [data, data + size) that the system has mapped.
+size_t ResidentPages(const void* data, size_t size) {
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = uintptr_t(data) & ~(page - 1);
+  const uintptr_t to = (uintptr_t(data) + size + page - 1) & ~(page - 1);
+  std::vector<unsigned char> in((to - from) / page);
+  if (mincore(reinterpret_cast<void*>(from), to - from, in.data()) != 0) return 0;
+  size_t n = 0;
+  for (unsigned char c : in) n += c & 1;
+  return n;
+}
+
+}  // namespace
+
+TEST(Surface, PrefaultMapsEveryPageAndKeepsWhatTheRangesHold) {
+  // A screen-sized surface with a pattern scattered over some rows, and a
+  // range that starts and ends inside pages shared with other data.
+  auto s = Make(640, 480);
+  for (int y = 0; y < 480; y += 37) s->PutRaw(y % 640, y, 0xA0000000u | uint32_t(y));
+  std::vector<uint8_t> bytes(3 * 4096 + 100, 0x5A);
+  host::Prefault({host::PixelsOf(*s), {}, {nullptr, 10}, {bytes.data() + 7, bytes.size() - 50}});
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      ASSERT_EQ(s->GetRaw(x, y), y % 37 == 0 && x == y % 640 ? (0xA0000000u | uint32_t(y)) : 0u) << x << "," << y;
+  for (uint8_t b : bytes) ASSERT_EQ(b, 0x5A);
+  // Mapping ahead of the writes needs a kernel that can; without it the
+  // writes map the pages as before.
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(probe, MAP_FAILED);
+  const bool canPopulate = madvise(probe, page, 23 /* MADV_POPULATE_WRITE */) == 0;
+  munmap(probe, page);
+  if (!canPopulate) GTEST_SKIP() << "no MADV_POPULATE_WRITE here";
+  const size_t pages = (s->ByteSize() + page - 1) / page;
+  EXPECT_GE(ResidentPages(s->Row(0), s->ByteSize()), pages);
 }
