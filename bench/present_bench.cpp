@@ -3,8 +3,11 @@
 // its own surface and shows it the same way, and, when the runtime and the
 // test fixtures are built, the whole process that starts a game and quits
 // after one frame against an SDL2 program that opens a window, shows one frame
-// and quits. Prints the ratios at the end (ours / peer: below 1 is faster).
-// Uses SDL's dummy video driver unless SDL_VIDEODRIVER names another.
+// and quits. The two processes run in turn, pair by pair, and their ratio is
+// the median of the pairs' ratios: on a shared machine one slow run or a
+// change of load between the two sides would move a ratio of means. Prints
+// the ratios at the end (ours / peer: below 1 is faster). Uses SDL's dummy
+// video driver unless SDL_VIDEODRIVER names another.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -12,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +43,13 @@ constexpr int kW = 640, kH = 480;
 class TimeReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> time;
+  std::map<std::string, benchmark::UserCounters> counters;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.iterations > 0) time[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const auto& r : runs) {
+      if (r.iterations <= 0) continue;
+      time[r.benchmark_name()] = r.GetAdjustedRealTime();
+      counters[r.benchmark_name()] = r.counters;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -104,15 +112,33 @@ double RunOnce(const std::vector<std::string>& argv, const std::string& folder) 
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
-void TimeProcess(benchmark::State& state, const std::vector<std::string>& argv, const std::string& folder) {
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// Each iteration runs our program, then the peer; the iteration's time is
+// ours. The counters give both sides' median times and the median of the
+// pairs' ratios.
+void TimeProcessPairs(benchmark::State& state, const std::vector<std::string>& ours, const std::string& oursFolder,
+                      const std::vector<std::string>& peer, const std::string& peerFolder) {
+  std::vector<double> a, b, ratio;
   for (auto _ : state) {
-    const double s = RunOnce(argv, folder);
-    if (s < 0) {
-      state.SkipWithError("the program failed");
+    const double sa = RunOnce(ours, oursFolder);
+    const double sb = RunOnce(peer, peerFolder);
+    if (sa < 0 || sb < 0) {
+      state.SkipWithError(sa < 0 ? "our program failed" : "the peer failed");
       return;
     }
-    state.SetIterationTime(s);
+    a.push_back(sa);
+    b.push_back(sb);
+    ratio.push_back(sa / sb);
+    state.SetIterationTime(sa);
   }
+  state.counters["ours_ms"] = Median(a) * 1e3;
+  state.counters["sdl2_ms"] = Median(b) * 1e3;
+  state.counters["ratio"] = Median(ratio);
 }
 
 #ifdef VELK_DEBUG_EXE
@@ -151,14 +177,11 @@ int main(int argc, char** argv) {
   velktest::GameFolder game;
   const std::string exe = MakeOneFrameGame(game);
   if (!exe.empty())
-    benchmark::RegisterBenchmark("ours/one-frame-process", TimeProcess,
-                                 std::vector<std::string>{exe, "-wm", "window", "-novsync"}, game.path())
+    benchmark::RegisterBenchmark("ours-vs-sdl2/one-frame-process", TimeProcessPairs,
+                                 std::vector<std::string>{exe, "-wm", "window", "-novsync"}, game.path(),
+                                 std::vector<std::string>{SDL2_ONE_FRAME_EXE}, std::string(folder))
         ->UseManualTime()
-        ->Iterations(20);
-  benchmark::RegisterBenchmark("sdl2/one-frame-process", TimeProcess, std::vector<std::string>{SDL2_ONE_FRAME_EXE},
-                               std::string(folder))
-      ->UseManualTime()
-      ->Iterations(20);
+        ->Iterations(41);
 #endif
   benchmark::Initialize(&argc, argv);
   TimeReporter reporter;
@@ -169,8 +192,13 @@ int main(int argc, char** argv) {
   };
   std::printf("\n");
   ratio("ours/empty-frame", "sdl2/empty-frame", "<= 1.3");
-  ratio("ours/one-frame-process/iterations:20/manual_time", "sdl2/one-frame-process/iterations:20/manual_time",
-        "<= 4");
+  // The last run of the paired process benchmark (one per repetition).
+  for (const auto& [name, c] : reporter.counters) {
+    if (name.rfind("ours-vs-sdl2/one-frame-process", 0) != 0 || !c.count("ratio")) continue;
+    std::printf("%-24s / %-24s = %.3f  (target <= 4; medians %.1f / %.1f ms, %s)\n", "ours/one-frame-process",
+                "sdl2/one-frame-process", double(c.at("ratio")), double(c.at("ours_ms")), double(c.at("sdl2_ms")),
+                "median of alternating pairs");
+  }
   benchmark::Shutdown();
   SDL_Quit();
   return 0;
