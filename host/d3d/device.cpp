@@ -1928,6 +1928,125 @@ VELK_AVX2 void RectPoint565For(const RectJob& j, const SpanConsts& c, const Stag
   kFns[z][c.modulate][j.texture->Format() == PixelFormat::R5G6B5](j, c, plan, xs, n, V);
 }
 
+// R5G6B5 pixels (in 32-bit lanes, each twice: unpacking a vector with
+// itself) widened into the 16-bit channel lanes unpacking their ARGB gives,
+// as Widen565x8() widens them: each pixel's value spread over its four
+// lanes, each channel shifted to the top and down to its place by lane
+// multipliers, then widened (alpha reads 255).
+VELK_AVX2_INLINE __m256i Widen565Lanes(__m256i twice) {
+  const __m256i p = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(twice, 0), 0);
+  const __m256i top = _mm256_mullo_epi16(p, _mm256_set1_epi64x(int64_t(0x0000000100200800ull)));
+  const __m256i ch = _mm256_mulhi_epu16(top, _mm256_set1_epi64x(int64_t(0x0000002000400020ull)));
+  const __m256i k = _mm256_set1_epi64x(int64_t(0x0000020F0103020Full)), add = _mm256_set1_epi64x(int64_t(0x3FC0001700210017ull));
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(ch, k), add), 6);
+}
+// BlendEight()'s alpha blend of texel channels s over target channels d, in
+// 16-bit channel lanes.
+VELK_AVX2_INLINE __m256i BlendLanes(__m256i s, __m256i d) {
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+  return Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
+}
+
+// A small rectangle's rows with the linear filter from staged rows, in whole
+// groups of eight inside the Z buffer, under "less or equal" or no Z test:
+// the filtered sprite's common case, on 32-bit targets and dithering R5G6B5
+// ones. SpanAvx2()'s arithmetic with its switches made constants.
+template <FastBlend kBlend, bool kDst565, bool kZ, bool kZWrite, bool kModulate>
+VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const Widen& wide, const StagePlan& plan,
+                          StageCache& cache, int32_t xs, int32_t n, int64_t V) {
+  const __m256i all = _mm256_set1_epi32(-1), srcOr = c.srcOr, alphaBits = c.alphaBits;
+  const __m256 z = c.z;
+  const Blend32 b{c.diffuse, c.keep, c.alphaBits, kModulate, kBlend == kAlphaBlend && c.opaqueDiffuse};
+  const int32_t th = j.texture->Height();
+  const int64_t dvdy = j.plane.dvdy;
+  const size_t pitch = size_t(j.target->Pitch());
+  // Texels without alpha read as opaque.
+  const bool srcOpaque = j.tl.is8888 && j.tl.a.mask == 0;
+  const __m256i alpha16 = _mm256_set1_epi64x(int64_t(0x00FF000000000000ull));
+  uint8_t* row = j.target->Row(j.y0) + size_t(xs) * (kDst565 ? 2 : 4);
+  float* zrow = kZ ? j.zbuffer->Row(j.y0) + xs : nullptr;
+  const size_t zPitch = kZ ? size_t(j.zbuffer->Width()) : 0;
+  for (int32_t y = j.y0; y < j.y1; ++y, V += dvdy, row += pitch, zrow += zPitch) {
+    const int64_t fy = V - (int64_t(1) << 31);
+    const int32_t iy = int32_t(fy >> 32);
+    const int s0 = cache.Get(j, c, wide, plan, n, Wrap(iy, th), -1);
+    const int s1 = cache.Get(j, c, wide, plan, n, Wrap(iy + 1, th), s0);
+    const uint32_t w = Weight8(fy);
+    const bool nearTop = w <= 128;
+    StagedRow sr;
+    sr.near = cache.mixed[nearTop ? s0 : s1], sr.far = cache.mixed[nearTop ? s1 : s0];
+    sr.down = _mm256_set1_epi16(int16_t((nearTop ? w : 256 - w) << 7));
+    DitherBias bias{};
+    if constexpr (kDst565) {
+      const DitherRow& d = kDitherRows.row[y & 3][xs & 3];
+      bias.lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(d.lo));
+      bias.hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(d.hi));
+    }
+    for (int32_t g = 0; g * 8 < n; ++g) {
+      __m256i m = all;
+      if constexpr (kZ) {
+        float* zp = zrow + g * 8;
+        const __m256 old = _mm256_loadu_ps(zp), pass = _mm256_cmp_ps(z, old, _CMP_LE_OQ);
+        if constexpr (kZWrite) _mm256_storeu_ps(zp, _mm256_blendv_ps(old, z, pass));
+        m = _mm256_castps_si256(pass);
+        if (_mm256_testz_si256(m, m)) continue;
+      }
+      __m256i lo = MixDown(sr, 2 * g), hi = MixDown(sr, 2 * g + 1);
+      const __m256i s = _mm256_or_si256(_mm256_packus_epi16(lo, hi), srcOr);
+      // Texels of alpha 0 leave the target as it is when blending.
+      if (kBlend != kOpaque && _mm256_testz_si256(_mm256_and_si256(s, m), alphaBits)) continue;
+      if constexpr (!kDst565) {
+        BlendStore32<kBlend>(reinterpret_cast<int*>(row) + g * 8, s, m, all, true, b);
+      } else {
+        uint16_t* at = reinterpret_cast<uint16_t*>(row) + g * 8;
+        const __m256i old = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+        if constexpr (kBlend != kOpaque)
+          m = _mm256_and_si256(m, _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), c.inertAlpha));
+        __m256i out;
+        if (kBlend == kAlphaBlend && b.hard &&
+            _mm256_testc_si256(_mm256_or_si256(s, _mm256_andnot_si256(m, alphaBits)), alphaBits)) {
+          if constexpr (kModulate) {
+            lo = Div255x8(_mm256_mullo_epi16(lo, c.diffuse));
+            hi = Div255x8(_mm256_mullo_epi16(hi, c.diffuse));
+          }
+          out = _mm256_hadd_epi32(DitherHalf(lo, bias.lo), DitherHalf(hi, bias.hi));
+        } else if constexpr (kBlend == kAlphaBlend) {
+          // The blend in the channel lanes the rows were mixed in: no packing
+          // and unpacking around it.
+          if (srcOpaque) lo = _mm256_or_si256(lo, alpha16), hi = _mm256_or_si256(hi, alpha16);
+          if constexpr (kModulate) {
+            lo = Div255x8(_mm256_mullo_epi16(lo, c.diffuse));
+            hi = Div255x8(_mm256_mullo_epi16(hi, c.diffuse));
+          }
+          const __m256i dl = Widen565Lanes(_mm256_unpacklo_epi32(old, old));
+          const __m256i dh = Widen565Lanes(_mm256_unpackhi_epi32(old, old));
+          out = _mm256_hadd_epi32(DitherHalf(BlendLanes(lo, dl), bias.lo), DitherHalf(BlendLanes(hi, dh), bias.hi));
+        } else {
+          out = NarrowDithered565x8(BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, kModulate, c.keep), bias);
+        }
+        const __m256i p = _mm256_or_si256(_mm256_and_si256(out, m), _mm256_andnot_si256(m, old));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(p, p), 0x08)));
+      }
+    }
+  }
+}
+
+// RectLinear() with its switches made constants.
+template <FastBlend kBlend, bool kDst565>
+VELK_AVX2 void RectLinearFor(const RectJob& j, const SpanConsts& c, const Widen& wide, const StagePlan& plan,
+                             StageCache& cache, int32_t xs, int32_t n, int64_t V) {
+  using Fn = void (*)(const RectJob&, const SpanConsts&, const Widen&, const StagePlan&, StageCache&, int32_t,
+                      int32_t, int64_t);
+  // [Z: none, tested, tested and written][modulate]
+  static constexpr Fn kFns[3][2] = {
+      {RectLinear<kBlend, kDst565, false, false, false>, RectLinear<kBlend, kDst565, false, false, true>},
+      {RectLinear<kBlend, kDst565, true, false, false>, RectLinear<kBlend, kDst565, true, false, true>},
+      {RectLinear<kBlend, kDst565, true, true, false>, RectLinear<kBlend, kDst565, true, true, true>}};
+  const int z = !j.zbuffer ? 0 : j.zWrite ? 2 : 1;
+  kFns[z][c.modulate](j, c, wide, plan, cache, xs, n, V);
+}
+
 // Z test, texels and blend of a span in one pass, eight pixels at a time.
 // kLessEqual: the Z test is "less or equal", one comparison. kWhole: the
 // span is whole groups of eight, all inside the Z buffer.
@@ -2162,6 +2281,13 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
       if (inPlace && n % 8 == 0 && SmallRect(j.x1 - j.x0, j.y1 - j.y0) &&
           (!j.zbuffer || (lessEqual && wholeZ && j.y1 <= zRows))) {
         RectPoint32For<kBlend>(j, c, *planAt, xs, n, V);
+        continue;
+      }
+    }
+    if constexpr (kSrc == kSrcStagedLinear) {
+      if (n % 8 == 0 && SmallRect(j.x1 - j.x0, j.y1 - j.y0) && (!kDst565 || j.dither) &&
+          (!j.zbuffer || (lessEqual && wholeZ && j.y1 <= zRows))) {
+        RectLinearFor<kBlend, kDst565>(j, c, wide, *planAt, cache, xs, n, V);
         continue;
       }
     }
