@@ -2250,7 +2250,9 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
     const size_t rowBytes = size_t(n) * (kDst565 ? 2 : 4);
     const size_t xOffset = size_t(xs) * (kDst565 ? 2 : 4);
     const int32_t zn = std::clamp(zWidth - xs, 0, n);
-    auto prefetchRow = [&](int32_t y) {
+    // (Inlined by force, as DrawQuad's rows: a call that only prefetches
+    // would be dropped.)
+    auto prefetchRow = [&](int32_t y) __attribute__((always_inline)) {
       if (y >= j.y1) return;
       const char* t = reinterpret_cast<const char*>(j.target->Row(y) + xOffset);
       for (size_t b = 0; b < rowBytes; b += 64) _mm_prefetch(t + b, _MM_HINT_T0);
@@ -2401,7 +2403,8 @@ void DrawRectSpans(const RectJob& j) {
     // Rows a few ahead are asked for early: a sprite's rows lie a pitch
     // apart, which costs a trip to memory each when they come one by one.
     const int32_t bpp = j.dst565 ? 2 : 4;
-    auto prefetchRow = [&](int32_t y) {
+    // (Inlined by force: see RectAvx2.)
+    auto prefetchRow = [&](int32_t y) __attribute__((always_inline)) {
       if (y >= j.y1) return;
       const uint8_t* t = j.target->Row(y) + size_t(xs) * size_t(bpp);
       for (int32_t b = 0; b < n * bpp; b += 64) _mm_prefetch(reinterpret_cast<const char*>(t + b), _MM_HINT_T0);
@@ -3001,7 +3004,9 @@ bool D3DDevice::DrawQuad(const TLVertex* vertices, uint32_t vertexCount, const u
   // they arrive while the rest of the set-up runs.
   if (fastSpans && rectSpans && ax < bx && ay < by && SmallRect(bx - ax, by - ay)) {
     // Each row's cache lines, first to last, stepping a pitch a row.
-    auto ask = [](const uint8_t* first, size_t bytes, size_t pitch, int32_t rows) {
+    // Inlined by force: a call of a function that only prefetches is taken
+    // for one without effects and dropped.
+    auto ask = [](const uint8_t* first, size_t bytes, size_t pitch, int32_t rows) __attribute__((always_inline)) {
       const uintptr_t lead = uintptr_t(first) & 63u;
       const size_t lines = (lead + bytes + 63) / 64;
       const char* p = reinterpret_cast<const char*>(first - lead);
