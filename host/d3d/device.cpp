@@ -1947,6 +1947,10 @@ VELK_AVX2_INLINE __m256i BlendLanes(__m256i s, __m256i d) {
   return Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
 }
 
+// Rows of target and depths asked for again this many rows ahead: those
+// asked for at set-up are not all in by the time their row comes.
+constexpr int32_t kLinearAhead = 4;
+
 // A small rectangle's rows with the linear filter from staged rows, in whole
 // groups of eight inside the Z buffer, under "less or equal" or no Z test:
 // the filtered sprite's common case, on 32-bit targets and dithering R5G6B5
@@ -1966,7 +1970,18 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const Widen& wi
   uint8_t* row = j.target->Row(j.y0) + size_t(xs) * (kDst565 ? 2 : 4);
   float* zrow = kZ ? j.zbuffer->Row(j.y0) + xs : nullptr;
   const size_t zPitch = kZ ? size_t(j.zbuffer->Width()) : 0;
+  const size_t rowBytes = size_t(n) * (kDst565 ? 2 : 4);
   for (int32_t y = j.y0; y < j.y1; ++y, V += dvdy, row += pitch, zrow += zPitch) {
+    if (y + kLinearAhead < j.y1) {
+      const char* t = reinterpret_cast<const char*>(row + kLinearAhead * pitch);
+      for (size_t b = 0; b < rowBytes; b += 64) _mm_prefetch(t + b, _MM_HINT_T0);
+      _mm_prefetch(t + rowBytes - 1, _MM_HINT_T0);
+      if constexpr (kZ) {
+        const char* zt = reinterpret_cast<const char*>(zrow + kLinearAhead * zPitch);
+        for (size_t b = 0; b < size_t(n) * 4; b += 64) _mm_prefetch(zt + b, _MM_HINT_T0);
+        _mm_prefetch(zt + size_t(n) * 4 - 1, _MM_HINT_T0);
+      }
+    }
     const int64_t fy = V - (int64_t(1) << 31);
     const int32_t iy = int32_t(fy >> 32);
     const int s0 = cache.Get(j, c, wide, plan, n, Wrap(iy, th), -1);
