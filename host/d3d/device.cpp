@@ -717,6 +717,8 @@ struct RectJob {
   float z;
   uint32_t zFunc;
   bool zWrite;
+  // The row loops' Z variant: 0 no Z test, 1 tested, 2 tested and written.
+  int ZMode() const { return !zbuffer ? 0 : zWrite ? 2 : 1; }
 };
 
 constexpr int kSpanChunk = 256;
@@ -1775,7 +1777,6 @@ template <FastBlend kBlend>
 VELK_AVX2 void RectPoint32For(const RectJob& j, const SpanConsts& c, const StagePlan& plan, int32_t xs, int32_t n,
                               int64_t V) {
   const Blend32 b = Blend32Of<kBlend>(c);
-  const int z = !j.zbuffer ? 0 : j.zWrite ? 2 : 1;
   using Fn = void (*)(const RectJob&, const SpanConsts&, const StagePlan&, int32_t, int32_t, int64_t);
   // [Z: none, tested, tested and written][hard][modulate]
   static constexpr Fn kFns[3][2][2] = {
@@ -1785,7 +1786,7 @@ VELK_AVX2 void RectPoint32For(const RectJob& j, const SpanConsts& c, const Stage
        {RectPoint32<kBlend, true, false, true, false>, RectPoint32<kBlend, true, false, true, true>}},
       {{RectPoint32<kBlend, true, true, false, false>, RectPoint32<kBlend, true, true, false, true>},
        {RectPoint32<kBlend, true, true, true, false>, RectPoint32<kBlend, true, true, true, true>}}};
-  kFns[z][b.hard][b.modulate](j, c, plan, xs, n, V);
+  kFns[j.ZMode()][b.hard][b.modulate](j, c, plan, xs, n, V);
 }
 
 // The dithering thresholds of eight pixels in a row, in pixel order, by the
@@ -1924,8 +1925,7 @@ VELK_AVX2 void RectPoint565For(const RectJob& j, const SpanConsts& c, const Stag
         RectPoint565<kBlend, true, true, false, PixelFormat::R5G6B5>},
        {RectPoint565<kBlend, true, true, true, PixelFormat::A1R5G5B5>,
         RectPoint565<kBlend, true, true, true, PixelFormat::R5G6B5>}}};
-  const int z = !j.zbuffer ? 0 : j.zWrite ? 2 : 1;
-  kFns[z][c.modulate][j.texture->Format() == PixelFormat::R5G6B5](j, c, plan, xs, n, V);
+  kFns[j.ZMode()][c.modulate][j.texture->Format() == PixelFormat::R5G6B5](j, c, plan, xs, n, V);
 }
 
 // R5G6B5 pixels (in 32-bit lanes, each twice: unpacking a vector with
@@ -2058,8 +2058,7 @@ VELK_AVX2 void RectLinearFor(const RectJob& j, const SpanConsts& c, const Widen&
       {RectLinear<kBlend, kDst565, false, false, false>, RectLinear<kBlend, kDst565, false, false, true>},
       {RectLinear<kBlend, kDst565, true, false, false>, RectLinear<kBlend, kDst565, true, false, true>},
       {RectLinear<kBlend, kDst565, true, true, false>, RectLinear<kBlend, kDst565, true, true, true>}};
-  const int z = !j.zbuffer ? 0 : j.zWrite ? 2 : 1;
-  kFns[z][c.modulate](j, c, wide, plan, cache, xs, n, V);
+  kFns[j.ZMode()][c.modulate](j, c, wide, plan, cache, xs, n, V);
 }
 
 // Z test, texels and blend of a span in one pass, eight pixels at a time.
