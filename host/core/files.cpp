@@ -302,21 +302,33 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string UserConfigFolder(const std::string& name) {
+namespace {
+
+// $<variable>/name, else $HOME/<fallback>/name; an unset or relative variable
+// counts as missing, as the base-directory convention says. `makeBase` also
+// makes a missing $<variable> folder.
+std::string UserFolder(const char* variable, const char* fallback, const std::string& name, bool makeBase) {
   std::string base;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* xdg = std::getenv(variable);
   if (xdg && *xdg == '/') {
     base = xdg;
+    if (makeBase) mkdir(base.c_str(), 0700);
   } else {
     const char* home = std::getenv("HOME");
     if (!home || *home != '/') return {};
-    base = std::string(home) + "/.config";
+    base = std::string(home) + "/" + fallback;
     mkdir(base.c_str(), 0700);
   }
   const std::string folder = base + "/" + name;
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
   return IsFolder(folder) ? folder : std::string();
 }
+
+}  // namespace
+
+std::string UserConfigFolder(const std::string& name) { return UserFolder("XDG_CONFIG_HOME", ".config", name, false); }
+
+std::string UserCacheFolder(const std::string& name) { return UserFolder("XDG_CACHE_HOME", ".cache", name, true); }
 
 bool IsFolder(const std::string& path) {
   struct stat st{};

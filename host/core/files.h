@@ -84,6 +84,10 @@ bool IsFolder(const std::string& path);
 // ~/.config/name), created private to the user when missing; "" when there
 // is no home to put it in or it cannot be made. Ends without '/'.
 std::string UserConfigFolder(const std::string& name);
+// This user's folder for files that may be lost and made again
+// ($XDG_CACHE_HOME/name, else ~/.cache/name), created private to the user
+// when missing, with $XDG_CACHE_HOME itself; "" as UserConfigFolder.
+std::string UserCacheFolder(const std::string& name);
 // True when both paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
 // Permission bits of an existing file, or -1.

@@ -9,16 +9,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
+#include "host/core/paths.h"
 #include "host/core/sjis.h"
+#include "host/gdi/font_lookups.h"
 #include "host/gdi/pixels.h"
 
 namespace host {
@@ -33,17 +39,78 @@ FT_Library Library() {
   return lib;
 }
 
-// Reading fontconfig's configuration takes milliseconds; StartFontSetup has
-// it done on a worker, and a caller meanwhile waits here for it to end.
-std::atomic<bool> gFontConfigRead{false};
+using fontlookups::FaceMatch;
+using fontlookups::Lookups;
+
+int64_t RealTimeNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Reading fontconfig's configuration takes milliseconds: it is read only when
+// a lookup has no kept result, or on the worker StartFontSetup starts when
+// the kept results will not serve the start-up. A caller meanwhile waits here
+// for it to end.
+std::atomic<bool> gConfigRead{false};
+std::atomic<int64_t> gConfigReadStartNs{0};  // wall clock, for the stamps' change times
 
 bool FontConfigReady() {
   static const bool ok = [] {
+    gConfigReadStartNs.store(RealTimeNs(), std::memory_order_relaxed);
     const bool read = FcInit() == FcTrue;
-    gFontConfigRead.store(true, std::memory_order_release);
+    gConfigRead.store(true, std::memory_order_release);
     return read;
   }();
   return ok;
+}
+
+// Everything outside the font files that the configuration's choices depend
+// on: the library, the program name (rules may test it) and the variables
+// that move the configuration, the user's folders or the default language.
+std::string LookupKey() {
+  std::string key = "fontconfig ";
+  key += std::to_string(FcGetVersion());
+  key += "\nprogram ";
+  const std::string exe = ExePath();
+  key.append(exe, exe.rfind('/') + 1);
+  key += ' ';
+  key += program_invocation_short_name;
+  key += '\n';
+  for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG", "LC_ALL",
+                           "LC_CTYPE", "LANG", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                           "XDG_CURRENT_DESKTOP"}) {
+    const char* value = std::getenv(name);
+    key += name;
+    if (value) {
+      key += '=';
+      key += value;
+    } else {
+      key += " unset";
+    }
+    key += '\n';
+  }
+  return key;
+}
+
+struct LookupSource {
+  std::string file;
+  std::string key;
+};
+
+const LookupSource& Source() {
+  static const LookupSource source = [] {
+    LookupSource s;
+    s.key = LookupKey();
+    s.file = fontlookups::DefaultFile(s.key);
+    return s;
+  }();
+  return source;
+}
+
+// The results a previous run kept, when they still hold.
+const std::optional<Lookups>& Kept() {
+  static const std::optional<Lookups> kept = fontlookups::Load(Source().file, Source().key);
+  return kept;
 }
 
 // First code point of UTF-8 text; 0xFFFD for anything broken.
@@ -100,14 +167,7 @@ bool FamilyInstalled(const std::string& utf8) {
   return found;
 }
 
-struct Match {
-  std::string file;
-  int index = 0;
-  int weight = FC_WEIGHT_REGULAR;
-  int slant = FC_SLANT_ROMAN;
-};
-
-bool MatchFace(const std::string& familyUtf8, bool japanese, int weight, bool italic, Match* out) {
+bool MatchFace(const std::string& familyUtf8, bool japanese, int weight, bool italic, FaceMatch* out) {
   if (!FontConfigReady()) return false;
   FcPattern* pat = FcPatternCreate();
   if (!familyUtf8.empty())
@@ -134,26 +194,172 @@ bool MatchFace(const std::string& familyUtf8, bool japanese, int weight, bool it
   return ok;
 }
 
+std::optional<FaceMatch> ResolveFace(const std::string& faceUtf8, bool japanese, int weight, bool italic) {
+  std::string family = faceUtf8;
+  if (!FamilyInstalled(family)) {
+    const std::string standIn = JapaneseStandIn(faceUtf8);
+    if (!standIn.empty()) family = standIn;
+  }
+  FaceMatch m;
+  if (!MatchFace(family, japanese, weight, italic, &m)) return std::nullopt;
+  return m;
+}
+
+// The faces of the installed fonts, as the configuration lists them.
+std::vector<FontFaceInfo> ListInstalledFaces() {
+  std::vector<FontFaceInfo> faces;
+  if (!FontConfigReady()) return faces;
+  FcPattern* pat = FcPatternCreate();
+  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_LANG, FC_CHARSET, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pat, os);
+  FcLangSet* ja = FcLangSetCreate();
+  FcLangSetAdd(ja, reinterpret_cast<const FcChar8*>("ja"));
+  if (set) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcPattern* p = set->fonts[i];
+      uint8_t charSet = ANSI_CHARSET;
+      FcLangSet* langs = nullptr;
+      if (FcPatternGetLangSet(p, FC_LANG, 0, &langs) == FcResultMatch && langs &&
+          FcLangSetContains(langs, ja))
+        charSet = SHIFTJIS_CHARSET;
+      FcCharSet* cs = nullptr;
+      if (charSet == ANSI_CHARSET && FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) == FcResultMatch && cs &&
+          !FcCharSetHasChar(cs, 'A') && FcCharSetHasChar(cs, 0xF041))
+        charSet = SYMBOL_CHARSET;
+      // Every family name of the font (a face often has a Latin and a Japanese name).
+      FcChar8* fam = nullptr;
+      for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &fam) == FcResultMatch; ++k) {
+        const std::string utf8 = reinterpret_cast<const char*>(fam);
+        const std::string sjis = Utf8ToSjis(utf8);
+        if (SjisToUtf8(sjis) != utf8) continue;  // no Shift-JIS form
+        const bool seen = std::any_of(faces.begin(), faces.end(),
+                                      [&](const FontFaceInfo& f) { return f.faceSjis == sjis; });
+        if (!seen) faces.push_back({sjis, charSet});
+      }
+    }
+    FcFontSetDestroy(set);
+  }
+  FcLangSetDestroy(ja);
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pat);
+  std::sort(faces.begin(), faces.end(),
+            [](const FontFaceInfo& a, const FontFaceInfo& b) { return a.faceSjis < b.faceSjis; });
+  return faces;
+}
+
+void AddStrings(FcStrList* list, std::vector<std::string>& out) {
+  if (!list) return;
+  while (const FcChar8* s = FcStrListNext(list)) out.emplace_back(reinterpret_cast<const char*>(s));
+  FcStrListDone(list);
+}
+
+// What the configuration read and what it would read: its files and the
+// folders holding them (a file added there), the font folders and
+// fontconfig's own cache folders (missing ones too), the user's settings
+// files that the usual configuration includes when they exist, and the font
+// files the results name.
+std::vector<std::string> WatchedPaths(const Lookups& lookups) {
+  std::vector<std::string> paths;
+  AddStrings(FcConfigGetConfigFiles(nullptr), paths);
+  for (size_t i = 0, n = paths.size(); i < n; ++i) {
+    const size_t slash = paths[i].rfind('/');
+    if (slash != std::string::npos && slash > 0) paths.push_back(paths[i].substr(0, slash));
+  }
+  AddStrings(FcConfigGetConfigDirs(nullptr), paths);
+  AddStrings(FcConfigGetFontDirs(nullptr), paths);
+  AddStrings(FcConfigGetCacheDirs(nullptr), paths);
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  if (xdg && *xdg == '/')
+    paths.push_back(std::string(xdg) + "/fontconfig");
+  else if (home && *home == '/')
+    paths.push_back(std::string(home) + "/.config/fontconfig");
+  if (home && *home == '/') {
+    paths.push_back(std::string(home) + "/.fonts.conf");
+    paths.push_back(std::string(home) + "/.fonts.conf.d");
+  }
+  for (const auto& [query, match] : lookups.matches)
+    if (match) paths.push_back(match->file);
+  std::vector<std::string> unique;
+  std::set<std::string> seen;
+  for (std::string& p : paths)
+    if (!p.empty() && seen.insert(p).second) unique.push_back(std::move(p));
+  return unique;
+}
+
+// Change times within this much of the configuration's reading may be of a
+// change made while it was read (file times lag the clock by up to a tick).
+constexpr int64_t kClockSlackNs = 100'000'000;
+
+// What the process resolved, and what of it came from the configuration.
+// Font calls come from one thread at a time; the lock is for a second one.
+struct ProcessLookups {
+  std::mutex mutex;
+  std::map<std::string, std::optional<FaceMatch>> matches;
+  Lookups read;  // from the configuration in this process (key and stamps unused)
+};
+
+ProcessLookups& Process() {
+  static ProcessLookups* p = new ProcessLookups;  // used until the process ends
+  return *p;
+}
+
+// Writes the kept results anew after the configuration gave new ones: those
+// still kept from before while their stamps hold, and this process's. Skipped
+// when a watched path changed while (or after) the configuration was read,
+// since the results could then be of either state; the next run tries again.
+void KeepLookups(const ProcessLookups& p) {
+  if (!FontConfigReady() || Source().file.empty()) return;
+  Lookups out;
+  out.key = Source().key;
+  if (Kept() && fontlookups::StampsHold(Kept()->stamps)) {
+    out.matches = Kept()->matches;
+    out.faces = Kept()->faces;
+  }
+  for (const auto& [query, match] : p.read.matches)
+    if (out.matches.size() < fontlookups::kMaxMatches || out.matches.count(query)) out.matches[query] = match;
+  if (p.read.faces) out.faces = p.read.faces;
+  const int64_t readStart = gConfigReadStartNs.load(std::memory_order_relaxed);
+  for (const std::string& path : WatchedPaths(out)) {
+    fontlookups::Stamp s = fontlookups::StampOf(path);
+    // A file system that keeps whole seconds may date a later change earlier.
+    const int64_t latest = s.changedNs + (s.changedNs % 1'000'000'000 == 0 ? 1'000'000'000 : 0);
+    if (s.exists && latest > readStart - kClockSlackNs) return;
+    out.stamps.push_back(std::move(s));
+  }
+  fontlookups::Save(Source().file, out);
+}
+
+const std::optional<FaceMatch>* KeptMatch(const std::string& key) {
+  if (!Kept()) return nullptr;
+  const auto it = Kept()->matches.find(key);
+  return it == Kept()->matches.end() ? nullptr : &it->second;
+}
+
 int32_t RoundToInt(double v) { return static_cast<int32_t>(std::lround(v)); }
 
 constexpr double kMaxPpem = 2048.0;
 
 // Fonts are created per character by the message commands: the face-name
-// resolution and the opened font files are kept for the process.
-bool CachedMatch(const std::string& faceUtf8, bool japanese, int weight, bool italic, Match* out) {
-  static std::map<std::string, std::optional<Match>> cache;
-  const std::string key = faceUtf8 + (japanese ? "|j" : "|a") + (weight >= 600 ? "b" : "n") + (italic ? "i" : "r");
-  auto it = cache.find(key);
-  if (it == cache.end()) {
-    std::string family = faceUtf8;
-    if (!FamilyInstalled(family)) {
-      const std::string standIn = JapaneseStandIn(faceUtf8);
-      if (!standIn.empty()) family = standIn;
+// resolution and the opened font files are kept for the process, and the
+// resolution from run to run.
+bool CachedMatch(const std::string& faceUtf8, bool japanese, int weight, bool italic, FaceMatch* out) {
+  ProcessLookups& p = Process();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  const std::string key = fontlookups::QueryKey(faceUtf8, japanese, weight, italic);
+  auto it = p.matches.find(key);
+  if (it == p.matches.end()) {
+    std::optional<FaceMatch> found;
+    if (const std::optional<FaceMatch>* kept = KeptMatch(key)) {
+      found = *kept;
+    } else {
+      found = ResolveFace(faceUtf8, japanese, weight, italic);
+      if (FontConfigReady()) {
+        p.read.matches[key] = found;
+        KeepLookups(p);
+      }
     }
-    Match m;
-    std::optional<Match> found;
-    if (MatchFace(family, japanese, weight, italic, &m)) found = m;
-    it = cache.emplace(key, found).first;
+    it = p.matches.emplace(key, std::move(found)).first;
   }
   if (!it->second) return false;
   *out = *it->second;
@@ -258,12 +464,12 @@ uint8_t Level64(uint8_t coverage) { return static_cast<uint8_t>((coverage * 64 +
 void FontDeleter::operator()(Font* font) const { delete font; }
 
 FontPtr CreateFontIndirect(const LogFont& desc) {
-  if (!Library() || !FontConfigReady()) return nullptr;
+  if (!Library()) return nullptr;
   char name[LF_FACESIZE + 1] = {};
   std::memcpy(name, desc.faceName, LF_FACESIZE);
   const std::string utf8 = SjisToUtf8(name);
   const bool japanese = desc.charSet == SHIFTJIS_CHARSET || desc.charSet == DEFAULT_CHARSET;
-  Match match;
+  FaceMatch match;
   if (!CachedMatch(utf8, japanese, desc.weight, desc.italic != 0, &match)) return nullptr;
   FT_Face face = SharedFace(match.file, match.index);
   if (!face) return nullptr;
@@ -576,66 +782,58 @@ int32_t TextContext::DrawText(std::string_view text, Rect* rect, uint32_t flags)
 
 namespace {
 std::atomic<bool> gFontSetupStarted{false};
+std::atomic<bool> gFontSetupDone{false};
 }  // namespace
 
 void StartFontSetup() {
   static std::once_flag started;
   std::call_once(started, [] {
+    Source();  // the environment is read here, before another thread runs
     try {
       std::thread([] {
-        FontConfigReady();
+        // Kept results that list the installed faces serve the start-up
+        // without the configuration.
+        if (!Kept() || !Kept()->faces) FontConfigReady();
         Library();
+        gFontSetupDone.store(true, std::memory_order_release);
       }).detach();
       gFontSetupStarted.store(true, std::memory_order_relaxed);
     } catch (const std::system_error&) {
-      // No thread: the first font call reads the configuration itself.
+      // No thread: the first font call does it itself.
     }
   });
 }
 
 bool FontSetupReady() {
-  return !gFontSetupStarted.load(std::memory_order_relaxed) || gFontConfigRead.load(std::memory_order_acquire);
+  return !gFontSetupStarted.load(std::memory_order_relaxed) || gFontSetupDone.load(std::memory_order_acquire);
 }
 
 std::vector<FontFaceInfo> EnumInstalledFaces() {
-  std::vector<FontFaceInfo> faces;
-  if (!FontConfigReady()) return faces;
-  FcPattern* pat = FcPatternCreate();
-  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_LANG, FC_CHARSET, nullptr);
-  FcFontSet* set = FcFontList(nullptr, pat, os);
-  FcLangSet* ja = FcLangSetCreate();
-  FcLangSetAdd(ja, reinterpret_cast<const FcChar8*>("ja"));
-  if (set) {
-    for (int i = 0; i < set->nfont; ++i) {
-      FcPattern* p = set->fonts[i];
-      uint8_t charSet = ANSI_CHARSET;
-      FcLangSet* langs = nullptr;
-      if (FcPatternGetLangSet(p, FC_LANG, 0, &langs) == FcResultMatch && langs &&
-          FcLangSetContains(langs, ja))
-        charSet = SHIFTJIS_CHARSET;
-      FcCharSet* cs = nullptr;
-      if (charSet == ANSI_CHARSET && FcPatternGetCharSet(p, FC_CHARSET, 0, &cs) == FcResultMatch && cs &&
-          !FcCharSetHasChar(cs, 'A') && FcCharSetHasChar(cs, 0xF041))
-        charSet = SYMBOL_CHARSET;
-      // Every family name of the font (a face often has a Latin and a Japanese name).
-      FcChar8* fam = nullptr;
-      for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &fam) == FcResultMatch; ++k) {
-        const std::string utf8 = reinterpret_cast<const char*>(fam);
-        const std::string sjis = Utf8ToSjis(utf8);
-        if (SjisToUtf8(sjis) != utf8) continue;  // no Shift-JIS form
-        const bool seen = std::any_of(faces.begin(), faces.end(),
-                                      [&](const FontFaceInfo& f) { return f.faceSjis == sjis; });
-        if (!seen) faces.push_back({sjis, charSet});
-      }
-    }
-    FcFontSetDestroy(set);
+  if (Kept() && Kept()->faces) return *Kept()->faces;
+  ProcessLookups& p = Process();
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.read.faces) return *p.read.faces;
   }
-  FcLangSetDestroy(ja);
-  FcObjectSetDestroy(os);
-  FcPatternDestroy(pat);
-  std::sort(faces.begin(), faces.end(),
-            [](const FontFaceInfo& a, const FontFaceInfo& b) { return a.faceSjis < b.faceSjis; });
+  std::vector<FontFaceInfo> faces = ListInstalledFaces();
+  if (FontConfigReady()) {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.read.faces = faces;
+    KeepLookups(p);
+  }
   return faces;
 }
+
+namespace fontlookups {
+
+std::optional<FaceMatch> LookUpFace(const std::string& faceUtf8, bool japanese, int32_t weight, bool italic) {
+  FaceMatch m;
+  if (!CachedMatch(faceUtf8, japanese, weight, italic, &m)) return std::nullopt;
+  return m;
+}
+
+bool ConfigurationRead() { return gConfigRead.load(std::memory_order_acquire); }
+
+}  // namespace fontlookups
 
 }  // namespace host

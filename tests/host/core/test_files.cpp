@@ -7,6 +7,8 @@
 #include <utime.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "temp_folder.h"
 #include "tests/support/kill_during_write.h"
@@ -207,6 +209,62 @@ TEST(Folders, MakeRemoveAndQuery) {
   EXPECT_TRUE(host::RemoveFile(dir / "f"));
   EXPECT_GT(host::FreeDiskBytes(dir.path()), 0u);
   EXPECT_GT(host::FreeMemoryBytes(), 0u);
+}
+
+// Sets environment variables for one scope (null removes one).
+class ScopedEnv {
+ public:
+  ScopedEnv(std::initializer_list<std::pair<const char*, const char*>> vars) {
+    for (const auto& [name, value] : vars) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      if (value)
+        ::setenv(name, value, 1);
+      else
+        ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(Folders, UserCacheFolderFollowsTheBaseDirectoryConvention) {
+  TempFolder dir;
+  const std::string home = dir / "home", xdg = dir / "xdg";
+  ::mkdir(home.c_str(), 0755);
+  {
+    // The variable's folder is made when missing, private to the user.
+    ScopedEnv env({{"HOME", home.c_str()}, {"XDG_CACHE_HOME", xdg.c_str()}});
+    EXPECT_EQ(host::UserCacheFolder("velk"), xdg + "/velk");
+    struct stat st{};
+    ASSERT_EQ(::stat((xdg + "/velk").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+  {
+    // A relative value counts as unset.
+    ScopedEnv env({{"HOME", home.c_str()}, {"XDG_CACHE_HOME", "relative/cache"}});
+    EXPECT_EQ(host::UserCacheFolder("velk"), home + "/.cache/velk");
+    EXPECT_TRUE(host::IsFolder(home + "/.cache/velk"));
+  }
+  {
+    ScopedEnv env({{"HOME", nullptr}, {"XDG_CACHE_HOME", nullptr}});
+    EXPECT_EQ(host::UserCacheFolder("velk"), "");
+  }
+  {
+    // A file where the folder goes: no folder, nothing thrown.
+    std::ofstream(dir / "blocked") << "x";
+    ScopedEnv env({{"XDG_CACHE_HOME", (dir / "blocked").c_str()}});
+    EXPECT_EQ(host::UserCacheFolder("velk"), "");
+  }
 }
 
 }  // namespace
