@@ -1360,16 +1360,23 @@ VELK_AVX2_INLINE __m256i BilerpEight(__m256i a0, __m256i b0, __m256i a1, __m256i
 // for step.
 constexpr int kStageTexels = kSpanChunk + 2 + 16;
 
+// Bilerp()'s mix of two channel values a, b with weight w (0..256) of b,
+// (a (256 - w) + b w + 128) >> 8, is a + (((b - a) w + 128) >> 8): one
+// rounding multiply (mulhrs: (x y + 2^14) >> 15) of b - a by w x 128. At
+// w = 256, where w x 128 leaves 16 bits, 32767 gives b - a exactly as long
+// as |b - a| < 2^14.
+constexpr int16_t AcrossWeight(uint32_t w) { return int16_t(w >= 256 ? 32767 : w << 7); }
+
 struct StagePlan {
   int32_t ixMin = 0;  // unwrapped texel column of stage[0]
   int32_t count = 0;  // texels staged: every column read (and its right neighbour: linear)
   int32_t reach = 0;  // one past the last texel the groups' loads read
   alignas(32) int32_t idx[kSpanChunk + 8];  // per pixel: its texel's place after its group's base
   int32_t base[kSpanChunk / 8 + 1];         // per group of eight: the first staged texel it loads
-  // Linear: weight pairs per 16-bit channel lane in the order unpacking
-  // gives (pixels 0, 1, 4, 5 then 2, 3, 6, 7 of each group): left, right.
-  alignas(32) uint16_t wl[kSpanChunk / 8 + 1][2][16];
-  alignas(32) uint16_t wr[kSpanChunk / 8 + 1][2][16];
+  // Linear: each pixel's weight of its right texel as AcrossWeight() has
+  // it, per 16-bit channel lane in the order unpacking gives (pixels 0, 1,
+  // 4, 5 then 2, 3, 6, 7 of each group).
+  alignas(32) int16_t wx[kSpanChunk / 8 + 1][2][16];
   // Linear, 32-bit texels: how group g reads a texture row. Its nine texels
   // from column col[g] on lie inside the row (kInPlace), or all but the last
   // (kLastWraps) or the first (kFirstWraps), which comes from column edge[g];
@@ -1408,20 +1415,14 @@ void MakeStagePlan(const RectJob& j, int32_t xs, int32_t n, StagePlan* sp) {
     if (j.linear) {
       const uint32_t w = Weight8(U);
       const int g = i / 8, q = i % 8, half = (q & 2) ? 1 : 0, lane = (q & 1) + ((q & 4) ? 2 : 0);
-      for (int c = 0; c < 4; ++c) {
-        sp->wl[g][half][lane / 2 * 8 + lane % 2 * 4 + c] = uint16_t(256 - w);
-        sp->wr[g][half][lane / 2 * 8 + lane % 2 * 4 + c] = uint16_t(w);
-      }
+      for (int c = 0; c < 4; ++c) sp->wx[g][half][lane / 2 * 8 + lane % 2 * 4 + c] = AcrossWeight(w);
     }
   }
   for (int32_t i = n; i < n + 8; ++i) ix[i] = ix[n - 1];
   if (j.linear)
     for (int32_t i = n; i < (n + 7) / 8 * 8; ++i) {
       const int g = i / 8, q = i % 8, half = (q & 2) ? 1 : 0, lane = (q & 1) + ((q & 4) ? 2 : 0);
-      for (int c = 0; c < 4; ++c) {
-        sp->wl[g][half][lane / 2 * 8 + lane % 2 * 4 + c] = 256;
-        sp->wr[g][half][lane / 2 * 8 + lane % 2 * 4 + c] = 0;
-      }
+      for (int c = 0; c < 4; ++c) sp->wx[g][half][lane / 2 * 8 + lane % 2 * 4 + c] = 0;
     }
   sp->ixMin = lo;
   sp->count = hi - lo + (j.linear ? 2 : 1);
@@ -1572,15 +1573,12 @@ VELK_AVX2_INLINE void StageRow(const RectJob& j, const SpanConsts& c, const Wide
 // across with group g's weights: two vectors of 16-bit channels (pixels 0,
 // 1, 4, 5 and 2, 3, 6, 7), as Bilerp()'s first pass rounds them.
 VELK_AVX2_INLINE void MixGroup(const StagePlan& sp, int32_t g, __m256i a, __m256i b, __m256i* h) {
-  const __m256i zero = _mm256_setzero_si256(), round = _mm256_set1_epi16(128);
+  const __m256i zero = _mm256_setzero_si256();
   for (int half = 0; half < 2; ++half) {
     const __m256i a16 = half ? _mm256_unpackhi_epi8(a, zero) : _mm256_unpacklo_epi8(a, zero);
     const __m256i b16 = half ? _mm256_unpackhi_epi8(b, zero) : _mm256_unpacklo_epi8(b, zero);
-    const __m256i wl = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.wl[g][half]));
-    const __m256i wr = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.wr[g][half]));
-    // At most 255 x 256 + 128: the sum stays within 16 bits.
-    h[half] = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a16, wl), _mm256_mullo_epi16(b16, wr)), round), 8);
+    const __m256i w = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.wx[g][half]));
+    h[half] = _mm256_add_epi16(a16, _mm256_mulhrs_epi16(_mm256_sub_epi16(b16, a16), w));
   }
 }
 
@@ -1664,21 +1662,19 @@ struct StageCache {
 };
 
 // What the staged sources hand a span: the row's staged texels (point) or
-// its two mixed-across rows and the weight down (linear). Of those two,
-// `near` is the one the sample lies nearer to, weighing 128/256 or more.
+// its two mixed-across rows and the weight down (linear).
 struct StagedRow {
   const StagePlan* plan = nullptr;
   const uint32_t* texels = nullptr;
   const uint16_t* texels16 = nullptr;  // point: a 16-bit row read in place instead
-  const __m256i* near = nullptr;
-  const __m256i* far = nullptr;
-  __m256i down;  // the far row's weight (at most 128) times 128, in every 16-bit lane
+  const __m256i* top = nullptr;
+  const __m256i* bottom = nullptr;
+  __m256i down;  // the lower row's weight as AcrossWeight() has it, in every 16-bit lane
 };
-// (near (256 - w) + far w + 128) >> 8 is near + ((far - near) w + 128) >> 8,
-// which one rounding multiply gives while w x 128 fits in 16 bits.
-VELK_AVX2_INLINE __m256i MixDown(const StagedRow& sr, int32_t k) {
-  return _mm256_add_epi16(sr.near[k], _mm256_mulhrs_epi16(_mm256_sub_epi16(sr.far[k], sr.near[k]), sr.down));
+VELK_AVX2_INLINE __m256i MixRows(__m256i top, __m256i bottom, __m256i down) {
+  return _mm256_add_epi16(top, _mm256_mulhrs_epi16(_mm256_sub_epi16(bottom, top), down));
 }
+VELK_AVX2_INLINE __m256i MixDown(const StagedRow& sr, int32_t k) { return MixRows(sr.top[k], sr.bottom[k], sr.down); }
 
 // What the blend of a 32-bit span needs, kept in registers down the span.
 struct Blend32 {
@@ -1951,17 +1947,51 @@ VELK_AVX2_INLINE __m256i BlendLanes(__m256i s, __m256i d) {
 // asked for at set-up are not all in by the time their row comes.
 constexpr int32_t kLinearAhead = 4;
 
+// Every texture row a small linear-filtered rectangle reads, mixed across
+// before its rows are drawn, when they are few: the map steps at most about
+// a texel a row (SmallRect's rows and the one below each).
+constexpr int32_t kLinearRows = 48 + 2;
+struct MixedRows {
+  alignas(32) __m256i h[kLinearRows * 2 * 8];  // rows of up to eight groups
+};
+// The texture rows (unwrapped) the rows from V on read: the first and how
+// many; false when there are more than MixedRows holds.
+inline bool LinearRowsFit(const RectJob& j, int64_t V, int32_t* first, int32_t* count) {
+  const int64_t top = V - (int64_t(1) << 31), bottom = top + int64_t(j.y1 - 1 - j.y0) * j.plane.dvdy;
+  const int64_t lo = std::min(top, bottom) >> 32, hi = (std::max(top, bottom) >> 32) + 1;
+  if (hi - lo + 1 > kLinearRows) return false;
+  *first = int32_t(lo), *count = int32_t(hi - lo + 1);
+  return true;
+}
+// Texture rows first .. first + count - 1 (wrapped) mixed across into out,
+// a row every 2 x groups vectors.
+VELK_AVX2_INLINE void MixRowsAcross(const RectJob& j, const SpanConsts& c, const Widen& wide, const StagePlan& plan,
+                                    int32_t n, int32_t first, int32_t count, __m256i* out) {
+  const int32_t th = j.texture->Height(), stride = (n + 7) / 8 * 2;
+  alignas(32) uint32_t staged[kStageTexels + 8];
+  for (int32_t k = 0; k < count; ++k, out += stride) {
+    const int32_t r = Wrap(first + k, th);
+    if (j.tl.is8888) {
+      MixAcrossInPlace(plan, reinterpret_cast<const uint32_t*>(j.texture->Row(r)), n, out);
+    } else {
+      StageRow(j, c, wide, plan, r, staged);
+      MixAcross(plan, staged, n, out);
+    }
+  }
+}
+
 // A small rectangle's rows with the linear filter from staged rows, in whole
 // groups of eight inside the Z buffer, under "less or equal" or no Z test:
 // the filtered sprite's common case, on 32-bit targets and dithering R5G6B5
-// ones. SpanAvx2()'s arithmetic with its switches made constants.
+// ones. SpanAvx2()'s arithmetic with its switches made constants. The
+// texture rows it reads were mixed across into `mixed` from row `first` on.
 template <FastBlend kBlend, bool kDst565, bool kZ, bool kZWrite, bool kModulate>
-VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const Widen& wide, const StagePlan& plan,
-                          StageCache& cache, int32_t xs, int32_t n, int64_t V) {
+VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const __m256i* mixed, int32_t first, int32_t xs,
+                          int32_t n, int64_t V) {
   const __m256i all = _mm256_set1_epi32(-1), srcOr = c.srcOr, alphaBits = c.alphaBits;
   const __m256 z = c.z;
   const Blend32 b{c.diffuse, c.keep, c.alphaBits, kModulate, kBlend == kAlphaBlend && c.opaqueDiffuse};
-  const int32_t th = j.texture->Height();
+  const int32_t stride = (n + 7) / 8 * 2;
   const int64_t dvdy = j.plane.dvdy;
   const size_t pitch = size_t(j.target->Pitch());
   // Texels without alpha read as opaque.
@@ -1983,14 +2013,10 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const Widen& wi
       }
     }
     const int64_t fy = V - (int64_t(1) << 31);
-    const int32_t iy = int32_t(fy >> 32);
-    const int s0 = cache.Get(j, c, wide, plan, n, Wrap(iy, th), -1);
-    const int s1 = cache.Get(j, c, wide, plan, n, Wrap(iy + 1, th), s0);
-    const uint32_t w = Weight8(fy);
-    const bool nearTop = w <= 128;
     StagedRow sr;
-    sr.near = cache.mixed[nearTop ? s0 : s1], sr.far = cache.mixed[nearTop ? s1 : s0];
-    sr.down = _mm256_set1_epi16(int16_t((nearTop ? w : 256 - w) << 7));
+    sr.top = mixed + size_t(int32_t(fy >> 32) - first) * size_t(stride);
+    sr.bottom = sr.top + stride;
+    sr.down = _mm256_set1_epi16(AcrossWeight(Weight8(fy)));
     DitherBias bias{};
     if constexpr (kDst565) {
       const DitherRow& d = kDitherRows.row[y & 3][xs & 3];
@@ -2050,15 +2076,16 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const Widen& wi
 // RectLinear() with its switches made constants.
 template <FastBlend kBlend, bool kDst565>
 VELK_AVX2 void RectLinearFor(const RectJob& j, const SpanConsts& c, const Widen& wide, const StagePlan& plan,
-                             StageCache& cache, int32_t xs, int32_t n, int64_t V) {
-  using Fn = void (*)(const RectJob&, const SpanConsts&, const Widen&, const StagePlan&, StageCache&, int32_t,
-                      int32_t, int64_t);
+                             int32_t first, int32_t count, int32_t xs, int32_t n, int64_t V) {
+  thread_local MixedRows mixed;
+  MixRowsAcross(j, c, wide, plan, n, first, count, mixed.h);
+  using Fn = void (*)(const RectJob&, const SpanConsts&, const __m256i*, int32_t, int32_t, int32_t, int64_t);
   // [Z: none, tested, tested and written][modulate]
   static constexpr Fn kFns[3][2] = {
       {RectLinear<kBlend, kDst565, false, false, false>, RectLinear<kBlend, kDst565, false, false, true>},
       {RectLinear<kBlend, kDst565, true, false, false>, RectLinear<kBlend, kDst565, true, false, true>},
       {RectLinear<kBlend, kDst565, true, true, false>, RectLinear<kBlend, kDst565, true, true, true>}};
-  kFns[j.ZMode()][c.modulate](j, c, wide, plan, cache, xs, n, V);
+  kFns[j.ZMode()][c.modulate](j, c, mixed.h, first, xs, n, V);
 }
 
 // Z test, texels and blend of a span in one pass, eight pixels at a time.
@@ -2301,9 +2328,10 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
       }
     }
     if constexpr (kSrc == kSrcStagedLinear) {
+      int32_t first = 0, count = 0;
       if (n % 8 == 0 && SmallRect(j.x1 - j.x0, j.y1 - j.y0) && (!kDst565 || j.dither) &&
-          (!j.zbuffer || (lessEqual && wholeZ && j.y1 <= zRows))) {
-        RectLinearFor<kBlend, kDst565>(j, c, wide, *planAt, cache, xs, n, V);
+          (!j.zbuffer || (lessEqual && wholeZ && j.y1 <= zRows)) && LinearRowsFit(j, V, &first, &count)) {
+        RectLinearFor<kBlend, kDst565>(j, c, wide, *planAt, first, count, xs, n, V);
         continue;
       }
     }
@@ -2334,10 +2362,8 @@ VELK_AVX2 void RectAvx2(const RectJob& j, const SpanConsts& c) {
         const int32_t iy = int32_t(fy >> 32);
         const int s0 = cache.Get(j, c, wide, *planAt, n, Wrap(iy, tex.Height()), -1);
         const int s1 = cache.Get(j, c, wide, *planAt, n, Wrap(iy + 1, tex.Height()), s0);
-        const uint32_t w = Weight8(fy);
-        const bool nearTop = w <= 128;
-        sr.near = cache.mixed[nearTop ? s0 : s1], sr.far = cache.mixed[nearTop ? s1 : s0];
-        sr.down = _mm256_set1_epi16(int16_t((nearTop ? w : 256 - w) << 7));
+        sr.top = cache.mixed[s0], sr.bottom = cache.mixed[s1];
+        sr.down = _mm256_set1_epi16(AcrossWeight(Weight8(fy)));
       } else if constexpr (kSrc == kSrcBilerp32 || kSrc == kSrcBilerp16) {
         const int64_t fy = V - (int64_t(1) << 31);
         const int32_t iy = int32_t(fy >> 32);

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "host/core/results.h"
 #include "host/d3d/device.h"
 
@@ -504,5 +508,35 @@ TEST(D3dFastSpans, RuntimeFlatsMatchGatheredTexels) {
         }
   EXPECT_GT(rects, 300);
 }
+
+#if defined(__SSE2__)
+// The linear filter mixes two 8-bit values a, b with an 8-bit weight w (0..256)
+// of b as (a (256 - w) + b w + 128) >> 8. The integer spans take it as
+// a + mulhrs(b - a, w x 128), with 32767 standing for 256 x 128: every value
+// and weight gives the same result.
+__attribute__((target("ssse3"))) uint32_t RoundingMultiplyMismatches() {
+  uint32_t mismatches = 0;
+  for (int w = 0; w <= 256; ++w) {
+    const __m128i weight = _mm_set1_epi16(int16_t(w == 256 ? 32767 : w * 128));
+    for (int a = 0; a < 256; ++a) {
+      const __m128i av = _mm_set1_epi16(int16_t(a));
+      for (int b0 = 0; b0 < 256; b0 += 8) {
+        const __m128i bv = _mm_add_epi16(_mm_set1_epi16(int16_t(b0)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+        alignas(16) int16_t got[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(got),
+                        _mm_add_epi16(av, _mm_mulhrs_epi16(_mm_sub_epi16(bv, av), weight)));
+        for (int k = 0; k < 8; ++k)
+          mismatches += got[k] != (a * (256 - w) + (b0 + k) * w + 128) >> 8;
+      }
+    }
+  }
+  return mismatches;
+}
+
+TEST(D3dFastSpans, OneRoundingMultiplyMixesTwoTexelsExactly) {
+  if (!__builtin_cpu_supports("ssse3")) GTEST_SKIP() << "no SSSE3";
+  EXPECT_EQ(RoundingMultiplyMismatches(), 0u);
+}
+#endif
 
 }  // namespace
