@@ -11,7 +11,7 @@ namespace host::fontlookups {
 namespace {
 
 constexpr char kMagic[] = "velk font lookups";  // with its NUL
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr size_t kMaxFileBytes = 8u << 20;
 
 uint64_t Fnv1a(const uint8_t* p, size_t n) {
@@ -149,6 +149,7 @@ std::vector<uint8_t> Encode(const Lookups& l) {
       w.U8(f.charSet);
     }
   }
+  w.Str(l.firstQuery);
   w.U64(Fnv1a(w.out.data(), w.out.size()));
   return std::move(w.out);
 }
@@ -199,6 +200,7 @@ std::optional<Lookups> Decode(std::span<const uint8_t> bytes) {
       l.faces->push_back(std::move(f));
     }
   }
+  l.firstQuery = r.Str();
   if (r.bad || r.Left() != 0) return std::nullopt;
   return l;
 }

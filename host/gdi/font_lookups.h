@@ -50,6 +50,9 @@ struct Lookups {
   std::map<std::string, std::optional<FaceMatch>> matches;
   // The installed faces as EnumInstalledFaces lists them, when listed.
   std::optional<std::vector<FontFaceInfo>> faces;
+  // The query a run asked first, whose face the next run opens before it is
+  // asked for; empty when none was.
+  std::string firstQuery;
 };
 
 // Most queries a file keeps; later ones are looked up each run.

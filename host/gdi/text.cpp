@@ -296,6 +296,7 @@ constexpr int64_t kClockSlackNs = 100'000'000;
 struct ProcessLookups {
   std::mutex mutex;
   std::map<std::string, std::optional<FaceMatch>> matches;
+  std::string firstQuery;
   Lookups read;  // from the configuration in this process (key and stamps unused)
 };
 
@@ -315,7 +316,9 @@ void KeepLookups(const ProcessLookups& p) {
   if (Kept() && fontlookups::StampsHold(Kept()->stamps)) {
     out.matches = Kept()->matches;
     out.faces = Kept()->faces;
+    out.firstQuery = Kept()->firstQuery;
   }
+  if (!p.firstQuery.empty()) out.firstQuery = p.firstQuery;
   for (const auto& [query, match] : p.read.matches)
     if (out.matches.size() < fontlookups::kMaxMatches || out.matches.count(query)) out.matches[query] = match;
   if (p.read.faces) out.faces = p.read.faces;
@@ -347,6 +350,7 @@ bool CachedMatch(const std::string& faceUtf8, bool japanese, int weight, bool it
   ProcessLookups& p = Process();
   std::lock_guard<std::mutex> lock(p.mutex);
   const std::string key = fontlookups::QueryKey(faceUtf8, japanese, weight, italic);
+  if (p.firstQuery.empty()) p.firstQuery = key;
   auto it = p.matches.find(key);
   if (it == p.matches.end()) {
     std::optional<FaceMatch> found;
@@ -366,7 +370,11 @@ bool CachedMatch(const std::string& faceUtf8, bool japanese, int weight, bool it
   return true;
 }
 
+// Also called by the worker of StartFontSetup; FreeType wants faces of one
+// library opened one at a time.
 FT_Face SharedFace(const std::string& file, int index) {
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
   static std::map<std::pair<std::string, int>, FT_Face> faces;
   const auto key = std::make_pair(file, index);
   if (auto it = faces.find(key); it != faces.end()) return it->second;
@@ -792,9 +800,13 @@ void StartFontSetup() {
     try {
       std::thread([] {
         // Kept results that list the installed faces serve the start-up
-        // without the configuration.
+        // without the configuration, and the face it asks for first is
+        // opened here.
         if (!Kept() || !Kept()->faces) FontConfigReady();
         Library();
+        if (Kept())
+          if (const std::optional<FaceMatch>* first = KeptMatch(Kept()->firstQuery); first && *first)
+            SharedFace((*first)->file, (*first)->index);
         gFontSetupDone.store(true, std::memory_order_release);
       }).detach();
       gFontSetupStarted.store(true, std::memory_order_relaxed);

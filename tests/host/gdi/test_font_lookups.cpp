@@ -38,6 +38,7 @@ fl::Lookups Sample(const std::vector<std::string>& watched) {
   l.matches["\x95\x57\x8f\x80|jbi"] = fl::FaceMatch{"/fonts/two faces.ttc", 1, 200, 100};
   l.matches["No Such Face|anr"] = std::nullopt;
   l.faces = std::vector<host::FontFaceInfo>{{"IPAGothic", host::SHIFTJIS_CHARSET}, {"Symbol", host::SYMBOL_CHARSET}};
+  l.firstQuery = "IPAGothic|jnr";
   return l;
 }
 
@@ -45,6 +46,7 @@ void ExpectSame(const fl::Lookups& a, const fl::Lookups& b) {
   EXPECT_EQ(a.key, b.key);
   EXPECT_EQ(a.stamps, b.stamps);
   EXPECT_EQ(a.matches, b.matches);
+  EXPECT_EQ(a.firstQuery, b.firstQuery);
   ASSERT_EQ(a.faces.has_value(), b.faces.has_value());
   if (!a.faces) return;
   ASSERT_EQ(a.faces->size(), b.faces->size());
@@ -102,7 +104,7 @@ TEST(FontLookupsFile, DamagedOrForeignBytesAreRefused) {
     EXPECT_FALSE(fl::Decode(lying));
   }
   std::vector<uint8_t> version = good;
-  version[sizeof("velk font lookups")] = 2;
+  version[sizeof("velk font lookups")] += 1;
   Sign(version);
   EXPECT_FALSE(fl::Decode(version));
   const std::string text = "font lookups, but someone else's\n";
