@@ -1385,6 +1385,15 @@ struct StagePlan {
   enum Reach : uint8_t { kInPlace, kLastWraps, kFirstWraps, kGather };
   int32_t col[kSpanChunk / 8 + 1], edge[kSpanChunk / 8 + 1];
   Reach reads[kSpanChunk / 8 + 1];
+  bool anyGather = false;
+  // Linear, 16-bit texels read in place (no group gathers): group g's left
+  // and right texels from the eight loaded at columns colA[g] and colB[g],
+  // each pixel's texel repeated in its four channel lanes (in MixGroup's
+  // order) by a byte shuffle; a lane whose texel wraps picks nothing (0x80)
+  // and takes column edge[g]'s.
+  int32_t colA[kSpanChunk / 8 + 1], colB[kSpanChunk / 8 + 1];
+  alignas(32) uint8_t pickA[kSpanChunk / 8 + 1][2][32];
+  alignas(32) uint8_t pickB[kSpanChunk / 8 + 1][2][32];
   alignas(32) int32_t gl[kSpanChunk + 8], gr[kSpanChunk + 8];
   // Point, 16-bit texels read in place: per group, the bytes of each pixel's
   // texel among the eight loaded from its base.
@@ -1427,6 +1436,7 @@ void MakeStagePlan(const RectJob& j, int32_t xs, int32_t n, StagePlan* sp) {
   sp->ixMin = lo;
   sp->count = hi - lo + (j.linear ? 2 : 1);
   sp->reach = 0;
+  sp->anyGather = false;
   for (int32_t g = 0; g * 8 < n; ++g) {
     int32_t b = INT32_MAX;
     for (int q = 0; q < 8; ++q) b = std::min(b, ix[g * 8 + q]);
@@ -1446,12 +1456,27 @@ void MakeStagePlan(const RectJob& j, int32_t xs, int32_t n, StagePlan* sp) {
       } else if (b == -1 && tw >= 8) {
         sp->reads[g] = StagePlan::kFirstWraps, sp->edge[g] = tw - 1;
       } else {
-        sp->reads[g] = StagePlan::kGather;
+        sp->reads[g] = StagePlan::kGather, sp->anyGather = true;
       }
       for (int q = 0; q < 8; ++q) {
         sp->gl[g * 8 + q] = Wrap(ix[g * 8 + q], tw);
         sp->gr[g * 8 + q] = Wrap(ix[g * 8 + q] + 1, tw);
       }
+      // Left texels from column b (b + 1 when b wraps: lane 0 of those
+      // loaded is then the second texel), right ones from b + 1.
+      const bool firstWraps = sp->reads[g] == StagePlan::kFirstWraps;
+      sp->colA[g] = firstWraps ? b + 1 : b, sp->colB[g] = b + 1;
+      for (int half = 0; half < 2; ++half)
+        for (int k = 0; k < 4; ++k) {
+          const int q = (k & 1) + 2 * half + (k & 2) * 2;  // pixels 0, 1, 4, 5 or 2, 3, 6, 7
+          const int i = sp->idx[g * 8 + q];
+          const int a = firstWraps ? i - 1 : i;
+          const bool bWraps = sp->reads[g] == StagePlan::kLastWraps && i == 7;
+          for (int c = 0; c < 8; ++c) {
+            sp->pickA[g][half][k * 8 + c] = a < 0 ? 0x80 : uint8_t(2 * a + (c & 1));
+            sp->pickB[g][half][k * 8 + c] = bWraps ? 0x80 : uint8_t(2 * i + (c & 1));
+          }
+        }
     }
   }
 }
@@ -1629,6 +1654,58 @@ VELK_AVX2_INLINE void MixAcrossInPlace(const StagePlan& sp, const uint32_t* texR
         break;
     }
     MixGroup(sp, g, a, b, h + 2 * g);
+  }
+}
+
+// 16-bit texels, each repeated in the four channel lanes of its pixel (b,
+// g, r, a), widened as WidenOf() does: each lane's channel moved to the top
+// (shift), down to bit 0 (down), then (c k + add) >> 6.
+struct Lanes16 {
+  __m256i shift, down, k, add;
+};
+VELK_AVX2_INLINE __m256i ChannelLanes(int b, int g, int r, int a) {
+  return _mm256_set1_epi64x(int64_t(uint64_t(uint16_t(a)) << 48 | uint64_t(uint16_t(r)) << 32 |
+                                    uint64_t(uint16_t(g)) << 16 | uint16_t(b)));
+}
+VELK_AVX2_INLINE Lanes16 Lanes16Of(PixelFormat f) {
+  switch (f) {
+    case PixelFormat::A1R5G5B5:
+      return {ChannelLanes(1 << 11, 1 << 6, 1 << 1, 1), ChannelLanes(32, 32, 32, 2), ChannelLanes(527, 527, 527, 255 * 64),
+              ChannelLanes(23, 23, 23, 0)};
+    case PixelFormat::A4R4G4B4:
+      return {ChannelLanes(1 << 12, 1 << 8, 1 << 4, 1), ChannelLanes(16, 16, 16, 16), ChannelLanes(17 * 64, 17 * 64, 17 * 64, 17 * 64),
+              ChannelLanes(0, 0, 0, 0)};
+    default:
+      return {ChannelLanes(1 << 11, 1 << 5, 1, 0), ChannelLanes(32, 64, 32, 0), ChannelLanes(527, 259, 527, 0), ChannelLanes(23, 33, 23, 255 * 64)};
+  }
+}
+VELK_AVX2_INLINE __m256i WidenLanes16(__m256i p, const Lanes16& w) {
+  const __m256i c = _mm256_mulhi_epu16(_mm256_mullo_epi16(p, w.shift), w.down);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, w.k), w.add), 6);
+}
+
+// A 16-bit texture row mixed across where it lies, each group's texels
+// picked straight into channel lanes and widened there: no staged copy.
+// The plan has no gathering group.
+VELK_AVX2_INLINE void MixAcross16InPlace(const StagePlan& sp, const Lanes16& w, const uint16_t* row, int32_t n,
+                                         __m256i* h) {
+  const __m256i zero = _mm256_setzero_si256();
+  for (int32_t g = 0; g * 8 < n; ++g) {
+    const __m256i srcA = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + sp.colA[g])));
+    const __m256i srcB = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + sp.colB[g])));
+    for (int half = 0; half < 2; ++half) {
+      const __m256i pa = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.pickA[g][half]));
+      const __m256i pb = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.pickB[g][half]));
+      __m256i a = _mm256_shuffle_epi8(srcA, pa), b = _mm256_shuffle_epi8(srcB, pb);
+      if (sp.reads[g] != StagePlan::kInPlace) {
+        const __m256i e = _mm256_set1_epi16(int16_t(row[sp.edge[g]]));
+        a = _mm256_or_si256(a, _mm256_and_si256(e, _mm256_cmpgt_epi8(zero, pa)));
+        b = _mm256_or_si256(b, _mm256_and_si256(e, _mm256_cmpgt_epi8(zero, pb)));
+      }
+      a = WidenLanes16(a, w), b = WidenLanes16(b, w);
+      const __m256i wx = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.wx[g][half]));
+      h[2 * g + half] = _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), wx));
+    }
   }
 }
 
@@ -1969,10 +2046,13 @@ VELK_AVX2_INLINE void MixRowsAcross(const RectJob& j, const SpanConsts& c, const
                                     int32_t n, int32_t first, int32_t count, __m256i* out) {
   const int32_t th = j.texture->Height(), stride = (n + 7) / 8 * 2;
   alignas(32) uint32_t staged[kStageTexels + 8];
+  const Lanes16 lanes = Lanes16Of(c.tex);
   for (int32_t k = 0; k < count; ++k, out += stride) {
     const int32_t r = Wrap(first + k, th);
     if (j.tl.is8888) {
       MixAcrossInPlace(plan, reinterpret_cast<const uint32_t*>(j.texture->Row(r)), n, out);
+    } else if (!plan.anyGather) {
+      MixAcross16InPlace(plan, lanes, reinterpret_cast<const uint16_t*>(j.texture->Row(r)), n, out);
     } else {
       StageRow(j, c, wide, plan, r, staged);
       MixAcross(plan, staged, n, out);
