@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
-#include <system_error>
+#include <memory>
 
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
 #include "host/core/paths.h"
 #include "host/core/process.h"
 #include "host/core/random.h"
+#include "host/core/worker.h"
 #include "runtime/core/char_draw.h"
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/frame_step.h"
@@ -100,12 +101,23 @@ std::future<void> AngleTablesDone;
 
 }  // namespace
 
-void StartAngleTables() {
+void StartAngleTables(void (*before)()) {
   if (AngleTablesDone.valid()) return;
-  try {
-    AngleTablesDone = std::async(std::launch::async, &InitAngleTables);
-  } catch (const std::system_error&) {
-    // No thread: InitEngine fills them itself.
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> tables = done->get_future();
+  const bool started = host::StartWorker([done, before] {
+    if (before) before();
+    try {
+      InitAngleTables();
+      done->set_value();
+    } catch (...) {
+      done->set_exception(std::current_exception());
+    }
+  });
+  if (started) {
+    AngleTablesDone = std::move(tables);
+  } else if (before) {
+    before();  // no thread: InitEngine fills the tables itself
   }
 }
 

@@ -8,8 +8,9 @@
 // Runs InitEngine's work once (the first tick).
 void InitEngine();
 // Starts filling the angle tables (pure arithmetic) on a worker, so that the
-// program's start-up runs meanwhile; InitEngine waits for it.
-void StartAngleTables();
+// program's start-up runs meanwhile; InitEngine waits for it. The worker runs
+// `before` first (on the caller when no worker can be made).
+void StartAngleTables(void (*before)() = nullptr);
 // Releases the runtime's own resources; only the first call does the work.
 void ShutdownEngine();
 // Writes "velketemp.bin" once, unless loading or ending.

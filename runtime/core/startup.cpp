@@ -437,9 +437,10 @@ void RestartScreen() {
 int RuntimeMain(const std::string& programPath, const std::vector<std::string>& args) {
   // The font configuration is first needed by the "Initializing..." lines of
   // the screen start-up, the angle tables by the first tick; both are made
-  // meanwhile.
-  host::StartFontSetup();
-  StartAngleTables();
+  // meanwhile, on workers. A new thread is often run first on its maker's
+  // processor, holding the maker off for milliseconds: the main thread makes
+  // one worker, placed away from it, and that one starts the font worker.
+  StartAngleTables(&host::StartFontSetup);
   // 1. The command line, and the program a relaunch starts again.
   CommandLine.clear();
   for (size_t i = 0; i < args.size(); ++i) {
