@@ -198,10 +198,15 @@ void UnbindTexture() {
 }
 
 void ResetLights() {
+  // Slots already empty are left unwritten: at start-up none has been
+  // written, and writing the table's untouched pages would map each of them.
+  static const LightSlot kEmpty{};
+  static_assert(sizeof(LightSlot) == sizeof(int32_t) + sizeof(host::D3DLight), "no padding to compare");
   for (int32_t i = 0; i < kLightCount; ++i) {
-    if (LightTable[size_t(i)].used)
+    LightSlot& slot = LightTable[size_t(i)];
+    if (slot.used)
       if (host::D3DDevice* d = Device()) d->LightEnable(uint32_t(i), false);
-    LightTable[size_t(i)] = LightSlot{};
+    if (std::memcmp(&slot, &kEmpty, sizeof slot) != 0) slot = LightSlot{};
   }
 }
 

@@ -283,6 +283,9 @@ int32_t Screen() {
   BuildTables();
   for (int32_t i = kFirstFreeSlot; i < kObjectCount; ++i) {
     DrawObject& o = DrawObjectTable[i];
+    // Free slots are left unwritten: at the first start none has been
+    // written, and rewriting their pages would copy each one.
+    if (!o.surface && !o.name[0] && !o.fromPack && o.kind == 2 && !o.colorKey && !o.width && !o.height) continue;
     o.surface.reset();
     o.name[0] = 0;
     o.fromPack = 0;

@@ -107,6 +107,19 @@ TEST_F(D3dMeshes, LightsTakeFreeSlotsWithTheirTypeDefaults) {
   EXPECT_EQ(BoxTexts().size(), 1u);
 }
 
+TEST_F(D3dMeshes, ResetEmptiesEverySlotAndSwitchesLitOnesOff) {
+  const int32_t lit = ka4D::Light::Create(2);
+  const int32_t released = ka4D::Light::Create(3);
+  ka4D::Light::Release(released);  // unused, its record left behind
+  ka4D::LightTable[size_t(ka4D::kLightCount - 1)].light.range = 5;  // never used, yet written
+  ka4D::ResetLights();
+  const ka4D::LightSlot empty{};
+  for (int32_t i = 0; i < ka4D::kLightCount; ++i)
+    ASSERT_EQ(std::memcmp(&ka4D::LightTable[size_t(i)], &empty, sizeof empty), 0) << i;
+  EXPECT_FALSE(ka4D::Device()->LightEnabled(uint32_t(lit)));
+  EXPECT_EQ(ka4D::Light::Create(1), 0);
+}
+
 TEST_F(D3dMeshes, ProjectionOfPointsInFrontOfTheEye) {
   const int32_t rec = ka4D::Primitive::Triangle(2);
   ka4D::SetPrimitivePosition(rec, 0, 0, 10);

@@ -185,6 +185,28 @@ TEST_F(Screen, PixelFormatAndTables) {
   EXPECT_EQ(q.red5Shift, 16);
 }
 
+TEST_F(Screen, StartEmptiesFreeSlotsAnEarlierScreenLeftFilled) {
+  auto& table = kaDraw::DrawObjectTable;
+  const int32_t last = kaDraw::kObjectCount - 1;
+  table[10].surface.reset(host::CreateSurface(4, 4, host::PixelFormat::X8R8G8B8, host::MemoryKind::System));
+  std::snprintf(table[10].name, sizeof table[10].name, "a.bmp");
+  table[10].kind = 3;
+  // Slots differing from a free one in a single field each.
+  table[11].colorKey = -1;
+  table[12].width = 7;
+  table[13].height = 9;
+  table[14].fromPack = 1;
+  table[15].name[0] = '*';
+  table[last].kind = 1;
+  ASSERT_EQ(Start(64, 48, 32), 1);
+  for (int32_t i = kaDraw::kFirstFreeSlot; i < kaDraw::kObjectCount; ++i) {
+    const kaDraw::DrawObject& o = table[i];
+    ASSERT_TRUE(!o.surface && o.name[0] == 0 && o.fromPack == 0 && o.kind == 2 && o.colorKey == 0 && o.width == 0 &&
+                o.height == 0)
+        << i;
+  }
+}
+
 TEST_F(Screen, ThirtyTwoBitDesktopBuildsNoSixteenBitTables) {
   ASSERT_EQ(Start(64, 48, 32), 1);
   EXPECT_TRUE(kaDraw::PixelDecode16.empty());
