@@ -14,12 +14,6 @@ constexpr char kMagic[] = "velk font lookups";  // with its NUL
 constexpr uint32_t kVersion = 2;
 constexpr size_t kMaxFileBytes = 8u << 20;
 
-uint64_t Fnv1a(const uint8_t* p, size_t n) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-  return h;
-}
-
 class Writer {
  public:
   std::vector<uint8_t> out;
@@ -92,9 +86,17 @@ class Reader {
   size_t left_;
 };
 
+uint64_t Fnv1a(const uint8_t* p, size_t n) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
+
 int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 }  // namespace
+
+uint64_t Checksum(std::span<const uint8_t> bytes) { return Fnv1a(bytes.data(), bytes.size()); }
 
 Stamp StampOf(const std::string& path) {
   Stamp s;
@@ -188,7 +190,9 @@ std::optional<Lookups> Decode(std::span<const uint8_t> bytes) {
       m.slant = r.I32();
       match = std::move(m);
     }
-    if (!l.matches.emplace(std::move(query), std::move(match)).second) r.bad = true;
+    // In the writer's order: each query once, ascending.
+    if (!l.matches.empty() && !(l.matches.rbegin()->first < query)) r.bad = true;
+    l.matches.emplace_hint(l.matches.end(), std::move(query), std::move(match));
   }
   if (r.Bool()) {
     const uint32_t faces = r.Count(4 + 1);

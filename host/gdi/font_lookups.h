@@ -58,6 +58,10 @@ struct Lookups {
 // Most queries a file keeps; later ones are looked up each run.
 constexpr size_t kMaxMatches = 512;
 
+// The file ends in this checksum of the bytes before it, so that a file cut
+// short or changed on disk is refused whole.
+uint64_t Checksum(std::span<const uint8_t> bytes);
+
 std::vector<uint8_t> Encode(const Lookups& lookups);
 // Nothing when the bytes are not a whole lookups file of this version.
 std::optional<Lookups> Decode(std::span<const uint8_t> bytes);

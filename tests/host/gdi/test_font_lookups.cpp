@@ -72,10 +72,9 @@ TEST(FontLookupsFile, EveryFieldComesBack) {
   EXPECT_FALSE(back->faces);
 }
 
-// The writer's checksum, to make files that pass it but lie inside.
+// Files that pass the checksum but lie inside.
 void Sign(std::vector<uint8_t>& bytes) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (size_t i = 0; i + 8 < bytes.size(); ++i) h = (h ^ bytes[i]) * 0x100000001b3ull;
+  const uint64_t h = fl::Checksum(std::span(bytes.data(), bytes.size() - 8));
   for (int i = 0; i < 8; ++i) bytes[bytes.size() - 8 + size_t(i)] = uint8_t(h >> (8 * i));
 }
 
