@@ -11,7 +11,7 @@ namespace host::fontlookups {
 namespace {
 
 constexpr char kMagic[] = "velk font lookups";  // with its NUL
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
 constexpr size_t kMaxFileBytes = 8u << 20;
 
 class Writer {

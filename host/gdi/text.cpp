@@ -1,5 +1,6 @@
 #include "host/gdi/text.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -256,8 +257,8 @@ void AddStrings(FcStrList* list, std::vector<std::string>& out) {
 // What the configuration read and what it would read: its files and the
 // folders holding them (a file added there), the font folders and
 // fontconfig's own cache folders (missing ones too), the user's settings
-// files that the usual configuration includes when they exist, and the font
-// files the results name.
+// files that the usual configuration includes when they exist, the library,
+// and the font files the results name.
 std::vector<std::string> WatchedPaths(const Lookups& lookups) {
   std::vector<std::string> paths;
   AddStrings(FcConfigGetConfigFiles(nullptr), paths);
@@ -278,6 +279,9 @@ std::vector<std::string> WatchedPaths(const Lookups& lookups) {
     paths.push_back(std::string(home) + "/.fonts.conf");
     paths.push_back(std::string(home) + "/.fonts.conf.d");
   }
+  // A rebuilt library of the same version may choose otherwise.
+  Dl_info library{};
+  if (dladdr(reinterpret_cast<void*>(&FcInit), &library) && library.dli_fname) paths.push_back(library.dli_fname);
   for (const auto& [query, match] : lookups.matches)
     if (match) paths.push_back(match->file);
   std::vector<std::string> unique;
