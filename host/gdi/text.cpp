@@ -20,11 +20,10 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
+#include "host/core/worker.h"
 #include "host/gdi/font_lookups.h"
 #include "host/gdi/pixels.h"
 
@@ -800,23 +799,19 @@ std::atomic<bool> gFontSetupDone{false};
 void StartFontSetup() {
   static std::once_flag started;
   std::call_once(started, [] {
-    Source();  // the environment is read here, before another thread runs
-    try {
-      std::thread([] {
-        // Kept results that list the installed faces serve the start-up
-        // without the configuration, and the face it asks for first is
-        // opened here.
-        if (!Kept() || !Kept()->faces) FontConfigReady();
-        Library();
-        if (Kept())
-          if (const std::optional<FaceMatch>* first = KeptMatch(Kept()->firstQuery); first && *first)
-            SharedFace((*first)->file, (*first)->index);
-        gFontSetupDone.store(true, std::memory_order_release);
-      }).detach();
-      gFontSetupStarted.store(true, std::memory_order_relaxed);
-    } catch (const std::system_error&) {
-      // No thread: the first font call does it itself.
-    }
+    // Without a thread the first font call does it itself.
+    const bool running = StartWorker([] {
+      // Kept results that list the installed faces serve the start-up
+      // without the configuration, and the face it asks for first is opened
+      // here.
+      if (!Kept() || !Kept()->faces) FontConfigReady();
+      Library();
+      if (Kept())
+        if (const std::optional<FaceMatch>* first = KeptMatch(Kept()->firstQuery); first && *first)
+          SharedFace((*first)->file, (*first)->index);
+      gFontSetupDone.store(true, std::memory_order_release);
+    });
+    gFontSetupStarted.store(running, std::memory_order_relaxed);
   });
 }
 
