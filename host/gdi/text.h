@@ -141,12 +141,14 @@ struct FontFaceInfo {
 };
 std::vector<FontFaceInfo> EnumInstalledFaces();
 
-// Starts reading the font configuration on a worker thread, so that a program
-// can do other start-up work meanwhile; the first font call waits for it to
-// end. Later calls do nothing.
+// Starts the font set-up on a worker thread, so that a program can do other
+// start-up work meanwhile: the face lookups an earlier run kept (see
+// font_lookups.h) are read, and the font configuration too unless they serve
+// the start-up. A font call that needs what it is making waits for it.
+// Later calls do nothing.
 void StartFontSetup();
 // Whether a font call would now go ahead without waiting for that worker:
-// true once the configuration has been read, and when no worker was started.
+// true once it has ended, and when no worker was started.
 bool FontSetupReady();
 
 // The character at the start of Shift-JIS text: its code (lead x 256 +
