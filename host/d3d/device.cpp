@@ -1059,9 +1059,16 @@ void BlendSpan(const RectJob& j, uint8_t* row, int32_t y, int32_t xs, int32_t n,
 #define VELK_AVX2 __attribute__((target("avx2")))
 #define VELK_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
+// Div255()'s (t + (t >> 8)) >> 8 for t = x + 128 is floor(t x 257 / 65536)
+// while t stays below 2^16 (x at most 255 x 255 here): one multiply.
 VELK_AVX2_INLINE __m256i Div255x8(__m256i x) {
-  const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+// Each pixel's alpha lane (its fourth 16-bit channel) in all four of its lanes.
+VELK_AVX2_INLINE __m256i AlphaLanes(__m256i x) {
+  const __m256i pick = _mm256_set_epi64x(0x0F0E0F0E0F0E0F0Ell, 0x0706070607060706ll, 0x0F0E0F0E0F0E0F0Ell,
+                                         0x0706070607060706ll);
+  return _mm256_shuffle_epi8(x, pick);
 }
 
 template <FastBlend kBlend>
@@ -1076,8 +1083,7 @@ VELK_AVX2_INLINE __m256i BlendEight(__m256i s, __m256i d, __m256i m, __m256i dif
   if constexpr (kBlend == kOpaque) {
     out = _mm256_packus_epi16(sl, sh);
   } else {
-    const __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sl, 0xFF), 0xFF);
-    const __m256i ah = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sh, 0xFF), 0xFF);
+    const __m256i al = AlphaLanes(sl), ah = AlphaLanes(sh);
     const __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
     if constexpr (kBlend == kAlphaBlend) {
       const __m256i c255 = _mm256_set1_epi16(255);
@@ -1764,15 +1770,13 @@ VELK_AVX2_INLINE Blend32 Blend32Of(const SpanConsts& c) {
   return {c.diffuse, c.keep, c.alphaBits, c.modulate, kBlend == kAlphaBlend && c.opaqueDiffuse};
 }
 
-// Texels s blended into eight pixels of a 32-bit row where m is set; `lanes`
-// are the span's pixels among the eight (all of them when `whole`).
-template <FastBlend kBlend>
-VELK_AVX2_INLINE void BlendStore32(int* at, __m256i s, __m256i m, __m256i lanes, bool whole, const Blend32& b) {
+// Alpha blending under an opaque colour (b.hard): an opaque texel gives the
+// (modulated) texel itself and a clear one the target as it was, so eight
+// texels all opaque or clear need no arithmetic blend. Stores them and
+// returns true; false (nothing done) for eight with others among them.
+VELK_AVX2_INLINE bool HardStore32(int* at, __m256i s, __m256i m, const Blend32& b) {
   const __m256i all = _mm256_set1_epi32(-1);
-  // Alpha blending under an opaque colour: an opaque texel gives the
-  // (modulated) texel itself and a clear one the target as it was, so
-  // texels of hard-edged sprites need no arithmetic blend.
-  if (kBlend == kAlphaBlend && b.hard && whole) {
+  {
     const __m256i alpha = _mm256_and_si256(s, b.alphaBits), idle = _mm256_andnot_si256(m, all);
     const __m256i solid = _mm256_cmpeq_epi32(alpha, b.alphaBits);
     const bool allSolid = _mm256_testc_si256(_mm256_or_si256(solid, idle), all);
@@ -1790,9 +1794,16 @@ VELK_AVX2_INLINE void BlendStore32(int* at, __m256i s, __m256i m, __m256i lanes,
       out = _mm256_and_si256(out, b.keep);
       if (_mm256_testz_si256(idle, idle)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
       else _mm256_maskstore_epi32(at, m, out);
-      return;
+      return true;
     }
   }
+  return false;
+}
+// Texels s blended into eight pixels of a 32-bit row where m is set; `lanes`
+// are the span's pixels among the eight (all of them when `whole`).
+template <FastBlend kBlend>
+VELK_AVX2_INLINE void BlendStore32(int* at, __m256i s, __m256i m, __m256i lanes, bool whole, const Blend32& b) {
+  if (kBlend == kAlphaBlend && b.hard && whole && HardStore32(at, s, m, b)) return;
   const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, lanes);
   const __m256i out = BlendEight<kBlend>(s, d, m, b.diffuse, b.modulate, b.keep);
   if (whole) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
@@ -2001,22 +2012,19 @@ VELK_AVX2 void RectPoint565For(const RectJob& j, const SpanConsts& c, const Stag
   kFns[j.ZMode()][c.modulate][j.texture->Format() == PixelFormat::R5G6B5](j, c, plan, xs, n, V);
 }
 
-// R5G6B5 pixels (in 32-bit lanes, each twice: unpacking a vector with
-// itself) widened into the 16-bit channel lanes unpacking their ARGB gives,
-// as Widen565x8() widens them: each pixel's value spread over its four
-// lanes, each channel shifted to the top and down to its place by lane
-// multipliers, then widened (alpha reads 255).
-VELK_AVX2_INLINE __m256i Widen565Lanes(__m256i twice) {
-  const __m256i p = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(twice, 0), 0);
-  const __m256i top = _mm256_mullo_epi16(p, _mm256_set1_epi64x(int64_t(0x0000000100200800ull)));
-  const __m256i ch = _mm256_mulhi_epu16(top, _mm256_set1_epi64x(int64_t(0x0000002000400020ull)));
-  const __m256i k = _mm256_set1_epi64x(int64_t(0x0000020F0103020Full)), add = _mm256_set1_epi64x(int64_t(0x3FC0001700210017ull));
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(ch, k), add), 6);
+// Eight R5G6B5 pixels (their 16 bytes in both halves of raw) in the 16-bit
+// channel lanes unpacking their ARGB gives, as Widen565x8() widens them:
+// pixels 0, 1, 4, 5 (half 0) or 2, 3, 6, 7 (half 1), each pixel's value
+// picked into its four lanes, then widened there (alpha reads 255).
+VELK_AVX2_INLINE __m256i Widen565Half(__m256i raw, int half, const Lanes16& w565) {
+  auto quad = [](int64_t p) { return int64_t(((2 * p + 1) << 8 | 2 * p) * 0x0001000100010001ll); };
+  const int p = 2 * half;
+  return WidenLanes16(_mm256_shuffle_epi8(raw, _mm256_set_epi64x(quad(p + 5), quad(p + 4), quad(p + 1), quad(p))), w565);
 }
 // BlendEight()'s alpha blend of texel channels s over target channels d, in
 // 16-bit channel lanes.
 VELK_AVX2_INLINE __m256i BlendLanes(__m256i s, __m256i d) {
-  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m256i a = AlphaLanes(s);
   return Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
 }
 
@@ -2077,6 +2085,7 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const __m256i* 
   // Texels without alpha read as opaque.
   const bool srcOpaque = j.tl.is8888 && j.tl.a.mask == 0;
   const __m256i alpha16 = _mm256_set1_epi64x(int64_t(0x00FF000000000000ull));
+  const Lanes16 w565 = Lanes16Of(PixelFormat::R5G6B5);
   uint8_t* row = j.target->Row(j.y0) + size_t(xs) * (kDst565 ? 2 : 4);
   float* zrow = kZ ? j.zbuffer->Row(j.y0) + xs : nullptr;
   const size_t zPitch = kZ ? size_t(j.zbuffer->Width()) : 0;
@@ -2117,7 +2126,27 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const __m256i* 
       // Texels of alpha 0 leave the target as it is when blending.
       if (kBlend != kOpaque && _mm256_testz_si256(_mm256_and_si256(s, m), alphaBits)) continue;
       if constexpr (!kDst565) {
-        BlendStore32<kBlend>(reinterpret_cast<int*>(row) + g * 8, s, m, all, true, b);
+        int* at = reinterpret_cast<int*>(row) + g * 8;
+        if (kBlend == kAlphaBlend && b.hard && HardStore32(at, s, m, b)) continue;
+        // BlendEight() in the channel lanes the rows were mixed in.
+        if (srcOpaque) lo = _mm256_or_si256(lo, alpha16), hi = _mm256_or_si256(hi, alpha16);
+        if constexpr (kModulate) {
+          lo = Div255x8(_mm256_mullo_epi16(lo, c.diffuse));
+          hi = Div255x8(_mm256_mullo_epi16(hi, c.diffuse));
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        if constexpr (kBlend != kOpaque) {
+          const __m256i zero = _mm256_setzero_si256();
+          const __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+          if constexpr (kBlend == kAlphaBlend) {
+            lo = BlendLanes(lo, dl), hi = BlendLanes(hi, dh);
+          } else {
+            lo = _mm256_add_epi16(Div255x8(_mm256_mullo_epi16(lo, AlphaLanes(lo))), dl);
+            hi = _mm256_add_epi16(Div255x8(_mm256_mullo_epi16(hi, AlphaLanes(hi))), dh);
+          }
+        }
+        const __m256i out = _mm256_and_si256(_mm256_packus_epi16(lo, hi), c.keep);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(d, out, m));
       } else {
         uint16_t* at = reinterpret_cast<uint16_t*>(row) + g * 8;
         const __m256i old = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
@@ -2139,8 +2168,8 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const __m256i* 
             lo = Div255x8(_mm256_mullo_epi16(lo, c.diffuse));
             hi = Div255x8(_mm256_mullo_epi16(hi, c.diffuse));
           }
-          const __m256i dl = Widen565Lanes(_mm256_unpacklo_epi32(old, old));
-          const __m256i dh = Widen565Lanes(_mm256_unpackhi_epi32(old, old));
+          const __m256i raw = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+          const __m256i dl = Widen565Half(raw, 0, w565), dh = Widen565Half(raw, 1, w565);
           out = _mm256_hadd_epi32(DitherHalf(BlendLanes(lo, dl), bias.lo), DitherHalf(BlendLanes(hi, dh), bias.hi));
         } else {
           out = NarrowDithered565x8(BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, kModulate, c.keep), bias);

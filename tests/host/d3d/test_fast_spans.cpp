@@ -510,10 +510,11 @@ TEST(D3dFastSpans, RuntimeFlatsMatchGatheredTexels) {
 }
 
 #if defined(__SSE2__)
+// Steps of the integer spans taken as one multiply must give what the
+// two-step forms give for every input.
 // The linear filter mixes two 8-bit values a, b with an 8-bit weight w (0..256)
-// of b as (a (256 - w) + b w + 128) >> 8. The integer spans take it as
-// a + mulhrs(b - a, w x 128), with 32767 standing for 256 x 128: every value
-// and weight gives the same result.
+// of b as (a (256 - w) + b w + 128) >> 8; the spans take it as
+// a + mulhrs(b - a, w x 128), with 32767 standing for 256 x 128.
 __attribute__((target("ssse3"))) uint32_t RoundingMultiplyMismatches() {
   uint32_t mismatches = 0;
   for (int w = 0; w <= 256; ++w) {
@@ -533,9 +534,27 @@ __attribute__((target("ssse3"))) uint32_t RoundingMultiplyMismatches() {
   return mismatches;
 }
 
-TEST(D3dFastSpans, OneRoundingMultiplyMixesTwoTexelsExactly) {
+// The quotient by 255 rounded, (t + (t >> 8)) >> 8 with t = x + 128, taken
+// as the high half of t x 257, for every product of two channels.
+uint32_t QuotientMultiplyMismatches() {
+  uint32_t mismatches = 0;
+  for (int x = 0; x <= 255 * 255; x += 8) {
+    const __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_set1_epi16(int16_t(x)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)),
+                                    _mm_set1_epi16(128));
+    alignas(16) uint16_t got[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(got), _mm_mulhi_epu16(t, _mm_set1_epi16(257)));
+    for (int k = 0; k < 8 && x + k <= 255 * 255; ++k) {
+      const int tk = x + k + 128;
+      mismatches += got[k] != (tk + (tk >> 8)) >> 8;
+    }
+  }
+  return mismatches;
+}
+
+TEST(D3dFastSpans, OneMultiplyStepsAreExact) {
   if (!__builtin_cpu_supports("ssse3")) GTEST_SKIP() << "no SSSE3";
   EXPECT_EQ(RoundingMultiplyMismatches(), 0u);
+  EXPECT_EQ(QuotientMultiplyMismatches(), 0u);
 }
 #endif
 
