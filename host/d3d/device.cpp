@@ -1392,6 +1392,8 @@ struct StagePlan {
   int32_t col[kSpanChunk / 8 + 1], edge[kSpanChunk / 8 + 1];
   Reach reads[kSpanChunk / 8 + 1];
   bool anyGather = false;
+  // Groups runFrom .. runTo - 1 all read in place (the others may too).
+  int32_t runFrom = 0, runTo = 0;
   // Linear, 16-bit texels read in place (no group gathers): group g's left
   // and right texels from the eight loaded at columns colA[g] and colB[g],
   // each pixel's texel repeated in its four channel lanes (in MixGroup's
@@ -1418,6 +1420,7 @@ inline bool StagedFits(const RectJob& j) {
 }
 
 void MakeStagePlan(const RectJob& j, int32_t xs, int32_t n, StagePlan* sp) {
+  sp->runFrom = sp->runTo = 0;
   const TexPlane& p = j.plane;
   int64_t U = p.U(xs, p.ya) - (j.linear ? int64_t(1) << 31 : 0);
   const int32_t tw = j.texture->Width();
@@ -1484,6 +1487,13 @@ void MakeStagePlan(const RectJob& j, int32_t xs, int32_t n, StagePlan* sp) {
           }
         }
     }
+  }
+  if (j.linear) {
+    const int32_t groups = (n + 7) / 8;
+    int32_t g = 0;
+    while (g < groups && sp->reads[g] != StagePlan::kInPlace) ++g;
+    sp->runFrom = sp->runTo = g;
+    while (sp->runTo < groups && sp->reads[sp->runTo] == StagePlan::kInPlace) ++sp->runTo;
   }
 }
 
@@ -1626,41 +1636,52 @@ VELK_AVX2_INLINE void MixAcross(const StagePlan& sp, const uint32_t* st, int32_t
 
 // A 32-bit texture row mixed across where it lies: no copy, and only the
 // groups at a wrapping edge gather their texels.
+VELK_AVX2_INLINE void MixGroupInPlace(const StagePlan& sp, const int* row, int32_t g, __m256i* h) {
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.idx + g * 8));
+  const int* at = row + sp.col[g];
+  __m256i a, b;
+  switch (sp.reads[g]) {
+    case StagePlan::kInPlace:
+      a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), idx);
+      b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), idx);
+      break;
+    case StagePlan::kLastWraps: {
+      // Right neighbours one lane up; the ninth texel (lane 7's) wraps.
+      const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+      a = _mm256_permutevar8x32_epi32(t, idx);
+      b = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(t, _mm256_add_epi32(idx, one)),
+                             _mm256_set1_epi32(row[sp.edge[g]]), _mm256_cmpeq_epi32(idx, _mm256_set1_epi32(7)));
+      break;
+    }
+    case StagePlan::kFirstWraps: {
+      // Left neighbours one lane down; the first texel (lane 0's) wraps.
+      const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+      b = _mm256_permutevar8x32_epi32(t, idx);
+      a = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(t, _mm256_sub_epi32(idx, one)),
+                             _mm256_set1_epi32(row[sp.edge[g]]), _mm256_cmpeq_epi32(idx, _mm256_setzero_si256()));
+      break;
+    }
+    default:
+      a = _mm256_i32gather_epi32(row, _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.gl + g * 8)), 4);
+      b = _mm256_i32gather_epi32(row, _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.gr + g * 8)), 4);
+      break;
+  }
+  MixGroup(sp, g, a, b, h + 2 * g);
+}
 VELK_AVX2_INLINE void MixAcrossInPlace(const StagePlan& sp, const uint32_t* texRow, int32_t n, __m256i* h) {
   const int* row = reinterpret_cast<const int*>(texRow);
-  const __m256i one = _mm256_set1_epi32(1);
-  for (int32_t g = 0; g * 8 < n; ++g) {
+  const int32_t groups = (n + 7) / 8;
+  for (int32_t g = 0; g < sp.runFrom; ++g) MixGroupInPlace(sp, row, g, h);
+  // The run of groups inside the row without the choice of each.
+  for (int32_t g = sp.runFrom; g < sp.runTo; ++g) {
     const __m256i idx = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.idx + g * 8));
     const int* at = row + sp.col[g];
-    __m256i a, b;
-    switch (sp.reads[g]) {
-      case StagePlan::kInPlace:
-        a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), idx);
-        b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), idx);
-        break;
-      case StagePlan::kLastWraps: {
-        // Right neighbours one lane up; the ninth texel (lane 7's) wraps.
-        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        a = _mm256_permutevar8x32_epi32(t, idx);
-        b = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(t, _mm256_add_epi32(idx, one)),
-                               _mm256_set1_epi32(row[sp.edge[g]]), _mm256_cmpeq_epi32(idx, _mm256_set1_epi32(7)));
-        break;
-      }
-      case StagePlan::kFirstWraps: {
-        // Left neighbours one lane down; the first texel (lane 0's) wraps.
-        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-        b = _mm256_permutevar8x32_epi32(t, idx);
-        a = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(t, _mm256_sub_epi32(idx, one)),
-                               _mm256_set1_epi32(row[sp.edge[g]]), _mm256_cmpeq_epi32(idx, _mm256_setzero_si256()));
-        break;
-      }
-      default:
-        a = _mm256_i32gather_epi32(row, _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.gl + g * 8)), 4);
-        b = _mm256_i32gather_epi32(row, _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.gr + g * 8)), 4);
-        break;
-    }
-    MixGroup(sp, g, a, b, h + 2 * g);
+    MixGroup(sp, g, _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), idx),
+             _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), idx),
+             h + 2 * g);
   }
+  for (int32_t g = sp.runTo; g < groups; ++g) MixGroupInPlace(sp, row, g, h);
 }
 
 // 16-bit texels, each repeated in the four channel lanes of its pixel (b,
@@ -1693,26 +1714,33 @@ VELK_AVX2_INLINE __m256i WidenLanes16(__m256i p, const Lanes16& w) {
 // A 16-bit texture row mixed across where it lies, each group's texels
 // picked straight into channel lanes and widened there: no staged copy.
 // The plan has no gathering group.
+template <bool kEdge>
+VELK_AVX2_INLINE void MixGroup16(const StagePlan& sp, const Lanes16& w, const uint16_t* row, int32_t g, __m256i* h) {
+  const __m256i srcA = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + sp.colA[g])));
+  const __m256i srcB = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + sp.colB[g])));
+  for (int half = 0; half < 2; ++half) {
+    const __m256i pa = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.pickA[g][half]));
+    const __m256i pb = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.pickB[g][half]));
+    __m256i a = _mm256_shuffle_epi8(srcA, pa), b = _mm256_shuffle_epi8(srcB, pb);
+    if (kEdge) {
+      const __m256i zero = _mm256_setzero_si256(), e = _mm256_set1_epi16(int16_t(row[sp.edge[g]]));
+      a = _mm256_or_si256(a, _mm256_and_si256(e, _mm256_cmpgt_epi8(zero, pa)));
+      b = _mm256_or_si256(b, _mm256_and_si256(e, _mm256_cmpgt_epi8(zero, pb)));
+    }
+    a = WidenLanes16(a, w), b = WidenLanes16(b, w);
+    const __m256i wx = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.wx[g][half]));
+    h[2 * g + half] = _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), wx));
+  }
+}
 VELK_AVX2_INLINE void MixAcross16InPlace(const StagePlan& sp, const Lanes16& w, const uint16_t* row, int32_t n,
                                          __m256i* h) {
-  const __m256i zero = _mm256_setzero_si256();
-  for (int32_t g = 0; g * 8 < n; ++g) {
-    const __m256i srcA = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + sp.colA[g])));
-    const __m256i srcB = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + sp.colB[g])));
-    for (int half = 0; half < 2; ++half) {
-      const __m256i pa = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.pickA[g][half]));
-      const __m256i pb = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.pickB[g][half]));
-      __m256i a = _mm256_shuffle_epi8(srcA, pa), b = _mm256_shuffle_epi8(srcB, pb);
-      if (sp.reads[g] != StagePlan::kInPlace) {
-        const __m256i e = _mm256_set1_epi16(int16_t(row[sp.edge[g]]));
-        a = _mm256_or_si256(a, _mm256_and_si256(e, _mm256_cmpgt_epi8(zero, pa)));
-        b = _mm256_or_si256(b, _mm256_and_si256(e, _mm256_cmpgt_epi8(zero, pb)));
-      }
-      a = WidenLanes16(a, w), b = WidenLanes16(b, w);
-      const __m256i wx = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.wx[g][half]));
-      h[2 * g + half] = _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), wx));
-    }
-  }
+  const int32_t groups = (n + 7) / 8;
+  // Groups in the run read inside the row; the others take column
+  // edge[g]'s texel in the lanes their picks leave empty (none when they do
+  // not wrap).
+  for (int32_t g = 0; g < sp.runFrom; ++g) MixGroup16<true>(sp, w, row, g, h);
+  for (int32_t g = sp.runFrom; g < sp.runTo; ++g) MixGroup16<false>(sp, w, row, g, h);
+  for (int32_t g = sp.runTo; g < groups; ++g) MixGroup16<true>(sp, w, row, g, h);
 }
 
 // Rows of a chunk kept ready: staged texels (point) or mixed-across rows
@@ -2054,15 +2082,16 @@ VELK_AVX2_INLINE void MixRowsAcross(const RectJob& j, const SpanConsts& c, const
                                     int32_t n, int32_t first, int32_t count, __m256i* out) {
   const int32_t th = j.texture->Height(), stride = (n + 7) / 8 * 2;
   alignas(32) uint32_t staged[kStageTexels + 8];
-  const Lanes16 lanes = Lanes16Of(c.tex);
-  for (int32_t k = 0; k < count; ++k, out += stride) {
-    const int32_t r = Wrap(first + k, th);
-    if (j.tl.is8888) {
-      MixAcrossInPlace(plan, reinterpret_cast<const uint32_t*>(j.texture->Row(r)), n, out);
-    } else if (!plan.anyGather) {
-      MixAcross16InPlace(plan, lanes, reinterpret_cast<const uint16_t*>(j.texture->Row(r)), n, out);
-    } else {
-      StageRow(j, c, wide, plan, r, staged);
+  if (j.tl.is8888) {
+    for (int32_t k = 0; k < count; ++k, out += stride)
+      MixAcrossInPlace(plan, reinterpret_cast<const uint32_t*>(j.texture->Row(Wrap(first + k, th))), n, out);
+  } else if (!plan.anyGather) {
+    const Lanes16 lanes = Lanes16Of(c.tex);
+    for (int32_t k = 0; k < count; ++k, out += stride)
+      MixAcross16InPlace(plan, lanes, reinterpret_cast<const uint16_t*>(j.texture->Row(Wrap(first + k, th))), n, out);
+  } else {
+    for (int32_t k = 0; k < count; ++k, out += stride) {
+      StageRow(j, c, wide, plan, Wrap(first + k, th), staged);
       MixAcross(plan, staged, n, out);
     }
   }
