@@ -2715,7 +2715,12 @@ void ResetD3DProfile() { ProfileSlot() = DefaultD3DProfile(); }
 
 ZBuffer::ZBuffer(int32_t width, int32_t height, uint32_t depthBits)
     : width_(std::max(width, 1)), height_(std::max(height, 1)), depthBits_(depthBits) {
-  depths_.assign(size_t(width_) * size_t(height_), 1.0f);
+  depths_.resize(size_t(width_) * size_t(height_));
+}
+
+void ZBuffer::WriteFill() {
+  filling_ = false;
+  std::fill(depths_.begin(), depths_.end(), fillZ_);
 }
 
 int32_t ZBuffer::Restore() {
@@ -2797,6 +2802,12 @@ int32_t D3DDevice::Clear(uint32_t count, const D3DClearRect* rects, uint32_t fla
     x1 = std::min({x1, viewport_.x + viewport_.width, target_->Width()});
     y1 = std::min({y1, viewport_.y + viewport_.height, target_->Height()});
     if (x0 >= x1) return;
+    uint32_t rowFlags = flags;
+    if ((flags & d3d::CLEAR_ZBUFFER) && zbuffer_ && x0 == 0 && y0 == 0 && x1 >= zbuffer_->Width() &&
+        y1 >= zbuffer_->Height()) {
+      zbuffer_->Fill(z);  // all of it
+      rowFlags &= ~uint32_t(d3d::CLEAR_ZBUFFER);
+    }
     // Whole rows at fill speed: the runtime clears every frame.
     for (int32_t y = y0; y < y1; ++y) {
       if (flags & d3d::CLEAR_TARGET) {
@@ -2805,7 +2816,7 @@ int32_t D3DDevice::Clear(uint32_t count, const D3DClearRect* rects, uint32_t fla
         else if (y == y0) for (int32_t x = 0; x < x1 - x0; ++x) WritePixel(row, x, l.is16, pixel);
         else std::memcpy(row, target_->Row(y0) + size_t(x0) * bytes, size_t(x1 - x0) * bytes);
       }
-      if ((flags & d3d::CLEAR_ZBUFFER) && zbuffer_ && y < zbuffer_->Height()) {
+      if ((rowFlags & d3d::CLEAR_ZBUFFER) && zbuffer_ && y < zbuffer_->Height()) {
         float* zr = zbuffer_->Row(y);
         const int32_t zx1 = std::min(x1, zbuffer_->Width());
         if (x0 < zx1) std::fill(zr + x0, zr + zx1, z);

@@ -141,22 +141,37 @@ void SetD3DNarrowSimd(bool on);
 void SetD3DStagedRows(bool on);
 }  // namespace test
 
-// A Z buffer, attached to a render target of its size. Depths are floats.
+// A Z buffer, attached to a render target of its size. Depths are floats,
+// every one 1.0 at first.
 class ZBuffer {
  public:
   ZBuffer(int32_t width, int32_t height, uint32_t depthBits);
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
   uint32_t DepthBits() const { return depthBits_; }
-  float* Row(int32_t y) { return depths_.data() + size_t(y) * size_t(width_); }
+  float* Row(int32_t y) {
+    if (filling_) WriteFill();
+    return depths_.data() + size_t(y) * size_t(width_);
+  }
+  // Sets every depth to `z`. It is written when a row is first asked for, so
+  // a program that clears depths but never draws with them (every 2D game)
+  // never maps the buffer's pages.
+  void Fill(float z) {
+    filling_ = true;
+    fillZ_ = z;
+  }
   bool IsLost() const { return lost_; }
   void MarkLost() { lost_ = true; }
   int32_t Restore();
 
  private:
+  void WriteFill();
+
   int32_t width_, height_;
   uint32_t depthBits_;
-  std::vector<float> depths_;
+  std::vector<float, ZeroedAllocator<float>> depths_;  // unmapped until written
+  bool filling_ = true;
+  float fillZ_ = 1.0f;
   bool lost_ = false;
 };
 

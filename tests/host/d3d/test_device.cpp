@@ -232,6 +232,46 @@ TEST_F(DeviceFixture, ZTestKeepsTheNearerQuad) {
   EXPECT_EQ(target.GetRaw(2, 2), 0xFF0000u);
 }
 
+// Depths as the buffer's rows give them: each one 1.0 at first, then what
+// the clears in turn set, whole (kept as one value) or in part.
+TEST_F(DeviceFixture, DepthClearsWholeAndInPartLayerInOrder) {
+  auto depth = [&](int x, int y) { return z.Row(y)[x]; };
+  host::ZBuffer fresh{64, 48, 16};
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(fresh.Row(y)[x], 1.0f) << x << "," << y;
+
+  const host::D3DClearRect part{4, 4, 12, 10};
+  ASSERT_EQ(dev.Clear(1, &part, d3d::CLEAR_ZBUFFER, 0, 0.25f, 0), host::D3D_OK);  // over the first fill
+  EXPECT_EQ(depth(4, 4), 0.25f);
+  EXPECT_EQ(depth(11, 9), 0.25f);
+  EXPECT_EQ(depth(12, 9), 1.0f);
+  EXPECT_EQ(depth(63, 47), 1.0f);
+  ASSERT_EQ(dev.Clear(0, nullptr, d3d::CLEAR_ZBUFFER, 0, 0.5f, 0), host::D3D_OK);
+  ASSERT_EQ(dev.Clear(1, &part, d3d::CLEAR_ZBUFFER, 0, 0.75f, 0), host::D3D_OK);  // over a whole clear not yet written
+  EXPECT_EQ(depth(5, 5), 0.75f);
+  EXPECT_EQ(depth(0, 0), 0.5f);
+  EXPECT_EQ(depth(63, 47), 0.5f);
+  // A viewport short of the buffer clears only its part.
+  dev.SetViewport({0, 0, 64, 40, 0.0f, 1.0f});
+  ASSERT_EQ(dev.Clear(0, nullptr, d3d::CLEAR_ZBUFFER, 0, 0.125f, 0), host::D3D_OK);
+  EXPECT_EQ(depth(63, 39), 0.125f);
+  EXPECT_EQ(depth(63, 40), 0.5f);
+  // A whole clear followed by a draw: the test sees the cleared depth.
+  dev.SetViewport({0, 0, 64, 48, 0.0f, 1.0f});
+  Fill(0);
+  ASSERT_EQ(dev.Clear(0, nullptr, d3d::CLEAR_ZBUFFER, 0, 0.3f, 0), host::D3D_OK);
+  TLVertex v[4];
+  Quad(v, 0, 0, 4, 4, 0xFF0000FFu);
+  for (TLVertex& p : v) p.sz = 0.4f;  // behind the cleared depth: hidden
+  Draw(v);
+  EXPECT_EQ(target.GetRaw(2, 2), 0u);
+  for (TLVertex& p : v) p.sz = 0.2f;
+  Draw(v);
+  EXPECT_EQ(target.GetRaw(2, 2), 0xFFu);
+  EXPECT_EQ(depth(2, 2), 0.2f);
+  EXPECT_EQ(depth(40, 40), 0.3f);
+}
+
 TEST_F(DeviceFixture, CullingDropsCounterClockwiseTrianglesByDefault) {
   Fill(0);
   TLVertex v[4];
