@@ -1,11 +1,13 @@
 #include "runtime/core/engine_life.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
@@ -13,6 +15,7 @@
 #include "host/core/process.h"
 #include "host/core/random.h"
 #include "host/core/worker.h"
+#include "host/gdi/text.h"
 #include "runtime/core/char_draw.h"
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/frame_step.h"
@@ -119,6 +122,12 @@ void StartAngleTables(void (*before)()) {
   } else if (before) {
     before();  // no thread: InitEngine fills the tables itself
   }
+}
+
+void FinishStartupWorkers() {
+  if (AngleTablesDone.valid()) AngleTablesDone.wait();
+  // The font worker was started before the angle tables were made.
+  while (!host::FontSetupReady()) std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
 void InitEngine() {

@@ -441,6 +441,9 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   // processor, holding the maker off for milliseconds: the main thread makes
   // one worker, placed away from it, and that one starts the font worker.
   StartAngleTables(&host::StartFontSetup);
+  struct WaitForWorkers {
+    ~WaitForWorkers() { FinishStartupWorkers(); }
+  } waitForWorkers;
   // 1. The command line, and the program a relaunch starts again.
   CommandLine.clear();
   for (size_t i = 0; i < args.size(); ++i) {

@@ -2,11 +2,15 @@
 // scene-0 settings, and the window-mode decision table.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runcore_helpers.h"
+#include "runtime/core/engine_life.h"
 #include "runtime/core/startup.h"
 #include "runtime/script/angles.h"
 #include "tests/runtime/platform/screen_fixture.h"
@@ -286,6 +290,19 @@ TEST_F(RestartScreenTest, AFailedRestartShowsTheBoxAndMarksTheScreenFailed) {
   ASSERT_EQ(boxes.size(), 2u);  // the mode failure, then the start-up failure
   EXPECT_EQ(host::SjisToUtf8(boxes[1].textSjis), "スクリーンの初期化に失敗しました。\nアプリケーションを終了します。");
   host::test::ClearDisplayModeRefusals();
+}
+
+// The start-up worker runs what it is given first, and the end waits for
+// it: a quit right at the start must not destroy what a worker still uses.
+TEST(StartupWorkers, TheEndWaitsForTheWorkerAndWhatItRuns) {
+  static std::atomic<bool> ran{false};
+  StartAngleTables([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ran = true;
+  });
+  FinishStartupWorkers();
+  EXPECT_TRUE(ran.load());
+  FinishStartupWorkers();  // again, or after InitEngine took the tables: at once
 }
 
 }  // namespace
