@@ -435,15 +435,6 @@ void RestartScreen() {
 }
 
 int RuntimeMain(const std::string& programPath, const std::vector<std::string>& args) {
-  // The font configuration is first needed by the "Initializing..." lines of
-  // the screen start-up, the angle tables by the first tick; both are made
-  // meanwhile, on workers. A new thread is often run first on its maker's
-  // processor, holding the maker off for milliseconds: the main thread makes
-  // one worker, placed away from it, and that one starts the font worker.
-  StartAngleTables(&host::StartFontSetup);
-  struct WaitForWorkers {
-    ~WaitForWorkers() { FinishStartupWorkers(); }
-  } waitForWorkers;
   // 1. The command line, and the program a relaunch starts again.
   CommandLine.clear();
   for (size_t i = 0; i < args.size(); ++i) {
@@ -458,6 +449,16 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   kaDraw::DwmFlushEntry = nullptr;
   // 3. Optional libraries.
   BindLibraries();
+  // The font configuration is first needed by the "Initializing..." lines of
+  // the screen start-up, the angle tables by the first tick; both are made
+  // meanwhile, on workers. A new thread is often run first on its maker's
+  // processor, holding the maker off for milliseconds: the main thread makes
+  // one worker, placed away from it, and that one starts the font worker.
+  // They start after the library look-ups, which take longer while they do.
+  StartAngleTables(&host::StartFontSetup);
+  struct WaitForWorkers {
+    ~WaitForWorkers() { FinishStartupWorkers(); }
+  } waitForWorkers;
   // 4. "-novsync" presents at once from the first "Initializing…" line on,
   // as the frame step does every frame.
   ParseEarlyOptions();
