@@ -126,8 +126,13 @@ void StartAngleTables(void (*before)()) {
 
 void FinishStartupWorkers() {
   if (AngleTablesDone.valid()) AngleTablesDone.wait();
-  // The font worker was started before the angle tables were made.
-  while (!host::FontSetupReady()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  // The font worker was started before the angle tables were made. A font
+  // configuration that never comes (a hung font folder) must not keep the
+  // program from ending: the wait gives up after 5 s.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(5);
+  while (!host::FontSetupReady() && Clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
 void InitEngine() {
