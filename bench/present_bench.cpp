@@ -118,12 +118,17 @@ double Median(std::vector<double> v) {
   return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
+// The frame step paces every frame, the first one too: it sleeps the frame
+// time less 1 ms (16 ms at 60 frames a second) before presenting, even when
+// the game quits in that frame. The peer presents at once.
+constexpr double kFirstFrameWait = 0.016;
+
 // Each iteration runs our program, then the peer; the iteration's time is
-// ours. The counters give both sides' median times and the median of the
-// pairs' ratios.
+// ours. The counters give both sides' median times, the median of the pairs'
+// ratios and the same with our first frame's pacing wait taken off.
 void TimeProcessPairs(benchmark::State& state, const std::vector<std::string>& ours, const std::string& oursFolder,
                       const std::vector<std::string>& peer, const std::string& peerFolder) {
-  std::vector<double> a, b, ratio;
+  std::vector<double> a, b, ratio, ratioNet;
   for (auto _ : state) {
     const double sa = RunOnce(ours, oursFolder);
     const double sb = RunOnce(peer, peerFolder);
@@ -134,11 +139,13 @@ void TimeProcessPairs(benchmark::State& state, const std::vector<std::string>& o
     a.push_back(sa);
     b.push_back(sb);
     ratio.push_back(sa / sb);
+    ratioNet.push_back((sa - kFirstFrameWait) / sb);
     state.SetIterationTime(sa);
   }
   state.counters["ours_ms"] = Median(a) * 1e3;
   state.counters["sdl2_ms"] = Median(b) * 1e3;
   state.counters["ratio"] = Median(ratio);
+  state.counters["ratio_net"] = Median(ratioNet);
 }
 
 #ifdef VELK_DEBUG_EXE
@@ -198,6 +205,10 @@ int main(int argc, char** argv) {
     std::printf("%-24s / %-24s = %.3f  (target <= 4; medians %.1f / %.1f ms, %s)\n", "ours/one-frame-process",
                 "sdl2/one-frame-process", double(c.at("ratio")), double(c.at("ours_ms")), double(c.at("sdl2_ms")),
                 "median of alternating pairs");
+    if (c.count("ratio_net"))
+      std::printf("%-24s / %-24s = %.3f  (our first frame's %.0f ms pacing wait taken off)\n",
+                  "ours/one-frame-process", "sdl2/one-frame-process", double(c.at("ratio_net")),
+                  kFirstFrameWait * 1e3);
   }
   benchmark::Shutdown();
   SDL_Quit();

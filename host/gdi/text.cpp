@@ -799,7 +799,9 @@ std::atomic<bool> gFontSetupDone{false};
 void StartFontSetup() {
   static std::once_flag started;
   std::call_once(started, [] {
-    // Without a thread the first font call does it itself.
+    // Marked before the worker exists, so that a caller asking at once is
+    // told to wait; without a thread the first font call does it itself.
+    gFontSetupStarted.store(true, std::memory_order_relaxed);
     const bool running = StartWorker([] {
       // Kept results that list the installed faces serve the start-up
       // without the configuration, and the face it asks for first is opened
@@ -811,7 +813,7 @@ void StartFontSetup() {
           SharedFace((*first)->file, (*first)->index);
       gFontSetupDone.store(true, std::memory_order_release);
     });
-    gFontSetupStarted.store(running, std::memory_order_relaxed);
+    if (!running) gFontSetupStarted.store(false, std::memory_order_relaxed);
   });
 }
 
