@@ -1257,9 +1257,18 @@ enum SrcKind {
   kSrcStagedLinear  // linear: staged rows filtered across once, then down
 };
 
+// Constants of the blends and dithering in 16-bit channel lanes, read from
+// memory by the row loops rather than built again where registers run out.
+struct LaneConsts {
+  __m256i c128, c255, c257, c8081;
+  __m256i alphaPick;               // AlphaLanes()'s byte shuffle
+  __m256i ditherMax, ditherSum;    // DitherHalf()'s levels and sums
+};
+
 // What every row of a rectangle shares on the AVX2 path.
 struct SpanConsts {
   __m256i diffuse, srcOr, keep, alphaBits;
+  LaneConsts k;
   bool modulate;
   // The Z test as the comparisons it accepts: less, equal, greater, unordered.
   __m256 wantLt, wantEq, wantGt, wantUn, z;
@@ -1297,6 +1306,12 @@ VELK_AVX2 SpanConsts MakeSpanConsts(const RectJob& j) {
   c.wantUn = _mm256_castsi256_ps(_mm256_set1_epi32(un ? -1 : 0));
   c.z = _mm256_set1_ps(j.z);
   c.tex = j.texture->Format();
+  c.k.c128 = _mm256_set1_epi16(128), c.k.c255 = _mm256_set1_epi16(255), c.k.c257 = _mm256_set1_epi16(257);
+  c.k.c8081 = _mm256_set1_epi16(int16_t(0x8081));
+  c.k.alphaPick = _mm256_set_epi64x(0x0F0E0F0E0F0E0F0Ell, 0x0706070607060706ll, 0x0F0E0F0E0F0E0F0Ell,
+                                    0x0706070607060706ll);
+  c.k.ditherMax = _mm256_set1_epi64x(int64_t(0x0000001F003F001Full));
+  c.k.ditherSum = _mm256_set1_epi64x(int64_t(0x0000080000200001ull));
   return c;
 }
 
@@ -2051,6 +2066,19 @@ VELK_AVX2_INLINE __m256i Widen565Half(__m256i raw, int half, const Lanes16& w565
 }
 // BlendEight()'s alpha blend of texel channels s over target channels d, in
 // 16-bit channel lanes.
+// Div255x8(), AlphaLanes(), BlendLanes() and DitherHalf() with their
+// constants from k.
+VELK_AVX2_INLINE __m256i Div255x8(__m256i x, const LaneConsts& k) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, k.c128), k.c257);
+}
+VELK_AVX2_INLINE __m256i BlendLanes(__m256i s, __m256i d, const LaneConsts& k) {
+  const __m256i a = _mm256_shuffle_epi8(s, k.alphaPick);
+  return Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(k.c255, a))), k);
+}
+VELK_AVX2_INLINE __m256i DitherHalf(__m256i c16, __m256i bias, const LaneConsts& k) {
+  const __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(c16, k.ditherMax), bias);
+  return _mm256_madd_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(y, k.c8081), 7), k.ditherSum);
+}
 VELK_AVX2_INLINE __m256i BlendLanes(__m256i s, __m256i d) {
   const __m256i a = AlphaLanes(s);
   return Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
@@ -2160,18 +2188,18 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const __m256i* 
         // BlendEight() in the channel lanes the rows were mixed in.
         if (srcOpaque) lo = _mm256_or_si256(lo, alpha16), hi = _mm256_or_si256(hi, alpha16);
         if constexpr (kModulate) {
-          lo = Div255x8(_mm256_mullo_epi16(lo, c.diffuse));
-          hi = Div255x8(_mm256_mullo_epi16(hi, c.diffuse));
+          lo = Div255x8(_mm256_mullo_epi16(lo, c.diffuse), c.k);
+          hi = Div255x8(_mm256_mullo_epi16(hi, c.diffuse), c.k);
         }
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         if constexpr (kBlend != kOpaque) {
           const __m256i zero = _mm256_setzero_si256();
           const __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
           if constexpr (kBlend == kAlphaBlend) {
-            lo = BlendLanes(lo, dl), hi = BlendLanes(hi, dh);
+            lo = BlendLanes(lo, dl, c.k), hi = BlendLanes(hi, dh, c.k);
           } else {
-            lo = _mm256_add_epi16(Div255x8(_mm256_mullo_epi16(lo, AlphaLanes(lo))), dl);
-            hi = _mm256_add_epi16(Div255x8(_mm256_mullo_epi16(hi, AlphaLanes(hi))), dh);
+            lo = _mm256_add_epi16(Div255x8(_mm256_mullo_epi16(lo, _mm256_shuffle_epi8(lo, c.k.alphaPick)), c.k), dl);
+            hi = _mm256_add_epi16(Div255x8(_mm256_mullo_epi16(hi, _mm256_shuffle_epi8(hi, c.k.alphaPick)), c.k), dh);
           }
         }
         const __m256i out = _mm256_and_si256(_mm256_packus_epi16(lo, hi), c.keep);
@@ -2185,21 +2213,21 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const __m256i* 
         if (kBlend == kAlphaBlend && b.hard &&
             _mm256_testc_si256(_mm256_or_si256(s, _mm256_andnot_si256(m, alphaBits)), alphaBits)) {
           if constexpr (kModulate) {
-            lo = Div255x8(_mm256_mullo_epi16(lo, c.diffuse));
-            hi = Div255x8(_mm256_mullo_epi16(hi, c.diffuse));
+            lo = Div255x8(_mm256_mullo_epi16(lo, c.diffuse), c.k);
+            hi = Div255x8(_mm256_mullo_epi16(hi, c.diffuse), c.k);
           }
-          out = _mm256_hadd_epi32(DitherHalf(lo, bias.lo), DitherHalf(hi, bias.hi));
+          out = _mm256_hadd_epi32(DitherHalf(lo, bias.lo, c.k), DitherHalf(hi, bias.hi, c.k));
         } else if constexpr (kBlend == kAlphaBlend) {
           // The blend in the channel lanes the rows were mixed in: no packing
           // and unpacking around it.
           if (srcOpaque) lo = _mm256_or_si256(lo, alpha16), hi = _mm256_or_si256(hi, alpha16);
           if constexpr (kModulate) {
-            lo = Div255x8(_mm256_mullo_epi16(lo, c.diffuse));
-            hi = Div255x8(_mm256_mullo_epi16(hi, c.diffuse));
+            lo = Div255x8(_mm256_mullo_epi16(lo, c.diffuse), c.k);
+            hi = Div255x8(_mm256_mullo_epi16(hi, c.diffuse), c.k);
           }
           const __m256i raw = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
           const __m256i dl = Widen565Half(raw, 0, w565), dh = Widen565Half(raw, 1, w565);
-          out = _mm256_hadd_epi32(DitherHalf(BlendLanes(lo, dl), bias.lo), DitherHalf(BlendLanes(hi, dh), bias.hi));
+          out = _mm256_hadd_epi32(DitherHalf(BlendLanes(lo, dl, c.k), bias.lo, c.k), DitherHalf(BlendLanes(hi, dh, c.k), bias.hi, c.k));
         } else {
           out = NarrowDithered565x8(BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, kModulate, c.keep), bias);
         }
