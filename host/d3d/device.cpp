@@ -1064,34 +1064,42 @@ void BlendSpan(const RectJob& j, uint8_t* row, int32_t y, int32_t xs, int32_t n,
 VELK_AVX2_INLINE __m256i Div255x8(__m256i x) {
   return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
-// Each pixel's alpha lane (its fourth 16-bit channel) in all four of its lanes.
-VELK_AVX2_INLINE __m256i AlphaLanes(__m256i x) {
-  const __m256i pick = _mm256_set_epi64x(0x0F0E0F0E0F0E0F0Ell, 0x0706070607060706ll, 0x0F0E0F0E0F0E0F0Ell,
-                                         0x0706070607060706ll);
-  return _mm256_shuffle_epi8(x, pick);
+
+// Constants of the blends and dithering in 16-bit channel lanes, read from
+// memory by the row loops rather than built again where registers run out.
+struct LaneConsts {
+  __m256i c128, c255, c257, c8081;
+  __m256i alphaPick;               // each pixel's alpha lane to all four of its lanes
+  __m256i ditherMax, ditherSum;    // DitherHalf()'s levels and sums
+};
+
+// Div255x8() with its constants from k.
+VELK_AVX2_INLINE __m256i Div255x8(__m256i x, const LaneConsts& k) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, k.c128), k.c257);
 }
 
 template <FastBlend kBlend>
-VELK_AVX2_INLINE __m256i BlendEight(__m256i s, __m256i d, __m256i m, __m256i diffuse, bool modulate, __m256i keep) {
+VELK_AVX2_INLINE __m256i BlendEight(__m256i s, __m256i d, __m256i m, __m256i diffuse, bool modulate, __m256i keep,
+                                    const LaneConsts& k) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
   if (modulate) {
-    sl = Div255x8(_mm256_mullo_epi16(sl, diffuse));
-    sh = Div255x8(_mm256_mullo_epi16(sh, diffuse));
+    sl = Div255x8(_mm256_mullo_epi16(sl, diffuse), k);
+    sh = Div255x8(_mm256_mullo_epi16(sh, diffuse), k);
   }
   __m256i out;
   if constexpr (kBlend == kOpaque) {
     out = _mm256_packus_epi16(sl, sh);
   } else {
-    const __m256i al = AlphaLanes(sl), ah = AlphaLanes(sh);
+    const __m256i al = _mm256_shuffle_epi8(sl, k.alphaPick), ah = _mm256_shuffle_epi8(sh, k.alphaPick);
     const __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
     if constexpr (kBlend == kAlphaBlend) {
-      const __m256i c255 = _mm256_set1_epi16(255);
-      sl = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(sl, al), _mm256_mullo_epi16(dl, _mm256_sub_epi16(c255, al))));
-      sh = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(sh, ah), _mm256_mullo_epi16(dh, _mm256_sub_epi16(c255, ah))));
+      const __m256i c255 = k.c255;
+      sl = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(sl, al), _mm256_mullo_epi16(dl, _mm256_sub_epi16(c255, al))), k);
+      sh = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(sh, ah), _mm256_mullo_epi16(dh, _mm256_sub_epi16(c255, ah))), k);
     } else {
-      sl = _mm256_add_epi16(Div255x8(_mm256_mullo_epi16(sl, al)), dl);
-      sh = _mm256_add_epi16(Div255x8(_mm256_mullo_epi16(sh, ah)), dh);
+      sl = _mm256_add_epi16(Div255x8(_mm256_mullo_epi16(sl, al), k), dl);
+      sh = _mm256_add_epi16(Div255x8(_mm256_mullo_epi16(sh, ah), k), dh);
     }
     out = _mm256_packus_epi16(sl, sh);
   }
@@ -1255,14 +1263,6 @@ enum SrcKind {
   kSrcBilerp16,
   kSrcStaged,       // point: a staged texel row, permuted
   kSrcStagedLinear  // linear: staged rows filtered across once, then down
-};
-
-// Constants of the blends and dithering in 16-bit channel lanes, read from
-// memory by the row loops rather than built again where registers run out.
-struct LaneConsts {
-  __m256i c128, c255, c257, c8081;
-  __m256i alphaPick;               // AlphaLanes()'s byte shuffle
-  __m256i ditherMax, ditherSum;    // DitherHalf()'s levels and sums
 };
 
 // What every row of a rectangle shares on the AVX2 path.
@@ -1807,10 +1807,11 @@ struct Blend32 {
   __m256i diffuse, keep, alphaBits;
   bool modulate;
   bool hard;  // alpha blending under an opaque colour
+  const LaneConsts* k;
 };
 template <FastBlend kBlend>
 VELK_AVX2_INLINE Blend32 Blend32Of(const SpanConsts& c) {
-  return {c.diffuse, c.keep, c.alphaBits, c.modulate, kBlend == kAlphaBlend && c.opaqueDiffuse};
+  return {c.diffuse, c.keep, c.alphaBits, c.modulate, kBlend == kAlphaBlend && c.opaqueDiffuse, &c.k};
 }
 
 // Alpha blending under an opaque colour (b.hard): an opaque texel gives the
@@ -1829,8 +1830,8 @@ VELK_AVX2_INLINE bool HardStore32(int* at, __m256i s, __m256i m, const Blend32& 
       __m256i out = s;
       if (b.modulate) {
         const __m256i zero = _mm256_setzero_si256();
-        out = _mm256_packus_epi16(Div255x8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), b.diffuse)),
-                                  Div255x8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), b.diffuse)));
+        out = _mm256_packus_epi16(Div255x8(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), b.diffuse), *b.k),
+                                  Div255x8(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), b.diffuse), *b.k));
       }
       // Clear texels: the blend gives the target back, its unused bits dropped as any blend does.
       if (!allSolid) out = _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), out, solid);
@@ -1848,7 +1849,7 @@ template <FastBlend kBlend>
 VELK_AVX2_INLINE void BlendStore32(int* at, __m256i s, __m256i m, __m256i lanes, bool whole, const Blend32& b) {
   if (kBlend == kAlphaBlend && b.hard && whole && HardStore32(at, s, m, b)) return;
   const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)) : _mm256_maskload_epi32(at, lanes);
-  const __m256i out = BlendEight<kBlend>(s, d, m, b.diffuse, b.modulate, b.keep);
+  const __m256i out = BlendEight<kBlend>(s, d, m, b.diffuse, b.modulate, b.keep, *b.k);
   if (whole) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
   else _mm256_maskstore_epi32(at, lanes, out);
 }
@@ -1864,7 +1865,7 @@ VELK_AVX2 void RectPoint32(const RectJob& j, const SpanConsts& c, const StagePla
                            int64_t V) {
   const __m256i all = _mm256_set1_epi32(-1), srcOr = c.srcOr;
   const __m256 z = c.z;
-  const Blend32 b{c.diffuse, c.keep, c.alphaBits, kModulate, kHard};
+  const Blend32 b{c.diffuse, c.keep, c.alphaBits, kModulate, kHard, &c.k};
   const Surface& tex = *j.texture;
   const uint8_t* texBits = tex.Row(0);
   const size_t texPitch = size_t(tex.Pitch());
@@ -2066,22 +2067,14 @@ VELK_AVX2_INLINE __m256i Widen565Half(__m256i raw, int half, const Lanes16& w565
 }
 // BlendEight()'s alpha blend of texel channels s over target channels d, in
 // 16-bit channel lanes.
-// Div255x8(), AlphaLanes(), BlendLanes() and DitherHalf() with their
-// constants from k.
-VELK_AVX2_INLINE __m256i Div255x8(__m256i x, const LaneConsts& k) {
-  return _mm256_mulhi_epu16(_mm256_add_epi16(x, k.c128), k.c257);
-}
 VELK_AVX2_INLINE __m256i BlendLanes(__m256i s, __m256i d, const LaneConsts& k) {
   const __m256i a = _mm256_shuffle_epi8(s, k.alphaPick);
   return Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(k.c255, a))), k);
 }
+// DitherHalf() with its constants from k.
 VELK_AVX2_INLINE __m256i DitherHalf(__m256i c16, __m256i bias, const LaneConsts& k) {
   const __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(c16, k.ditherMax), bias);
   return _mm256_madd_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(y, k.c8081), 7), k.ditherSum);
-}
-VELK_AVX2_INLINE __m256i BlendLanes(__m256i s, __m256i d) {
-  const __m256i a = AlphaLanes(s);
-  return Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))));
 }
 
 // Rows of target and depths asked for again this many rows ahead: those
@@ -2135,7 +2128,7 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const __m256i* 
                           int32_t n, int64_t V) {
   const __m256i all = _mm256_set1_epi32(-1), srcOr = c.srcOr, alphaBits = c.alphaBits;
   const __m256 z = c.z;
-  const Blend32 b{c.diffuse, c.keep, c.alphaBits, kModulate, kBlend == kAlphaBlend && c.opaqueDiffuse};
+  const Blend32 b{c.diffuse, c.keep, c.alphaBits, kModulate, kBlend == kAlphaBlend && c.opaqueDiffuse, &c.k};
   const int32_t stride = (n + 7) / 8 * 2;
   const int64_t dvdy = j.plane.dvdy;
   const size_t pitch = size_t(j.target->Pitch());
@@ -2229,7 +2222,7 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const __m256i* 
           const __m256i dl = Widen565Half(raw, 0, w565), dh = Widen565Half(raw, 1, w565);
           out = _mm256_hadd_epi32(DitherHalf(BlendLanes(lo, dl, c.k), bias.lo, c.k), DitherHalf(BlendLanes(hi, dh, c.k), bias.hi, c.k));
         } else {
-          out = NarrowDithered565x8(BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, kModulate, c.keep), bias);
+          out = NarrowDithered565x8(BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, kModulate, c.keep, c.k), bias);
         }
         const __m256i p = _mm256_or_si256(_mm256_and_si256(out, m), _mm256_andnot_si256(m, old));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
@@ -2406,7 +2399,7 @@ VELK_AVX2 void SpanAvx2(const RectJob& j, const SpanConsts& c, uint8_t* row, int
         out = j.dither ? _mm256_hadd_epi32(DitherHalf(lo, bias.lo), DitherHalf(hi, bias.hi))
                        : Narrow565x8(_mm256_packus_epi16(lo, hi));
       } else {
-        const __m256i blended = BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, c.modulate, c.keep);
+        const __m256i blended = BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, c.modulate, c.keep, c.k);
         out = j.dither ? NarrowDithered565x8(blended, bias) : Narrow565x8(blended);
       }
       const __m256i p = _mm256_or_si256(_mm256_and_si256(out, m), _mm256_andnot_si256(m, old));
