@@ -1700,10 +1700,16 @@ VELK_AVX2_INLINE void MixAcrossInPlace(const StagePlan& sp, const uint32_t* texR
 }
 
 // 16-bit texels, each repeated in the four channel lanes of its pixel (b,
-// g, r, a), widened as WidenOf() does: each lane's channel moved to the top
-// (shift), down to bit 0 (down), then (c k + add) >> 6.
+// g, r, a), widened as WidenOf() does. Each lane's channel is moved to the
+// top (shift) and down to bit 0 (down), then (c k + add) >> 6. Compact:
+// the channel is moved to bits 10 and up (shift), the rest cleared (down),
+// and add set below it, so that one high multiply by k gives the same
+// floor((c 527 + 23) / 64) (5 bits: add 45), floor((c 259 + 33) / 64)
+// (6 bits: add 131), c x 17 (4 bits at 12..15: k 272) or 255 (one bit at
+// 15: k 510).
 struct Lanes16 {
   __m256i shift, down, k, add;
+  bool compact;
 };
 VELK_AVX2_INLINE __m256i ChannelLanes(int b, int g, int r, int a) {
   return _mm256_set1_epi64x(int64_t(uint64_t(uint16_t(a)) << 48 | uint64_t(uint16_t(r)) << 32 |
@@ -1712,16 +1718,23 @@ VELK_AVX2_INLINE __m256i ChannelLanes(int b, int g, int r, int a) {
 VELK_AVX2_INLINE Lanes16 Lanes16Of(PixelFormat f) {
   switch (f) {
     case PixelFormat::A1R5G5B5:
-      return {ChannelLanes(1 << 11, 1 << 6, 1 << 1, 1), ChannelLanes(32, 32, 32, 2), ChannelLanes(527, 527, 527, 255 * 64),
-              ChannelLanes(23, 23, 23, 0)};
+      return {ChannelLanes(1 << 10, 1 << 5, 1, 1), ChannelLanes(0x7C00, 0x7C00, 0x7C00, 0x8000),
+              ChannelLanes(527, 527, 527, 510), ChannelLanes(45, 45, 45, 0), true};
     case PixelFormat::A4R4G4B4:
-      return {ChannelLanes(1 << 12, 1 << 8, 1 << 4, 1), ChannelLanes(16, 16, 16, 16), ChannelLanes(17 * 64, 17 * 64, 17 * 64, 17 * 64),
-              ChannelLanes(0, 0, 0, 0)};
+      return {ChannelLanes(1 << 12, 1 << 8, 1 << 4, 1), ChannelLanes(0xF000, 0xF000, 0xF000, 0xF000),
+              ChannelLanes(272, 272, 272, 272), ChannelLanes(0, 0, 0, 0), true};
     default:
-      return {ChannelLanes(1 << 11, 1 << 5, 1, 0), ChannelLanes(32, 64, 32, 0), ChannelLanes(527, 259, 527, 0), ChannelLanes(23, 33, 23, 255 * 64)};
+      // Red lies at the top already, where no single multiply rounds as the widening does.
+      return {ChannelLanes(1 << 11, 1 << 5, 1, 0), ChannelLanes(32, 64, 32, 0), ChannelLanes(527, 259, 527, 0),
+              ChannelLanes(23, 33, 23, 255 * 64), false};
   }
 }
+template <bool kCompact>
 VELK_AVX2_INLINE __m256i WidenLanes16(__m256i p, const Lanes16& w) {
+  if constexpr (kCompact) {
+    const __m256i at = _mm256_and_si256(_mm256_mullo_epi16(p, w.shift), w.down);
+    return _mm256_mulhi_epu16(_mm256_or_si256(at, w.add), w.k);
+  }
   const __m256i c = _mm256_mulhi_epu16(_mm256_mullo_epi16(p, w.shift), w.down);
   return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, w.k), w.add), 6);
 }
@@ -1729,7 +1742,7 @@ VELK_AVX2_INLINE __m256i WidenLanes16(__m256i p, const Lanes16& w) {
 // A 16-bit texture row mixed across where it lies, each group's texels
 // picked straight into channel lanes and widened there: no staged copy.
 // The plan has no gathering group.
-template <bool kEdge>
+template <bool kEdge, bool kCompact>
 VELK_AVX2_INLINE void MixGroup16(const StagePlan& sp, const Lanes16& w, const uint16_t* row, int32_t g, __m256i* h) {
   const __m256i srcA = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + sp.colA[g])));
   const __m256i srcB = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + sp.colB[g])));
@@ -1742,20 +1755,21 @@ VELK_AVX2_INLINE void MixGroup16(const StagePlan& sp, const Lanes16& w, const ui
       a = _mm256_or_si256(a, _mm256_and_si256(e, _mm256_cmpgt_epi8(zero, pa)));
       b = _mm256_or_si256(b, _mm256_and_si256(e, _mm256_cmpgt_epi8(zero, pb)));
     }
-    a = WidenLanes16(a, w), b = WidenLanes16(b, w);
+    a = WidenLanes16<kCompact>(a, w), b = WidenLanes16<kCompact>(b, w);
     const __m256i wx = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.wx[g][half]));
     h[2 * g + half] = _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), wx));
   }
 }
+template <bool kCompact>
 VELK_AVX2_INLINE void MixAcross16InPlace(const StagePlan& sp, const Lanes16& w, const uint16_t* row, int32_t n,
                                          __m256i* h) {
   const int32_t groups = (n + 7) / 8;
   // Groups in the run read inside the row; the others take column
   // edge[g]'s texel in the lanes their picks leave empty (none when they do
   // not wrap).
-  for (int32_t g = 0; g < sp.runFrom; ++g) MixGroup16<true>(sp, w, row, g, h);
-  for (int32_t g = sp.runFrom; g < sp.runTo; ++g) MixGroup16<false>(sp, w, row, g, h);
-  for (int32_t g = sp.runTo; g < groups; ++g) MixGroup16<true>(sp, w, row, g, h);
+  for (int32_t g = 0; g < sp.runFrom; ++g) MixGroup16<true, kCompact>(sp, w, row, g, h);
+  for (int32_t g = sp.runFrom; g < sp.runTo; ++g) MixGroup16<false, kCompact>(sp, w, row, g, h);
+  for (int32_t g = sp.runTo; g < groups; ++g) MixGroup16<true, kCompact>(sp, w, row, g, h);
 }
 
 // Rows of a chunk kept ready: staged texels (point) or mixed-across rows
@@ -2059,17 +2073,30 @@ VELK_AVX2 void RectPoint565For(const RectJob& j, const SpanConsts& c, const Stag
 // Eight R5G6B5 pixels (their 16 bytes in both halves of raw) in the 16-bit
 // channel lanes unpacking their ARGB gives, as Widen565x8() widens them:
 // pixels 0, 1, 4, 5 (half 0) or 2, 3, 6, 7 (half 1), each pixel's value
-// picked into its four lanes, then widened there (alpha reads 255).
+// picked into its lanes (its red lane takes the high byte alone, red at
+// bits 3..7), then widened there as compact Lanes16 do; alpha reads 255.
+VELK_AVX2_INLINE Lanes16 Target565Lanes() {
+  return {ChannelLanes(1 << 10, 1 << 5, 1 << 7, 0), ChannelLanes(0x7C00, 0xFC00, 0x7C00, 0),
+          ChannelLanes(527, 259, 527, 256), ChannelLanes(45, 131, 45, 0xFFFF), true};
+}
 VELK_AVX2_INLINE __m256i Widen565Half(__m256i raw, int half, const Lanes16& w565) {
-  auto quad = [](int64_t p) { return int64_t(((2 * p + 1) << 8 | 2 * p) * 0x0001000100010001ll); };
+  auto quad = [](int64_t p) {
+    const int64_t both = (2 * p + 1) << 8 | 2 * p, high = 0x80 << 8 | (2 * p + 1);
+    return both | both << 16 | high << 32 | both << 48;
+  };
   const int p = 2 * half;
-  return WidenLanes16(_mm256_shuffle_epi8(raw, _mm256_set_epi64x(quad(p + 5), quad(p + 4), quad(p + 1), quad(p))), w565);
+  return WidenLanes16<true>(
+      _mm256_shuffle_epi8(raw, _mm256_set_epi64x(quad(p + 5), quad(p + 4), quad(p + 1), quad(p))), w565);
 }
 // BlendEight()'s alpha blend of texel channels s over target channels d, in
 // 16-bit channel lanes.
+// s a + d (255 - a) is taken as 255 d + (s - d) a: it lies in 0..255 x 255,
+// so its low 16 bits, which one low multiply and 16-bit sums give, are all
+// of it.
 VELK_AVX2_INLINE __m256i BlendLanes(__m256i s, __m256i d, const LaneConsts& k) {
   const __m256i a = _mm256_shuffle_epi8(s, k.alphaPick);
-  return Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(k.c255, a))), k);
+  const __m256i d255 = _mm256_sub_epi16(_mm256_slli_epi16(d, 8), d);
+  return Div255x8(_mm256_add_epi16(d255, _mm256_mullo_epi16(_mm256_sub_epi16(s, d), a)), k);
 }
 // DitherHalf() with its constants from k.
 VELK_AVX2_INLINE __m256i DitherHalf(__m256i c16, __m256i bias, const LaneConsts& k) {
@@ -2108,8 +2135,11 @@ VELK_AVX2_INLINE void MixRowsAcross(const RectJob& j, const SpanConsts& c, const
       MixAcrossInPlace(plan, reinterpret_cast<const uint32_t*>(j.texture->Row(Wrap(first + k, th))), n, out);
   } else if (!plan.anyGather) {
     const Lanes16 lanes = Lanes16Of(c.tex);
-    for (int32_t k = 0; k < count; ++k, out += stride)
-      MixAcross16InPlace(plan, lanes, reinterpret_cast<const uint16_t*>(j.texture->Row(Wrap(first + k, th))), n, out);
+    for (int32_t k = 0; k < count; ++k, out += stride) {
+      const uint16_t* row = reinterpret_cast<const uint16_t*>(j.texture->Row(Wrap(first + k, th)));
+      if (lanes.compact) MixAcross16InPlace<true>(plan, lanes, row, n, out);
+      else MixAcross16InPlace<false>(plan, lanes, row, n, out);
+    }
   } else {
     for (int32_t k = 0; k < count; ++k, out += stride) {
       StageRow(j, c, wide, plan, Wrap(first + k, th), staged);
@@ -2135,7 +2165,7 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const __m256i* 
   // Texels without alpha read as opaque.
   const bool srcOpaque = j.tl.is8888 && j.tl.a.mask == 0;
   const __m256i alpha16 = _mm256_set1_epi64x(int64_t(0x00FF000000000000ull));
-  const Lanes16 w565 = Lanes16Of(PixelFormat::R5G6B5);
+  const Lanes16 w565 = Target565Lanes();
   uint8_t* row = j.target->Row(j.y0) + size_t(xs) * (kDst565 ? 2 : 4);
   float* zrow = kZ ? j.zbuffer->Row(j.y0) + xs : nullptr;
   const size_t zPitch = kZ ? size_t(j.zbuffer->Width()) : 0;
