@@ -1410,13 +1410,10 @@ struct StagePlan {
   // Groups runFrom .. runTo - 1 all read in place (the others may too).
   int32_t runFrom = 0, runTo = 0;
   // Linear, 16-bit texels read in place (no group gathers): group g's left
-  // and right texels from the eight loaded at columns colA[g] and colB[g],
-  // each pixel's texel repeated in its four channel lanes (in MixGroup's
-  // order) by a byte shuffle; a lane whose texel wraps picks nothing (0x80)
-  // and takes column edge[g]'s.
-  int32_t colA[kSpanChunk / 8 + 1], colB[kSpanChunk / 8 + 1];
-  alignas(32) uint8_t pickA[kSpanChunk / 8 + 1][2][32];
-  alignas(32) uint8_t pickB[kSpanChunk / 8 + 1][2][32];
+  // and right texels are picked from the eight from its column on and the
+  // eight after, each pixel's texel repeated in its four channel lanes (in
+  // MixGroup's order) by a byte shuffle.
+  alignas(32) uint8_t pick4[kSpanChunk / 8 + 1][2][32];
   alignas(32) int32_t gl[kSpanChunk + 8], gr[kSpanChunk + 8];
   // Point, 16-bit texels read in place: per group, the bytes of each pixel's
   // texel among the eight loaded from its base.
@@ -1486,20 +1483,10 @@ void MakeStagePlan(const RectJob& j, int32_t xs, int32_t n, StagePlan* sp) {
         sp->gl[g * 8 + q] = Wrap(ix[g * 8 + q], tw);
         sp->gr[g * 8 + q] = Wrap(ix[g * 8 + q] + 1, tw);
       }
-      // Left texels from column b (b + 1 when b wraps: lane 0 of those
-      // loaded is then the second texel), right ones from b + 1.
-      const bool firstWraps = sp->reads[g] == StagePlan::kFirstWraps;
-      sp->colA[g] = firstWraps ? b + 1 : b, sp->colB[g] = b + 1;
       for (int half = 0; half < 2; ++half)
         for (int k = 0; k < 4; ++k) {
           const int q = (k & 1) + 2 * half + (k & 2) * 2;  // pixels 0, 1, 4, 5 or 2, 3, 6, 7
-          const int i = sp->idx[g * 8 + q];
-          const int a = firstWraps ? i - 1 : i;
-          const bool bWraps = sp->reads[g] == StagePlan::kLastWraps && i == 7;
-          for (int c = 0; c < 8; ++c) {
-            sp->pickA[g][half][k * 8 + c] = a < 0 ? 0x80 : uint8_t(2 * a + (c & 1));
-            sp->pickB[g][half][k * 8 + c] = bWraps ? 0x80 : uint8_t(2 * i + (c & 1));
-          }
+          for (int c = 0; c < 8; ++c) sp->pick4[g][half][k * 8 + c] = uint8_t(2 * sp->idx[g * 8 + q] + (c & 1));
         }
     }
   }
@@ -1744,17 +1731,24 @@ VELK_AVX2_INLINE __m256i WidenLanes16(__m256i p, const Lanes16& w) {
 // The plan has no gathering group.
 template <bool kEdge, bool kCompact>
 VELK_AVX2_INLINE void MixGroup16(const StagePlan& sp, const Lanes16& w, const uint16_t* row, int32_t g, __m256i* h) {
-  const __m256i srcA = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + sp.colA[g])));
-  const __m256i srcB = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + sp.colB[g])));
+  // Texels b .. b + 7 and b + 1 .. b + 8 of group g's column b.
+  __m128i a8, b8;
+  if (kEdge && sp.reads[g] == StagePlan::kFirstWraps) {
+    // b is -1: the second eight lie at the row's start, the first are them
+    // one lane up under the wrapped texel.
+    b8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    a8 = _mm_insert_epi16(_mm_slli_si128(b8, 2), row[sp.edge[g]], 0);
+  } else {
+    const int32_t col = sp.col[g];
+    a8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + col));
+    // The load past the row's end stays in its padding.
+    b8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + col + 1));
+    if (kEdge && sp.reads[g] == StagePlan::kLastWraps) b8 = _mm_insert_epi16(b8, row[sp.edge[g]], 7);
+  }
+  const __m256i srcA = _mm256_broadcastsi128_si256(a8), srcB = _mm256_broadcastsi128_si256(b8);
   for (int half = 0; half < 2; ++half) {
-    const __m256i pa = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.pickA[g][half]));
-    const __m256i pb = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.pickB[g][half]));
-    __m256i a = _mm256_shuffle_epi8(srcA, pa), b = _mm256_shuffle_epi8(srcB, pb);
-    if (kEdge) {
-      const __m256i zero = _mm256_setzero_si256(), e = _mm256_set1_epi16(int16_t(row[sp.edge[g]]));
-      a = _mm256_or_si256(a, _mm256_and_si256(e, _mm256_cmpgt_epi8(zero, pa)));
-      b = _mm256_or_si256(b, _mm256_and_si256(e, _mm256_cmpgt_epi8(zero, pb)));
-    }
+    const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.pick4[g][half]));
+    __m256i a = _mm256_shuffle_epi8(srcA, pick), b = _mm256_shuffle_epi8(srcB, pick);
     a = WidenLanes16<kCompact>(a, w), b = WidenLanes16<kCompact>(b, w);
     const __m256i wx = _mm256_load_si256(reinterpret_cast<const __m256i*>(sp.wx[g][half]));
     h[2 * g + half] = _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), wx));
@@ -1764,9 +1758,8 @@ template <bool kCompact>
 VELK_AVX2_INLINE void MixAcross16InPlace(const StagePlan& sp, const Lanes16& w, const uint16_t* row, int32_t n,
                                          __m256i* h) {
   const int32_t groups = (n + 7) / 8;
-  // Groups in the run read inside the row; the others take column
-  // edge[g]'s texel in the lanes their picks leave empty (none when they do
-  // not wrap).
+  // Groups in the run read inside the row; the others may take one wrapped
+  // texel (column edge[g]) at either end.
   for (int32_t g = 0; g < sp.runFrom; ++g) MixGroup16<true, kCompact>(sp, w, row, g, h);
   for (int32_t g = sp.runFrom; g < sp.runTo; ++g) MixGroup16<false, kCompact>(sp, w, row, g, h);
   for (int32_t g = sp.runTo; g < groups; ++g) MixGroup16<true, kCompact>(sp, w, row, g, h);
