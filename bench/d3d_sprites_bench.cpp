@@ -146,13 +146,16 @@ void BM_Device3D(benchmark::State& state) {
   d.EndScene();
 }
 
-// The runtime's clear of every frame: target and Z buffer.
+// The runtime's clear of every frame: target and Z buffer. The Z buffer
+// writes a whole clear when a row is first asked for, as a frame's first
+// draw does: asking for one here counts that write.
 void BM_Clear(benchmark::State& state) {
   Sprites& s = S(state.range(0) == 16);
   host::D3DDevice& d = *s.device;
   d.BeginScene();
   for (auto _ : state) {
     d.Clear(0, nullptr, d3d::CLEAR_TARGET | d3d::CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    benchmark::DoNotOptimize(s.zbuffer->Row(0));
     benchmark::ClobberMemory();
   }
   d.EndScene();
