@@ -1,0 +1,138 @@
+// Putting a loaded picture on its surface (what every scene load does per
+// picture object): ours against the pixel-by-pixel way, in which each pixel
+// looks its source layout and the target's channel masks up again. Prints the
+// ratios at the end (ours / per pixel: below 1 is faster). Also the stretch
+// between two surfaces that a stretched draw does every frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "host/gdi/pixels.h"
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+
+host::Dib Picture(int bitCount) {
+  host::Dib d;
+  d.width = kW;
+  d.height = kH;
+  d.bitCount = uint16_t(bitCount);
+  d.stride = host::Dib::StrideFor(kW, bitCount);
+  d.bits.resize(size_t(d.stride) * kH);
+  uint32_t seed = 12345;
+  for (auto& b : d.bits) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+  if (bitCount <= 8)
+    for (int i = 0; i < (1 << bitCount); ++i) d.palette.push_back(0x010203u * uint32_t(i) ^ 0x5A3C96u);
+  return d;
+}
+
+host::PixelFormat Fmt(int bits) { return bits == 16 ? host::PixelFormat::R5G6B5 : host::PixelFormat::X8R8G8B8; }
+
+// The conversion done from the format's description for every pixel.
+uint32_t SlowArgbToPixel(host::PixelFormat f, uint32_t argb) {
+  const host::PixelFormatDesc d = host::Describe(f);
+  auto narrow = [](uint32_t mask, uint32_t v8) -> uint32_t {
+    if (!mask) return 0;
+    int shift = 0, bits = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    for (uint32_t m = mask >> shift; m & 1; m >>= 1) ++bits;
+    return (bits >= 8 ? v8 << (bits - 8) : v8 >> (8 - bits)) << shift;
+  };
+  uint32_t p = narrow(d.redMask, (argb >> 16) & 0xFF) | narrow(d.greenMask, (argb >> 8) & 0xFF) |
+               narrow(d.blueMask, argb & 0xFF);
+  if (d.alphaMask) p |= narrow(d.alphaMask, argb >> 24);
+  return p;
+}
+
+void PerPixel(const host::Dib& dib, host::Surface& dst) {
+  const bool keepAlpha = dib.bitCount == 32;
+  for (int32_t y = 0; y < dst.Height(); ++y)
+    for (int32_t x = 0; x < dst.Width(); ++x) {
+      const int32_t sx = int32_t(int64_t(x) * dib.width / dst.Width());
+      const int32_t sy = int32_t(int64_t(y) * dib.height / dst.Height());
+      uint32_t argb = dib.PixelArgb(sx, sy);
+      if (!keepAlpha) argb &= 0xFFFFFF;
+      dst.PutRaw(x, y, SlowArgbToPixel(dst.Format(), argb));
+    }
+}
+
+void Ours(benchmark::State& state, int dibBits, int surfaceBits, int dstW) {
+  const host::Dib dib = Picture(dibBits);
+  host::Surface dst(dstW, dstW * kH / kW, Fmt(surfaceBits), host::MemoryKind::System);
+  for (auto _ : state) {
+    host::StretchDibToSurface(dib, {0, 0, kW, kH}, dst, {0, 0, dst.Width(), dst.Height()});
+    benchmark::ClobberMemory();
+  }
+}
+
+void Slow(benchmark::State& state, int dibBits, int surfaceBits, int dstW) {
+  const host::Dib dib = Picture(dibBits);
+  host::Surface dst(dstW, dstW * kH / kW, Fmt(surfaceBits), host::MemoryKind::System);
+  for (auto _ : state) {
+    PerPixel(dib, dst);
+    benchmark::ClobberMemory();
+  }
+}
+
+// A 320x240 object stretched onto a 640x480 surface of the same format.
+void StretchOurs(benchmark::State& state, int surfaceBits) {
+  host::Surface src(kW / 2, kH / 2, Fmt(surfaceBits), host::MemoryKind::System);
+  host::Surface dst(kW, kH, Fmt(surfaceBits), host::MemoryKind::System);
+  for (auto _ : state) {
+    host::StretchSurface(dst, {0, 0, kW, kH}, src, {0, 0, kW / 2, kH / 2});
+    benchmark::ClobberMemory();
+  }
+}
+
+void StretchPerPixel(benchmark::State& state, int surfaceBits) {
+  host::Surface src(kW / 2, kH / 2, Fmt(surfaceBits), host::MemoryKind::System);
+  host::Surface dst(kW, kH, Fmt(surfaceBits), host::MemoryKind::System);
+  for (auto _ : state) {
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) dst.PutRaw(x, y, src.GetRaw(int32_t(int64_t(x) * (kW / 2) / kW), y / 2));
+    benchmark::ClobberMemory();
+  }
+}
+
+std::string Name(const char* who, int dibBits, int surfaceBits, int dstW) {
+  return std::string(who) + "/dib" + std::to_string(dibBits) + "/to" + std::to_string(surfaceBits) +
+         (dstW == kW ? "" : "/stretched");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  struct Case { int dibBits, surfaceBits, dstW; };
+  const Case cases[] = {{24, 32, kW}, {24, 16, kW}, {8, 32, kW}, {8, 16, kW}, {32, 32, kW}, {24, 32, 800}};
+  for (const Case& c : cases) {
+    benchmark::RegisterBenchmark(Name("ours", c.dibBits, c.surfaceBits, c.dstW).c_str(), Ours, c.dibBits,
+                                 c.surfaceBits, c.dstW);
+    benchmark::RegisterBenchmark(Name("perpixel", c.dibBits, c.surfaceBits, c.dstW).c_str(), Slow, c.dibBits,
+                                 c.surfaceBits, c.dstW);
+  }
+  benchmark::RegisterBenchmark("ours/stretchsurface/32", StretchOurs, 32);
+  benchmark::RegisterBenchmark("perpixel/stretchsurface/32", StretchPerPixel, 32);
+  benchmark::RegisterBenchmark("ours/stretchsurface/16", StretchOurs, 16);
+  benchmark::RegisterBenchmark("perpixel/stretchsurface/16", StretchPerPixel, 16);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const Case& c : cases)
+    pairs.emplace_back(Name("ours", c.dibBits, c.surfaceBits, c.dstW), Name("perpixel", c.dibBits, c.surfaceBits, c.dstW));
+  for (const char* bits : {"32", "16"})
+    pairs.emplace_back(std::string("ours/stretchsurface/") + bits, std::string("perpixel/stretchsurface/") + bits);
+  for (const auto& [a, b] : pairs) {
+    if (reporter.Seconds(a) > 0 && reporter.Seconds(b) > 0)
+      std::printf("%-28s / %-32s = %.3f  (%.3f ms)\n", a.c_str(), b.c_str(),
+                  reporter.Seconds(a) / reporter.Seconds(b), reporter.Seconds(a) * 1e3);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
