@@ -1,6 +1,7 @@
 // Detached worker threads for start-up work done while the main thread goes on.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace host {
@@ -11,5 +12,10 @@ namespace host {
 // maker's processor and run there first, holding the maker off for
 // milliseconds. Once running it may move to any processor the process may use.
 bool StartWorker(std::function<void()> work);
+
+// Waits until every worker started so far, and every worker those start, has
+// ended, `limit` at most in all; true when all have. A program ends only
+// after this: a worker still ending when the process does races its end.
+bool JoinWorkers(std::chrono::milliseconds limit);
 
 }  // namespace host

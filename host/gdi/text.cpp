@@ -799,6 +799,7 @@ std::atomic<bool> gFontSetupDone{false};
 void StartFontSetup() {
   static std::once_flag started;
   std::call_once(started, [] {
+    Source();  // the environment is read here, before another thread runs
     // Marked before the worker exists, so that a caller asking at once is
     // told to wait; without a thread the first font call does it itself.
     gFontSetupStarted.store(true, std::memory_order_relaxed);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <future>
 #include <memory>
-#include <thread>
 
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
@@ -15,7 +14,6 @@
 #include "host/core/process.h"
 #include "host/core/random.h"
 #include "host/core/worker.h"
-#include "host/gdi/text.h"
 #include "runtime/core/char_draw.h"
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/frame_step.h"
@@ -125,14 +123,11 @@ void StartAngleTables(void (*before)()) {
 }
 
 void FinishStartupWorkers() {
-  if (AngleTablesDone.valid()) AngleTablesDone.wait();
-  // The font worker was started before the angle tables were made. A font
-  // configuration that never comes (a hung font folder) must not keep the
-  // program from ending: the wait gives up after 5 s.
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(5);
-  while (!host::FontSetupReady() && Clock::now() < giveUp)
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  // The workers are joined, not only waited for: one still ending its thread
+  // when the process ends races that end. A font configuration that never
+  // comes (a hung font folder) must not keep the program from ending: the
+  // wait gives up after 5 s.
+  host::JoinWorkers(std::chrono::seconds(5));
 }
 
 void InitEngine() {

@@ -11,9 +11,9 @@ void InitEngine();
 // program's start-up runs meanwhile; InitEngine waits for it. The worker runs
 // `before` first (on the caller when no worker can be made).
 void StartAngleTables(void (*before)() = nullptr);
-// Waits until that worker, and the font worker it starts, are done (the
-// latter for 5 s at most): what they use is destroyed at the process's end,
-// which an early quit reaches soon.
+// Joins that worker and the font worker it starts (5 s at most in all): what
+// they use is destroyed at the process's end, which an early quit reaches
+// soon.
 void FinishStartupWorkers();
 // Releases the runtime's own resources; only the first call does the work.
 void ShutdownEngine();

@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -49,6 +50,32 @@ TEST(Worker, RunsApartAndMayUseWhatItsMakerMay) {
     });
     maker.join();
   }
+}
+
+// A join of all waits for workers started by workers too, and gives up at
+// its limit while one still runs; a later join then finds it.
+TEST(Worker, JoinWaitsForWorkersTheyStartAndGivesUpAtItsLimit) {
+  ASSERT_TRUE(host::JoinWorkers(std::chrono::seconds(10)));  // none left from other tests
+  static std::atomic<int> ended{0};
+  ended = 0;
+  ASSERT_TRUE(host::StartWorker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    host::StartWorker([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ++ended;
+    });
+    ++ended;
+  }));
+  EXPECT_TRUE(host::JoinWorkers(std::chrono::seconds(10)));
+  EXPECT_EQ(ended.load(), 2);
+
+  static std::promise<void> release;
+  release = std::promise<void>();
+  std::shared_future<void> go = release.get_future().share();
+  ASSERT_TRUE(host::StartWorker([go] { go.wait(); }));
+  EXPECT_FALSE(host::JoinWorkers(std::chrono::milliseconds(50)));
+  release.set_value();
+  EXPECT_TRUE(host::JoinWorkers(std::chrono::seconds(10)));
 }
 
 }  // namespace
