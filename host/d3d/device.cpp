@@ -2091,10 +2091,13 @@ VELK_AVX2_INLINE __m256i BlendLanes(__m256i s, __m256i d, const LaneConsts& k) {
   const __m256i d255 = _mm256_sub_epi16(_mm256_slli_epi16(d, 8), d);
   return Div255x8(_mm256_add_epi16(d255, _mm256_mullo_epi16(_mm256_sub_epi16(s, d), a)), k);
 }
-// DitherHalf() with its constants from k.
-VELK_AVX2_INLINE __m256i DitherHalf(__m256i c16, __m256i bias, const LaneConsts& k) {
-  const __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(c16, k.ditherMax), bias);
-  return _mm256_madd_epi16(_mm256_srli_epi16(_mm256_mulhi_epu16(y, k.c8081), 7), k.ditherSum);
+// DitherHalf() with its constants from k and its thresholds one up
+// (biasUp): y + 1 = c max + threshold + 1 lies below 16320 = 64 x 255, where
+// the high half of (y + 1) x 257 is floor(y / 255) exactly, one multiply
+// and no shift.
+VELK_AVX2_INLINE __m256i DitherHalfUp(__m256i c16, __m256i biasUp, const LaneConsts& k) {
+  const __m256i y1 = _mm256_add_epi16(_mm256_mullo_epi16(c16, k.ditherMax), biasUp);
+  return _mm256_madd_epi16(_mm256_mulhi_epu16(y1, k.c257), k.ditherSum);
 }
 
 // Rows of target and depths asked for again this many rows ahead: those
@@ -2179,11 +2182,13 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const __m256i* 
     sr.top = mixed + size_t(int32_t(fy >> 32) - first) * size_t(stride);
     sr.bottom = sr.top + stride;
     sr.down = _mm256_set1_epi16(AcrossWeight(Weight8(fy)));
-    DitherBias bias{};
+    DitherBias bias{}, up{};  // up: the thresholds one up, as DitherHalfUp() takes them
     if constexpr (kDst565) {
       const DitherRow& d = kDitherRows.row[y & 3][xs & 3];
+      const __m256i one = _mm256_set1_epi16(1);
       bias.lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(d.lo));
       bias.hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(d.hi));
+      up.lo = _mm256_add_epi16(bias.lo, one), up.hi = _mm256_add_epi16(bias.hi, one);
     }
     for (int32_t g = 0; g * 8 < n; ++g) {
       __m256i m = all;
@@ -2196,8 +2201,9 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const __m256i* 
       }
       __m256i lo = MixDown(sr, 2 * g), hi = MixDown(sr, 2 * g + 1);
       const __m256i s = _mm256_or_si256(_mm256_packus_epi16(lo, hi), srcOr);
-      // Texels of alpha 0 leave the target as it is when blending.
-      if (kBlend != kOpaque && _mm256_testz_si256(_mm256_and_si256(s, m), alphaBits)) continue;
+      // Texels of alpha 0 leave the target as it is when blending (R5G6B5
+      // targets test the inert alpha below, which takes them in).
+      if (kBlend != kOpaque && !kDst565 && _mm256_testz_si256(_mm256_and_si256(s, m), alphaBits)) continue;
       if constexpr (!kDst565) {
         int* at = reinterpret_cast<int*>(row) + g * 8;
         if (kBlend == kAlphaBlend && b.hard && HardStore32(at, s, m, b)) continue;
@@ -2222,9 +2228,10 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const __m256i* 
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(d, out, m));
       } else {
         uint16_t* at = reinterpret_cast<uint16_t*>(row) + g * 8;
-        const __m256i old = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
-        if constexpr (kBlend != kOpaque)
+        if constexpr (kBlend != kOpaque) {
           m = _mm256_and_si256(m, _mm256_cmpgt_epi32(_mm256_srli_epi32(s, 24), c.inertAlpha));
+          if (_mm256_testz_si256(m, m)) continue;
+        }
         __m256i out;
         if (kBlend == kAlphaBlend && b.hard &&
             _mm256_testc_si256(_mm256_or_si256(s, _mm256_andnot_si256(m, alphaBits)), alphaBits)) {
@@ -2232,7 +2239,7 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const __m256i* 
             lo = Div255x8(_mm256_mullo_epi16(lo, c.diffuse), c.k);
             hi = Div255x8(_mm256_mullo_epi16(hi, c.diffuse), c.k);
           }
-          out = _mm256_hadd_epi32(DitherHalf(lo, bias.lo, c.k), DitherHalf(hi, bias.hi, c.k));
+          out = _mm256_hadd_epi32(DitherHalfUp(lo, up.lo, c.k), DitherHalfUp(hi, up.hi, c.k));
         } else if constexpr (kBlend == kAlphaBlend) {
           // The blend in the channel lanes the rows were mixed in: no packing
           // and unpacking around it.
@@ -2243,13 +2250,20 @@ VELK_AVX2 void RectLinear(const RectJob& j, const SpanConsts& c, const __m256i* 
           }
           const __m256i raw = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
           const __m256i dl = Widen565Half(raw, 0, w565), dh = Widen565Half(raw, 1, w565);
-          out = _mm256_hadd_epi32(DitherHalf(BlendLanes(lo, dl, c.k), bias.lo, c.k), DitherHalf(BlendLanes(hi, dh, c.k), bias.hi, c.k));
+          out = _mm256_hadd_epi32(DitherHalfUp(BlendLanes(lo, dl, c.k), up.lo, c.k),
+                                 DitherHalfUp(BlendLanes(hi, dh, c.k), up.hi, c.k));
         } else {
+          const __m256i old = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
           out = NarrowDithered565x8(BlendEight<kBlend>(s, Widen565x8(old), all, c.diffuse, kModulate, c.keep, c.k), bias);
         }
-        const __m256i p = _mm256_or_si256(_mm256_and_si256(out, m), _mm256_andnot_si256(m, old));
+        // Pixels the Z test or an inert alpha leave keep the target; most
+        // groups inside a sprite have none.
+        if (!_mm256_testc_si256(m, all)) {
+          const __m256i old = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+          out = _mm256_or_si256(_mm256_and_si256(out, m), _mm256_andnot_si256(m, old));
+        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
-                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(p, p), 0x08)));
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(out, out), 0x08)));
       }
     }
   }

@@ -551,10 +551,25 @@ uint32_t QuotientMultiplyMismatches() {
   return mismatches;
 }
 
+// The dithered level's quotient by 255, floor(y / 255) for y = c x max +
+// threshold up to 255 x 63 + 247, taken as the high half of (y + 1) x 257.
+uint32_t DitherQuotientMismatches() {
+  uint32_t mismatches = 0;
+  constexpr int kTop = 255 * 63 + 247;
+  for (int y = 0; y <= kTop; y += 8) {
+    const __m128i y1 = _mm_add_epi16(_mm_set1_epi16(int16_t(y + 1)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    alignas(16) uint16_t got[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(got), _mm_mulhi_epu16(y1, _mm_set1_epi16(257)));
+    for (int k = 0; k < 8 && y + k <= kTop; ++k) mismatches += got[k] != (y + k) / 255;
+  }
+  return mismatches;
+}
+
 TEST(D3dFastSpans, OneMultiplyStepsAreExact) {
   if (!__builtin_cpu_supports("ssse3")) GTEST_SKIP() << "no SSSE3";
   EXPECT_EQ(RoundingMultiplyMismatches(), 0u);
   EXPECT_EQ(QuotientMultiplyMismatches(), 0u);
+  EXPECT_EQ(DitherQuotientMismatches(), 0u);
 }
 #endif
 
