@@ -49,17 +49,6 @@ uint32_t ArgbToPixel(PixelFormat f, uint32_t argb) {
   return p;
 }
 
-
-// The formats' channel masks as constants (in PixelFormat's order), so that
-// each format gets row loops that convert with fixed shifts.
-constexpr PixelFormatDesc kLayouts[] = {
-    {16, 0xF800, 0x07E0, 0x001F, 0},
-    {32, 0xFF0000, 0xFF00, 0xFF, 0},
-    {16, 0x7C00, 0x03E0, 0x001F, 0x8000},
-    {16, 0x0F00, 0x00F0, 0x000F, 0xF000},
-    {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u},
-};
-
 template <uint32_t Mask>
 inline uint32_t NarrowTo(uint32_t v8) {
   constexpr Chan c = MakeChan(Mask);
@@ -71,7 +60,7 @@ inline uint32_t NarrowTo(uint32_t v8) {
 // ArgbToPixel for one format.
 template <PixelFormat F>
 struct Layout {
-  static constexpr PixelFormatDesc d = kLayouts[int(F)];
+  static constexpr PixelFormatDesc d = Describe(F);
   using Pixel = std::conditional_t<d.bitCount == 16, uint16_t, uint32_t>;
   static uint32_t FromArgb(uint32_t argb) {
     return NarrowTo<d.redMask>((argb >> 16) & 0xFF) | NarrowTo<d.greenMask>((argb >> 8) & 0xFF) |

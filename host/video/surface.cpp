@@ -36,17 +36,6 @@ constexpr uint64_t kMaxSurfaceBytes = uint64_t(256) << 20;
 
 }  // namespace
 
-PixelFormatDesc Describe(PixelFormat f) {
-  switch (f) {
-    case PixelFormat::R5G6B5: return {16, 0xF800, 0x07E0, 0x001F, 0};
-    case PixelFormat::X8R8G8B8: return {32, 0xFF0000, 0xFF00, 0xFF, 0};
-    case PixelFormat::A1R5G5B5: return {16, 0x7C00, 0x03E0, 0x001F, 0x8000};
-    case PixelFormat::A4R4G4B4: return {16, 0x0F00, 0x00F0, 0x000F, 0xF000};
-    case PixelFormat::A8R8G8B8: return {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
-  }
-  return {32, 0xFF0000, 0xFF00, 0xFF, 0};
-}
-
 int BytesPerPixel(PixelFormat f) { return int(Describe(f).bitCount / 8); }
 
 Surface::Surface(int32_t width, int32_t height, PixelFormat format, MemoryKind memory)

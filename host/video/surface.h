@@ -44,7 +44,17 @@ struct PixelFormatDesc {
   uint32_t bitCount;
   uint32_t redMask, greenMask, blueMask, alphaMask;
 };
-PixelFormatDesc Describe(PixelFormat f);
+// Constant, so that row loops can fix a format's shifts at compile time.
+constexpr PixelFormatDesc Describe(PixelFormat f) {
+  switch (f) {
+    case PixelFormat::R5G6B5: return {16, 0xF800, 0x07E0, 0x001F, 0};
+    case PixelFormat::X8R8G8B8: return {32, 0xFF0000, 0xFF00, 0xFF, 0};
+    case PixelFormat::A1R5G5B5: return {16, 0x7C00, 0x03E0, 0x001F, 0x8000};
+    case PixelFormat::A4R4G4B4: return {16, 0x0F00, 0x00F0, 0x000F, 0xF000};
+    case PixelFormat::A8R8G8B8: return {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
+  }
+  return {32, 0xFF0000, 0xFF00, 0xFF, 0};
+}
 int BytesPerPixel(PixelFormat f);
 
 enum class MemoryKind : uint8_t { System, Video };
