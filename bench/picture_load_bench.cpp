@@ -12,6 +12,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "host/gdi/pixels.h"
+#include "tests/host/gdi/pixels_reference.h"
 
 namespace {
 
@@ -33,34 +34,6 @@ host::Dib Picture(int bitCount) {
 
 host::PixelFormat Fmt(int bits) { return bits == 16 ? host::PixelFormat::R5G6B5 : host::PixelFormat::X8R8G8B8; }
 
-// The conversion done from the format's description for every pixel.
-uint32_t SlowArgbToPixel(host::PixelFormat f, uint32_t argb) {
-  const host::PixelFormatDesc d = host::Describe(f);
-  auto narrow = [](uint32_t mask, uint32_t v8) -> uint32_t {
-    if (!mask) return 0;
-    int shift = 0, bits = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    for (uint32_t m = mask >> shift; m & 1; m >>= 1) ++bits;
-    return (bits >= 8 ? v8 << (bits - 8) : v8 >> (8 - bits)) << shift;
-  };
-  uint32_t p = narrow(d.redMask, (argb >> 16) & 0xFF) | narrow(d.greenMask, (argb >> 8) & 0xFF) |
-               narrow(d.blueMask, argb & 0xFF);
-  if (d.alphaMask) p |= narrow(d.alphaMask, argb >> 24);
-  return p;
-}
-
-void PerPixel(const host::Dib& dib, host::Surface& dst) {
-  const bool keepAlpha = dib.bitCount == 32;
-  for (int32_t y = 0; y < dst.Height(); ++y)
-    for (int32_t x = 0; x < dst.Width(); ++x) {
-      const int32_t sx = int32_t(int64_t(x) * dib.width / dst.Width());
-      const int32_t sy = int32_t(int64_t(y) * dib.height / dst.Height());
-      uint32_t argb = dib.PixelArgb(sx, sy);
-      if (!keepAlpha) argb &= 0xFFFFFF;
-      dst.PutRaw(x, y, SlowArgbToPixel(dst.Format(), argb));
-    }
-}
-
 void Ours(benchmark::State& state, int dibBits, int surfaceBits, int dstW) {
   const host::Dib dib = Picture(dibBits);
   host::Surface dst(dstW, dstW * kH / kW, Fmt(surfaceBits), host::MemoryKind::System);
@@ -74,7 +47,7 @@ void Slow(benchmark::State& state, int dibBits, int surfaceBits, int dstW) {
   const host::Dib dib = Picture(dibBits);
   host::Surface dst(dstW, dstW * kH / kW, Fmt(surfaceBits), host::MemoryKind::System);
   for (auto _ : state) {
-    PerPixel(dib, dst);
+    velk_test::RefStretchDib(dib, {0, 0, kW, kH}, dst, {0, 0, dst.Width(), dst.Height()});
     benchmark::ClobberMemory();
   }
 }
