@@ -3,8 +3,7 @@
 #include "runtime/platform/system.h"
 
 #include "host/window/window.h"
-#include "runtime/core/runtime_globals.h"
-#include "runtime/core/window_proc.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/screen.h"
 

@@ -11,7 +11,7 @@
 
 #include "host/core/clock.h"
 #include "host/window/window.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
