@@ -15,16 +15,16 @@
 #include "host/core/msgbox.h"
 #include "host/video/display.h"
 #include "runtime/core/event_runtime.h"
-#include "runtime/state/events.h"
 #include "runtime/core/map_draw.h"
 #include "runtime/core/particles.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/screen.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace {
 

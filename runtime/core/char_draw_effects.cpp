@@ -6,15 +6,15 @@
 
 #include "host/core/random.h"
 #include "runtime/core/char_draw.h"
-#include "runtime/core/draw_lookups.h"
 #include "runtime/core/char_draw_text.h"
-#include "runtime/state/events.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
+#include "runtime/core/draw_lookups.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/soft_blit.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace {
 

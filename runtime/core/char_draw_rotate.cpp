@@ -5,13 +5,13 @@
 #include <cstdlib>
 
 #include "runtime/core/char_draw.h"
-#include "runtime/core/draw_lookups.h"
 #include "runtime/core/char_draw_text.h"
-#include "runtime/state/events.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
+#include "runtime/core/draw_lookups.h"
 #include "runtime/platform/soft_blit.h"
 #include "runtime/script/angles.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 QuadFlatOps QuadFlatDraw;
 

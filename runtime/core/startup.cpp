@@ -22,19 +22,19 @@
 #include "runtime/core/main_loop.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/path.h"
-#include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_readers.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/core/warning_box.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/input.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
 #include "runtime/platform/text.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_sound.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 
 void SetRefreshModeSynced(int32_t mode) {

@@ -6,11 +6,11 @@
 #include "host/audio/sound_buffer.h"
 #include "host/core/sjis.h"
 #include "host/window/window.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaSystem {
 

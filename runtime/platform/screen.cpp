@@ -8,11 +8,10 @@
 #include "host/input/devices.h"
 #include "host/video/display.h"
 #include "host/window/window.h"
-#include "runtime/platform/engine_hooks.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/d3d.h"
 #include "runtime/platform/d3d_objects.h"
 #include "runtime/platform/draw_log.h"
+#include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/image_pack.h"
 #include "runtime/platform/input.h"
@@ -22,6 +21,7 @@
 #include "runtime/platform/sound_cd_midi.h"
 #include "runtime/platform/system.h"
 #include "runtime/platform/text.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaDraw {
 

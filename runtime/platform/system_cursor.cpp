@@ -3,9 +3,9 @@
 #include "runtime/platform/system.h"
 
 #include "host/window/window.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/screen.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaSystem {
 
