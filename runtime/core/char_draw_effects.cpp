@@ -257,7 +257,7 @@ bool SizeFitsGame(const uint8_t* b) {
   return sx <= static_cast<float>(GameWidth) && sy <= static_cast<float>(GameHeight);
 }
 
-// Steps 1 and 2 of the tiled backgrounds: the screen-sized area of the work
+// The first half of the tiled backgrounds: the screen-sized area of the work
 // object cleared and tiled without colour key. False when nothing is drawn.
 bool TileIntoWork(int32_t id) {
   const uint8_t* b = ev::Block(id);

@@ -115,8 +115,9 @@ std::string CodeTail(const std::string& name, int32_t code) {
   return name + buf;
 }
 
-// The picture readers of LoadObject steps 5 to 8 for `slot`; the result code
-// of a failure (0 when nothing recognised the picture).
+// The picture readers LoadObject tries for `slot`, in turn: a BMP file, the
+// program's named bitmaps, a PNG file; the result code of a failure (0 when
+// nothing recognised the picture).
 struct Loaded {
   bool ok = false;
   int32_t code = 0;
