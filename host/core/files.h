@@ -59,9 +59,9 @@ class AtomicFile {
 };
 
 // Removes the temporaries that writers of a process that is gone left in
-// `folder` (a crash between creating and renaming them), and those of older
-// versions once they are ten minutes old. Looks `depth` levels of subfolders
-// deep. Returns how many were removed.
+// `folder` (a crash between creating and renaming them): only names this
+// writer makes, "<target>.tmp~<pid>-XXXXXX". Looks `depth` levels of
+// subfolders deep. Returns how many were removed.
 int RemoveLeftoverTemps(const std::string& folder, int depth = 0);
 
 // Reads the whole file into `out`. False when it cannot be opened or read,

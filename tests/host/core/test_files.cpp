@@ -116,32 +116,43 @@ TEST(AtomicWrite, KilledWriterLeavesOldOrNewAndItsTemporaryIsCleared) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"save.dat"});
 }
 
-TEST(LeftoverTemps, RemovesOnlyWritersTemporariesOfGoneProcessesAndOldOrphans) {
+TEST(LeftoverTemps, RemovesOnlyOurWritersTemporariesOfGoneProcesses) {
   TempFolder dir;
   const std::string gone = std::to_string(GonePid());
   const std::string live = std::to_string(::getppid());
   dir.Write("a.dat", "x");
   dir.Write("a.dat.tmp~" + gone + "-Ab12Cd", "dead writer");
   dir.Write("a.dat.tmp~" + live + "-Ab12Cd", "running writer");
-  dir.Write("a.dat.tmp~Xy98Zq", "older editor, old");
-  dir.Write("a.dat.tmpQw12Er", "older profile writer, old");
-  dir.Write("a.dat.tmpNew123", "older writer, recent");
-  dir.Write("a.dat.tmp", "older runtime, old");
-  dir.Write("b.tmpAb12Cd", "no file beside: not a temporary of ours");
-  dir.Write("notes.tmp", "a user's file");
   dir.Write("pic/c.png.tmp~" + gone + "-zzzzzz", "deeper");
-  const time_t old = std::time(nullptr) - 3600;
-  for (const char* name : {"a.dat.tmp~Xy98Zq", "a.dat.tmpQw12Er", "a.dat.tmp", "b.tmpAb12Cd", "notes.tmp"}) {
-    utimbuf t{old, old};
-    ::utime((dir / name).c_str(), &t);
-  }
-  EXPECT_EQ(host::RemoveLeftoverTemps(dir.path()), 4);
-  std::vector<std::string> kept{"a.dat",       "a.dat.tmp~" + live + "-Ab12Cd", "a.dat.tmpNew123",
-                                "b.tmpAb12Cd", "notes.tmp",                     "pic"};
+  // Names close to ours that our writer never makes.
+  const std::vector<std::string> lookAlikes = {
+      "a.dat.tmp~" + gone + "-Ab12C",  "a.dat.tmp~" + gone + "-Ab12Cd!", "a.dat.tmp~" + gone,
+      "a.dat.tmp~x" + gone + "-Ab12Cd", "a.dat.tmp~Xy98Zq",             "a.dat.tmp~0-Ab12Cd",
+  };
+  for (const std::string& name : lookAlikes) dir.Write(name, "someone's");
+  EXPECT_EQ(host::RemoveLeftoverTemps(dir.path()), 1);
+  std::vector<std::string> kept = lookAlikes;
+  kept.insert(kept.end(), {"a.dat", "a.dat.tmp~" + live + "-Ab12Cd", "pic"});
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(Names(dir.path()), kept);
   EXPECT_EQ(host::RemoveLeftoverTemps(dir.path(), 1), 1);
   EXPECT_TRUE(Names(dir / "pic").empty());
+}
+
+TEST(LeftoverTemps, AnAuthorsFilesThatLookLikeTemporariesSurviveASave) {
+  TempFolder dir;
+  // Each beside the file its name starts with, and long untouched.
+  const std::vector<std::string> authors = {"notes",     "notes.tmp",       "level", "level.tmpABC123",
+                                            "music.ogg", "music.ogg.tmp",   "a.dat", "a.dat.tmp"};
+  for (const std::string& name : authors) dir.Write(name, "the author's " + name);
+  const time_t old = std::time(nullptr) - 24 * 3600;
+  for (const std::string& name : authors) {
+    utimbuf t{old, old};
+    ::utime((dir / name).c_str(), &t);
+  }
+  // The first save into a folder sweeps it.
+  ASSERT_TRUE(host::WriteFileAtomic(dir / "save1.dat", std::string_view("game")));
+  for (const std::string& name : authors) EXPECT_EQ(ReadAll(dir / name), "the author's " + name) << name;
 }
 
 TEST(CappedRead, WholeFileUnderTheCapHeadOfAnyFile) {
