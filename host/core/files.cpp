@@ -284,6 +284,46 @@ bool StoredPathStaysInside(std::string_view stored) {
   return true;
 }
 
+namespace {
+
+// The path with every link and "." or ".." resolved; "" when it cannot be.
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, void (*)(void*)> real(::realpath(path.empty() ? "." : path.c_str(), nullptr), ::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+}  // namespace
+
+bool HostPathLandsInside(const std::string& base, const std::string& hostPath, std::string* error) {
+  const std::string root = RealPath(base);
+  const std::string folder = RealPath(FolderOf(hostPath));
+  if (root.empty() || folder.empty()) {
+    SetError(error, errno ? errno : ENOENT);
+    return false;
+  }
+  if (root == "/" || folder == root ||
+      (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 && folder[root.size()] == '/'))
+    return true;
+  if (error) *error = "its folder lies outside the game folder";
+  return false;
+}
+
+std::string ResolveGameWritePath(const std::string& base, std::string_view stored, std::string* error) {
+  if (stored.empty()) {
+    if (error) *error = "no file name";
+    return {};
+  }
+  if (!StoredPathStaysInside(stored)) {
+    if (error) *error = "the name leads outside the game folder";
+    return {};
+  }
+  // Checked in the very form that is opened, after the Shift-JIS split and
+  // the case-insensitive match.
+  std::string path = ResolvePath(base, stored);
+  if (!HostPathLandsInside(base, path, error)) return {};
+  return path;
+}
+
 bool IsRegularFile(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

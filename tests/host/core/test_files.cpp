@@ -198,8 +198,82 @@ TEST(StoredPath, StaysInsideItsFolder) {
       {"\x95\x5C..\\a", true},
       // but a real separator after a double-byte character does.
       {"\x82\xA0\\..\\..\\a", false},
+      // '/' cannot trail a lead byte: the lone lead byte is a name of its own,
+      // as the conversion to a file name takes it, and ".." follows it.
+      {"\x81/..\\a", false},
+      {"\x81/../evil8.dat", false},
   };
   for (const Case& c : cases) EXPECT_EQ(host::StoredPathStaysInside(c.stored), c.inside) << c.stored;
+}
+
+// A game folder holding links: one to a folder outside, one to a folder
+// inside, one save that is itself a link to a file outside.
+class GameWritePath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_ = dir_ / "game";
+    outside_ = dir_ / "outside";
+    dir_.Write("game/save/keep.dat", "x");
+    dir_.Write("outside/victim.dat", "not the game's");
+    dir_.Write("outside/deeper/keep", "x");
+    Link(outside_, game_ + "/out");
+    Link(outside_ + "/deeper", game_ + "/save/far");
+    Link(game_ + "/save", game_ + "/in");
+    Link(outside_ + "/victim.dat", game_ + "/link.dat");
+    // The name a lone lead byte converts to, leading out of the game.
+    Link(outside_ + "/deeper", game_ + "/\xEF\xBF\xBD");
+  }
+  static void Link(const std::string& to, const std::string& at) { ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0) << at; }
+  TempFolder dir_;
+  std::string game_, outside_;
+};
+
+TEST_F(GameWritePath, LinkedFoldersLeadingOutAreRefused) {
+  struct Case {
+    std::string stored;
+    std::string expect;  // relative to the game folder; "" = refused
+  };
+  const Case cases[] = {
+      {"save1.dat", "save1.dat"},
+      {".\\SAVE\\slot.dat", "save/slot.dat"},
+      {"in\\slot.dat", "in/slot.dat"},          // a link that stays inside
+      {"link.dat", "link.dat"},                 // the link is replaced, not followed
+      {"out\\evil5.dat", ""},
+      {"OUT\\evil.dat", ""},                    // found case-insensitively, still outside
+      {"save\\far\\evil.dat", ""},
+      {"in\\far\\evil.dat", ""},
+      {"\x81/../evil8.dat", ""},                 // '/' never trails a lead byte
+      {"..\\evil.dat", ""},
+      {"nofolder\\x.dat", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const std::string got = host::ResolveGameWritePath(game_, c.stored, &error);
+    EXPECT_EQ(got, c.expect.empty() ? "" : game_ + "/" + c.expect) << c.stored;
+    EXPECT_EQ(error.empty(), !c.expect.empty()) << c.stored << ": " << error;
+  }
+  // The current folder is the game folder when none is named.
+  {
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(game_);
+    EXPECT_EQ(host::ResolveGameWritePath("", "save1.dat"), "save1.dat");
+    EXPECT_EQ(host::ResolveGameWritePath("", "out\\evil5.dat"), "");
+    std::filesystem::current_path(old);
+  }
+  // A game folder reached through a link is its real folder.
+  Link(game_, dir_ / "alias");
+  EXPECT_EQ(host::ResolveGameWritePath(dir_ / "alias", "in\\a.dat"), dir_ / "alias/in/a.dat");
+  EXPECT_EQ(host::ResolveGameWritePath(dir_ / "alias", "out\\a.dat"), "");
+}
+
+TEST_F(GameWritePath, ASaveThatIsALinkIsReplacedNotFollowed) {
+  const std::string path = host::ResolveGameWritePath(game_, "link.dat");
+  ASSERT_FALSE(path.empty());
+  ASSERT_TRUE(host::WriteFileAtomic(path, std::string_view("saved")));
+  EXPECT_EQ(ReadAll(game_ + "/link.dat"), "saved");
+  EXPECT_EQ(ReadAll(outside_ + "/victim.dat"), "not the game's");
+  EXPECT_TRUE(host::IsRegularFile(game_ + "/link.dat"));
 }
 
 TEST(Folders, MakeRemoveAndQuery) {
