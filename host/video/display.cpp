@@ -259,37 +259,60 @@ void Display::ShowPrimary() {
       const_cast<uint8_t*>(p.Row(0)), p.Width(), p.Height(), wide ? 32 : 16, p.Pitch(),
       wide ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_RGB565);
   if (!frame) return;
-  const SDL_Rect to = PictureRect(ws->w, ws->h);
+  SDL_Rect to{0, 0, ws->w, ws->h};
+  if (fullScreen_) {
+    const PictureFit fit = PictureFit::Of(p.Width(), p.Height(), ws->w, ws->h);
+    to = {fit.left, fit.top, fit.width, fit.height};
+  }
   if (to.w != ws->w || to.h != ws->h) SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
-  SDL_BlitScaled(frame, nullptr, ws, const_cast<SDL_Rect*>(&to));
+  SDL_BlitScaled(frame, nullptr, ws, &to);
   SDL_FreeSurface(frame);
   SDL_UpdateWindowSurface(window_);
 }
 
-SDL_Rect Display::PictureRect(int32_t windowWidth, int32_t windowHeight) const {
-  SDL_Rect r{0, 0, windowWidth, windowHeight};
-  if (!fullScreen_ || !primary_ || windowWidth <= 0 || windowHeight <= 0) return r;
-  // The whole mode, as large as the screen allows with its shape kept,
-  // centred between black bars.
-  const int64_t pw = primary_->Width(), ph = primary_->Height();
-  if (int64_t{windowWidth} * ph <= int64_t{windowHeight} * pw) {
-    r.h = int32_t(int64_t{windowWidth} * ph / pw);
+namespace {
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+}  // namespace
+
+PictureFit PictureFit::Of(int32_t pictureWidth, int32_t pictureHeight, int32_t windowWidth,
+                          int32_t windowHeight) {
+  PictureFit f;
+  f.pictureWidth = std::max(1, pictureWidth);
+  f.pictureHeight = std::max(1, pictureHeight);
+  const int64_t pw = f.pictureWidth, ph = f.pictureHeight;
+  const int64_t ww = std::max(1, windowWidth), wh = std::max(1, windowHeight);
+  f.width = int32_t(ww);
+  f.height = int32_t(wh);
+  if (ww * ph <= wh * pw) {
+    f.height = int32_t(std::max<int64_t>(1, ww * ph / pw));
   } else {
-    r.w = int32_t(int64_t{windowHeight} * pw / ph);
+    f.width = int32_t(std::max<int64_t>(1, wh * pw / ph));
   }
-  r.x = (windowWidth - r.w) / 2;
-  r.y = (windowHeight - r.h) / 2;
-  return r;
+  f.left = int32_t((ww - f.width) / 2);
+  f.top = int32_t((wh - f.height) / 2);
+  return f;
 }
 
-void Display::WindowToPicture(int32_t* x, int32_t* y) const {
-  if (!fullScreen_ || !primary_ || !window_) return;
+void PictureFit::ToPicture(int32_t* x, int32_t* y) const {
+  if (x) *x = int32_t(FloorDiv(int64_t(*x - left) * pictureWidth, width));
+  if (y) *y = int32_t(FloorDiv(int64_t(*y - top) * pictureHeight, height));
+}
+
+void PictureFit::ToWindow(int32_t* x, int32_t* y) const {
+  if (x) *x = left + int32_t(CeilDiv(int64_t(*x) * width, pictureWidth));
+  if (y) *y = top + int32_t(CeilDiv(int64_t(*y) * height, pictureHeight));
+}
+
+PictureFit Display::Fit() const {
+  if (!fullScreen_ || !primary_ || !window_) {
+    const int32_t w = primary_ ? primary_->Width() : clientWidth_;
+    const int32_t h = primary_ ? primary_->Height() : clientHeight_;
+    return PictureFit::Of(w, h, w, h);
+  }
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
-  const SDL_Rect r = PictureRect(ww, wh);
-  if (r.w <= 0 || r.h <= 0) return;
-  if (x) *x = int32_t(int64_t(*x - r.x) * primary_->Width() / r.w);
-  if (y) *y = int32_t(int64_t(*y - r.y) * primary_->Height() / r.h);
+  return PictureFit::Of(primary_->Width(), primary_->Height(), ww, wh);
 }
 
 int32_t Display::WaitForVerticalBlank() {

@@ -19,6 +19,24 @@ struct DisplayMode {
   int32_t width = 0, height = 0, bitCount = 0;
 };
 
+// Where a picture stands in a window that shows it scaled with its shape
+// kept, centred between black bars, and points mapped between the two.
+struct PictureFit {
+  int32_t pictureWidth = 1, pictureHeight = 1;
+  int32_t left = 0, top = 0, width = 1, height = 1;  // the shown picture, in the window
+
+  // As large as the window allows; a picture of the window's size fills it.
+  static PictureFit Of(int32_t pictureWidth, int32_t pictureHeight, int32_t windowWidth,
+                       int32_t windowHeight);
+  // A window pixel to the picture pixel shown there (beyond the picture's
+  // edges for a pixel of a bar).
+  void ToPicture(int32_t* x, int32_t* y) const;
+  // A picture pixel to the first window pixel that shows it. The corners of
+  // a picture rectangle (right and bottom exclusive) give exactly the window
+  // pixels that show it.
+  void ToWindow(int32_t* x, int32_t* y) const;
+};
+
 class Display {
  public:
   static Display& Get();
@@ -58,9 +76,13 @@ class Display {
   // while there is no primary surface.
   int32_t FlipToGDISurface();
 
+  // How the primary surface stands in the window: in full screen the mode is
+  // shown scaled onto the whole desktop; in window modes one to one.
+  PictureFit Fit() const;
   // A point of the window (full screen: the whole desktop) in the pixels of
-  // the shown picture; unchanged in window modes.
-  void WindowToPicture(int32_t* x, int32_t* y) const;
+  // the shown picture, and back; unchanged in window modes.
+  void WindowToPicture(int32_t* x, int32_t* y) const { Fit().ToPicture(x, y); }
+  void PictureToWindow(int32_t* x, int32_t* y) const { Fit().ToWindow(x, y); }
 
   // Waits for the start of the next vertical blank (60 Hz from the clock).
   int32_t WaitForVerticalBlank();
@@ -70,8 +92,6 @@ class Display {
  private:
   Display() = default;
   void ShowPrimary();
-  // Where the picture goes in a window of this size.
-  SDL_Rect PictureRect(int32_t windowWidth, int32_t windowHeight) const;
 
   bool open_ = false;
   bool ownWindow_ = false;
