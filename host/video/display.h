@@ -59,16 +59,18 @@ class Display {
   int32_t CreatePrimary();
   Surface* Primary() { return primary_.get(); }
   void ReleasePrimary() { primary_.reset(); }
-  // Maps the pages of `back`, of the primary surface and, in a window, of
-  // the window's own pixels, all of which the first present writes (see
-  // Prefault). The window's pixels are made here for that.
+  // Maps the pages of `back` and, in a window, of the window's own pixels,
+  // both of which the first present writes (see Prefault). The window's
+  // pixels are made here for that.
   void PrefaultFrame(Surface& back);
 
   // Client origin in desktop coordinates; display rectangles are given in them.
   std::pair<int32_t, int32_t> ClientOrigin() const;
 
-  // Stretches src (of `back`) into dst (desktop coordinates) of the primary
-  // surface and shows it. kSurfaceLost when either surface is lost.
+  // Shows src (of `back`) stretched onto dst (desktop coordinates) of the
+  // primary surface, as the window shows the primary: in one pass from the
+  // back buffer into the window's pixels. The primary surface's own pixels
+  // are not written. kSurfaceLost when either surface is lost.
   int32_t Present(Surface& back, const Rect& src, const Rect& dst);
 
   // Makes the primary surface, the one GDI draws on, the picture shown, so a
@@ -91,7 +93,8 @@ class Display {
 
  private:
   Display() = default;
-  void ShowPrimary();
+  // The back buffer's `src` on `dst` of the primary surface, as the window shows it.
+  void ShowFrame(const Surface& back, const Rect& src, const Rect& dst);
 
   bool open_ = false;
   bool ownWindow_ = false;

@@ -340,6 +340,7 @@ void Release() {
   }
   joystickCount = 0;
   gInputStarted = false;
+  gMotionRest[0] = gMotionRest[1] = 0;
   UnclipCursor();
 }
 
