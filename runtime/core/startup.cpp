@@ -515,8 +515,7 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   // The mouse starts where the system cursor is.
   int32_t cx = 0, cy = 0;
   host::GetCursorPos(&cx, &cy);
-  kaSystem::mouseX = cx - ClientOriginX;
-  kaSystem::mouseY = cy - ClientOriginY;
+  kaSystem::CursorToClient(cx, cy, &kaSystem::mouseX, &kaSystem::mouseY);
   if (kaSystem::InputDeviceMask & kaSystem::kMaskMouse) kaSystem::cursorMoved = 0;
   return RunMainLoop();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/release_copy.h"
+#include "host/core/files.h"
 #include "host/core/paths.h"
 #include "host/gdi/pixels.h"
 #include "host/window/window.h"
@@ -159,6 +160,10 @@ Loaded LoadInto(int32_t slot, const std::string& name, int32_t kind, int32_t* ha
 
 std::string ExePathOf(const std::string& nameSjis) {
   return host::ResolvePath(AssetFolder(), nameSjis);
+}
+
+std::string ExeWritePathOf(const std::string& nameSjis) {
+  return host::ResolveGameWritePath(AssetFolder(), nameSjis);
 }
 
 std::unique_ptr<host::Surface> LoadBitmapFile(const std::string& nameSjis, uint16_t* width,
