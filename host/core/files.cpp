@@ -181,6 +181,44 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
       error, mode);
 }
 
+bool KeepBackup(const std::string& path, const std::string& backup, std::string* error) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0) {
+    SetError(error, errno);
+    return false;
+  }
+  // A second name is only safe for a plain file with no other names: nothing
+  // else can then change the bytes the backup keeps.
+  if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
+    SweepOnce(FolderOf(backup));
+    static constexpr char kAlnum[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    uint32_t seed = uint32_t(::getpid()) * 2654435761u ^ uint32_t(st.st_ino) ^ uint32_t(std::time(nullptr));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      // A temporary of the writers' own form, so a crash's leftover is swept.
+      std::string temp = backup + std::string(kTempMark) + std::to_string(::getpid()) + "-";
+      for (int i = 0; i < 6; ++i) {
+        seed = seed * 1103515245u + 12345u + uint32_t(attempt);
+        temp += kAlnum[(seed >> 16) % 62];
+      }
+      if (::link(path.c_str(), temp.c_str()) != 0) {
+        if (errno == EEXIST) continue;
+        break;  // no hard links here: copy
+      }
+      if (::rename(temp.c_str(), backup.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        SetError(error, err);
+        return false;
+      }
+      SyncFolder(FolderOf(backup));
+      return true;
+    }
+  }
+  std::vector<uint8_t> bytes;
+  if (!ReadFileCapped(path, bytes, SIZE_MAX, error)) return false;
+  return WriteFileAtomic(backup, bytes, error, FileMode(path));
+}
+
 int RemoveLeftoverTemps(const std::string& folder, int depth) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
                                           ::closedir);

@@ -58,6 +58,14 @@ class AtomicFile {
   bool failed_ = false;
 };
 
+// Makes `backup` hold what `path` holds now, replacing an older backup in
+// one step (the old backup stays whole until then): the file gets `backup` as
+// a second name, so its bytes, permissions and time are kept without a copy.
+// A file that already has other names, or a file system without hard links,
+// gets a copy written through WriteFileAtomic instead. Meant for a file that
+// is then replaced through WriteFileAtomic, which leaves the backup as it is.
+bool KeepBackup(const std::string& path, const std::string& backup, std::string* error = nullptr);
+
 // Removes the temporaries that writers of a process that is gone left in
 // `folder` (a crash between creating and renaming them): only names this
 // writer makes, "<target>.tmp~<pid>-XXXXXX". Looks `depth` levels of

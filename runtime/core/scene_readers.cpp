@@ -10,7 +10,7 @@
 #include "formats/stage_info.h"
 #include "host/core/files.h"
 #include "host/core/paths.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/core/warning_box.h"
 
 namespace {

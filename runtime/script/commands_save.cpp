@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/events.h"
+#include "host/core/files.h"
+#include "runtime/state/events.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_readers.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/game_writes.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_save.h"

@@ -51,6 +51,56 @@ TEST(AtomicWrite, ReplacesWholeKeepsModeAndLeavesNoTemporary) {
   EXPECT_EQ(host::FileMode(dir / "velk"), 0755);
 }
 
+// The backup made before a save keeps the old bytes exactly, also once the
+// file is replaced, and an older backup is replaced only as a whole.
+TEST(KeepBackup, KeepsTheOldBytesThroughTheNextAtomicWrite) {
+  TempFolder dir;
+  const std::string file = dir / "stage1.evt", bak = dir / "stage1.evt.bak";
+  dir.Write("stage1.evt", "version 2");
+  dir.Write("stage1.evt.bak", "version 1");
+  ::chmod(file.c_str(), 0640);
+  std::string error;
+  ASSERT_TRUE(host::KeepBackup(file, bak, &error)) << error;
+  EXPECT_EQ(ReadAll(bak), "version 2");
+  ASSERT_TRUE(host::WriteFileAtomic(file, std::string_view("version 3")));
+  EXPECT_EQ(ReadAll(file), "version 3");
+  EXPECT_EQ(ReadAll(bak), "version 2");
+  EXPECT_EQ(host::FileMode(bak), 0640);
+  EXPECT_FALSE(host::SameFile(file, bak));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"stage1.evt", "stage1.evt.bak"}));
+
+  // A save that fails after the backup loses nothing: both names keep the bytes.
+  host::MakeFolder(dir / "sub");
+  dir.Write("sub/a.evt", "only copy");
+  ASSERT_TRUE(host::KeepBackup(dir / "sub/a.evt", dir / "sub/a.evt.bak"));
+  ::chmod((dir / "sub").c_str(), 0500);
+  const bool writable = ::access((dir / "sub").c_str(), W_OK) == 0;  // root writes anyway
+  if (writable) ASSERT_TRUE(host::WriteFileAtomic(dir / "sub/a.evt", std::string_view("new")));
+  if (!writable) {
+    EXPECT_FALSE(host::WriteFileAtomic(dir / "sub/a.evt", std::string_view("new")));
+  }
+  ::chmod((dir / "sub").c_str(), 0700);
+  EXPECT_EQ(ReadAll(dir / "sub/a.evt"), writable ? "new" : "only copy");
+  EXPECT_EQ(ReadAll(dir / "sub/a.evt.bak"), "only copy");
+}
+
+TEST(KeepBackup, CopiesAFileThatHasOtherNamesAndFailsOnAMissingOne) {
+  TempFolder dir;
+  const std::string file = dir / "a.evt", other = dir / "linked.evt";
+  dir.Write("a.evt", "shared bytes");
+  ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+  ASSERT_TRUE(host::KeepBackup(file, file + ".bak"));
+  EXPECT_FALSE(host::SameFile(file, file + ".bak")) << "a write through the other name must not reach it";
+  { std::ofstream(other, std::ios::trunc) << "changed in place"; }
+  EXPECT_EQ(ReadAll(file + ".bak"), "shared bytes");
+
+  dir.Write("b.evt.bak", "older backup");
+  std::string error;
+  EXPECT_FALSE(host::KeepBackup(dir / "b.evt", dir / "b.evt.bak", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(ReadAll(dir / "b.evt.bak"), "older backup");
+}
+
 TEST(AtomicWrite, FailureKeepsTheOldFileAndSaysWhy) {
   TempFolder dir;
   dir.Write("keep.dat", "old");

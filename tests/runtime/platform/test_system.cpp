@@ -14,7 +14,7 @@
 #include "host/input/devices.h"
 #include "host/video/display.h"
 #include "host/window/window.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"

@@ -11,7 +11,7 @@
 #include "formats/save_file.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/save_file.h"
-#include "runtime/core/scene_tables.h"
+#include "runtime/state/scene_tables.h"
 #include "script_fixture.h"
 #include "tests/support/kill_during_write.h"
 
