@@ -152,7 +152,7 @@ inline int32_t JumpedLine(int32_t target) {
 // Below this magnitude an int32 converts to float and back unchanged.
 constexpr int32_t kExactInFloat = 1 << 24;
 
-enum class Arith { Add, Sub, Mul };
+using ops::ArithOp;
 
 // |v| <= 2^24: an int32 that float holds exactly, and whose sums with another such stay exact in double.
 inline bool SmallInt(int32_t v) {
@@ -168,15 +168,15 @@ inline uint8_t* IntWord(PlainField f, uint8_t* block, int32_t* globals) {
 
 // add, sub and mul: A (op) B, B a variable or a literal in hundredths, into the result slot
 // or A, computed in double and stored through the slot's conversion.
-template <Arith O>
+template <ArithOp O>
 inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
   int32_t a1 = RdI32(l, 4), a2 = RdI32(l, 8), a4 = RdI32(l, 16);
   PlainField fx = PlainSlot(a1);
-  if (O != Arith::Mul && a2 == 0 && a4 == 0 && fx.kind == FieldKind::Int) [[likely]] {
+  if (O != ArithOp::Mul && a2 == 0 && a4 == 0 && fx.kind == FieldKind::Int) [[likely]] {
     // The common counter step: an own integer field plus or minus a whole literal.
     const int32_t a3 = RdI32(l, 12), k = a3 / 100, x = RdI32(block, fx.at);
     if (k * 100 == a3 && SmallInt(k) && SmallInt(x)) [[likely]] {
-      const int32_t r = O == Arith::Add ? x + k : x - k;  // within 2^25
+      const int32_t r = O == ArithOp::Add ? x + k : x - k;  // within 2^25
       if (SmallInt(r)) [[likely]] {
         WrI32(block, fx.at, r);
         return true;
@@ -194,7 +194,7 @@ inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
     fy = PlainSlot(a2);
     if (fy.kind == FieldKind::Other) return false;
   }
-  if (O != Arith::Mul && fx.kind != FieldKind::Real && fr.kind != FieldKind::Real &&
+  if (O != ArithOp::Mul && fx.kind != FieldKind::Real && fr.kind != FieldKind::Real &&
       fy.kind != FieldKind::Real) {
     // Integer slots and a whole B: while every value stays within 2^24 the float and double
     // steps are exact and the result is the integer sum or difference. A literal is whole
@@ -211,7 +211,7 @@ inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
     }
     const int32_t x = RdI32(IntWord(fx, block, globals), 0);
     if (whole && SmallInt(k) && SmallInt(x)) {
-      const int32_t r = O == Arith::Add ? x + k : x - k;
+      const int32_t r = O == ArithOp::Add ? x + k : x - k;
       if (SmallInt(r)) {
         WrI32(IntWord(fr, block, globals), 0, r);
         return true;
@@ -220,8 +220,7 @@ inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
   }
   const double y = a2 != 0 ? static_cast<double>(ReadPlain(fy, block, globals)) : RdI32(l, 12) * 0.01;
   double x = ReadPlain(fx, block, globals);
-  double r = O == Arith::Add ? x + y : O == Arith::Sub ? x - y : x * y;
-  WritePlain(fr, block, globals, static_cast<float>(r));
+  WritePlain(fr, block, globals, static_cast<float>(ops::Arith<O>(x, y)));
   return true;
 }
 
@@ -276,11 +275,11 @@ inline int32_t RunFast(uint64_t fast, int32_t command, const uint8_t* l, uint8_t
       return JumpedLine(TruncToInt32(ReadPlain(f, block, globals)));
     }
     case kFastAdd:
-      return on(kFastAdd) && FastArith<Arith::Add>(l, block, globals) ? line + 1 : kNotRun;
+      return on(kFastAdd) && FastArith<ArithOp::Add>(l, block, globals) ? line + 1 : kNotRun;
     case kFastSub:
-      return on(kFastSub) && FastArith<Arith::Sub>(l, block, globals) ? line + 1 : kNotRun;
+      return on(kFastSub) && FastArith<ArithOp::Sub>(l, block, globals) ? line + 1 : kNotRun;
     case kFastMul:
-      return on(kFastMul) && FastArith<Arith::Mul>(l, block, globals) ? line + 1 : kNotRun;
+      return on(kFastMul) && FastArith<ArithOp::Mul>(l, block, globals) ? line + 1 : kNotRun;
     case kFastLoop: {
       if (!on(kFastLoop)) return kNotRun;
       int32_t next = kNotRun;

@@ -2,7 +2,9 @@
 // are plain fields or globals. Every case here runs twice from the same state: once as the loop
 // runs it, once with the command's slot holding a forwarder to the same handler (which the loop
 // cannot run itself), and the two must leave the same bytes, globals, step count and reports.
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -52,6 +54,7 @@ class InlineCommands : public ScriptScene {
   // Values the variables start from: exact and inexact in float, at the int32 edges, not numbers.
   struct Start {
     float b0, b1, f0, g0;
+    float f1 = 0.25f;
   };
 
   // Runs start `stepsUsed` steps into the budget (lines that jump back to themselves then
@@ -71,7 +74,7 @@ class InlineCommands : public ScriptScene {
     Set(kB1, kOwn, v.b1);
     Set(kI0, kOwn, -7.0f);
     Set(kF0, kOwn, v.f0);
-    Set(kF1, kOwn, 0.25f);
+    Set(kF1, kOwn, v.f1);
     Set(kG0, kOwn, v.g0);
     Set(kG1, kOwn, 3.0f);
     QuitFlag = 0;
@@ -133,6 +136,40 @@ TEST_F(InlineCommands, ArithmeticMatchesTheHandlersOnEdgeValues) {
           ScriptLine l = L(cmd, s[0], s[1], lit, s[2]);
           ExpectSame({l, L(cmd, s[0], s[1], lit, s[2]), L(kEnd)}, {v, -v, v, v}, Describe(l, v));
         }
+}
+
+TEST_F(InlineCommands, NaNOperandsKeepTheHandlersBits) {
+  // Which NaN survives shows in saved bytes and in the printed sign: quiet and signalling
+  // NaNs of both signs with payloads, against each other and against numbers.
+  const uint32_t bits[] = {0x7FC00000, 0xFFC00000, 0xFFC12345, 0x7FC54321, 0x7F800001, 0xFFA00042,
+                           0x3FC00000 /* 1.5 */, 0xFF800000 /* -inf */};
+  const int32_t shapes[][3] = {{kF0, kF1, 0}, {kF0, kF1, kF1}, {kF1, kF0, 0}, {kF0, kF0, 0}, {kF0, kF1, kB0}};
+  for (int32_t cmd : {kAdd, kSub, kMul})
+    for (const auto& s : shapes)
+      for (uint32_t a : bits)
+        for (uint32_t b : bits) {
+          const ScriptLine l = L(cmd, s[0], s[1], 0, s[2]);
+          char what[96];
+          std::snprintf(what, sizeof what, "command %d (%d, %d, 0, %d), f0 %08X, f1 %08X", cmd, s[0], s[1], s[2], a, b);
+          ExpectSame({l, L(kEnd)}, {0, 0, std::bit_cast<float>(a), 0, std::bit_cast<float>(b)}, what);
+        }
+  // Two NaNs: add and mul keep B's, sub keeps A's; a signalling NaN comes out quiet.
+  const struct {
+    int32_t cmd;
+    uint32_t a, b, result;
+  } cases[] = {
+      {kAdd, 0xFFC12345, 0x7FC00000, 0x7FC00000}, {kMul, 0xFFC12345, 0x7FC00000, 0x7FC00000},
+      {kSub, 0xFFC12345, 0x7FC00000, 0xFFC12345}, {kAdd, 0x7FC54321, 0xFFA00042, 0xFFE00042},
+      {kAdd, 0x7F800001, 0x3FC00000, 0x7FC00001}, {kMul, 0x3FC00000, 0xFFC12345, 0xFFC12345},
+  };
+  for (const auto& c : cases) {
+    for (bool handlers : {false, true}) {
+      RunOnce({L(c.cmd, kF0, kF1, 0, 0), L(kEnd)}, {0, 0, std::bit_cast<float>(c.a), 0, std::bit_cast<float>(c.b)},
+              handlers);
+      EXPECT_EQ(std::bit_cast<uint32_t>(Get(kF0, kOwn)), c.result)
+          << c.cmd << " " << std::hex << c.a << " " << c.b << (handlers ? " (handlers)" : "");
+    }
+  }
 }
 
 TEST_F(InlineCommands, LoopAndJumpMatchTheHandlersOnEdgeValues) {
