@@ -170,11 +170,11 @@ inline uint8_t* IntWord(PlainField f, uint8_t* block, int32_t* globals) {
 // or A, computed in double and stored through the slot's conversion.
 template <ArithOp O>
 inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
-  int32_t a1 = RdI32(l, 4), a2 = RdI32(l, 8), a4 = RdI32(l, 16);
+  int32_t a1 = RdI32(l, SL::Arg1), a2 = RdI32(l, SL::Arg2), a4 = RdI32(l, SL::Arg4);
   PlainField fx = PlainSlot(a1);
   if (O != ArithOp::Mul && a2 == 0 && a4 == 0 && fx.kind == FieldKind::Int) [[likely]] {
     // The common counter step: an own integer field plus or minus a whole literal.
-    const int32_t a3 = RdI32(l, 12), k = a3 / 100, x = RdI32(block, fx.at);
+    const int32_t a3 = RdI32(l, SL::Arg3), k = a3 / 100, x = RdI32(block, fx.at);
     if (k * 100 == a3 && SmallInt(k) && SmallInt(x)) [[likely]] {
       const int32_t r = O == ArithOp::Add ? x + k : x - k;  // within 2^25
       if (SmallInt(r)) [[likely]] {
@@ -202,7 +202,7 @@ inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
     int32_t k;
     bool whole;
     if (a2 == 0) {
-      const int32_t a3 = RdI32(l, 12);
+      const int32_t a3 = RdI32(l, SL::Arg3);
       k = a3 / 100;
       whole = k * 100 == a3;
     } else {
@@ -218,7 +218,7 @@ inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
       }
     }
   }
-  const double y = a2 != 0 ? static_cast<double>(ReadPlain(fy, block, globals)) : RdI32(l, 12) * 0.01;
+  const double y = a2 != 0 ? static_cast<double>(ReadPlain(fy, block, globals)) : RdI32(l, SL::Arg3) * 0.01;
   double x = ReadPlain(fx, block, globals);
   WritePlain(fr, block, globals, static_cast<float>(ops::Arith<O>(x, y)));
   return true;
@@ -226,7 +226,7 @@ inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
 
 // loop: while counter A < B, A + 1 and on at line C; else on at line D when D is not 0.
 inline bool FastLoop(const uint8_t* l, uint8_t* block, int32_t* globals, int32_t line, int32_t& next) {
-  PlainField f = PlainSlot(RdI32(l, 4));
+  PlainField f = PlainSlot(RdI32(l, SL::Arg1));
   int32_t n;
   const bool exact = f.kind == FieldKind::Int;
   if (exact) {
@@ -238,12 +238,12 @@ inline bool FastLoop(const uint8_t* l, uint8_t* block, int32_t* globals, int32_t
   } else {
     return false;
   }
-  if (n < RdI32(l, 8)) {
+  if (n < RdI32(l, SL::Arg2)) {
     // n < B <= INT32_MAX, so n + 1 fits; below 2^24 it is stored as it is.
     if (exact && n < kExactInFloat && n >= -kExactInFloat) WrI32(block, f.at, n + 1);
     else WritePlain(f, block, globals, static_cast<float>(n + 1));
-    next = JumpedLine(RdI32(l, 12));
-  } else if (int32_t a4 = RdI32(l, 16); a4 != 0) {
+    next = JumpedLine(RdI32(l, SL::Arg3));
+  } else if (int32_t a4 = RdI32(l, SL::Arg4); a4 != 0) {
     next = JumpedLine(a4);
   } else {
     next = line + 1;
@@ -268,8 +268,8 @@ inline int32_t RunFast(uint64_t fast, int32_t command, const uint8_t* l, uint8_t
       return on(kFastEnd) ? kScriptLines + 1 : kNotRun;
     case kFastJump: {
       if (!on(kFastJump)) return kNotRun;
-      int32_t a2 = RdI32(l, 8);
-      if (a2 == 0) return JumpedLine(RdI32(l, 4));
+      int32_t a2 = RdI32(l, SL::Arg2);
+      if (a2 == 0) return JumpedLine(RdI32(l, SL::Arg1));
       PlainField f = PlainSlot(a2);
       if (f.kind == FieldKind::Other) return kNotRun;
       return JumpedLine(TruncToInt32(ReadPlain(f, block, globals)));
@@ -310,12 +310,12 @@ static_assert(sizeof(Handled) == 16, "returned in two registers");
                                      int64_t budget) {
   ScriptStepCounter = static_cast<int32_t>(kStepLimit - 1 - budget);
   WrI32(block, CR::LineCounter, line);
-  const int32_t command = RdI32(l, 0);
+  const int32_t command = RdI32(l, SL::Command);
   if (command < 0 || command >= kCommandCount) [[unlikely]]
     ReportNoCommand(loop.own, command);
   else
-    ScriptCommandTable[command](loop.base, loop.getters, loop.setters, loop.own, RdI32(l, 4), RdI32(l, 8),
-                                RdI32(l, 12), RdI32(l, 16));
+    ScriptCommandTable[command](loop.base, loop.getters, loop.setters, loop.own, RdI32(l, SL::Arg1),
+                                RdI32(l, SL::Arg2), RdI32(l, SL::Arg3), RdI32(l, SL::Arg4));
   // The handler may have counted steps or moved the counter.
   budget = int64_t{kStepLimit - 1} - ScriptStepCounter;
   if (loop.callRequested) return {0, true, budget};
@@ -432,11 +432,11 @@ void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
   Op& op = d.ops[line];
   op = Op{};
   op.kind = kOpRaw;
-  const int32_t command = RdI32(l, 0);
+  const int32_t command = RdI32(l, SL::Command);
   if (d.bytesOnly || static_cast<uint32_t>(command) >= 64u || !(kFastSet >> command & 1u)) return;
   op.command = static_cast<uint8_t>(command);
   op.next = OpOffset(line + 1);
-  const int32_t a1 = RdI32(l, 4), a2 = RdI32(l, 8), a3 = RdI32(l, 12), a4 = RdI32(l, 16);
+  const int32_t a1 = RdI32(l, SL::Arg1), a2 = RdI32(l, SL::Arg2), a3 = RdI32(l, SL::Arg3), a4 = RdI32(l, SL::Arg4);
   switch (command) {
     case kFastEmpty:
       op.kind = kOpEmpty;
@@ -615,7 +615,7 @@ raw: {
   // The line as stored, through RunFast or its handler.
   line = static_cast<int32_t>(op - ops);
   const uint8_t* l = lines + line * kLineBytes;
-  const int32_t command = RdI32(l, 0);
+  const int32_t command = RdI32(l, SL::Command);
   if (static_cast<uint32_t>(command) < 64u && (kFastSet >> command & 1u)) {
     if (op->kind == kOpRaw && op->epoch != epoch) {
       // A line left to its bytes that may have become one the ops run: decode it for next time.
