@@ -487,6 +487,41 @@ void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
   }
 }
 
+// ---- Counted loops ----
+
+// A counter the loop op runs in place: strictly inside +-2^24, so it passes through float unchanged.
+inline bool ExactCounter(int32_t n) {
+  return static_cast<uint32_t>(n) + uint32_t(kExactInFloat - 1) <= uint32_t(2 * kExactInFloat - 2);
+}
+
+// The common counted loop: a loop line jumping back to the line before it, which adds or
+// subtracts a whole literal to another own integer field. Entered after the loop op has
+// raised its counter and jumped back, this runs whole rounds (the add, then the loop test)
+// with both values in registers while two more steps fit in the budget and both values stay
+// in their exact ranges. No handler runs in between, so the two ops, compared in this epoch,
+// stay trusted. Returns the loop's exit op when the loop ended here, else null: the rounds
+// stopped at the start of one, at the add line, for dispatch to go on with it as usual.
+Op* RunAddRounds(Op* const ops, const Op& add, const Op& loopOp, uint8_t* block, int64_t& budget) {
+  int32_t x = RdI32(block, add.x), n = RdI32(block, loopOp.x);
+  const int32_t k = add.k, lo = add.lo, limit = loopOp.k;
+  const uint32_t span = add.span;
+  int64_t left = budget;
+  bool exited = false;
+  while (left >= 2 && static_cast<uint32_t>(x) - static_cast<uint32_t>(lo) <= span && ExactCounter(n)) {
+    x += k;
+    left -= 2;
+    if (n >= limit) {
+      exited = true;
+      break;
+    }
+    ++n;
+  }
+  WrI32(block, add.x, x);
+  WrI32(block, loopOp.x, n);
+  budget = left;
+  return exited ? reinterpret_cast<Op*>(reinterpret_cast<char*>(ops) + loopOp.other) : nullptr;
+}
+
 // Runs one script's lines from `line` (within the script) until the script ends, the step
 // guard ends the run or a handler asks for a called script (`called`). Returns the line
 // counter to store.
@@ -598,13 +633,17 @@ subVar: {
 
 loopOp: {
   VELK_TRUST();
-  // A counter strictly inside +-2^24 passes through float unchanged.
   const int32_t n = RdI32(block, op->x);
-  if (static_cast<uint32_t>(n) + uint32_t(kExactInFloat - 1) > uint32_t(2 * kExactInFloat - 2)) [[unlikely]]
-    goto raw;
+  if (!ExactCounter(n)) [[unlikely]] goto raw;
   if (n < op->k) {
     WrI32(block, op->x, n + 1);
-    op = VELK_AT(op->next);
+    Op* const loopAt = op;
+    Op* const top = VELK_AT(op->next);
+    op = top;
+    if (top + 1 == loopAt && labels == kTrusted && top->epoch == epoch &&
+        (top->kind == kOpAddLit || top->kind == kOpSubLit) && top->x != loopAt->x) {
+      if (Op* const exit = RunAddRounds(ops, *top, *loopAt, block, budget)) op = exit;
+    }
   } else {
     op = VELK_AT(op->other);
   }

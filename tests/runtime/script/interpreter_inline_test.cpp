@@ -206,6 +206,45 @@ TEST_F(InlineCommands, CountedLoopsAndTheStepGuardMatchTheHandlers) {
   ExpectSame(lines, {0, 0, 0, 5}, "empty lines");
 }
 
+TEST_F(InlineCommands, CountedAddLoopsMatchTheHandlersWhereverTheyStop) {
+  // An add or sub on line 0 and a loop back to it on line 1, the loop the line loop runs in
+  // whole rounds: it must stop where the handlers stop, with the same values and steps.
+  const int32_t kB2 = kB0 + 2;
+  const struct {
+    const char* what;
+    ScriptLine add, loop;
+    Start v;
+    int32_t stepsLeft;
+  } cases[] = {
+      {"the loop ends", L(kAdd, kB0, 0, 100), L(kLoop, kB1, 1000, 0), {0, 0, 0, 0}, 1 << 20},
+      {"the loop ends past the last line", L(kAdd, kB0, 0, 300), L(kLoop, kB1, 10, 0, 50), {5, 0, 0, 0}, 1 << 20},
+      {"the loop goes on at a later line", L(kSub, kB0, 0, 200), L(kLoop, kB1, 10, 0, 3), {5, 0, 0, 0}, 1 << 20},
+      {"the guard stops it on the add line", L(kAdd, kB0, 0, 100), L(kLoop, kB1, 100000, 0), {0, 0, 0, 0}, 1001},
+      {"the guard stops it on the loop line", L(kAdd, kB0, 0, 100), L(kLoop, kB1, 100000, 0), {0, 0, 0, 0}, 1002},
+      {"the value passes 2^24", L(kAdd, kB0, 0, 100), L(kLoop, kB1, 1000, 0), {16777200, 0, 0, 0}, 1 << 20},
+      {"the value passes -2^24", L(kSub, kB0, 0, 700), L(kLoop, kB1, 1000, 0), {-16777000, 0, 0, 0}, 1 << 20},
+      {"the value starts past 2^24", L(kAdd, kB0, 0, 100), L(kLoop, kB1, 10, 0), {16777218, 0, 0, 0}, 1 << 20},
+      {"the counter reaches 2^24", L(kAdd, kB0, 0, 100), L(kLoop, kB1, INT32_MAX, 0), {0, 16777000, 0, 0}, 1 << 20},
+      {"a negative counter and limit", L(kAdd, kB0, 0, -100), L(kLoop, kB1, -10, 0), {0, -50, 0, 0}, 1 << 20},
+      {"a limit below the counter", L(kAdd, kB0, 0, 100), L(kLoop, kB1, 0, 0), {0, 5, 0, 0}, 1 << 20},
+      {"the add writes the counter", L(kAdd, kB1, 0, 100), L(kLoop, kB1, 1000, 0), {0, 0, 0, 0}, 1 << 20},
+      {"the add writes another field", L(kAdd, kB0, 0, 100, kB2), L(kLoop, kB1, 1000, 0), {0, 0, 0, 0}, 1 << 20},
+      {"a real value", L(kAdd, kF0, 0, 10), L(kLoop, kB1, 1000, 0), {0, 0, 0.5f, 0}, 1 << 20},
+      {"a global value", L(kAdd, kG0, 0, 100), L(kLoop, kB1, 1000, 0), {0, 0, 0, 3}, 1 << 20},
+      {"a global counter", L(kAdd, kB0, 0, 100), L(kLoop, kG0, 1000, 0), {0, 0, 0, 0}, 1 << 20},
+  };
+  for (const auto& c : cases) {
+    stepsUsed = script::kStepLimit - c.stepsLeft;
+    ExpectSame({c.add, c.loop, L(kEnd), L(kAdd, kB2, 0, 100), L(kEnd)}, c.v, c.what);
+  }
+  stepsUsed = 0;
+  // The loop as the line loop runs it, checked by value: 1,001 rounds from 0.
+  RunOnce({L(kAdd, kB0, 0, 100), L(kLoop, kB1, 1000, 0), L(kEnd)}, {0, 0, 0, 0}, false);
+  EXPECT_EQ(Get(kB0, kOwn), 1001.0f);
+  EXPECT_EQ(Get(kB1, kOwn), 1000.0f);
+  EXPECT_EQ(ScriptStepCounter, 2 * 1001 + 1);
+}
+
 // A handler that replaces add's slot in the middle of a run: the next add line must go to the
 // new handler, not run in place.
 int32_t ReplacedAddCalls = 0;
