@@ -25,14 +25,15 @@
 #include "runtime/platform/input.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/screen.h"
+#include "temp_folder.h"
 
 namespace {
 
 constexpr int32_t kEvents = 6;
 
 void StartScreen() {
-  char dir[] = "/tmp/velk-fuzz-preview-XXXXXX";
-  if (mkdtemp(dir) && chdir(dir) != 0) std::abort();  // REPORT.TXT lands there
+  // REPORT.TXT lands there, and goes with the folder at exit.
+  if (chdir(fuzz::TempFolder().c_str()) != 0) std::abort();
   host::test::CaptureMessageBoxes(true);
   host::test::SetDesktopMode({1920, 1200, 32});
   kaDraw::State.configuredWidth = 320;
