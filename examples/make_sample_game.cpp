@@ -6,9 +6,27 @@
 
 #include "examples/sample_game.h"
 
+namespace {
+
+void Usage(std::FILE* to, const char* program) {
+  std::fprintf(to,
+               "usage: %s <folder>\n"
+               "Writes the sample game into <folder> (made if missing).\n"
+               "A folder whose name starts with '-' is given as ./-name.\n",
+               program);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argc > 0 ? argv[0] : "make_sample_game");
+  const char* program = argc > 0 ? argv[0] : "make_sample_game";
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    Usage(stdout, program);
+    return 0;
+  }
+  // An option is never taken for a folder name.
+  if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+    Usage(stderr, program);
     return 2;
   }
   const std::string dir = argv[1];
