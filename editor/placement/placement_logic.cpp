@@ -55,7 +55,8 @@ CharMemRecord* CharOf(EditorState& s, int32_t id, bool anyCharKind) {
 }
 
 int32_t FirstCharId(const EditorState& s) {
-  return s.gEventHeader.drawAreaSize + s.gEventHeader.dataAreaSize;
+  // Area sizes are read as they stand; their sum saturates.
+  return int32_t(std::min<int64_t>(int64_t(s.gEventHeader.drawAreaSize) + s.gEventHeader.dataAreaSize, INT32_MAX));
 }
 
 std::vector<int32_t> CollectChildGroup(const EditorState& s, int32_t parent) {

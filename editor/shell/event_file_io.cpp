@@ -275,12 +275,14 @@ void ConvertEventFile(const std::string& path) {
 
 bool SaveEventFileWithBackup(const std::string& path) {
   std::string error;
-  if (IsRegularFile(path) && !CopyFileReplace(path, path + ".bak", &error)) {
+  // The old files become the backups without a copy: both are then replaced
+  // whole by new files, never written in place.
+  if (IsRegularFile(path) && !KeepBackup(path, path + ".bak", &error)) {
     WarnSave("バックアップを作れませんでした。", path + ".bak", error);
     return false;
   }
   const std::string list = path + "$_";
-  if (IsRegularFile(list) && !CopyFileReplace(list, list + ".bak", &error)) {
+  if (IsRegularFile(list) && !KeepBackup(list, list + ".bak", &error)) {
     WarnSave("バックアップを作れませんでした。", list + ".bak", error);
     return false;
   }

@@ -315,7 +315,7 @@ TEST_F(MapWindowTest, AMapThatFailsToReadIsShownAsHeldAndNoLongerTiedToItsFile) 
   services.files.push_back(Q(work + "/map/cut.map"));
   form->Command1->click();
   EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("マップファイルの読み込みに失敗しました。")});
-  EXPECT_EQ(form->windowTitle(), QStringLiteral("cut.map (読み込み失敗) - マップ編集"));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("cut.map - マップ編集"));
   EXPECT_TRUE(form->strMapFilePath().empty());
   // The header labels, scroll range and canvas show the cells now held.
   EXPECT_EQ(form->Label[2]->text(), QStringLiteral("横チップ総数：40"));
