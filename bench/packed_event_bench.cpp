@@ -21,7 +21,7 @@
 #include "formats/blocks.h"
 #include "formats/event_record.h"
 #include "formats/packed_event.h"
-#include "runtime/core/events.h"
+#include "runtime/state/events.h"
 #include "runtime/core/scene_readers.h"
 
 namespace {

@@ -1,10 +1,12 @@
 // Scene file records: create the file with its header, append rows, read the
 // header, read one row.
 #include <cstring>
+#include <vector>
 
 #include "fileaccess/file_io.h"
 #include "fileaccess/velk_file_access.h"
 #include "formats/stage_info.h"
+#include "host/core/files.h"
 
 using fileaccess::File;
 
@@ -21,8 +23,7 @@ int32_t velkSaveStageInfoNum(int32_t lastIndex, const char* path) {
 
 int32_t velkSaveStageInfo(int32_t scene, int32_t code, const char* value, int32_t length,
                           const char* path) {
-  File f(path, "ab");
-  if (!f) return 0;
+  if (!path) return 0;
   formats::StageInfo row;
   row.scene = scene;
   row.code = code;
@@ -38,8 +39,18 @@ int32_t velkSaveStageInfo(int32_t scene, int32_t code, const char* value, int32_
   }
   uint8_t bytes[formats::StageInfo::kSize];
   row.Store(bytes);
-  const bool wrote = f.Write(bytes, sizeof bytes);
-  return f.Close() && wrote ? 1 : 0;
+
+  // Appending in place would leave part of a row after a crash or on a full
+  // disk, and shift every later row. The rows so far go to a temporary beside
+  // the file with the new row after them, which then replaces the file whole.
+  std::vector<uint8_t> rows;
+  if (host::FileMode(path) >= 0) {
+    // Only a plain file is appended to (never a device such as /dev/full).
+    if (!host::IsRegularFile(path) || !fileaccess::ReadSource(path, rows, formats::kMaxSceneFileSize)) return 0;
+  }
+  host::AtomicFile out(path);
+  if (!out.Ready()) return 0;
+  return out.Write(rows.data(), rows.size()) && out.Write(bytes, sizeof bytes) && out.Commit() ? 1 : 0;
 }
 
 int32_t velkGetStageInfoNum(const char* path) {

@@ -23,12 +23,10 @@ namespace host {
 namespace {
 
 // Temporaries are "<target>.tmp~<pid>-XXXXXX": the pid tells a leftover of a
-// process that is gone from the live temporary of a running writer.
+// process that is gone from the live temporary of a running writer. Nothing
+// else is ever taken for a temporary, however much it looks like one: names
+// such as "notes.tmp" or "level.tmpABC123" belong to the author.
 constexpr std::string_view kTempMark = ".tmp~";
-// Older writers left "<target>.tmp~XXXXXX", "<target>.tmpXXXXXX" or
-// "<target>.tmp" with no owner in the name; those go once nobody can still be
-// writing them.
-constexpr time_t kOrphanAge = 10 * 60;
 
 void SetError(std::string* error, int err) {
   if (error) *error = std::strerror(err);
@@ -79,28 +77,23 @@ bool AllAlnum(std::string_view s) {
   return true;
 }
 
-// The writer's pid of a temporary name, 0 for an older writer's name, -1 when
-// the name is no writer's temporary.
+// The writer's pid of one of our temporaries, "<target>.tmp~<pid>-XXXXXX";
+// -1 for any other name.
 long TempOwner(std::string_view name) {
-  const size_t at = name.rfind(".tmp");
+  const size_t at = name.rfind(kTempMark);
   if (at == std::string_view::npos || at == 0) return -1;
-  std::string_view rest = name.substr(at + 4);
-  if (!rest.empty() && rest[0] == '~') {
-    rest.remove_prefix(1);
-    const size_t dash = rest.find('-');
-    if (dash != std::string_view::npos) {
-      const std::string_view pid = rest.substr(0, dash);
-      const std::string_view random = rest.substr(dash + 1);
-      if (pid.empty() || pid.size() > 10 || random.size() != 6 || !AllAlnum(random)) return -1;
-      long v = 0;
-      for (char c : pid) {
-        if (c < '0' || c > '9') return -1;
-        v = v * 10 + (c - '0');
-      }
-      return v > 0 ? v : -1;
-    }
+  std::string_view rest = name.substr(at + kTempMark.size());
+  const size_t dash = rest.find('-');
+  if (dash == std::string_view::npos) return -1;
+  const std::string_view pid = rest.substr(0, dash);
+  const std::string_view random = rest.substr(dash + 1);
+  if (pid.empty() || pid.size() > 10 || random.size() != 6 || !AllAlnum(random)) return -1;
+  long v = 0;
+  for (char c : pid) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
   }
-  return rest.empty() || (rest.size() == 6 && AllAlnum(rest)) ? 0 : -1;
+  return v > 0 ? v : -1;
 }
 
 bool ProcessIsGone(long pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
@@ -231,7 +224,6 @@ int RemoveLeftoverTemps(const std::string& folder, int depth) {
                                           ::closedir);
   if (!dir) return 0;
   const std::string prefix = folder.empty() ? std::string() : (folder.back() == '/' ? folder : folder + "/");
-  const time_t now = std::time(nullptr);
   int removed = 0;
   std::vector<std::string> subfolders;
   while (dirent* e = ::readdir(dir.get())) {
@@ -246,13 +238,8 @@ int RemoveLeftoverTemps(const std::string& folder, int depth) {
     }
     if (!S_ISREG(st.st_mode)) continue;
     const long owner = TempOwner(name);
-    if (owner < 0) continue;
-    // An older writer's temporary is known by the target beside it.
-    const bool stale =
-        owner > 0 ? (owner != long(::getpid()) && ProcessIsGone(owner))
-                  : now - st.st_mtime > kOrphanAge &&
-                        IsRegularFile(prefix + std::string(name.substr(0, name.rfind(".tmp"))));
-    if (stale && ::unlink(path.c_str()) == 0) ++removed;
+    if (owner < 0 || owner == long(::getpid()) || !ProcessIsGone(owner)) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
   }
   dir.reset();
   for (const std::string& sub : subfolders) removed += RemoveLeftoverTemps(sub, depth - 1);
@@ -333,6 +320,46 @@ bool StoredPathStaysInside(std::string_view stored) {
   for (const std::string& part : SplitStoredPath(stored))
     if (part == "..") return false;
   return true;
+}
+
+namespace {
+
+// The path with every link and "." or ".." resolved; "" when it cannot be.
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, void (*)(void*)> real(::realpath(path.empty() ? "." : path.c_str(), nullptr), ::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+}  // namespace
+
+bool HostPathLandsInside(const std::string& base, const std::string& hostPath, std::string* error) {
+  const std::string root = RealPath(base);
+  const std::string folder = RealPath(FolderOf(hostPath));
+  if (root.empty() || folder.empty()) {
+    SetError(error, errno ? errno : ENOENT);
+    return false;
+  }
+  if (root == "/" || folder == root ||
+      (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 && folder[root.size()] == '/'))
+    return true;
+  if (error) *error = "its folder lies outside the game folder";
+  return false;
+}
+
+std::string ResolveGameWritePath(const std::string& base, std::string_view stored, std::string* error) {
+  if (stored.empty()) {
+    if (error) *error = "no file name";
+    return {};
+  }
+  if (!StoredPathStaysInside(stored)) {
+    if (error) *error = "the name leads outside the game folder";
+    return {};
+  }
+  // Checked in the very form that is opened, after the Shift-JIS split and
+  // the case-insensitive match.
+  std::string path = ResolvePath(base, stored);
+  if (!HostPathLandsInside(base, path, error)) return {};
+  return path;
 }
 
 bool IsRegularFile(const std::string& path) {

@@ -67,9 +67,9 @@ class AtomicFile {
 bool KeepBackup(const std::string& path, const std::string& backup, std::string* error = nullptr);
 
 // Removes the temporaries that writers of a process that is gone left in
-// `folder` (a crash between creating and renaming them), and those of older
-// versions once they are ten minutes old. Looks `depth` levels of subfolders
-// deep. Returns how many were removed.
+// `folder` (a crash between creating and renaming them): only names this
+// writer makes, "<target>.tmp~<pid>-XXXXXX". Looks `depth` levels of
+// subfolders deep. Returns how many were removed.
 int RemoveLeftoverTemps(const std::string& folder, int depth = 0);
 
 // Reads the whole file into `out`. False when it cannot be opened or read,
@@ -85,6 +85,20 @@ bool ReadFileHead(const std::string& path, std::vector<uint8_t>& out, size_t lim
 // ("C:"), and no ".." component. Separators inside double-byte characters do
 // not split (a trail byte may be 0x5C).
 bool StoredPathStaysInside(std::string_view storedSjis);
+
+// Where game data (a save, a replay, a value file, a pack) may write the file
+// a stored path names: the host path ResolvePath gives against the game
+// folder `base` (empty: the current folder), or "" when the write would land
+// outside that folder: the text leaves it (StoredPathStaysInside), or the
+// folder the file lands in, once every link on the way is resolved, does not
+// lie inside `base`'s own real path (a linked folder inside the game leading
+// out of it). The file itself may be a link: it is replaced, not followed.
+// On "" *error says why.
+std::string ResolveGameWritePath(const std::string& base, std::string_view storedSjis,
+                                 std::string* error = nullptr);
+// The folder check of ResolveGameWritePath on a host path as it will be opened.
+bool HostPathLandsInside(const std::string& base, const std::string& hostPath,
+                         std::string* error = nullptr);
 
 bool IsRegularFile(const std::string& path);
 bool IsFolder(const std::string& path);

@@ -82,7 +82,7 @@ std::vector<std::string> SplitStoredPath(std::string_view stored) {
   };
   for (size_t i = 0; i < stored.size(); ++i) {
     auto c = static_cast<uint8_t>(stored[i]);
-    if (IsDBCSLeadByte(c) && i + 1 < stored.size()) {
+    if (IsDBCSLeadByte(c) && i + 1 < stored.size() && IsDBCSTrailByte(static_cast<uint8_t>(stored[i + 1]))) {
       cur += stored[i];
       cur += stored[++i];
     } else if (c == '\\' || c == '/') {

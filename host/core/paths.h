@@ -8,7 +8,9 @@
 namespace host {
 
 // Splits a stored Shift-JIS path into its components on '\' and '/', never
-// inside a double-byte character (a trail byte may be 0x5C). Empty components
+// inside a double-byte character (a trail byte may be 0x5C). A lead byte
+// followed by a byte that cannot trail it ('/' among them) stands alone, as
+// the conversion to UTF-8 takes it, so '/' always splits. Empty components
 // and "." are dropped; ".." is kept.
 std::vector<std::string> SplitStoredPath(std::string_view storedSjis);
 

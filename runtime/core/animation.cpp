@@ -4,7 +4,7 @@
 
 #include "formats/blocks.h"
 #include "formats/char_record.h"
-#include "runtime/core/events.h"
+#include "runtime/state/events.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "runtime/core/char_draw.h"
 #include "runtime/core/draw_lookups.h"
 #include "runtime/core/char_draw_text.h"
-#include "runtime/core/events.h"
-#include "runtime/core/scene_tables.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/events.h"
+#include "runtime/state/scene_tables.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/soft_blit.h"
 #include "runtime/script/angles.h"
 

@@ -5,13 +5,13 @@
 #include <cstdio>
 
 #include "host/core/clock.h"
-#include "runtime/core/events.h"
+#include "runtime/state/events.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/path.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/routine_tables.h"
-#include "runtime/core/runtime_globals.h"
-#include "runtime/core/scene_tables.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 #include "runtime/core/warning_box.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/d3d.h"

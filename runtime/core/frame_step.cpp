@@ -9,10 +9,10 @@
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/flat_scene.h"
 #include "runtime/core/platform_ops.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_loader.h"
-#include "runtime/core/scene_tables.h"
+#include "runtime/state/scene_tables.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/warning_box.h"
 #include "runtime/core/window_proc.h"
@@ -28,11 +28,6 @@ uint32_t FrameStartTime = 0;
 int32_t FrameWaitStarted = 0;
 int32_t FrameTimeCycle = 0;
 uint32_t DrawEndTime = 0;
-// The measurement kaDraw::ShowFps shares.
-float& MeasuredFps = kaDraw::FrameRate.rate;
-int32_t& FrameCounter = kaDraw::FrameRate.frames;
-uint32_t& FpsDeadline = kaDraw::FrameRate.deadline;
-int32_t& FpsDeadlineSet = kaDraw::FrameRate.deadlineSet;
 int32_t Paused = 0;
 int32_t FastForward = 0;
 int32_t LoadGraphOn = 0;
@@ -40,11 +35,6 @@ float LoadGraph[6][4] = {};
 int32_t ModeTextFrames = 0;
 int32_t ModeLastShown = -1;
 int32_t LoadAgainAfterLoad = 0;
-int32_t RequestedWindowMode = 0;
-int32_t RequestedColor = 0;
-int32_t GameKeys[9] = {};
-int32_t HoldCounters[9] = {};
-int32_t sMse_LC = 0, sMse_RC = 0, sMse_LP = 0, sMse_RP = 0, sMse_LD = 0, sMse_RD = 0;
 
 namespace {
 

@@ -12,10 +12,6 @@ extern uint32_t FrameStartTime;     // stamp of the previous present; 0 after a 
 extern int32_t FrameWaitStarted;    // a frame has reached the wait
 extern int32_t FrameTimeCycle;      // 0..2, the 17/16/17 ms pattern at 60 fps
 extern uint32_t DrawEndTime;
-extern float& MeasuredFps;           // sFpsDat
-extern int32_t& FrameCounter;
-extern uint32_t& FpsDeadline;
-extern int32_t& FpsDeadlineSet;
 // Debug toggles of the window procedure.
 extern int32_t Paused;
 extern int32_t FastForward;
@@ -26,18 +22,6 @@ extern int32_t ModeLastShown;
 
 // A preview scene jump that arrived during a load: load again once it is done.
 extern int32_t LoadAgainAfterLoad;
-
-// ---- Restart requests of scripts ----
-extern int32_t RequestedWindowMode;  // sScreen: 1..8
-extern int32_t RequestedColor;       // sColor: 1 = 16, 2 = 32
-
-// ---- Input ----
-// Game keys: up, right, down, left, space, shift, z, x, c (1 while held).
-extern int32_t GameKeys[9];
-// Hold counters in the same order (frames held, 0 when released).
-extern int32_t HoldCounters[9];
-// Script mouse flags.
-extern int32_t sMse_LC, sMse_RC, sMse_LP, sMse_RP, sMse_LD, sMse_RD;
 
 // Presentation; returns the moment of presenting. A seam whose default is
 // the display's present (kaDraw::Present): the frame tests count presents

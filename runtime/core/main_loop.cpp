@@ -5,7 +5,7 @@
 #include "runtime/core/engine_life.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/core/platform_ops.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/input.h"
 
 int RunMainLoop() {

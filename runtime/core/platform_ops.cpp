@@ -2,8 +2,9 @@
 
 #include "host/window/window.h"
 #include "runtime/core/char_draw_text.h"
-#include "runtime/core/events.h"
+#include "runtime/state/events.h"
 #include "runtime/core/startup.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/d3d.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/input.h"

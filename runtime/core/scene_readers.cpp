@@ -11,7 +11,7 @@
 #include "formats/stage_info.h"
 #include "host/core/files.h"
 #include "host/core/paths.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/core/warning_box.h"
 
 namespace {
@@ -94,9 +94,7 @@ void ParseSceneList(std::span<const uint8_t> file) {
 
 void ReadSceneList(const std::string& hostPath) {
   std::vector<uint8_t> file;
-  // A row count above what an int32 index allows cannot come from a real file.
-  constexpr size_t kMaxSceneFile = 4 + (size_t{1} << 26);
-  if (!ReadWholeFile(hostPath, file, kMaxSceneFile)) {
+  if (!ReadWholeFile(hostPath, file, formats::kMaxSceneFileSize)) {
     SceneRows.clear();
     sceneRowsLast = -1;
     Fail(kMsgSceneFile);

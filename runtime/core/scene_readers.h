@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "formats/event_record.h"
-#include "runtime/core/events.h"
-#include "runtime/core/scene_tables.h"
+#include "runtime/state/events.h"
+#include "runtime/state/scene_tables.h"
 
 // A decoded and checked event file.
 struct DecodedEventFile {

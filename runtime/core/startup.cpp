@@ -24,8 +24,8 @@
 #include "runtime/core/path.h"
 #include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_readers.h"
-#include "runtime/core/scene_tables.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/core/warning_box.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/input.h"
@@ -36,12 +36,6 @@
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_sound.h"
 
-int32_t StartMode = 1;
-int32_t AngleSettingSteps = 256;
-int32_t DesktopSizedWindow = 0;
-int32_t WindowWidth = 0;
-int32_t WindowHeight = 0;
-host::Window* MainWindow = nullptr;
 
 void SetRefreshModeSynced(int32_t mode) {
   kaDraw::SetRefreshMode(mode);
@@ -521,8 +515,7 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   // 15. The mouse starts where the system cursor is.
   int32_t cx = 0, cy = 0;
   host::GetCursorPos(&cx, &cy);
-  kaSystem::mouseX = cx - ClientOriginX;
-  kaSystem::mouseY = cy - ClientOriginY;
+  kaSystem::CursorToClient(cx, cy, &kaSystem::mouseX, &kaSystem::mouseY);
   if (kaSystem::InputDeviceMask & kaSystem::kMaskMouse) kaSystem::cursorMoved = 0;
   return RunMainLoop();
 }

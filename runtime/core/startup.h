@@ -11,14 +11,6 @@ namespace host {
 struct Window;
 }
 
-// Settings decided here beside those of state.h.
-extern int32_t StartMode;             // scene code 10200
-extern int32_t AngleSettingSteps;     // scene code 11000 (256 or 4096 in use)
-extern int32_t DesktopSizedWindow;    // popup over the whole desktop
-extern int32_t WindowWidth;           // client size
-extern int32_t WindowHeight;
-extern host::Window* MainWindow;
-
 // Reads the decimal number that starts `skip` characters after `pos` in
 // `text` the way atoi does (blanks, sign, digits); 0 past the end of the text,
 // saturated at the int32 limits.

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "formats/release_copy.h"
+#include "host/core/files.h"
 #include "host/core/paths.h"
 #include "host/gdi/pixels.h"
 #include "host/window/window.h"
-#include "runtime/core/startup.h"
-#include "runtime/core/sysfont.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/draw_log.h"
 #include "runtime/platform/png_loader.h"
 #include "runtime/platform/report.h"
@@ -158,6 +159,10 @@ Loaded LoadInto(int32_t slot, const std::string& name, int32_t kind, int32_t* ha
 
 std::string ExePathOf(const std::string& nameSjis) {
   return host::ResolvePath(AssetFolder(), nameSjis);
+}
+
+std::string ExeWritePathOf(const std::string& nameSjis) {
+  return host::ResolveGameWritePath(AssetFolder(), nameSjis);
 }
 
 std::unique_ptr<host::Surface> LoadBitmapFile(const std::string& nameSjis, uint16_t* width,

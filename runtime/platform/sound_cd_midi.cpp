@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "host/window/window.h"
-#include "runtime/core/startup.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/image_objects.h"
 
 namespace kaSound {

@@ -281,8 +281,9 @@ void AppendPackSound(const std::string& packHostPath, const std::string& nameSji
 void BuildSoundPack(const std::string& folderSjis, const std::string& packSjis, int32_t fresh) {
   namespace fs = std::filesystem;
   // Game data writes only inside the game's folder.
-  if (!SafeName(folderSjis) || !SafeName(packSjis) || packSjis.empty()) return;
-  const std::string pack = kaDraw::ExePathOf(packSjis);
+  if (!SafeName(folderSjis) || packSjis.empty()) return;
+  const std::string pack = kaDraw::ExeWritePathOf(packSjis);
+  if (pack.empty()) return;
   std::error_code ec;
   // The pack is built beside and replaces the old one when complete, so a
   // crash or a full disk never leaves half a pack.

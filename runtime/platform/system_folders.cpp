@@ -72,8 +72,10 @@ int32_t ReadValueFile(const char* nameSjis) {
 int32_t ReadValueFile2(const char* nameSjis) { return ReadValueFile(nameSjis); }
 
 void WriteValueFile(const char* nameSjis, int32_t value) {
-  if (!StaysInside(nameSjis)) return;
-  host::WriteFileAtomic(host::ResolvePath(GetBasePath(1), nameSjis), std::to_string(value));
+  if (!nameSjis) return;
+  // Never outside the base folder, also not through a linked folder in it.
+  const std::string path = host::ResolveGameWritePath(GetBasePath(1), nameSjis);
+  if (!path.empty()) host::WriteFileAtomic(path, std::to_string(value));
 }
 
 void WriteValueFileOne(const char* nameSjis) { WriteValueFile(nameSjis, 1); }

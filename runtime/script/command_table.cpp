@@ -4,8 +4,8 @@
 #include <array>
 #include <utility>
 
-#include "runtime/core/events.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/call_commands.h"
 #include "runtime/script/command_defs.h"

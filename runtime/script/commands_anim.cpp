@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "runtime/core/animation.h"
-#include "runtime/core/events.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_path.h"
 

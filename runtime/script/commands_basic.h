@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "host/core/random.h"
-#include "runtime/core/events.h"
+#include "runtime/state/events.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/script/script_types.h"
 

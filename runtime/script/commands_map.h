@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runtime/core/scene_tables.h"
+#include "runtime/state/scene_tables.h"
 #include "runtime/script/script_types.h"
 
 namespace script {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/core/events.h"
+#include "runtime/state/events.h"
 #include "runtime/core/particles.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"

@@ -7,8 +7,9 @@
 #include "host/core/files.h"
 #include "host/core/paths.h"
 #include "host/core/random.h"
-#include "runtime/core/events.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/platform/game_writes.h"
 #include "runtime/platform/input.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_choice.h"
@@ -207,8 +208,9 @@ bool SaveReplayFile(const std::string& hostPath) {
     PutI32(bytes, log.entries[i].state);
     PutI32(bytes, log.entries[i].frames);
   }
-  // Replaced whole, so a failed write keeps the old recording.
-  return host::WriteFileAtomic(hostPath, bytes);
+  // Replaced whole, so a failed write keeps the old recording; never outside
+  // the game folder; a failure is logged.
+  return WriteSaveDataAt(hostPath, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 bool LoadReplayFile(const std::string& hostPath) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "runtime/core/animation.h"
-#include "runtime/core/scene_tables.h"
+#include "runtime/state/scene_tables.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "formats/blocks.h"
-#include "runtime/core/events.h"
+#include "runtime/state/events.h"
 #include "runtime/script/script_types.h"
 
 namespace script {

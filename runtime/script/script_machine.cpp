@@ -7,9 +7,9 @@
 
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
-#include "runtime/core/events.h"
+#include "runtime/state/events.h"
 #include "runtime/core/path.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/variables.h"

@@ -431,10 +431,12 @@ TEST_F(SampleGame, RestartKeysLeaveTheNewProcessWithItsWindow) {
     const char* name;
     std::vector<const char*> keys;
     int width, height;
+    int holdMs = 150, gapMs = 30;
   };
   const Case cases[] = {
       {"F11", {"F11"}, sample::kScreenW, sample::kScreenH},
       {"Alt+Enter", {"Alt_L", "Return"}, 1024, 768},
+      {"Alt+Enter in one burst", {"Alt_L", "Return"}, 1024, 768, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -446,7 +448,7 @@ TEST_F(SampleGame, RestartKeysLeaveTheNewProcessWithItsWindow) {
     // Keys are taken once the game runs its frames: wait for the hero.
     ASSERT_TRUE(velkx::WaitFor([&] { return !Find(GrabWindow(x, w), sample::kHeroFace).Empty(); }, kPatience));
     x.MovePointer(w.x + w.width / 2, w.y + w.height / 2);
-    x.Chord(c.keys);
+    x.Chord(c.keys, c.holdMs, c.gapMs);
     ASSERT_TRUE(game.WaitForExit());
     EXPECT_TRUE(WIFEXITED(game.status()) && WEXITSTATUS(game.status()) == 0);
 

@@ -224,7 +224,7 @@ void XDisplay::KeyUp(const char* keysym) {
   XSync(display_, False);
 }
 
-void XDisplay::Chord(const std::vector<const char*>& keysyms, int holdMs) {
+void XDisplay::Chord(const std::vector<const char*>& keysyms, int holdMs, int gapMs) {
   if (!display_) return;
   std::vector<KeyCode> codes;
   for (const char* k : keysyms) {
@@ -235,7 +235,7 @@ void XDisplay::Chord(const std::vector<const char*>& keysyms, int holdMs) {
   for (KeyCode code : codes) {
     XTestFakeKeyEvent(display_, code, True, 0);
     XSync(display_, False);
-    usleep(30000);
+    usleep(useconds_t(gapMs) * 1000);
   }
   usleep(useconds_t(holdMs) * 1000);
   for (auto it = codes.rbegin(); it != codes.rend(); ++it) {

@@ -59,8 +59,10 @@ class XDisplay {
   // One half of a key press, for a key held until the game shows it saw it.
   void KeyDown(const char* keysym);
   void KeyUp(const char* keysym);
-  // Presses the keys in order, holds them, releases them in reverse ("Alt_L", "Return").
-  void Chord(const std::vector<const char*>& keysyms, int holdMs = 150);
+  // Presses the keys in order, `gapMs` apart, holds them, releases them in
+  // reverse ("Alt_L", "Return"). Gap and hold 0 is a burst, as a quick hand
+  // or xdotool types it.
+  void Chord(const std::vector<const char*>& keysyms, int holdMs = 150, int gapMs = 30);
 
  private:
   _XDisplay* display_ = nullptr;

@@ -166,32 +166,43 @@ TEST(AtomicWrite, KilledWriterLeavesOldOrNewAndItsTemporaryIsCleared) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"save.dat"});
 }
 
-TEST(LeftoverTemps, RemovesOnlyWritersTemporariesOfGoneProcessesAndOldOrphans) {
+TEST(LeftoverTemps, RemovesOnlyOurWritersTemporariesOfGoneProcesses) {
   TempFolder dir;
   const std::string gone = std::to_string(GonePid());
   const std::string live = std::to_string(::getppid());
   dir.Write("a.dat", "x");
   dir.Write("a.dat.tmp~" + gone + "-Ab12Cd", "dead writer");
   dir.Write("a.dat.tmp~" + live + "-Ab12Cd", "running writer");
-  dir.Write("a.dat.tmp~Xy98Zq", "older editor, old");
-  dir.Write("a.dat.tmpQw12Er", "older profile writer, old");
-  dir.Write("a.dat.tmpNew123", "older writer, recent");
-  dir.Write("a.dat.tmp", "older runtime, old");
-  dir.Write("b.tmpAb12Cd", "no file beside: not a temporary of ours");
-  dir.Write("notes.tmp", "a user's file");
   dir.Write("pic/c.png.tmp~" + gone + "-zzzzzz", "deeper");
-  const time_t old = std::time(nullptr) - 3600;
-  for (const char* name : {"a.dat.tmp~Xy98Zq", "a.dat.tmpQw12Er", "a.dat.tmp", "b.tmpAb12Cd", "notes.tmp"}) {
-    utimbuf t{old, old};
-    ::utime((dir / name).c_str(), &t);
-  }
-  EXPECT_EQ(host::RemoveLeftoverTemps(dir.path()), 4);
-  std::vector<std::string> kept{"a.dat",       "a.dat.tmp~" + live + "-Ab12Cd", "a.dat.tmpNew123",
-                                "b.tmpAb12Cd", "notes.tmp",                     "pic"};
+  // Names close to ours that our writer never makes.
+  const std::vector<std::string> lookAlikes = {
+      "a.dat.tmp~" + gone + "-Ab12C",  "a.dat.tmp~" + gone + "-Ab12Cd!", "a.dat.tmp~" + gone,
+      "a.dat.tmp~x" + gone + "-Ab12Cd", "a.dat.tmp~Xy98Zq",             "a.dat.tmp~0-Ab12Cd",
+  };
+  for (const std::string& name : lookAlikes) dir.Write(name, "someone's");
+  EXPECT_EQ(host::RemoveLeftoverTemps(dir.path()), 1);
+  std::vector<std::string> kept = lookAlikes;
+  kept.insert(kept.end(), {"a.dat", "a.dat.tmp~" + live + "-Ab12Cd", "pic"});
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(Names(dir.path()), kept);
   EXPECT_EQ(host::RemoveLeftoverTemps(dir.path(), 1), 1);
   EXPECT_TRUE(Names(dir / "pic").empty());
+}
+
+TEST(LeftoverTemps, AnAuthorsFilesThatLookLikeTemporariesSurviveASave) {
+  TempFolder dir;
+  // Each beside the file its name starts with, and long untouched.
+  const std::vector<std::string> authors = {"notes",     "notes.tmp",       "level", "level.tmpABC123",
+                                            "music.ogg", "music.ogg.tmp",   "a.dat", "a.dat.tmp"};
+  for (const std::string& name : authors) dir.Write(name, "the author's " + name);
+  const time_t old = std::time(nullptr) - 24 * 3600;
+  for (const std::string& name : authors) {
+    utimbuf t{old, old};
+    ::utime((dir / name).c_str(), &t);
+  }
+  // The first save into a folder sweeps it.
+  ASSERT_TRUE(host::WriteFileAtomic(dir / "save1.dat", std::string_view("game")));
+  for (const std::string& name : authors) EXPECT_EQ(ReadAll(dir / name), "the author's " + name) << name;
 }
 
 TEST(CappedRead, WholeFileUnderTheCapHeadOfAnyFile) {
@@ -237,8 +248,82 @@ TEST(StoredPath, StaysInsideItsFolder) {
       {"\x95\x5C..\\a", true},
       // but a real separator after a double-byte character does.
       {"\x82\xA0\\..\\..\\a", false},
+      // '/' cannot trail a lead byte: the lone lead byte is a name of its own,
+      // as the conversion to a file name takes it, and ".." follows it.
+      {"\x81/..\\a", false},
+      {"\x81/../evil8.dat", false},
   };
   for (const Case& c : cases) EXPECT_EQ(host::StoredPathStaysInside(c.stored), c.inside) << c.stored;
+}
+
+// A game folder holding links: one to a folder outside, one to a folder
+// inside, one save that is itself a link to a file outside.
+class GameWritePath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_ = dir_ / "game";
+    outside_ = dir_ / "outside";
+    dir_.Write("game/save/keep.dat", "x");
+    dir_.Write("outside/victim.dat", "not the game's");
+    dir_.Write("outside/deeper/keep", "x");
+    Link(outside_, game_ + "/out");
+    Link(outside_ + "/deeper", game_ + "/save/far");
+    Link(game_ + "/save", game_ + "/in");
+    Link(outside_ + "/victim.dat", game_ + "/link.dat");
+    // The name a lone lead byte converts to, leading out of the game.
+    Link(outside_ + "/deeper", game_ + "/\xEF\xBF\xBD");
+  }
+  static void Link(const std::string& to, const std::string& at) { ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0) << at; }
+  TempFolder dir_;
+  std::string game_, outside_;
+};
+
+TEST_F(GameWritePath, LinkedFoldersLeadingOutAreRefused) {
+  struct Case {
+    std::string stored;
+    std::string expect;  // relative to the game folder; "" = refused
+  };
+  const Case cases[] = {
+      {"save1.dat", "save1.dat"},
+      {".\\SAVE\\slot.dat", "save/slot.dat"},
+      {"in\\slot.dat", "in/slot.dat"},          // a link that stays inside
+      {"link.dat", "link.dat"},                 // the link is replaced, not followed
+      {"out\\evil5.dat", ""},
+      {"OUT\\evil.dat", ""},                    // found case-insensitively, still outside
+      {"save\\far\\evil.dat", ""},
+      {"in\\far\\evil.dat", ""},
+      {"\x81/../evil8.dat", ""},                 // '/' never trails a lead byte
+      {"..\\evil.dat", ""},
+      {"nofolder\\x.dat", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const std::string got = host::ResolveGameWritePath(game_, c.stored, &error);
+    EXPECT_EQ(got, c.expect.empty() ? "" : game_ + "/" + c.expect) << c.stored;
+    EXPECT_EQ(error.empty(), !c.expect.empty()) << c.stored << ": " << error;
+  }
+  // The current folder is the game folder when none is named.
+  {
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(game_);
+    EXPECT_EQ(host::ResolveGameWritePath("", "save1.dat"), "save1.dat");
+    EXPECT_EQ(host::ResolveGameWritePath("", "out\\evil5.dat"), "");
+    std::filesystem::current_path(old);
+  }
+  // A game folder reached through a link is its real folder.
+  Link(game_, dir_ / "alias");
+  EXPECT_EQ(host::ResolveGameWritePath(dir_ / "alias", "in\\a.dat"), dir_ / "alias/in/a.dat");
+  EXPECT_EQ(host::ResolveGameWritePath(dir_ / "alias", "out\\a.dat"), "");
+}
+
+TEST_F(GameWritePath, ASaveThatIsALinkIsReplacedNotFollowed) {
+  const std::string path = host::ResolveGameWritePath(game_, "link.dat");
+  ASSERT_FALSE(path.empty());
+  ASSERT_TRUE(host::WriteFileAtomic(path, std::string_view("saved")));
+  EXPECT_EQ(ReadAll(game_ + "/link.dat"), "saved");
+  EXPECT_EQ(ReadAll(outside_ + "/victim.dat"), "not the game's");
+  EXPECT_TRUE(host::IsRegularFile(game_ + "/link.dat"));
 }
 
 TEST(Folders, MakeRemoveAndQuery) {

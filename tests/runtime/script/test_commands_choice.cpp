@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "text_commands_scene.h"
-#include "runtime/core/scene_tables.h"
+#include "runtime/state/scene_tables.h"
 #include "runtime/platform/text.h"
 #include "runtime/script/commands_choice.h"
 #include "runtime/core/frame_step.h"

@@ -6,7 +6,7 @@
 
 #include "text_commands_scene.h"
 #include "host/core/sjis.h"
-#include "runtime/core/scene_tables.h"
+#include "runtime/state/scene_tables.h"
 #include "runtime/platform/text.h"
 #include "runtime/script/commands_choice.h"
 

@@ -7,7 +7,7 @@
 #include "host/audio/sound_buffer.h"
 #include "host/core/sjis.h"
 #include "runtime/core/platform_ops.h"
-#include "runtime/core/scene_tables.h"
+#include "runtime/state/scene_tables.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/music_ogg.h"
 #include "runtime/platform/music_slots.h"

@@ -8,7 +8,7 @@
 
 #include "commands_scene.h"
 #include "runtime/core/platform_ops.h"
-#include "runtime/core/scene_tables.h"
+#include "runtime/state/scene_tables.h"
 #include "runtime/platform/text.h"
 #include "tests/runtime/platform/screen_fixture.h"
 
