@@ -25,14 +25,15 @@
 #include "runtime/state/events.h"
 #include "runtime/state/runtime_globals.h"
 #include "runtime/state/scene_tables.h"
+#include "temp_folder.h"
 
 namespace {
 
 constexpr int32_t kEvents = 6;
 
 void StartScreen() {
-  char dir[] = "/tmp/velk-fuzz-preview-XXXXXX";
-  if (mkdtemp(dir) && chdir(dir) != 0) std::abort();  // REPORT.TXT lands there
+  // REPORT.TXT lands there, and goes with the folder at exit.
+  if (chdir(fuzz::TempFolder().c_str()) != 0) std::abort();
   host::test::CaptureMessageBoxes(true);
   host::test::SetDesktopMode({1920, 1200, 32});
   kaDraw::State.configuredWidth = 320;

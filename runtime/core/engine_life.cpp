@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
 
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
+#include "host/core/files.h"
 #include "host/core/paths.h"
 #include "host/core/process.h"
 #include "host/core/random.h"
@@ -81,15 +81,14 @@ void SecondTick() {
     return;
   }
   if (ReloadPending) {
-    FILE* f = std::fopen(StoredToHostPath(kTempStateFile).c_str(), "rb");
-    uint8_t b[4];
-    const bool ok = f && std::fread(b, 1, 4, f) == 4;
-    if (f) std::fclose(f);
+    // Only the scene word is needed here; the rest is read after the scene loads.
+    std::vector<uint8_t> b;
+    const bool ok = host::ReadFileHead(StoredToHostPath(kTempStateFile), b, 4) && b.size() == 4;
     if (!ok) {
       QuitFlag = 1;
       WarnBox(kMsgTempState);
     } else {
-      const int32_t scene = ev::LoadI32(b, 0);
+      const int32_t scene = ev::LoadI32(b.data(), 0);
       if (scene > 0) {
         CurrentScene = scene;
         SceneLoadRequest = 1;

@@ -1,6 +1,5 @@
 #include "runtime/core/scene_readers.h"
 
-#include <cstdio>
 #include <algorithm>
 #include <cstring>
 
@@ -61,9 +60,7 @@ namespace {
 // The whole packed file at a stored path, read in one go.
 PackedResult ReadPackedFile(const std::string& storedPath, std::vector<uint8_t>& file) {
   const std::string host = StoredToHostPath(storedPath);
-  FILE* probe = std::fopen(host.c_str(), "rb");
-  if (!probe) return PackedResult::kCannotOpen;
-  std::fclose(probe);
+  if (!host::CanOpenForReading(host)) return PackedResult::kCannotOpen;
   if (!ReadWholeFile(host, file, formats::kMaxPackedFileSize)) return PackedResult::kBad;
   return PackedResult::kOk;
 }

@@ -676,7 +676,7 @@ void ChoiceCall::ChoiceWait() {
     if (best >= 0) SetItemCursor(best);
   }
   const bool changed = InputChangeTest();
-  WrI32(b_, 288, changed ? 1 : 0);
+  WrI32(b_, CR::cRetVal, changed ? 1 : 0);
   if (changed) {
     const int32_t input = CombinedInputBits();
     auto moveDown = [&](bool lower) {
