@@ -10,8 +10,8 @@
 #include "formats/stage_info.h"
 #include "host/core/files.h"
 #include "host/core/paths.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/core/warning_box.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "host/core/random.h"
 #include "host/core/results.h"
 #include "host/core/sjis.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/sound_cd_midi.h"
 #include "runtime/platform/system.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaSound {
 

@@ -8,13 +8,12 @@
 #include "host/core/files.h"
 #include "host/core/paths.h"
 #include "host/core/random.h"
-#include "runtime/state/events.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/game_writes.h"
 #include "runtime/platform/input.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_choice.h"
-#include "runtime/core/frame_step.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace script {
 
