@@ -10,7 +10,7 @@
 #include "runtime/core/frame_step.h"
 #include "runtime/state/runtime_globals.h"
 #include "runtime/script/commands_basic.h"
-#include "runtime/script/commands_choice.h"
+#include "runtime/script/commands_replay.h"
 #include "runtime/script/script_machine.h"
 #include "scratch_folder.h"
 

@@ -18,7 +18,6 @@
 #include "runtime/platform/geometry.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/texture.h"
-#include "runtime/script/commands_choice.h"
 
 namespace {
 

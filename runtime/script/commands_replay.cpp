@@ -12,7 +12,7 @@
 #include "runtime/platform/game_writes.h"
 #include "runtime/platform/input.h"
 #include "runtime/script/commands_basic.h"
-#include "runtime/script/commands_choice.h"
+#include "runtime/script/commands_replay.h"
 #include "runtime/core/frame_step.h"
 
 namespace script {

@@ -8,7 +8,7 @@
 #include "runtime/core/platform_ops.h"
 #include "runtime/state/scene_tables.h"
 #include "runtime/platform/primitives.h"
-#include "runtime/script/commands_choice.h"
+#include "runtime/script/commands_draw.h"
 #include "tests/runtime/platform/screen_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "host/core/sjis.h"
 #include "runtime/state/scene_tables.h"
 #include "runtime/platform/text.h"
-#include "runtime/script/commands_choice.h"
+#include "runtime/script/commands_message.h"
 
 namespace {
 
