@@ -13,11 +13,11 @@
 #include "bench/ratio_reporter.h"
 #include "formats/blocks.h"
 #include "host/core/msgbox.h"
-#include "runtime/state/events.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/script/variables.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "host/core/random.h"
-#include "runtime/state/events.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/script/script_types.h"
+#include "runtime/state/events.h"
 
 namespace script {
 

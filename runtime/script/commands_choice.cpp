@@ -9,20 +9,19 @@
 
 #include "host/core/sjis.h"
 #include "host/video/surface.h"
-#include "runtime/core/event_runtime.h"
-#include "runtime/state/events.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/core/window_proc.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/text.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_choice.h"
 #include "runtime/script/commands_message.h"
 #include "runtime/script/commands_replay.h"
+#include "runtime/script/engine_calls.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace script {
 namespace {

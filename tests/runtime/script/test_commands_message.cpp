@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "text_commands_scene.h"
 #include "host/core/sjis.h"
-#include "runtime/state/scene_tables.h"
 #include "runtime/platform/text.h"
 #include "runtime/script/commands_message.h"
+#include "runtime/state/scene_tables.h"
+#include "text_commands_scene.h"
 
 namespace {
 
