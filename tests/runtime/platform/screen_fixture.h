@@ -15,7 +15,7 @@
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
 #include "host/video/display.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/present.h"
