@@ -46,11 +46,36 @@ Surface::Surface(int32_t width, int32_t height, PixelFormat format, MemoryKind m
   // The pitch is padded past the row so that code forgetting it shows.
   const int32_t rowBytes = width_ * BytesPerPixel(format_);
   pitch_ = ((rowBytes + 15) & ~15) + 16;
+  ownPitch_ = pitch_;
   pixels_.resize(size_t(pitch_) * size_t(height_));  // zeroed by its allocator
+  base_ = pixels_.data();
   LiveSurfaces().insert(this);
 }
 
-Surface::~Surface() { LiveSurfaces().erase(this); }
+Surface::~Surface() {
+  if (Borrowed()) detail::BorrowerGone(this);
+  LiveSurfaces().erase(this);
+}
+
+void Surface::BorrowPixels(uint8_t* pixels, int32_t pitch) {
+  const size_t rowBytes = size_t(width_) * size_t(BytesPerPixel(format_));
+  for (int32_t y = 0; y < height_; ++y) std::memcpy(pixels + size_t(y) * size_t(pitch), Row(y), rowBytes);
+  base_ = pixels;
+  pitch_ = pitch;
+}
+
+void Surface::ReturnPixels() {
+  if (!Borrowed()) return;
+  const size_t rowBytes = size_t(width_) * size_t(BytesPerPixel(format_));
+  for (int32_t y = 0; y < height_; ++y)
+    std::memcpy(pixels_.data() + size_t(y) * size_t(ownPitch_), Row(y), rowBytes);
+  DropBorrowedPixels();
+}
+
+void Surface::DropBorrowedPixels() {
+  base_ = pixels_.data();
+  pitch_ = ownPitch_;
+}
 
 Surface* CreateSurface(int32_t width, int32_t height, PixelFormat format, MemoryKind memory) {
   if (g_creationFails || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
@@ -69,7 +94,7 @@ int32_t Surface::Lock(void** bits, int32_t* pitch) {
   if (lost_) return DDERR_SURFACELOST;
   if (locked_) return DDERR_SURFACEBUSY;
   locked_ = true;
-  if (bits) *bits = pixels_.data();
+  if (bits) *bits = base_;
   if (pitch) *pitch = pitch_;
   return DD_OK;
 }
@@ -96,7 +121,7 @@ int32_t Surface::GetColorKey(uint32_t* value) const {
 int32_t Surface::Restore() {
   if (lost_) {
     // Contents of a restored surface are undefined; we give zeros.
-    std::fill(pixels_.begin(), pixels_.end(), uint8_t(0));
+    std::memset(base_, 0, size_t(pitch_) * size_t(height_));
     lost_ = false;
   }
   return DD_OK;
@@ -183,6 +208,15 @@ int32_t Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, uin
   if (!RectInside(d)) return DDERR_INVALIDRECT;
   const int bpp = BytesPerPixel(format_);
   if (flags & kBltColorFill) {
+    // A value of one repeated byte (black, above all) fills each row with
+    // the library's memset, faster than a loop of pixels.
+    const uint32_t b = fillValue & 0xFF;
+    const bool oneByte = bpp == 2 ? (fillValue & 0xFFFF) == b * 0x0101u : fillValue == b * 0x01010101u;
+    if (oneByte) {
+      for (int r = d.top; r < d.bottom; ++r)
+        std::memset(Row(r) + size_t(d.left) * size_t(bpp), int(b), size_t(d.Width()) * size_t(bpp));
+      return DD_OK;
+    }
     for (int r = d.top; r < d.bottom; ++r) {
       if (bpp == 2) {
         uint16_t* p = reinterpret_cast<uint16_t*>(Row(r)) + d.left;
@@ -209,7 +243,8 @@ int32_t Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, uin
   std::unique_ptr<Surface> snap;
   if (src == this) {
     snap.reset(new Surface(width_, height_, format_, memory_));
-    snap->pixels_ = pixels_;
+    const size_t rowBytes = size_t(width_) * size_t(bpp);
+    for (int32_t y = 0; y < height_; ++y) std::memcpy(snap->Row(y), Row(y), rowBytes);
     from = snap.get();
   }
   for (int r = 0; r < dh; ++r) {

@@ -86,7 +86,7 @@ class Surface {
   MemoryKind Memory() const { return memory_; }
   uint32_t BitCount() const { return Describe(format_).bitCount; }
   int32_t Pitch() const { return pitch_; }
-  size_t ByteSize() const { return pixels_.size(); }
+  size_t ByteSize() const { return pixels_.size(); }  // the memory the surface holds
 
   // Lock gives the pixel memory and the pitch in bytes. A lost surface fails
   // with DDERR_SURFACELOST, a locked one with DDERR_SURFACEBUSY.
@@ -112,8 +112,18 @@ class Surface {
   void MarkLost() { lost_ = true; }
 
   // Direct pixel access for this layer and for tests; ignores locking.
-  uint8_t* Row(int32_t y) { return pixels_.data() + size_t(y) * size_t(pitch_); }
-  const uint8_t* Row(int32_t y) const { return pixels_.data() + size_t(y) * size_t(pitch_); }
+  uint8_t* Row(int32_t y) { return base_ + size_t(y) * size_t(pitch_); }
+  const uint8_t* Row(int32_t y) const { return base_ + size_t(y) * size_t(pitch_); }
+
+  // The display lends the back buffer the window's own pixels, so that the
+  // picture drawn is the one shown: the contents move there and the pitch
+  // becomes the window's. ReturnPixels moves them back into the surface's
+  // own memory, with its own pitch.
+  void BorrowPixels(uint8_t* pixels, int32_t pitch);
+  void ReturnPixels();
+  // Back in its own memory without the contents, which are gone with the pixels lent.
+  void DropBorrowedPixels();
+  bool Borrowed() const { return base_ != pixels_.data(); }
   uint32_t GetRaw(int32_t x, int32_t y) const;
   void PutRaw(int32_t x, int32_t y, uint32_t value);
 
@@ -124,12 +134,19 @@ class Surface {
   PixelFormat format_;
   MemoryKind memory_;
   int32_t pitch_;
+  int32_t ownPitch_;
   std::vector<uint8_t, ZeroedAllocator<uint8_t>> pixels_;  // sized once, at construction
+  uint8_t* base_;  // pixels_'s, or those lent by the display
   bool locked_ = false;
   bool lost_ = false;
   bool hasKey_ = false;
   uint32_t key_ = 0;
 };
+
+namespace detail {
+// A surface holding the window's pixels is going away (the display stops lending them).
+void BorrowerGone(Surface* surface);
+}  // namespace detail
 
 // Memory figures that the report log prints, in bytes.
 uint64_t VideoMemoryFree();
@@ -152,7 +169,7 @@ struct MemoryRange {
   void* data = nullptr;
   size_t size = 0;
 };
-inline MemoryRange PixelsOf(Surface& s) { return {s.Row(0), s.ByteSize()}; }
+inline MemoryRange PixelsOf(Surface& s) { return {s.Row(0), size_t(s.Pitch()) * size_t(s.Height())}; }
 
 // Maps the pages under these ranges for writing without changing what they
 // hold, in one call per step instead of one fault per page as the first
