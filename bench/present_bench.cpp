@@ -1,13 +1,14 @@
 // Where a player waits for the screen: an empty frame (clear the back buffer
-// and present it to the window) against a plain SDL2 program that renders into
-// its own surface and shows it the same way, and, when the runtime and the
+// and present it to the window) against a plain SDL2 program that clears its
+// window surface and updates the window, in one pass, and, when the runtime and the
 // test fixtures are built, the whole process that starts a game and quits
 // after one frame against an SDL2 program that opens a window, shows one frame
 // and quits. The two processes run in turn, pair by pair, and their ratio is
 // the median of the pairs' ratios: on a shared machine one slow run or a
 // change of load between the two sides would move a ratio of means. Prints
-// the ratios at the end (ours / peer: below 1 is faster). Uses SDL's dummy
-// video driver unless SDL_VIDEODRIVER names another.
+// the ratios at the end (ours / peer: below 1 is faster; with repetitions,
+// of the medians). Uses SDL's dummy video driver unless SDL_VIDEODRIVER
+// names another.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -21,9 +22,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "host/video/display.h"
 #include "host/video/surface.h"
 #include "runtime/platform/present.h"
@@ -38,20 +41,28 @@ namespace {
 
 constexpr int kW = 640, kH = 480;
 
-// Keeps each benchmark's time per iteration as shown (manual time where the
-// benchmark measures it itself), so the ratios match the table.
-class TimeReporter : public benchmark::ConsoleReporter {
+// The ratio reporter, also keeping each benchmark's counters: the median
+// aggregate's where repetitions report one, else the last run's.
+class TimeReporter : public RatioReporter {
  public:
-  std::map<std::string, double> time;
   std::map<std::string, benchmark::UserCounters> counters;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
-      if (r.iterations <= 0) continue;
-      time[r.benchmark_name()] = r.GetAdjustedRealTime();
-      counters[r.benchmark_name()] = r.counters;
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name == "median") {
+          counters[name] = r.counters;
+          fromMedian_.insert(name);
+        }
+      } else if (!r.error_occurred && r.iterations > 0 && !fromMedian_.count(name)) {
+        counters[name] = r.counters;
+      }
     }
-    ConsoleReporter::ReportRuns(runs);
+    RatioReporter::ReportRuns(runs);
   }
+
+ private:
+  std::set<std::string> fromMedian_;
 };
 
 void OursEmptyFrame(benchmark::State& state) {
@@ -75,20 +86,47 @@ void OursEmptyFrame(benchmark::State& state) {
   SDL_DestroyWindow(window);
 }
 
+// An idle 16-bit game's frame (clear and present) at 320 x 240, in a window
+// of its size (at the desktop's depth, as a window runs) and in full screen, where the mode is shown scaled onto the
+// whole desktop: run side by side, their ratio is what full screen keeps of
+// the windowed frame rate. Meant for SDL's x11 driver on a real desktop.
+void OursIdleFrame(benchmark::State& state, bool fullScreen) {
+  constexpr int kGameW = 320, kGameH = 240;
+  SDL_Window* window = SDL_CreateWindow("ours", 0, 0, kGameW, kGameH, 0);
+  kaDraw::test::ResetScreen();
+  kaDraw::State.configuredWidth = kGameW;
+  kaDraw::State.configuredHeight = kGameH;
+  kaDraw::State.fullScreen = fullScreen ? 1 : 0;
+  kaDraw::State.colorDepth = 16;
+  kaDraw::State.window = window;
+  kaDraw::VsyncMode = 0;
+  // A window takes the desktop's depth.
+  if (!window || kaDraw::Screen() == 0 || (fullScreen && kaDraw::State.colorDepth != 16)) {
+    state.SkipWithError("the screen does not start");
+    return;
+  }
+  host::Surface* back = kaDraw::BackBuffer();
+  for (auto _ : state) {
+    back->Blt(nullptr, nullptr, nullptr, host::kBltColorFill | host::kBltWait, 0x1234);
+    kaDraw::Present();
+  }
+  kaDraw::test::ResetScreen();
+  SDL_DestroyWindow(window);
+}
+
+// The way an SDL2 program draws without a renderer: clear the window's own
+// surface and update the window; one pass.
 void SdlEmptyFrame(benchmark::State& state) {
   SDL_Window* window = SDL_CreateWindow("peer", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
-  SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_XRGB8888);
-  if (!window || !frame) {
+  if (!window || !SDL_GetWindowSurface(window)) {
     state.SkipWithError("no window");
     return;
   }
   for (auto _ : state) {
-    SDL_FillRect(frame, nullptr, 0);
     SDL_Surface* ws = SDL_GetWindowSurface(window);
-    SDL_BlitSurface(frame, nullptr, ws, nullptr);
+    SDL_FillRect(ws, nullptr, 0);
     SDL_UpdateWindowSurface(window);
   }
-  SDL_FreeSurface(frame);
   SDL_DestroyWindow(window);
 }
 
@@ -177,9 +215,21 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
   char folder[] = "/tmp/velkbench-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0) return 1;  // the screen writes its log here
+  if (!mkdtemp(folder)) return 1;
+  // The screen writes its log in the current folder: this one, removed at the end.
+  struct RemoveFolder {
+    const char* path;
+    ~RemoveFolder() {
+      std::error_code ec;
+      std::filesystem::current_path("/", ec);
+      std::filesystem::remove_all(path, ec);
+    }
+  } removeFolder{folder};
+  if (chdir(folder) != 0) return 1;
   benchmark::RegisterBenchmark("ours/empty-frame", OursEmptyFrame);
   benchmark::RegisterBenchmark("sdl2/empty-frame", SdlEmptyFrame);
+  benchmark::RegisterBenchmark("ours/idle-frame-16bit/window", OursIdleFrame, false)->UseRealTime();
+  benchmark::RegisterBenchmark("ours/idle-frame-16bit/full-screen", OursIdleFrame, true)->UseRealTime();
 #ifdef VELK_DEBUG_EXE
   velktest::GameFolder game;
   const std::string exe = MakeOneFrameGame(game);
@@ -194,12 +244,24 @@ int main(int argc, char** argv) {
   TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* a, const char* b, const char* target) {
-    if (!reporter.time.count(a) || !reporter.time.count(b)) return;
-    std::printf("%-24s / %-24s = %.3f  (target %s)\n", a, b, reporter.time[a] / reporter.time[b], target);
+    const double ta = reporter.Seconds(a), tb = reporter.Seconds(b);
+    if (ta <= 0 || tb <= 0) return;
+    std::printf("%-24s / %-24s = %.3f  (target %s)\n", a, b, ta / tb, target);
   };
   std::printf("\n");
   ratio("ours/empty-frame", "sdl2/empty-frame", "<= 1.3");
-  // The last run of the paired process benchmark (one per repetition).
+  {
+    // Frame rates: the runtime paces at 60 frames a second at most.
+    const double window = reporter.Seconds("ours/idle-frame-16bit/window/real_time");
+    const double full = reporter.Seconds("ours/idle-frame-16bit/full-screen/real_time");
+    if (window > 0 && full > 0) {
+      const double fw = 1 / window, ff = 1 / full;
+      std::printf("16-bit idle frame, full screen / window: %.0f / %.0f frames a second = %.3f; "
+                  "paced at 60: %.3f  (target >= 0.9; desktop %d x %d)\n",
+                  ff, fw, ff / fw, std::min(ff, 60.0) / std::min(fw, 60.0), host::DesktopWidth(),
+                  host::DesktopHeight());
+    }
+  }
   for (const auto& [name, c] : reporter.counters) {
     if (name.rfind("ours-vs-sdl2/one-frame-process", 0) != 0 || !c.count("ratio")) continue;
     std::printf("%-24s / %-24s = %.3f  (target <= 4; medians %.1f / %.1f ms, %s)\n", "ours/one-frame-process",

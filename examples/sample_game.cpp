@@ -115,9 +115,13 @@ void WriteScene(const std::string& dir, const std::string& stem, const velktest:
   const int32_t n = ev.File().header.total;
   s.ResizeEvents(n);
   s.gEventHeader = ev.File().header;
+  // Each line as the event list shows it: the mark of a used ("■") or empty
+  // ("□") event, its ID and ")" before the comment.
   for (int32_t i = 0; i < n; ++i) {
-    s.gEventKind[size_t(i)] = ev.File().records[size_t(i)].kind();
-    s.gListLines[size_t(i)] = size_t(i) < list.lines.size() ? Sjis(list.lines[size_t(i)]) : std::string();
+    const int32_t kind = ev.File().records[size_t(i)].kind();
+    s.gEventKind[size_t(i)] = kind;
+    const std::string comment = size_t(i) < list.lines.size() ? list.lines[size_t(i)] : std::string();
+    s.gListLines[size_t(i)] = Sjis((kind != 0 ? "■" : "□") + std::to_string(i) + ")" + comment);
   }
   s.gMemos.clear();
   for (const auto& [id, text] : list.memos) s.gMemos.push_back(editor::ScriptMemo{id, 0, Sjis(text)});
@@ -430,8 +434,9 @@ void MakeSampleGame(const std::string& dir, const std::vector<formats::StageInfo
                               Row(2, formats::kCodePackedEvents, ".\\scene2.evd"),
                           });
   velktest::WriteFile(dir + "/scene.scn", formats::SerializeSceneFile(rows));
-  // The names the scene chooser shows.
-  editor::SceneNames() = {Sjis("ゲーム全体"), Sjis("草原"), Sjis("洞窟")};
+  // The names the scene chooser shows: line k names scene k, and one empty
+  // line follows the last scene in use.
+  editor::SceneNames() = {Sjis("草原"), Sjis("洞窟"), ""};
   editor::SaveSceneNameList(dir + "/scene.scn", 3);
 }
 

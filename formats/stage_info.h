@@ -55,6 +55,9 @@ struct StageInfo {
 };
 
 constexpr size_t kSceneHeaderSize = 4;
+// Largest scene file any reader takes in: far more rows than any game has,
+// and a bound that keeps a bad path from reading a device.
+constexpr size_t kMaxSceneFileSize = kSceneHeaderSize + (size_t{1} << 26);
 
 enum class SceneFileError {
   kNone,

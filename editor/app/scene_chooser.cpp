@@ -345,8 +345,7 @@ bool Form2::PrepareSceneFile() {
     const int answer = Message(Q(s.gWorkFolder) + QStringLiteral(" で制作を開始します。"),
                                host::MB_OKCANCEL | host::MB_ICONINFORMATION);
     if (answer != host::IDOK) return false;
-    SaveSceneDefinition(file);
-    if (!IsRegularFile(file)) {
+    if (!SaveSceneDefinition(file) || !IsRegularFile(file)) {
       // Without a scene file there is nothing to edit.
       Message(QStringLiteral("シーンファイルの保存に失敗しました。"), host::MB_ICONERROR);
       return false;
@@ -686,9 +685,8 @@ void Form2::syncNamesToStore() {
 bool Form2::writeSceneFiles() {
   const std::string file = strStageFileName.toStdString();
   if (IsRegularFile(file) && !CopyFileReplace(file, file + ".bak")) return false;
-  SaveSceneDefinition(file);
-  // The library reports nothing; a scene file that does not read back whole
-  // was not written.
+  if (!SaveSceneDefinition(file)) return false;
+  // A scene file that does not read back whole was not written either.
   if (fileaccess::GetStageInfoNum(file) != int32_t(State().gSceneRows.size()) - 1) return false;
   syncNamesToStore();
   return SaveSceneNameList(file, Combo1->count());

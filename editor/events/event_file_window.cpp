@@ -1,5 +1,7 @@
 #include "editor/events/event_file_window.h"
 
+#include <unordered_map>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QShowEvent>
@@ -468,9 +470,37 @@ void Form8::Command8_Click() {
   FormRedraw();
 }
 
-void Form8::Command9_Click() {
+// Memo lookup for deletes: the memo DeleteEventMemo would clear for an event
+// (the last one naming it), found without a scan of every memo per row.
+class Form8::MemoIndex {
+ public:
+  explicit MemoIndex(bool build) {
+    if (!build) return;
+    const auto& s = State();
+    const int32_t last = std::min<int32_t>(s.gMemoLast, int32_t(s.gMemos.size()) - 1);
+    for (int32_t k = 0; k <= last; ++k) byEvent_[s.gMemos[size_t(k)].eventId].push_back(k);
+    built_ = true;
+  }
+  void erase(int32_t eventId) {
+    if (!built_) {
+      DeleteEventMemo(eventId);
+      return;
+    }
+    auto it = byEvent_.find(eventId);
+    if (it == byEvent_.end() || it->second.empty()) return;
+    auto& memo = State().gMemos[size_t(it->second.back())];
+    it->second.pop_back();
+    memo.eventId = -1;
+    memo.text.clear();
+  }
+
+ private:
+  std::unordered_map<int32_t, std::vector<int32_t>> byEvent_;
+  bool built_ = false;
+};
+
+void Form8::deleteEventRow(int32_t id, MemoIndex& memos, std::vector<int32_t>& touched) {
   auto& s = State();
-  const int32_t id = s.gNowEventID;
   if (id < 0 || id >= s.EventCount()) return;
   const int32_t marker = s.gEventInclude[size_t(id)];
   if (marker < -1) return;
@@ -478,34 +508,52 @@ void Form8::Command9_Click() {
     s.gEventKind[size_t(id)] = 0;
     s.gEventIndex[size_t(id)] = 0;
     s.gEventStatus[size_t(id)] = 0;
-    DeleteEventMemo(id);
+    memos.erase(id);
     if (!gbNoEventMemoDelete) {
       s.gListLines[size_t(id)] = EmptyLine(id);
-      if (EventList* list = eventList()) list->ReDrawEventListIndex(id);
+      touched.push_back(id);
     }
-  } else {
-    int32_t count = 0;
-    if (marker < int32_t(s.gIncludeRecords.size())) count = s.gIncludeRecords[size_t(marker)].Count();
-    EventList* list = eventList();
-    const bool wasVisible = list && list->isVisible();
-    const bool redraw = s.gbListRedraw;
-    if (list) list->hide();
-    s.gbListRedraw = false;
-    // The record's count comes from a file: only rows of the table are cleared.
-    const int32_t last = std::min<int64_t>(int64_t(id) + std::max(count, 1) - 1, s.EventCount() - 1);
-    for (int32_t i = id; i <= last; ++i) {
-      s.gEventKind[size_t(i)] = 0;
-      s.gEventIndex[size_t(i)] = 0;
-      s.gEventStatus[size_t(i)] = 0;
-      s.gEventInclude[size_t(i)] = -1;
-      s.gListLines[size_t(i)] = EmptyLine(i);
-      DeleteEventMemo(i);
-      if (list) list->ReDrawEventListIndex(i);
-    }
-    s.gbListRedraw = redraw;
-    if (list && wasVisible) list->show();
+    return;
+  }
+  int32_t count = 0;
+  if (marker < int32_t(s.gIncludeRecords.size())) count = s.gIncludeRecords[size_t(marker)].Count();
+  // The record's count comes from a file: only rows of the table are cleared.
+  const int32_t last = std::min<int64_t>(int64_t(id) + std::max(count, 1) - 1, s.EventCount() - 1);
+  for (int32_t i = id; i <= last; ++i) {
+    s.gEventKind[size_t(i)] = 0;
+    s.gEventIndex[size_t(i)] = 0;
+    s.gEventStatus[size_t(i)] = 0;
+    s.gEventInclude[size_t(i)] = -1;
+    s.gListLines[size_t(i)] = EmptyLine(i);
+    memos.erase(i);
+    touched.push_back(i);
+  }
+}
+
+void Form8::Command9_Click() {
+  const int32_t id = State().gNowEventID;
+  MemoIndex memos(false);
+  std::vector<int32_t> touched;
+  deleteEventRow(id, memos, touched);
+  if (EventList* list = eventList()) {
+    const bool wasVisible = list->isVisible();
+    if (touched.size() > 1) list->hide();
+    for (int32_t i : touched) list->ReDrawEventListIndex(i);
+    if (touched.size() > 1 && wasVisible) list->show();
   }
   FormRedraw();
+}
+
+std::vector<int32_t> Form8::deleteEvents(const std::vector<int32_t>& rows) {
+  std::vector<int32_t> touched;
+  if (rows.empty()) return touched;
+  MemoIndex memos(true);
+  for (int32_t row : rows) deleteEventRow(row, memos, touched);
+  // The current event ends on the last row, as after pressing through them.
+  const QSignalBlocker quiet(HScroll1);
+  HScroll1->setValue(rows.back());
+  FormRedraw();
+  return touched;
 }
 
 void Form8::rowOperation(bool insert) {
@@ -580,7 +628,7 @@ void Form8::formMouseDown(int x, int y) {
   const auto& h = State().gEventHeader;
   int32_t value = -1;
   if (inside(s7))
-    value = h.drawAreaSize + h.dataAreaSize;
+    value = int32_t(std::min<int64_t>(int64_t(h.drawAreaSize) + h.dataAreaSize, INT32_MAX));
   else if (inside(s6))
     value = h.drawAreaSize;
   else if (inside(s5))

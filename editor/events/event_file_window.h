@@ -72,6 +72,10 @@ class Form8 : public editor::app::VbForm, public editor::app::SavingWindow {
   void Command9_Click();   // delete
   void Command15_Click();  // insert rows
   void Command10_Click();  // delete rows
+  // "削除" on each of `rows` in turn (top first), done on the tables in one
+  // pass: the scroll bar ends on the last row and the window is redrawn once.
+  // Returns the rows whose list lines changed; the caller redraws them.
+  std::vector<int32_t> deleteEvents(const std::vector<int32_t>& rows);
   // A press on the form at (x, y) twips (the area bars).
   void formMouseDown(int xTwips, int yTwips);
 
@@ -94,6 +98,10 @@ class Form8 : public editor::app::VbForm, public editor::app::SavingWindow {
   bool writeSteps(const std::string& target);
   void exportEvent(const QString& pattern, const QString& filter, int32_t kind);
   void rowOperation(bool insert);
+  // The table side of "削除" on one row; `memos` finds the row's memo
+  // (the last one naming it) and `touched` collects rows whose lines changed.
+  class MemoIndex;
+  void deleteEventRow(int32_t id, MemoIndex& memos, std::vector<int32_t>& touched);
   QString workFolderText() const;
 
   std::string sEventFilePath;

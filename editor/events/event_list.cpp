@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
@@ -44,6 +46,35 @@ class KeyTap : public QObject {
 
  private:
   std::function<bool(int, int)> f_;
+};
+
+// The list of lines. A mouse press makes the pressed line current before Qt
+// applies the press to the selection (Ctrl adds or removes the line, Shift
+// extends from the anchor); the line's event follows only after that, as a
+// list box's Click follows its selection, so the event file window's
+// re-selection of the current line cannot undo a Ctrl or Shift click.
+class LineList : public QListWidget {
+ public:
+  explicit LineList(QWidget* parent, std::function<void()> currentChanged)
+      : QListWidget(parent), currentChanged_(std::move(currentChanged)) {
+    connect(this, &QListWidget::currentRowChanged, this, [this] {
+      if (pressing_) changedWhilePressing_ = true;
+      else currentChanged_();
+    });
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    pressing_ = true;
+    changedWhilePressing_ = false;
+    QListWidget::mousePressEvent(e);
+    pressing_ = false;
+    if (std::exchange(changedWhilePressing_, false)) currentChanged_();
+  }
+
+ private:
+  std::function<void()> currentChanged_;
+  bool pressing_ = false, changedWhilePressing_ = false;
 };
 
 QFrame* Band(QWidget* parent, const char* name, const QColor& c) {
@@ -119,7 +150,9 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
   Shape5 = Band(Picture1, "Shape5", kDrawColor);
   Shape6 = Band(Picture1, "Shape6", kDataColor);
   Shape7 = Band(Picture1, "Shape7", kCharColor);
-  List1 = new QListWidget(this);
+  List1 = new LineList(this, [this] {
+    if (!gbLockListSelect) EventSelect();
+  });
   List1->setObjectName("List1");
   List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   List1->setUniformItemSizes(true);
@@ -135,9 +168,6 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
 
   connect(Text1, &QLineEdit::textChanged, this, [this](const QString& t) { Text1->setToolTip(t); });
   connect(Command1, &QPushButton::clicked, this, &EventList::Command1_Click);
-  connect(List1, &QListWidget::currentRowChanged, this, [this] {
-    if (!gbLockListSelect) EventSelect();
-  });
   connect(List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
     Form8* f = form8();
     if (!f || !item) return;
@@ -237,6 +267,9 @@ std::vector<int32_t> EventList::selectedRows() const {
 void EventList::setCurrentLine(int32_t row, bool select) {
   syncCount();
   if (row < 0 || row >= List1->count()) return;
+  // Already the current line as asked: nothing to change (and the anchor of
+  // a Shift+click range stays where the click put it).
+  if (List1->currentRow() == row && List1->item(row)->isSelected() == select) return;
   if (auto* old = List1->currentItem()) old->setSelected(false);
   List1->setCurrentRow(row, select ? QItemSelectionModel::Select : QItemSelectionModel::NoUpdate);
   List1->item(row)->setSelected(select);
@@ -315,15 +348,18 @@ void EventList::groupDelete(bool keepComments) {
   const auto rows = selectedRows();
   List1->hide();
   s.gbListRedraw = false;
-  f->gbNoEventMemoDelete = keepComments;
-  std::vector<int32_t> touched;
-  for (int32_t row : rows) {
-    f->HScroll1->setValue(row);
-    f->RefreshObjects();
-    f->Command9->click();
-    touched.push_back(row);
+  // One pass over the tables; the selection is dropped in one step (the
+  // current line then takes the last row) instead of row by row.
+  {
+    const QSignalBlocker quiet(List1->selectionModel());
+    List1->clearSelection();
   }
+  f->gbNoEventMemoDelete = keepComments;
+  std::vector<int32_t> touched = f->deleteEvents(rows);
   f->gbNoEventMemoDelete = false;
+  touched.insert(touched.end(), rows.begin(), rows.end());
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
   List1->show();
   s.gbListRedraw = true;
   ReDrawEventListFromList(touched);
@@ -589,8 +625,12 @@ void EventList::layOut() {
   QFrame* bars[3] = {Shape1, Shape2, Shape3};
   const int sizes[3] = {hd.drawAreaSize, hd.dataAreaSize, hd.charAreaSize};
   for (int i = 0; i < 3; ++i) {
-    const double bh = colH * sizes[i] / n;
-    bars[i]->setGeometry(Shape8->x(), int(top), Shape8->width(), std::max(0, int(bh)));
+    // Area sizes come from the file as they stand and may exceed the total:
+    // bars past the column are cut at its foot.
+    const double bh = double(colH) * sizes[i] / n;
+    const double foot = listTop + colH;
+    const int y = int(std::clamp(top, double(listTop), foot));
+    bars[i]->setGeometry(Shape8->x(), y, Shape8->width(), int(std::clamp(bh, 0.0, foot - y)));
     top += bh;
   }
   nLastTopIndex = -1;
@@ -615,9 +655,17 @@ void EventList::Timer1_Timer() {
   Picture1->resize(Picture1->width(), List1->height());
   const int w = Picture1->width();
   const int frame = List1->frameWidth();
-  Shape5->setGeometry(0, frame - t * a, w, a * h.drawAreaSize);
-  Shape6->setGeometry(0, frame + (h.drawAreaSize - t) * a, w, a * h.dataAreaSize);
-  Shape7->setGeometry(0, frame + (h.drawAreaSize + h.dataAreaSize - t) * a, w, a * h.charAreaSize);
+  // Bands of rows, in 64 bits and cut to a little beyond the picture: area
+  // sizes are taken from the file as they stand.
+  const int64_t limit = int64_t(List1->height()) + 2 * a;
+  const auto band = [&](QFrame* shape, int64_t firstRow, int64_t rows) {
+    const int64_t y0 = std::clamp<int64_t>(frame + (firstRow - t) * a, -limit, limit);
+    const int64_t y1 = std::clamp<int64_t>(frame + (firstRow + rows - t) * a, -limit, limit);
+    shape->setGeometry(0, int(y0), w, int(std::max<int64_t>(0, y1 - y0)));
+  };
+  band(Shape5, 0, h.drawAreaSize);
+  band(Shape6, h.drawAreaSize, h.dataAreaSize);
+  band(Shape7, int64_t(h.drawAreaSize) + h.dataAreaSize, h.charAreaSize);
   Picture1->show();
 }
 
@@ -628,7 +676,7 @@ void EventList::formMouseDown(int x, int y) {
   const auto between = [&](const QRect& r) { return px > r.left() && px < r.left() + r.width(); };
   const auto& h = State().gEventHeader;
   if (py > s3.top() && between(s3))
-    setTopIndex(h.drawAreaSize + h.dataAreaSize);
+    setTopIndex(int32_t(std::min<int64_t>(int64_t(h.drawAreaSize) + h.dataAreaSize, INT32_MAX)));
   else if (py > s2.top() && between(s2))
     setTopIndex(h.drawAreaSize);
   else if (py > s1.top() && between(s1))

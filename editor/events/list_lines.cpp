@@ -130,7 +130,7 @@ std::vector<int32_t> RelatedEvents(int32_t scriptId) {
 std::string AreaName(int32_t eventId) {
   const auto& h = State().gEventHeader;
   if (eventId < h.drawAreaSize) return Sjis("描画");
-  if (eventId < h.drawAreaSize + h.dataAreaSize) return Sjis("データ");
+  if (eventId < int64_t(h.drawAreaSize) + h.dataAreaSize) return Sjis("データ");
   return Sjis("キャラクタ");
 }
 
@@ -162,10 +162,12 @@ AreaBars LayOutAreaBars(double frameLeft, double frameWidth) {
   const double n = h.total > 0 ? double(h.total) : 1.0;
   const double sizes[3] = {double(h.drawAreaSize), double(h.dataAreaSize), double(h.charAreaSize)};
   double left = frameLeft;
+  // Sizes are taken from the file as they stand; bars stay inside the frame.
+  const double right = frameLeft + frameWidth;
   for (int i = 0; i < 3; ++i) {
-    bars.left[i] = left;
-    bars.width[i] = frameWidth * sizes[i] / n;
-    left += bars.width[i];
+    bars.left[i] = std::clamp(left, frameLeft, right);
+    bars.width[i] = std::clamp(frameWidth * sizes[i] / n, 0.0, right - bars.left[i]);
+    left += frameWidth * sizes[i] / n;
   }
   return bars;
 }

@@ -411,7 +411,7 @@ void MapEditTools::ReadFailed(const std::string& nameSjis) {
   readFailed = true;
   strMapFilePath.clear();
   fileLabel = nameSjis;
-  caption = nameSjis + Sjis(" (読み込み失敗) - マップ編集");
+  caption = nameSjis + Sjis(" - マップ編集");  // the message box has said what failed
   undo.Reset(s_);
   view_->refreshHeader();
   Refresh();

@@ -24,6 +24,10 @@ bool CopyFileReplace(const std::string& from, const std::string& to, std::string
   return host::WriteFileAtomic(to, bytes, error, host::FileMode(from));
 }
 
+bool KeepBackup(const std::string& path, const std::string& backup, std::string* error) {
+  return host::KeepBackup(path, backup, error);
+}
+
 bool IsRegularFile(const std::string& path) { return host::IsRegularFile(path); }
 
 bool IsDirectory(const std::string& path) { return host::IsFolder(path); }

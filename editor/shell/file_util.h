@@ -23,6 +23,11 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 // Copies a file (replacing the target, which is written atomically).
 bool CopyFileReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
 
+// Makes `backup` a copy of `path` (replacing it) before `path` is replaced
+// through WriteFileAtomic: a second name for the file, not a byte copy, where
+// that is safe (host::KeepBackup).
+bool KeepBackup(const std::string& path, const std::string& backup, std::string* error = nullptr);
+
 bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 

@@ -69,11 +69,12 @@ bool SaveSceneDefinition(const std::string& path) {
   // temporary beside the file, which replaces the file once every row is in.
   host::AtomicFile file(path);
   if (!file.Ready()) return false;
-  bool ok = fileaccess::SaveStageInfoNum(n, file.TempPath()) != 0;
+  // 1 is success; 0 a failed write and -1 a library that cannot be loaded.
+  bool ok = fileaccess::SaveStageInfoNum(n, file.TempPath()) == 1;
   for (const SceneRow& row : s.gSceneRows) {
     if (!ok) break;
     const std::string value = TrimRight(CutAtNul(row.value));
-    ok = fileaccess::SaveStageInfo(row.scene, row.code, value, int32_t(value.size()), file.TempPath()) != 0;
+    ok = fileaccess::SaveStageInfo(row.scene, row.code, value, int32_t(value.size()), file.TempPath()) == 1;
   }
   return ok && file.Commit();
 }

@@ -23,12 +23,10 @@ namespace host {
 namespace {
 
 // Temporaries are "<target>.tmp~<pid>-XXXXXX": the pid tells a leftover of a
-// process that is gone from the live temporary of a running writer.
+// process that is gone from the live temporary of a running writer. Nothing
+// else is ever taken for a temporary, however much it looks like one: names
+// such as "notes.tmp" or "level.tmpABC123" belong to the author.
 constexpr std::string_view kTempMark = ".tmp~";
-// Older writers left "<target>.tmp~XXXXXX", "<target>.tmpXXXXXX" or
-// "<target>.tmp" with no owner in the name; those go once nobody can still be
-// writing them.
-constexpr time_t kOrphanAge = 10 * 60;
 
 void SetError(std::string* error, int err) {
   if (error) *error = std::strerror(err);
@@ -79,28 +77,23 @@ bool AllAlnum(std::string_view s) {
   return true;
 }
 
-// The writer's pid of a temporary name, 0 for an older writer's name, -1 when
-// the name is no writer's temporary.
+// The writer's pid of one of our temporaries, "<target>.tmp~<pid>-XXXXXX";
+// -1 for any other name.
 long TempOwner(std::string_view name) {
-  const size_t at = name.rfind(".tmp");
+  const size_t at = name.rfind(kTempMark);
   if (at == std::string_view::npos || at == 0) return -1;
-  std::string_view rest = name.substr(at + 4);
-  if (!rest.empty() && rest[0] == '~') {
-    rest.remove_prefix(1);
-    const size_t dash = rest.find('-');
-    if (dash != std::string_view::npos) {
-      const std::string_view pid = rest.substr(0, dash);
-      const std::string_view random = rest.substr(dash + 1);
-      if (pid.empty() || pid.size() > 10 || random.size() != 6 || !AllAlnum(random)) return -1;
-      long v = 0;
-      for (char c : pid) {
-        if (c < '0' || c > '9') return -1;
-        v = v * 10 + (c - '0');
-      }
-      return v > 0 ? v : -1;
-    }
+  std::string_view rest = name.substr(at + kTempMark.size());
+  const size_t dash = rest.find('-');
+  if (dash == std::string_view::npos) return -1;
+  const std::string_view pid = rest.substr(0, dash);
+  const std::string_view random = rest.substr(dash + 1);
+  if (pid.empty() || pid.size() > 10 || random.size() != 6 || !AllAlnum(random)) return -1;
+  long v = 0;
+  for (char c : pid) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
   }
-  return rest.empty() || (rest.size() == 6 && AllAlnum(rest)) ? 0 : -1;
+  return v > 0 ? v : -1;
 }
 
 bool ProcessIsGone(long pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
@@ -188,12 +181,49 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
       error, mode);
 }
 
+bool KeepBackup(const std::string& path, const std::string& backup, std::string* error) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0) {
+    SetError(error, errno);
+    return false;
+  }
+  // A second name is only safe for a plain file with no other names: nothing
+  // else can then change the bytes the backup keeps.
+  if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
+    SweepOnce(FolderOf(backup));
+    static constexpr char kAlnum[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    uint32_t seed = uint32_t(::getpid()) * 2654435761u ^ uint32_t(st.st_ino) ^ uint32_t(std::time(nullptr));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      // A temporary of the writers' own form, so a crash's leftover is swept.
+      std::string temp = backup + std::string(kTempMark) + std::to_string(::getpid()) + "-";
+      for (int i = 0; i < 6; ++i) {
+        seed = seed * 1103515245u + 12345u + uint32_t(attempt);
+        temp += kAlnum[(seed >> 16) % 62];
+      }
+      if (::link(path.c_str(), temp.c_str()) != 0) {
+        if (errno == EEXIST) continue;
+        break;  // no hard links here: copy
+      }
+      if (::rename(temp.c_str(), backup.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        SetError(error, err);
+        return false;
+      }
+      SyncFolder(FolderOf(backup));
+      return true;
+    }
+  }
+  std::vector<uint8_t> bytes;
+  if (!ReadFileCapped(path, bytes, SIZE_MAX, error)) return false;
+  return WriteFileAtomic(backup, bytes, error, FileMode(path));
+}
+
 int RemoveLeftoverTemps(const std::string& folder, int depth) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
                                           ::closedir);
   if (!dir) return 0;
   const std::string prefix = folder.empty() ? std::string() : (folder.back() == '/' ? folder : folder + "/");
-  const time_t now = std::time(nullptr);
   int removed = 0;
   std::vector<std::string> subfolders;
   while (dirent* e = ::readdir(dir.get())) {
@@ -208,13 +238,8 @@ int RemoveLeftoverTemps(const std::string& folder, int depth) {
     }
     if (!S_ISREG(st.st_mode)) continue;
     const long owner = TempOwner(name);
-    if (owner < 0) continue;
-    // An older writer's temporary is known by the target beside it.
-    const bool stale =
-        owner > 0 ? (owner != long(::getpid()) && ProcessIsGone(owner))
-                  : now - st.st_mtime > kOrphanAge &&
-                        IsRegularFile(prefix + std::string(name.substr(0, name.rfind(".tmp"))));
-    if (stale && ::unlink(path.c_str()) == 0) ++removed;
+    if (owner < 0 || owner == long(::getpid()) || !ProcessIsGone(owner)) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
   }
   dir.reset();
   for (const std::string& sub : subfolders) removed += RemoveLeftoverTemps(sub, depth - 1);
@@ -279,6 +304,68 @@ bool ReadPath(const std::string& path, std::vector<uint8_t>& out, size_t limit, 
 
 }  // namespace
 
+FileReader::FileReader(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) return;
+  struct stat st{};
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = uint64_t(st.st_size);
+}
+
+FileReader::~FileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileReader::ReadAt(uint64_t offset, void* dest, size_t size) const {
+  if (fd_ < 0) return false;
+  auto* p = static_cast<uint8_t*>(dest);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd_, p + done, size - done, off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool CanOpenForReading(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return int64_t(st.st_size);
+}
+
+namespace {
+
+bool WriteWhole(const std::string& path, int flags, std::string_view bytes, std::string* error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+  if (fd < 0) {
+    SetError(error, errno);
+    return false;
+  }
+  int err = 0;
+  const bool wrote = WriteFd(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &err);
+  if (::close(fd) != 0 && wrote) err = errno;
+  if (err) SetError(error, err);
+  return err == 0;
+}
+
+}  // namespace
+
+bool AppendToFile(const std::string& path, std::string_view bytes, std::string* error) {
+  return WriteWhole(path, O_APPEND, bytes, error);
+}
+
+bool WriteFileInPlace(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+  return WriteWhole(path, O_TRUNC, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+}
+
 bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t cap,
                     std::string* error) {
   return ReadPath(path, out, cap, true, error);
@@ -295,6 +382,46 @@ bool StoredPathStaysInside(std::string_view stored) {
   for (const std::string& part : SplitStoredPath(stored))
     if (part == "..") return false;
   return true;
+}
+
+namespace {
+
+// The path with every link and "." or ".." resolved; "" when it cannot be.
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, void (*)(void*)> real(::realpath(path.empty() ? "." : path.c_str(), nullptr), ::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+}  // namespace
+
+bool HostPathLandsInside(const std::string& base, const std::string& hostPath, std::string* error) {
+  const std::string root = RealPath(base);
+  const std::string folder = RealPath(FolderOf(hostPath));
+  if (root.empty() || folder.empty()) {
+    SetError(error, errno ? errno : ENOENT);
+    return false;
+  }
+  if (root == "/" || folder == root ||
+      (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 && folder[root.size()] == '/'))
+    return true;
+  if (error) *error = "its folder lies outside the game folder";
+  return false;
+}
+
+std::string ResolveGameWritePath(const std::string& base, std::string_view stored, std::string* error) {
+  if (stored.empty()) {
+    if (error) *error = "no file name";
+    return {};
+  }
+  if (!StoredPathStaysInside(stored)) {
+    if (error) *error = "the name leads outside the game folder";
+    return {};
+  }
+  // Checked in the very form that is opened, after the Shift-JIS split and
+  // the case-insensitive match.
+  std::string path = ResolvePath(base, stored);
+  if (!HostPathLandsInside(base, path, error)) return {};
+  return path;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -325,6 +452,14 @@ std::string UserFolder(const char* variable, const char* fallback, const std::st
 }
 
 }  // namespace
+
+std::string UserConfigBase() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.config/";
+  return {};
+}
 
 std::string UserConfigFolder(const std::string& name) { return UserFolder("XDG_CONFIG_HOME", ".config", name, false); }
 

@@ -58,10 +58,18 @@ class AtomicFile {
   bool failed_ = false;
 };
 
+// Makes `backup` hold what `path` holds now, replacing an older backup in
+// one step (the old backup stays whole until then): the file gets `backup` as
+// a second name, so its bytes, permissions and time are kept without a copy.
+// A file that already has other names, or a file system without hard links,
+// gets a copy written through WriteFileAtomic instead. Meant for a file that
+// is then replaced through WriteFileAtomic, which leaves the backup as it is.
+bool KeepBackup(const std::string& path, const std::string& backup, std::string* error = nullptr);
+
 // Removes the temporaries that writers of a process that is gone left in
-// `folder` (a crash between creating and renaming them), and those of older
-// versions once they are ten minutes old. Looks `depth` levels of subfolders
-// deep. Returns how many were removed.
+// `folder` (a crash between creating and renaming them): only names this
+// writer makes, "<target>.tmp~<pid>-XXXXXX". Looks `depth` levels of
+// subfolders deep. Returns how many were removed.
 int RemoveLeftoverTemps(const std::string& folder, int depth = 0);
 
 // Reads the whole file into `out`. False when it cannot be opened or read,
@@ -72,14 +80,64 @@ bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t c
 bool ReadFileHead(const std::string& path, std::vector<uint8_t>& out, size_t limit,
                   std::string* error = nullptr);
 
+// A file read piece by piece at any offset (packs read entry by entry,
+// streams refilled from a pack). Opens what can be opened for reading, never
+// waiting on a pipe. Closed on destruction.
+class FileReader {
+ public:
+  explicit FileReader(const std::string& path);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  bool Ready() const { return fd_ >= 0; }
+  // The size of a plain file; 0 for anything else.
+  uint64_t Size() const { return size_; }
+  // Reads exactly `size` bytes at `offset`; false when fewer are there.
+  bool ReadAt(uint64_t offset, void* dest, size_t size) const;
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
+// True when the file can be opened for reading.
+bool CanOpenForReading(const std::string& path);
+// Size in bytes of what `path` names after links; -1 when it is missing.
+int64_t FileSize(const std::string& path);
+
+// Appends to a log (created when missing). Logs are the one kind of file
+// written in place: a cut line at a crash loses nothing of anyone's work.
+bool AppendToFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// Creates or truncates `path` and writes `bytes` into it, in place. Only for
+// the data-file library's calls that promise exactly that (their callers
+// hand them a temporary); everything else replaces files whole.
+bool WriteFileInPlace(const std::string& path, std::span<const uint8_t> bytes, std::string* error = nullptr);
+
 // True when a stored path (Shift-JIS, '\' or '/') names something inside the
 // folder it is resolved against: not empty, not from the root or a drive
 // ("C:"), and no ".." component. Separators inside double-byte characters do
 // not split (a trail byte may be 0x5C).
 bool StoredPathStaysInside(std::string_view storedSjis);
 
+// Where game data (a save, a replay, a value file, a pack) may write the file
+// a stored path names: the host path ResolvePath gives against the game
+// folder `base` (empty: the current folder), or "" when the write would land
+// outside that folder: the text leaves it (StoredPathStaysInside), or the
+// folder the file lands in, once every link on the way is resolved, does not
+// lie inside `base`'s own real path (a linked folder inside the game leading
+// out of it). The file itself may be a link: it is replaced, not followed.
+// On "" *error says why.
+std::string ResolveGameWritePath(const std::string& base, std::string_view storedSjis,
+                                 std::string* error = nullptr);
+// The folder check of ResolveGameWritePath on a host path as it will be opened.
+bool HostPathLandsInside(const std::string& base, const std::string& hostPath,
+                         std::string* error = nullptr);
+
 bool IsRegularFile(const std::string& path);
 bool IsFolder(const std::string& path);
+// The base of this user's settings folders ($XDG_CONFIG_HOME when absolute,
+// else $HOME/.config), ending in '/'; "" without a home. Nothing is created.
+std::string UserConfigBase();
 // This user's settings folder for `name` ($XDG_CONFIG_HOME/name, else
 // ~/.config/name), created private to the user when missing; "" when there
 // is no home to put it in or it cannot be made. Ends without '/'.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 
@@ -82,7 +83,7 @@ std::vector<std::string> SplitStoredPath(std::string_view stored) {
   };
   for (size_t i = 0; i < stored.size(); ++i) {
     auto c = static_cast<uint8_t>(stored[i]);
-    if (IsDBCSLeadByte(c) && i + 1 < stored.size()) {
+    if (IsDBCSLeadByte(c) && i + 1 < stored.size() && IsDBCSTrailByte(static_cast<uint8_t>(stored[i + 1]))) {
       cur += stored[i];
       cur += stored[++i];
     } else if (c == '\\' || c == '/') {
@@ -128,10 +129,14 @@ bool StoredPathExists(std::string_view base, std::string_view stored) {
   return Exists(path.empty() ? std::string(".") : path);
 }
 
-std::vector<std::string> FilesInFolder(const std::string& folder) {
+std::vector<std::string> FilesInFolder(const std::string& folder, int* error) {
   std::vector<std::string> names;
+  if (error) *error = 0;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
-  if (!dir) return names;
+  if (!dir) {
+    if (error) *error = errno;
+    return names;
+  }
   while (dirent* e = ::readdir(dir.get())) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;

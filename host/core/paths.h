@@ -8,7 +8,9 @@
 namespace host {
 
 // Splits a stored Shift-JIS path into its components on '\' and '/', never
-// inside a double-byte character (a trail byte may be 0x5C). Empty components
+// inside a double-byte character (a trail byte may be 0x5C). A lead byte
+// followed by a byte that cannot trail it ('/' among them) stands alone, as
+// the conversion to UTF-8 takes it, so '/' always splits. Empty components
 // and "." are dropped; ".." is kept.
 std::vector<std::string> SplitStoredPath(std::string_view storedSjis);
 
@@ -24,8 +26,8 @@ std::string ResolvePath(std::string_view base, std::string_view storedSjis);
 bool StoredPathExists(std::string_view base, std::string_view storedSjis);
 
 // The names (file-system encoding) of the plain files in a host folder,
-// sorted; empty when it cannot be read.
-std::vector<std::string> FilesInFolder(const std::string& folder);
+// sorted; empty when it cannot be read (*error then holds the errno).
+std::vector<std::string> FilesInFolder(const std::string& folder, int* error = nullptr);
 
 // Full path of the running executable, from /proc/self/exe.
 std::string ExePath();

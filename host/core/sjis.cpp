@@ -56,6 +56,8 @@ size_t Utf8SequenceLength(const unsigned char* p, size_t left) {
 
 bool IsDBCSLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
+bool IsDBCSTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
 std::string SjisToUtf8(std::string_view sjis) {
   thread_local Converter conv("UTF-8", "CP932");
   std::string out;

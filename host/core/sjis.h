@@ -15,5 +15,7 @@ std::string SjisToUtf8(std::string_view sjis);
 std::string Utf8ToSjis(std::string_view utf8);
 // True for the CP932 lead bytes 0x81..0x9F and 0xE0..0xFC.
 bool IsDBCSLeadByte(uint8_t byte);
+// True for the bytes that may follow a lead byte: 0x40..0x7E and 0x80..0xFC.
+bool IsDBCSTrailByte(uint8_t byte);
 
 }  // namespace host

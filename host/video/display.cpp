@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <type_traits>
 
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
@@ -57,34 +59,153 @@ uint32_t ToXrgb(const Surface& s, int32_t x, int32_t y) {
   return (chan(d.redMask) << 16) | (chan(d.greenMask) << 8) | chan(d.blueMask);
 }
 
-// A copy of the presented picture as X8R8G8B8 values, for tests.
-void Capture(const Surface& p) {
-  g_frameW = p.Width();
-  g_frameH = p.Height();
-  g_frame.resize(size_t(g_frameW) * size_t(g_frameH));
-  if (BytesPerPixel(p.Format()) == 4) {
-    for (int32_t y = 0; y < g_frameH; ++y) {
-      const uint32_t* row = reinterpret_cast<const uint32_t*>(p.Row(y));
-      uint32_t* out = &g_frame[size_t(y) * g_frameW];
-      for (int32_t x = 0; x < g_frameW; ++x) out[x] = row[x] & 0xFFFFFF;
-    }
-    return;
+
+// 5- and 6-bit channels widened the way the display widens them: the top
+// bits repeated below.
+inline uint32_t Widen565(uint32_t p) {
+  const uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+  return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+inline uint32_t Narrow8888(uint32_t p) {
+  return ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F);
+}
+
+// Which source pixel each window pixel of one axis shows: -1 for none
+// (a bar, or the part of the picture outside the presented rectangle).
+struct AxisMap {
+  std::vector<int32_t> at;
+  bool contiguous = false;  // one source pixel per window pixel, in order, no gaps
+};
+
+// Window pixels 0 .. window-1 show the picture at [toStart, toStart + toSize),
+// a picture of `picture` pixels; picture pixels [d0, d1) show source pixels
+// [s0, s1).
+AxisMap MapAxis(int32_t window, int32_t toStart, int32_t toSize, int32_t picture, int32_t d0, int32_t d1,
+                int32_t s0, int32_t s1) {
+  AxisMap m;
+  m.at.assign(size_t(std::max(0, window)), -1);
+  const int64_t dw = d1 - d0, sw = s1 - s0;
+  for (int32_t w = std::max(0, toStart); w < std::min(window, toStart + toSize); ++w) {
+    const int64_t p = int64_t(w - toStart) * picture / toSize;
+    if (p < d0 || p >= d1) continue;
+    m.at[size_t(w)] = s0 + int32_t((p - d0) * sw / dw);
   }
+  m.contiguous = !m.at.empty();
+  for (size_t i = 0; i < m.at.size() && m.contiguous; ++i)
+    m.contiguous = m.at[i] >= 0 && m.at[i] == m.at[0] + int32_t(i);
+  return m;
+}
+
+// Rows of `out` (window pixels, `outPitch` bytes apart) from the source rows
+// the maps name. A window row showing the same source row as the one above
+// it is a copy of that row; rows and columns that show nothing are left as
+// they are unless `clearRest` (then black).
+template <class In, class Out, class Conv>
+void ScaleInto(const Surface& back, const AxisMap& cols, const AxisMap& rows, uint8_t* out, int32_t outPitch,
+               bool clearRest, Conv conv) {
+  const int32_t width = int32_t(cols.at.size());
+  int32_t first = 0, last = width;  // the columns that show something
+  while (first < width && cols.at[size_t(first)] < 0) ++first;
+  while (last > first && cols.at[size_t(last - 1)] < 0) --last;
+  const bool sameKind = sizeof(In) == sizeof(Out) && std::is_same_v<Conv, std::identity>;
+  int32_t previous = -1;
+  for (size_t y = 0; y < rows.at.size(); ++y) {
+    Out* o = reinterpret_cast<Out*>(out + y * size_t(outPitch));
+    const int32_t sy = rows.at[y];
+    if (sy < 0) {
+      if (clearRest) std::memset(o, 0, size_t(width) * sizeof(Out));
+      previous = -1;
+      continue;
+    }
+    if (clearRest) {
+      std::memset(o, 0, size_t(first) * sizeof(Out));
+      std::memset(o + last, 0, size_t(width - last) * sizeof(Out));
+    }
+    if (sy == previous) {
+      std::memcpy(o + first, reinterpret_cast<const Out*>(out + (y - 1) * size_t(outPitch)) + first,
+                  size_t(last - first) * sizeof(Out));
+      continue;
+    }
+    previous = sy;
+    const In* in = reinterpret_cast<const In*>(back.Row(sy));
+    if (cols.contiguous && sameKind) {
+      std::memcpy(o, in + cols.at[0], size_t(width) * sizeof(Out));
+    } else if (cols.contiguous) {
+      const In* from = in + cols.at[0];
+      for (int32_t x = 0; x < width; ++x) o[x] = Out(conv(from[x]));
+    } else {
+      for (int32_t x = first; x < last; ++x) {
+        const int32_t c = cols.at[size_t(x)];
+        o[x] = c >= 0 ? Out(conv(in[c])) : Out(0);
+      }
+    }
+  }
+}
+
+
+// X8R8G8B8 value of every 16-bit pixel value of `format`, for captures.
+const std::vector<uint32_t>& WideValues(PixelFormat format) {
   static std::vector<uint32_t> widen;
-  if (widen.empty()) {
-    Surface one(1, 1, p.Format(), MemoryKind::System);
+  static PixelFormat made = PixelFormat::X8R8G8B8;
+  if (widen.empty() || made != format) {
+    Surface one(1, 1, format, MemoryKind::System);
     widen.resize(65536);
     for (uint32_t v = 0; v < 65536; ++v) {
       one.PutRaw(0, 0, v);
       widen[v] = ToXrgb(one, 0, 0);
     }
+    made = format;
   }
+  return widen;
+}
+
+// A copy of the presented picture as X8R8G8B8 values, primary-sized, for
+// tests: `src` of the back buffer on `dst` of the primary surface, whose own
+// pixels stand outside it.
+void Capture(const Surface& back, const Surface& primary, const Rect& src, const Rect& dst) {
+  g_frameW = primary.Width();
+  g_frameH = primary.Height();
+  g_frame.resize(size_t(g_frameW) * size_t(g_frameH));
+  const AxisMap cols = MapAxis(g_frameW, 0, g_frameW, g_frameW, dst.left, dst.right, src.left, src.right);
+  const AxisMap rows = MapAxis(g_frameH, 0, g_frameH, g_frameH, dst.top, dst.bottom, src.top, src.bottom);
+  const bool wide = BytesPerPixel(back.Format()) == 4;
+  const std::vector<uint32_t>& backWide = wide ? g_frame : WideValues(back.Format());
   for (int32_t y = 0; y < g_frameH; ++y) {
-    const uint16_t* row = reinterpret_cast<const uint16_t*>(p.Row(y));
     uint32_t* out = &g_frame[size_t(y) * g_frameW];
-    for (int32_t x = 0; x < g_frameW; ++x) out[x] = widen[row[x]];
+    for (int32_t x = 0; x < g_frameW; ++x) {
+      const int32_t c = cols.at[size_t(x)], r = rows.at[size_t(y)];
+      if (c < 0 || r < 0) {
+        out[x] = ToXrgb(primary, x, y);
+      } else {
+        const uint32_t v = back.GetRaw(c, r);
+        out[x] = wide ? v & 0xFFFFFF : backWide[v & 0xFFFF];
+      }
+    }
   }
 }
+
+// The geometry of the last present: the maps are made again, and the bars
+// painted black, only when it changes.
+struct ShownGeometry {
+  const void* pixels = nullptr;
+  int32_t windowW = 0, windowH = 0, pitch = 0;
+  uint32_t windowFormat = 0;
+  int32_t backW = 0, backH = 0;
+  PictureFit fit;
+  Rect src, dst;
+  AxisMap cols, rows;
+  bool Same(const ShownGeometry& o) const {
+    auto same = [](const Rect& a, const Rect& b) {
+      return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    return pixels == o.pixels && windowW == o.windowW && windowH == o.windowH && pitch == o.pitch &&
+           windowFormat == o.windowFormat && backW == o.backW && backH == o.backH &&
+           fit.left == o.fit.left && fit.top == o.fit.top && fit.width == o.fit.width &&
+           fit.height == o.fit.height && fit.pictureWidth == o.fit.pictureWidth &&
+           fit.pictureHeight == o.fit.pictureHeight && same(src, o.src) && same(dst, o.dst);
+  }
+};
+ShownGeometry g_shown;
 
 }  // namespace
 
@@ -111,6 +232,11 @@ int32_t DesktopDepth() {
 int32_t Display::Open(SDL_Window* window, int32_t clientWidth, int32_t clientHeight) {
   if (open_) return DD_OK;
   if (!EnsureVideo()) return DDERR_NODIRECTDRAWHW;
+  // The window's pixels go to the screen as they are (shared memory under X)
+  // rather than through a GL texture, which without a graphics driver is
+  // drawn by software, several times slower for a desktop-sized window. The
+  // environment variable still decides where it is set.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   clientWidth_ = std::max(1, clientWidth);
   clientHeight_ = std::max(1, clientHeight);
   window_ = window;
@@ -190,7 +316,8 @@ void Display::PrefaultFrame(Surface& back) {
   SDL_Surface* ws = window_ && !fullScreen_ ? SDL_GetWindowSurface(window_) : nullptr;
   MemoryRange window;
   if (ws && ws->pixels) window = {ws->pixels, size_t(ws->pitch) * size_t(ws->h)};
-  Prefault({PixelsOf(back), primary_ ? PixelsOf(*primary_) : MemoryRange{}, window});
+  // Presenting writes the window's pixels, not the primary surface's.
+  Prefault({PixelsOf(back), window});
 }
 
 std::pair<int32_t, int32_t> Display::ClientOrigin() const {
@@ -204,92 +331,132 @@ int32_t Display::Present(Surface& back, const Rect& src, const Rect& dst) {
   if (!primary_) return DDERR_INVALIDOBJECT;
   if (primary_->IsLost() || back.IsLost()) return DDERR_SURFACELOST;
   const auto [ox, oy] = ClientOrigin();
-  Rect d{dst.left - ox, dst.top - oy, dst.right - ox, dst.bottom - oy};
-  Rect s = src;
-  // Clamp both rectangles to their surfaces, keeping the scale.
+  const Rect d{dst.left - ox, dst.top - oy, dst.right - ox, dst.bottom - oy};
+  const Rect s = src;
   if (s.left < 0 || s.top < 0 || s.right > back.Width() || s.bottom > back.Height() ||
       s.right <= s.left || s.bottom <= s.top)
     return DDERR_INVALIDRECT;
   if (d.right <= d.left || d.bottom <= d.top) return DDERR_INVALIDRECT;
   if (BytesPerPixel(back.Format()) != BytesPerPixel(primary_->Format())) return DDERR_INVALIDPIXELFORMAT;
-  const int32_t dw = d.Width(), dh = d.Height(), sw = s.Width(), sh = s.Height();
-  const int bpp = BytesPerPixel(back.Format());
-  const int32_t c0 = std::max(0, d.left), c1 = std::min(d.right, primary_->Width());
-  if (c1 > c0) {
-    std::vector<int32_t> cols(size_t(c1 - c0));
-    for (int32_t c = c0; c < c1; ++c) cols[size_t(c - c0)] = s.left + int32_t(int64_t(c - d.left) * sw / dw);
-    for (int32_t r = std::max(0, d.top); r < std::min(d.bottom, primary_->Height()); ++r) {
-      const int32_t sy = s.top + int32_t(int64_t(r - d.top) * sh / dh);
-      const uint8_t* from = back.Row(sy);
-      uint8_t* to = primary_->Row(r);
-      if (dw == sw) {
-        std::memcpy(to + size_t(c0) * bpp, from + size_t(cols[0]) * bpp, size_t(c1 - c0) * bpp);
-      } else if (bpp == 2) {
-        const uint16_t* f = reinterpret_cast<const uint16_t*>(from);
-        uint16_t* t = reinterpret_cast<uint16_t*>(to);
-        for (int32_t c = c0; c < c1; ++c) t[c] = f[cols[size_t(c - c0)]];
-      } else {
-        const uint32_t* f = reinterpret_cast<const uint32_t*>(from);
-        uint32_t* t = reinterpret_cast<uint32_t*>(to);
-        for (int32_t c = c0; c < c1; ++c) t[c] = f[cols[size_t(c - c0)]];
-      }
-    }
-  }
-  ShowPrimary();
+  ++g_presents;
+  if (g_capture) Capture(back, *primary_, s, d);
+  ShowFrame(back, s, d);
   return DD_OK;
 }
 
 int32_t Display::FlipToGDISurface() {
   if (!open_ || !primary_) return DDERR_NOTFOUND;
-  ShowPrimary();
+  // The window's pixels already hold the picture last presented.
+  ++g_presents;
+  if (window_ && SDL_GetWindowSurface(window_)) SDL_UpdateWindowSurface(window_);
   return DD_OK;
 }
 
-void Display::ShowPrimary() {
-  ++g_presents;
-  const Surface& p = *primary_;
-  if (g_capture) Capture(p);
+void Display::ShowFrame(const Surface& back, const Rect& src, const Rect& dst) {
   if (!window_) return;
   SDL_Surface* ws = SDL_GetWindowSurface(window_);
-  if (!ws) return;
-  // One pass: the primary surface's own pixels go straight to the window,
-  // converted and scaled by the same blit.
-  const bool wide = BytesPerPixel(p.Format()) == 4;
-  SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<uint8_t*>(p.Row(0)), p.Width(), p.Height(), wide ? 32 : 16, p.Pitch(),
-      wide ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_RGB565);
-  if (!frame) return;
-  const SDL_Rect to = PictureRect(ws->w, ws->h);
-  if (to.w != ws->w || to.h != ws->h) SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
-  SDL_BlitScaled(frame, nullptr, ws, const_cast<SDL_Rect*>(&to));
-  SDL_FreeSurface(frame);
-  SDL_UpdateWindowSurface(window_);
-}
-
-SDL_Rect Display::PictureRect(int32_t windowWidth, int32_t windowHeight) const {
-  SDL_Rect r{0, 0, windowWidth, windowHeight};
-  if (!fullScreen_ || !primary_ || windowWidth <= 0 || windowHeight <= 0) return r;
-  // The whole mode, as large as the screen allows with its shape kept,
-  // centred between black bars.
-  const int64_t pw = primary_->Width(), ph = primary_->Height();
-  if (int64_t{windowWidth} * ph <= int64_t{windowHeight} * pw) {
-    r.h = int32_t(int64_t{windowWidth} * ph / pw);
-  } else {
-    r.w = int32_t(int64_t{windowHeight} * pw / ph);
+  if (!ws || !ws->pixels || ws->w <= 0 || ws->h <= 0) return;
+  // The primary surface stands in the window: scaled onto the whole desktop
+  // in full screen, over the client area in window modes; the back buffer's
+  // `src` goes onto `dst` of it. All of it in one pass into the window's pixels.
+  const int32_t pw = primary_->Width(), ph = primary_->Height();
+  ShownGeometry now;
+  now.pixels = ws->pixels;
+  now.windowW = ws->w;
+  now.windowH = ws->h;
+  now.pitch = ws->pitch;
+  now.windowFormat = ws->format->format;
+  now.backW = back.Width();
+  now.backH = back.Height();
+  now.fit = fullScreen_ ? PictureFit::Of(pw, ph, ws->w, ws->h) : PictureFit{pw, ph, 0, 0, ws->w, ws->h};
+  now.src = src;
+  now.dst = dst;
+  const bool changed = !g_shown.Same(now);
+  if (changed) {
+    now.cols = MapAxis(ws->w, now.fit.left, now.fit.width, pw, dst.left, dst.right, src.left, src.right);
+    now.rows = MapAxis(ws->h, now.fit.top, now.fit.height, ph, dst.top, dst.bottom, src.top, src.bottom);
+    g_shown = std::move(now);
   }
-  r.x = (windowWidth - r.w) / 2;
-  r.y = (windowHeight - r.h) / 2;
-  return r;
+  const AxisMap& cols = g_shown.cols;
+  const AxisMap& rows = g_shown.rows;
+  if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return;
+  uint8_t* out = static_cast<uint8_t*>(ws->pixels);
+  const uint32_t wf = ws->format->format;
+  const bool wide = BytesPerPixel(back.Format()) == 4;
+  const bool outWide = wf == SDL_PIXELFORMAT_RGB888 || wf == SDL_PIXELFORMAT_ARGB8888;
+  bool done = true;
+  if (wide && outWide) {
+    ScaleInto<uint32_t, uint32_t>(back, cols, rows, out, ws->pitch, changed, std::identity{});
+  } else if (!wide && outWide) {
+    ScaleInto<uint16_t, uint32_t>(back, cols, rows, out, ws->pitch, changed, Widen565);
+  } else if (!wide && wf == SDL_PIXELFORMAT_RGB565) {
+    ScaleInto<uint16_t, uint16_t>(back, cols, rows, out, ws->pitch, changed, std::identity{});
+  } else if (wide && wf == SDL_PIXELFORMAT_RGB565) {
+    ScaleInto<uint32_t, uint16_t>(back, cols, rows, out, ws->pitch, changed, Narrow8888);
+  } else {
+    done = false;
+  }
+  if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+  if (!done) {
+    // Another window format: SDL converts, from the back buffer still.
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(back.Row(src.top)) + size_t(src.left) * (wide ? 4 : 2), src.Width(), src.Height(),
+        wide ? 32 : 16, back.Pitch(), wide ? SDL_PIXELFORMAT_XRGB8888 : SDL_PIXELFORMAT_RGB565);
+    if (!frame) return;
+    SDL_Rect to{g_shown.fit.left, g_shown.fit.top, g_shown.fit.width, g_shown.fit.height};
+    if (changed) SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
+    SDL_BlitScaled(frame, nullptr, ws, &to);
+    SDL_FreeSurface(frame);
+  }
+  // The bars, once black, need not travel to the screen again.
+  const SDL_Rect picture{g_shown.fit.left, g_shown.fit.top, g_shown.fit.width, g_shown.fit.height};
+  if (changed || (picture.w >= ws->w && picture.h >= ws->h)) SDL_UpdateWindowSurface(window_);
+  else SDL_UpdateWindowSurfaceRects(window_, &picture, 1);
 }
 
-void Display::WindowToPicture(int32_t* x, int32_t* y) const {
-  if (!fullScreen_ || !primary_ || !window_) return;
+namespace {
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+}  // namespace
+
+PictureFit PictureFit::Of(int32_t pictureWidth, int32_t pictureHeight, int32_t windowWidth,
+                          int32_t windowHeight) {
+  PictureFit f;
+  f.pictureWidth = std::max(1, pictureWidth);
+  f.pictureHeight = std::max(1, pictureHeight);
+  const int64_t pw = f.pictureWidth, ph = f.pictureHeight;
+  const int64_t ww = std::max(1, windowWidth), wh = std::max(1, windowHeight);
+  f.width = int32_t(ww);
+  f.height = int32_t(wh);
+  if (ww * ph <= wh * pw) {
+    f.height = int32_t(std::max<int64_t>(1, ww * ph / pw));
+  } else {
+    f.width = int32_t(std::max<int64_t>(1, wh * pw / ph));
+  }
+  f.left = int32_t((ww - f.width) / 2);
+  f.top = int32_t((wh - f.height) / 2);
+  return f;
+}
+
+void PictureFit::ToPicture(int32_t* x, int32_t* y) const {
+  if (x) *x = int32_t(FloorDiv(int64_t(*x - left) * pictureWidth, width));
+  if (y) *y = int32_t(FloorDiv(int64_t(*y - top) * pictureHeight, height));
+}
+
+void PictureFit::ToWindow(int32_t* x, int32_t* y) const {
+  if (x) *x = left + int32_t(CeilDiv(int64_t(*x) * width, pictureWidth));
+  if (y) *y = top + int32_t(CeilDiv(int64_t(*y) * height, pictureHeight));
+}
+
+PictureFit Display::Fit() const {
+  if (!fullScreen_ || !primary_ || !window_) {
+    const int32_t w = primary_ ? primary_->Width() : clientWidth_;
+    const int32_t h = primary_ ? primary_->Height() : clientHeight_;
+    return PictureFit::Of(w, h, w, h);
+  }
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
-  const SDL_Rect r = PictureRect(ww, wh);
-  if (r.w <= 0 || r.h <= 0) return;
-  if (x) *x = int32_t(int64_t(*x - r.x) * primary_->Width() / r.w);
-  if (y) *y = int32_t(int64_t(*y - r.y) * primary_->Height() / r.h);
+  return PictureFit::Of(primary_->Width(), primary_->Height(), ww, wh);
 }
 
 int32_t Display::WaitForVerticalBlank() {

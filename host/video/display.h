@@ -19,6 +19,24 @@ struct DisplayMode {
   int32_t width = 0, height = 0, bitCount = 0;
 };
 
+// Where a picture stands in a window that shows it scaled with its shape
+// kept, centred between black bars, and points mapped between the two.
+struct PictureFit {
+  int32_t pictureWidth = 1, pictureHeight = 1;
+  int32_t left = 0, top = 0, width = 1, height = 1;  // the shown picture, in the window
+
+  // As large as the window allows; a picture of the window's size fills it.
+  static PictureFit Of(int32_t pictureWidth, int32_t pictureHeight, int32_t windowWidth,
+                       int32_t windowHeight);
+  // A window pixel to the picture pixel shown there (beyond the picture's
+  // edges for a pixel of a bar).
+  void ToPicture(int32_t* x, int32_t* y) const;
+  // A picture pixel to the first window pixel that shows it. The corners of
+  // a picture rectangle (right and bottom exclusive) give exactly the window
+  // pixels that show it.
+  void ToWindow(int32_t* x, int32_t* y) const;
+};
+
 class Display {
  public:
   static Display& Get();
@@ -41,16 +59,18 @@ class Display {
   int32_t CreatePrimary();
   Surface* Primary() { return primary_.get(); }
   void ReleasePrimary() { primary_.reset(); }
-  // Maps the pages of `back`, of the primary surface and, in a window, of
-  // the window's own pixels, all of which the first present writes (see
-  // Prefault). The window's pixels are made here for that.
+  // Maps the pages of `back` and, in a window, of the window's own pixels,
+  // both of which the first present writes (see Prefault). The window's
+  // pixels are made here for that.
   void PrefaultFrame(Surface& back);
 
   // Client origin in desktop coordinates; display rectangles are given in them.
   std::pair<int32_t, int32_t> ClientOrigin() const;
 
-  // Stretches src (of `back`) into dst (desktop coordinates) of the primary
-  // surface and shows it. kSurfaceLost when either surface is lost.
+  // Shows src (of `back`) stretched onto dst (desktop coordinates) of the
+  // primary surface, as the window shows the primary: in one pass from the
+  // back buffer into the window's pixels. The primary surface's own pixels
+  // are not written. kSurfaceLost when either surface is lost.
   int32_t Present(Surface& back, const Rect& src, const Rect& dst);
 
   // Makes the primary surface, the one GDI draws on, the picture shown, so a
@@ -58,9 +78,13 @@ class Display {
   // while there is no primary surface.
   int32_t FlipToGDISurface();
 
+  // How the primary surface stands in the window: in full screen the mode is
+  // shown scaled onto the whole desktop; in window modes one to one.
+  PictureFit Fit() const;
   // A point of the window (full screen: the whole desktop) in the pixels of
-  // the shown picture; unchanged in window modes.
-  void WindowToPicture(int32_t* x, int32_t* y) const;
+  // the shown picture, and back; unchanged in window modes.
+  void WindowToPicture(int32_t* x, int32_t* y) const { Fit().ToPicture(x, y); }
+  void PictureToWindow(int32_t* x, int32_t* y) const { Fit().ToWindow(x, y); }
 
   // Waits for the start of the next vertical blank (60 Hz from the clock).
   int32_t WaitForVerticalBlank();
@@ -69,9 +93,8 @@ class Display {
 
  private:
   Display() = default;
-  void ShowPrimary();
-  // Where the picture goes in a window of this size.
-  SDL_Rect PictureRect(int32_t windowWidth, int32_t windowHeight) const;
+  // The back buffer's `src` on `dst` of the primary surface, as the window shows it.
+  void ShowFrame(const Surface& back, const Rect& src, const Rect& dst);
 
   bool open_ = false;
   bool ownWindow_ = false;

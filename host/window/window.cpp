@@ -49,8 +49,27 @@ uint32_t gWakeEvent = 0;      // SDL event type that wakes WaitMessage
 
 bool gActive = false;
 int gProcDepth = 0;           // window procedures running now
-uint8_t gKeyDown[256] = {};
-uint8_t gKeyToggle[256] = {};
+
+// Key states, down and toggled: as the system events arrived (for the flags
+// a new message carries), and as of the last key message taken from the
+// queue (what GetKeyState answers). A burst such as Alt+Enter typed at once
+// arrives in one poll; Enter's message must still see Alt down.
+struct KeyStates {
+  uint8_t down[256] = {};
+  uint8_t toggle[256] = {};
+  void Set(int vk, bool on) {
+    if (vk <= 0 || vk > 255) return;
+    if (on && !down[vk]) toggle[vk] ^= 1;
+    down[vk] = on;
+  }
+  // A side's key and the generic code that follows either side.
+  void SetSided(int sided, int generic, int otherSide, bool on) {
+    Set(sided, on);
+    Set(generic, on || down[otherSide]);
+  }
+};
+KeyStates gArrived;
+KeyStates gTaken;
 int gCursorCount = 0;
 bool gCursorKnown = false;
 int32_t gCursorX = 0, gCursorY = 0;
@@ -107,15 +126,40 @@ uintptr_t MouseKeys() {
   if (b & SDL_BUTTON(SDL_BUTTON_LEFT)) mk |= MK_LBUTTON;
   if (b & SDL_BUTTON(SDL_BUTTON_RIGHT)) mk |= MK_RBUTTON;
   if (b & SDL_BUTTON(SDL_BUTTON_MIDDLE)) mk |= MK_MBUTTON;
-  if (gKeyDown[VK_SHIFT]) mk |= MK_SHIFT;
-  if (gKeyDown[VK_CONTROL]) mk |= MK_CONTROL;
+  if (gArrived.down[VK_SHIFT]) mk |= MK_SHIFT;
+  if (gArrived.down[VK_CONTROL]) mk |= MK_CONTROL;
   return mk;
 }
 
-void SetKey(int vk, bool down) {
-  if (vk <= 0 || vk > 255) return;
-  if (down && !gKeyDown[vk]) gKeyToggle[vk] ^= 1;
-  gKeyDown[vk] = down;
+bool IsKeyMessage(uint32_t m) {
+  return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP;
+}
+
+// The key state moves on as a key message leaves the queue. The side of
+// Shift, Control and Alt comes from the message's scan code and extended bit.
+void TakeKeyState(const Msg& m) {
+  if (!IsKeyMessage(m.message)) return;
+  const int vk = int(m.wParam);
+  const bool down = (uint32_t(m.lParam) & (1u << 31)) == 0;
+  const bool extended = (uint32_t(m.lParam) & (1u << 24)) != 0;
+  const uint32_t scan = (uint32_t(m.lParam) >> 16) & 0x7F;
+  switch (vk) {
+    case VK_SHIFT:
+      if (scan == 0x36) gTaken.SetSided(VK_RSHIFT, VK_SHIFT, VK_LSHIFT, down);
+      else gTaken.SetSided(VK_LSHIFT, VK_SHIFT, VK_RSHIFT, down);
+      break;
+    case VK_CONTROL:
+      if (extended) gTaken.SetSided(VK_RCONTROL, VK_CONTROL, VK_LCONTROL, down);
+      else gTaken.SetSided(VK_LCONTROL, VK_CONTROL, VK_RCONTROL, down);
+      break;
+    case VK_MENU:
+      if (extended) gTaken.SetSided(VK_RMENU, VK_MENU, VK_LMENU, down);
+      else gTaken.SetSided(VK_LMENU, VK_MENU, VK_RMENU, down);
+      break;
+    default:
+      gTaken.Set(vk, down);
+      break;
+  }
 }
 
 void TranslateKey(const SDL_Event& e) {
@@ -131,18 +175,17 @@ void TranslateKey(const SDL_Event& e) {
   if (vk == VK_LCONTROL || vk == VK_RCONTROL) generic = VK_CONTROL;
   if (vk == VK_LMENU || vk == VK_RMENU) generic = VK_MENU;
   if (generic) {
-    wasDown = gKeyDown[generic];
-    SetKey(vk, down);
+    wasDown = gArrived.down[generic];
     int other = generic == VK_SHIFT ? (vk == VK_LSHIFT ? VK_RSHIFT : VK_LSHIFT)
               : generic == VK_CONTROL ? (vk == VK_LCONTROL ? VK_RCONTROL : VK_LCONTROL)
                                       : (vk == VK_LMENU ? VK_RMENU : VK_LMENU);
-    SetKey(generic, down || gKeyDown[other]);
+    gArrived.SetSided(vk, generic, other, down);
   } else {
-    wasDown = gKeyDown[vk];
-    SetKey(vk, down);
+    wasDown = gArrived.down[vk];
+    gArrived.Set(vk, down);
   }
   int wParamVk = generic ? generic : vk;
-  bool alt = gKeyDown[VK_MENU];
+  bool alt = gArrived.down[VK_MENU];
   // Alt combinations, Alt itself and F10 are system keys.
   bool system = alt || wParamVk == VK_MENU || wParamVk == VK_F10;
   if (!down && wParamVk == VK_MENU) system = true;
@@ -242,7 +285,9 @@ void Translate(const SDL_Event& e) {
       ClampToClip(&gCursorX, &gCursorY);
       gCursorKnown = true;
       SendMessage(w, WM_SETCURSOR, 0, 0);
-      Post(w, WM_MOUSEMOVE, MouseKeys(), MakeLParam(e.motion.x, e.motion.y));
+      // A confined cursor does not leave its rectangle, whatever the server
+      // let through (a warp, an absolute device).
+      Post(w, WM_MOUSEMOVE, MouseKeys(), MakeLParam(gCursorX - w->originX, gCursorY - w->originY));
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -310,11 +355,17 @@ int PumpSources() {
 bool TakeMessage(Msg* msg, bool remove) {
   {
     std::lock_guard<std::mutex> lock(gPostMutex);
-    while (!gPosted.empty() && gPosted.front().window && !IsWindow(gPosted.front().window))
-      gPosted.pop_front();  // messages of a destroyed window are dropped
+    while (!gPosted.empty() && gPosted.front().window && !IsWindow(gPosted.front().window)) {
+      // Messages of a destroyed window are dropped; their keys still count.
+      TakeKeyState(gPosted.front());
+      gPosted.pop_front();
+    }
     if (!gPosted.empty()) {
       *msg = gPosted.front();
-      if (remove) gPosted.pop_front();
+      if (remove) {
+        TakeKeyState(*msg);
+        gPosted.pop_front();
+      }
       return true;
     }
     if (gQuitPosted) {
@@ -612,7 +663,7 @@ intptr_t DefWindowProc(Window* window, uint32_t message, uintptr_t wParam, intpt
 
 int16_t GetKeyState(int virtualKey) {
   if (virtualKey <= 0 || virtualKey > 255) return 0;
-  return int16_t((gKeyDown[virtualKey] ? 0x8000 : 0) | gKeyToggle[virtualKey]);
+  return int16_t((gTaken.down[virtualKey] ? 0x8000 : 0) | gTaken.toggle[virtualKey]);
 }
 
 int ShowCursor(bool show) {
@@ -736,8 +787,8 @@ void PushQuit() {
 }
 
 void ResetMessageState() {
-  std::fill(std::begin(gKeyDown), std::end(gKeyDown), 0);
-  std::fill(std::begin(gKeyToggle), std::end(gKeyToggle), 0);
+  gArrived = KeyStates{};
+  gTaken = KeyStates{};
   std::lock_guard<std::mutex> lock(gPostMutex);
   gPosted.clear();
   gQuitPosted = false;

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/core/events.h"
-#include "runtime/core/scene_tables.h"
+#include "runtime/state/events.h"
+#include "runtime/state/scene_tables.h"
 
 namespace drawlookup {
 

@@ -12,10 +12,6 @@ extern uint32_t FrameStartTime;     // stamp of the previous present; 0 after a 
 extern int32_t FrameWaitStarted;    // a frame has reached the wait
 extern int32_t FrameTimeCycle;      // 0..2, the 17/16/17 ms pattern at 60 fps
 extern uint32_t DrawEndTime;
-extern float& MeasuredFps;           // sFpsDat
-extern int32_t& FrameCounter;
-extern uint32_t& FpsDeadline;
-extern int32_t& FpsDeadlineSet;
 // Debug toggles of the window procedure.
 extern int32_t Paused;
 extern int32_t FastForward;
@@ -27,36 +23,24 @@ extern int32_t ModeLastShown;
 // A preview scene jump that arrived during a load: load again once it is done.
 extern int32_t LoadAgainAfterLoad;
 
-// ---- Restart requests of scripts ----
-extern int32_t RequestedWindowMode;  // sScreen: 1..8
-extern int32_t RequestedColor;       // sColor: 1 = 16, 2 = 32
-
-// ---- Input ----
-// Game keys: up, right, down, left, space, shift, z, x, c (1 while held).
-extern int32_t GameKeys[9];
-// Hold counters in the same order (frames held, 0 when released).
-extern int32_t HoldCounters[9];
-// Script mouse flags.
-extern int32_t sMse_LC, sMse_RC, sMse_LP, sMse_RP, sMse_LD, sMse_RD;
-
 // Presentation; returns the moment of presenting. A seam whose default is
 // the display's present (kaDraw::Present): the frame tests count presents
 // and the frame capture runner records each frame; both put it back.
 extern uint32_t (*FramePresent)();
 
-// The frame's time slot (step E), advancing the 60-fps cycle.
+// The frame's time slot, advancing the 60-fps cycle.
 int32_t NextFrameTime();
 // Stick X and Y from a point-of-view hat reading; false for readings that
 // leave them unchanged.
 bool HatToStick(int32_t hundredths, int32_t* x, int32_t* y);
-// Step C: the window procedure's mouse flags, the input layer's polled queue
-// (kaSystem::InputQueue, each record decoded into kaSystem::CurrentInput),
-// the assignment records (kaSystem::InputAssign) and
-// the hold counters.
+// The tick's input: the window procedure's mouse flags, then every record of
+// the input layer's polled queue (kaSystem::InputQueue) decoded into
+// kaSystem::CurrentInput and applied to the game keys and the joysticks'
+// assignment records (kaSystem::InputAssign), then the hold counters.
 void DecodeInput();
 // The wait for the frame's slot by SleepMode; returns when it is over.
 void WaitForFrameSlot();
-// Step H: frame-rate measurement and adaptive refresh.
+// After presenting: frame-rate measurement and adaptive refresh.
 void MeasureFrameRate();
 
 void StepFrame();

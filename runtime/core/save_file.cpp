@@ -9,12 +9,13 @@
 #include "formats/save_file.h"
 #include "host/core/files.h"
 #include "host/core/sjis.h"
-#include "runtime/core/events.h"
 #include "runtime/core/particles.h"
-#include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_readers.h"
-#include "runtime/core/scene_tables.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/platform/game_writes.h"
+#include "runtime/platform/platform_ops.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace {
 
@@ -231,9 +232,9 @@ int32_t SkipInputSection(std::span<const uint8_t> in, size_t* pos) {
 
 int32_t WriteSaveFile(const std::optional<std::string>& storedName) {
   if (!EventArray) return 0;
-  const auto path = ResolveName(storedName);
-  if (!path) return 0;
-  return host::WriteFileAtomic(*path, BuildSaveFile()) ? 1 : 0;
+  std::string name = storedName ? *storedName : SaveSlotName(SaveSlot);
+  if (name.size() > 127) name.resize(127);
+  return WriteSaveData(name, BuildSaveFile()) ? 1 : 0;
 }
 
 int32_t LoadSaveFile(const std::optional<std::string>& storedName) {

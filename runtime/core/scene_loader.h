@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "runtime/platform/engine_hooks.h"
+
 inline int32_t LoaderStage = 0;
 inline int32_t rowsTotal = 0;
 inline int32_t rowsDone = 0;
@@ -17,9 +19,7 @@ void CaptureCarryOver();
 void RestoreCarryOver();
 // Frees the scene list read at start-up.
 void FreeSceneList();
-// Toggles the pause of every music-slot entry of the scene (not while
-// loading or after shut-down).
-void TogglePauseSceneMusic();
+// TogglePauseSceneMusic is declared with the engine calls of the platform layer.
 // Drops the carry-over buffers (shut-down).
 void FreeCarryOver();
 // Writes the draw statistics lines to "REPORT.TXT".

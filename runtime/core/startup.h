@@ -7,17 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/platform/engine_hooks.h"
+#include "runtime/script/engine_calls.h"
+
 namespace host {
 struct Window;
 }
-
-// Settings decided here beside those of state.h.
-extern int32_t StartMode;             // scene code 10200
-extern int32_t AngleSettingSteps;     // scene code 11000 (256 or 4096 in use)
-extern int32_t DesktopSizedWindow;    // popup over the whole desktop
-extern int32_t WindowWidth;           // client size
-extern int32_t WindowHeight;
-extern host::Window* MainWindow;
 
 // Reads the decimal number that starts `skip` characters after `pos` in
 // `text` the way atoi does (blanks, sign, digits); 0 past the end of the text,
@@ -33,16 +28,15 @@ int32_t FindOption(std::string_view option);
 void RestartScreen();
 
 // The outside music library, bound at start when it is present. Each call
-// does nothing (Ready succeeds) while it is not loaded.
-bool TuneLibraryLoaded();
+// does nothing (Ready succeeds) while it is not loaded; TuneLibraryLoaded is
+// declared with the engine calls of the platform layer.
 void StopTune();
 void ReleaseTune();
 void ShutdownTuneLibrary();
 // Readies the library for the main window: false with the library's error text.
 bool ReadyTuneLibrary(std::string* error);
 
-// kaDraw::SetRefreshMode, and the runtime's VsyncMode follows it.
-void SetRefreshModeSynced(int32_t mode);
+// (SetRefreshModeSynced: declared with the engine calls of the script machine.)
 // Refresh-mode calls made while the options are read and before the window
 // opens: a seam whose default is SetRefreshModeSynced; the option tests
 // record the calls there (without the report log) and put the default back.

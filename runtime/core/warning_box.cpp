@@ -2,7 +2,7 @@
 
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/runtime_globals.h"
 
 std::string Sjis(std::string_view utf8) { return host::Utf8ToSjis(utf8); }
 

@@ -10,27 +10,17 @@
 #include "host/video/display.h"
 #include "host/window/window.h"
 #include "runtime/core/engine_life.h"
-#include "runtime/core/events.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/core/particles.h"
-#include "runtime/core/platform_ops.h"
 #include "runtime/core/startup.h"
-#include "runtime/core/runtime_globals.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/music_slots.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/sound_cd_midi.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 
-int32_t ClientOriginX = 0;
-int32_t ClientOriginY = 0;
-int32_t GameMouseX = 0;
-int32_t GameMouseY = 0;
-int32_t MouseLeftDown = 0;
-int32_t MouseRightDown = 0;
-int32_t MouseLeftClick = 0;
-int32_t MouseRightClick = 0;
-int32_t MouseLeftDouble = 0;
-int32_t MouseRightDouble = 0;
 
 namespace window_default {
 

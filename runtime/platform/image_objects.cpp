@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "formats/release_copy.h"
+#include "host/core/files.h"
 #include "host/core/paths.h"
 #include "host/gdi/pixels.h"
 #include "host/window/window.h"
-#include "runtime/core/startup.h"
-#include "runtime/core/sysfont.h"
 #include "runtime/platform/draw_log.h"
+#include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/png_loader.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaDraw {
 
@@ -117,8 +118,9 @@ std::string CodeTail(const std::string& name, int32_t code) {
   return name + buf;
 }
 
-// The picture readers of LoadObject steps 5 to 8 for `slot`; the result code
-// of a failure (0 when nothing recognised the picture).
+// The picture readers LoadObject tries for `slot`, in turn: a BMP file, the
+// program's named bitmaps, a PNG file; the result code of a failure (0 when
+// nothing recognised the picture).
 struct Loaded {
   bool ok = false;
   int32_t code = 0;
@@ -160,6 +162,10 @@ Loaded LoadInto(int32_t slot, const std::string& name, int32_t kind, int32_t* ha
 
 std::string ExePathOf(const std::string& nameSjis) {
   return host::ResolvePath(AssetFolder(), nameSjis);
+}
+
+std::string ExeWritePathOf(const std::string& nameSjis) {
+  return host::ResolveGameWritePath(AssetFolder(), nameSjis);
 }
 
 std::unique_ptr<host::Surface> LoadBitmapFile(const std::string& nameSjis, uint16_t* width,

@@ -66,5 +66,8 @@ std::string ExecutableFolder();
 extern std::string (*AssetFolder)();
 // The host path of a stored name under that folder.
 std::string ExePathOf(const std::string& nameSjis);
+// The host path game data may write a stored name at under that folder; ""
+// when it would land outside it (see host::ResolveGameWritePath).
+std::string ExeWritePathOf(const std::string& nameSjis);
 
 }  // namespace kaDraw

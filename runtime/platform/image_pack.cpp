@@ -163,8 +163,10 @@ int32_t AppendPackImage(const std::string& packNameSjis, const std::string& imag
     for (int32_t x = 0; x < w; ++x) PutU16(record, ToPackPixel(host::GdiGetPixel(*s, x, y)));
   FreeObject(slot);
 
-  // Appended by replacing the whole file, so a failure leaves the old pack.
-  const std::string path = ExePathOf(packNameSjis);
+  // Appended by replacing the whole file, so a failure leaves the old pack;
+  // never outside the game folder.
+  const std::string path = ExeWritePathOf(packNameSjis);
+  if (path.empty()) return 0;
   std::vector<uint8_t> pack;
   if (host::IsRegularFile(path) && !host::ReadFileCapped(path, pack, kMaxPackSize)) return 0;
   pack.insert(pack.end(), record.begin(), record.end());
@@ -173,7 +175,10 @@ int32_t AppendPackImage(const std::string& packNameSjis, const std::string& imag
 
 int32_t Convert(const std::string& folderSjis, const std::string& packNameSjis, int32_t restart) {
   if (host::DesktopDepth() <= 16) return Fail("kaDraw::Convert", "画面をフルカラーにして下さい", 0);
-  if (restart) host::RemoveFile(ExePathOf(packNameSjis));
+  if (restart) {
+    const std::string path = ExeWritePathOf(packNameSjis);
+    if (!path.empty()) host::RemoveFile(path);
+  }
   int32_t added = 0;
   for (const std::string& name : host::FilesInFolder(ExePathOf(folderSjis))) {
     const std::string sjis = host::Utf8ToSjis(name);

@@ -5,13 +5,13 @@
 
 #include "host/audio/sound_buffer.h"
 #include "host/core/sjis.h"
+#include "host/video/display.h"
 #include "host/window/window.h"
-#include "runtime/core/runtime_globals.h"
-#include "runtime/core/scene_loader.h"
-#include "runtime/core/window_proc.h"
+#include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaSystem {
 
@@ -33,6 +33,7 @@ int32_t joystickCount = 0;
 namespace {
 
 bool gInputStarted = false;     // the "DirectInput interface" exists
+int64_t gMotionRest[2] = {};    // full screen: desktop motion not yet a whole mode pixel
 bool gEmptyReported = false;    // NextInputEvent gave the empty record
 int32_t gLastActive = -1;
 
@@ -82,6 +83,21 @@ void Append(int32_t code, int32_t value) {
   e.code = code;
   e.value = value;
   e.timeStamp = TickTime;
+}
+
+// Full screen shows the mode scaled onto the desktop, and the mouse reports
+// its motion in desktop pixels: counted in the mode's pixels instead, so the
+// position follows the cursor over the picture at every scale.
+int32_t MotionInModePixels(int axis, int32_t count) {
+  const host::PictureFit fit = host::Display::Get().Fit();
+  const int64_t mode = axis == 0 ? fit.pictureWidth : fit.pictureHeight;
+  const int64_t shown = axis == 0 ? fit.width : fit.height;
+  if (mode == shown) return count;
+  const int64_t total = int64_t(count) * mode + gMotionRest[axis];
+  int64_t whole = total / shown;
+  if (total % shown != 0 && total < 0) --whole;  // toward minus infinity
+  gMotionRest[axis] = total - whole * shown;
+  return int32_t(whole);
 }
 
 int32_t ClassOf(int32_t code) {
@@ -210,7 +226,7 @@ void PollInput() {
       if (mask & kMaskMouse) {
         if (!windowed) {
           int32_t& pos = ofs == 0 ? mouseX : mouseY;
-          pos += v;
+          pos += ofs == 8 ? v : MotionInModePixels(ofs == 0 ? 0 : 1, v);
           if (cursorConfined) {
             if (ofs == 0)
               pos = std::clamp(pos, cursorClipRect.left,
@@ -246,24 +262,26 @@ void PollInput() {
 
   if (cursorMoved) {
     cursorMoved = 0;
-    int32_t cx = 0, cy = 0, ox = 0, oy = 0;
+    int32_t cx = 0, cy = 0, x = 0, y = 0;
     host::GetCursorPos(&cx, &cy);
-    ClientOrigin(&ox, &oy);
-    if (inputCount < kInputQueueSize) Append(kCodeMouseAxis + 0, cx - ox);
-    if (inputCount < kInputQueueSize) Append(kCodeMouseAxis + 4, cy - oy);
+    CursorToClient(cx, cy, &x, &y);
+    if (inputCount < kInputQueueSize) Append(kCodeMouseAxis + 0, x);
+    if (inputCount < kInputQueueSize) Append(kCodeMouseAxis + 4, y);
   }
   inputReadPos = -1;
 }
 
-void DecodeInputRecord(int32_t index) {
+CurrentInputRecord DecodeInputRecord(int32_t index) {
   const InputEvent& e = InputQueue[index];
-  CurrentInput.cls = uint8_t(ClassOf(e.code));
+  CurrentInputRecord r;
+  r.cls = uint8_t(ClassOf(e.code));
   // Only joystick records own their byte; the others would show a stale one.
-  CurrentInput.joystick = CurrentInput.cls == 3 ? inputJoystick[index] : 0;
-  CurrentInput.code = uint16_t(e.code);
-  CurrentInput.value = e.code < kCodeMouseAxis ? (e.value >> 7) & 1 : e.value;
+  r.joystick = r.cls == 3 ? inputJoystick[index] : 0;
+  r.code = uint16_t(e.code);
+  r.value = e.code < kCodeMouseAxis ? (e.value >> 7) & 1 : e.value;
   // Signed difference: stamps and TickTime both wrap at 2^32.
-  CurrentInput.age = float(int32_t(TickTime - e.timeStamp)) / 1000.0f;
+  r.age = float(int32_t(TickTime - e.timeStamp)) / 1000.0f;
+  return r;
 }
 
 int32_t NextInputEvent() {
@@ -278,7 +296,7 @@ int32_t NextInputEvent() {
   }
   ++inputReadPos;
   if (inputReadPos >= inputCount) return 0;
-  DecodeInputRecord(inputReadPos);
+  CurrentInput = DecodeInputRecord(inputReadPos);
   return 1;
 }
 
@@ -306,12 +324,10 @@ void OnActivate(int32_t active) {
 }
 
 void ReadCursor(int32_t flag) {
-  int32_t cx = 0, cy = 0, ox = 0, oy = 0;
+  int32_t cx = 0, cy = 0;
   host::GetCursorPos(&cx, &cy);
-  ClientOrigin(&ox, &oy);
   if (InputDeviceMask & kMaskMouse) cursorMoved = flag;
-  mouseX = cx - ox;
-  mouseY = cy - oy;
+  CursorToClient(cx, cy, &mouseX, &mouseY);
 }
 
 void Release() {
@@ -325,6 +341,7 @@ void Release() {
   }
   joystickCount = 0;
   gInputStarted = false;
+  gMotionRest[0] = gMotionRest[1] = 0;
   UnclipCursor();
 }
 

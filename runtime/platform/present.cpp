@@ -119,3 +119,8 @@ void ResetPresent() {
 }  // namespace test
 
 }  // namespace kaDraw
+
+float& MeasuredFps = kaDraw::FrameRate.rate;
+int32_t& FrameCounter = kaDraw::FrameRate.frames;
+uint32_t& FpsDeadline = kaDraw::FrameRate.deadline;
+int32_t& FpsDeadlineSet = kaDraw::FrameRate.deadlineSet;

@@ -43,3 +43,10 @@ void ResetPresent();
 }  // namespace test
 
 }  // namespace kaDraw
+
+// The frame step's and the script variables' names for the same measurement
+// (the rate is sFpsDat).
+extern float& MeasuredFps;
+extern int32_t& FrameCounter;
+extern uint32_t& FpsDeadline;
+extern int32_t& FpsDeadlineSet;

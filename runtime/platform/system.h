@@ -87,6 +87,9 @@ uint64_t GetFreeDisk(char driveLetter);
 // Places the system cursor at a client position; with the mouse enabled the
 // input layer takes it as mouseX, mouseY and sets cursorMoved.
 void SetCursorToClient(int32_t x, int32_t y);
+// The system cursor's position in client pixels; in full screen, in the
+// pixels of the mode, which is shown scaled onto the desktop.
+void CursorToClient(int32_t cursorX, int32_t cursorY, int32_t* x, int32_t* y);
 void ClipCursorTo(const ClipRect& rect);
 void UnclipCursor();
 int32_t IsCursorConfined();

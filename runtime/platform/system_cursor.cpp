@@ -2,11 +2,11 @@
 // input switches, key capture and message counting the scripts use.
 #include "runtime/platform/system.h"
 
+#include "host/video/display.h"
 #include "host/window/window.h"
-#include "runtime/core/runtime_globals.h"
-#include "runtime/core/window_proc.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/screen.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaSystem {
 
@@ -18,14 +18,40 @@ int32_t lastKey = 0;
 void ClipCursorToWindow() {
   const int32_t w = kaDraw::State.screenWidth, h = kaDraw::State.screenHeight;
   ClipRect rect{0, 0, w, h};
-  if (IsWindowed()) rect = {ClientOriginX, ClientOriginY, ClientOriginX + w, ClientOriginY + h};
-  host::ClipCursor(&rect);
+  if (IsWindowed()) {
+    rect = {ClientOriginX, ClientOriginY, ClientOriginX + w, ClientOriginY + h};
+    host::ClipCursor(&rect);
+  } else {
+    // The mode's pixels; the desktop's cursor stays on the pixels showing them.
+    ClipRect shown = rect;
+    host::Display::Get().PictureToWindow(&shown.left, &shown.top);
+    host::Display::Get().PictureToWindow(&shown.right, &shown.bottom);
+    host::ClipCursor(&shown);
+  }
   cursorClipRect = rect;
   cursorConfined = 1;
 }
 
+void CursorToClient(int32_t cursorX, int32_t cursorY, int32_t* x, int32_t* y) {
+  if (IsWindowed()) {
+    *x = cursorX - ClientOriginX;
+    *y = cursorY - ClientOriginY;
+    return;
+  }
+  // Full screen: the window covers the desktop from its origin.
+  *x = cursorX;
+  *y = cursorY;
+  host::Display::Get().WindowToPicture(x, y);
+}
+
 void SetCursorToClient(int32_t x, int32_t y) {
-  host::SetCursorPos(ClientOriginX + x, ClientOriginY + y);
+  int32_t cx = ClientOriginX + x, cy = ClientOriginY + y;
+  if (!IsWindowed()) {
+    cx = x;
+    cy = y;
+    host::Display::Get().PictureToWindow(&cx, &cy);
+  }
+  host::SetCursorPos(cx, cy);
   if (InputDeviceMask & kMaskMouse) {
     mouseX = x;
     mouseY = y;

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <numbers>
 
-#include "runtime/core/events.h"
-#include "runtime/core/runtime_globals.h"
 #include "runtime/platform/geometry.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 
 using namespace script;
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "runtime/script/script_types.h"
-#include "runtime/core/events.h"
+#include "runtime/state/events.h"
 
 void CmdCallScript(uint8_t*, VariableGetter*, VariableSetter*, int32_t own, int32_t, int32_t, int32_t, int32_t);
 void CmdScopeCallsc(uint8_t*, VariableGetter*, VariableSetter*, int32_t own, int32_t, int32_t, int32_t, int32_t);

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "host/core/files.h"
-#include "runtime/core/events.h"
-#include "runtime/core/particles.h"
-#include "runtime/core/save_file.h"
-#include "runtime/core/scene_readers.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/platform/game_writes.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_save.h"
+#include "runtime/script/engine_calls.h"
+#include "runtime/state/events.h"
+#include "runtime/state/particle_arrays.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace script {
 namespace {
@@ -41,9 +41,12 @@ std::optional<std::vector<uint8_t>> ReadSlot(int32_t slot) {
   return bytes;
 }
 
+// Never outside the game folder, also not through a linked folder; a
+// failure is logged.
 bool WriteSlot(int32_t slot, const std::vector<uint8_t>& bytes) {
-  const auto path = SlotPath(slot);
-  return path && host::WriteFileAtomic(*path, bytes);
+  std::string name = SaveSlotName(slot);
+  if (name.size() > 127) name.resize(127);
+  return WriteSaveData(name, bytes);
 }
 
 int32_t I32At(const std::vector<uint8_t>& d, size_t at) { return ev::LoadI32(d.data(), static_cast<int32_t>(at)); }

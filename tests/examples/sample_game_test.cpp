@@ -63,16 +63,17 @@ TEST_F(SampleInEditor, BothScenesOpenWithCommentsAndMemosAndNoBox) {
     EXPECT_EQ(names, std::vector<std::string>(S().gListLines.begin(), S().gListLines.begin() + sc.events));
     EXPECT_EQ(TakeBoxes(), std::vector<std::string>());
   }
-  EXPECT_EQ(edtest::U8(S().gListLines[1]), "洞窟のマップ");
+  EXPECT_EQ(edtest::U8(S().gListLines[1]), "■1)洞窟のマップ") << "held as the event list shows it";
 }
 
 TEST_F(SampleInEditor, SceneFileMapsMessagesAndNamesReadBack) {
   editor::LoadSceneDefinition(game + "/scene.scn");
   editor::LoadSceneNameList(game + "/scene.scn");
   EXPECT_EQ(TakeBoxes(), std::vector<std::string>());
-  ASSERT_GE(editor::SceneNames().size(), 3u);
-  EXPECT_EQ(edtest::U8(editor::SceneNames()[1]), "草原");
-  EXPECT_EQ(edtest::U8(editor::SceneNames()[2]), "洞窟");
+  // Line k names scene k.
+  ASSERT_GE(editor::SceneNames().size(), 2u);
+  EXPECT_EQ(edtest::U8(editor::SceneNames()[0]), "草原");
+  EXPECT_EQ(edtest::U8(editor::SceneNames()[1]), "洞窟");
   // Every file a row names is there, the event files beside their packed forms.
   int files = 0;
   for (const auto& row : S().gSceneRows) {

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <cstring>
+#include <random>
+#include <thread>
 
 #include "fileaccess/velk_file_access.h"
 #include "formats/stage_info.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/kill_during_write.h"
 
 namespace {
 
@@ -159,6 +167,63 @@ TEST(SceneRecords, WholeFileRoundTripThroughTheCallingOrder) {
     ASSERT_EQ(velkGetStageInfo(i, record, path.c_str()), 1);
     EXPECT_EQ(formats::StageInfo::Load(record), rows[size_t(i)]);
   }
+}
+
+// Appending a row replaces the file whole: killed at any moment it holds the
+// rows it had, or those and whole new rows; never a part of a row.
+TEST(SceneRecords, KilledWhileAppendingLeavesWholeRows) {
+  TempDir dir;
+  const std::string path = dir / "scene.scn";
+  // Enough rows that copying them takes a while, so kills land inside.
+  Bytes old = Header(3000);
+  const std::string value = ".\\pic\\a.png";
+  const Bytes row = Row(1, 100, value);
+  for (int k = 0; k < 3000; ++k) {
+    const Bytes r = Row(1, 200, "r" + std::to_string(k));
+    old.insert(old.end(), r.begin(), r.end());
+  }
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> delay(0, 4000);
+  int torn = 0, grew = 0;
+  for (int round = 0; round < 200; ++round) {
+    WriteFile(path, old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) velkSaveStageInfo(1, 100, value.c_str(), int32_t(value.size()), path.c_str());
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const Bytes now = ReadFile(path);
+    bool whole = now.size() >= old.size() && (now.size() - old.size()) % row.size() == 0 &&
+                 std::equal(old.begin(), old.end(), now.begin());
+    for (size_t at = old.size(); whole && at < now.size(); at += row.size())
+      whole = std::equal(row.begin(), row.end(), now.begin() + std::ptrdiff_t(at));
+    torn += whole ? 0 : 1;
+    grew += now.size() > old.size() ? 1 : 0;
+  }
+  EXPECT_EQ(torn, 0);
+  EXPECT_GT(grew, 0);  // the kills did not all come before the first append
+}
+
+TEST(SceneRecords, AFullDiskLeavesTheFileAsItWas) {
+  TempDir dir;
+  const std::string path = dir / "scene.scn";
+  Bytes old = Header(1);
+  for (int k = 0; k < 2; ++k) {
+    const Bytes r = Row(1, 100 + k, "r" + std::to_string(k));
+    old.insert(old.end(), r.begin(), r.end());
+  }
+  WriteFile(path, old);
+  {
+    // Room for a dozen bytes of the new row, not for all of it.
+    velktest::FileSizeLimit full(old.size() + 12);
+    EXPECT_EQ(velkSaveStageInfo(1, 300, ".\\bgm.ogg", 9, path.c_str()), 0);
+  }
+  EXPECT_EQ(ReadFile(path), old);
+  // and no temporary beside it
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include "host/window/window.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/core/startup.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace {
 

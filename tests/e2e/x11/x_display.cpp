@@ -206,6 +206,14 @@ void XDisplay::MovePointer(int x, int y) {
   XSync(display_, False);
 }
 
+bool XDisplay::PointerAt(int* x, int* y) {
+  if (!display_) return false;
+  Window root = 0, child = 0;
+  int wx = 0, wy = 0;
+  unsigned int mask = 0;
+  return XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, x, y, &wx, &wy, &mask) != 0;
+}
+
 void XDisplay::Key(const char* keysym, int holdMs) { Chord({keysym}, holdMs); }
 
 void XDisplay::KeyDown(const char* keysym) {
@@ -224,7 +232,7 @@ void XDisplay::KeyUp(const char* keysym) {
   XSync(display_, False);
 }
 
-void XDisplay::Chord(const std::vector<const char*>& keysyms, int holdMs) {
+void XDisplay::Chord(const std::vector<const char*>& keysyms, int holdMs, int gapMs) {
   if (!display_) return;
   std::vector<KeyCode> codes;
   for (const char* k : keysyms) {
@@ -235,7 +243,7 @@ void XDisplay::Chord(const std::vector<const char*>& keysyms, int holdMs) {
   for (KeyCode code : codes) {
     XTestFakeKeyEvent(display_, code, True, 0);
     XSync(display_, False);
-    usleep(30000);
+    usleep(useconds_t(gapMs) * 1000);
   }
   usleep(useconds_t(holdMs) * 1000);
   for (auto it = codes.rbegin(); it != codes.rend(); ++it) {

@@ -54,13 +54,17 @@ class XDisplay {
   Picture Grab(int x, int y, int width, int height);
 
   void MovePointer(int x, int y);
+  // Where the pointer is on the screen.
+  bool PointerAt(int* x, int* y);
   // Presses and releases a key, named as X names its key symbol ("space", "F12").
   void Key(const char* keysym, int holdMs = 150);
   // One half of a key press, for a key held until the game shows it saw it.
   void KeyDown(const char* keysym);
   void KeyUp(const char* keysym);
-  // Presses the keys in order, holds them, releases them in reverse ("Alt_L", "Return").
-  void Chord(const std::vector<const char*>& keysyms, int holdMs = 150);
+  // Presses the keys in order, `gapMs` apart, holds them, releases them in
+  // reverse ("Alt_L", "Return"). Gap and hold 0 is a burst, as a quick hand
+  // or xdotool types it.
+  void Chord(const std::vector<const char*>& keysyms, int holdMs = 150, int gapMs = 30);
 
  private:
   _XDisplay* display_ = nullptr;

@@ -1,6 +1,9 @@
 #include "editor/app/scene_chooser.h"
 
+#include <sys/resource.h>
+
 #include <QTest>
+#include <csignal>
 
 #include "editor/app/main_toolbar.h"
 #include "editor/shell/file_access.h"
@@ -311,6 +314,31 @@ TEST_F(SceneChooserTest, AFailedSaveIsReportedAndKeepsTheChangeMark) {
   EXPECT_FALSE(f.save());
   EXPECT_EQ(services.takeBoxes(), QStringList({QStringLiteral("シーンファイルの保存に失敗しました。")}));
   EXPECT_TRUE(f.bFlgChange);
+}
+
+// The file on disk already claims as many rows as the scene has, so only the
+// writer's own result can tell that the rows did not reach it: files are
+// capped at 64 bytes while 保存 runs.
+TEST_F(SceneChooserTest, ASaveWhoseRowsCannotBeWrittenIsReportedWhenTheRowCountMatches) {
+  WriteGame({Row(1, 600, ".\\e.evd"), Row(0, 10000, "T")});
+  Form2& f = Open(1);
+  f.Text1->setText("New title");
+  const auto whole = velktest::ReadFile(sceneFile);
+  ASSERT_GT(whole.size(), 64u);
+  velktest::WriteFile(sceneFile, velktest::Bytes(whole.begin(), whole.begin() + 4));  // header only
+  ASSERT_EQ(editor::fileaccess::GetStageInfoNum(sceneFile), int32_t(S().gSceneRows.size()) - 1);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit capped = old;
+  capped.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &capped), 0);
+  f.Command1->click();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(services.takeBoxes(), QStringList({QStringLiteral("シーンファイルの保存に失敗しました。")}));
+  EXPECT_TRUE(f.bFlgChange);
+  EXPECT_EQ(velktest::ReadFile(sceneFile).size(), 4u) << "the old file is left as it was";
 }
 
 TEST_F(SceneChooserTest, ChoosingANameFromTheListKeepsTheNameTypedForTheSceneLeft) {

@@ -28,4 +28,17 @@ TEST_F(AppTest, ShippedTemplateOpensWithItsListFile) {
   for (const std::string& line : S().gListLines) EXPECT_EQ(line, "");
 }
 
+#ifdef VELK_EDITOR_DIR
+// The build copies the data files beside the editor, names with "$" included,
+// so an editor run from the build folder opens a new scene without a box.
+TEST(BuiltEditorFolder, HoldsEveryDataFileAsShipped) {
+  for (const char* f : {"func.csv", "val.csv", "template.evt", "template.evt$_"}) {
+    SCOPED_TRACE(f);
+    const auto shipped = velktest::ReadFile(std::string(VELK_DATA_DIR) + "/" + f);
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_EQ(velktest::ReadFile(std::string(VELK_EDITOR_DIR) + "/" + f), shipped);
+  }
+}
+#endif
+
 }  // namespace

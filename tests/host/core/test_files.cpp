@@ -1,4 +1,5 @@
 #include "host/core/files.h"
+#include "host/core/paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -48,6 +49,56 @@ TEST(AtomicWrite, ReplacesWholeKeepsModeAndLeavesNoTemporary) {
   // A named mode wins (copies of a runtime stay executable).
   ASSERT_TRUE(host::WriteFileAtomic(dir / "velk", std::string_view("x"), nullptr, 0755));
   EXPECT_EQ(host::FileMode(dir / "velk"), 0755);
+}
+
+// The backup made before a save keeps the old bytes exactly, also once the
+// file is replaced, and an older backup is replaced only as a whole.
+TEST(KeepBackup, KeepsTheOldBytesThroughTheNextAtomicWrite) {
+  TempFolder dir;
+  const std::string file = dir / "stage1.evt", bak = dir / "stage1.evt.bak";
+  dir.Write("stage1.evt", "version 2");
+  dir.Write("stage1.evt.bak", "version 1");
+  ::chmod(file.c_str(), 0640);
+  std::string error;
+  ASSERT_TRUE(host::KeepBackup(file, bak, &error)) << error;
+  EXPECT_EQ(ReadAll(bak), "version 2");
+  ASSERT_TRUE(host::WriteFileAtomic(file, std::string_view("version 3")));
+  EXPECT_EQ(ReadAll(file), "version 3");
+  EXPECT_EQ(ReadAll(bak), "version 2");
+  EXPECT_EQ(host::FileMode(bak), 0640);
+  EXPECT_FALSE(host::SameFile(file, bak));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"stage1.evt", "stage1.evt.bak"}));
+
+  // A save that fails after the backup loses nothing: both names keep the bytes.
+  host::MakeFolder(dir / "sub");
+  dir.Write("sub/a.evt", "only copy");
+  ASSERT_TRUE(host::KeepBackup(dir / "sub/a.evt", dir / "sub/a.evt.bak"));
+  ::chmod((dir / "sub").c_str(), 0500);
+  const bool writable = ::access((dir / "sub").c_str(), W_OK) == 0;  // root writes anyway
+  if (writable) ASSERT_TRUE(host::WriteFileAtomic(dir / "sub/a.evt", std::string_view("new")));
+  if (!writable) {
+    EXPECT_FALSE(host::WriteFileAtomic(dir / "sub/a.evt", std::string_view("new")));
+  }
+  ::chmod((dir / "sub").c_str(), 0700);
+  EXPECT_EQ(ReadAll(dir / "sub/a.evt"), writable ? "new" : "only copy");
+  EXPECT_EQ(ReadAll(dir / "sub/a.evt.bak"), "only copy");
+}
+
+TEST(KeepBackup, CopiesAFileThatHasOtherNamesAndFailsOnAMissingOne) {
+  TempFolder dir;
+  const std::string file = dir / "a.evt", other = dir / "linked.evt";
+  dir.Write("a.evt", "shared bytes");
+  ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+  ASSERT_TRUE(host::KeepBackup(file, file + ".bak"));
+  EXPECT_FALSE(host::SameFile(file, file + ".bak")) << "a write through the other name must not reach it";
+  { std::ofstream(other, std::ios::trunc) << "changed in place"; }
+  EXPECT_EQ(ReadAll(file + ".bak"), "shared bytes");
+
+  dir.Write("b.evt.bak", "older backup");
+  std::string error;
+  EXPECT_FALSE(host::KeepBackup(dir / "b.evt", dir / "b.evt.bak", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(ReadAll(dir / "b.evt.bak"), "older backup");
 }
 
 TEST(AtomicWrite, FailureKeepsTheOldFileAndSaysWhy) {
@@ -116,32 +167,43 @@ TEST(AtomicWrite, KilledWriterLeavesOldOrNewAndItsTemporaryIsCleared) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"save.dat"});
 }
 
-TEST(LeftoverTemps, RemovesOnlyWritersTemporariesOfGoneProcessesAndOldOrphans) {
+TEST(LeftoverTemps, RemovesOnlyOurWritersTemporariesOfGoneProcesses) {
   TempFolder dir;
   const std::string gone = std::to_string(GonePid());
   const std::string live = std::to_string(::getppid());
   dir.Write("a.dat", "x");
   dir.Write("a.dat.tmp~" + gone + "-Ab12Cd", "dead writer");
   dir.Write("a.dat.tmp~" + live + "-Ab12Cd", "running writer");
-  dir.Write("a.dat.tmp~Xy98Zq", "older editor, old");
-  dir.Write("a.dat.tmpQw12Er", "older profile writer, old");
-  dir.Write("a.dat.tmpNew123", "older writer, recent");
-  dir.Write("a.dat.tmp", "older runtime, old");
-  dir.Write("b.tmpAb12Cd", "no file beside: not a temporary of ours");
-  dir.Write("notes.tmp", "a user's file");
   dir.Write("pic/c.png.tmp~" + gone + "-zzzzzz", "deeper");
-  const time_t old = std::time(nullptr) - 3600;
-  for (const char* name : {"a.dat.tmp~Xy98Zq", "a.dat.tmpQw12Er", "a.dat.tmp", "b.tmpAb12Cd", "notes.tmp"}) {
-    utimbuf t{old, old};
-    ::utime((dir / name).c_str(), &t);
-  }
-  EXPECT_EQ(host::RemoveLeftoverTemps(dir.path()), 4);
-  std::vector<std::string> kept{"a.dat",       "a.dat.tmp~" + live + "-Ab12Cd", "a.dat.tmpNew123",
-                                "b.tmpAb12Cd", "notes.tmp",                     "pic"};
+  // Names close to ours that our writer never makes.
+  const std::vector<std::string> lookAlikes = {
+      "a.dat.tmp~" + gone + "-Ab12C",  "a.dat.tmp~" + gone + "-Ab12Cd!", "a.dat.tmp~" + gone,
+      "a.dat.tmp~x" + gone + "-Ab12Cd", "a.dat.tmp~Xy98Zq",             "a.dat.tmp~0-Ab12Cd",
+  };
+  for (const std::string& name : lookAlikes) dir.Write(name, "someone's");
+  EXPECT_EQ(host::RemoveLeftoverTemps(dir.path()), 1);
+  std::vector<std::string> kept = lookAlikes;
+  kept.insert(kept.end(), {"a.dat", "a.dat.tmp~" + live + "-Ab12Cd", "pic"});
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(Names(dir.path()), kept);
   EXPECT_EQ(host::RemoveLeftoverTemps(dir.path(), 1), 1);
   EXPECT_TRUE(Names(dir / "pic").empty());
+}
+
+TEST(LeftoverTemps, AnAuthorsFilesThatLookLikeTemporariesSurviveASave) {
+  TempFolder dir;
+  // Each beside the file its name starts with, and long untouched.
+  const std::vector<std::string> authors = {"notes",     "notes.tmp",       "level", "level.tmpABC123",
+                                            "music.ogg", "music.ogg.tmp",   "a.dat", "a.dat.tmp"};
+  for (const std::string& name : authors) dir.Write(name, "the author's " + name);
+  const time_t old = std::time(nullptr) - 24 * 3600;
+  for (const std::string& name : authors) {
+    utimbuf t{old, old};
+    ::utime((dir / name).c_str(), &t);
+  }
+  // The first save into a folder sweeps it.
+  ASSERT_TRUE(host::WriteFileAtomic(dir / "save1.dat", std::string_view("game")));
+  for (const std::string& name : authors) EXPECT_EQ(ReadAll(dir / name), "the author's " + name) << name;
 }
 
 TEST(CappedRead, WholeFileUnderTheCapHeadOfAnyFile) {
@@ -166,6 +228,47 @@ TEST(CappedRead, WholeFileUnderTheCapHeadOfAnyFile) {
   EXPECT_FALSE(host::ReadFileHead(dir / "pipe", out, 100));
 }
 
+TEST(PieceReads, ReaderAppendAndInPlaceWrites) {
+  TempFolder dir;
+  dir.Write("f", "0123456789");
+  {
+    const host::FileReader r(dir / "f");
+    ASSERT_TRUE(r.Ready());
+    EXPECT_EQ(r.Size(), 10u);
+    char buf[4] = {};
+    ASSERT_TRUE(r.ReadAt(6, buf, 4));
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_FALSE(r.ReadAt(7, buf, 4));  // runs past the end
+    EXPECT_TRUE(r.ReadAt(10, buf, 0));
+  }
+  EXPECT_FALSE(host::FileReader(dir / "missing").Ready());
+  EXPECT_TRUE(host::CanOpenForReading(dir / "f"));
+  EXPECT_FALSE(host::CanOpenForReading(dir / "missing"));
+  EXPECT_EQ(host::FileSize(dir / "f"), 10);
+  EXPECT_EQ(host::FileSize(dir / "missing"), -1);
+
+  // A log grows at its end and is made when missing.
+  ASSERT_TRUE(host::AppendToFile(dir / "log", "a\r\n"));
+  ASSERT_TRUE(host::AppendToFile(dir / "log", "b\r\n"));
+  EXPECT_EQ(ReadAll(dir / "log"), "a\r\nb\r\n");
+  // An in-place write truncates first.
+  const uint8_t two[2] = {'x', 'y'};
+  ASSERT_TRUE(host::WriteFileInPlace(dir / "f", two));
+  EXPECT_EQ(ReadAll(dir / "f"), "xy");
+  std::string error;
+  EXPECT_FALSE(host::AppendToFile(dir / "none/log", "x", &error));
+  EXPECT_FALSE(error.empty());
+  if (::access("/dev/full", W_OK) == 0) {
+    EXPECT_FALSE(host::WriteFileInPlace("/dev/full", two, &error));  // the disk-full error is seen
+  }
+
+  int err = 0;
+  EXPECT_EQ(host::FilesInFolder(dir.path(), &err), (std::vector<std::string>{"f", "log"}));
+  EXPECT_EQ(err, 0);
+  EXPECT_TRUE(host::FilesInFolder(dir / "none", &err).empty());
+  EXPECT_EQ(err, ENOENT);
+}
+
 TEST(StoredPath, StaysInsideItsFolder) {
   struct Case {
     std::string stored;
@@ -187,8 +290,82 @@ TEST(StoredPath, StaysInsideItsFolder) {
       {"\x95\x5C..\\a", true},
       // but a real separator after a double-byte character does.
       {"\x82\xA0\\..\\..\\a", false},
+      // '/' cannot trail a lead byte: the lone lead byte is a name of its own,
+      // as the conversion to a file name takes it, and ".." follows it.
+      {"\x81/..\\a", false},
+      {"\x81/../evil8.dat", false},
   };
   for (const Case& c : cases) EXPECT_EQ(host::StoredPathStaysInside(c.stored), c.inside) << c.stored;
+}
+
+// A game folder holding links: one to a folder outside, one to a folder
+// inside, one save that is itself a link to a file outside.
+class GameWritePath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game_ = dir_ / "game";
+    outside_ = dir_ / "outside";
+    dir_.Write("game/save/keep.dat", "x");
+    dir_.Write("outside/victim.dat", "not the game's");
+    dir_.Write("outside/deeper/keep", "x");
+    Link(outside_, game_ + "/out");
+    Link(outside_ + "/deeper", game_ + "/save/far");
+    Link(game_ + "/save", game_ + "/in");
+    Link(outside_ + "/victim.dat", game_ + "/link.dat");
+    // The name a lone lead byte converts to, leading out of the game.
+    Link(outside_ + "/deeper", game_ + "/\xEF\xBF\xBD");
+  }
+  static void Link(const std::string& to, const std::string& at) { ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0) << at; }
+  TempFolder dir_;
+  std::string game_, outside_;
+};
+
+TEST_F(GameWritePath, LinkedFoldersLeadingOutAreRefused) {
+  struct Case {
+    std::string stored;
+    std::string expect;  // relative to the game folder; "" = refused
+  };
+  const Case cases[] = {
+      {"save1.dat", "save1.dat"},
+      {".\\SAVE\\slot.dat", "save/slot.dat"},
+      {"in\\slot.dat", "in/slot.dat"},          // a link that stays inside
+      {"link.dat", "link.dat"},                 // the link is replaced, not followed
+      {"out\\evil5.dat", ""},
+      {"OUT\\evil.dat", ""},                    // found case-insensitively, still outside
+      {"save\\far\\evil.dat", ""},
+      {"in\\far\\evil.dat", ""},
+      {"\x81/../evil8.dat", ""},                 // '/' never trails a lead byte
+      {"..\\evil.dat", ""},
+      {"nofolder\\x.dat", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const std::string got = host::ResolveGameWritePath(game_, c.stored, &error);
+    EXPECT_EQ(got, c.expect.empty() ? "" : game_ + "/" + c.expect) << c.stored;
+    EXPECT_EQ(error.empty(), !c.expect.empty()) << c.stored << ": " << error;
+  }
+  // The current folder is the game folder when none is named.
+  {
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(game_);
+    EXPECT_EQ(host::ResolveGameWritePath("", "save1.dat"), "save1.dat");
+    EXPECT_EQ(host::ResolveGameWritePath("", "out\\evil5.dat"), "");
+    std::filesystem::current_path(old);
+  }
+  // A game folder reached through a link is its real folder.
+  Link(game_, dir_ / "alias");
+  EXPECT_EQ(host::ResolveGameWritePath(dir_ / "alias", "in\\a.dat"), dir_ / "alias/in/a.dat");
+  EXPECT_EQ(host::ResolveGameWritePath(dir_ / "alias", "out\\a.dat"), "");
+}
+
+TEST_F(GameWritePath, ASaveThatIsALinkIsReplacedNotFollowed) {
+  const std::string path = host::ResolveGameWritePath(game_, "link.dat");
+  ASSERT_FALSE(path.empty());
+  ASSERT_TRUE(host::WriteFileAtomic(path, std::string_view("saved")));
+  EXPECT_EQ(ReadAll(game_ + "/link.dat"), "saved");
+  EXPECT_EQ(ReadAll(outside_ + "/victim.dat"), "not the game's");
+  EXPECT_TRUE(host::IsRegularFile(game_ + "/link.dat"));
 }
 
 TEST(Folders, MakeRemoveAndQuery) {

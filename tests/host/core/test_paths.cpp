@@ -21,6 +21,8 @@ TEST(Paths, SplitsOnlyOutsideDoubleByteCharacters) {
       {"a\\\\b/c\\", {"a", "b", "c"}},
       {"..\\a", {"..", "a"}},
       {"a\x95", {"a\x95"}},                            // lead byte at the end
+      {"\x81/..\\a", {"\x81", "..", "a"}},             // '/' never trails a lead byte
+      {"\x81\x7F\\a", {"\x81\x7F", "a"}},            // nor 0x7F: no separator to hide
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(host::SplitStoredPath(c.stored), c.parts) << c.stored;

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "host/core/clock.h"
@@ -83,6 +84,77 @@ TEST_F(DisplayTest, PrefaultFrameLeavesTheFramesAsTheyWereAndPresentShowsThem) {
   for (int i = 0; i < 64 * 48; ++i) ASSERT_EQ(f[size_t(i)], uint32_t(i)) << i;
 }
 
+// Presenting writes the window's own pixels in one pass: 16-bit pictures
+// widened, full screen scaled between black bars (whatever the window held
+// there before), each later frame over the same geometry too.
+TEST_F(DisplayTest, PresentWritesTheWindowsPixelsScaledAndWidened) {
+  struct Case {
+    const char* name;
+    int32_t desktopDepth;
+    bool fullScreen;
+    host::PixelFormat format;
+    int32_t w, h;
+  } cases[] = {
+      {"window, 16-bit", 16, false, host::PixelFormat::R5G6B5, 24, 16},
+      {"window, 32-bit", 32, false, host::PixelFormat::X8R8G8B8, 24, 16},
+      {"full screen, 16-bit", 32, true, host::PixelFormat::R5G6B5, 40, 30},
+      {"full screen, 32-bit", 32, true, host::PixelFormat::X8R8G8B8, 40, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::test::ResetDisplay();
+    host::test::SetDesktopMode({1920, 1200, c.desktopDepth});
+    SDL_Window* win = SDL_CreateWindow("t", 0, 0, c.w, c.h, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(win, nullptr);
+    host::Display& d = host::Display::Get();
+    ASSERT_EQ(d.Open(win, c.w, c.h), host::DD_OK);
+    if (c.fullScreen) {
+      ASSERT_EQ(d.SetCooperativeLevel(true), host::DD_OK);
+      ASSERT_EQ(d.SetDisplayMode(c.w, c.h, host::BytesPerPixel(c.format) * 8, 60), host::DD_OK);
+    }
+    ASSERT_EQ(d.CreatePrimary(), host::DD_OK);
+    SDL_Surface* ws = SDL_GetWindowSurface(win);
+    ASSERT_NE(ws, nullptr);
+    ASSERT_EQ(SDL_BYTESPERPIXEL(ws->format->format), 4);
+    SDL_FillRect(ws, nullptr, 0x123456);  // what the bars must not keep
+    host::Surface back(c.w, c.h, c.format, host::MemoryKind::System);
+    const bool wide = host::BytesPerPixel(c.format) == 4;
+    for (int frame = 0; frame < 2; ++frame) {
+      // Channels whose widening shows: 5 and 6 bits, top and low bits set.
+      for (int32_t y = 0; y < c.h; ++y)
+        for (int32_t x = 0; x < c.w; ++x) {
+          const uint32_t v = uint32_t(x * 7 + y * 131 + frame * 977);
+          back.PutRaw(x, y, wide ? v * 0x010203u & 0xFFFFFF : v & 0xFFFF);
+        }
+      const auto [ox, oy] = d.ClientOrigin();
+      ASSERT_EQ(d.Present(back, {0, 0, c.w, c.h}, {ox, oy, ox + c.w, oy + c.h}), host::DD_OK);
+      ws = SDL_GetWindowSurface(win);
+      const host::PictureFit fit = d.Fit();
+      EXPECT_EQ(fit.width == ws->w && fit.height == ws->h, !c.fullScreen || (ws->w * c.h == ws->h * c.w));
+      for (int32_t y = 0; y < ws->h; ++y)
+        for (int32_t x = 0; x < ws->w; ++x) {
+          int32_t px = x, py = y;
+          fit.ToPicture(&px, &py);
+          uint32_t want = 0;
+          if (px >= 0 && px < c.w && py >= 0 && py < c.h) {
+            const uint32_t v = back.GetRaw(px, py);
+            if (wide) {
+              want = v;
+            } else {
+              const uint32_t r = v >> 11 & 31, g = v >> 5 & 63, b = v & 31;
+              want = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+            }
+          }
+          const uint32_t got =
+              reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(ws->pixels) + y * ws->pitch)[x];
+          ASSERT_EQ(got & 0xFFFFFF, want) << "frame " << frame << " at " << x << "," << y;
+        }
+    }
+    host::test::ResetDisplay();
+    SDL_DestroyWindow(win);
+  }
+}
+
 TEST_F(DisplayTest, ScanLineAndVerticalBlankFollowTheClock) {
   host::test::UseVirtualClock(0xFFFFFF00u);
   host::Display& d = host::Display::Get();
@@ -97,4 +169,67 @@ TEST_F(DisplayTest, ScanLineAndVerticalBlankFollowTheClock) {
   EXPECT_NE(d.GetScanLine(&line), host::DD_OK);
   host::test::SetVerticalBlankFails(true);
   EXPECT_NE(d.WaitForVerticalBlank(), host::DD_OK);
+}
+
+// Full screen shows the mode scaled onto the desktop with its shape kept:
+// bars at the sides or above and below, whole or fractional scales, and a
+// mode larger than the desktop. Every mode pixel maps to a desktop pixel
+// that maps back to it, and a rectangle's corners map to exactly the
+// desktop pixels that show it.
+TEST(PictureFit, MapsPointsBothWaysAtEveryScaleAndBarSide) {
+  struct Case {
+    int32_t pw, ph, ww, wh;
+    host::PictureFit want;
+  } cases[] = {
+      {320, 240, 1920, 1080, {320, 240, 240, 0, 1440, 1080}},   // bars left and right, 4.5
+      {320, 240, 1366, 768, {320, 240, 171, 0, 1024, 768}},     // 3.2
+      {320, 240, 1280, 1024, {320, 240, 0, 32, 1280, 960}},     // bars above and below, 4
+      {640, 480, 2560, 1440, {640, 480, 320, 0, 1920, 1440}},   // 3
+      {640, 480, 640, 480, {640, 480, 0, 0, 640, 480}},         // one to one
+      {2560, 1440, 1920, 1080, {2560, 1440, 0, 0, 1920, 1080}}, // smaller than the mode
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pw) + "x" + std::to_string(c.ph) + " on " + std::to_string(c.ww) + "x" +
+                 std::to_string(c.wh));
+    const host::PictureFit f = host::PictureFit::Of(c.pw, c.ph, c.ww, c.wh);
+    EXPECT_EQ(f.left, c.want.left);
+    EXPECT_EQ(f.top, c.want.top);
+    EXPECT_EQ(f.width, c.want.width);
+    EXPECT_EQ(f.height, c.want.height);
+    const bool enlarged = f.width >= c.pw;
+    for (int32_t x = 0; x <= c.pw; ++x) {
+      int32_t wx = x, wy = 0;
+      f.ToWindow(&wx, &wy);
+      int32_t back = wx, unused = wy;
+      f.ToPicture(&back, &unused);
+      if (x < c.pw && enlarged) {
+        ASSERT_EQ(back, x) << x;
+      }
+      // The pixel before the corner shows the mode pixel before it.
+      int32_t before = wx - 1;
+      f.ToPicture(&before, nullptr);
+      if (enlarged) {
+        ASSERT_EQ(before, x - 1) << x;
+      }
+    }
+    for (int32_t y = 0; y < c.ph && enlarged; ++y) {
+      int32_t wy = y;
+      f.ToWindow(nullptr, &wy);
+      f.ToPicture(nullptr, &wy);
+      ASSERT_EQ(wy, y);
+    }
+    // The desktop's corners and the bars map outside the mode.
+    int32_t x0 = 0, y0 = 0, x1 = c.ww - 1, y1 = c.wh - 1;
+    f.ToPicture(&x0, &y0);
+    f.ToPicture(&x1, &y1);
+    EXPECT_EQ(x0 < 0, f.left > 0);
+    EXPECT_EQ(y0 < 0, f.top > 0);
+    EXPECT_EQ(x1 >= c.pw, f.left > 0);
+    EXPECT_EQ(y1 >= c.ph, f.top > 0);
+    // The desktop's centre is the mode's.
+    int32_t cx = c.ww / 2, cy = c.wh / 2;
+    f.ToPicture(&cx, &cy);
+    EXPECT_EQ(cx, c.pw / 2);
+    EXPECT_EQ(cy, c.ph / 2);
+  }
 }

@@ -21,6 +21,8 @@ struct Seen {
   uint32_t message;
   uintptr_t wParam;
   intptr_t lParam;
+  bool altDown = false;   // GetKeyState(VK_MENU) as the procedure saw it
+  bool shiftDown = false;
 };
 std::vector<Seen> gSeen;
 std::vector<uint8_t> gCopyBytes;
@@ -28,7 +30,7 @@ uintptr_t gCopyKind = 0;
 bool gDestroyOnCopy = false;
 
 intptr_t RecordingProc(Window* w, uint32_t m, uintptr_t wp, intptr_t lp) {
-  gSeen.push_back({m, wp, lp});
+  gSeen.push_back({m, wp, lp, GetKeyState(VK_MENU) < 0, GetKeyState(VK_SHIFT) < 0});
   switch (m) {
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -172,6 +174,43 @@ TEST_F(WindowTest, KeysBecomeKeyAndSystemKeyMessages) {
   EXPECT_TRUE(seen[8].lParam & (1 << 30));          // the repeat saw the key down already
   EXPECT_FALSE(seen[7].lParam & (1 << 30));
   EXPECT_GE(GetKeyState(VK_MENU), 0);
+}
+
+// Keys typed in one burst arrive in one poll: each message still sees the
+// key state as it was when that key went down or up, on either side.
+TEST_F(WindowTest, EachKeyMessageSeesTheKeyStateOfItsOwnMoment) {
+  ShowWindow(win_, true);
+  Drain();
+  for (int alt : {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT}) {
+    SCOPED_TRACE(alt);
+    test::PushKey(alt, true);
+    test::PushKey(SDL_SCANCODE_RETURN, true);
+    test::PushKey(SDL_SCANCODE_RETURN, false);
+    test::PushKey(alt, false);
+    test::PushKey(SDL_SCANCODE_RETURN, true);
+    const auto seen = Drain();
+    ASSERT_EQ(seen.size(), 5u);
+    const bool altAt[] = {true, true, true, false, false};
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].altDown, altAt[i]) << i;
+    EXPECT_EQ(seen[1].message, WM_SYSKEYDOWN);
+    EXPECT_EQ(seen[1].wParam, uintptr_t(VK_RETURN));
+    EXPECT_EQ(seen[4].message, WM_KEYDOWN);
+    test::PushKey(SDL_SCANCODE_RETURN, false);
+    Drain();
+  }
+  // Shift stays down while one of its two keys is held.
+  test::PushKey(SDL_SCANCODE_LSHIFT, true);
+  test::PushKey(SDL_SCANCODE_RSHIFT, true);
+  test::PushKey(SDL_SCANCODE_RSHIFT, false);
+  test::PushKey(SDL_SCANCODE_A, true);
+  test::PushKey(SDL_SCANCODE_LSHIFT, false);
+  test::PushKey(SDL_SCANCODE_A, false);
+  const auto seen = Drain();
+  ASSERT_EQ(seen.size(), 6u);
+  const bool shiftAt[] = {true, true, true, true, false, false};
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].shiftDown, shiftAt[i]) << i;
+  EXPECT_GE(GetKeyState(VK_LSHIFT), 0);
+  EXPECT_GE(GetKeyState(VK_RSHIFT), 0);
 }
 
 TEST_F(WindowTest, AltF4ClosesThroughTheDefaultProcedure) {
@@ -359,6 +398,17 @@ TEST_F(WindowTest, CursorCounterAndClip) {
   GetCursorPos(&x, &y);
   EXPECT_EQ(x, 419);
   EXPECT_EQ(y, 50);
+  // Motion the server let out of the clip arrives on its edge.
+  const WindowRect small{150, 60, 200, 100};
+  ClipCursor(&small);
+  test::PushMouseMotion(win_, 5, 200, 0, 0);
+  bool moved = false;
+  for (const Seen& s : Drain())
+    if (s.message == WM_MOUSEMOVE) {
+      moved = true;
+      EXPECT_EQ(s.lParam, MakeLParam(50, 49));
+    }
+  EXPECT_TRUE(moved);
   ClipCursor(nullptr);
   EXPECT_FALSE(CursorClipped(nullptr));
   SetCursorPos(1000, -3);

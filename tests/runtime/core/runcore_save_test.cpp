@@ -1,6 +1,11 @@
 // Save and temp-state files: names, the round trip of records, particles,
 // maps and hit tables, the section scan and refused files.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "formats/save_file.h"
 #include "runcore_helpers.h"
@@ -292,6 +297,29 @@ TEST_F(SaveTest, FailedWriteKeepsTheOldFile) {
   }
   EXPECT_EQ(velktest::ReadFile(dir_ / "keep.dat"), old);
   EXPECT_EQ(WriteSaveFile(std::string("nofolder\\x.dat")), 0);
+  // Each failure is one line of the log, naming the file and the reason.
+  const Bytes report = velktest::ReadFile(dir_ / "REPORT.TXT");
+  const std::string text(report.begin(), report.end());
+  const size_t first = text.find("\r\n");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("\r\n", first + 2), text.size() - 2) << text;
+  EXPECT_NE(text.find(std::string("keep.dat (") + std::strerror(EFBIG) + ")"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string("nofolder\\x.dat (") + std::strerror(ENOENT) + ")"), std::string::npos) << text;
+}
+
+TEST_F(SaveTest, ALinkedFolderLeadingOutOfTheGameReceivesNothing) {
+  velktest::TempDir outside;
+  ASSERT_EQ(::symlink(outside.path().c_str(), (dir_ / "out").c_str()), 0);
+  ASSERT_EQ(::symlink((outside / "victim.dat").c_str(), (dir_ / "link.dat").c_str()), 0);
+  velktest::WriteFile(outside / "victim.dat", "not the game's");
+  BuildScene();
+  for (const char* name : {".\\out\\evil5.dat", "OUT\\evil5.dat", "\x81/../evil8.dat"})
+    EXPECT_EQ(WriteSaveFile(std::string(name)), 0) << name;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()), {}), 1);
+  // A save that is itself a link is replaced; what it pointed at is kept.
+  EXPECT_EQ(WriteSaveFile(std::string("link.dat")), 1);
+  const Bytes kept = velktest::ReadFile(outside / "victim.dat");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "not the game's");
 }
 
 }  // namespace

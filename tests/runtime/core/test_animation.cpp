@@ -6,7 +6,7 @@
 
 #include "formats/blocks.h"
 #include "runtime/core/animation.h"
-#include "runtime/core/events.h"
+#include "runtime/state/events.h"
 
 namespace {
 

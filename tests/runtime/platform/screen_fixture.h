@@ -15,6 +15,7 @@
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
 #include "host/video/display.h"
+#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/present.h"
@@ -46,6 +47,10 @@ class ScreenFixture : public ::testing::Test {
 
   void TearDown() override {
     kaDraw::test::ResetScreen();
+    // A test that ends the screen also ran the engine's shut-down; the next
+    // test starts with an engine that has not ended.
+    EngineEnding = 0;
+    ShutdownDone = 0;
     host::test::ResetDisplay();
     kaDraw::AssetFolder = &kaDraw::ExecutableFolder;
     host::test::ClearDesktopMode();

@@ -111,6 +111,23 @@ TEST_F(ImagePack, ConvertPacksAFoldersBitmaps) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/x.pak"));
 }
 
+TEST_F(ImagePack, PacksAreNeverWrittenOrRemovedOutsideTheGameFolder) {
+  ASSERT_EQ(Start(64, 48, 32), 1);
+  Write("a.bmp", velk_test::MakeBmp24(1, 1, {0xFF0000}));
+  velktest::TempDir outside;
+  velktest::WriteFile(outside / "keep.pak", "not the game's");
+  std::filesystem::create_directory_symlink(outside.path(), dir_ + "/out");
+  EXPECT_EQ(kaDraw::AppendPackImage("out\\new.pak", "a.bmp"), 0);
+  EXPECT_EQ(kaDraw::AppendPackImage("..\\new.pak", "a.bmp"), 0);
+  std::filesystem::create_directories(dir_ + "/art");
+  Write("art/one.bmp", velk_test::MakeBmp24(1, 1, {0xFF0000}));
+  EXPECT_EQ(kaDraw::Convert("art", "out\\keep.pak", 1), 0);
+  const std::vector<uint8_t> kept = velktest::ReadFile(outside / "keep.pak");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "not the game's");
+  EXPECT_FALSE(std::filesystem::exists(outside / "new.pak"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/../new.pak"));
+}
+
 TEST_F(ImagePack, SurfaceLossReloadsAPackedPictureIntoItsOwnSlot) {
   ASSERT_EQ(Start(64, 48, 32), 1);
   Write("a.bmp", velk_test::MakeBmp24(3, 2, kPixels));

@@ -10,11 +10,13 @@
 #include <sstream>
 
 #include "host/core/clock.h"
+#include "host/core/desktop.h"
+#include "host/video/display.h"
 #include "host/window/window.h"
-#include "runtime/core/runtime_globals.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
+#include "runtime/state/runtime_globals.h"
 #include "tests/support/fixtures.h"
 
 namespace fs = std::filesystem;
@@ -195,6 +197,73 @@ TEST_F(InputTest, FullScreenMouseDoublesLargeMovesAndStaysInTheClip) {
   t::InjectMouseWheel(1);  // the wheel moves Y in full screen
   PollInput();
   EXPECT_EQ(mouseY, 240);
+}
+
+// Full screen shows the 320 x 240 mode five times as large on a 1920 x 1200
+// desktop, from x 160 between black bars: the clip, the cursor placed by
+// the game, the cursor read back and the mouse's motion all go through that
+// scale and offset.
+TEST_F(InputTest, FullScreenShownScaledMapsClipPlacementAndMotion) {
+  host::test::SetDesktopMode({1920, 1200, 32});
+  host::Display& display = host::Display::Get();
+  ASSERT_EQ(display.Open(nullptr, 320, 240), host::DD_OK);
+  ASSERT_EQ(display.SetCooperativeLevel(true), host::DD_OK);
+  ASSERT_EQ(display.SetDisplayMode(320, 240, 32, 60), host::DD_OK);
+  ASSERT_EQ(display.CreatePrimary(), host::DD_OK);
+  ASSERT_EQ(display.Fit().left, 160);
+  ASSERT_EQ(display.Fit().width, 1600);
+  kaDraw::State.screenWidth = 320;
+  kaDraw::State.screenHeight = 240;
+  StartAndActivate();
+
+  host::WindowRect clip;
+  ASSERT_TRUE(host::CursorClipped(&clip));
+  EXPECT_EQ(clip.left, 160);
+  EXPECT_EQ(clip.top, 0);
+  EXPECT_EQ(clip.right, 1760);
+  EXPECT_EQ(clip.bottom, 1200);
+  EXPECT_EQ(cursorClipRect.right, 320);  // the game's own clip stays in its pixels
+  EXPECT_EQ(cursorClipRect.bottom, 240);
+
+  struct Point {
+    int32_t x, y, desktopX, desktopY;
+  } points[] = {{160, 120, 960, 600}, {0, 0, 160, 0}, {319, 239, 1755, 1195}, {1, 1, 165, 5}};
+  for (const Point& p : points) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    SetCursorToClient(p.x, p.y);
+    int32_t cx = 0, cy = 0;
+    host::GetCursorPos(&cx, &cy);
+    EXPECT_EQ(cx, p.desktopX);
+    EXPECT_EQ(cy, p.desktopY);
+    mouseX = mouseY = -1;
+    ReadCursor(1);
+    EXPECT_EQ(mouseX, p.x);
+    EXPECT_EQ(mouseY, p.y);
+    PollInput();
+    const std::vector<std::array<int32_t, 4>> want = {{2, 0, 4096, p.x}, {2, 0, 4100, p.y}};
+    EXPECT_EQ(ReadQueue(), want);
+  }
+  // The cursor pushed into a bar stays on the picture's edge.
+  host::SetCursorPos(20, 600);
+  ReadCursor(0);
+  EXPECT_EQ(mouseX, 0);
+
+  // Motion in desktop pixels counts in the mode's, with what is left over
+  // kept for the next move; large moves still count double first.
+  mouseX = 100;
+  mouseY = 100;
+  t::InjectMouseMotion(3, 0);
+  PollInput();
+  EXPECT_EQ(mouseX, 100);
+  t::InjectMouseMotion(3, -3);
+  PollInput();
+  EXPECT_EQ(mouseX, 101);
+  EXPECT_EQ(mouseY, 99);
+  t::InjectMouseMotion(-20, 0);  // doubled: 40 desktop pixels
+  PollInput();
+  EXPECT_EQ(mouseX, 93);
+  host::test::ResetDisplay();
+  host::test::ClearDesktopMode();
 }
 
 TEST_F(InputTest, WindowedMouseRecordsCarryTheCursorPosition) {

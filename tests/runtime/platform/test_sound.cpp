@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "host/core/results.h"
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/runtime_globals.h"
 #include "tests/host/audio/ogg_writer/ogg_writer.h"
 #include "tests/runtime/platform/test_sound_fixture.h"
 

@@ -97,6 +97,13 @@ TEST_F(SoundPacks, DamagedPacksAndUnsafeNamesAreRefused) {
   }
   kaSound::BuildSoundPack("..", "x.pak", 1);
   EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/x.pak"));
+
+  // A linked folder inside the game that leads out of it receives nothing.
+  velktest::TempDir outside;
+  std::filesystem::create_directory_symlink(outside.path(), dir_.path() + "/out");
+  kaSound::BuildSoundPack("", "out\\snd.pak", 1);
+  kaSound::BuildSoundPack("", "OUT\\snd.pak", 0);
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
 }
 
 TEST_F(SoundPacks, LongEntriesStreamThroughAFourSecondBuffer) {

@@ -14,11 +14,11 @@
 #include "host/input/devices.h"
 #include "host/video/display.h"
 #include "host/window/window.h"
-#include "runtime/core/runtime_globals.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
+#include "runtime/state/runtime_globals.h"
 #include "tests/host/core/temp_folder.h"
 #include "tests/support/kill_during_write.h"
 
@@ -270,6 +270,12 @@ TEST_F(SystemServices, ValueFilesStayInsideTheirFolder) {
     EXPECT_EQ(kaSystem::ReadValueFile(name), 0) << name;
   }
   EXPECT_FALSE(std::filesystem::exists(save / "escape.txt"));
+
+  // A linked folder inside that leads out of it receives nothing.
+  TempFolder outside;
+  std::filesystem::create_directory_symlink(outside.path(), save / (own + "/out"));
+  kaSystem::WriteValueFile("out\\score.txt", 7);
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
 }
 
 TEST_F(SystemServices, ValueFileKilledMidWriteHoldsTheOldOrTheNewNumber) {

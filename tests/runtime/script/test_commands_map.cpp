@@ -5,7 +5,7 @@
 
 #include "commands_scene.h"
 #include "host/core/sjis.h"
-#include "runtime/core/scene_tables.h"
+#include "runtime/state/scene_tables.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 // combined-input tests and the input clear.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -212,9 +214,25 @@ TEST_F(ReplayCmd, FileNumbersAndMissingFiles) {
   EXPECT_EQ(Entry(0).state, 12);
   EXPECT_EQ(RandomSeed, 5);
 
-  // A folder in the way of the file: the save answers 0.
+  // A folder in the way of the file: the save answers 0 and the log says so.
   std::filesystem::create_directory(dir_ + "/record9.dat");
   EXPECT_EQ(Frame({kRecSave, 9}), 0);
+  const velktest::Bytes report = velktest::ReadFile(dir_ + "/REPORT.TXT");
+  const std::string line(report.begin(), report.end());
+  EXPECT_NE(line.find("record9.dat ("), std::string::npos) << line;
+  EXPECT_NE(line.find(std::strerror(EISDIR)), std::string::npos) << line;
+  EXPECT_EQ(line.find("\r\n"), line.size() - 2) << line;  // one line
+}
+
+TEST_F(ReplayCmd, ARecordingThatIsALinkIsReplacedNotFollowed) {
+  velktest::TempDir outside;
+  velktest::WriteFile(outside / "victim", "not the game's");
+  ASSERT_EQ(::symlink((outside / "victim").c_str(), (dir_ + "/record2.dat").c_str()), 0);
+  RunLine({kRecReset});
+  EXPECT_EQ(Frame({kRecSave, 2}), 1);
+  const velktest::Bytes kept = velktest::ReadFile(outside / "victim");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "not the game's");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir_ + "/record2.dat"));
 }
 
 TEST_F(ReplayCmd, AFullLogStopsRecording) {

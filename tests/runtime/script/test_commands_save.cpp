@@ -1,6 +1,9 @@
 // Scene, quit and save-slot commands on real slot files in a scratch folder.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,7 +11,7 @@
 #include "formats/save_file.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/save_file.h"
-#include "runtime/core/scene_tables.h"
+#include "runtime/state/scene_tables.h"
 #include "script_fixture.h"
 #include "tests/support/kill_during_write.h"
 
@@ -274,6 +277,78 @@ TEST_F(SaveCommands, SlotNamesThatLeaveTheGameFolderAreRefused) {
   Run(kSaveGlobal, 0, 0, 500, kI0);
   EXPECT_EQ(RetVal(), 0);
   EXPECT_FALSE(velktest::FileExists(dir_.path() + "/../outside.dat"));
+}
+
+// The lines REPORT.TXT holds in the game folder.
+std::vector<std::string> ReportLines(const std::string& folder) {
+  const Bytes b = velktest::ReadFile(folder + "/REPORT.TXT");
+  std::vector<std::string> lines;
+  std::string text(b.begin(), b.end());
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? text.size() : end + 2;
+  }
+  return lines;
+}
+
+TEST_F(SaveCommands, SlotsBehindALinkedFolderLeadingOutWriteNothingThere) {
+  velktest::TempDir outside;
+  const Bytes saved = FullSave(4, 2);
+  velktest::WriteFile(outside / "evil5.dat", saved);
+  ASSERT_EQ(::symlink(outside.path().c_str(), File("out").c_str()), 0);
+  SceneRow row;
+  row.scene = 3;
+  row.code = kCodeSaveName;
+  std::strcpy(row.text.data(), ".\\out\\evil5.dat");
+  SceneRows.push_back(row);
+  std::strcpy(row.text.data(), ".\\out\\evil6.dat");
+  SceneRows.push_back(row);
+  SaveNameRows = {0, 1};
+  SetVar(kI0, 9);
+  // Reading through the link is the game's business; writing is refused.
+  Run(kGetSaveInfo, 0);
+  EXPECT_EQ(RetVal(), 4);
+  Run(kSaveGlobal, 0, 0, 500, kI0);
+  EXPECT_EQ(RetVal(), 0);
+  Run(kSaveEvt, 0, 0, 0, 1);
+  EXPECT_EQ(RetVal(), 0);
+  Run(kSaveGlobal, 1, 0, 500, kI0);
+  EXPECT_EQ(RetVal(), 0);
+  EXPECT_EQ(velktest::ReadFile(outside / "evil5.dat"), saved);
+  EXPECT_FALSE(velktest::FileExists(outside / "evil6.dat"));
+  EXPECT_EQ(ReportLines(dir_.path()).size(), 3u);
+}
+
+// A failed save goes on as before (cRetVal 0, old file kept) and leaves one
+// line in the log naming the file and the system's reason.
+TEST_F(SaveCommands, FailedWritesLeaveALineInTheReport) {
+  const Bytes saved = FullSave(4, 2);
+  velktest::WriteFile(File("save1.dat"), saved);
+  SetVar(kI0, 9);
+  {
+    // Room for the log line, not for a save.
+    velktest::FileSizeLimit full(300);
+    Run(kSaveGlobal, 1, 0, 500, kI0);
+    EXPECT_EQ(RetVal(), 0);
+    Run(kSaveEvt, 1, 0, 0, 1);
+    EXPECT_EQ(RetVal(), 0);
+    Run(kSaveGlobal, 2, 0, 500, kI0);  // a new globals-only file, 404 bytes
+    EXPECT_EQ(RetVal(), 0);
+  }
+  EXPECT_EQ(velktest::ReadFile(File("save1.dat")), saved);
+  EXPECT_FALSE(velktest::FileExists(File("save2.dat")));
+  const auto lines = ReportLines(dir_.path());
+  ASSERT_EQ(lines.size(), 3u);
+  const std::string reason = std::strerror(EFBIG);
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_NE(lines[k].find(k < 2 ? "save1.dat" : "save2.dat"), std::string::npos) << lines[k];
+    EXPECT_NE(lines[k].find(reason), std::string::npos) << lines[k];
+  }
+  // A save that succeeds says nothing.
+  Run(kSaveGlobal, 1, 0, 500, kI0);
+  EXPECT_EQ(RetVal(), 1);
+  EXPECT_EQ(ReportLines(dir_.path()).size(), 3u);
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/events.h"
+#include "runtime/state/events.h"
+
+namespace host {
+struct Window;
+}
 
 // Caption of every warning box the runtime shows.
 inline constexpr const char* kEngineBanner = "Velk-Engine v2.8.5 Debug";
@@ -48,6 +52,24 @@ extern int32_t WidthOption;            // "-ww" value, 0 = not given
 extern int32_t HeightOption;           // "-wh" value, 0 = not given
 extern std::string ProgramPath;        // the executable's full path
 extern std::string CommandLine;        // the command line as given (options only)
+
+// ---- Window (decided at start-up, kept by the window procedure) ----
+extern int32_t StartMode;             // scene code 10200
+extern int32_t AngleSettingSteps;     // scene code 11000 (256 or 4096 in use)
+extern int32_t DesktopSizedWindow;    // popup over the whole desktop
+extern int32_t WindowWidth;           // client size
+extern int32_t WindowHeight;
+extern host::Window* MainWindow;
+extern int32_t ClientOriginX;
+extern int32_t ClientOriginY;
+extern int32_t GameMouseX;           // game pixels (sMse_X)
+extern int32_t GameMouseY;
+extern int32_t MouseLeftDown;        // from button down to button up
+extern int32_t MouseRightDown;
+extern int32_t MouseLeftClick;       // set during a tick, cleared after it
+extern int32_t MouseRightClick;
+extern int32_t MouseLeftDouble;
+extern int32_t MouseRightDouble;
 
 // Angle steps and the sine tables belong to the script machine (runtime/script/angles.h).
 
@@ -97,6 +119,18 @@ extern int32_t sRefrsh;            // present switch
 extern int32_t sScrOut;            // fade level -100 .. 100
 extern int32_t sSleepT;            // the frame's time slot (ms)
 extern float HitCorrection;   // sHitCom
+
+// Restart requests of scripts.
+extern int32_t RequestedWindowMode;  // sScreen: 1..8
+extern int32_t RequestedColor;       // sColor: 1 = 16, 2 = 32
+
+// ---- Input as the frame step decodes it ----
+// Game keys: up, right, down, left, space, shift, z, x, c (1 while held).
+extern int32_t GameKeys[9];
+// Hold counters in the same order (frames held, 0 when released).
+extern int32_t HoldCounters[9];
+// Script mouse flags.
+extern int32_t sMse_LC, sMse_RC, sMse_LP, sMse_RP, sMse_LD, sMse_RD;
 
 // Save and load requests of the script commands.
 extern int32_t PendingLoad;

@@ -1,8 +1,8 @@
-#include "runtime/core/runtime_globals.h"
+#include "runtime/state/runtime_globals.h"
 
 #include <vector>
 
-#include "runtime/core/events.h"
+#include "runtime/state/events.h"
 
 int32_t GameWidth = 640;
 int32_t GameHeight = 480;
@@ -77,6 +77,28 @@ int32_t SaveSlot = 0;
 int32_t GlobalVariableBlock[100] = {};
 int32_t RandomSeed = 1;
 int32_t InputChangeLast = 0;
+
+int32_t StartMode = 1;
+int32_t AngleSettingSteps = 256;
+int32_t DesktopSizedWindow = 0;
+int32_t WindowWidth = 0;
+int32_t WindowHeight = 0;
+host::Window* MainWindow = nullptr;
+int32_t ClientOriginX = 0;
+int32_t ClientOriginY = 0;
+int32_t GameMouseX = 0;
+int32_t GameMouseY = 0;
+int32_t MouseLeftDown = 0;
+int32_t MouseRightDown = 0;
+int32_t MouseLeftClick = 0;
+int32_t MouseRightClick = 0;
+int32_t MouseLeftDouble = 0;
+int32_t MouseRightDouble = 0;
+int32_t RequestedWindowMode = 0;
+int32_t RequestedColor = 0;
+int32_t GameKeys[9] = {};
+int32_t HoldCounters[9] = {};
+int32_t sMse_LC = 0, sMse_RC = 0, sMse_LP = 0, sMse_RP = 0, sMse_LD = 0, sMse_RD = 0;
 
 uint8_t* EventArray = nullptr;
 int32_t EventCount = 0;
