@@ -15,6 +15,8 @@
 
 namespace editor::app {
 
+using namespace editor::kit;
+
 ReleaseFrm::ReleaseFrm(QWidget* parent) : VbForm(QStringLiteral("ReleaseFrm"), parent) {
   // A fixed dialog: no minimise or maximise button, no task bar entry.
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

@@ -25,10 +25,10 @@
 
 namespace editor::map {
 
-using editor::app::FromSjis;
-using editor::app::Message;
-using editor::app::Services;
-using editor::app::ToSjis;
+using editor::kit::FromSjis;
+using editor::kit::Message;
+using editor::kit::Services;
+using editor::kit::ToSjis;
 
 namespace {
 constexpr int kTw = 15;  // twips per pixel
@@ -144,7 +144,7 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   Label[20]->installEventFilter(this);
   Combo2 = new QComboBox(this);
   Combo2->setObjectName("Combo2");
-  Combo2->setFont(editor::app::FormFont(QStringLiteral("ＭＳ Ｐゴシック"), 8.25));
+  Combo2->setFont(editor::kit::FormFont(QStringLiteral("ＭＳ Ｐゴシック"), 8.25));
   Combo2->setGeometry(Tw(600, 660, 2655, 300));
   Combo2->hide();
   Combo2->installEventFilter(this);
@@ -274,7 +274,7 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   const QRect uraAt[4] = {Tw(7620, 0, 690, 300), Tw(7620, 360, 690, 300), Tw(9270, 0, 480, 300),
                           Tw(9270, 360, 480, 300)};
   for (int i = 0; i < 4; ++i) {
-    txtUra[i] = new editor::app::VbTextBox(Frame2);
+    txtUra[i] = new editor::kit::VbTextBox(Frame2);
     txtUra[i]->setObjectName(QStringLiteral("txtUra_%1").arg(i));
     txtUra[i]->setTypingLimit(i < 2 ? 9 : 5);
     txtUra[i]->setText(i < 2 ? "0" : "100");
@@ -292,8 +292,8 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
       if (to - from >= 24) txtUra[i]->setGeometry(from, uraAt[i].y(), to - from, uraAt[i].height());
     }
     connect(txtUra[i], &QLineEdit::textChanged, this, [this, i] { onTxtUra(i); });
-    connect(txtUra[i], &editor::app::VbTextBox::gotFocus, this,
-            [this, i] { editor::app::FocusAndSelectAll(txtUra[i]); });
+    connect(txtUra[i], &editor::kit::VbTextBox::gotFocus, this,
+            [this, i] { editor::kit::FocusAndSelectAll(txtUra[i]); });
   }
 
   Timer1 = new QTimer(this);
@@ -661,7 +661,7 @@ void Form4::onMaskCheck(bool on) {
 }
 
 std::optional<std::string> Form4::askMapFile(bool save, const std::string& preset) {
-  editor::app::FileDialogRequest r;
+  editor::kit::FileDialogRequest r;
   r.filter = QString::fromUtf8(kMapFilter);
   r.fileName = QString::fromStdString(preset.empty() ? s_.gWorkFolder + "/*.map" : preset);
   r.hideReadOnly = !save;
@@ -704,7 +704,7 @@ void Form4::onOpen() {
 namespace {
 // The placement view re-reads its map when it is loaded.
 void ReloadPlacementMap() {
-  if (QWidget* put = editor::app::FindForm("EventPut"))
+  if (QWidget* put = editor::kit::FindForm("EventPut"))
     QMetaObject::invokeMethod(put, "ReloadMapFile", Qt::DirectConnection);
 }
 }  // namespace
@@ -732,7 +732,7 @@ int16_t Form4::SaveMapFile() {
 }
 
 void Form4::onBackMap() {
-  editor::app::FileDialogRequest r;
+  editor::kit::FileDialogRequest r;
   r.filter = QString::fromUtf8(kMapFilter);
   r.fileName = QString::fromStdString(s_.gWorkFolder + "/*.map");
   r.hideReadOnly = true;
@@ -782,7 +782,7 @@ void Form4::reshowPalette() {
 }
 
 bool Form4::formKeyDown(int keyCode, int shift) {
-  using namespace editor::app;
+  using namespace editor::kit;
   if (HandleEditorHotKey(keyCode, shift)) return true;
   if (shift & kCtrlMask) {
     if (keyCode == kKeyO) {

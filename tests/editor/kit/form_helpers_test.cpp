@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace editor::app;
+using namespace editor::kit;
 using apptest::AppTest;
 
 TEST(KeepFormOnScreen, PullsInOnlyPastTheFarEdges) {

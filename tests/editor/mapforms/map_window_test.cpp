@@ -82,7 +82,7 @@ TEST_F(MapWindowTest, OpeningReadsTheScenesFirstMapAndDocksThePalette) {
   EXPECT_EQ(ItemsOf(pal->Combo1), (QStringList{QStringLiteral("BMP( 0 ): .\\bmp\\chips.png")}));
   EXPECT_EQ(pal->sheet().width, 512);          // the map's sheet was selected
   EXPECT_EQ(form->chipSheet().width, 512);
-  EXPECT_EQ(editor::app::FindForm("Form6"), nullptr);  // no information dialog for the map's own sheet
+  EXPECT_EQ(editor::kit::FindForm("Form6"), nullptr);  // no information dialog for the map's own sheet
   QCoreApplication::processEvents();
   EXPECT_EQ(pal->frameGeometry().left(), form->frameGeometry().left() + form->frameGeometry().width());
   EXPECT_EQ(pal->frameGeometry().top(), form->frameGeometry().top());
@@ -155,7 +155,7 @@ TEST_F(MapWindowTest, ASheetChosenByHandOpensTheMapInformation) {
   Open();
   Form5* pal = form->palette();
   emit pal->Combo1->activated(0);
-  auto* dialog = editor::app::FindForm("Form6");
+  auto* dialog = editor::kit::FindForm("Form6");
   ASSERT_NE(dialog, nullptr);
   dialog->close();
   EXPECT_EQ(pal->Combo1->toolTip(), QStringLiteral("BMP( 0 ): .\\bmp\\chips.png"));
@@ -359,7 +359,7 @@ TEST_F(MapWindowTest, TheMapInformationDialogOpensCentredOnTheMapWindow) {
   form->move(200, 100);
   QCoreApplication::processEvents();
   form->Command3->click();
-  auto* dialog = editor::app::FindForm("Form6");
+  auto* dialog = editor::kit::FindForm("Form6");
   ASSERT_NE(dialog, nullptr);
   QCoreApplication::processEvents();
   EXPECT_LE((dialog->frameGeometry().center() - form->frameGeometry().center()).manhattanLength(), 2);
@@ -397,7 +397,7 @@ TEST_F(MapWindowTest, EdgeAndReverseMaskModesExcludeEachOther) {
 TEST_F(MapWindowTest, MapInformationOkResizesAndRestartsTheHistory) {
   Open();
   form->Command3->click();
-  auto* dialog = qobject_cast<Form6*>(editor::app::FindForm("Form6"));
+  auto* dialog = qobject_cast<Form6*>(editor::kit::FindForm("Form6"));
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->Text5->text(), "20");
   EXPECT_EQ(dialog->Text1[0]->text(), "1.5");
@@ -406,7 +406,7 @@ TEST_F(MapWindowTest, MapInformationOkResizesAndRestartsTheHistory) {
   EXPECT_EQ(dialog->Text2->text(), "60");
   QTest::keyClick(dialog->Text2, Qt::Key_Return);  // Enter presses OK
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(editor::app::FindForm("Form6"), nullptr);
+  EXPECT_EQ(editor::kit::FindForm("Form6"), nullptr);
   EXPECT_EQ(S().gMapHeader.width, 60);
   EXPECT_EQ(S().gMapHeader.height, 20);
   EXPECT_EQ(CellAt(S(), 1, 1), 9);
@@ -419,7 +419,7 @@ TEST_F(MapWindowTest, MapInformationOkResizesAndRestartsTheHistory) {
 TEST_F(MapWindowTest, ShrinkingAsksAndNoKeepsTheMap) {
   Open();
   form->Command3->click();
-  auto* dialog = qobject_cast<Form6*>(editor::app::FindForm("Form6"));
+  auto* dialog = qobject_cast<Form6*>(editor::kit::FindForm("Form6"));
   ASSERT_NE(dialog, nullptr);
   dialog->Text3->setText("10");
   services.answers.push_back(host::IDNO);
@@ -454,7 +454,7 @@ TEST_F(MapWindowTest, ClosingStoresThePositionAndUnloadsThePalette) {
 
 TEST_F(MapWindowTest, ControlsStandWhereTheWindowWasDesigned) {
   Open();  // a 640 x 480 game keeps the design sizes
-  using editor::app::TwipsRect;
+  using editor::kit::TwipsRect;
   const struct {
     QWidget* control;
     QRect twips;
@@ -470,7 +470,7 @@ TEST_F(MapWindowTest, ControlsStandWhereTheWindowWasDesigned) {
     EXPECT_EQ(row.control->geometry(), TwipsRect(t.x(), t.y(), t.width(), t.height()));
   }
   EXPECT_EQ(form->Label[20]->geometry().topLeft(), TwipsRect(600, 660, 0, 0).topLeft());
-  EXPECT_EQ(form->Label[20]->width(), editor::app::Px(2655));
+  EXPECT_EQ(form->Label[20]->width(), editor::kit::Px(2655));
 }
 
 TEST_F(MapWindowTest, TheCursorLabelsAreSeenWholeBesideEachOtherAboveTheCanvas) {
@@ -484,7 +484,7 @@ TEST_F(MapWindowTest, TheCursorLabelsAreSeenWholeBesideEachOtherAboveTheCanvas) 
     id->setText(text);
     for (QLabel* l : {x, y, id}) {
       SCOPED_TRACE(l->text().toStdString());
-      EXPECT_TRUE(editor::app::CaptionFits(l));
+      EXPECT_TRUE(editor::kit::CaptionFits(l));
       EXPECT_FALSE(l->geometry().intersects(form->Picture2->geometry()));
       EXPECT_FALSE(l->geometry().intersects(form->Frame1->geometry()));
     }
