@@ -30,9 +30,6 @@ class ReleaseFrm : public kit::VbForm {
   kit::VbTextBox* Text1;       // name of a folder to create
   QPushButton* Command2;  // 作成
 
- protected:
-  bool formKeyDown(int keyCode, int shift) override;
-
  private:
   void onDriveChanged();
   void onDirChanged();

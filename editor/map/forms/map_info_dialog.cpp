@@ -159,13 +159,6 @@ void Form6::showRules(const MapInfoRules& r) {
   writing_ = false;
 }
 
-bool Form6::formKeyDown(int keyCode, int) {
-  // OK is the default button: Enter presses it from any box.
-  if (keyCode != editor::kit::kKeyReturn) return false;
-  ok();
-  return true;
-}
-
 void Form6::unloaded(bool) {
   if (auto f = std::exchange(closed, nullptr)) f();
 }

@@ -42,7 +42,6 @@ class Form6 : public editor::kit::VbForm {
   QPushButton* Command1;  // OK
 
  protected:
-  bool formKeyDown(int keyCode, int shift) override;
   void unloaded(bool byUser) override;
   void discarded() override { unloaded(false); }
 
