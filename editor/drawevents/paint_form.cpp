@@ -6,6 +6,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <tuple>
@@ -139,13 +141,26 @@ void PaintForm::build() {
     Text4 = pathStandBy;
   }
   // Under each ID box lies its stand-by box, shown while the ID box is hidden.
+  // The picker shows its first entry "□0)指定無し" whole at the face in use:
+  // it takes that width from the column's right edge, "＜選択：" stands just
+  // before it and the ID box gives up what it must.
   auto idRow = [&](const QString& label, QLineEdit* box, QLineEdit* standBy, QComboBox* picker) {
     text(this, label, 6, y, 104);
-    at(box, 110, y, 56, 20);
-    at(standBy, 110, y, 56, 20);
+    QStyleOptionComboBox opt;
+    opt.initFrom(picker);
+    const QFontMetrics pfm(picker->font());
+    const QSize content(pfm.horizontalAdvance(QStringLiteral("□0)指定無し")) + 2, pfm.height());
+    const int pickerW =
+        std::max(78, picker->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, content, picker).width());
+    const int right = kLeftW + 6;
+    at(picker, right - pickerW, y - 1, pickerW, 22);
+    QLabel* choose = text(this, QStringLiteral("＜選択："), 0, y, 50);
+    const int chooseW = std::min(50, QFontMetrics(choose->font()).horizontalAdvance(choose->text()) + 2);
+    at(choose, picker->x() - chooseW - 2, y, chooseW, 20);
+    const int boxW = std::clamp(choose->x() - 4 - 110, 36, 56);
+    at(box, 110, y, boxW, 20);
+    at(standBy, 110, y, boxW, 20);
     standBy->lower();
-    text(this, QStringLiteral("＜選択："), 172, y, 50);
-    at(picker, 222, y - 1, 78, 22);
     y += 24;
   };
   idRow(QStringLiteral("スクリプトデータ："), Text1[kPaintScript], scriptStandBy, Combo3);
@@ -202,8 +217,10 @@ void PaintForm::build() {
     Text4 = StandBy(this, QStringLiteral("Text4"));
     Text2 = StandBy(this, QStringLiteral("Text2"));
     QLabel* blendZoom = text(this, QStringLiteral("dBlend：       %   dZoom：       %"), kMidX, 160, kMidW);
+    // Blank 0 follows "dBlend：", blank 1 lies between "%" and "dZoom", blank 2
+    // follows "dZoom：".
     for (auto [box, standBy, blank] : {std::tuple<QLineEdit*, QLineEdit*, int>{Text9, Text4, 0},
-                                       std::tuple<QLineEdit*, QLineEdit*, int>{Text3, Text2, 1}}) {
+                                       std::tuple<QLineEdit*, QLineEdit*, int>{Text3, Text2, 2}}) {
       const int room = kit::CaptionBlank(blendZoom, blank).width() - 2;
       kit::PlaceInBlank(box, blendZoom, blank, std::max(room, 30), 20);
       standBy->setGeometry(box->geometry());

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "editor/shell/number_rules.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
+#include "host/core/msgbox.h"
 
 namespace editor {
 namespace {
@@ -18,6 +20,8 @@ int16_t ToInt16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, IN
 float ToFloat(double v) { return float(std::clamp(v, double(-FLT_MAX), double(FLT_MAX))); }
 
 bool IsJump(int16_t action) { return action == kPathWarp || action == kPathRepeat; }
+
+std::string NonFiniteText(float v) { return std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf"; }
 
 // The base point moved by an offset; a base read from a file may sit at the
 // ends of the int32 range, so the sum stops there instead of wrapping.
@@ -135,9 +139,36 @@ void PathEditor::setEditEventID(int32_t id) {
     if (index >= 0 && size_t(index) < s_.gPathBlocks.size()) PathWorkRecord() = s_.gPathBlocks[size_t(index)];
   }
   if (PDB::GetPoint(PathWorkRecord(), 0).action != 0) sNowPathId = 0;
+  warnUnshownValues();
   reDrawInfo();
-  ChooseAction(actionIndex);
+  // The list's choice is applied to the first point, unless that point's
+  // action is outside the list: then it stays as stored.
+  const int16_t first = PDB::GetPoint(PathWorkRecord(), 0).action;
+  if (sNowPathId < 0 || (first >= 0 && first < kPathActionCount)) ChooseAction(actionIndex);
   loading = false;
+}
+
+// Actions outside the list and speeds that are no number cannot be shown as
+// they are; the author is told which, and they stay stored until edited.
+void PathEditor::warnUnshownValues() {
+  const auto& w = PathWorkRecord();
+  std::string found;
+  const auto add = [&](const std::string& what) { found += (found.empty() ? "" : ", ") + what; };
+  for (int i = 0; i <= kLastPathPoint; ++i) {
+    const int16_t action = PDB::GetPoint(w, i).action;
+    if (action < 0 || action >= kPathActionCount)
+      add(Sjis("点") + std::to_string(i) + Sjis("の動作(") + std::to_string(action) + ")");
+  }
+  static const char* const kNames[3] = {"初速度", "加速度", "減速度"};
+  static constexpr formats::Field<float> kFields[3] = {PDB::InitialSpeed, PDB::AddSpeed, PDB::DecSpeed};
+  for (int k = 0; k < 3; ++k) {
+    const float v = w.Get(kFields[k]);
+    if (!std::isfinite(v)) add(Sjis(kNames[k]) + "(" + NonFiniteText(v) + ")");
+  }
+  if (found.empty()) return;
+  ShowMessage(Sjis("このパスデータには、この画面で表せない値があります: ") + found + "\r\n" +
+                  Sjis("編集しない値はそのまま保存されます。"),
+              host::MB_OK | host::MB_ICONEXCLAMATION);
 }
 
 void PathEditor::reDrawInfo() {
@@ -162,13 +193,22 @@ void PathEditor::reDrawInfo() {
     baseText = "X: " + std::to_string(w.Get(PDB::BaseX)) + "   Y: " + std::to_string(w.Get(PDB::BaseY));
     // The boxes set by code store what they show, as the author's typing would.
     const PathValueStyle style = PathValueStyleOf(actionIndex);
+    const bool listed = p.action >= 0 && p.action < kPathActionCount;
     // A hidden box shows nothing and stores nothing: its value is not read.
     if (style == PathValueStyle::Hidden) valueStyle = style, valueText.clear();
+    // An action outside the list shows its value but keeps it until edited.
+    else if (!listed) valueStyle = style, valueText = std::to_string(p.value);
     else if (style == PathValueStyle::Real) SetValueBox(style, FormatNumber(p.value / 100.0));
     else SetValueBox(style, std::to_string(p.value));
-    SetSpeedText(kInitial, FormatSingle(w.Get(PDB::InitialSpeed)));
-    SetSpeedText(kAdd, FormatSingle(w.Get(PDB::AddSpeed)));
-    SetSpeedText(kDec, FormatSingle(w.Get(PDB::DecSpeed)));
+    static constexpr formats::Field<float> kSpeeds[3] = {PDB::InitialSpeed, PDB::AddSpeed, PDB::DecSpeed};
+    for (int k = 0; k < 3; ++k) {
+      const float v = w.Get(kSpeeds[k]);
+      // A speed that is no number is named as such and kept until edited.
+      if (std::isfinite(v))
+        SetSpeedText(Speed(k), FormatSingle(v));
+      else
+        speedText[size_t(k)] = NonFiniteText(v);
+    }
     loop = w.Get(PDB::Loop) != 0;
   }
   stateTargets.shown = particles.shown = scripts.shown = false;

@@ -108,6 +108,9 @@ class PathEditor {
 
  private:
   void FillPickers();
+  // The warning on opening a path that holds actions or speeds the window
+  // cannot show.
+  void warnUnshownValues();
   void SetValueBox(PathValueStyle style, std::string text);
   void StoreValue();
   EditorState& s_;

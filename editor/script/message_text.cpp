@@ -72,6 +72,23 @@ std::vector<int32_t> MessagesWithBadBytes(const std::vector<std::string>& messag
   return ids;
 }
 
+std::string CharactersWithoutSjis(std::string_view utf8) {
+  // Each character without a form becomes exactly one "?": equal counts
+  // mean nothing was lost.
+  const auto questions = [](std::string_view t) { return std::count(t.begin(), t.end(), '?'); };
+  if (questions(host::Utf8ToSjis(utf8)) == questions(utf8)) return {};
+  std::string lost;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = uint8_t(utf8[i]);
+    const size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::string_view ch = utf8.substr(i, n);
+    i += n;
+    if (ch == "?" || host::Utf8ToSjis(ch) != "?") continue;
+    if (lost.find(ch) == std::string::npos) lost += ch;
+  }
+  return lost;
+}
+
 std::string BuildMessageText(const std::vector<std::string>& messages) {
   std::string joined;
   for (size_t i = 0; i < messages.size(); ++i) {
@@ -144,6 +161,7 @@ MessageTextEditor::LoadResult MessageTextEditor::Load() {
     return LoadResult::Failed;
   }
   texts = std::move(parsed);
+  lost_.clear();
   maximum = int32_t(texts.size()) - 1;
   text = texts[0];
   if (const auto bad = MessagesWithBadBytes(texts); !bad.empty()) {
@@ -165,7 +183,33 @@ bool MessageTextEditor::Save() {
     ShowMessage(Sjis("ファイルの保存に失敗しました。"), host::MB_OK | host::MB_ICONEXCLAMATION);
     return false;
   }
+  lost_.clear();  // saved as "?", as the question said
   return true;
+}
+
+void MessageTextEditor::NoteTyped(std::string_view utf8) {
+  std::string lost = CharactersWithoutSjis(utf8);
+  if (lost.empty())
+    lost_.erase(current);
+  else
+    lost_[current] = std::move(lost);
+}
+
+std::string MessageTextEditor::LostCharactersQuestion() const {
+  if (lost_.empty()) return {};
+  std::string named, ids;
+  for (const auto& [id, chars] : lost_) {
+    for (size_t i = 0; i < chars.size();) {
+      const auto lead = uint8_t(chars[i]);
+      const size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      const std::string ch = chars.substr(i, n);
+      i += n;
+      if (named.find(ch) == std::string::npos) named += (named.empty() ? "" : " ") + ch;
+    }
+    ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+  }
+  return "Shift-JIS で保存できない文字があります: " + named + "（メッセージ " + ids +
+         "）\r\nこれらの文字は「?」として保存されます。保存しますか？";
 }
 
 void MessageTextEditor::Navigate(int32_t v) {

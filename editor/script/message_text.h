@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ bool ParseMessageText(std::string_view bytes, std::vector<std::string>& messages
 // IDs of the messages holding bytes that are no Shift-JIS text (a stray
 // lead byte, a byte no character starts with, a pair with no character).
 std::vector<int32_t> MessagesWithBadBytes(const std::vector<std::string>& messages);
+
+// The characters of a text (UTF-8) that have no Shift-JIS form, each once,
+// in the order they first appear; empty when the whole text converts.
+std::string CharactersWithoutSjis(std::string_view utf8);
 
 // The file form of a message list (without the final CR LF): joined by
 // "%%", trailing "%" removed, one "%%", display characters back to codes.
@@ -52,6 +57,14 @@ class MessageTextEditor {
   // Writes the file; false (with the warning) when it cannot be written.
   bool Save();
 
+  // The text box's change as typed (UTF-8): the characters without a
+  // Shift-JIS form are kept for the current message (they are stored as
+  // "?"), to be named before the next save.
+  void NoteTyped(std::string_view utf8);
+  // The question asked before a save when typed characters would be saved as
+  // "?" (UTF-8: it names them); empty when there are none.
+  std::string LostCharactersQuestion() const;
+
   // The scroll bar's change: shows message v, opening a further empty slot
   // when v is the last one.
   void Navigate(int32_t v);
@@ -75,6 +88,7 @@ class MessageTextEditor {
  private:
   EditorState& s_;
   std::string storedName_;  // the row's value
+  std::map<int32_t, std::string> lost_;  // message ID -> characters stored as "?" (UTF-8)
 };
 
 }  // namespace editor

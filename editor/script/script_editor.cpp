@@ -55,6 +55,7 @@ void ScriptEditor::FunctionBoxChanged(int line) {
   if (line < 0 || line >= kScriptLines) return;
   auto& l = lines[size_t(line)];
   l.labelBold = true;
+  l.kept.reset();  // an edited line is stored from its boxes
   if (l.func.empty()) {
     for (auto& a : l.args) {
       a.text = "0";
@@ -134,17 +135,26 @@ void ScriptEditor::Load() {
     if (index >= 0 && size_t(index) < s_.gScriptBlocks.size()) {
       const EventDataBlock& block = s_.gScriptBlocks[size_t(index)];
       const ScriptArgContext ctx = ArgContext();
+      std::string damaged;
       for (int n = 0; n < kScriptLines; ++n) {
         const formats::ScriptLine sl = formats::ScriptDataBlock::GetLine(block, n);
-        // A command that is no row of the table loads as an empty line, as
-        // the commit would store it.
+        // A command that is no row of the table shows as an empty line; the
+        // line keeps its bytes until it is edited, and the author is told.
         const bool known = sl.command >= 0 && size_t(sl.command) < funcList.size();
         SetFunctionText(n, known ? funcList[size_t(sl.command)] : std::string());
-        if (!known) continue;
+        if (!known) {
+          lines[size_t(n)].kept = sl;
+          damaged += (damaged.empty() ? "" : ", ") + std::to_string(n) + Sjis("行目(") + std::to_string(sl.command) + ")";
+          continue;
+        }
         const auto& row = s_.gFuncTable[size_t(sl.command)];
         for (int k = 0; k < 4; ++k)
           SetArgText(n, k, scriptArgToText(sl.arg[k], row.argType[size_t(k)], ctx));
       }
+      if (!damaged.empty())
+        ShowMessage(Sjis("このスクリプトには、関数表にない命令番号の行があります: ") + damaged + "\r\n" +
+                        Sjis("これらの行は空行として表示されますが、編集しなければそのまま保存されます。"),
+                    host::MB_OK | host::MB_ICONEXCLAMATION);
     }
   }
 
@@ -183,6 +193,10 @@ bool ScriptEditor::saveScriptData() {
   EventDataBlock block{};
   const ScriptArgContext ctx = ArgContext();
   for (int n = 0; n < kScriptLines; ++n) {
+    if (const auto& kept = lines[size_t(n)].kept) {
+      formats::ScriptDataBlock::SetLine(block, n, *kept);
+      continue;
+    }
     formats::ScriptLine sl;
     int16_t c = findListIndex(funcList, lines[size_t(n)].func);
     if (c < 0 || size_t(c) >= s_.gFuncTable.size()) {

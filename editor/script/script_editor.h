@@ -28,6 +28,9 @@ struct ScriptGridLine {
   std::array<ArgBox, 4> args;
   bool labelBold = false;
   std::string tip;  // tool tip of the function box and the label
+  // A loaded line whose command is no row of the function table: shown
+  // empty, and stored back as it was while nobody edits the line.
+  std::optional<formats::ScriptLine> kept;
 };
 
 class ScriptEditor {

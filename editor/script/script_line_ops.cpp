@@ -19,7 +19,7 @@ constexpr int kLastLine = kScriptLines - 1;
 void ScriptEditor::InsertLine() {
   if (memoShown) return;  // the line buttons are disabled while the memo is shown
   const int c = std::clamp<int>(gFocusText, 0, kLastLine);
-  if (!lines[kLastLine].func.empty() &&
+  if ((!lines[kLastLine].func.empty() || lines[kLastLine].kept) &&
       ShowMessage(Sjis("49行目が削除されます。よろしいですか？"),
                   host::MB_YESNO | host::MB_ICONQUESTION) != host::IDYES)
     return;
@@ -29,6 +29,7 @@ void ScriptEditor::InsertLine() {
     SetFunctionText(i + 1, "");
     SetFunctionText(i + 1, lines[size_t(i)].func);
     for (int k = 0; k < 4; ++k) SetArgText(i + 1, k, lines[size_t(i)].args[size_t(k)].text);
+    lines[size_t(i) + 1].kept = lines[size_t(i)].kept;  // a kept line moves with its place
   }
   // Jumps past the insert point follow their lines; 49 cannot move on.
   for (int n = kLastLine; n >= 0; --n)
@@ -40,6 +41,7 @@ void ScriptEditor::InsertLine() {
       if (v > c && v < kLastLine) box.text = FormatNumber(v + 1);
     }
   SetFunctionText(c, "");
+  lines[size_t(c)].kept.reset();
   for (int k = 0; k < 4; ++k) SetArgText(c, k, "0");
   // Combo1 takes line c's function; its click puts the entry into the box.
   const int16_t row = std::max<int16_t>(0, LineFunctionRow(c));
@@ -59,6 +61,7 @@ void ScriptEditor::DeleteLine() {
     SetFunctionText(i, "");
     SetFunctionText(i, lines[size_t(i) + 1].func);
     for (int k = 0; k < 4; ++k) SetArgText(i, k, lines[size_t(i) + 1].args[size_t(k)].text);
+    lines[size_t(i)].kept = lines[size_t(i) + 1].kept;
   }
   for (int n = 0; n <= kLastLine - 1; ++n)
     for (int k = 0; k < 4; ++k) {
@@ -69,6 +72,7 @@ void ScriptEditor::DeleteLine() {
       if (v > c) box.text = FormatNumber(v - 1);
     }
   SetFunctionText(kLastLine, "");
+  lines[kLastLine].kept.reset();
   for (int k = 0; k < 4; ++k) SetArgText(kLastLine, k, "0");
   const int16_t row = std::max<int16_t>(0, LineFunctionRow(c));
   gFocusText = int16_t(c);

@@ -10,6 +10,7 @@
 #include "editor/shell/file_access.h"
 #include "editor/shell/file_util.h"
 #include "formats/char_record.h"
+#include "host/core/files.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
@@ -200,69 +201,100 @@ void RecopyFromSource(EditorState& s, int32_t i, int32_t src, int32_t& statusOut
   statusOut = s.gEventStatus[size_t(src)];
 }
 
+// The header's count decides how many rows are written; a table shorter
+// than that cannot make a whole file.
+int32_t RowsToWrite() {
+  const auto& s = State();
+  const int32_t n = s.gEventHeader.total;
+  if (n < 1 || n > formats::kMaxEvents || n > s.EventCount())
+    throw std::out_of_range("event count does not match the event table");
+  return n;
+}
+
+// Row i as the file stores it (status, block, kind); a character that
+// copies its source is re-copied in the tables first.
+void FileRecordOf(int32_t i, int32_t n, EventRecord& r) {
+  auto& s = State();
+  r = EventRecord{};
+  const int32_t kind = s.gEventKind[size_t(i)];
+  const int32_t marker = s.gEventInclude[size_t(i)];
+  int32_t status = s.gEventStatus[size_t(i)];
+  if (marker == -2) {
+    r.setStatus(formats::velkIS_DEAD);
+    r.setKind(0);
+  } else if (marker >= 0) {
+    r.setStatus(status);
+    r.block = IncludeToFile(s.gIncludeRecords.at(size_t(marker)));
+    r.setKind(formats::kKindInclude);
+  } else if (kind == 6) {
+    r.setStatus(status);
+    r.setKind(6);
+  } else if (KindSlotOf(kind) >= 0 && kind != formats::kKindInclude) {
+    if (kind == formats::kKindCharacter) {
+      const auto& mem = s.gCharRecords.at(size_t(s.gEventIndex[size_t(i)]));
+      const int32_t src = mem.Field(formats::CharRecord::CopyLink);
+      // Only a link to a character row can be followed; another link
+      // writes the row as it stands.
+      if (src >= 1 && src < n && formats::IsCharKind(s.gEventKind[size_t(src)]) &&
+          s.gEventIndex[size_t(src)] >= 0 &&
+          size_t(s.gEventIndex[size_t(src)]) < s.gCharRecords.size())
+        RecopyFromSource(s, i, src, status);
+    }
+    r.setStatus(status);
+    r.block = s.FileBlockOf(i);
+    r.setKind(kind);
+  } else {
+    // Empty rows, kinds without an editor and unknown kinds.
+    r.setStatus(formats::velkIS_DEAD);
+    r.setKind(kind);
+  }
+}
+
 }  // namespace
 
 std::vector<uint8_t> BuildEventFile() {
   auto& s = State();
-  // The header's count decides how many rows are written; a table shorter
-  // than that cannot make a whole file.
-  const int32_t n = s.gEventHeader.total;
-  if (n < 1 || n > formats::kMaxEvents || n > s.EventCount())
-    throw std::out_of_range("event count does not match the event table");
+  const int32_t n = RowsToWrite();
   formats::EventFile file;
   file.header = s.gEventHeader;
   file.records.resize(size_t(n));
-  for (int32_t i = 0; i < n; ++i) {
-    EventRecord& r = file.records[size_t(i)];
-    const int32_t kind = s.gEventKind[size_t(i)];
-    const int32_t marker = s.gEventInclude[size_t(i)];
-    int32_t status = s.gEventStatus[size_t(i)];
-    if (marker == -2) {
-      r.setStatus(formats::velkIS_DEAD);
-      r.setKind(0);
-    } else if (marker >= 0) {
-      r.setStatus(status);
-      r.block = IncludeToFile(s.gIncludeRecords.at(size_t(marker)));
-      r.setKind(formats::kKindInclude);
-    } else if (kind == 6) {
-      r.setStatus(status);
-      r.setKind(6);
-    } else if (KindSlotOf(kind) >= 0 && kind != formats::kKindInclude) {
-      if (kind == formats::kKindCharacter) {
-        const auto& mem = s.gCharRecords.at(size_t(s.gEventIndex[size_t(i)]));
-        const int32_t src = mem.Field(formats::CharRecord::CopyLink);
-        // Only a link to a character row can be followed; another link
-        // writes the row as it stands.
-        if (src >= 1 && src < n && formats::IsCharKind(s.gEventKind[size_t(src)]) &&
-            s.gEventIndex[size_t(src)] >= 0 &&
-            size_t(s.gEventIndex[size_t(src)]) < s.gCharRecords.size())
-          RecopyFromSource(s, i, src, status);
-      }
-      r.setStatus(status);
-      r.block = s.FileBlockOf(i);
-      r.setKind(kind);
-    } else {
-      // Empty rows, kinds without an editor and unknown kinds.
-      r.setStatus(formats::velkIS_DEAD);
-      r.setKind(kind);
-    }
-  }
+  for (int32_t i = 0; i < n; ++i) FileRecordOf(i, n, file.records[size_t(i)]);
   file.trailer = s.gEventTrailer;
   file.hasTrailer = true;
   return formats::SerializeEventFile(file);
 }
 
 bool WriteEventFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
+  // Rows go to the temporary in chunks as they are made: a 33.8 MB file
+  // needs no whole copy in memory before it reaches the disk.
+  host::AtomicFile file(path);
   try {
-    bytes = BuildEventFile();
+    const int32_t n = RowsToWrite();
+    constexpr int32_t kChunkRows = 64;
+    std::vector<uint8_t> chunk;
+    chunk.reserve(size_t(kChunkRows) * EventRecord::kSize + formats::EventFileHeader::kSize);
+    chunk.resize(formats::EventFileHeader::kSize);
+    formats::EventFileHeader header = State().gEventHeader;
+    header.Store(chunk.data());
+    EventRecord r;
+    for (int32_t i = 0; i < n; ++i) {
+      FileRecordOf(i, n, r);
+      chunk.insert(chunk.end(), r.data(), r.data() + EventRecord::kSize);
+      if ((i + 1) % kChunkRows == 0) {
+        file.Write(chunk);
+        chunk.clear();
+      }
+    }
+    const size_t at = chunk.size();
+    chunk.resize(at + formats::EventFileTrailer::kSize);
+    State().gEventTrailer.Store(chunk.data() + at);
+    file.Write(chunk);
   } catch (const std::out_of_range&) {
     Warn("イベントファイルの保存に失敗しました。");
-    return false;
+    return false;  // the temporary is dropped; the old file stays
   }
-  std::string error;
-  if (!WriteFileAtomic(path, bytes, &error)) {
-    WarnSave("ファイルを書き込めませんでした。", path, error);
+  if (!file.Commit()) {
+    WarnSave("ファイルを書き込めませんでした。", path, file.Error());
     return false;
   }
   return true;

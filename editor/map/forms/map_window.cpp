@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFocusEvent>
 #include <QImage>
 #include <QResizeEvent>
@@ -175,8 +177,19 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   QFont cursorFont = font();
   cursorFont.setPointSizeF(6.75);
   for (int i : {10, 11, 12}) Label[i]->setFont(cursorFont);
-  Label[10]->setGeometry(Tw(1755, 915, 660, 143));
-  Label[11]->setGeometry(Tw(1755, 1058, 660, 142));
+  // X over Y in the tool row's height, each label as tall as a line of its
+  // face so neither is cut: a face whose two lines do not fit gets smaller.
+  const QRect xy = Tw(1755, 915, 660, 285);
+  QFont xyFont = cursorFont;
+  xyFont.setPixelSize(std::max(6, QFontInfo(cursorFont).pixelSize()));
+  while (2 * QFontMetrics(xyFont).height() > xy.height() && xyFont.pixelSize() > 6)
+    xyFont.setPixelSize(xyFont.pixelSize() - 1);
+  const int line = std::min(xy.height() / 2, QFontMetrics(xyFont).height());
+  const int top = xy.y() + (xy.height() - 2 * line) / 2;
+  Label[10]->setFont(xyFont);
+  Label[11]->setFont(xyFont);
+  Label[10]->setGeometry(xy.x(), top, xy.width(), line);
+  Label[11]->setGeometry(xy.x(), top + line, xy.width(), line);
   Label[12]->setGeometry(Tw(2430, 915, 930, 285));
 
   Frame1 = new QGroupBox(QStringLiteral("マップ情報"), this);
@@ -282,14 +295,28 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
     txtUra[i]->setGeometry(uraAt[i]);
     if (i >= 2) {
       // The speed box fills the blank between "X:" (or "Y:") and "%" of its
-      // label's caption, wherever the installed face puts them.
+      // label's caption, wherever the installed face puts them. A face too
+      // wide for the label moves it left into the offset box's room (that box
+      // keeps room for a few digits), then narrows it: the "%" stays inside
+      // the window.
       QLabel* l = Label[13 + i];
+      QWidget* offset = txtUra[i - 2];
+      const int rightEdge = 10065 / kTw - Frame2->x() - 2;
+      const int need = QFontMetrics(l->font()).horizontalAdvance(l->text()) + 2;
+      const int x = std::max(offset->x() + 40, std::min(l->x(), rightEdge - need));
+      l->setGeometry(x, l->y(), rightEdge - x, l->height());
+      offset->resize(std::min(offset->width(), x - 2 - offset->x()), offset->height());
+      editor::kit::FitCaption(l);
       const QString caption = l->text();
       const QFontMetrics fm(l->font());
       const int colon = caption.indexOf(u':') + 1;
       const int from = l->x() + fm.horizontalAdvance(caption.left(colon)) + 2;
       const int to = l->x() + fm.horizontalAdvance(caption.left(caption.size() - 1)) - 2;
       if (to - from >= 24) txtUra[i]->setGeometry(from, uraAt[i].y(), to - from, uraAt[i].height());
+      // A blank too narrow for "100" at the form's face takes the small face
+      // of the buttons beside it.
+      if (QFontMetrics(txtUra[i]->font()).horizontalAdvance(QStringLiteral("100")) + 8 > txtUra[i]->width())
+        txtUra[i]->setFont(small);
     }
     connect(txtUra[i], &QLineEdit::textChanged, this, [this, i] { onTxtUra(i); });
     connect(txtUra[i], &editor::kit::VbTextBox::gotFocus, this,

@@ -189,7 +189,12 @@ void EventParticle::build() {
   };
   auto afterCaption = [this](int n, const QLabel* l) {
     QWidget* b = Text1[size_t(n)];
-    b->move(kit::CaptionEnd(l) + 4, b->y());
+    // Inside its panel's border whatever the face: a wide caption narrows
+    // the box rather than pushing it past the edge.
+    const int x = kit::CaptionEnd(l) + 4;
+    const int right = b->parentWidget()->width() - 3;
+    const int width = std::clamp(right - x, 28, b->width());
+    b->setGeometry(std::min(x, right - width), b->y(), width, b->height());
   };
   auto options = [&](auto& arr, const char* prefix, std::initializer_list<const char*> caps, QGroupBox* g,
                      std::initializer_list<int> xs, std::initializer_list<int> widths) {

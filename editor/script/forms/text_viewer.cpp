@@ -76,7 +76,10 @@ TextViewer::TextViewer(EditorState& state, QWidget* parent)
     render();
   });
   connect(RichTextBox1, &QPlainTextEdit::textChanged, this, [this] {
-    if (!mirroring_) ed_.SetText(Stored(RichTextBox1->toPlainText()));
+    if (mirroring_) return;
+    const QString typed = RichTextBox1->toPlainText();
+    ed_.SetText(Stored(typed));
+    ed_.NoteTyped(typed.toStdString());
   });
   connect(Combo1, &QComboBox::currentIndexChanged, this, [this](int at) {
     if (mirroring_) return;
@@ -132,7 +135,14 @@ void TextViewer::render() {
   mirroring_ = false;
 }
 
-void TextViewer::Command1_Click() { ed_.Save(); }
+void TextViewer::Command1_Click() {
+  // Typed characters the file cannot hold are named before they become "?".
+  const std::string question = ed_.LostCharactersQuestion();
+  if (!question.empty() &&
+      kit::Message(QString::fromStdString(question), host::MB_OKCANCEL | host::MB_ICONEXCLAMATION) != host::IDOK)
+    return;
+  ed_.Save();
+}
 
 void TextViewer::Command2_Click() {
   const QTextCursor c = RichTextBox1->textCursor();

@@ -1,9 +1,14 @@
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
 #include "drawevents_fixture.h"
+#include "editor/kit/form_layout.h"
 #include "editor/drawevents/character_form.h"
 
 namespace {
@@ -224,6 +229,55 @@ TEST_F(PaintFormTest, BothEditorsKeepTheirWindowAndStackTheirStandByBoxes) {
     }
     delete w;
   }
+}
+
+// With the editor's own face: the script and path pickers show their first
+// entry whole, and MapChipPaint's blend and zoom boxes stand in the blanks
+// after "dBlend：" and after "dZoom：", clear of the "%" between them.
+TEST_F(PaintFormTest, PickersShowTheirFirstEntryWholeAndZoomStandsAfterItsCaption) {
+  const QFont before = QApplication::font();
+  editor::kit::UseFormFontForApplication();
+  for (int kind : {11, 12}) {
+    SCOPED_TRACE(kind);
+    using editor::drawevents::PaintForm;
+    PaintForm* w = kind == 12 ? static_cast<PaintForm*>(new MapChipPaint()) : new CharPaint();
+    w->load();
+    w->show();
+    for (QComboBox* picker : {static_cast<QComboBox*>(w->Combo3), static_cast<QComboBox*>(w->Combo11)}) {
+      SCOPED_TRACE(picker->objectName().toStdString());
+      ASSERT_GT(picker->count(), 0);
+      EXPECT_EQ(picker->itemText(0), QStringLiteral("□0)指定無し"));
+      QStyleOptionComboBox opt;
+      opt.initFrom(picker);
+      const QRect field = picker->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, picker);
+      EXPECT_GE(field.width(), QFontMetrics(picker->font()).horizontalAdvance(picker->itemText(0)));
+      EXPECT_LE(picker->geometry().right(), 300) << "inside the left column";
+    }
+    // The ID boxes before their "＜選択：" and still wide enough for five digits.
+    for (QLineEdit* box : {static_cast<QLineEdit*>(w->Text1[2]), static_cast<QLineEdit*>(w->Text1[4])}) {
+      EXPECT_LT(box->geometry().right(), w->Combo3->x());
+      EXPECT_GE(box->width(), QFontMetrics(box->font()).horizontalAdvance(QStringLiteral("32767")));
+    }
+    if (kind == 12) {
+      QLabel* caption = nullptr;
+      for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->text().startsWith(QStringLiteral("dBlend"))) caption = l;
+      ASSERT_TRUE(caption);
+      const QFontMetrics fm(caption->font());
+      const QString text = caption->text();
+      // A box may reach a few pixels into a glyph's side bearing.
+      constexpr int kSlack = 4;
+      const auto xAt = [&](int chars) { return caption->x() + fm.horizontalAdvance(text.left(chars)); };
+      const int firstPercent = int(text.indexOf(u'%')), zoomColon = int(text.indexOf(QStringLiteral("dZoom："))) + 6;
+      EXPECT_GE(w->Text9->x(), xAt(int(text.indexOf(u'：')) + 1) - kSlack);
+      EXPECT_LE(w->Text9->geometry().right(), xAt(firstPercent) + kSlack);
+      EXPECT_GE(w->Text3->x(), xAt(zoomColon) - kSlack) << "after \"dZoom：\"";
+      EXPECT_LE(w->Text3->geometry().right(), xAt(int(text.lastIndexOf(u'%'))) + kSlack);
+      EXPECT_EQ(w->Text2->geometry(), w->Text3->geometry());
+    }
+    delete w;
+  }
+  QApplication::setFont(before);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // run offscreen over a work folder with one scene.
 #include "editor/map/forms/map_window.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QImage>
 #include <QTest>
 
@@ -373,6 +376,43 @@ TEST_F(MapWindowTest, ASaveThatCannotWriteSaysSoOnce) {
   velktest::WriteFile(work + "/map/a.map/blocker", "x");
   QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("マップファイルの保存に失敗しました。")});
+}
+
+// With the editor's own face, on the smallest window a game screen gives:
+// the back-map speed boxes stand between "X:" (or "Y:") and a "%" that is
+// drawn inside the window, and the cursor's X and Y lines are each as tall
+// as their face's line, one over the other, above the canvas.
+TEST_F(MapWindowTest, SpeedBoxesLeaveTheirPercentInSightAndCursorLinesAreWhole) {
+  const QFont before = QApplication::font();
+  editor::kit::UseFormFontForApplication();
+  S().gScreenWidth = 320;
+  S().gScreenHeight = 240;
+  Open();
+  QApplication::processEvents();
+  for (int i : {2, 3}) {
+    SCOPED_TRACE(i);
+    QLabel* l = form->Label[13 + i];
+    EXPECT_TRUE(editor::kit::CaptionFits(l)) << l->text().toStdString();
+    const QFontMetrics fm(l->font());
+    const QString caption = l->text();
+    const int percent = l->mapTo(form, QPoint(fm.horizontalAdvance(caption.left(caption.size() - 1)), 0)).x();
+    const int colon = l->mapTo(form, QPoint(fm.horizontalAdvance(caption.left(caption.indexOf(u':') + 1)), 0)).x();
+    const QRect box(form->txtUra[i]->mapTo(form, QPoint(0, 0)), form->txtUra[i]->size());
+    EXPECT_GE(box.left(), colon);
+    EXPECT_LE(box.right(), percent) << "the box covers the %";
+    EXPECT_LE(percent + fm.horizontalAdvance(u'%'), form->width()) << "the % is past the window's edge";
+    EXPECT_GE(box.width(), QFontMetrics(form->txtUra[i]->font()).horizontalAdvance(QStringLiteral("100")) + 8)
+        << "its 100 is shown whole";
+    EXPECT_GE(form->txtUra[i - 2]->width(), 36) << "the offset box keeps room for a few digits";
+  }
+  QLabel* x = form->Label[10];
+  QLabel* y = form->Label[11];
+  for (QLabel* l : {x, y}) EXPECT_GE(l->height(), QFontMetrics(l->font()).height()) << l->text().toStdString();
+  EXPECT_LE(x->geometry().bottom(), y->y() - 1);
+  EXPECT_LE(y->geometry().bottom(), form->Picture2->y() - 1);
+  EXPECT_GE(x->y(), form->Label[20]->geometry().bottom());
+  delete form;
+  QApplication::setFont(before);
 }
 
 TEST_F(MapWindowTest, BackMapBoxesShowTheirPlainNumber) {

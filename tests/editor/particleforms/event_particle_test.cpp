@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QTest>
 #include <vector>
 
@@ -654,6 +656,33 @@ TEST_F(ParticleWindow, EveryPageFitsTheWindowWithNothingOverlapping) {
     }
     w.reset();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// With the editor's own face, every box a move method shows stands inside
+// its panel, the upper bounds after "～" included.
+TEST_F(ParticleWindow, EveryMethodsBoxesStayInsideTheirPanels) {
+  const QFont before = QApplication::font();
+  editor::kit::UseFormFontForApplication();
+  Open();
+  for (int method = 0; method < w->Combo[1]->count(); ++method) {
+    w->Combo[1]->setCurrentIndex(method);
+    QApplication::processEvents();
+    for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+      auto* panel = qobject_cast<QGroupBox*>(box->parentWidget());
+      if (!panel || !box->isVisibleTo(w.get())) continue;
+      SCOPED_TRACE(method);
+      const QRect inside = panel->rect().adjusted(1, 0, -1, 0);
+      EXPECT_TRUE(inside.contains(box->geometry()))
+          << box->objectName().toStdString() << " in " << panel->objectName().toStdString() << ": x "
+          << box->x() << "-" << box->geometry().right() << " of " << panel->width();
+    }
+  }
+  w.reset();
+  QApplication::setFont(before);
 }
 
 }  // namespace

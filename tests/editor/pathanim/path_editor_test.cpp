@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "editor/shell/editor_ui.h"
+#include "tests/editor/shell/recording_ui.h"
 #include "host/core/sjis.h"
 
 namespace {
@@ -38,6 +42,44 @@ class PathEditorTest : public ::testing::Test {
   }
   PathEditor ed{editor::State()};
 };
+
+// A damaged path: an action outside the list and speeds that are no number.
+// Opening names them; showing and stepping through the points changes no
+// byte; what the author edits is stored, the rest stays.
+TEST_F(PathEditorTest, ValuesTheWindowCannotShowAreNamedAndKeptUntilEdited) {
+  edtest::RecordingUi ui;
+  formats::EventDataBlock b{};
+  b.Set(PDB::InitialSpeed, 1.5f);
+  b.Set(PDB::AddSpeed, std::numeric_limits<float>::infinity());
+  b.Set(PDB::DecSpeed, std::numeric_limits<float>::quiet_NaN());
+  PDB::SetPoint(b, 0, PathPoint{99, 4, 0, 0});  // shown first
+  PDB::SetPoint(b, 1, PathPoint{99, 7, 10, 5});
+  PDB::SetPoint(b, 2, PathPoint{-3, 250, 0, 0});
+  PDB::SetPoint(b, 3, PathPoint{5, 12, 0, 0});
+  editor::State().CommitEvent(4, 3, 200, b);
+  ed.setEditEventID(4);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  for (const char* named : {"点0の動作(99)", "点1の動作(99)", "点2の動作(-3)", "加速度(inf)", "減速度(nan)"})
+    EXPECT_NE(ui.boxes[0].find(named), std::string::npos) << named << " in " << ui.boxes[0];
+  EXPECT_EQ(ui.boxes[0].find("初速度"), std::string::npos);
+  EXPECT_EQ(ed.speedText[PathEditor::kAdd], "inf");
+
+  for (int v : {1, 2, 3, 2, 1, 0}) ed.SelectPoint(v);
+  ed.Apply();
+  const auto bytesOf = [](const formats::EventDataBlock& d) {
+    return std::vector<uint8_t>(std::begin(d.bytes), std::end(d.bytes));
+  };
+  EXPECT_EQ(bytesOf(Block()), bytesOf(b)) << "nothing was edited";
+
+  ed.SelectPoint(1);
+  ed.SetValueText("9");  // the author's own value for the damaged point
+  ed.SetSpeedText(PathEditor::kDec, "0.25");
+  EXPECT_EQ(PDB::GetPoint(Block(), 1), (PathPoint{99, 9, 10, 5})) << "the action stays";
+  EXPECT_EQ(Block().Get(PDB::DecSpeed), 0.25f);
+  EXPECT_TRUE(std::isinf(Block().Get(PDB::AddSpeed)));
+  EXPECT_EQ(PDB::GetPoint(Block(), 2), (PathPoint{-3, 250, 0, 0}));
+  EXPECT_EQ(ui.boxes.size(), 1u);
+}
 
 TEST_F(PathEditorTest, DeletingPointZeroMovesTheBase) {
   GivePath(100, 100, {{1, 0, 0, 0}, {1, 0, 10, 5}, {1, 0, 20, 0}});

@@ -75,9 +75,51 @@ TEST_F(ScriptEditorTest, LoadShowsStoredValuesAndCommitRoundTrips) {
   const auto& b = Stored();
   EXPECT_EQ(SDB::GetLine(b, 0), (ScriptLine{2, {-3, 150, 99, 2}}));
   EXPECT_EQ(SDB::GetLine(b, 1), (ScriptLine{1, {5, 49, 0, 0}}));
-  EXPECT_EQ(SDB::GetLine(b, 2), ScriptLine{});
+  EXPECT_EQ(SDB::GetLine(b, 2), (ScriptLine{77, {1, 2, 3, 4}})) << "not shown, not edited: kept";
   EXPECT_EQ(SDB::GetLine(b, 3), (ScriptLine{2, {1, 200, 3, 0}}));
   for (size_t i = 1000; i < 1024; ++i) EXPECT_EQ(b.bytes[i], 0) << i;
+}
+
+// Lines whose command is no row of the table (9999, -1) show empty; the
+// author is told which on opening, and OK stores them as they were unless
+// the line was edited. Line moves carry them along.
+TEST_F(ScriptEditorTest, LinesWithUnknownCommandsAreNamedAndKeptUntilEdited) {
+  const ScriptLine big{9999, {1, 2, 3, 4}}, negative{-1, {-5, 0, 7, 0}}, other{9999, {9, 9, 9, 9}};
+  GiveScript({{1, big}, {2, negative}, {4, other}, {6, {4, {0, 7, 0, 0}}}, {49, big}});
+  editor::ScriptEditor ed(St());
+  ed.Load();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("1行目(9999), 2行目(-1), 4行目(9999), 49行目(9999)"), std::string::npos) << boxes[0];
+  boxes.clear();
+  for (int n : {1, 2, 4, 49}) EXPECT_TRUE(ed.lines[size_t(n)].func.empty()) << n;
+
+  Line(ed, 4, "skip", {"0", "8"});  // line 4 typed over
+  ed.gFocusText = 0;
+  answer = host::IDNO;
+  ed.InsertLine();  // line 49 holds a kept line: asked, and refused
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "49行目が削除されます。よろしいですか？");
+  boxes.clear();
+  ed.gFocusText = 5;
+  ed.DeleteLine();  // line 6 moves up to 5, 49 to 48
+  ASSERT_TRUE(ed.saveScriptData());
+  const auto& b = Stored();
+  EXPECT_EQ(SDB::GetLine(b, 1), big);
+  EXPECT_EQ(SDB::GetLine(b, 2), negative);
+  EXPECT_EQ(SDB::GetLine(b, 4), (ScriptLine{4, {0, 8, 0, 0}}));
+  EXPECT_EQ(SDB::GetLine(b, 5), (ScriptLine{4, {0, 7, 0, 0}}));
+  EXPECT_EQ(SDB::GetLine(b, 48), big);
+  EXPECT_EQ(SDB::GetLine(b, 49), ScriptLine{});
+  EXPECT_TRUE(boxes.empty());
+
+  // Cleared on purpose: stored empty, and no longer named.
+  ed.Load();
+  boxes.clear();
+  ed.gFocusText = 1;
+  ed.ClearLine();
+  ASSERT_TRUE(ed.saveScriptData());
+  EXPECT_EQ(SDB::GetLine(Stored(), 1), ScriptLine{});
+  EXPECT_EQ(SDB::GetLine(Stored(), 2), negative);
 }
 
 TEST_F(ScriptEditorTest, CommitClampsAndLooksUpNames) {

@@ -104,6 +104,39 @@ TEST_F(MessageWindow, BadBytesAreNamedKeptAndNeverMergeMessages) {
   EXPECT_EQ(Read(), want);
 }
 
+// Typed characters the file cannot hold are named before the save, which
+// can then be cancelled; OK saves them as "?" and asks no more.
+TEST_F(MessageWindow, CharactersWithoutAShiftJisFormAreNamedBeforeTheSave) {
+  Write("A%%B%%\r\n");
+  Open();
+  w->RichTextBox1->setFocus();
+  w->RichTextBox1->insertPlainText(QStringLiteral("x😀ä"));  // typed before the "A"
+  Key(Qt::Key_Right, Qt::AltModifier);
+  w->RichTextBox1->setPlainText(QStringLiteral("€と😀"));
+  Key(Qt::Key_Right, Qt::AltModifier);
+  w->RichTextBox1->setPlainText(QStringLiteral("全角だけ？"));  // converts whole: named nowhere
+
+  services.answers = {host::IDCANCEL};
+  Key(Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(services.boxes.size(), 1u);
+  const QString box = services.takeBoxes()[0];
+  EXPECT_TRUE(box.contains(QStringLiteral(": 😀 ä €（メッセージ 0, 1）"))) << box.toStdString();
+  EXPECT_EQ(Read(), "A%%B%%\r\n") << "cancelled: nothing written";
+
+  services.answers = {host::IDOK};
+  w->Command1->click();
+  EXPECT_EQ(services.takeBoxes().size(), 1u);
+  EXPECT_EQ(Read(), QByteArray("x??A%%?\x82\xc6?%%") + QByteArray("\x91\x53\x8a\x70\x82\xbe\x82\xaf\x81\x48%%\r\n"));
+  w->Command1->click();
+  EXPECT_TRUE(services.boxes.empty()) << "what was saved is not asked about again";
+
+  // A message edited back to text the file can hold is not named.
+  w->RichTextBox1->setPlainText(QStringLiteral("ä"));
+  w->RichTextBox1->setPlainText(QStringLiteral("a"));
+  w->Command1->click();
+  EXPECT_TRUE(services.boxes.empty());
+}
+
 TEST_F(MessageWindow, IdBoxMovesOnlyWithinRange) {
   Write("a%%b%%c%%d%%e%%");
   Open();

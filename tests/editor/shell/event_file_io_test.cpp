@@ -79,6 +79,19 @@ TEST_F(EventFileTest, WrittenBytesOfASmallSceneStayAsTheyWere) {
   EXPECT_EQ(velktest::ReadFile(out), written);
 }
 
+// The writer sends rows to the disk in chunks: a file of many chunks and a
+// part one holds the same bytes as the whole file built in memory.
+TEST_F(EventFileTest, AFileOfManyChunksIsWrittenAsBuilt) {
+  velktest::EventFileBuilder ev(50, 50, 101);
+  for (int id = 3; id < 201; id += 7) ev.Set(id, velktest::ScriptEvent({{1 + id % 9, {id, 2, 3, 4}}}));
+  ev.Trailer() = {3, 4, 320, 240, 1, 0, 0, 0};
+  ASSERT_TRUE(LoadEventFile(Write("many.evt", ev.Evt())));
+  const std::string out = dir / "many-out.evt";
+  ASSERT_TRUE(WriteEventFile(out));
+  EXPECT_EQ(velktest::ReadFile(out), BuildEventFile());
+  EXPECT_EQ(velktest::ReadFile(out), ev.Evt());
+}
+
 TEST_F(EventFileTest, SaveAndReadBackRenumbersBlocksDensely) {
   velktest::EventFileBuilder ev(2, 3, 5);
   ev.Set(2, velktest::ScriptEvent({{8, {1, 2, 3, 4}}}));

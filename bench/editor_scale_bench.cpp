@@ -1,0 +1,226 @@
+// The event file window and its list on the largest scene (32,767 events,
+// 33.8 MB): deleting every line at once (Home, Shift+End, Delete) and the
+// save with its backups (Ctrl+S), against the least a program does for the
+// same result: a QListWidget relabelling every row and dropping its
+// selection, and a file written to a temporary, flushed and renamed over the
+// old one. Target: each under 0.1 s.
+//   QT_QPA_PLATFORM=offscreen bench_editor_scale
+// With the accessibility bridge on (Qt's AT-SPI bridge over a session bus):
+//   dbus-run-session -- env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 DISPLAY=:N bench_editor_scale
+#include <benchmark/benchmark.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "bench/ratio_reporter.h"
+#include "editor/events/event_file_window.h"
+#include "editor/events/event_list.h"
+#include "editor/kit/services.h"
+#include "editor/shell/editor_state.h"
+#include "editor/shell/event_file_io.h"
+#include "editor/shell/file_util.h"
+#include "formats/blocks.h"
+#include "formats/event_record.h"
+#include "host/core/msgbox.h"
+#include "host/core/sjis.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+constexpr int kEvents = formats::kMaxEvents;
+
+class QuietServices : public editor::kit::EditorServices {
+ public:
+  int messageBox(const QString& text, const QString&, uint32_t type) override {
+    std::fprintf(stderr, "message box: %s\n", text.toUtf8().constData());
+    return host::DefaultMessageBoxAnswer(type);
+  }
+  std::optional<QString> openFile(const editor::kit::FileDialogRequest&, QWidget*) override { return std::nullopt; }
+  std::optional<QString> chooseFont(QWidget*) override { return std::nullopt; }
+  bool openHelp(const QString&) override { return false; }
+  bool startProgram(const QString&, const QStringList&, const QString&) override { return false; }
+  bool openFolder(const QString&) override { return false; }
+  void setClipboardText(const QString&) override {}
+  QString clipboardText() override { return {}; }
+  void endProgram() override {}
+};
+
+// A work folder holding stage1.evt: every event a script with a line, every line with a comment.
+struct Scene {
+  velktest::TempDir dir;
+  std::string evt;
+  Scene() {
+    formats::EventFile f;
+    f.header = {kEvents, 100, 8000, kEvents - 8100, 8100, kEvents - 8100};
+    f.records.resize(kEvents);
+    for (int id = 0; id < kEvents; ++id) {
+      auto& r = f.records[size_t(id)];
+      r.setStatus(formats::velkIS_DATA);
+      r.setKind(formats::kKindScriptData);
+      formats::ScriptDataBlock::SetLine(r.block, 0, {1 + id % 200, {id % 700, 5, 0, 0}});
+    }
+    evt = dir.path() + "/stage1.evt";
+    velktest::WriteFile(evt, formats::SerializeEventFile(f));
+    std::string list;
+    for (int id = 0; id < kEvents; ++id)
+      list += host::Utf8ToSjis("■" + std::to_string(id) + ")イベント" + std::to_string(id)) + "\r\n";
+    velktest::WriteFile(evt + "$_", list + "-1\r\n");
+  }
+};
+
+struct Editor {
+  Scene scene;
+  QuietServices services;
+  editor::events::Form8* form = nullptr;
+  editor::events::EventList* list = nullptr;
+  editor::EditorState opened;  // the tables as the file opens
+
+  Editor() {
+    editor::InitModuleGlobals(1920 * 15, 1080 * 15);
+    editor::SetProjectDefaults();
+    editor::ResetKindCounters();
+    editor::kit::SetServices(&services);
+    auto& s = editor::State();
+    s.gAppFolder = s.gWorkFolder = scene.dir.path();
+    s.gNowScene = 1;
+    s.gSceneRows = {editor::SceneRow{1, 600, ".\\stage1.evd", 0}};
+    form = new editor::events::Form8();
+    list = form->eventList();
+    form->show();
+    list->show();
+    QApplication::processEvents();
+    opened = s;
+  }
+  // Back to the file's tables and lines, every line selected, as after
+  // Home and Shift+End.
+  void Reopen() {
+    editor::State() = opened;
+    list->ReDrawEventList();
+    list->List1->setCurrentRow(0);
+    list->List1->selectAll();
+    QApplication::processEvents();
+  }
+};
+
+Editor& TheEditor() {
+  static Editor* e = new Editor();  // lives as long as the program, as the editor's windows do
+  return *e;
+}
+
+void BM_DeleteAllLines(benchmark::State& st) {
+  Editor& e = TheEditor();
+  for (auto _ : st) {
+    st.PauseTiming();
+    e.Reopen();
+    st.ResumeTiming();
+    QTest::keyClick(e.list->List1, Qt::Key_Delete);
+    QApplication::processEvents();  // the repaint and what the bridge is told
+  }
+  if (editor::State().gEventKind[size_t(kEvents - 1)] != 0) st.SkipWithError("the lines were not deleted");
+}
+
+// The peer: a list of the same rows, all selected; every row relabelled and
+// the selection dropped, with the list hidden meanwhile.
+void BM_QListWidgetRelabelAll(benchmark::State& st) {
+  QListWidget w;
+  w.setSelectionMode(QAbstractItemView::ExtendedSelection);
+  w.setUniformItemSizes(true);
+  for (int i = 0; i < kEvents; ++i) w.addItem(QStringLiteral("■%1)イベント%1").arg(i));
+  w.resize(265, 479);
+  w.show();
+  QApplication::processEvents();
+  for (auto _ : st) {
+    st.PauseTiming();
+    w.selectAll();
+    QApplication::processEvents();
+    st.ResumeTiming();
+    w.hide();
+    w.clearSelection();
+    for (int i = 0; i < kEvents; ++i) w.item(i)->setText(QStringLiteral("□%1)").arg(i));
+    w.show();
+    w.setCurrentRow(kEvents - 1);
+    QApplication::processEvents();
+  }
+}
+
+void BM_SaveWithBackups(benchmark::State& st) {
+  Editor& e = TheEditor();
+  editor::State() = e.opened;
+  for (auto _ : st)
+    if (!editor::SaveEventFileWithBackup(e.scene.evt)) st.SkipWithError("the save failed");
+}
+
+// The part of the save the old file's backup and the new event file take.
+void BM_BackupAndWriteEventFile(benchmark::State& st) {
+  Editor& e = TheEditor();
+  editor::State() = e.opened;
+  for (auto _ : st)
+    if (!editor::KeepBackup(e.scene.evt, e.scene.evt + ".bak") || !editor::WriteEventFile(e.scene.evt))
+      st.SkipWithError("the save failed");
+}
+
+// The peer: the same event file's bytes written to a temporary, flushed to
+// disk and renamed over the old file.
+void BM_WriteFlushRename(benchmark::State& st) {
+  Editor& e = TheEditor();
+  editor::State() = e.opened;
+  const std::vector<uint8_t> bytes = editor::BuildEventFile();
+  const std::string target = e.scene.dir.path() + "/peer.evt", temp = target + ".new";
+  for (auto _ : st) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    ::rename(temp.c_str(), target.c_str());
+  }
+}
+
+BENCHMARK(BM_DeleteAllLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_QListWidgetRelabelAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SaveWithBackups)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BackupAndWriteEventFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_WriteFlushRename)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TheEditor();
+  // The bridge connects to the accessibility bus while events are handled.
+  for (int i = 0; i < 20 && !QAccessible::isActive(); ++i) QTest::qWait(100);
+  std::printf("accessibility bridge %s\n", QAccessible::isActive() ? "on" : "off");
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  // Names carry their options ("/iterations:5/real_time").
+  const auto seconds = [&](const std::string& name) {
+    for (const auto& [n, t] : reporter.seconds)
+      if (n == name || n.rfind(name + "/", 0) == 0) return t;
+    return 0.0;
+  };
+  const auto line = [&](const char* what, const char* name, const char* peer) {
+    const double t = seconds(name), p = seconds(peer);
+    if (t <= 0 || p <= 0) return;
+    std::printf("%-12s %7.1f ms  %5.2fx the peer  (target 100 ms: %s)\n", what, t * 1e3, t / p,
+                t <= 0.1 ? "met" : "MISSED");
+  };
+  std::printf("\n");
+  line("delete all", "BM_DeleteAllLines", "BM_QListWidgetRelabelAll");
+  line("save", "BM_SaveWithBackups", "BM_WriteFlushRename");
+  line(".bak + .evt", "BM_BackupAndWriteEventFile", "BM_WriteFlushRename");
+  std::fflush(stdout);
+  std::_Exit(0);  // the windows stay with the process, as the editor's do
+}
