@@ -35,13 +35,13 @@ namespace {
 
 constexpr int kEvents = formats::kMaxEvents;
 
-class QuietServices : public editor::app::EditorServices {
+class QuietServices : public editor::kit::EditorServices {
  public:
   int messageBox(const QString& text, const QString&, uint32_t type) override {
     std::fprintf(stderr, "message box: %s\n", text.toUtf8().constData());
     return host::DefaultMessageBoxAnswer(type);
   }
-  std::optional<QString> openFile(const editor::app::FileDialogRequest&, QWidget*) override { return std::nullopt; }
+  std::optional<QString> openFile(const editor::kit::FileDialogRequest&, QWidget*) override { return std::nullopt; }
   std::optional<QString> chooseFont(QWidget*) override { return std::nullopt; }
   bool openHelp(const QString&) override { return false; }
   bool startProgram(const QString&, const QStringList&, const QString&) override { return false; }
@@ -85,7 +85,7 @@ struct Editor {
     editor::InitModuleGlobals(1920 * 15, 1080 * 15);
     editor::SetProjectDefaults();
     editor::ResetKindCounters();
-    editor::app::SetServices(&services);
+    editor::kit::SetServices(&services);
     auto& s = editor::State();
     s.gAppFolder = s.gWorkFolder = scene.dir.path();
     s.gNowScene = 1;
