@@ -17,12 +17,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "formats/char_record.h"
 #include "formats/blocks.h"
+#include "formats/char_record.h"
 #include "formats/event_record.h"
 #include "formats/packed_event.h"
-#include "runtime/state/events.h"
 #include "runtime/core/scene_readers.h"
+#include "runtime/state/events.h"
 
 namespace {
 

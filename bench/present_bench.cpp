@@ -86,6 +86,34 @@ void OursEmptyFrame(benchmark::State& state) {
   SDL_DestroyWindow(window);
 }
 
+// An idle 16-bit game's frame (clear and present) at 320 x 240, in a window
+// of its size (at the desktop's depth, as a window runs) and in full screen, where the mode is shown scaled onto the
+// whole desktop: run side by side, their ratio is what full screen keeps of
+// the windowed frame rate. Meant for SDL's x11 driver on a real desktop.
+void OursIdleFrame(benchmark::State& state, bool fullScreen) {
+  constexpr int kGameW = 320, kGameH = 240;
+  SDL_Window* window = SDL_CreateWindow("ours", 0, 0, kGameW, kGameH, 0);
+  kaDraw::test::ResetScreen();
+  kaDraw::State.configuredWidth = kGameW;
+  kaDraw::State.configuredHeight = kGameH;
+  kaDraw::State.fullScreen = fullScreen ? 1 : 0;
+  kaDraw::State.colorDepth = 16;
+  kaDraw::State.window = window;
+  kaDraw::VsyncMode = 0;
+  // A window takes the desktop's depth.
+  if (!window || kaDraw::Screen() == 0 || (fullScreen && kaDraw::State.colorDepth != 16)) {
+    state.SkipWithError("the screen does not start");
+    return;
+  }
+  host::Surface* back = kaDraw::BackBuffer();
+  for (auto _ : state) {
+    back->Blt(nullptr, nullptr, nullptr, host::kBltColorFill | host::kBltWait, 0x1234);
+    kaDraw::Present();
+  }
+  kaDraw::test::ResetScreen();
+  SDL_DestroyWindow(window);
+}
+
 // The way an SDL2 program draws without a renderer: clear the window's own
 // surface and update the window; one pass.
 void SdlEmptyFrame(benchmark::State& state) {
@@ -200,6 +228,8 @@ int main(int argc, char** argv) {
   if (chdir(folder) != 0) return 1;
   benchmark::RegisterBenchmark("ours/empty-frame", OursEmptyFrame);
   benchmark::RegisterBenchmark("sdl2/empty-frame", SdlEmptyFrame);
+  benchmark::RegisterBenchmark("ours/idle-frame-16bit/window", OursIdleFrame, false)->UseRealTime();
+  benchmark::RegisterBenchmark("ours/idle-frame-16bit/full-screen", OursIdleFrame, true)->UseRealTime();
 #ifdef VELK_DEBUG_EXE
   velktest::GameFolder game;
   const std::string exe = MakeOneFrameGame(game);
@@ -220,6 +250,18 @@ int main(int argc, char** argv) {
   };
   std::printf("\n");
   ratio("ours/empty-frame", "sdl2/empty-frame", "<= 1.3");
+  {
+    // Frame rates: the runtime paces at 60 frames a second at most.
+    const double window = reporter.Seconds("ours/idle-frame-16bit/window/real_time");
+    const double full = reporter.Seconds("ours/idle-frame-16bit/full-screen/real_time");
+    if (window > 0 && full > 0) {
+      const double fw = 1 / window, ff = 1 / full;
+      std::printf("16-bit idle frame, full screen / window: %.0f / %.0f frames a second = %.3f; "
+                  "paced at 60: %.3f  (target >= 0.9; desktop %d x %d)\n",
+                  ff, fw, ff / fw, std::min(ff, 60.0) / std::min(fw, 60.0), host::DesktopWidth(),
+                  host::DesktopHeight());
+    }
+  }
   for (const auto& [name, c] : reporter.counters) {
     if (name.rfind("ours-vs-sdl2/one-frame-process", 0) != 0 || !c.count("ratio")) continue;
     std::printf("%-24s / %-24s = %.3f  (target <= 4; medians %.1f / %.1f ms, %s)\n", "ours/one-frame-process",

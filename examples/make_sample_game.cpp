@@ -1,18 +1,34 @@
 // Writes the sample game (see sample_game.h) into a folder.
 //
 //   make_sample_game <folder>
-#include <cstdio>
+#include <iostream>
 #include <string>
 
 #include "examples/sample_game.h"
 
+namespace {
+
+void Usage(std::ostream& to, const char* program) {
+  to << "usage: " << program << " <folder>\n"
+     << "Writes the sample game into <folder> (made if missing).\n"
+     << "A folder whose name starts with '-' is given as ./-name.\n";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argc > 0 ? argv[0] : "make_sample_game");
+  const char* program = argc > 0 ? argv[0] : "make_sample_game";
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    Usage(std::cout, program);
+    return 0;
+  }
+  // An option is never taken for a folder name.
+  if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+    Usage(std::cerr, program);
     return 2;
   }
   const std::string dir = argv[1];
   sample::MakeSampleGame(dir);
-  std::printf("Sample game written to %s\n", dir.c_str());
+  std::cout << "Sample game written to " << dir << "\n";
   return 0;
 }

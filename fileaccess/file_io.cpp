@@ -1,18 +1,11 @@
 #include "fileaccess/file_io.h"
 
+#include <cstdio>
 #include <string>
 
 #include "host/core/files.h"
 
 namespace fileaccess {
-
-bool File::Close() {
-  if (!f) return true;
-  const bool ok = std::fflush(f) == 0 && !std::ferror(f);
-  const bool closed = std::fclose(f) == 0;
-  f = nullptr;
-  return ok && closed;
-}
 
 bool ReadSource(const char* path, std::vector<uint8_t>& out, size_t cap) {
   std::string error;

@@ -1,27 +1,11 @@
-// Small helpers over stdio for the library's functions.
+// Small helpers over the host file service for the library's functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 namespace fileaccess {
-
-// Closes on scope exit.
-struct File {
-  std::FILE* f = nullptr;
-  File() = default;
-  File(const char* path, const char* mode) : f(path ? std::fopen(path, mode) : nullptr) {}
-  ~File() {
-    if (f) std::fclose(f);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  explicit operator bool() const { return f != nullptr; }
-  // Closes now; false when a buffered write failed.
-  bool Close();
-  bool Write(const void* data, size_t n) { return n == 0 || std::fwrite(data, 1, n, f) == n; }
-};
 
 // The library's sources are pictures, sounds, texts and event files; none
 // that a game uses comes near this size.

@@ -1,6 +1,5 @@
 // Packing event files and writing the release forms of pictures, texts and
 // sounds.
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -10,28 +9,18 @@
 #include "formats/release_copy.h"
 #include "host/core/files.h"
 
-using fileaccess::File;
 using fileaccess::ReadSource;
 using fileaccess::SameFile;
 
 int32_t velkConvData(const char* source, const char* target) {
-  File src(source, "rb");
-  if (!src) return 0;
+  if (!source || !host::CanOpenForReading(source)) return 0;
   // Writing the target would truncate the source before it is read.
   if (SameFile(source, target)) return 0;
-  File temp(kConvTempName, "wb");
-  if (!temp) return 0;
 
   std::vector<uint8_t> bytes;
-  const bool read = ReadSource(source, bytes);
-  src.Close();
   // A read error or a source too large for the 32-bit length would give a
   // packed file that silently holds less than the source.
-  if (!read || bytes.size() > formats::kMaxPackSource) {
-    temp.Close();
-    std::remove(kConvTempName);
-    return 0;
-  }
+  if (!ReadSource(source, bytes) || bytes.size() > formats::kMaxPackSource) return 0;
   const uint32_t length = uint32_t(bytes.size() + 1);
   // The packed file is the length, then the coded stream; the stream goes
   // through the temporary file.
@@ -39,9 +28,8 @@ int32_t velkConvData(const char* source, const char* target) {
   bytes = {};
   uint8_t header[formats::kPackedHeaderSize];
   std::memcpy(header, packed.data(), sizeof header);
-  const bool wroteTemp = temp.Write(packed.data() + sizeof header, packed.size() - sizeof header);
-  if (!temp.Close() || !wroteTemp) {
-    std::remove(kConvTempName);
+  if (!host::WriteFileInPlace(kConvTempName, std::span<const uint8_t>(packed).subspan(sizeof header))) {
+    host::RemoveFile(kConvTempName);
     return 0;
   }
   packed = {};
@@ -56,7 +44,7 @@ int32_t velkConvData(const char* source, const char* target) {
   host::AtomicFile out(target);
   if (!out.Ready()) return 0;
   if (!out.Write(header, sizeof header) || !out.Write(stream.data(), stream.size()) || !out.Commit()) return 0;
-  std::remove(kConvTempName);
+  host::RemoveFile(kConvTempName);
   return 1;
 }
 
@@ -67,8 +55,7 @@ namespace {
 // library reports it: 0 when a file cannot be opened or `make` refuses.
 template <class Make>
 int32_t ReleaseCopy(const char* source, const char* target, Make make) {
-  File src(source, "rb");
-  if (!src) return 0;
+  if (!source || !host::CanOpenForReading(source)) return 0;
   // Creating the target would empty the source.
   if (!target || SameFile(source, target)) return 0;
   // The target is replaced whole: a crash mid-copy keeps the old one.

@@ -8,17 +8,13 @@
 #include "formats/stage_info.h"
 #include "host/core/files.h"
 
-using fileaccess::File;
-
 int32_t velkSaveStageInfoNum(int32_t lastIndex, const char* path) {
-  File f(path, "wb");
-  if (!f) return 0;
+  if (!path) return 0;
   uint8_t header[4];
   formats::StoreI32(header, lastIndex);
-  const bool wrote = f.Write(header, sizeof header);
   // A failed write is reported: the editor would otherwise believe the
   // scene definitions were saved.
-  return f.Close() && wrote ? 1 : 0;
+  return host::WriteFileInPlace(path, header) ? 1 : 0;
 }
 
 int32_t velkSaveStageInfo(int32_t scene, int32_t code, const char* value, int32_t length,
@@ -54,30 +50,25 @@ int32_t velkSaveStageInfo(int32_t scene, int32_t code, const char* value, int32_
 }
 
 int32_t velkGetStageInfoNum(const char* path) {
-  File f(path, "rb");
-  if (!f) return 0;
-  uint8_t header[4];
-  if (std::fread(header, 1, 4, f.f) != 4) return 0;
-  return formats::LoadI32(header);
+  std::vector<uint8_t> header;
+  if (!path || !host::ReadFileHead(path, header, 4) || header.size() != 4) return 0;
+  return formats::LoadI32(header.data());
 }
 
 int32_t velkGetStageInfo(int32_t index, void* record, const char* path) {
-  File f(path, "rb");
-  if (!f) return 0;
+  if (!path) return 0;
+  const host::FileReader f(path);
+  if (!f.Ready()) return 0;
   if (index < 0 || !record) return 1;
   // The last complete record at or before `index` ends in the buffer, as if
   // the records were read one after another.
-  if (std::fseek(f.f, 0, SEEK_END) != 0) return 1;
-  const long size = std::ftell(f.f);
-  if (size < long(formats::kSceneHeaderSize)) return 1;
-  const uint64_t complete =
-      (uint64_t(size) - formats::kSceneHeaderSize) / formats::StageInfo::kSize;
+  const uint64_t size = f.Size();
+  if (size < formats::kSceneHeaderSize) return 1;
+  const uint64_t complete = (size - formats::kSceneHeaderSize) / formats::StageInfo::kSize;
   if (complete == 0) return 1;
   const uint64_t k = uint64_t(index) < complete ? uint64_t(index) : complete - 1;
   uint8_t buf[formats::StageInfo::kSize];
-  if (std::fseek(f.f, long(formats::kSceneHeaderSize + k * formats::StageInfo::kSize), SEEK_SET) != 0 ||
-      std::fread(buf, 1, sizeof buf, f.f) != sizeof buf)
-    return 1;
+  if (!f.ReadAt(formats::kSceneHeaderSize + k * formats::StageInfo::kSize, buf, sizeof buf)) return 1;
   std::memcpy(record, buf, sizeof buf);
   return 1;
 }

@@ -9,15 +9,15 @@ ScriptLine GetLine(const EventDataBlock& b, int n) {
   ScriptLine line;
   if (n < 0 || n >= kLines) return line;
   const uint32_t off = uint32_t(n) * kLineSize;
-  line.command = b.I32(off);
-  for (int k = 0; k < 4; ++k) line.arg[k] = b.I32(off + 4 + 4 * k);
+  line.command = b.I32(off + Command.offset);
+  for (int k = 0; k < 4; ++k) line.arg[k] = b.I32(off + kArgs[k].offset);
   return line;
 }
 void SetLine(EventDataBlock& b, int n, const ScriptLine& line) {
   if (n < 0 || n >= kLines) return;
   const uint32_t off = uint32_t(n) * kLineSize;
-  b.SetI32(off, line.command);
-  for (int k = 0; k < 4; ++k) b.SetI32(off + 4 + 4 * k, line.arg[k]);
+  b.SetI32(off + Command.offset, line.command);
+  for (int k = 0; k < 4; ++k) b.SetI32(off + kArgs[k].offset, line.arg[k]);
 }
 }  // namespace ScriptDataBlock
 

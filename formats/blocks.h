@@ -19,6 +19,11 @@ struct ScriptLine {
 namespace ScriptDataBlock {
 constexpr int kLines = 50;
 constexpr uint32_t kLineSize = 20;
+// The fields of one line, from the line's first byte: the command and arguments 1 to 4.
+constexpr Field<int32_t> Command{0};
+constexpr Field<int32_t> Arg1{4}, Arg2{8}, Arg3{12}, Arg4{16};
+constexpr Field<int32_t> kArgs[4] = {Arg1, Arg2, Arg3, Arg4};
+static_assert(Arg4.offset + 4 == kLineSize);
 // Line n (0 to 49); out of range gives an empty line.
 ScriptLine GetLine(const EventDataBlock& b, int n);
 void SetLine(EventDataBlock& b, int n, const ScriptLine& line);

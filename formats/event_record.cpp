@@ -3,51 +3,29 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/field_table.h"
+
 namespace formats {
 
-EventFileHeader EventFileHeader::Load(const uint8_t* p) {
-  EventFileHeader h;
-  h.total = LoadI32(p);
-  h.drawAreaSize = LoadI32(p + 4);
-  h.dataAreaSize = LoadI32(p + 8);
-  h.charAreaSize = LoadI32(p + 12);
-  h.firstCharId = LoadI32(p + 16);
-  h.charCount = LoadI32(p + 20);
-  return h;
-}
+namespace {
 
-void EventFileHeader::Store(uint8_t* p) const {
-  StoreI32(p, total);
-  StoreI32(p + 4, drawAreaSize);
-  StoreI32(p + 8, dataAreaSize);
-  StoreI32(p + 12, charAreaSize);
-  StoreI32(p + 16, firstCharId);
-  StoreI32(p + 20, charCount);
-}
+using HeaderFields =
+    FieldTable<&EventFileHeader::total, &EventFileHeader::drawAreaSize, &EventFileHeader::dataAreaSize,
+               &EventFileHeader::charAreaSize, &EventFileHeader::firstCharId, &EventFileHeader::charCount>;
+static_assert(HeaderFields::kSize == EventFileHeader::kSize);
 
-EventFileTrailer EventFileTrailer::Load(const uint8_t* p) {
-  EventFileTrailer t;
-  t.left = LoadI32(p);
-  t.top = LoadI32(p + 4);
-  t.right = LoadI32(p + 8);
-  t.bottom = LoadI32(p + 12);
-  t.colorKeyMode = p[16];
-  t.r = p[17];
-  t.g = p[18];
-  t.b = p[19];
-  return t;
-}
+using TrailerFields =
+    FieldTable<&EventFileTrailer::left, &EventFileTrailer::top, &EventFileTrailer::right, &EventFileTrailer::bottom,
+               &EventFileTrailer::colorKeyMode, &EventFileTrailer::r, &EventFileTrailer::g, &EventFileTrailer::b>;
+static_assert(TrailerFields::kSize == EventFileTrailer::kSize);
 
-void EventFileTrailer::Store(uint8_t* p) const {
-  StoreI32(p, left);
-  StoreI32(p + 4, top);
-  StoreI32(p + 8, right);
-  StoreI32(p + 12, bottom);
-  p[16] = colorKeyMode;
-  p[17] = r;
-  p[18] = g;
-  p[19] = b;
-}
+}  // namespace
+
+EventFileHeader EventFileHeader::Load(const uint8_t* p) { return HeaderFields::Load(p); }
+void EventFileHeader::Store(uint8_t* p) const { HeaderFields::Store(*this, p); }
+
+EventFileTrailer EventFileTrailer::Load(const uint8_t* p) { return TrailerFields::Load(p); }
+void EventFileTrailer::Store(uint8_t* p) const { TrailerFields::Store(*this, p); }
 
 const char* EventFileErrorText(EventFileError e) {
   switch (e) {

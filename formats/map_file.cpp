@@ -3,47 +3,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/field_table.h"
+
 namespace formats {
 
-MapHeader MapHeader::Load(const uint8_t* p) {
-  MapHeader h;
-  h.width = LoadI32(p);
-  h.height = LoadI32(p + 4);
-  h.chipSize = LoadI32(p + 8);
-  h.pictureId = LoadI32(p + 12);
-  h.chipsPerRow = LoadI32(p + 16);
-  h.outsideChip = LoadI32(p + 20);
-  h.displayAcross = LoadI32(p + 24);
-  h.displayDown = LoadI32(p + 28);
-  return h;
-}
+namespace {
 
-void MapHeader::Store(uint8_t* p) const {
-  StoreI32(p, width);
-  StoreI32(p + 4, height);
-  StoreI32(p + 8, chipSize);
-  StoreI32(p + 12, pictureId);
-  StoreI32(p + 16, chipsPerRow);
-  StoreI32(p + 20, outsideChip);
-  StoreI32(p + 24, displayAcross);
-  StoreI32(p + 28, displayDown);
-}
+using HeaderFields = FieldTable<&MapHeader::width, &MapHeader::height, &MapHeader::chipSize, &MapHeader::pictureId,
+                                &MapHeader::chipsPerRow, &MapHeader::outsideChip, &MapHeader::displayAcross,
+                                &MapHeader::displayDown>;
+static_assert(HeaderFields::kSize == MapHeader::kSize);
 
-ChipHit ChipHit::Load(const uint8_t* p) {
-  ChipHit c;
-  c.type = LoadI32(p);
-  c.dy = LoadI32(p + 4);
-  c.dx = LoadI32(p + 8);
-  c.offset = LoadF32(p + 12);
-  return c;
-}
+using ChipHitFields = FieldTable<&ChipHit::type, &ChipHit::dy, &ChipHit::dx, &ChipHit::offset>;
+static_assert(ChipHitFields::kSize == ChipHit::kSize);
 
-void ChipHit::Store(uint8_t* p) const {
-  StoreI32(p, type);
-  StoreI32(p + 4, dy);
-  StoreI32(p + 8, dx);
-  StoreF32(p + 12, offset);
-}
+}  // namespace
+
+MapHeader MapHeader::Load(const uint8_t* p) { return HeaderFields::Load(p); }
+void MapHeader::Store(uint8_t* p) const { HeaderFields::Store(*this, p); }
+
+ChipHit ChipHit::Load(const uint8_t* p) { return ChipHitFields::Load(p); }
+void ChipHit::Store(uint8_t* p) const { ChipHitFields::Store(*this, p); }
 
 uint8_t MapFile::Cell(int x, int y) const {
   if (x < 0 || y < 0 || x >= header.width || y >= header.height) return 0;

@@ -3,27 +3,26 @@
 #include <climits>
 #include <cstring>
 
+#include "formats/field_table.h"
+
 namespace formats {
+
+namespace {
+using PayloadFields =
+    FieldTable<&PreviewEventUpdatePayload::scene, &PreviewEventUpdatePayload::eventId,
+               &PreviewEventUpdatePayload::status, &PreviewEventUpdatePayload::kind, &PreviewEventUpdatePayload::block>;
+static_assert(PayloadFields::kSize == PreviewEventUpdatePayload::kSize);
+}  // namespace
 
 std::vector<uint8_t> PreviewEventUpdatePayload::Encode() const {
   std::vector<uint8_t> out(kSize);
-  StoreI32(out.data(), scene);
-  StoreI32(out.data() + 4, eventId);
-  StoreI32(out.data() + 8, status);
-  StoreI32(out.data() + 12, kind);
-  std::memcpy(out.data() + kBlockOffset, block.bytes, EventDataBlock::kSize);
+  PayloadFields::Store(*this, out.data());
   return out;
 }
 
 std::optional<PreviewEventUpdatePayload> PreviewEventUpdatePayload::Decode(std::span<const uint8_t> data) {
   if (data.size() != kSize) return std::nullopt;
-  PreviewEventUpdatePayload p;
-  p.scene = LoadI32(data.data());
-  p.eventId = LoadI32(data.data() + 4);
-  p.status = LoadI32(data.data() + 8);
-  p.kind = LoadI32(data.data() + 12);
-  std::memcpy(p.block.bytes, data.data() + kBlockOffset, EventDataBlock::kSize);
-  return p;
+  return PayloadFields::Load(data.data());
 }
 
 std::vector<uint8_t> EncodeSceneJump(int32_t scene) {

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/field_table.h"
+
 namespace formats::SaveFile {
 
-ParticleSectionHead ParticleSectionHead::Load(const uint8_t* p) { return {LoadI32(p), LoadI32(p + 4)}; }
+namespace {
+using ParticleHeadFields = FieldTable<&ParticleSectionHead::eventId, &ParticleSectionHead::count>;
+static_assert(ParticleHeadFields::kSize == ParticleSectionHead::kSize);
+}  // namespace
 
-void ParticleSectionHead::Store(uint8_t* p) const {
-  StoreI32(p, eventId);
-  StoreI32(p + 4, count);
-}
+ParticleSectionHead ParticleSectionHead::Load(const uint8_t* p) { return ParticleHeadFields::Load(p); }
+void ParticleSectionHead::Store(uint8_t* p) const { ParticleHeadFields::Store(*this, p); }
 
 void AppendI32(std::vector<uint8_t>& out, int32_t v) {
   uint8_t b[4];

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "formats/field_table.h"
+
 namespace formats {
 
 std::string StageInfo::Text() const {
@@ -32,19 +34,13 @@ int32_t StageInfo::Number() const {
   return int32_t(v);
 }
 
-StageInfo StageInfo::Load(const uint8_t* p) {
-  StageInfo s;
-  s.scene = LoadI32(p);
-  s.code = LoadI32(p + 4);
-  std::memcpy(s.value, p + 8, kValueSize);
-  return s;
-}
+namespace {
+using StageInfoFields = FieldTable<&StageInfo::scene, &StageInfo::code, &StageInfo::value>;
+static_assert(StageInfoFields::kSize == StageInfo::kSize);
+}  // namespace
 
-void StageInfo::Store(uint8_t* p) const {
-  StoreI32(p, scene);
-  StoreI32(p + 4, code);
-  std::memcpy(p + 8, value, kValueSize);
-}
+StageInfo StageInfo::Load(const uint8_t* p) { return StageInfoFields::Load(p); }
+void StageInfo::Store(uint8_t* p) const { StageInfoFields::Store(*this, p); }
 
 const char* SceneFileErrorText(SceneFileError e) {
   switch (e) {

@@ -15,24 +15,25 @@
 #include "host/core/msgbox.h"
 #include "host/video/display.h"
 #include "runtime/core/event_runtime.h"
-#include "runtime/state/events.h"
 #include "runtime/core/map_draw.h"
 #include "runtime/core/particles.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/screen.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
+#include "temp_folder.h"
 
 namespace {
 
 constexpr int32_t kEvents = 6;
 
 void StartScreen() {
-  char dir[] = "/tmp/velk-fuzz-preview-XXXXXX";
-  if (mkdtemp(dir) && chdir(dir) != 0) std::abort();  // REPORT.TXT lands there
+  // REPORT.TXT lands there, and goes with the folder at exit.
+  if (chdir(fuzz::TempFolder().c_str()) != 0) std::abort();
   host::test::CaptureMessageBoxes(true);
   host::test::SetDesktopMode({1920, 1200, 32});
   kaDraw::State.configuredWidth = 320;

@@ -6,12 +6,12 @@
 #include <span>
 
 #include "host/core/msgbox.h"
-#include "runtime/state/events.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_readers.h"
-#include "runtime/state/scene_tables.h"
+#include "runtime/state/events.h"
 #include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace {
 

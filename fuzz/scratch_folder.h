@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "runtime/platform/report.h"
+#include "temp_folder.h"
 
 class InScratchFolder {
  public:
@@ -22,23 +22,8 @@ class InScratchFolder {
   InScratchFolder(const InScratchFolder&) = delete;
   InScratchFolder& operator=(const InScratchFolder&) = delete;
 
-  // The folder, with a trailing slash.
-  static const std::string& Folder() {
-    static const std::string f = [] {
-      char tmpl[] = "/tmp/velk-fuzz-XXXXXX";
-      if (!mkdtemp(tmpl)) std::abort();
-      return std::string(tmpl) + "/";
-    }();
-    // Registered after the name exists, so it runs before the name goes.
-    static const bool removed = (std::atexit(Remove), true);
-    (void)removed;
-    return f;
-  }
+  static const std::string& Folder() { return fuzz::TempFolder(); }
 
  private:
-  static void Remove() {
-    std::error_code ec;
-    std::filesystem::remove_all(Folder(), ec);
-  }
   char back_[4096];
 };

@@ -16,6 +16,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   xauth
   file  # the Debian package step (cpack) reads the binaries' types with it
+  lintian  # the package step checks the package against Debian's policy
   xvfb xdotool  # the package step drives the installed editor on a virtual display
   libxtst-dev matchbox-window-manager  # the end-to-end tests on a real X server (with xvfb)
 )

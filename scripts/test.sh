@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# Program code reaches files only through the host file service.
+bash scripts/check-file-access.sh
 BUILD=${VELK_TEST_BUILD:-build-test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELK_SANITIZE=ON -DVELK_TESTS=ON
 cmake --build "$BUILD" -j"${VELK_JOBS:-$(nproc)}"

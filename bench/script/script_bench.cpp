@@ -1,8 +1,9 @@
 // Script lines per second: (a) one event until the step guard, (b) a tight add + loop script,
 // (c) 1,000 active characters of 50 lines reading and writing variables; and Lua 5.4 running
-// the loop of (b) in local variables. Prints the ratio of (b)'s median time to Lua's, both
-// from this run (target: at most 0.5), and the median time of a frame that trips the step
-// guard (target: well inside one 60 Hz frame). Run with --benchmark_repetitions for medians.
+// the loop of (b) as a numeric for over locals. Prints the ratio of (b)'s median time to
+// Lua's, both from this run (target: at most 0.5), and the median time of a frame that trips
+// the step guard (target: well inside one 60 Hz frame). Run with --benchmark_repetitions and
+// --benchmark_enable_random_interleaving for medians of interleaved runs.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
@@ -12,11 +13,11 @@
 #include "bench/ratio_reporter.h"
 #include "formats/blocks.h"
 #include "host/core/msgbox.h"
-#include "runtime/state/events.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/script/variables.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -103,7 +104,19 @@ void BM_AddLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_AddLoop)->Unit(benchmark::kMillisecond);
 
-const char* kLuaLoop = R"(
+// (b) in Lua as a Lua programmer writes it: a numeric for over locals. This is the peer the
+// target is set against.
+const char* kLuaFor = R"(
+  local n = ...
+  local b0 = 0.0
+  for b1 = 0, n do b0 = b0 + 1.0 end
+  return b0
+)";
+
+// The weaker peer, kept for comparison with earlier figures only: the same two statements
+// per round with the counter as a variable the loop reads and raises, as the script's loop
+// line does. Lua runs it more slowly than its numeric for, so it flatters us.
+const char* kLuaWhile = R"(
   local n = ...
   local b0, b1 = 0.0, 0
   while true do
@@ -113,26 +126,34 @@ const char* kLuaLoop = R"(
   return b0
 )";
 
-// (b) in Lua: the same two statements per round, the variables in locals as Lua code keeps them.
-// The counter stays a variable the loop reads and raises, as the script's loop line does (a
-// numeric for would keep it hidden inside the loop); written as `while b1 < n do` or with
-// integer b0, the loop takes about the same time.
-void BM_AddLoopLua(benchmark::State& state) {
+void RunLua(benchmark::State& state, const char* chunk) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
-  luaL_loadstring(L, kLuaLoop);
-  int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+  if (luaL_loadstring(L, chunk) != LUA_OK) {
+    state.SkipWithError(lua_tostring(L, -1));
+    lua_close(L);
+    return;
+  }
+  const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+  double sum = 0;
   for (auto _ : state) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
     lua_pushinteger(L, kLoopCount);
     lua_call(L, 1, 1);
+    sum = lua_tonumber(L, -1);
     lua_pop(L, 1);
   }
   lua_close(L);
+  if (sum != kLoopCount + 1.0) state.SkipWithError("the Lua loop did not run every round");
   state.counters["lines/s"] = benchmark::Counter(double(2 * kLoopCount + 3) * state.iterations(),
                                                  benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_AddLoopLua)->Unit(benchmark::kMillisecond);
+
+void BM_AddLoopLuaFor(benchmark::State& state) { RunLua(state, kLuaFor); }
+BENCHMARK(BM_AddLoopLuaFor)->Unit(benchmark::kMillisecond);
+
+void BM_AddLoopLuaWhileWeaker(benchmark::State& state) { RunLua(state, kLuaWhile); }
+BENCHMARK(BM_AddLoopLuaWhileWeaker)->Unit(benchmark::kMillisecond);
 
 // (c) 1,000 active characters each running 49 lines that read and write their variables.
 void BM_ThousandCharacters(benchmark::State& state) {
@@ -154,10 +175,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.Seconds("BM_AddLoop"), lua = reporter.Seconds("BM_AddLoopLua");
+  const double ours = reporter.Seconds("BM_AddLoop"), lua = reporter.Seconds("BM_AddLoopLuaFor"),
+               weaker = reporter.Seconds("BM_AddLoopLuaWhileWeaker");
   if (ours > 0 && lua > 0)
-    std::printf("\nadd+loop: script %.1f M lines/s, Lua %.1f M lines/s, script/Lua time %.2f (target <= 0.5)\n",
-                (2 * kLoopCount + 3) / ours / 1e6, (2 * kLoopCount + 3) / lua / 1e6, ours / lua);
+    std::printf("\nadd+loop: script %.1f M lines/s, script/Lua numeric for time %.2f (target <= 0.5)\n",
+                (2 * kLoopCount + 3) / ours / 1e6, ours / lua);
+  if (ours > 0 && weaker > 0)
+    std::printf("add+loop: script/Lua while loop time %.2f (the weaker peer, for comparison only)\n", ours / weaker);
   if (const double guard = reporter.Seconds("BM_StepGuardFrame"); guard > 0)
     std::printf("step-guard frame: %.2f ms (one 60 Hz frame is 16.7 ms)\n", guard * 1e3);
   benchmark::Shutdown();

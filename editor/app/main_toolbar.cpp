@@ -14,6 +14,8 @@
 #include "editor/app/scene_chooser.h"
 #include "editor/app/work_folder_chooser.h"
 #include "editor/kit/editor_hotkeys.h"
+#include "editor/kit/form_helpers.h"
+#include "editor/kit/form_layout.h"
 #include "editor/kit/services.h"
 #include "editor/shell/editor_settings.h"
 #include "editor/shell/editor_state.h"
@@ -38,6 +40,9 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption, c
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The event list's designed width.
+constexpr int kEventListWidthTwips = 3975;
 
 // The windows a change of scene or work folder closes, in this order.
 const char* const kEditWindows[] = {"EventPathData", "EventPut", "Form4", "Form5", "Form8", "EventList"};
@@ -80,20 +85,7 @@ Form1::Form1(const QString& appFolder, const QString& commandLine)
   Command2->setEnabled(false);
   Command5->setDefault(true);
 
-  auto* top = new QHBoxLayout;
-  for (QPushButton* b : {Command1, Command5, Command3, Command2, Command6, Command10, Command11, Command7,
-                         Command8, Command9})
-    top->addWidget(b);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(Label1);
-  bottom->addWidget(Command4);
-  bottom->addWidget(Text1, 1);
-  auto* all = new QVBoxLayout(this);
-  all->setContentsMargins(4, 4, 4, 4);
-  all->setSpacing(2);
-  all->addLayout(top);
-  all->addLayout(bottom);
-  all->setSizeConstraint(QLayout::SetFixedSize);
+  layOut();
 
   connect(Text1, &QLineEdit::textChanged, this, &Form1::onText1Changed);
   connect(Command1, &QPushButton::clicked, this, &Form1::onSceneSelect);
@@ -244,12 +236,77 @@ void Form1::onSceneSelect() {
   showSceneChooser();
 }
 
+void Form1::layOut() {
+  // Buttons as narrow as their captions (Qt's default is a wide minimum that
+  // made the bar 774 pixels and pushed the event file window off a 1024-pixel
+  // screen), in two rows over the work-folder row. The bar is at least as
+  // wide as the event list docked below it, so the placement view docked
+  // beside the bar never covers the list's scroll bar.
+  constexpr int kMargin = 4, kSpacing = 2, kPadding = 12;
+  const std::vector<QPushButton*> rows[] = {{Command1, Command5, Command3, Command2},
+                                            {Command6, Command10, Command11, Command7, Command8, Command9}};
+  auto captionWidth = [](QPushButton* b) {
+    const int text = b->fontMetrics().horizontalAdvance(b->text());
+    const int icon = b->icon().isNull() ? 0 : b->iconSize().width();
+    return std::max(text + icon, b->fontMetrics().height()) + kPadding;
+  };
+  int width = Px(kEventListWidthTwips);
+  for (const auto& row : rows) {
+    int w = kSpacing * int(row.size() - 1);
+    for (QPushButton* b : row) w += captionWidth(b);
+    width = std::max(width, w);
+  }
+  const int height = std::max(Command1->sizeHint().height(), Text1->sizeHint().height());
+  auto* all = new QVBoxLayout(this);
+  all->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  all->setSpacing(kSpacing);
+  for (const auto& row : rows) {
+    // The room left in a row goes to its buttons evenly.
+    int w = kSpacing * int(row.size() - 1);
+    for (QPushButton* b : row) w += captionWidth(b);
+    int spare = width - w;
+    auto* line = new QHBoxLayout;
+    line->setSpacing(kSpacing);
+    for (size_t i = 0; i < row.size(); ++i) {
+      const int extra = spare / int(row.size() - i);
+      spare -= extra;
+      row[i]->setFixedSize(captionWidth(row[i]) + extra, height);
+      line->addWidget(row[i]);
+    }
+    all->addLayout(line);
+  }
+  auto* folder = new QHBoxLayout;
+  folder->setSpacing(kSpacing);
+  Label1->setFixedWidth(Label1->sizeHint().width());
+  Command4->setFixedSize(captionWidth(Command4), height);
+  Text1->setFixedSize(width - Label1->width() - Command4->width() - 2 * kSpacing, height);
+  folder->addWidget(Label1);
+  folder->addWidget(Command4);
+  folder->addWidget(Text1);
+  all->addLayout(folder);
+  all->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QPoint Form1::placementDock() const {
+  // Beside the bar, and below the event file window while that stands beside
+  // the bar too (it is taller than the bar), so the view never covers its
+  // kind menu and buttons.
+  const QRect tb = frameGeometry();
+  int top = tb.bottom() + 1;
+  if (VbForm* events = FindForm("Form8"); events && events->isVisible() && State().gbEventEditOpen) {
+    const QRect f = events->frameGeometry();
+    if (f.right() > tb.right() && f.top() <= tb.bottom()) top = std::max(top, f.bottom() + 1);
+  }
+  return {tb.right() + 1, top};
+}
+
 void Form1::onEventEdit() {
   VbForm* events = openWindow("Form8", QStringLiteral("イベント編集"));
   if (!events) return;
   const QRect tb = frameGeometry();
-  events->move(tb.right() + 1, tb.top());
-  if (VbForm* list = openWindow("EventList", QStringLiteral("イベントリスト"))) list->move(tb.left(), tb.bottom() + 1);
+  MoveFormOnScreen(events, {tb.right() + 1, tb.top()});
+  if (VbForm* list = openWindow("EventList", QStringLiteral("イベントリスト")))
+    MoveFormOnScreen(list, {tb.left(), tb.bottom() + 1});
   Command3->setEnabled(true);
 }
 
@@ -261,8 +318,7 @@ void Form1::onPlacement() {
     return;
   }
   if (put->isMinimized() || put->isMaximized()) put->showNormal();
-  const QRect tb = frameGeometry();
-  put->move(tb.right() + 1, tb.bottom() + 1);
+  MoveFormOnScreen(put, placementDock());
 }
 
 void Form1::onMap() {
@@ -364,12 +420,12 @@ void Form1::dockTick() {
   if ((top != lastTop_ || left != lastLeft_) && Command3->isEnabled()) {
     const auto& s = State();
     VbForm* events = FindForm("Form8");
-    if (events && events->isVisible() && s.gbEventEditOpen) events->move(tb.right() + 1, tb.top());
+    if (events && events->isVisible() && s.gbEventEditOpen) MoveFormOnScreen(events, {tb.right() + 1, tb.top()});
     VbForm* list = FindForm("EventList");
-    if (list && list->isVisible() && s.gbEventEditOpen) list->move(tb.left(), tb.bottom() + 1);
+    if (list && list->isVisible() && s.gbEventEditOpen) MoveFormOnScreen(list, {tb.left(), tb.bottom() + 1});
     VbForm* put = FindForm("EventPut");
     if (put && put->isVisible() && put->windowState() == Qt::WindowNoState && s.gbEventPutOpen)
-      put->move(tb.right() + 1, tb.bottom() + 1);
+      MoveFormOnScreen(put, placementDock());
   }
   lastTop_ = top;
   lastLeft_ = left;

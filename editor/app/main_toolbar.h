@@ -84,6 +84,9 @@ class Form1 : public ToolBarForm {
   void onOpenFolder();
   void onChangeWorkFolder();
   void closeEditWindows();
+  void layOut();
+  // Where the placement view docks: the frame's top left.
+  QPoint placementDock() const;
   VbForm* openWindow(const QString& name, const QString& what);
   void applyMinimiseRule(bool minimised);
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
+#include <stdexcept>
 
 #include "editor/drawevents/box_rules.h"
 #include "editor/drawevents/char_codes.h"
@@ -10,6 +10,7 @@
 #include "editor/shell/number_rules.h"
 #include "formats/blocks.h"
 #include "formats/char_record.h"
+#include "host/core/files.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
@@ -395,8 +396,7 @@ void CharacterModel::ChooseBitmap(int position) {
   } else {
     picture = {kNoPictureSize, kNoPictureSize};
     const std::string file = SceneBitmapPath(s_, s_.gNowScene, position);
-    std::error_code ec;
-    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+    if (file.empty() || !host::IsRegularFile(file)) {
       ShowMessage(Sjis("ファイルが見つかりません。ビットマップファイルを開けませんでした。\r") +
                       host::Utf8ToSjis(file),
                   host::MB_OK | host::MB_ICONEXCLAMATION);

@@ -111,7 +111,8 @@ EventInclude::EventInclude(QWidget* parent) : VbForm(QStringLiteral("EventInclud
     connect(box, &VbTextBox::gotFocus, this, [box] { editor::app::FocusAndSelectAll(box); });
 
   // Form_Load: below the event file window.
-  if (Form8* f = EventWindow()) move(f->frameGeometry().left(), f->frameGeometry().bottom() + 1);
+  // Below the event file window, kept on the screen.
+  editor::app::DockFormOnScreen(this, EventWindow(), editor::app::DockSide::kBelow);
   auto& s = State();
   const int32_t id = s.gNowEventID;
   Label6->setText(QString::number(id));

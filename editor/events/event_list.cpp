@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
@@ -44,6 +46,35 @@ class KeyTap : public QObject {
 
  private:
   std::function<bool(int, int)> f_;
+};
+
+// The list of lines. A mouse press makes the pressed line current before Qt
+// applies the press to the selection (Ctrl adds or removes the line, Shift
+// extends from the anchor); the line's event follows only after that, as a
+// list box's Click follows its selection, so the event file window's
+// re-selection of the current line cannot undo a Ctrl or Shift click.
+class LineList : public QListWidget {
+ public:
+  explicit LineList(QWidget* parent, std::function<void()> currentChanged)
+      : QListWidget(parent), currentChanged_(std::move(currentChanged)) {
+    connect(this, &QListWidget::currentRowChanged, this, [this] {
+      if (pressing_) changedWhilePressing_ = true;
+      else currentChanged_();
+    });
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    pressing_ = true;
+    changedWhilePressing_ = false;
+    QListWidget::mousePressEvent(e);
+    pressing_ = false;
+    if (std::exchange(changedWhilePressing_, false)) currentChanged_();
+  }
+
+ private:
+  std::function<void()> currentChanged_;
+  bool pressing_ = false, changedWhilePressing_ = false;
 };
 
 QFrame* Band(QWidget* parent, const char* name, const QColor& c) {
@@ -119,7 +150,9 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
   Shape5 = Band(Picture1, "Shape5", kDrawColor);
   Shape6 = Band(Picture1, "Shape6", kDataColor);
   Shape7 = Band(Picture1, "Shape7", kCharColor);
-  List1 = new QListWidget(this);
+  List1 = new LineList(this, [this] {
+    if (!gbLockListSelect) EventSelect();
+  });
   List1->setObjectName("List1");
   List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   List1->setUniformItemSizes(true);
@@ -135,9 +168,6 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
 
   connect(Text1, &QLineEdit::textChanged, this, [this](const QString& t) { Text1->setToolTip(t); });
   connect(Command1, &QPushButton::clicked, this, &EventList::Command1_Click);
-  connect(List1, &QListWidget::currentRowChanged, this, [this] {
-    if (!gbLockListSelect) EventSelect();
-  });
   connect(List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
     Form8* f = form8();
     if (!f || !item) return;
@@ -237,6 +267,9 @@ std::vector<int32_t> EventList::selectedRows() const {
 void EventList::setCurrentLine(int32_t row, bool select) {
   syncCount();
   if (row < 0 || row >= List1->count()) return;
+  // Already the current line as asked: nothing to change (and the anchor of
+  // a Shift+click range stays where the click put it).
+  if (List1->currentRow() == row && List1->item(row)->isSelected() == select) return;
   if (auto* old = List1->currentItem()) old->setSelected(false);
   List1->setCurrentRow(row, select ? QItemSelectionModel::Select : QItemSelectionModel::NoUpdate);
   List1->item(row)->setSelected(select);

@@ -109,6 +109,22 @@ void DockFormOnScreen(QWidget* form, QWidget* anchor, DockSide side) {
   keep->apply(form);
 }
 
+void MoveFormOnScreen(QWidget* form, QPoint frameTopLeft) {
+  if (!form) return;
+  // A window shown and painted is moved once; one still settling keeps the
+  // new place through its frames and final size.
+  auto* keep = static_cast<KeepOnScreenUntilPainted*>(
+      form->findChild<QObject*>(KeepOnScreenUntilPainted::kName, Qt::FindDirectChildrenOnly));
+  if (!keep && form->isVisible()) {
+    KeepInsideFrom(form, frameTopLeft);
+    return;
+  }
+  keep = Keeper(form);
+  keep->anchor = nullptr;
+  keep->wanted = frameTopLeft;
+  keep->apply(form);
+}
+
 namespace {
 
 QRect CentreArea(QWidget* owner, QWidget* form) {

@@ -27,6 +27,10 @@ void CentreForm(QWidget* form, QWidget* owner);
 // window is first painted. A null anchor only keeps the window on screen.
 enum class DockSide { kBelow, kRight };
 void DockFormOnScreen(QWidget* form, QWidget* anchor, DockSide side);
+// Moves a window's frame to `frameTopLeft`, then KeepFormOnScreen: the docking
+// moves of windows that may already be shown (a shown window is moved once,
+// one still to be shown as KeepFormOnScreen does).
+void MoveFormOnScreen(QWidget* form, QPoint frameTopLeft);
 // The rule in twips: the new top/left for a window of that extent.
 int32_t KeepInside(int32_t pos, int32_t extent, int32_t desktop);
 

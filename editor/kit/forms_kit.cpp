@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
 #include <algorithm>
 
@@ -125,11 +126,36 @@ bool VbForm::eventFilter(QObject* watched, QEvent* e) {
 
 void VbForm::keyPressEvent(QKeyEvent* e) {
   // Keys that reach the form itself (a control's key seen by the preview
-  // already is not handled twice); Esc is not a close request here.
+  // already is not handled twice), and those its controls left alone: Enter
+  // and Esc work as in a dialog, but Esc is no close request of its own.
   const bool seen = keyPreview_ && e == lastKey_.event && e->key() == lastKey_.key;
   if (loaded_ && !seen && formKeyDown(VbKeyCode(*e), VbShiftMask(e->modifiers()))) return;
-  if (e->key() == Qt::Key_Escape) return;
+  const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && plain && loaded_ && pressDefaultButton()) return;
+  if (e->key() == Qt::Key_Escape) {
+    if (plain && loaded_ && cancel_ && cancel_->window() == this && cancel_->isEnabled() && cancel_->isVisibleTo(this))
+      cancel_->click();
+    return;
+  }
   QWidget::keyPressEvent(e);
+}
+
+bool VbForm::pressDefaultButton() {
+  auto usable = [this](QPushButton* b) { return b && b->window() == this && b->isEnabled() && b->isVisibleTo(this); };
+  // Enter reaches the form when the focused control has no use for it; a
+  // command button with the focus is pressed itself.
+  auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+  if (!usable(button)) {
+    button = nullptr;
+    for (QPushButton* b : findChildren<QPushButton*>())
+      if (b->isDefault() && b->window() == this) {
+        button = b;
+        break;
+      }
+  }
+  if (!usable(button)) return false;
+  button->click();
+  return true;
 }
 
 VbForm* FindForm(const QString& name) {

@@ -2,7 +2,10 @@
 // - a form is a top-level window that knows whether code or the user closed
 //   it, can see every key before its controls, and is found by name while it
 //   is loaded;
-// - Esc closes nothing (no form is a QDialog);
+// - Enter presses the focused command button, else the form's default
+//   button (QPushButton::setDefault), as in a dialog; Esc presses the form's
+//   cancel button when it has one and otherwise closes nothing (no form is a
+//   QDialog);
 // - a text box's length limit holds for typing only, never for text set by
 //   code;
 // - setting a value from code runs the control's change handler: Qt's
@@ -10,6 +13,7 @@
 //   code and user alike, so forms connect their handlers to those.
 #pragma once
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -47,6 +51,8 @@ class VbForm : public QWidget {
 
   // The form sees every key of its controls first.
   void setKeyPreview(bool on) { keyPreview_ = on; }
+  // The button Esc presses (none: Esc does nothing).
+  void setCancelButton(QAbstractButton* button) { cancel_ = button; }
 
  protected:
   // Key down in the form or any of its controls (with key preview); true
@@ -64,8 +70,13 @@ class VbForm : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  // Enter's button: the focused command button, else the default one; false
+  // when there is none to press.
+  bool pressDefaultButton();
+
   bool loaded_ = true;
   bool keyPreview_ = false;
+  QPointer<QAbstractButton> cancel_;
   bool closingByCode_ = false;
   // The key press last handed to formKeyDown: a key a control ignores
   // travels on to its parents as the same event.

@@ -1,6 +1,5 @@
 #include "editor/picture/picture_loader.h"
 
-#include <QFile>
 #include <QPainter>
 #include <algorithm>
 #include <bit>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "formats/release_copy.h"
+#include "host/core/files.h"
 
 namespace editor::picture {
 
@@ -16,6 +16,8 @@ namespace {
 // Bigger pictures than this are refused rather than allocated.
 constexpr int64_t kMaxPixels = int64_t(1) << 28;
 constexpr int64_t kMaxSide = 1 << 16;
+// Far past the largest picture of the largest size above in any format.
+constexpr size_t kMaxPictureFile = size_t{2} << 30;
 
 uint16_t U16(std::span<const uint8_t> b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
 uint32_t U32(std::span<const uint8_t> b, size_t at) {
@@ -391,10 +393,9 @@ std::optional<QImage> LoadPictureBytes(std::span<const uint8_t> bytes) {
 
 std::optional<QImage> LoadPngPicture(const QString& path) {
   if (path.trimmed().isEmpty()) return QImage();
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray data = f.readAll();
-  return LoadPictureBytes(std::span(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())));
+  std::vector<uint8_t> data;
+  if (!host::ReadFileCapped(path.toStdString(), data, kMaxPictureFile)) return std::nullopt;
+  return LoadPictureBytes(data);
 }
 
 }  // namespace editor::picture

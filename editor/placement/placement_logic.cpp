@@ -16,8 +16,6 @@ namespace {
 
 bool InRange(const EditorState& s, int32_t id) { return id >= 0 && id < s.EventCount(); }
 
-bool IsCharKind(int32_t kind, bool any) { return kind == 1 || (any && kind >= 11 && kind <= 14); }
-
 bool IsFree(const EditorState& s, int32_t id) {
   return s.gEventInclude[size_t(id)] == -1 && s.gEventKind[size_t(id)] == 0;
 }
@@ -42,17 +40,6 @@ int32_t Clamp32(int64_t v) {
 }
 
 }  // namespace
-
-const CharMemRecord* CharOf(const EditorState& s, int32_t id, bool anyCharKind) {
-  if (!InRange(s, id) || !IsCharKind(s.gEventKind[size_t(id)], anyCharKind)) return nullptr;
-  const int32_t index = s.gEventIndex[size_t(id)];
-  if (index < 0 || size_t(index) >= s.gCharRecords.size()) return nullptr;
-  return &s.gCharRecords[size_t(index)];
-}
-
-CharMemRecord* CharOf(EditorState& s, int32_t id, bool anyCharKind) {
-  return const_cast<CharMemRecord*>(CharOf(static_cast<const EditorState&>(s), id, anyCharKind));
-}
 
 int32_t FirstCharId(const EditorState& s) {
   // Area sizes are read as they stand; their sum saturates.

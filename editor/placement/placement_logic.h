@@ -25,12 +25,6 @@ struct ViewOptions {
 
 inline constexpr int32_t kNoRangeEnd = 2147483647;
 
-// The character record of an own or included event of kind 1 (or any kind
-// that holds a CharRecord when `anyCharKind`); nullptr for other kinds and
-// block indices outside the array.
-CharMemRecord* CharOf(EditorState& s, int32_t id, bool anyCharKind = false);
-const CharMemRecord* CharOf(const EditorState& s, int32_t id, bool anyCharKind = false);
-
 // First character ID: drawing-area size + data-area size.
 int32_t FirstCharId(const EditorState& s);
 

@@ -407,4 +407,17 @@ int32_t CountCrLf(std::string_view text) {
   return n;
 }
 
+const CharMemRecord* CharOf(const EditorState& s, int32_t id, bool anyCharKind) {
+  if (id < 0 || id >= s.EventCount()) return nullptr;
+  const int32_t kind = s.gEventKind[size_t(id)];
+  if (kind != 1 && !(anyCharKind && kind >= 11 && kind <= 14)) return nullptr;
+  const int32_t index = s.gEventIndex[size_t(id)];
+  if (index < 0 || size_t(index) >= s.gCharRecords.size()) return nullptr;
+  return &s.gCharRecords[size_t(index)];
+}
+
+CharMemRecord* CharOf(EditorState& s, int32_t id, bool anyCharKind) {
+  return const_cast<CharMemRecord*>(CharOf(static_cast<const EditorState&>(s), id, anyCharKind));
+}
+
 }  // namespace editor

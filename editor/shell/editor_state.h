@@ -191,6 +191,12 @@ struct EditorState {
 // The one project state of the editor process.
 EditorState& State();
 
+// The character record of an own or included event of kind 1 (or of any kind
+// that holds a CharRecord, 1 and 11 to 14, when `anyCharKind`); nullptr for
+// other kinds, IDs outside the table and block indices outside the array.
+CharMemRecord* CharOf(EditorState& s, int32_t id, bool anyCharKind = false);
+const CharMemRecord* CharOf(const EditorState& s, int32_t id, bool anyCharKind = false);
+
 // Sets every variable to its reset value; the desktop size (twips) comes
 // from the window system, which the caller asks.
 void InitModuleGlobals(int32_t desktopWidthTwips = 0, int32_t desktopHeightTwips = 0);

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 #include "editor/shell/editor_state.h"
@@ -16,8 +15,6 @@
 #include "host/core/sjis.h"
 
 namespace editor {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -85,14 +82,13 @@ class Releaser {
       CopyRow(row.code, value);
     }
     // 3. MIDI files of the work folder's top level.
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(work_, ec)) {
-      const std::string name = entry.path().filename().string();
-      if (!entry.is_regular_file() || name.size() < 4) continue;
+    int error = 0;
+    for (const std::string& name : host::FilesInFolder(work_, &error)) {
+      if (name.size() < 4) continue;
       if (LowerAscii(name.substr(name.size() - 4)) != ".mid") continue;
-      Plain(entry.path().string(), out_ + "/" + name);
+      Plain(work_ + (work_.empty() || work_.back() == '/' ? "" : "/") + name, out_ + "/" + name);
     }
-    if (ec) Fail(ec.value());
+    if (error) Fail(error);
     // 4. The release runtime.
     Plain(host::ResolvePath(work_, kReleaseRuntime), out_ + "/" + kReleaseRuntime);
   }
@@ -159,8 +155,7 @@ class Releaser {
 };
 
 bool SameFolder(const std::string& a, const std::string& b) {
-  std::error_code ec1, ec2;
-  if (fs::equivalent(a, b, ec1) && !ec1) return true;
+  if (host::SameFile(a, b)) return true;
   return LowerAscii(host::Utf8ToSjis(TrimSlash(a))) == LowerAscii(host::Utf8ToSjis(TrimSlash(b)));
 }
 

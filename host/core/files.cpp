@@ -304,6 +304,68 @@ bool ReadPath(const std::string& path, std::vector<uint8_t>& out, size_t limit, 
 
 }  // namespace
 
+FileReader::FileReader(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) return;
+  struct stat st{};
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = uint64_t(st.st_size);
+}
+
+FileReader::~FileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileReader::ReadAt(uint64_t offset, void* dest, size_t size) const {
+  if (fd_ < 0) return false;
+  auto* p = static_cast<uint8_t*>(dest);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd_, p + done, size - done, off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool CanOpenForReading(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+int64_t FileSize(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return int64_t(st.st_size);
+}
+
+namespace {
+
+bool WriteWhole(const std::string& path, int flags, std::string_view bytes, std::string* error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+  if (fd < 0) {
+    SetError(error, errno);
+    return false;
+  }
+  int err = 0;
+  const bool wrote = WriteFd(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &err);
+  if (::close(fd) != 0 && wrote) err = errno;
+  if (err) SetError(error, err);
+  return err == 0;
+}
+
+}  // namespace
+
+bool AppendToFile(const std::string& path, std::string_view bytes, std::string* error) {
+  return WriteWhole(path, O_APPEND, bytes, error);
+}
+
+bool WriteFileInPlace(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+  return WriteWhole(path, O_TRUNC, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+}
+
 bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t cap,
                     std::string* error) {
   return ReadPath(path, out, cap, true, error);
@@ -390,6 +452,14 @@ std::string UserFolder(const char* variable, const char* fallback, const std::st
 }
 
 }  // namespace
+
+std::string UserConfigBase() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg) + "/";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::string(home) + "/.config/";
+  return {};
+}
 
 std::string UserConfigFolder(const std::string& name) { return UserFolder("XDG_CONFIG_HOME", ".config", name, false); }
 

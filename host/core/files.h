@@ -80,6 +80,39 @@ bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t c
 bool ReadFileHead(const std::string& path, std::vector<uint8_t>& out, size_t limit,
                   std::string* error = nullptr);
 
+// A file read piece by piece at any offset (packs read entry by entry,
+// streams refilled from a pack). Opens what can be opened for reading, never
+// waiting on a pipe. Closed on destruction.
+class FileReader {
+ public:
+  explicit FileReader(const std::string& path);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  bool Ready() const { return fd_ >= 0; }
+  // The size of a plain file; 0 for anything else.
+  uint64_t Size() const { return size_; }
+  // Reads exactly `size` bytes at `offset`; false when fewer are there.
+  bool ReadAt(uint64_t offset, void* dest, size_t size) const;
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
+// True when the file can be opened for reading.
+bool CanOpenForReading(const std::string& path);
+// Size in bytes of what `path` names after links; -1 when it is missing.
+int64_t FileSize(const std::string& path);
+
+// Appends to a log (created when missing). Logs are the one kind of file
+// written in place: a cut line at a crash loses nothing of anyone's work.
+bool AppendToFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// Creates or truncates `path` and writes `bytes` into it, in place. Only for
+// the data-file library's calls that promise exactly that (their callers
+// hand them a temporary); everything else replaces files whole.
+bool WriteFileInPlace(const std::string& path, std::span<const uint8_t> bytes, std::string* error = nullptr);
+
 // True when a stored path (Shift-JIS, '\' or '/') names something inside the
 // folder it is resolved against: not empty, not from the root or a drive
 // ("C:"), and no ".." component. Separators inside double-byte characters do
@@ -102,6 +135,9 @@ bool HostPathLandsInside(const std::string& base, const std::string& hostPath,
 
 bool IsRegularFile(const std::string& path);
 bool IsFolder(const std::string& path);
+// The base of this user's settings folders ($XDG_CONFIG_HOME when absolute,
+// else $HOME/.config), ending in '/'; "" without a home. Nothing is created.
+std::string UserConfigBase();
 // This user's settings folder for `name` ($XDG_CONFIG_HOME/name, else
 // ~/.config/name), created private to the user when missing; "" when there
 // is no home to put it in or it cannot be made. Ends without '/'.

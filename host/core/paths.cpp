@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 
@@ -128,10 +129,14 @@ bool StoredPathExists(std::string_view base, std::string_view stored) {
   return Exists(path.empty() ? std::string(".") : path);
 }
 
-std::vector<std::string> FilesInFolder(const std::string& folder) {
+std::vector<std::string> FilesInFolder(const std::string& folder, int* error) {
   std::vector<std::string> names;
+  if (error) *error = 0;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
-  if (!dir) return names;
+  if (!dir) {
+    if (error) *error = errno;
+    return names;
+  }
   while (dirent* e = ::readdir(dir.get())) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;

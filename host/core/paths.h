@@ -26,8 +26,8 @@ std::string ResolvePath(std::string_view base, std::string_view storedSjis);
 bool StoredPathExists(std::string_view base, std::string_view storedSjis);
 
 // The names (file-system encoding) of the plain files in a host folder,
-// sorted; empty when it cannot be read.
-std::vector<std::string> FilesInFolder(const std::string& folder);
+// sorted; empty when it cannot be read (*error then holds the errno).
+std::vector<std::string> FilesInFolder(const std::string& folder, int* error = nullptr);
 
 // Full path of the running executable, from /proc/self/exe.
 std::string ExePath();

@@ -232,6 +232,11 @@ int32_t DesktopDepth() {
 int32_t Display::Open(SDL_Window* window, int32_t clientWidth, int32_t clientHeight) {
   if (open_) return DD_OK;
   if (!EnsureVideo()) return DDERR_NODIRECTDRAWHW;
+  // The window's pixels go to the screen as they are (shared memory under X)
+  // rather than through a GL texture, which without a graphics driver is
+  // drawn by software, several times slower for a desktop-sized window. The
+  // environment variable still decides where it is set.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   clientWidth_ = std::max(1, clientWidth);
   clientHeight_ = std::max(1, clientHeight);
   window_ = window;
@@ -403,7 +408,10 @@ void Display::ShowFrame(const Surface& back, const Rect& src, const Rect& dst) {
     SDL_BlitScaled(frame, nullptr, ws, &to);
     SDL_FreeSurface(frame);
   }
-  SDL_UpdateWindowSurface(window_);
+  // The bars, once black, need not travel to the screen again.
+  const SDL_Rect picture{g_shown.fit.left, g_shown.fit.top, g_shown.fit.width, g_shown.fit.height};
+  if (changed || (picture.w >= ws->w && picture.h >= ws->h)) SDL_UpdateWindowSurface(window_);
+  else SDL_UpdateWindowSurfaceRects(window_, &picture, 1);
 }
 
 namespace {

@@ -285,7 +285,9 @@ void Translate(const SDL_Event& e) {
       ClampToClip(&gCursorX, &gCursorY);
       gCursorKnown = true;
       SendMessage(w, WM_SETCURSOR, 0, 0);
-      Post(w, WM_MOUSEMOVE, MouseKeys(), MakeLParam(e.motion.x, e.motion.y));
+      // A confined cursor does not leave its rectangle, whatever the server
+      // let through (a warp, an absolute device).
+      Post(w, WM_MOUSEMOVE, MouseKeys(), MakeLParam(gCursorX - w->originX, gCursorY - w->originY));
       break;
     }
     case SDL_MOUSEBUTTONDOWN:

@@ -36,7 +36,8 @@ const uint8_t* AnimBlockFor(const uint8_t* block) {
   return ev::Block(animId);
 }
 
-// Steps 5 to 7 shared by both directions.
+// Shows the frame both directions arrive at: the frame and its cell
+// rectangle, the pattern shown, and the wait counter restarted.
 int32_t Show(uint8_t* block, int64_t frame, int16_t pattern, int32_t result) {
   const auto f16 = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(frame) & 0xFFFFu));
   ev::StoreI16(block, CR::cNowFrm, f16);

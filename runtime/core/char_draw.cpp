@@ -6,14 +6,14 @@
 #include "runtime/core/char_draw_effects.h"
 #include "runtime/core/char_draw_rotate.h"
 #include "runtime/core/char_draw_text.h"
-#include "runtime/state/events.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/soft_blit.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 FlatDrawOps FlatDraw;
 

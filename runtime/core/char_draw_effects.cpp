@@ -6,15 +6,15 @@
 
 #include "host/core/random.h"
 #include "runtime/core/char_draw.h"
-#include "runtime/core/draw_lookups.h"
 #include "runtime/core/char_draw_text.h"
-#include "runtime/state/events.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
+#include "runtime/core/draw_lookups.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/soft_blit.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace {
 
@@ -257,7 +257,7 @@ bool SizeFitsGame(const uint8_t* b) {
   return sx <= static_cast<float>(GameWidth) && sy <= static_cast<float>(GameHeight);
 }
 
-// Steps 1 and 2 of the tiled backgrounds: the screen-sized area of the work
+// The first half of the tiled backgrounds: the screen-sized area of the work
 // object cleared and tiled without colour key. False when nothing is drawn.
 bool TileIntoWork(int32_t id) {
   const uint8_t* b = ev::Block(id);

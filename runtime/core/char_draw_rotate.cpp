@@ -5,13 +5,13 @@
 #include <cstdlib>
 
 #include "runtime/core/char_draw.h"
-#include "runtime/core/draw_lookups.h"
 #include "runtime/core/char_draw_text.h"
-#include "runtime/state/events.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
+#include "runtime/core/draw_lookups.h"
 #include "runtime/platform/soft_blit.h"
 #include "runtime/script/angles.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 QuadFlatOps QuadFlatDraw;
 
@@ -155,7 +155,8 @@ void ApplyBlend(Blend3D kind, int32_t flat, int32_t blend) {
   FlatDraw.setFlatAlpha(flat, static_cast<float>(alpha));
 }
 
-// Steps 3, 5 and 6 of one plain draw, from the fields as they stand.
+// Where one plain draw puts its quad: the zoomed (or given) size centred on
+// the cell, snapped to whole pixels under the point filter, and the angle.
 struct Quad {
   float px, py, w, h, radians;
 };

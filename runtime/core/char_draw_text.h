@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "runtime/core/char_draw.h"
+#include "runtime/platform/engine_hooks.h"
 
 // Formats `format` into at most 255 characters with every conversion taking
 // the next of five int32 values (there are no others). Only integer
@@ -19,10 +20,8 @@
 // Game data supplies the format, so it is never handed to printf.
 std::string FormatWithIntegers(std::string_view format, const int32_t (&values)[5]);
 
-// Draws the system-font glyph 127 at (x, y), then each character of the text
-// 8 pixels further right, from SysFontObject. Codes outside 32..127 draw
-// nothing but still take their place. Empty text draws nothing.
-void DrawDebugTextLine(int32_t x, int32_t y, std::string_view text);
+// DrawDebugTextLine, the debug text, is declared with the engine calls of
+// the platform layer.
 // The same for a format taking five int32 values.
 void DrawDebugText(int32_t x, int32_t y, std::string_view format, const int32_t (&values)[5]);
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
 
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
+#include "host/core/files.h"
 #include "host/core/paths.h"
 #include "host/core/process.h"
 #include "host/core/random.h"
@@ -18,15 +18,13 @@
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/core/map_draw.h"
+#include "runtime/core/motion_ops.h"
 #include "runtime/core/particle_draw.h"
 #include "runtime/core/particle_move.h"
-#include "runtime/core/platform_ops.h"
 #include "runtime/core/routine_tables.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_loader.h"
 #include "runtime/core/scene_readers.h"
-#include "runtime/state/scene_tables.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/warning_box.h"
 #include "runtime/platform/blits.h"
@@ -34,11 +32,14 @@
 #include "runtime/platform/d3d_objects.h"
 #include "runtime/platform/flat.h"
 #include "runtime/platform/input.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/preview_link.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/script/variables.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace {
 
@@ -80,15 +81,14 @@ void SecondTick() {
     return;
   }
   if (ReloadPending) {
-    FILE* f = std::fopen(StoredToHostPath(kTempStateFile).c_str(), "rb");
-    uint8_t b[4];
-    const bool ok = f && std::fread(b, 1, 4, f) == 4;
-    if (f) std::fclose(f);
+    // Only the scene word is needed here; the rest is read after the scene loads.
+    std::vector<uint8_t> b;
+    const bool ok = host::ReadFileHead(StoredToHostPath(kTempStateFile), b, 4) && b.size() == 4;
     if (!ok) {
       QuitFlag = 1;
       WarnBox(kMsgTempState);
     } else {
-      const int32_t scene = ev::LoadI32(b, 0);
+      const int32_t scene = ev::LoadI32(b.data(), 0);
       if (scene > 0) {
         CurrentScene = scene;
         SceneLoadRequest = 1;

@@ -5,19 +5,20 @@
 #include <cstdio>
 
 #include "host/core/clock.h"
-#include "runtime/state/events.h"
+#include "runtime/core/motion_ops.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/path.h"
-#include "runtime/core/platform_ops.h"
 #include "runtime/core/routine_tables.h"
-#include "runtime/state/runtime_globals.h"
-#include "runtime/state/scene_tables.h"
 #include "runtime/core/warning_box.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/d3d.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
 #include "runtime/script/script_machine.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace {
 

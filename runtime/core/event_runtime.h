@@ -3,10 +3,10 @@
 // routines and the clip helpers.
 
 #include <cstdint>
+#include "runtime/script/engine_calls.h"
 
 void RunEventPass();
-void SetViewportClip();
-void SetClipRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// (SetViewportClip and SetClipRect: declared with the engine calls of the script machine.)
 // Fills EventKindFunc and CharActionFunc.
 void InitEventKindFunc();
 void InitCharActionFunc();

@@ -6,19 +6,19 @@
 #include "runtime/core/char_draw.h"
 #include "runtime/core/char_draw_rotate.h"
 #include "runtime/core/char_draw_text.h"
-#include "runtime/state/events.h"
 #include "runtime/core/map_draw.h"
 #include "runtime/core/particles.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/d3d.h"
 #include "runtime/platform/d3d_objects.h"
 #include "runtime/platform/flat.h"
 #include "runtime/platform/geometry.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/texture.h"
 #include "runtime/script/commands_choice.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace {
 

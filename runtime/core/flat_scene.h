@@ -6,18 +6,18 @@
 
 #include <cstdint>
 
-// Post-load step B.1: EventFlatTable, one flat per event that draws through
+// After a scene has loaded: EventFlatTable, one flat per event that draws through
 // Direct3D. Only with Use3D.
 void BuildSceneFlats();
 
-// Post-load step B.3 for textures: the scene's colour key on every texture
+// After a scene has loaded, with the pictures' colour keys: the scene's colour key on every texture
 // without its own alpha (all of them under "-noalpha"). `mode` as the event
 // file's trailer (0 black, 1 top-left texel, 2 RGB; others nothing).
 void ApplySceneTextureKeys(int32_t mode, uint8_t r, uint8_t g, uint8_t b);
 
-// The fade of step D.2 with the level of sScrOut, inside the 3D scene.
+// The screen fade of a 3D frame with the level of sScrOut, inside the 3D scene.
 void DrawScreenFade();
 
-// One 3D frame of step D.2: clear, begin the scene, run `pass`, and when the
+// One frame's event pass through Direct3D: clear, begin the scene, run `pass`, and when the
 // scene began, the fade and the end of the scene.
 void RunPassIn3DScene(void (*pass)());

@@ -8,21 +8,21 @@
 #include "runtime/core/engine_life.h"
 #include "runtime/core/event_runtime.h"
 #include "runtime/core/flat_scene.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/core/save_file.h"
 #include "runtime/core/scene_loader.h"
-#include "runtime/state/scene_tables.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/warning_box.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/input.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/primitives.h"
 #include "runtime/platform/screen.h"
 #include "runtime/script/script_machine.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 uint32_t FrameStartTime = 0;
 int32_t FrameWaitStarted = 0;
@@ -56,7 +56,7 @@ void SetRefreshMode(int32_t mode) {
   VsyncMode = kaDraw::VsyncMode;
 }
 
-// Step B.3: colour keys of the scene's pictures and the work object.
+// After a load: the colour keys of the scene's pictures and the work object.
 void ApplyColorKeys() {
   const int32_t mode = SceneViewport.keyMode;
   const int32_t rgb = SceneViewport.b * 65536 + SceneViewport.g * 256 + SceneViewport.r;
@@ -79,7 +79,8 @@ void ApplyColorKeys() {
   if (Use3D == 1) ApplySceneTextureKeys(mode, SceneViewport.r, SceneViewport.g, SceneViewport.b);
 }
 
-// Steps A and B.
+// One stage of the staged scene load, and once the scene has loaded, the
+// work after it.
 void SceneLoadStep() {
   SceneLoading = 1;
   const int32_t r = LoadSceneStep();
@@ -97,13 +98,11 @@ void SceneLoadStep() {
     EndRun();
     return;
   }
-  // B.1
+  // The loaded scene gets its flats, what the last scene carried over and
+  // its colour keys; then the state of a reload or of a requested save slot.
   BuildSceneFlats();
-  // B.2
   RestoreCarryOver();
-  // B.3
   ApplyColorKeys();
-  // B.4
   if (ReloadPending) {
     if (LoadSaveFile(std::string(kTempStateFile)) == 0) {
       WarnBox(kMsgTempState);
@@ -117,7 +116,7 @@ void SceneLoadStep() {
     }
     PendingLoad = 0;
   }
-  // B.5
+  // A failed load ends the run; otherwise the scene starts clipped to its screen.
   if (QuitFlag) {
     EndRun();
     SceneLoadRequest = 0;
@@ -214,63 +213,73 @@ bool HatToStick(int32_t hundredths, int32_t* x, int32_t* y) {
   return false;
 }
 
+namespace {
+
+// One queued record, decoded, applied to the game keys and to the assignment
+// record of its joystick.
+void ApplyInputRecord(int32_t code, const kaSystem::CurrentInputRecord& c) {
+  namespace ks = kaSystem;
+  // Records exist for devices 1 to 6; the keyboard's record 0 takes no joystick data.
+  int32_t* rec = (c.joystick >= 1 && c.joystick < ks::kAssignRecords) ? ks::InputAssign[c.joystick] : nullptr;
+  switch (code) {
+    case ks::kScanUp: GameKeys[0] = c.value; return;
+    case ks::kScanRight: GameKeys[1] = c.value; return;
+    case ks::kScanDown: GameKeys[2] = c.value; return;
+    case ks::kScanLeft: GameKeys[3] = c.value; return;
+    case ks::kScanSpace: GameKeys[4] = c.value; return;
+    case ks::kScanLeftShift: GameKeys[5] = c.value; return;
+    case ks::kScanZ: GameKeys[6] = c.value; return;
+    case ks::kScanX: GameKeys[7] = c.value; return;
+    case ks::kScanC: GameKeys[8] = c.value; return;
+    case ks::kCodeJoyHat1:
+      if (rec) rec[9] = c.value;
+      return;
+    case ks::kCodeJoyHat0:
+      if (rec) {
+        rec[8] = c.value;
+        int32_t x = 0, y = 0;
+        if (Mode360 == 1 && HatToStick(c.value, &x, &y)) {
+          rec[0] = x;
+          rec[1] = y;
+        }
+      }
+      return;
+    default:
+      break;
+  }
+  if (!rec) return;
+  // The eight axes fill fields 0..7 of the record.
+  if (code >= ks::kCodeJoyFirstAxis && code <= ks::kCodeJoyLastAxis && code % 4 == 0) {
+    rec[(code - ks::kCodeJoyFirstAxis) / 4] = c.value;
+  } else if (code >= ks::kCodeJoyButton0 && code < ks::kCodeJoyButton0 + ks::kAssignButtons) {
+    const int32_t button = code - ks::kCodeJoyButton0;
+    rec[ks::kAssignPhysical + button] = c.value;
+    ks::AssignButton(c.joystick, button, c.value);
+  }
+}
+
+}  // namespace
+
 void DecodeInput() {
-  // C.1
+  // The window procedure's mouse flags of this tick join the scripts' ones.
   sMse_LC |= MouseLeftClick;
   sMse_RC |= MouseRightClick;
   sMse_LP |= MouseLeftDown;
   sMse_RP |= MouseRightDown;
   sMse_LD |= MouseLeftDouble;
   sMse_RD |= MouseRightDouble;
-  // C.2
+  // Every polled record in turn; scripts read the last one decoded.
   const int32_t n = std::clamp(kaSystem::inputCount, 0, kaSystem::kInputQueueSize);
   for (int32_t i = 0; i < n; ++i) {
-    const kaSystem::InputEvent& e = kaSystem::InputQueue[i];
-    kaSystem::DecodeInputRecord(i);
-    const kaSystem::CurrentInputRecord& c = kaSystem::CurrentInput;
-    // Records exist for devices 1 to 6; the keyboard's record 0 takes no joystick data.
-    int32_t* rec = (c.joystick >= 1 && c.joystick < kaSystem::kAssignRecords)
-                       ? kaSystem::InputAssign[c.joystick]
-                       : nullptr;
-    switch (e.code) {
-      case 200: GameKeys[0] = c.value; break;
-      case 205: GameKeys[1] = c.value; break;
-      case 208: GameKeys[2] = c.value; break;
-      case 203: GameKeys[3] = c.value; break;
-      case 57: GameKeys[4] = c.value; break;
-      case 42: GameKeys[5] = c.value; break;
-      case 44: GameKeys[6] = c.value; break;
-      case 45: GameKeys[7] = c.value; break;
-      case 46: GameKeys[8] = c.value; break;
-      case 8192: case 8196: case 8200: case 8204: case 8208: case 8212: case 8216: case 8220:
-        if (rec) rec[(e.code - 8192) / 4] = c.value;
-        break;
-      case 8228:
-        if (rec) rec[9] = c.value;
-        break;
-      case 8224:
-        if (rec) {
-          rec[8] = c.value;
-          int32_t x = 0, y = 0;
-          if (Mode360 == 1 && HatToStick(c.value, &x, &y)) {
-            rec[0] = x;
-            rec[1] = y;
-          }
-        }
-        break;
-      default:
-        if (e.code >= 560 && e.code <= 571 && rec) {
-          rec[kaSystem::kAssignPhysical + (e.code - 560)] = c.value;
-          kaSystem::AssignButton(c.joystick, e.code - 560, c.value);
-        }
-        break;
-    }
+    kaSystem::CurrentInput = kaSystem::DecodeInputRecord(i);
+    ApplyInputRecord(kaSystem::InputQueue[i].code, kaSystem::CurrentInput);
   }
   if (n == 0) {
     kaSystem::CurrentInput = kaSystem::kNoInput;
   }
-  // C.3
-  const int32_t* j = kaSystem::InputAssign[1];  // the first joystick
+  // Hold counters: a game key counts while its key or the first joystick's
+  // matching stick direction or button is held.
+  const int32_t* j = kaSystem::InputAssign[1];
   auto J = [j](int f) { return j[f]; };
   const bool held[9] = {
       GameKeys[0] != 0 || J(1) < 0,
@@ -340,14 +349,14 @@ void MeasureFrameRate() {
 void StepFrame() {
   if (NoVsync) kaDraw::VsyncMode = 0;
   VsyncMode = kaDraw::VsyncMode;
-  // A. Scene load.
+  // A scene load in progress takes the whole tick.
   if (SceneLoadRequest) {
     SceneLoadStep();
     return;
   }
-  // C. Input.
+  // Input.
   DecodeInput();
-  // D. Drawing.
+  // Drawing.
   if (Paused == 0 && TempStateWritten == 0) {
     kaDraw::FillScreen();
     if (Use3D) RunPassIn3DScene(&RunEventPass);
@@ -359,9 +368,9 @@ void StepFrame() {
       PendingSave = 0;
     }
   }
-  // E. Frame time.
+  // Frame time.
   sSleepT = NextFrameTime();
-  // F. Presentation.
+  // Presentation.
   if (sRefrsh != 0) {
     const uint32_t previousStart = FrameStartTime;
     if (LoadGraphOn) DrawLoadGraph();
@@ -382,7 +391,7 @@ void StepFrame() {
     }
     const uint32_t presented = host::timeGetTime();
     FrameStartTime = stamp;
-    // G. Load graph, in milliseconds.
+    // Load graph, in milliseconds.
     const float passA = static_cast<float>(Elapsed(EventPassTimes[0], EventPassTimes[1]));
     const float passB = static_cast<float>(Elapsed(EventPassTimes[1], EventPassTimes[2]));
     const float whole = static_cast<float>(Elapsed(EventPassTimes[0], EventPassTimes[2]));
@@ -392,10 +401,10 @@ void StepFrame() {
     PushGraph(3, static_cast<float>(Elapsed(DrawEndTime, waitEnd)));
     PushGraph(4, stamp ? static_cast<float>(Elapsed(waitEnd, stamp)) : 0.0f);
     PushGraph(5, stamp ? static_cast<float>(Elapsed(stamp, presented)) : 0.0f);
-    // H.
+    // Frame rate.
     MeasureFrameRate();
   }
-  // I. End of the frame.
+  // End of the frame: the end of the run, or a restart a script asked for.
   if (QuitFlag) {
     EndRun();
     return;

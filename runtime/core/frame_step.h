@@ -28,19 +28,19 @@ extern int32_t LoadAgainAfterLoad;
 // and the frame capture runner records each frame; both put it back.
 extern uint32_t (*FramePresent)();
 
-// The frame's time slot (step E), advancing the 60-fps cycle.
+// The frame's time slot, advancing the 60-fps cycle.
 int32_t NextFrameTime();
 // Stick X and Y from a point-of-view hat reading; false for readings that
 // leave them unchanged.
 bool HatToStick(int32_t hundredths, int32_t* x, int32_t* y);
-// Step C: the window procedure's mouse flags, the input layer's polled queue
-// (kaSystem::InputQueue, each record decoded into kaSystem::CurrentInput),
-// the assignment records (kaSystem::InputAssign) and
-// the hold counters.
+// The tick's input: the window procedure's mouse flags, then every record of
+// the input layer's polled queue (kaSystem::InputQueue) decoded into
+// kaSystem::CurrentInput and applied to the game keys and the joysticks'
+// assignment records (kaSystem::InputAssign), then the hold counters.
 void DecodeInput();
 // The wait for the frame's slot by SleepMode; returns when it is over.
 void WaitForFrameSlot();
-// Step H: frame-rate measurement and adaptive refresh.
+// After presenting: frame-rate measurement and adaptive refresh.
 void MeasureFrameRate();
 
 void StepFrame();

@@ -4,9 +4,9 @@
 #include "host/window/window.h"
 #include "runtime/core/engine_life.h"
 #include "runtime/core/frame_step.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/input.h"
+#include "runtime/platform/platform_ops.h"
+#include "runtime/state/runtime_globals.h"
 
 int RunMainLoop() {
   TickState = 1;

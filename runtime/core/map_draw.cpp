@@ -6,12 +6,12 @@
 
 #include "runtime/core/char_draw.h"
 #include "runtime/core/draw_lookups.h"
-#include "runtime/state/events.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/blits.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/screen.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 MapFlatOps MapFlat;
 

@@ -14,15 +14,15 @@
 #include "host/core/clock.h"
 #include "host/core/random.h"
 #include "runtime/core/char_draw.h"
-#include "runtime/state/events.h"
 #include "runtime/core/particles.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/flat.h"
 #include "runtime/platform/primitives.h"
 #include "runtime/platform/screen.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/script_types.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace CR = formats::CharRecord;
 using script::TruncToInt32;

@@ -7,14 +7,14 @@
 #include <cstdlib>
 
 #include "formats/char_record.h"
-#include "runtime/state/events.h"
+#include "runtime/core/motion_ops.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/path.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/state/scene_tables.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/script/script_types.h"
+#include "runtime/state/events.h"
+#include "runtime/state/scene_tables.h"
 
 namespace CR = formats::CharRecord;
 using script::TruncToInt32;

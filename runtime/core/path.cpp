@@ -9,10 +9,10 @@
 #include "formats/blocks.h"
 #include "formats/char_record.h"
 #include "runtime/core/animation.h"
-#include "runtime/state/events.h"
-#include "runtime/core/platform_ops.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/script/commands_state.h"
 #include "runtime/script/script_machine.h"
+#include "runtime/state/events.h"
 
 namespace {
 

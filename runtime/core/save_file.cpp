@@ -9,13 +9,13 @@
 #include "formats/save_file.h"
 #include "host/core/files.h"
 #include "host/core/sjis.h"
-#include "runtime/state/events.h"
 #include "runtime/core/particles.h"
-#include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_readers.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/game_writes.h"
+#include "runtime/platform/platform_ops.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace {
 

@@ -9,17 +9,14 @@
 #include <vector>
 
 #include "formats/save_file.h"
+#include "runtime/script/engine_calls.h"
 
 // Byte layouts live in formats/save_file.h.
 inline constexpr const char* kTempStateFile = formats::SaveFile::kTempStateFile;
 inline constexpr int32_t kInputAssignRecordSize = formats::SaveFile::kInputAssignRecordSize;
 inline constexpr int32_t kInputAssignRecords = formats::SaveFile::kInputAssignRecords;
 
-// The stored name of save slot n: the n-th save-name row of the scene, else
-// "save<n>.dat".
-std::string SaveSlotName(int32_t slot);
-// True when a stored save name stays inside the game folder.
-bool SaveNameIsSafe(const std::string& storedName);
+// (SaveSlotName and SaveNameIsSafe: declared with the engine calls of the script machine.)
 
 // The bytes WriteSaveFile writes for the running scene.
 std::vector<uint8_t> BuildSaveFile();

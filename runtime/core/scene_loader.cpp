@@ -10,18 +10,18 @@
 
 #include "host/core/clock.h"
 #include "host/core/random.h"
-#include "runtime/state/events.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/core/particles.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/core/scene_readers.h"
-#include "runtime/state/scene_tables.h"
 #include "runtime/core/startup.h"
 #include "runtime/platform/d3d_objects.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/music_slots.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/report.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "runtime/core/scene_readers.h"
 
-#include <cstdio>
 #include <algorithm>
 #include <cstring>
 
@@ -11,8 +10,8 @@
 #include "formats/stage_info.h"
 #include "host/core/files.h"
 #include "host/core/paths.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/core/warning_box.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace {
 
@@ -61,9 +60,7 @@ namespace {
 // The whole packed file at a stored path, read in one go.
 PackedResult ReadPackedFile(const std::string& storedPath, std::vector<uint8_t>& file) {
   const std::string host = StoredToHostPath(storedPath);
-  FILE* probe = std::fopen(host.c_str(), "rb");
-  if (!probe) return PackedResult::kCannotOpen;
-  std::fclose(probe);
+  if (!host::CanOpenForReading(host)) return PackedResult::kCannotOpen;
   if (!ReadWholeFile(host, file, formats::kMaxPackedFileSize)) return PackedResult::kBad;
   return PackedResult::kOk;
 }

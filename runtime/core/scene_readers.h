@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/event_record.h"
+#include "runtime/script/engine_calls.h"
 #include "runtime/state/events.h"
 #include "runtime/state/scene_tables.h"
 
@@ -57,8 +58,4 @@ void ReadTextFile(const std::string& storedPath);
 std::vector<std::string> SplitMessageText(std::span<const uint8_t> file);
 void FreeTextTable();
 
-// Reads a whole file at a host path; false when it cannot be opened or is
-// larger than maxBytes.
-bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxBytes);
-// The host path of a stored path relative to the current folder.
-std::string StoredToHostPath(const std::string& storedPath);
+// (ReadWholeFile and StoredToHostPath: declared with the engine calls of the script machine.)

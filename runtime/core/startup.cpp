@@ -22,19 +22,19 @@
 #include "runtime/core/main_loop.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/path.h"
-#include "runtime/core/platform_ops.h"
 #include "runtime/core/scene_readers.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/core/warning_box.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/input.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
 #include "runtime/platform/text.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_sound.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 
 void SetRefreshModeSynced(int32_t mode) {
@@ -429,7 +429,7 @@ void RestartScreen() {
 }
 
 int RuntimeMain(const std::string& programPath, const std::vector<std::string>& args) {
-  // 1. The command line, and the program a relaunch starts again.
+  // The command line, and the program a relaunch starts again.
   CommandLine.clear();
   for (size_t i = 0; i < args.size(); ++i) {
     if (i) CommandLine += ' ';
@@ -437,11 +437,11 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   }
   ProgramPath = host::ExePath();
   if (ProgramPath.empty()) ProgramPath = programPath;
-  // 2.
+  // Loading until the first scene is in; no reload unless asked for.
   SceneLoading = 1;
   ReloadOption = 0;
   kaDraw::DwmFlushEntry = nullptr;
-  // 3. Optional libraries.
+  // Optional libraries.
   BindLibraries();
   // The font configuration is first needed by the "Initializing..." lines of
   // the screen start-up, the angle tables by the first tick; both are made
@@ -453,17 +453,17 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   struct WaitForWorkers {
     ~WaitForWorkers() { FinishStartupWorkers(); }
   } waitForWorkers;
-  // 4. "-novsync" presents at once from the first "Initializing…" line on,
+  // "-novsync" presents at once from the first "Initializing…" line on,
   // as the frame step does every frame.
   ParseEarlyOptions();
   if (NoVsync) VsyncMode = kaDraw::VsyncMode = 0;
-  // 6-8. Scene 0 of the scene file beside the program.
+  // Scene 0 of the scene file beside the program.
   ReadSceneList(host::ResolvePath(host::ExeFolder(), "scene.scn"));
   if (QuitFlag) return 0;
   ApplySceneSettings();
-  // 9.
+  // The options that override the scene file.
   ParseLateOptions();
-  // 10. The display stays open from here to the end: opening and closing it
+  // The display stays open from here to the end: opening and closing it
   // for each question would make an X server turn the window's own
   // connection away a moment later.
   host::StartVideo();
@@ -489,19 +489,19 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   WindowWidth = mode.windowWidth;
   WindowHeight = mode.windowHeight;
   Use32BitColor = mode.use32BitColor;
-  // 11. A window with a compositor flush paces by it unless told otherwise.
+  // A window with a compositor flush paces by it unless told otherwise.
   if (RefreshModeGiven == 0 && kaDraw::DwmFlushEntry && mode.fullScreen == 0 && !NoVsync)
     StartupSetRefreshMode(3);
-  // 12.
+  // The window, owner of the message boxes from now on.
   MainWindow = CreateMainWindow(mode);
   if (!MainWindow) return 0;
   host::SetMessageBoxOwner(host::GetSdlWindow(MainWindow));
-  // 13.
+  // Shown; the random generator seeded from the clock; no input method.
   host::ShowWindow(MainWindow, true);
   host::UpdateWindow(MainWindow);
   host::srand(static_cast<uint32_t>(std::time(nullptr)));
   kaSystem::DisableIME();
-  // 14.
+  // The screen, with the size, mode and depth decided above.
   kaDraw::State.configuredWidth = GameWidth;
   kaDraw::State.configuredHeight = GameHeight;
   kaDraw::State.displayWidth = mode.displayWidth;
@@ -512,7 +512,7 @@ int RuntimeMain(const std::string& programPath, const std::vector<std::string>& 
   kaDraw::State.window = host::GetSdlWindow(MainWindow);
   kaDraw::State.commandLine = CommandLine;
   StartScreen();
-  // 15. The mouse starts where the system cursor is.
+  // The mouse starts where the system cursor is.
   int32_t cx = 0, cy = 0;
   host::GetCursorPos(&cx, &cy);
   kaSystem::CursorToClient(cx, cy, &kaSystem::mouseX, &kaSystem::mouseY);

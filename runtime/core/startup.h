@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/platform/engine_hooks.h"
+#include "runtime/script/engine_calls.h"
+
 namespace host {
 struct Window;
 }
@@ -25,16 +28,15 @@ int32_t FindOption(std::string_view option);
 void RestartScreen();
 
 // The outside music library, bound at start when it is present. Each call
-// does nothing (Ready succeeds) while it is not loaded.
-bool TuneLibraryLoaded();
+// does nothing (Ready succeeds) while it is not loaded; TuneLibraryLoaded is
+// declared with the engine calls of the platform layer.
 void StopTune();
 void ReleaseTune();
 void ShutdownTuneLibrary();
 // Readies the library for the main window: false with the library's error text.
 bool ReadyTuneLibrary(std::string* error);
 
-// kaDraw::SetRefreshMode, and the runtime's VsyncMode follows it.
-void SetRefreshModeSynced(int32_t mode);
+// (SetRefreshModeSynced: declared with the engine calls of the script machine.)
 // Refresh-mode calls made while the options are read and before the window
 // opens: a seam whose default is SetRefreshModeSynced; the option tests
 // record the calls there (without the report log) and put the default back.

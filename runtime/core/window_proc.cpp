@@ -10,16 +10,16 @@
 #include "host/video/display.h"
 #include "host/window/window.h"
 #include "runtime/core/engine_life.h"
-#include "runtime/state/events.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/core/particles.h"
-#include "runtime/core/platform_ops.h"
 #include "runtime/core/startup.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/music_slots.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/sound_cd_midi.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 
 
 namespace window_default {

@@ -60,7 +60,9 @@ void EnumerateTextureFormats() {
     if (!TextureFormatCallback(f)) break;
 }
 
-// Step 9: three passes, the earliest match wins.
+// The texture format of pictures with alpha, in three passes: the screen's
+// depth other than 4-4-4-4 alpha, then any of the screen's depth, then any
+// depth; the first format a pass finds wins.
 void ChooseAlphaFormat() {
   const uint32_t depth = uint32_t(kaDraw::State.colorDepth);
   D3D.chosenFormat = -1;
@@ -225,12 +227,12 @@ bool TextureFormatCallback(const host::D3DPixelFormat& f) {
 }
 
 int32_t Init() {
-  // 1.
+  // The 3D interface on the back buffer.
   const host::D3DProfile& profile = host::CurrentD3DProfile();
   host::Surface* back = kaDraw::BackBuffer();
   if (!profile.available || !back) return Fail(kInit, "Direct3D IMが取得できません", 0);
   D3D.direct3D = true;
-  // 2, 3.
+  // A device, looked for again with a looser preference when none matches.
   if (!EnumerateDevices()) {
     if (D3D.DevicePreference & 4) {
       D3D.DevicePreference &= uint16_t(~4u);
@@ -243,7 +245,7 @@ int32_t Init() {
     if (!EnumerateDevices()) return Fail(kInit, "Direct3D IMが見つかりません", 0);
   }
   PublishTextureRules();
-  // 4.
+  // A depth-buffer format.
   if (!EnumerateZFormats()) {
     bool found = false;
     if (D3D.DevicePreference & 4) {
@@ -252,30 +254,30 @@ int32_t Init() {
     }
     if (!found) return Fail(kInit, "Z Bufferが無効です", 0);
   }
-  // 5, 6.
+  // The depth buffer, the size of the screen.
   if (profile.zBufferCreationFails)
     return Fail(kInit, "Z Bufferが生成できません", host::DDERR_OUTOFVIDEOMEMORY);
   D3D.zbuffer = std::make_unique<host::ZBuffer>(kaDraw::State.screenWidth, kaDraw::State.screenHeight,
                                                 uint32_t(D3D.zDepth));
-  // 7.
+  // The device drawing into the back buffer.
   if (profile.deviceCreationFails) return Fail(kInit, "Direct3D IMが使用できません", host::DDERR_GENERIC);
   D3D.device = std::make_unique<host::D3DDevice>(back, D3D.zbuffer.get());
-  // 8, 9, 10.
+  // Texture formats, and the one for pictures with alpha.
   D3D.TextureFormatTable.clear();
   EnumerateTextureFormats();
   ChooseAlphaFormat();
   ReportAlphaFormat();
-  // 11.
+  // No 3D objects and no lights yet.
   ResetObjects3D();
   ResetLights();
-  // 12, 13.
+  // Viewport over the screen; projection with a 60-degree field of view.
   SetViewport(0, 0, kaDraw::State.screenWidth, kaDraw::State.screenHeight);
   const float w = float(D3D.viewport[2] - D3D.viewport[0]), h = float(D3D.viewport[3] - D3D.viewport[1]);
   SetProjection(1.0f, 1000.0f, w != 0.0f ? h / w : 1.0f, 1.0471976f);
-  // 14.
+  // Camera.
   ApplyCameraScale();
   ApplyViewTransform();
-  // 15.
+  // Render and texture-stage states.
   SetRS(d3d::RS_FOGENABLE, 0);
   SetRS(d3d::RS_FOGVERTEXMODE, d3d::FOG_LINEAR);
   SetTSS(d3d::TSS_COLOROP, d3d::TOP_MODULATE);
@@ -292,14 +294,14 @@ int32_t Init() {
   SetTSS(d3d::TSS_MINFILTER, d3d::TFN_LINEAR);
   SetTSS(d3d::TSS_MAGFILTER, d3d::TFG_LINEAR);
   SetRS(d3d::RS_COLORKEYENABLE, 0);
-  // 16.
+  // Clearing, texture management, clear colour and ambient light.
   D3D.clearFlags |= d3d::CLEAR_TARGET | d3d::CLEAR_ZBUFFER;
   D3D.textureManagement = 1;
   kaDraw::Textures.textureManagement = true;
   D3D.clearRectCount = 0;
   SetClearColor(0, 0, 0);
   SetAmbientRenderState(0.5f, 0.5f, 0.5f);
-  // 17.
+  // Video memory left after the 3D start.
   Log("3D初期化後のVRAM空き = %2.3f MB\n\n", double(kaDraw::detail::VideoMB()));
   return 1;
 }

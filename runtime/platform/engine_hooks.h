@@ -6,11 +6,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/video/dib.h"
 
 // The program's named bitmaps: "SYSFONT" (any case); nothing else.
 std::optional<host::Dib> RuntimeBitmapResource(const std::string& nameSjis);
+
+// Draws the system-font glyph 127 at (x, y), then each character of the text
+// 8 pixels further right, from SysFontObject. Codes outside 32..127 draw
+// nothing but still take their place. Empty text draws nothing.
+void DrawDebugTextLine(int32_t x, int32_t y, std::string_view text);
+
+// The outside music library (pxtone) was bound at start.
+bool TuneLibraryLoaded();
 
 // Releases the runtime's own resources; only the first call does the work.
 void ShutdownEngine();

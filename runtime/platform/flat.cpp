@@ -160,15 +160,15 @@ void DrawFlatRotated(int32_t flat, int32_t mirror, float x, float y, float angle
                      float right, float bottom, float width, float height) {
   PrimitiveRecord* r = FlatRecord(flat);
   if (!r) return;
-  // 1.
+  // Half a texel inwards when the source is exactly the flat's size.
   const float du = right - left == width ? 0.5f : 0.0f;
   const float dv = bottom - top == height ? 0.5f : 0.0f;
-  // 2.
+  // Position and size.
   r->x = x;
   r->y = y;
   r->width = width;
   r->height = height;
-  // 4.
+  // Texture coordinates of the corners, mirrored as asked.
   float W, H;
   PictureSize(*r, &W, &H);
   const float uL = (left + du) / (W + du), uR = (right + du) / (W + du);
@@ -195,12 +195,12 @@ void DrawFlatRotated(int32_t flat, int32_t mirror, float x, float y, float angle
       uv[2][0] = uR, uv[2][1] = vB, uv[3][0] = uR, uv[3][1] = vT;
       break;
   }
-  // 3.
+  // The corners rotated about the centre.
   const double c = std::cos(double(angle)), s = std::sin(double(angle));
   const double cx = double(x) + double(width) / 2, cy = double(y) + double(height) / 2;
   const double hw = double(width) / 2, hh = double(height) / 2;
   const double off[4][2] = {{-hw, hh}, {-hw, -hh}, {hw, hh}, {hw, -hh}};
-  // 5.
+  // Written into the flat's vertices.
   if (LockPrimitive(flat)) {
     host::TLVertex* v = r->TL();
     for (int i = 0; i < 4; ++i) {

@@ -10,13 +10,13 @@
 #include "host/core/paths.h"
 #include "host/gdi/pixels.h"
 #include "host/window/window.h"
-#include "runtime/state/runtime_globals.h"
-#include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/draw_log.h"
+#include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/png_loader.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaDraw {
 
@@ -116,8 +116,9 @@ std::string CodeTail(const std::string& name, int32_t code) {
   return name + buf;
 }
 
-// The picture readers of LoadObject steps 5 to 8 for `slot`; the result code
-// of a failure (0 when nothing recognised the picture).
+// The picture readers LoadObject tries for `slot`, in turn: a BMP file, the
+// program's named bitmaps, a PNG file; the result code of a failure (0 when
+// nothing recognised the picture).
 struct Loaded {
   bool ok = false;
   int32_t code = 0;

@@ -7,11 +7,11 @@
 #include "host/core/sjis.h"
 #include "host/video/display.h"
 #include "host/window/window.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaSystem {
 
@@ -271,15 +271,17 @@ void PollInput() {
   inputReadPos = -1;
 }
 
-void DecodeInputRecord(int32_t index) {
+CurrentInputRecord DecodeInputRecord(int32_t index) {
   const InputEvent& e = InputQueue[index];
-  CurrentInput.cls = uint8_t(ClassOf(e.code));
+  CurrentInputRecord r;
+  r.cls = uint8_t(ClassOf(e.code));
   // Only joystick records own their byte; the others would show a stale one.
-  CurrentInput.joystick = CurrentInput.cls == 3 ? inputJoystick[index] : 0;
-  CurrentInput.code = uint16_t(e.code);
-  CurrentInput.value = e.code < kCodeMouseAxis ? (e.value >> 7) & 1 : e.value;
+  r.joystick = r.cls == 3 ? inputJoystick[index] : 0;
+  r.code = uint16_t(e.code);
+  r.value = e.code < kCodeMouseAxis ? (e.value >> 7) & 1 : e.value;
   // Signed difference: stamps and TickTime both wrap at 2^32.
-  CurrentInput.age = float(int32_t(TickTime - e.timeStamp)) / 1000.0f;
+  r.age = float(int32_t(TickTime - e.timeStamp)) / 1000.0f;
+  return r;
 }
 
 int32_t NextInputEvent() {
@@ -294,7 +296,7 @@ int32_t NextInputEvent() {
   }
   ++inputReadPos;
   if (inputReadPos >= inputCount) return 0;
-  DecodeInputRecord(inputReadPos);
+  CurrentInput = DecodeInputRecord(inputReadPos);
   return 1;
 }
 

@@ -27,6 +27,17 @@ constexpr int32_t kCodeMouseAxis = 4096;      // + offset 0, 4, 8
 constexpr int32_t kCodeJoyAxis = 8192;        // + offset 0..44 (8224 = hat 0)
 constexpr uint16_t kCodeNone = 0xFFFF;
 
+// Keyboard scan codes of the nine game keys.
+constexpr int32_t kScanUp = 200, kScanRight = 205, kScanDown = 208, kScanLeft = 203;
+constexpr int32_t kScanSpace = 57, kScanLeftShift = 42, kScanZ = 44, kScanX = 45, kScanC = 46;
+// Joystick codes: the eight axes (X, Y, Z, Rx, Ry, Rz and the two sliders,
+// 4 apart), the first two point-of-view hats, and the first button.
+constexpr int32_t kCodeJoyFirstAxis = kCodeJoyAxis + int32_t(host::dio::kJoyX);
+constexpr int32_t kCodeJoyLastAxis = kCodeJoyAxis + int32_t(host::dio::kJoySlider1);
+constexpr int32_t kCodeJoyHat0 = kCodeJoyAxis + int32_t(host::dio::kJoyPov0);
+constexpr int32_t kCodeJoyHat1 = kCodeJoyHat0 + 4;
+constexpr int32_t kCodeJoyButton0 = kCodeJoyButton + int32_t(host::dio::kJoyButton0);
+
 // InputDeviceMask bits.
 constexpr int16_t kMaskKeyboard = 1, kMaskMouse = 2, kMaskMouseRaw = 4, kMaskJoysticks = 8;
 
@@ -80,8 +91,8 @@ int32_t Init();
 bool JoystickCallback(const host::JoystickInfo& info);
 void PollInput();
 int32_t NextInputEvent();
-// Decodes InputQueue[index] into CurrentInput.
-void DecodeInputRecord(int32_t index);
+// InputQueue[index] decoded (the callers keep it in CurrentInput).
+CurrentInputRecord DecodeInputRecord(int32_t index);
 void AssignButton(int32_t record, int32_t button, int32_t value);
 // The window was activated (1) or deactivated (0): sets WindowActive, and on
 // a change gives the sound layer the focus and pauses or resumes the scene's

@@ -7,9 +7,9 @@
 #include "host/audio/media_player.h"
 #include "host/core/paths.h"
 #include "host/window/window.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/image_objects.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaSound {
 

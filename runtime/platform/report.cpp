@@ -70,10 +70,7 @@ void ReportWrite(std::string_view piece) {
     if (c == '\n') out += '\r';
     out += c;
   }
-  FILE* f = std::fopen(kReportFile, "ab");
-  if (!f) return;
-  std::fwrite(out.data(), 1, out.size(), f);
-  std::fclose(f);
+  host::AppendToFile(kReportFile, out);
 }
 
 void ReportPrintf(const char* fmt, ...) {

@@ -8,11 +8,10 @@
 #include "host/input/devices.h"
 #include "host/video/display.h"
 #include "host/window/window.h"
-#include "runtime/platform/engine_hooks.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/d3d.h"
 #include "runtime/platform/d3d_objects.h"
 #include "runtime/platform/draw_log.h"
+#include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/image_pack.h"
 #include "runtime/platform/input.h"
@@ -22,6 +21,7 @@
 #include "runtime/platform/sound_cd_midi.h"
 #include "runtime/platform/system.h"
 #include "runtime/platform/text.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaDraw {
 
@@ -153,7 +153,7 @@ void ReleaseScreenSurfaces() {
 }  // namespace detail
 
 int32_t Screen() {
-  // 1. Sizes.
+  // Sizes.
   int32_t w = State.configuredWidth, h = State.configuredHeight;
   if (w == -1) {
     w = host::DesktopWidth();
@@ -165,33 +165,33 @@ int32_t Screen() {
   if (State.displayHeight == 0) State.displayHeight = h;
   if (State.videoCardName.empty()) State.videoCardName = detail::Sjis("不明");
 
-  // 2. Log start.
+  // Log start.
   ReportReset();
   Log("Velk-Engine v2.8.5 Debug\n");
   Log("コマンド引数 ＝ %s\n", State.commandLine.c_str());
   Log("画面 = %d × %d / ", w, h);
 
-  // 3. Drawing clip.
+  // Drawing clip.
   State.clipRect[0] = 0;
   State.clipRect[1] = 0;
   State.clipRect[2] = std::min(State.screenWidth, w);
   State.clipRect[3] = std::min(State.screenHeight, h);
 
-  // 4. Our one display device is a software one: no 3D hardware to accept.
+  // Our one display device is a software one: no 3D hardware to accept.
   State.hardwareDevice = 0;
 
-  // 5. The display object.
+  // The display object.
   host::Display& display = host::Display::Get();
   int32_t r = display.Open(State.window, State.displayWidth, State.displayHeight);
   if (r != host::DD_OK) return Fail(kFunc, "DirectDrawが使用できません", r);
   State.started = 1;
 
-  // 6. Cooperative level.
+  // Cooperative level.
   r = display.SetCooperativeLevel(State.fullScreen != 0);
   Log(State.fullScreen ? "フルスクリーン表示 / " : "ウィンドウ表示 / ");
   if (r != host::DD_OK) return Fail(kFunc, "フルスクリーン化できません", r);
 
-  // 7. Display mode.
+  // Display mode.
   bool scaledTried = false;
   int32_t sw = 0, sh = 0;
   if (!State.fullScreen) {
@@ -205,22 +205,22 @@ int32_t Screen() {
     }
   }
 
-  // 8. Free video memory, size and depth.
+  // Free video memory, size and depth.
   if (host::VideoMemoryFree() == 0)
     Fail(kFunc, "VRAMが確保できませんでした\nDirectXが正常に動作していない可能性があります", 0);
   if (scaledTried) Log("サイズ変更( %d × %d ) / ", sw, sh);
   Log("%dビットカラー\n", State.colorDepth);
 
-  // 9.
+  // Video memory left for the game.
   Log("使用可能VRAM = %2.3f MB\n\n", double(detail::VideoMB()));
 
-  // 10. Primary surface.
+  // Primary surface.
   Log("表画面の生成 = ");
   Log("VRAM\n");
   r = display.CreatePrimary();
   if (r != host::DD_OK) return Fail(kFunc, "表画面が生成できません", r);
 
-  // 11. Back buffer.
+  // Back buffer.
   g_back.reset(host::CreateSurface(w, h, ScreenFormat(), host::MemoryKind::Video));
   Log("裏画面の生成 = ");
   Log("VRAM\n");
@@ -228,14 +228,14 @@ int32_t Screen() {
   if (!g_back) return Fail(kFunc, "裏画面が生成できません", host::DDERR_OUTOFVIDEOMEMORY);
   Target = g_back.get();
 
-  // 12. The window's clipper: our display clips to the client area itself.
+  // The window's clipper: our display clips to the client area itself.
   if (!State.fullScreen) {
     Log("クリップの生成 = ");
     Log("OK / ");
     Log("表画面\n\n");
   }
 
-  // 13. Reserved objects.
+  // Reserved objects.
   struct Reserved {
     const char* name;
     const char* log1;
@@ -265,21 +265,22 @@ int32_t Screen() {
     o.height = uint16_t(h);
   }
 
-  // 14.
+  // Video memory left after the reserved objects.
   Log("内部スプライト生成後のVRAM空き = %2.3f MB\n\n", double(detail::VideoMB()));
 
-  // 15. Our blits always stretch.
+  // Our blits always stretch.
   State.hardwareStretch = 1;
   Log("ハードウェアサポート = 拡大縮小\n");
 
-  // 16. Pixel format of the back buffer.
+  // Pixel format of the back buffer.
   const host::PixelFormatDesc pf = host::Describe(g_back->Format());
   AnalysePixelFormat(pf.redMask, pf.greenMask, pf.blueMask, &ScreenPixelFormat);
   const PixelFormatInfo& p = ScreenPixelFormat;
   Log("ピクセル情報(R:G:B) = %x:%x:%x / %04x:%04x:%04x\n\n", p.redMax, p.greenMax, p.blueMax, p.redMask,
       p.greenMask, p.blueMask);
 
-  // 17, 18.
+  // The sine table and the 16-bit pixel tables, and every object slot above
+  // the reserved ones emptied.
   BuildTables();
   for (int32_t i = kFirstFreeSlot; i < kObjectCount; ++i) {
     DrawObject& o = DrawObjectTable[i];
@@ -294,7 +295,7 @@ int32_t Screen() {
     o.width = o.height = 0;
   }
 
-  // 19.
+  // Presentation copies the whole back buffer to the display rectangle.
   State.sourceRect = {0, 0, w, h};
   const auto [ox, oy] = display.ClientOrigin();
   State.displayRect = {ox, oy, ox + State.displayWidth, oy + State.displayHeight};
@@ -302,7 +303,7 @@ int32_t Screen() {
   // The system services read the screen's depth from here on.
   State.ready = 1;
 
-  // 20, 21.
+  // Direct3D and the text renderer.
   ka4D::Init();
   // The text renderer waits here for the font configuration while a worker
   // still reads it. Meanwhile, work due soon that needs no fonts is done:
@@ -312,7 +313,7 @@ int32_t Screen() {
   if (!host::FontSetupReady()) display.PrefaultFrame(*g_back);
   InitTextRenderer();
 
-  // 22. Progress steps.
+  // Sound, music, CD, system and joysticks, each announced on the screen.
   DrawProgress("Initializing... Sound");
   kaSound::InitSound();
   kaSound::ResetObjectTable();
@@ -326,7 +327,7 @@ int32_t Screen() {
   kaSystem::InitJoysticks();
   DrawProgress("Initializing... OK");
 
-  // 23. Final report.
+  // Final report.
   Log("ビデオカード = %s\n", State.videoCardName.c_str());
   Log("DirectDraw ");
   Log(State.hardwareDevice ? "HAL\n" : "HEL\n");

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 #include "formats/release_copy.h"
 #include "host/audio/ogg_vorbis.h"
 #include "host/audio/sound_buffer.h"
+#include "host/core/files.h"
 #include "host/core/random.h"
 #include "host/core/results.h"
 #include "host/core/sjis.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/sound_cd_midi.h"
 #include "runtime/platform/system.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaSound {
 
@@ -228,13 +228,7 @@ int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v,
 
 // Reads a whole file; false when it cannot be read or is too large.
 bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<uint64_t>(size) > kMaxSoundBytes + 4096) return false;
-  out->resize(static_cast<size_t>(size));
-  in.seekg(0);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(out->data()), size));
+  return host::ReadFileCapped(path, *out, kMaxSoundBytes + 4096);
 }
 
 uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }

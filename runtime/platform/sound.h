@@ -135,7 +135,6 @@ void ResetStream(int32_t object);
 void Streaming();
 // Appends every "*.WAV" of the executable's folder (or of `folderSjis` in it) to the pack.
 void BuildSoundPack(const std::string& folderSjis, const std::string& packSjis, int32_t fresh);
-void AppendPackSound(const std::string& packHostPath, const std::string& nameSjis, const WaveData& wave);
 // The 44-byte header of a 16-bit PCM WAV file.
 std::vector<uint8_t> BuildWaveHeader(int32_t channels, int32_t rate, uint32_t dataBytes);
 

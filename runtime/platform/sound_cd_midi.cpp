@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "host/window/window.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/image_objects.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaSound {
 

@@ -2,11 +2,11 @@
 // four-second buffer refilled half by half.
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
+#include "formats/sound_pack.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/files.h"
+#include "host/core/paths.h"
 #include "host/core/results.h"
 #include "host/core/sjis.h"
 #include "runtime/platform/image_objects.h"
@@ -22,15 +22,7 @@ std::string& PackPath() {
   return p;
 }
 
-// Longest entry name read from a pack; a longer one marks a damaged pack.
-constexpr size_t kMaxEntryName = 260;
-constexpr uint32_t kMaxFormatBytes = 18 + 0xFFFF;
-
-struct PackEntry {
-  std::vector<uint8_t> format;
-  uint64_t dataStart = 0;
-  uint32_t dataBytes = 0;
-};
+using PackEntry = formats::SoundPackEntry;
 
 // Upper case of the ASCII letters, leaving double-byte characters alone.
 std::string Upper(const std::string& sjis) {
@@ -60,54 +52,25 @@ std::string LastComponent(const std::string& sjis) {
   return sjis.substr(start);
 }
 
-bool ReadU32(std::istream& in, uint32_t* v) {
-  uint8_t b[4];
-  if (!in.read(reinterpret_cast<char*>(b), 4)) return false;
-  *v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-  return true;
-}
-void WriteU32(std::ostream& out, uint32_t v) {
-  const char b[4] = {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
-  out.write(b, 4);
-}
-
 enum class Find { kFound, kNoPack, kNoEntry };
 
 // Walks the pack's entries for `upperName`; every size is checked against the file.
 Find FindEntry(const std::string& pack, const std::string& upperName, PackEntry* out) {
-  std::ifstream in(pack, std::ios::binary | std::ios::ate);
-  if (!in) return Find::kNoPack;
-  const uint64_t size = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
-  in.seekg(0);
-  uint64_t at = 0;
-  while (at < size) {
-    uint32_t dataBytes = 0, formatBytes = 0;
-    std::string name;
-    if (!ReadU32(in, &dataBytes)) break;
-    char c;
-    while (in.get(c) && c != 0 && name.size() <= kMaxEntryName) name.push_back(c);
-    if (!in || name.size() > kMaxEntryName || !ReadU32(in, &formatBytes)) break;
-    if (formatBytes < 16 || formatBytes > kMaxFormatBytes) break;
-    std::vector<uint8_t> format(formatBytes);
-    if (!in.read(reinterpret_cast<char*>(format.data()), formatBytes)) break;
-    const uint64_t dataStart = static_cast<uint64_t>(in.tellg());
-    if (dataStart + dataBytes > size) break;
-    if (name == upperName) {
-      out->format = std::move(format);
-      out->dataStart = dataStart;
-      out->dataBytes = dataBytes;
+  const host::FileReader in(pack);
+  if (!in.Ready()) return Find::kNoPack;
+  const auto read = [&in](uint64_t offset, void* dest, size_t size) { return in.ReadAt(offset, dest, size); };
+  PackEntry e;
+  for (uint64_t at = 0; formats::ReadSoundPackEntry(read, in.Size(), at, &e); at = e.End()) {
+    if (e.name == upperName) {
+      *out = std::move(e);
       return Find::kFound;
     }
-    at = dataStart + dataBytes;
-    in.seekg(static_cast<std::streamoff>(at));
   }
   return Find::kNoEntry;
 }
 
 bool ReadAt(const std::string& pack, uint64_t offset, uint8_t* dest, uint32_t bytes) {
-  std::ifstream in(pack, std::ios::binary);
-  if (!in || !in.seekg(static_cast<std::streamoff>(offset))) return false;
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(dest), bytes));
+  return host::FileReader(pack).ReadAt(offset, dest, bytes);
 }
 
 // A name game data gives for a file to write: relative and inside the game's folder.
@@ -223,12 +186,12 @@ void ResetStream(int32_t object) {
   if (detail::UsedObject(object) < 0 || !SoundObjectTable[object].stream.mark) return;
   constexpr const char* kFunc = "kaSound::ResetStream";
   SoundObject& o = SoundObjectTable[object];
-  std::ifstream in(o.stream.packPath, std::ios::binary | std::ios::ate);
-  if (!in) {
+  const host::FileReader in(o.stream.packPath);
+  if (!in.Ready()) {
     detail::SoundError(kFunc, "パックファイル名が指定されていません", 0);
     return;
   }
-  if (static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0)) < o.stream.dataEnd) {
+  if (in.Size() < o.stream.dataEnd) {
     detail::SoundError(kFunc, "ストリーミング再生できません", 0);
     return;
   }
@@ -267,49 +230,44 @@ void Streaming() {
   }
 }
 
-void AppendPackSound(const std::string& packHostPath, const std::string& nameSjis, const WaveData& wave) {
-  std::ofstream out(packHostPath, std::ios::binary | std::ios::app);
-  if (!out) return;
-  WriteU32(out, static_cast<uint32_t>(wave.samples.size()));
-  const std::string name = Upper(LastComponent(nameSjis));
-  out.write(name.c_str(), static_cast<std::streamsize>(name.size() + 1));
-  WriteU32(out, static_cast<uint32_t>(wave.format.size()));
-  out.write(reinterpret_cast<const char*>(wave.format.data()), static_cast<std::streamsize>(wave.format.size()));
-  out.write(reinterpret_cast<const char*>(wave.samples.data()), static_cast<std::streamsize>(wave.samples.size()));
+namespace {
+
+void AppendPackSound(host::AtomicFile& out, const std::string& nameSjis, const WaveData& wave) {
+  out.Write(formats::SoundPackEntryHead(Upper(LastComponent(nameSjis)), wave.format,
+                                        static_cast<uint32_t>(wave.samples.size())));
+  out.Write(wave.samples.data(), wave.samples.size());
 }
 
+}  // namespace
+
 void BuildSoundPack(const std::string& folderSjis, const std::string& packSjis, int32_t fresh) {
-  namespace fs = std::filesystem;
   // Game data writes only inside the game's folder.
   if (!SafeName(folderSjis) || packSjis.empty()) return;
   const std::string pack = kaDraw::ExeWritePathOf(packSjis);
   if (pack.empty()) return;
-  std::error_code ec;
   // The pack is built beside and replaces the old one when complete, so a
   // crash or a full disk never leaves half a pack.
   host::AtomicFile out(pack);
   if (!out.Ready()) return;
   bool any = false;
   if (!fresh && host::IsRegularFile(pack)) {
-    std::ifstream old(pack, std::ios::binary);
-    char chunk[65536];
-    while (old.read(chunk, sizeof chunk) || old.gcount() > 0) out.Write(chunk, static_cast<size_t>(old.gcount()));
-    if (old.bad()) return;
+    const host::FileReader old(pack);
+    if (!old.Ready()) return;
+    uint8_t chunk[65536];
+    for (uint64_t at = 0; at < old.Size(); at += sizeof chunk) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, old.Size() - at));
+      if (!old.ReadAt(at, chunk, n)) return;
+      out.Write(chunk, n);
+    }
     any = true;
   }
   const std::string dir = folderSjis.empty() ? kaDraw::ExePathOf(".") : kaDraw::ExePathOf(folderSjis);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    const std::string file = entry.path().filename().string();
-    if (file.size() >= 4 && Upper(file.substr(file.size() - 4)) == ".WAV" && entry.is_regular_file(ec))
-      names.push_back(file);
-  }
-  std::sort(names.begin(), names.end());
-  for (const std::string& file : names) {
+  for (const std::string& file : host::FilesInFolder(dir)) {
+    if (file.size() < 4 || Upper(file.substr(file.size() - 4)) != ".WAV") continue;
     WaveData w;
-    if (ReadWaveFile((fs::path(dir) / file).string(), &w) != 0) continue;
+    if (ReadWaveFile(dir + (dir.empty() || dir.back() == '/' ? "" : "/") + file, &w) != 0) continue;
     const std::string stored = (folderSjis.empty() ? "" : folderSjis + "\\") + host::Utf8ToSjis(file);
-    AppendPackSound(out.TempPath(), Upper(stored), w);
+    AppendPackSound(out, Upper(stored), w);
     any = true;
   }
   if (any) {

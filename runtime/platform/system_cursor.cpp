@@ -4,9 +4,9 @@
 
 #include "host/video/display.h"
 #include "host/window/window.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/screen.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaSystem {
 

@@ -1,6 +1,5 @@
 // The folders per-user files are opened from, and the one-number value files.
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,14 +18,6 @@ constexpr size_t kLineLimit = 256;
 
 // A stored name that stays inside its base folder.
 bool StaysInside(const char* nameSjis) { return nameSjis && host::StoredPathStaysInside(nameSjis); }
-
-std::string ConfigFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg == '/') return std::string(xdg) + "/";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.config/";
-  return {};
-}
 
 }  // namespace
 
@@ -49,12 +40,13 @@ const char* GetBasePath(int flag) {
 
 void ReadPathFile(const char* nameSjis) {
   saveFolderBase.clear();
-  std::string folder = ConfigFolder();
+  std::string folder = host::UserConfigBase();
   if (folder.empty() || !nameSjis || !*nameSjis) return;
-  std::ifstream in(host::ResolvePath(folder, nameSjis), std::ios::binary);
-  if (!in) return;
-  std::string line;
-  std::getline(in, line);
+  // The first line is all that is used; past the limit it is cut anyway.
+  std::vector<uint8_t> head;
+  if (!host::ReadFileHead(host::ResolvePath(folder, nameSjis), head, 4096)) return;
+  std::string line(head.begin(), head.end());
+  line = line.substr(0, line.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > kLineLimit - 1) line.resize(kLineLimit - 1);
   saveFolderBase = line;

@@ -55,16 +55,17 @@ uint32_t Scale(float v, uint32_t max) {
 
 int32_t LoadTextureWithMask(const std::string& name, int32_t* hasAlpha) {
   int32_t alphaOut = 0;
-  // 1.
+  // Textures load in the alpha format when there is one.
   kaDraw::Textures.useAlphaFormat = true;
-  // 2. The companion is looked for in the current folder, loaded like any picture.
+  // The alpha-mask companion is looked for in the current folder, loaded like any picture.
   const std::string maskName = name + "a.png";
   int32_t mask = 0;
   if (host::StoredPathExists(host::CurrentFolder(), maskName)) mask = kaDraw::LoadObject(maskName, 1);
-  // 3.
+  // The picture itself, as a texture.
   int32_t pictureAlpha = 0;
   const int32_t texture = kaDraw::LoadObject(name, 3, &pictureAlpha);
-  // 4 to 6.
+  // Its alpha: its own (32-bit PNG into a 32-bit format), else the mask's,
+  // else the colour key.
   if (pictureAlpha == 1 && D3D.AlphaTextureFormat.bitCount == 32) {
     alphaOut = 1;
   } else if (mask != 0) {
@@ -74,7 +75,7 @@ int32_t LoadTextureWithMask(const std::string& name, int32_t* hasAlpha) {
     ApplyColorKeyAlpha(texture);
     alphaOut = 0;
   }
-  // 7.
+  // The mask has served.
   if (mask != 0) kaDraw::FreeObject(mask);
   if (hasAlpha) *hasAlpha = alphaOut;
   return texture;

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <numbers>
 
+#include "runtime/platform/geometry.h"
 #include "runtime/state/events.h"
 #include "runtime/state/runtime_globals.h"
-#include "runtime/platform/geometry.h"
 
 using namespace script;
 

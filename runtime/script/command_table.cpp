@@ -4,8 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "runtime/state/events.h"
-#include "runtime/state/runtime_globals.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/call_commands.h"
 #include "runtime/script/command_defs.h"
@@ -18,8 +17,9 @@
 #include "runtime/script/commands_save.h"
 #include "runtime/script/commands_sound.h"
 #include "runtime/script/commands_state.h"
-#include "runtime/core/platform_ops.h"
 #include "runtime/script/script_machine.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 
 using namespace script;
 

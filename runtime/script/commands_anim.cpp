@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "runtime/core/animation.h"
-#include "runtime/state/events.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_path.h"
+#include "runtime/script/engine_calls.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 
 using namespace script;
 

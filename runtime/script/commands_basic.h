@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "host/core/random.h"
-#include "runtime/state/events.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/script/script_types.h"
+#include "runtime/state/events.h"
 
 namespace script {
 
@@ -42,6 +42,21 @@ inline double Lit(int32_t a) { return a * 0.01; }
 // Value B of two-operand commands: variable `slot` when it is not 0, else the real literal.
 inline double ValueOr(VariableGetter* getters, uint8_t* block, int32_t slot, int32_t literal) {
   return slot != 0 ? static_cast<double>(Get(getters, block, slot)) : Lit(literal);
+}
+
+// A + B, A - B or A * B of add, sub and mul, in double. With two NaN operands the processor
+// keeps the NaN of whichever operand the compiler happened to put first, so which payload and
+// sign survive is fixed here: add and mul keep B's, sub keeps A's. The handlers and the line
+// loop both compute through this, so saved bytes and printed signs never depend on the path.
+enum class ArithOp { Add, Sub, Mul };
+template <ArithOp O>
+inline double Arith(double a, double b) {
+  const double r = O == ArithOp::Add ? a + b : O == ArithOp::Sub ? a - b : a * b;
+  // Values converted from float are quiet NaNs already, so returning one as it is matches
+  // what the arithmetic gives.
+  if (r != r && a != a && b != b) [[unlikely]]
+    return O == ArithOp::Sub ? a : b;
+  return r;
 }
 
 // Integer argument: variable `slot` truncated when it is not 0, else the literal as stored.

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runtime/state/runtime_globals.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_input.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace script {
 namespace {

@@ -8,19 +8,19 @@
 #include <string>
 
 #include "host/video/surface.h"
-#include "runtime/core/event_runtime.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/flat.h"
 #include "runtime/platform/image_objects.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/primitives.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/texture.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_choice.h"
+#include "runtime/script/engine_calls.h"
 #include "runtime/script/variables.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace script {
 

@@ -4,14 +4,13 @@
 #include <cstdint>
 
 #include "host/window/window.h"
-#include "runtime/state/events.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/input.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_input.h"
-#include "runtime/core/frame_step.h"
 #include "runtime/script/script_machine.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace script {
 namespace {

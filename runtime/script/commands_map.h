@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "runtime/state/scene_tables.h"
 #include "runtime/script/script_types.h"
+#include "runtime/state/scene_tables.h"
 
 namespace script {
 

@@ -8,15 +8,15 @@
 
 #include "host/core/sjis.h"
 #include "host/video/surface.h"
-#include "runtime/core/event_runtime.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/blits.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/text.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_choice.h"
+#include "runtime/script/engine_calls.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace script {
 namespace msg {
@@ -94,6 +94,7 @@ bool Lead(char c) { return host::IsDBCSLeadByte(static_cast<uint8_t>(c)); }
 struct Page {
   std::string text;        // shown text, codes hidden
   int32_t pageStart = 0;
+  bool pageEnded = false;  // a "%p" ended the page: pageStart is already the next page's
 };
 
 // Steps 2 to 7: continue or start, the typewriter, progress, hidden codes. The copy is the
@@ -139,6 +140,7 @@ bool Advance(const Block& blk, int32_t number, const std::string& message, Page*
       pageStart = static_cast<int32_t>(pageStart + i + 2);
       blk.Set(3, pageStart);
       blk.Set(0, 1);
+      out->pageEnded = true;
       endWithMark(i);
       i = 0;
       reachedLimit = false;
@@ -244,7 +246,9 @@ void MessageText(uint8_t* base, VariableGetter* g, VariableSetter* st, int32_t o
   }
   kaDraw::EndTextDraw();
   SetViewportClip();
-  page.pageStart = static_cast<int32_t>(page.pageStart + drop);
+  // Scrolling moves the start of the page being shown. After a "%p" the stored start is
+  // already the next page's, which the dropped characters of this page must not move.
+  if (!page.pageEnded) page.pageStart = static_cast<int32_t>(page.pageStart + drop);
   blk.Set(3, page.pageStart);
   const std::string text = page.text.substr(drop);
 

@@ -3,12 +3,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runtime/state/events.h"
-#include "runtime/state/runtime_globals.h"
-#include "runtime/core/window_proc.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_state.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace script {
 namespace {

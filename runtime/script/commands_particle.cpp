@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/state/events.h"
-#include "runtime/core/particles.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"
+#include "runtime/script/engine_calls.h"
 #include "runtime/script/script_machine.h"
+#include "runtime/state/events.h"
+#include "runtime/state/particle_arrays.h"
 
 using namespace script;
 

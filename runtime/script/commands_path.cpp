@@ -7,13 +7,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "runtime/state/events.h"
-#include "runtime/core/path.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"
+#include "runtime/script/engine_calls.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/script/variables.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 
 using namespace script;
 

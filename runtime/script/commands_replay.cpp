@@ -1,19 +1,18 @@
 // Input recording and replay: the one replay log, its files "record<N>.dat", the random seed,
 // the combined-input tests and the command that clears the live input.
-#include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "host/core/files.h"
 #include "host/core/paths.h"
 #include "host/core/random.h"
-#include "runtime/state/events.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/game_writes.h"
 #include "runtime/platform/input.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_choice.h"
-#include "runtime/core/frame_step.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace script {
 
@@ -214,24 +213,23 @@ bool SaveReplayFile(const std::string& hostPath) {
 }
 
 bool LoadReplayFile(const std::string& hostPath) {
-  FILE* f = std::fopen(hostPath.c_str(), "rb");
-  if (!f) return false;
+  // Never more than a full log's worth is read, whatever the file holds.
+  std::vector<uint8_t> file;
+  if (!host::ReadFileHead(hostPath, file, size_t{kHeaderBytes} + size_t{kEntryBytes} * kReplayEntries)) return false;
   ReplayLogState& log = ReplayLog;
   for (int32_t i = 0; i < kReplayEntries; ++i) SetEntry(i, kReplayEnd, 0);
-  unsigned char head[kHeaderBytes];
-  const size_t got = std::fread(head, 1, sizeof head, f);
-  if (got >= 4) RandomSeed = GetI32(head);
-  if (got == sizeof head) {
+  const size_t got = file.size();
+  if (got >= 4) RandomSeed = GetI32(file.data());
+  if (got >= size_t{kHeaderBytes}) {
     // The count is never trusted: at most the log's size, and what the file really holds.
-    int64_t n = GetI32(head + 4);
+    int64_t n = GetI32(file.data() + 4);
     if (n > kReplayEntries) n = kReplayEntries;
     for (int64_t i = 0; i < n; ++i) {
-      unsigned char e[kEntryBytes];
-      if (std::fread(e, 1, sizeof e, f) != sizeof e) break;
-      SetEntry(static_cast<int32_t>(i), GetI32(e), GetI32(e + 4));
+      const size_t at = size_t{kHeaderBytes} + size_t(i) * kEntryBytes;
+      if (at + kEntryBytes > got) break;
+      SetEntry(static_cast<int32_t>(i), GetI32(file.data() + at), GetI32(file.data() + at + 4));
     }
   }
-  std::fclose(f);
   log.position = 0;
   Seed(RandomSeed);
   return true;

@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "host/core/files.h"
-#include "runtime/state/events.h"
-#include "runtime/core/particles.h"
-#include "runtime/core/save_file.h"
-#include "runtime/core/scene_readers.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/game_writes.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_save.h"
+#include "runtime/script/engine_calls.h"
+#include "runtime/state/events.h"
+#include "runtime/state/particle_arrays.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace script {
 namespace {

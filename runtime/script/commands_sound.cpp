@@ -11,17 +11,17 @@
 
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/music_ogg.h"
 #include "runtime/platform/music_slots.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/sound.h"
 #include "runtime/platform/sound_cd_midi.h"
 #include "runtime/script/command_defs.h"
 #include "runtime/script/commands_basic.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace script {
 

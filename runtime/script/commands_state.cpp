@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "runtime/core/animation.h"
-#include "runtime/state/scene_tables.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_state.h"
+#include "runtime/script/engine_calls.h"
+#include "runtime/state/scene_tables.h"
 
 namespace script {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "formats/blocks.h"
-#include "runtime/state/events.h"
 #include "runtime/script/script_types.h"
+#include "runtime/state/events.h"
 
 namespace script {
 

@@ -70,16 +70,13 @@ void LetInt(uint8_t* base, VariableGetter*, VariableSetter* s, int32_t own, int3
 
 // ---- Arithmetic ----
 
-enum class Op { Add, Sub, Mul };
-
-template <Op O>
-void Arith(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,
-           int32_t a3, int32_t a4) {
+template <ArithOp O>
+void ArithCommand(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,
+                  int32_t a3, int32_t a4) {
   uint8_t* b = BlockAt(base, own);
   double x = Get(g, b, a1);
   double y = ValueOr(g, b, a2, a3);
-  double r = O == Op::Add ? x + y : O == Op::Sub ? x - y : x * y;
-  Set(s, b, a4 != 0 ? a4 : a1, static_cast<float>(r));
+  Set(s, b, a4 != 0 ? a4 : a1, static_cast<float>(ops::Arith<O>(x, y)));
 }
 
 void Div(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,
@@ -342,9 +339,9 @@ void RegisterValueCommands(ScriptCommandHandler* t) {
   t[7] = LetFrom;
   t[74] = LetTo;
   t[294] = LetInt;
-  t[14] = Arith<Op::Add>;
-  t[32] = Arith<Op::Sub>;
-  t[15] = Arith<Op::Mul>;
+  t[14] = ArithCommand<ArithOp::Add>;
+  t[32] = ArithCommand<ArithOp::Sub>;
+  t[15] = ArithCommand<ArithOp::Mul>;
   t[98] = Div;
   t[193] = Mod;
   t[114] = MulAdd;

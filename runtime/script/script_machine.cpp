@@ -7,12 +7,12 @@
 
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
-#include "runtime/state/events.h"
-#include "runtime/core/path.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"
+#include "runtime/script/engine_calls.h"
 #include "runtime/script/variables.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 
 using namespace script;
 
@@ -152,7 +152,7 @@ inline int32_t JumpedLine(int32_t target) {
 // Below this magnitude an int32 converts to float and back unchanged.
 constexpr int32_t kExactInFloat = 1 << 24;
 
-enum class Arith { Add, Sub, Mul };
+using ops::ArithOp;
 
 // |v| <= 2^24: an int32 that float holds exactly, and whose sums with another such stay exact in double.
 inline bool SmallInt(int32_t v) {
@@ -168,15 +168,15 @@ inline uint8_t* IntWord(PlainField f, uint8_t* block, int32_t* globals) {
 
 // add, sub and mul: A (op) B, B a variable or a literal in hundredths, into the result slot
 // or A, computed in double and stored through the slot's conversion.
-template <Arith O>
+template <ArithOp O>
 inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
-  int32_t a1 = RdI32(l, 4), a2 = RdI32(l, 8), a4 = RdI32(l, 16);
+  int32_t a1 = RdI32(l, SL::Arg1), a2 = RdI32(l, SL::Arg2), a4 = RdI32(l, SL::Arg4);
   PlainField fx = PlainSlot(a1);
-  if (O != Arith::Mul && a2 == 0 && a4 == 0 && fx.kind == FieldKind::Int) [[likely]] {
+  if (O != ArithOp::Mul && a2 == 0 && a4 == 0 && fx.kind == FieldKind::Int) [[likely]] {
     // The common counter step: an own integer field plus or minus a whole literal.
-    const int32_t a3 = RdI32(l, 12), k = a3 / 100, x = RdI32(block, fx.at);
+    const int32_t a3 = RdI32(l, SL::Arg3), k = a3 / 100, x = RdI32(block, fx.at);
     if (k * 100 == a3 && SmallInt(k) && SmallInt(x)) [[likely]] {
-      const int32_t r = O == Arith::Add ? x + k : x - k;  // within 2^25
+      const int32_t r = O == ArithOp::Add ? x + k : x - k;  // within 2^25
       if (SmallInt(r)) [[likely]] {
         WrI32(block, fx.at, r);
         return true;
@@ -194,7 +194,7 @@ inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
     fy = PlainSlot(a2);
     if (fy.kind == FieldKind::Other) return false;
   }
-  if (O != Arith::Mul && fx.kind != FieldKind::Real && fr.kind != FieldKind::Real &&
+  if (O != ArithOp::Mul && fx.kind != FieldKind::Real && fr.kind != FieldKind::Real &&
       fy.kind != FieldKind::Real) {
     // Integer slots and a whole B: while every value stays within 2^24 the float and double
     // steps are exact and the result is the integer sum or difference. A literal is whole
@@ -202,7 +202,7 @@ inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
     int32_t k;
     bool whole;
     if (a2 == 0) {
-      const int32_t a3 = RdI32(l, 12);
+      const int32_t a3 = RdI32(l, SL::Arg3);
       k = a3 / 100;
       whole = k * 100 == a3;
     } else {
@@ -211,23 +211,22 @@ inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
     }
     const int32_t x = RdI32(IntWord(fx, block, globals), 0);
     if (whole && SmallInt(k) && SmallInt(x)) {
-      const int32_t r = O == Arith::Add ? x + k : x - k;
+      const int32_t r = O == ArithOp::Add ? x + k : x - k;
       if (SmallInt(r)) {
         WrI32(IntWord(fr, block, globals), 0, r);
         return true;
       }
     }
   }
-  const double y = a2 != 0 ? static_cast<double>(ReadPlain(fy, block, globals)) : RdI32(l, 12) * 0.01;
+  const double y = a2 != 0 ? static_cast<double>(ReadPlain(fy, block, globals)) : RdI32(l, SL::Arg3) * 0.01;
   double x = ReadPlain(fx, block, globals);
-  double r = O == Arith::Add ? x + y : O == Arith::Sub ? x - y : x * y;
-  WritePlain(fr, block, globals, static_cast<float>(r));
+  WritePlain(fr, block, globals, static_cast<float>(ops::Arith<O>(x, y)));
   return true;
 }
 
 // loop: while counter A < B, A + 1 and on at line C; else on at line D when D is not 0.
 inline bool FastLoop(const uint8_t* l, uint8_t* block, int32_t* globals, int32_t line, int32_t& next) {
-  PlainField f = PlainSlot(RdI32(l, 4));
+  PlainField f = PlainSlot(RdI32(l, SL::Arg1));
   int32_t n;
   const bool exact = f.kind == FieldKind::Int;
   if (exact) {
@@ -239,12 +238,12 @@ inline bool FastLoop(const uint8_t* l, uint8_t* block, int32_t* globals, int32_t
   } else {
     return false;
   }
-  if (n < RdI32(l, 8)) {
+  if (n < RdI32(l, SL::Arg2)) {
     // n < B <= INT32_MAX, so n + 1 fits; below 2^24 it is stored as it is.
     if (exact && n < kExactInFloat && n >= -kExactInFloat) WrI32(block, f.at, n + 1);
     else WritePlain(f, block, globals, static_cast<float>(n + 1));
-    next = JumpedLine(RdI32(l, 12));
-  } else if (int32_t a4 = RdI32(l, 16); a4 != 0) {
+    next = JumpedLine(RdI32(l, SL::Arg3));
+  } else if (int32_t a4 = RdI32(l, SL::Arg4); a4 != 0) {
     next = JumpedLine(a4);
   } else {
     next = line + 1;
@@ -269,18 +268,18 @@ inline int32_t RunFast(uint64_t fast, int32_t command, const uint8_t* l, uint8_t
       return on(kFastEnd) ? kScriptLines + 1 : kNotRun;
     case kFastJump: {
       if (!on(kFastJump)) return kNotRun;
-      int32_t a2 = RdI32(l, 8);
-      if (a2 == 0) return JumpedLine(RdI32(l, 4));
+      int32_t a2 = RdI32(l, SL::Arg2);
+      if (a2 == 0) return JumpedLine(RdI32(l, SL::Arg1));
       PlainField f = PlainSlot(a2);
       if (f.kind == FieldKind::Other) return kNotRun;
       return JumpedLine(TruncToInt32(ReadPlain(f, block, globals)));
     }
     case kFastAdd:
-      return on(kFastAdd) && FastArith<Arith::Add>(l, block, globals) ? line + 1 : kNotRun;
+      return on(kFastAdd) && FastArith<ArithOp::Add>(l, block, globals) ? line + 1 : kNotRun;
     case kFastSub:
-      return on(kFastSub) && FastArith<Arith::Sub>(l, block, globals) ? line + 1 : kNotRun;
+      return on(kFastSub) && FastArith<ArithOp::Sub>(l, block, globals) ? line + 1 : kNotRun;
     case kFastMul:
-      return on(kFastMul) && FastArith<Arith::Mul>(l, block, globals) ? line + 1 : kNotRun;
+      return on(kFastMul) && FastArith<ArithOp::Mul>(l, block, globals) ? line + 1 : kNotRun;
     case kFastLoop: {
       if (!on(kFastLoop)) return kNotRun;
       int32_t next = kNotRun;
@@ -311,12 +310,12 @@ static_assert(sizeof(Handled) == 16, "returned in two registers");
                                      int64_t budget) {
   ScriptStepCounter = static_cast<int32_t>(kStepLimit - 1 - budget);
   WrI32(block, CR::LineCounter, line);
-  const int32_t command = RdI32(l, 0);
+  const int32_t command = RdI32(l, SL::Command);
   if (command < 0 || command >= kCommandCount) [[unlikely]]
     ReportNoCommand(loop.own, command);
   else
-    ScriptCommandTable[command](loop.base, loop.getters, loop.setters, loop.own, RdI32(l, 4), RdI32(l, 8),
-                                RdI32(l, 12), RdI32(l, 16));
+    ScriptCommandTable[command](loop.base, loop.getters, loop.setters, loop.own, RdI32(l, SL::Arg1),
+                                RdI32(l, SL::Arg2), RdI32(l, SL::Arg3), RdI32(l, SL::Arg4));
   // The handler may have counted steps or moved the counter.
   budget = int64_t{kStepLimit - 1} - ScriptStepCounter;
   if (loop.callRequested) return {0, true, budget};
@@ -433,11 +432,11 @@ void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
   Op& op = d.ops[line];
   op = Op{};
   op.kind = kOpRaw;
-  const int32_t command = RdI32(l, 0);
+  const int32_t command = RdI32(l, SL::Command);
   if (d.bytesOnly || static_cast<uint32_t>(command) >= 64u || !(kFastSet >> command & 1u)) return;
   op.command = static_cast<uint8_t>(command);
   op.next = OpOffset(line + 1);
-  const int32_t a1 = RdI32(l, 4), a2 = RdI32(l, 8), a3 = RdI32(l, 12), a4 = RdI32(l, 16);
+  const int32_t a1 = RdI32(l, SL::Arg1), a2 = RdI32(l, SL::Arg2), a3 = RdI32(l, SL::Arg3), a4 = RdI32(l, SL::Arg4);
   switch (command) {
     case kFastEmpty:
       op.kind = kOpEmpty;
@@ -486,6 +485,41 @@ void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
     default:
       return;
   }
+}
+
+// ---- Counted loops ----
+
+// A counter the loop op runs in place: strictly inside +-2^24, so it passes through float unchanged.
+inline bool ExactCounter(int32_t n) {
+  return static_cast<uint32_t>(n) + uint32_t(kExactInFloat - 1) <= uint32_t(2 * kExactInFloat - 2);
+}
+
+// The common counted loop: a loop line jumping back to the line before it, which adds or
+// subtracts a whole literal to another own integer field. Entered after the loop op has
+// raised its counter and jumped back, this runs whole rounds (the add, then the loop test)
+// with both values in registers while two more steps fit in the budget and both values stay
+// in their exact ranges. No handler runs in between, so the two ops, compared in this epoch,
+// stay trusted. Returns the loop's exit op when the loop ended here, else null: the rounds
+// stopped at the start of one, at the add line, for dispatch to go on with it as usual.
+Op* RunAddRounds(Op* const ops, const Op& add, const Op& loopOp, uint8_t* block, int64_t& budget) {
+  int32_t x = RdI32(block, add.x), n = RdI32(block, loopOp.x);
+  const int32_t k = add.k, lo = add.lo, limit = loopOp.k;
+  const uint32_t span = add.span;
+  int64_t left = budget;
+  bool exited = false;
+  while (left >= 2 && static_cast<uint32_t>(x) - static_cast<uint32_t>(lo) <= span && ExactCounter(n)) {
+    x += k;
+    left -= 2;
+    if (n >= limit) {
+      exited = true;
+      break;
+    }
+    ++n;
+  }
+  WrI32(block, add.x, x);
+  WrI32(block, loopOp.x, n);
+  budget = left;
+  return exited ? reinterpret_cast<Op*>(reinterpret_cast<char*>(ops) + loopOp.other) : nullptr;
 }
 
 // Runs one script's lines from `line` (within the script) until the script ends, the step
@@ -599,13 +633,17 @@ subVar: {
 
 loopOp: {
   VELK_TRUST();
-  // A counter strictly inside +-2^24 passes through float unchanged.
   const int32_t n = RdI32(block, op->x);
-  if (static_cast<uint32_t>(n) + uint32_t(kExactInFloat - 1) > uint32_t(2 * kExactInFloat - 2)) [[unlikely]]
-    goto raw;
+  if (!ExactCounter(n)) [[unlikely]] goto raw;
   if (n < op->k) {
     WrI32(block, op->x, n + 1);
-    op = VELK_AT(op->next);
+    Op* const loopAt = op;
+    Op* const top = VELK_AT(op->next);
+    op = top;
+    if (top + 1 == loopAt && labels == kTrusted && top->epoch == epoch &&
+        (top->kind == kOpAddLit || top->kind == kOpSubLit) && top->x != loopAt->x) {
+      if (Op* const exit = RunAddRounds(ops, *top, *loopAt, block, budget)) op = exit;
+    }
   } else {
     op = VELK_AT(op->other);
   }
@@ -616,7 +654,7 @@ raw: {
   // The line as stored, through RunFast or its handler.
   line = static_cast<int32_t>(op - ops);
   const uint8_t* l = lines + line * kLineBytes;
-  const int32_t command = RdI32(l, 0);
+  const int32_t command = RdI32(l, SL::Command);
   if (static_cast<uint32_t>(command) < 64u && (kFastSet >> command & 1u)) {
     if (op->kind == kOpRaw && op->epoch != epoch) {
       // A line left to its bytes that may have become one the ops run: decode it for next time.

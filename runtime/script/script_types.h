@@ -36,6 +36,8 @@ constexpr int kKindPath = formats::kKindPathData;
 constexpr int kKindScript = formats::kKindScriptData;
 
 namespace CR = formats::CharRecord;
+// A script line's fields (command, Arg1 to Arg4), read in place from the line's bytes.
+namespace SL = formats::ScriptDataBlock;
 
 // PathDataBlock fields read by the reset and the path setter.
 namespace path {

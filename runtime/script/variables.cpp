@@ -7,15 +7,13 @@
 #include <utility>
 
 #include "host/core/random.h"
-#include "runtime/state/events.h"
-#include "runtime/core/frame_step.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/state/runtime_globals.h"
-#include "runtime/core/startup.h"
-#include "runtime/core/window_proc.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/system.h"
+#include "runtime/script/engine_calls.h"
 #include "runtime/script/script_machine.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 
 using namespace script;
 

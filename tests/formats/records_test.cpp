@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 
 #include "formats/blocks.h"
@@ -8,6 +9,7 @@
 #include "formats/map_file.h"
 #include "formats/preview_message.h"
 #include "formats/release_copy.h"
+#include "formats/save_file.h"
 #include "formats/stage_info.h"
 
 namespace formats {
@@ -60,6 +62,49 @@ EventFile SmallEventFile(int n) {
   }
   f.trailer = {0, 0, 640, 480, 2, 1, 2, 3};
   return f;
+}
+
+// Each record written from its field table: every field where the files have
+// it, little endian, nothing between; read back, the same record.
+template <class R>
+void ExpectStoredAt(const R& record, const std::vector<std::pair<size_t, int64_t>>& words32,
+                    const std::vector<std::pair<size_t, uint8_t>>& bytes, const char* what) {
+  Bytes stored(R::kSize, 0xEE);
+  record.Store(stored.data());
+  Bytes expected(R::kSize, 0xEE);
+  for (auto [at, v] : words32) StoreI32(expected.data() + at, int32_t(v));
+  for (auto [at, v] : bytes) expected[at] = v;
+  EXPECT_EQ(stored, expected) << what;
+  EXPECT_EQ(R::Load(expected.data()), record) << what;
+}
+
+TEST(FieldTables, EveryFieldLiesWhereTheFileHasIt) {
+  ExpectStoredAt(EventFileHeader{7, 1, 2, 4, 3, 4}, {{0, 7}, {4, 1}, {8, 2}, {12, 4}, {16, 3}, {20, 4}}, {},
+                 "event file header");
+  ExpectStoredAt(EventFileTrailer{-1, 2, 640, 480, 2, 0x11, 0x22, 0x33}, {{0, -1}, {4, 2}, {8, 640}, {12, 480}},
+                 {{16, 2}, {17, 0x11}, {18, 0x22}, {19, 0x33}}, "event file trailer");
+  ExpectStoredAt(MapHeader{3, 2, 16, 1, 8, 5, 20, 15},
+                 {{0, 3}, {4, 2}, {8, 16}, {12, 1}, {16, 8}, {20, 5}, {24, 20}, {28, 15}}, {}, "map header");
+  ChipHit hit{kChipHitSlopeFromBelow, -1, 2, 0.5f};
+  ExpectStoredAt(hit, {{0, 3}, {4, -1}, {8, 2}, {12, std::bit_cast<int32_t>(0.5f)}}, {}, "chip hit");
+  SaveFile::ParticleSectionHead head;
+  head.eventId = 12;
+  head.count = 300;
+  Bytes headBytes(8);
+  head.Store(headBytes.data());
+  EXPECT_EQ(LoadI32(headBytes.data()), 12);
+  EXPECT_EQ(LoadI32(headBytes.data() + 4), 300);
+  const SaveFile::ParticleSectionHead headBack = SaveFile::ParticleSectionHead::Load(headBytes.data());
+  EXPECT_EQ(headBack.eventId, 12);
+  EXPECT_EQ(headBack.count, 300);
+
+  StageInfo row;
+  row.scene = 4;
+  row.code = 110;
+  row.SetText(".\\pic\\a.png");
+  std::vector<std::pair<size_t, uint8_t>> text;
+  for (size_t i = 0; i < StageInfo::kValueSize; ++i) text.push_back({8 + i, row.value[i]});
+  ExpectStoredAt(row, {{0, 4}, {4, 110}}, text, "scene file row");
 }
 
 TEST(EventFileReader, ReadsWhatItWrites) {

@@ -12,7 +12,6 @@
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
 #include "editor/shell/editor_ui.h"
-#include "editor/placement/placement_logic.h"
 #include "formats/char_record.h"
 #include "formats/event_record.h"
 #include "host/core/msgbox.h"
@@ -310,7 +309,7 @@ void EventPathData::EventPutCenter() {
 
 void EventPathData::onAssign() {
   const int32_t id = s_.gNowEventID;
-  CharMemRecord* r = placement::CharOf(s_, id, true);
+  CharMemRecord* r = CharOf(s_, id, true);
   if (!r || s_.gEventInclude[size_t(id)] != -1) return;
   r->SetField(CR::cPthEvt, ed_.sEditEvtID);
   SetBaseEvent(id);
@@ -322,7 +321,7 @@ void EventPathData::onAssign() {
 
 void EventPathData::onRelease() {
   const int32_t id = s_.gNowEventID;
-  CharMemRecord* r = placement::CharOf(s_, id, true);
+  CharMemRecord* r = CharOf(s_, id, true);
   if (!r || s_.gEventInclude[size_t(id)] != -1) return;
   r->SetField(CR::cPthEvt, 0);
   SetBaseEvent(0);
@@ -403,12 +402,12 @@ void PathSelectionProtocol(int32_t id, bool fromList) {
     SetBaseEvent(0);
   }
   if (IsCharKind(kind)) {
-    const CharMemRecord* r = placement::CharOf(s, id, true);
+    const CharMemRecord* r = CharOf(s, id, true);
     if (!r) return;
     const int32_t link = r->Field(CR::CopyLink);
     const int32_t path = r->Field(CR::cPthEvt);
     if (link >= 1) {
-      const CharMemRecord* src = placement::CharOf(s, link, true);
+      const CharMemRecord* src = CharOf(s, link, true);
       if (src && src->Field(CR::cPthEvt) > 0) {
         w->setEditEventID(src->Field(CR::cPthEvt));
         SetBaseEvent(id);

@@ -387,7 +387,10 @@ void EventPut::showEvent(QShowEvent*) {
 }
 
 void EventPut::dockPathEditor() {
-  if (auto* w = PathEditorWindow()) w->move(x() + frameGeometry().width(), y());
+  // At the view's right edge, kept on the screen where that edge is too near
+  // the screen's.
+  const QRect f = frameGeometry();
+  if (auto* w = PathEditorWindow()) app::MoveFormOnScreen(w, {f.right() + 1, f.top()});
 }
 
 void EventPut::RefreshForm() {

@@ -2,6 +2,7 @@
 // openers, so the event file window opens them by name.
 #include <QWidget>
 
+#include "editor/kit/form_helpers.h"
 #include "editor/kit/window_registry.h"
 #include "editor/script/forms/event_script_data.h"
 #include "editor/script/forms/script_support.h"
@@ -16,9 +17,9 @@ void RegisterScriptWindows() {
     auto* w = new EventScriptData(State(), owner ? owner->window() : nullptr);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
-    // Directly below the event file window, left edges aligned.
-    if (app::VbForm* events = app::FindForm("Form8"))
-      w->move(events->frameGeometry().left(), events->frameGeometry().bottom() + 1);
+    // Directly below the event file window, left edges aligned, and kept on
+    // the screen.
+    app::DockFormOnScreen(w, app::FindForm("Form8"), app::DockSide::kBelow);
     w->show();
     w->load();
     return w;

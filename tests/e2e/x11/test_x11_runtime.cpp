@@ -317,6 +317,96 @@ TEST_F(SampleGame, FullScreenShowsTheWholePictureWithAndWithoutAWindowManager) {
   }
 }
 
+// A 320 x 240 game whose one character (8 x 8, magenta) follows the mouse:
+// the mouse-cursor action places the cursor on the character's start
+// (160, 120) at the first frame, then puts the character where the mouse is.
+constexpr uint32_t kPointerColour = 0xFF00FF;
+void MakeMouseGame(velktest::GameFolder& game) {
+  game.Settings("Mouse", 320, 240);
+  velktest::EventFileBuilder ev(2, 2, 2);
+  velktest::CharSpec layer;
+  layer.kind = formats::kKindCharDraw;
+  layer.width = 320;
+  layer.height = 240;
+  ev.Set(0, velktest::CharacterEvent(layer));
+  velktest::CharSpec pointer;
+  pointer.x = 160;
+  pointer.y = 120;
+  pointer.action = 2;
+  pointer.width = pointer.height = 8;
+  ev.Set(4, velktest::CharacterEvent(pointer));
+  game.Row(1, formats::kCodeBmp, game.WriteBmp("pic\\pointer.bmp", 8, 8, [](int, int) { return kPointerColour; }));
+  game.Row(1, formats::kCodePackedEvents, game.WriteEvents("scene1", ev));
+  game.WriteSceneFile();
+}
+
+// Full screen shows the 320 x 240 mode scaled between bars: the cursor the
+// game places, the pointer the player moves and the clip all land on the
+// same game pixel as the picture, at two desktop sizes, with the bars at the
+// sides and above and below.
+TEST(X11FullScreenMouse, PointerAndPlacementLandOnTheGamePixelShown) {
+  REQUIRE_PROGRAM("Xvfb");
+  struct Case {
+    int width, height;
+    int left, top, shownWidth;  // the picture on the desktop
+  } cases[] = {{1920, 1080, 240, 0, 1440}, {1280, 1024, 0, 32, 1280}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    // Game pixel to the first desktop pixel showing it.
+    auto desktopX = [&](int gx) { return c.left + (gx * c.shownWidth + 319) / 320; };
+    auto desktopY = [&](int gy) { return c.top + (gy * c.shownWidth + 319) / 320; };
+    velkx::XDisplay x(c.width, c.height, 24);
+    ASSERT_TRUE(x.Ok()) << x.Error();
+    velktest::GameFolder folder;
+    MakeMouseGame(folder);
+    x.MovePointer(5, 5);
+    Game game(x, folder.path(), {"-wm", "full"});
+    velkx::WindowInfo w;
+    ASSERT_TRUE(game.WaitForWindow(x, &w)) << ReportText(folder.path());
+
+    // The game put the cursor on (160, 120), and the character is drawn there.
+    int px = -1, py = -1;
+    EXPECT_TRUE(velkx::WaitFor([&] { return x.PointerAt(&px, &py) && px == desktopX(160) && py == desktopY(120); },
+                               kPatience))
+        << px << "," << py;
+    Box box;
+    EXPECT_TRUE(velkx::WaitFor(
+        [&] {
+          box = Find(x.Grab(0, 0, c.width, c.height), kPointerColour);
+          return box.left == desktopX(160) && box.top == desktopY(120);
+        },
+        kPatience))
+        << box.left << "," << box.top;
+
+    // The pointer moved by the player: on the picture, then into a bar,
+    // where the clip holds it on the picture's edge.
+    struct Move {
+      int x, y;      // desktop
+      int gx, gy;    // the game pixel it lands on
+    };
+    const Move moves[] = {
+        {c.left + c.shownWidth / 2, c.height / 2, 160, 120},
+        {c.left + 10, c.top + 10, 10 * 320 / c.shownWidth, 10 * 320 / c.shownWidth},
+        {c.left + c.shownWidth - 1, c.height - 1 - c.top, 319, 239},
+        {c.left / 2, c.top / 2, 0, 0},
+    };
+    for (const Move& m : moves) {
+      SCOPED_TRACE("pointer at " + std::to_string(m.x) + "," + std::to_string(m.y));
+      x.MovePointer(m.x, m.y);
+      EXPECT_TRUE(velkx::WaitFor(
+          [&] {
+            box = Find(x.Grab(0, 0, c.width, c.height), kPointerColour);
+            return box.left == desktopX(m.gx) && box.top == desktopY(m.gy);
+          },
+          kPatience))
+          << box.left << "," << box.top << " want " << desktopX(m.gx) << "," << desktopY(m.gy);
+    }
+    x.KeyDown("Escape");
+    EXPECT_TRUE(game.WaitForExit());
+    x.KeyUp("Escape");
+  }
+}
+
 std::string ProcFile(pid_t pid, const char* name) {
   const velktest::Bytes b = velktest::ReadFile("/proc/" + std::to_string(pid) + "/" + name);
   return std::string(b.begin(), b.end());

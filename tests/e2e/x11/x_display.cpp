@@ -206,6 +206,14 @@ void XDisplay::MovePointer(int x, int y) {
   XSync(display_, False);
 }
 
+bool XDisplay::PointerAt(int* x, int* y) {
+  if (!display_) return false;
+  Window root = 0, child = 0;
+  int wx = 0, wy = 0;
+  unsigned int mask = 0;
+  return XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, x, y, &wx, &wy, &mask) != 0;
+}
+
 void XDisplay::Key(const char* keysym, int holdMs) { Chord({keysym}, holdMs); }
 
 void XDisplay::KeyDown(const char* keysym) {

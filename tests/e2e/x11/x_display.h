@@ -54,6 +54,8 @@ class XDisplay {
   Picture Grab(int x, int y, int width, int height);
 
   void MovePointer(int x, int y);
+  // Where the pointer is on the screen.
+  bool PointerAt(int* x, int* y);
   // Presses and releases a key, named as X names its key symbol ("space", "F12").
   void Key(const char* keysym, int holdMs = 150);
   // One half of a key press, for a key held until the game shows it saw it.

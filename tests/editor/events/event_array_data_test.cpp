@@ -161,6 +161,19 @@ TEST_F(ArrayDialogTest, OpensInTheMiddleOfTheScreen) {
   d->closeByCode();
 }
 
+TEST_F(ArrayDialogTest, EnterInABoxCommits) {
+  auto& s = S();
+  auto* d = new EventArrayData();
+  d->show();
+  QApplication::setActiveWindow(d);
+  d->Text1[1]->setFocus();
+  d->Text1[1]->setText("12");
+  QTest::keyClick(d->Text1[1], Qt::Key_Return);
+  ASSERT_EQ(s.gEventKind[4], 4);
+  EXPECT_EQ(ArrayFromBlock(s.gArrayBlocks[size_t(s.gEventIndex[4])])[1], 12.0f);
+  EXPECT_FALSE(d->isLoaded());
+}
+
 TEST_F(ArrayDialogTest, IncludedEventsCannotBeCommitted) {
   S().gEventInclude[4] = -2;
   auto* d = new EventArrayData();

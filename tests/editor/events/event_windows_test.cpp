@@ -7,6 +7,7 @@
 
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/window_registry.h"
+#include "editor/events/event_file_info_dialog.h"
 #include "editor/events/event_list.h"
 #include "editor/events/event_windows.h"
 #include "editor/events/event_file_window.h"
@@ -228,6 +229,33 @@ TEST_F(EventWindowsTest, TheInformationDialogOpensInTheMiddleOfTheScreen) {
   info->close();
 }
 
+TEST_F(EventWindowsTest, EnterCommitsTheInformationDialog) {
+  Open();
+  form->show();
+  form->Command3_Click();
+  auto* info = qobject_cast<Form7*>(editor::app::FindForm(QStringLiteral("Form7")));
+  ASSERT_NE(info, nullptr);
+  QApplication::setActiveWindow(info);
+  info->Text7->setFocus();
+  info->Text7->setText("320");
+  QTest::keyClick(info->Text7, Qt::Key_Return);
+  EXPECT_EQ(S().gEventTrailer.right, 320);
+  EXPECT_FALSE(info->isLoaded());
+  // On the event file window Enter presses "▼　編　集".
+  int opened = 0;
+  editor::app::WindowOpeners()["EventScriptData"] = [&](QWidget*) -> editor::app::VbForm* {
+    ++opened;
+    return nullptr;
+  };
+  form->HScroll1->setValue(3);
+  form->Combo1->setCurrentIndex(3);
+  QApplication::setActiveWindow(form);
+  form->HScroll1->setFocus();
+  QTest::keyClick(form->HScroll1, Qt::Key_Return);
+  EXPECT_EQ(opened, 1);
+  editor::app::WindowOpeners().erase("EventScriptData");
+}
+
 TEST_F(EventWindowsTest, ASaveThatCannotWriteShowsOneBoxNamingWhatFailed) {
   velktest::EventFileBuilder b(2, 2, 4);
   const std::string path = WriteStage(b);
@@ -406,6 +434,38 @@ TEST_F(EventWindowsTest, RowsAreInsertedAndDeletedFromTheSelectedLines) {
   EXPECT_EQ(services.takeBoxes(),
             QStringList{QStringLiteral("このまま挿入すると最後のイベントが消えます。よろしいですか？")});
   EXPECT_EQ(S().gEventKind[6], 10);
+}
+
+TEST_F(EventWindowsTest, CtrlAndShiftClicksBuildTheSelectionTheRowCommandsUse) {
+  velktest::EventFileBuilder b(5, 5, 10);
+  b.Set(8, velktest::ScriptEvent({}));
+  WriteStage(b, {{7, "□7)ここ"}, {8, "■8)動く"}});
+  Open();
+  form->show();
+  list->show();
+  QListWidget* l = list->List1;
+  auto click = [&](int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, mods, l->visualItemRect(l->item(row)).center());
+  };
+  auto selected = [&] {
+    std::vector<int> rows;
+    for (int i = 0; i < l->count(); ++i)
+      if (l->item(i)->isSelected()) rows.push_back(i);
+    return rows;
+  };
+  click(2);
+  click(5, Qt::ShiftModifier);  // extends from line 2
+  EXPECT_EQ(selected(), (std::vector<int>{2, 3, 4, 5}));
+  EXPECT_EQ(S().gNowEventID, 5);
+  click(3);
+  click(7, Qt::ControlModifier);  // adds line 7 and makes it current
+  EXPECT_EQ(selected(), (std::vector<int>{3, 7}));
+  EXPECT_EQ(S().gNowEventID, 7);
+  EXPECT_EQ(form->HScroll1->value(), 7);
+  EXPECT_EQ(list->Text1->text(), QStringLiteral("ここ"));
+  form->Command10->click();  // 行削除: rows 3 and 4 go
+  EXPECT_EQ(S().gEventKind[6], 10);
+  EXPECT_EQ(Line(6), QStringLiteral("■6)動く"));
 }
 
 TEST_F(EventWindowsTest, AreaBarClickJumpsToTheAreaStart) {

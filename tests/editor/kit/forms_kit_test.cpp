@@ -1,5 +1,7 @@
 #include "editor/kit/forms_kit.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -75,6 +77,58 @@ TEST(Forms, EscapeClosesNothing) {
   QTest::keyClick(&f, Qt::Key_Escape);
   QTest::keyClick(f.box, Qt::Key_Escape);
   EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(f.isLoaded());
+}
+
+// Enter and Esc as in a dialog: a form of two buttons, one of them default,
+// a cancel button and a text box.
+class ButtonsForm : public VbForm {
+ public:
+  ButtonsForm() : VbForm("Buttons") {
+    box = new VbTextBox(this);
+    ok = new QPushButton("OK", this);
+    other = new QPushButton("Other", this);
+    cancel = new QPushButton("Cancel", this);
+    auto* l = new QVBoxLayout(this);
+    for (QWidget* w : {static_cast<QWidget*>(box), static_cast<QWidget*>(ok), static_cast<QWidget*>(other),
+                       static_cast<QWidget*>(cancel)})
+      l->addWidget(w);
+    ok->setDefault(true);
+    for (QPushButton* b : {ok, other, cancel})
+      connect(b, &QPushButton::clicked, this, [this, b] { pressed << b->text(); });
+  }
+  VbTextBox* box;
+  QPushButton *ok, *other, *cancel;
+  QStringList pressed;
+};
+
+TEST(Forms, EnterPressesTheDefaultOrFocusedButtonAndEscTheCancelButton) {
+  ButtonsForm f;
+  f.setKeyPreview(true);  // forms that see keys first still pass Enter on
+  f.show();
+  QApplication::setActiveWindow(&f);
+  f.box->setFocus();
+  QTest::keyClick(f.box, Qt::Key_Return);
+  QTest::keyClick(f.box, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(f.pressed, (QStringList{"OK", "OK"}));
+  // A focused command button takes Enter itself.
+  f.pressed.clear();
+  f.other->setFocus();
+  QTest::keyClick(f.other, Qt::Key_Return);
+  EXPECT_EQ(f.pressed, QStringList{"Other"});
+  // With a modifier, or with the default button disabled, Enter presses nothing.
+  f.pressed.clear();
+  f.box->setFocus();
+  QTest::keyClick(f.box, Qt::Key_Return, Qt::ControlModifier);
+  f.ok->setEnabled(false);
+  QTest::keyClick(f.box, Qt::Key_Return);
+  EXPECT_TRUE(f.pressed.isEmpty());
+  // Esc does nothing until the form names its cancel button.
+  QTest::keyClick(f.box, Qt::Key_Escape);
+  EXPECT_TRUE(f.pressed.isEmpty());
+  f.setCancelButton(f.cancel);
+  QTest::keyClick(f.box, Qt::Key_Escape);
+  EXPECT_EQ(f.pressed, QStringList{"Cancel"});
   EXPECT_TRUE(f.isLoaded());
 }
 

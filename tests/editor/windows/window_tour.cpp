@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QScrollBar>
@@ -132,6 +133,11 @@ QStringList Tour(const QString& dataFolder, const QString& workFolder, const Vis
     auto* events = qobject_cast<editor::events::Form8*>(FindForm("Form8"));
     walk.See("Form8", events);
     walk.See("EventList", FindForm("EventList"));
+    // The placement view, open while the editors are, as an author works:
+    // the path editor docks against it.
+    toolBar.Command3->click();
+    Settle();
+    walk.See("EventPut", FindForm("EventPut"));
     if (events) {
       walk.Open("Form7", [&] { events->Command3->click(); });
       struct Kind {
@@ -177,9 +183,6 @@ QStringList Tour(const QString& dataFolder, const QString& workFolder, const Vis
       }
     }
 
-    toolBar.Command3->click();
-    Settle();
-    walk.See("EventPut", FindForm("EventPut"));
     toolBar.Command2->click();
     Settle();
     walk.See("Form4", FindForm("Form4"));
@@ -187,6 +190,17 @@ QStringList Tour(const QString& dataFolder, const QString& workFolder, const Vis
     if (auto* map = qobject_cast<editor::map::Form4*>(FindForm("Form4")))
       walk.Open("Form6", [map] { map->Command3->click(); });
     walk.Open("ReleaseFrm", [&toolBar] { toolBar.Command7->click(); });
+
+    // The tool bar moved: the event windows and the placement view dock
+    // around it again at its next timer tick.
+    for (const char* name : {"Form4", "Form5"})
+      if (VbForm* f = FindForm(name)) f->discard();
+    toolBar.move(10, 10);
+    QElapsedTimer moved;
+    moved.start();
+    while (moved.elapsed() < 3 * toolBar.Timer1->interval())
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    walk.See("Redocked", &toolBar);
 
     for (const char* name : {"EventPut", "Form4", "Form5", "EventList", "Form8"})
       if (VbForm* f = FindForm(name)) f->discard();

@@ -1,4 +1,5 @@
 #include "host/core/files.h"
+#include "host/core/paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -225,6 +226,47 @@ TEST(CappedRead, WholeFileUnderTheCapHeadOfAnyFile) {
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   EXPECT_FALSE(host::ReadFileCapped(dir / "pipe", out, 100));
   EXPECT_FALSE(host::ReadFileHead(dir / "pipe", out, 100));
+}
+
+TEST(PieceReads, ReaderAppendAndInPlaceWrites) {
+  TempFolder dir;
+  dir.Write("f", "0123456789");
+  {
+    const host::FileReader r(dir / "f");
+    ASSERT_TRUE(r.Ready());
+    EXPECT_EQ(r.Size(), 10u);
+    char buf[4] = {};
+    ASSERT_TRUE(r.ReadAt(6, buf, 4));
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_FALSE(r.ReadAt(7, buf, 4));  // runs past the end
+    EXPECT_TRUE(r.ReadAt(10, buf, 0));
+  }
+  EXPECT_FALSE(host::FileReader(dir / "missing").Ready());
+  EXPECT_TRUE(host::CanOpenForReading(dir / "f"));
+  EXPECT_FALSE(host::CanOpenForReading(dir / "missing"));
+  EXPECT_EQ(host::FileSize(dir / "f"), 10);
+  EXPECT_EQ(host::FileSize(dir / "missing"), -1);
+
+  // A log grows at its end and is made when missing.
+  ASSERT_TRUE(host::AppendToFile(dir / "log", "a\r\n"));
+  ASSERT_TRUE(host::AppendToFile(dir / "log", "b\r\n"));
+  EXPECT_EQ(ReadAll(dir / "log"), "a\r\nb\r\n");
+  // An in-place write truncates first.
+  const uint8_t two[2] = {'x', 'y'};
+  ASSERT_TRUE(host::WriteFileInPlace(dir / "f", two));
+  EXPECT_EQ(ReadAll(dir / "f"), "xy");
+  std::string error;
+  EXPECT_FALSE(host::AppendToFile(dir / "none/log", "x", &error));
+  EXPECT_FALSE(error.empty());
+  if (::access("/dev/full", W_OK) == 0) {
+    EXPECT_FALSE(host::WriteFileInPlace("/dev/full", two, &error));  // the disk-full error is seen
+  }
+
+  int err = 0;
+  EXPECT_EQ(host::FilesInFolder(dir.path(), &err), (std::vector<std::string>{"f", "log"}));
+  EXPECT_EQ(err, 0);
+  EXPECT_TRUE(host::FilesInFolder(dir / "none", &err).empty());
+  EXPECT_EQ(err, ENOENT);
 }
 
 TEST(StoredPath, StaysInsideItsFolder) {

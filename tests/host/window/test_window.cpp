@@ -398,6 +398,17 @@ TEST_F(WindowTest, CursorCounterAndClip) {
   GetCursorPos(&x, &y);
   EXPECT_EQ(x, 419);
   EXPECT_EQ(y, 50);
+  // Motion the server let out of the clip arrives on its edge.
+  const WindowRect small{150, 60, 200, 100};
+  ClipCursor(&small);
+  test::PushMouseMotion(win_, 5, 200, 0, 0);
+  bool moved = false;
+  for (const Seen& s : Drain())
+    if (s.message == WM_MOUSEMOVE) {
+      moved = true;
+      EXPECT_EQ(s.lParam, MakeLParam(50, 49));
+    }
+  EXPECT_TRUE(moved);
   ClipCursor(nullptr);
   EXPECT_FALSE(CursorClipped(nullptr));
   SetCursorPos(1000, -3);

@@ -10,13 +10,14 @@
 #include "formats/event_record.h"
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
-#include "runtime/state/events.h"
+#include "runtime/core/motion_ops.h"
 #include "runtime/core/particles.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/core/scene_loader.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/core/routine_tables.h"
+#include "runtime/core/scene_loader.h"
+#include "runtime/platform/platform_ops.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace runcore {
 

@@ -9,7 +9,7 @@
 #include "runcore_helpers.h"
 #include "runtime/core/char_draw.h"
 #include "runtime/core/char_draw_text.h"
-#include "runtime/core/platform_ops.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/script/angles.h"
 #include "tests/runtime/platform/screen_fixture.h"
 

@@ -212,6 +212,18 @@ TEST_F(FrameStepTest, JoystickButtonsDriveTheirAssignedLogicalButtons) {
   EXPECT_EQ(HoldCounters[4], 0);
 }
 
+TEST_F(FrameStepTest, OnlyTheFirstTwelveJoystickButtonsReachTheRecord) {
+  gQueue = {Joy(571, 0x80)};
+  DecodeInput();
+  EXPECT_EQ(gRecords[1][22 + 11], 1);
+  // Buttons 12 to 31 have no field; the record stays as it was.
+  int32_t before[kaSystem::kAssignRecords][kaSystem::kAssignFields];
+  std::memcpy(before, gRecords, sizeof before);
+  gQueue = {Joy(572, 0x80), Joy(591, 0x80)};
+  DecodeInput();
+  EXPECT_EQ(std::memcmp(before, gRecords, sizeof before), 0);
+}
+
 TEST_F(FrameStepTest, AxesFillTheirFieldsAndLateJoysticksFillNone) {
   gQueue = {Joy(8192, -1000), Joy(8196, 500), Joy(8220, 77), Joy(8228, 9000, 2)};
   DecodeInput();

@@ -2,10 +2,10 @@
 #include <memory>
 #include <vector>
 
-#include "tests/support/fixtures.h"
 #include "formats/char_record.h"
-#include "runtime/core/platform_ops.h"
+#include "runtime/core/motion_ops.h"
 #include "test_particle_fixture.h"
+#include "tests/support/fixtures.h"
 
 using namespace particle_test;
 namespace CR = formats::CharRecord;

@@ -7,7 +7,7 @@
 #include "runtime/core/particle_draw.h"
 #include "runtime/core/particle_move.h"
 #include "runtime/core/path.h"
-#include "runtime/core/platform_ops.h"
+#include "runtime/platform/platform_ops.h"
 #include "test_particle_fixture.h"
 
 using namespace particle_test;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "formats/blocks.h"
-#include "runtime/state/events.h"
 #include "runtime/core/path.h"
 #include "runtime/script/script_machine.h"
+#include "runtime/state/events.h"
 
 namespace {
 

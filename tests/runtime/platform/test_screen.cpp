@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "host/window/window.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/system.h"
+#include "runtime/state/runtime_globals.h"
 #include "screen_fixture.h"
 #include "tests/support/pictures.h"
 

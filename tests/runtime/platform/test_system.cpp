@@ -14,11 +14,11 @@
 #include "host/input/devices.h"
 #include "host/video/display.h"
 #include "host/window/window.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
+#include "runtime/state/runtime_globals.h"
 #include "tests/host/core/temp_folder.h"
 #include "tests/support/kill_during_write.h"
 

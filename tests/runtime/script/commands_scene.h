@@ -10,12 +10,12 @@
 
 #include "host/core/msgbox.h"
 #include "host/core/random.h"
-#include "runtime/state/events.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/script/variables.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 #include "tests/support/fixtures.h"
 
 namespace cmdtest {

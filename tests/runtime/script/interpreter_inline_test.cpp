@@ -2,7 +2,9 @@
 // are plain fields or globals. Every case here runs twice from the same state: once as the loop
 // runs it, once with the command's slot holding a forwarder to the same handler (which the loop
 // cannot run itself), and the two must leave the same bytes, globals, step count and reports.
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -52,6 +54,7 @@ class InlineCommands : public ScriptScene {
   // Values the variables start from: exact and inexact in float, at the int32 edges, not numbers.
   struct Start {
     float b0, b1, f0, g0;
+    float f1 = 0.25f;
   };
 
   // Runs start `stepsUsed` steps into the budget (lines that jump back to themselves then
@@ -71,7 +74,7 @@ class InlineCommands : public ScriptScene {
     Set(kB1, kOwn, v.b1);
     Set(kI0, kOwn, -7.0f);
     Set(kF0, kOwn, v.f0);
-    Set(kF1, kOwn, 0.25f);
+    Set(kF1, kOwn, v.f1);
     Set(kG0, kOwn, v.g0);
     Set(kG1, kOwn, 3.0f);
     QuitFlag = 0;
@@ -135,6 +138,40 @@ TEST_F(InlineCommands, ArithmeticMatchesTheHandlersOnEdgeValues) {
         }
 }
 
+TEST_F(InlineCommands, NaNOperandsKeepTheHandlersBits) {
+  // Which NaN survives shows in saved bytes and in the printed sign: quiet and signalling
+  // NaNs of both signs with payloads, against each other and against numbers.
+  const uint32_t bits[] = {0x7FC00000, 0xFFC00000, 0xFFC12345, 0x7FC54321, 0x7F800001, 0xFFA00042,
+                           0x3FC00000 /* 1.5 */, 0xFF800000 /* -inf */};
+  const int32_t shapes[][3] = {{kF0, kF1, 0}, {kF0, kF1, kF1}, {kF1, kF0, 0}, {kF0, kF0, 0}, {kF0, kF1, kB0}};
+  for (int32_t cmd : {kAdd, kSub, kMul})
+    for (const auto& s : shapes)
+      for (uint32_t a : bits)
+        for (uint32_t b : bits) {
+          const ScriptLine l = L(cmd, s[0], s[1], 0, s[2]);
+          char what[96];
+          std::snprintf(what, sizeof what, "command %d (%d, %d, 0, %d), f0 %08X, f1 %08X", cmd, s[0], s[1], s[2], a, b);
+          ExpectSame({l, L(kEnd)}, {0, 0, std::bit_cast<float>(a), 0, std::bit_cast<float>(b)}, what);
+        }
+  // Two NaNs: add and mul keep B's, sub keeps A's; a signalling NaN comes out quiet.
+  const struct {
+    int32_t cmd;
+    uint32_t a, b, result;
+  } cases[] = {
+      {kAdd, 0xFFC12345, 0x7FC00000, 0x7FC00000}, {kMul, 0xFFC12345, 0x7FC00000, 0x7FC00000},
+      {kSub, 0xFFC12345, 0x7FC00000, 0xFFC12345}, {kAdd, 0x7FC54321, 0xFFA00042, 0xFFE00042},
+      {kAdd, 0x7F800001, 0x3FC00000, 0x7FC00001}, {kMul, 0x3FC00000, 0xFFC12345, 0xFFC12345},
+  };
+  for (const auto& c : cases) {
+    for (bool handlers : {false, true}) {
+      RunOnce({L(c.cmd, kF0, kF1, 0, 0), L(kEnd)}, {0, 0, std::bit_cast<float>(c.a), 0, std::bit_cast<float>(c.b)},
+              handlers);
+      EXPECT_EQ(std::bit_cast<uint32_t>(Get(kF0, kOwn)), c.result)
+          << c.cmd << " " << std::hex << c.a << " " << c.b << (handlers ? " (handlers)" : "");
+    }
+  }
+}
+
 TEST_F(InlineCommands, LoopAndJumpMatchTheHandlersOnEdgeValues) {
   stepsUsed = script::kStepLimit - 300;
   const int32_t targets[] = {0, 1, 2, 49, 50, -1, INT32_MIN, INT32_MAX};
@@ -167,6 +204,45 @@ TEST_F(InlineCommands, CountedLoopsAndTheStepGuardMatchTheHandlers) {
   std::vector<ScriptLine> lines(50, L(0));
   lines[49] = L(kAdd, kG0, 0, -300);
   ExpectSame(lines, {0, 0, 0, 5}, "empty lines");
+}
+
+TEST_F(InlineCommands, CountedAddLoopsMatchTheHandlersWhereverTheyStop) {
+  // An add or sub on line 0 and a loop back to it on line 1, the loop the line loop runs in
+  // whole rounds: it must stop where the handlers stop, with the same values and steps.
+  const int32_t kB2 = kB0 + 2;
+  const struct {
+    const char* what;
+    ScriptLine add, loop;
+    Start v;
+    int32_t stepsLeft;
+  } cases[] = {
+      {"the loop ends", L(kAdd, kB0, 0, 100), L(kLoop, kB1, 1000, 0), {0, 0, 0, 0}, 1 << 20},
+      {"the loop ends past the last line", L(kAdd, kB0, 0, 300), L(kLoop, kB1, 10, 0, 50), {5, 0, 0, 0}, 1 << 20},
+      {"the loop goes on at a later line", L(kSub, kB0, 0, 200), L(kLoop, kB1, 10, 0, 3), {5, 0, 0, 0}, 1 << 20},
+      {"the guard stops it on the add line", L(kAdd, kB0, 0, 100), L(kLoop, kB1, 100000, 0), {0, 0, 0, 0}, 1001},
+      {"the guard stops it on the loop line", L(kAdd, kB0, 0, 100), L(kLoop, kB1, 100000, 0), {0, 0, 0, 0}, 1002},
+      {"the value passes 2^24", L(kAdd, kB0, 0, 100), L(kLoop, kB1, 1000, 0), {16777200, 0, 0, 0}, 1 << 20},
+      {"the value passes -2^24", L(kSub, kB0, 0, 700), L(kLoop, kB1, 1000, 0), {-16777000, 0, 0, 0}, 1 << 20},
+      {"the value starts past 2^24", L(kAdd, kB0, 0, 100), L(kLoop, kB1, 10, 0), {16777218, 0, 0, 0}, 1 << 20},
+      {"the counter reaches 2^24", L(kAdd, kB0, 0, 100), L(kLoop, kB1, INT32_MAX, 0), {0, 16777000, 0, 0}, 1 << 20},
+      {"a negative counter and limit", L(kAdd, kB0, 0, -100), L(kLoop, kB1, -10, 0), {0, -50, 0, 0}, 1 << 20},
+      {"a limit below the counter", L(kAdd, kB0, 0, 100), L(kLoop, kB1, 0, 0), {0, 5, 0, 0}, 1 << 20},
+      {"the add writes the counter", L(kAdd, kB1, 0, 100), L(kLoop, kB1, 1000, 0), {0, 0, 0, 0}, 1 << 20},
+      {"the add writes another field", L(kAdd, kB0, 0, 100, kB2), L(kLoop, kB1, 1000, 0), {0, 0, 0, 0}, 1 << 20},
+      {"a real value", L(kAdd, kF0, 0, 10), L(kLoop, kB1, 1000, 0), {0, 0, 0.5f, 0}, 1 << 20},
+      {"a global value", L(kAdd, kG0, 0, 100), L(kLoop, kB1, 1000, 0), {0, 0, 0, 3}, 1 << 20},
+      {"a global counter", L(kAdd, kB0, 0, 100), L(kLoop, kG0, 1000, 0), {0, 0, 0, 0}, 1 << 20},
+  };
+  for (const auto& c : cases) {
+    stepsUsed = script::kStepLimit - c.stepsLeft;
+    ExpectSame({c.add, c.loop, L(kEnd), L(kAdd, kB2, 0, 100), L(kEnd)}, c.v, c.what);
+  }
+  stepsUsed = 0;
+  // The loop as the line loop runs it, checked by value: 1,001 rounds from 0.
+  RunOnce({L(kAdd, kB0, 0, 100), L(kLoop, kB1, 1000, 0), L(kEnd)}, {0, 0, 0, 0}, false);
+  EXPECT_EQ(Get(kB0, kOwn), 1001.0f);
+  EXPECT_EQ(Get(kB1, kOwn), 1000.0f);
+  EXPECT_EQ(ScriptStepCounter, 2 * 1001 + 1);
 }
 
 // A handler that replaces add's slot in the middle of a run: the next add line must go to the

@@ -1,6 +1,6 @@
 #include <climits>
 
-#include "runtime/core/platform_ops.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/script/command_defs.h"
 #include "script_fixture.h"
 

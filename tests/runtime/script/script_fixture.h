@@ -12,14 +12,14 @@
 #include "host/core/msgbox.h"
 #include "host/core/random.h"
 #include "host/core/sjis.h"
-#include "runtime/state/events.h"
-#include "runtime/state/runtime_globals.h"
-#include "runtime/script/angles.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/system.h"
+#include "runtime/script/angles.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/script/variables.h"
+#include "runtime/state/events.h"
+#include "runtime/state/runtime_globals.h"
 #include "tests/support/fixtures.h"
 
 namespace script_test {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "text_commands_scene.h"
-#include "runtime/state/scene_tables.h"
-#include "runtime/platform/text.h"
-#include "runtime/script/commands_choice.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/core/window_proc.h"
+#include "runtime/platform/text.h"
+#include "runtime/script/commands_choice.h"
+#include "runtime/state/scene_tables.h"
 #include "tests/support/pictures.h"
+#include "text_commands_scene.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "commands_scene.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/state/scene_tables.h"
+#include "runtime/platform/platform_ops.h"
 #include "runtime/platform/primitives.h"
 #include "runtime/script/commands_choice.h"
+#include "runtime/state/scene_tables.h"
 #include "tests/runtime/platform/screen_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "commands_scene.h"
 #include "host/window/window.h"
-#include "runtime/core/platform_ops.h"
-#include "runtime/platform/input.h"
 #include "runtime/core/frame_step.h"
+#include "runtime/platform/input.h"
+#include "runtime/platform/platform_ops.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "text_commands_scene.h"
 #include "host/core/sjis.h"
-#include "runtime/state/scene_tables.h"
 #include "runtime/platform/text.h"
 #include "runtime/script/commands_choice.h"
+#include "runtime/state/scene_tables.h"
+#include "text_commands_scene.h"
 
 namespace {
 
@@ -182,6 +182,35 @@ TEST_F(MsgText, OverflowingTextScrollsOutItsOldestCharacters) {
   kaDraw::MeasureTextRect(&r, MessageTable[0].substr(static_cast<size_t>(start - 1)));
   EXPECT_GT(r.bottom - r.top, 24);
   kaDraw::EndTextDraw();
+}
+
+TEST_F(MsgText, APageCodeInAScrolledPageStartsTheNextPageWhereTheCodeEnds) {
+  // "AB" and "CD" need two lines on a one-line page: the first page scrolls to "CD", and the
+  // next page must still start behind the "%p", not as far behind it as was scrolled.
+  Messages({"AB\r\nCD%pEF"});
+  SetBlock(4, 10);
+  SetBlock(5, 1);
+  Call();
+  EXPECT_EQ(Blk(0), 1);
+  EXPECT_EQ(Blk(1), 8);
+  EXPECT_EQ(Blk(3), 8);
+  EXPECT_TRUE(Shows("CD"));
+  Call();
+  EXPECT_EQ(Blk(0), 3);
+  EXPECT_EQ(Blk(1), 10);
+  EXPECT_EQ(Blk(3), 8);
+  EXPECT_TRUE(Shows("EF"));
+  // A stop code keeps the page, so there the scrolled characters do move its start.
+  Messages({"AB\r\nCD%sEF"});
+  SetBlock(0, -1);
+  Call();
+  EXPECT_EQ(Blk(0), 2);
+  EXPECT_EQ(Blk(1), 8);
+  EXPECT_EQ(Blk(3), 4);
+  EXPECT_TRUE(Shows("CD"));
+  Call();
+  EXPECT_EQ(Blk(0), 3);
+  EXPECT_TRUE(Shows("CD  EF"));
 }
 
 TEST_F(MsgText, ShadowCommandDrawsTheShadowFirst) {

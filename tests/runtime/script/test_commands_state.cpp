@@ -3,12 +3,12 @@
 
 #include <vector>
 
-#include "formats/blocks.h"
 #include "commands_scene.h"
+#include "formats/blocks.h"
 #include "host/core/sjis.h"
-#include "runtime/state/scene_tables.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/script/commands_state.h"
+#include "runtime/state/scene_tables.h"
 
 namespace {
 

@@ -1,11 +1,8 @@
-#include "runtime/core/platform_ops.h"
+#include "runtime/platform/platform_ops.h"
 
 #include "host/window/window.h"
-#include "runtime/core/char_draw_text.h"
-#include "runtime/state/events.h"
-#include "runtime/core/startup.h"
-#include "runtime/state/runtime_globals.h"
 #include "runtime/platform/d3d.h"
+#include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/music_ogg.h"
@@ -14,24 +11,9 @@
 #include "runtime/platform/screen.h"
 #include "runtime/platform/sound.h"
 #include "runtime/platform/texture.h"
-#include "runtime/core/map_draw.h"
-#include "runtime/script/angles.h"
-#include "runtime/script/script_machine.h"
-#include "runtime/script/variables.h"
+#include "runtime/state/runtime_globals.h"
 
 PlatformOps Platform;
-MotionOps Motion;
-
-namespace motion_default {
-
-void ResetEventMotion(int32_t id) {
-  ::ResetEventMotion(EventArray, VariableGetterTable, VariableSetterTable, id, 0, 0, 0, 0);
-}
-
-// The table follows Use3D and Direct3DSetting themselves.
-void FillMapDrawTable(int32_t, int32_t) { InitMapDrawFunc(); }
-
-}  // namespace motion_default
 
 namespace platform_default {
 

@@ -1,17 +1,13 @@
 #pragma once
-// The seams of the runtime core: the services its tests replace with fakes
-// that record calls or inject failures. Every entry starts as the runtime's
-// own service (the platform_default routines below), so nothing needs filling
-// at start-up; a test that swaps an entry puts the defaults back with
-// `Platform = PlatformOps{}` (or `Motion = MotionOps{}`). Everything else the
-// core calls directly.
+// The platform seam: the services of this layer that the engine's and the
+// script machine's tests replace with fakes that record calls or inject
+// failures. Every entry starts as the runtime's own service (the
+// platform_default routines below), so nothing needs filling at start-up; a
+// test that swaps an entry puts the defaults back with
+// `Platform = PlatformOps{}`. Everything else is called directly.
 
 #include <cstdint>
 #include <string>
-
-#include "runtime/core/animation.h"
-#include "runtime/core/frame_step.h"
-#include "runtime/script/script_machine.h"
 
 
 namespace platform_default {
@@ -72,22 +68,4 @@ struct PlatformOps {
   void (*endScreen)() = &platform_default::EndScreen;
 };
 
-// The steps of the event runtime its tests watch or replace: the reset of
-// position, path and pattern at an event's first frame, one animation step (0
-// when the pattern wrapped), the filling of the map draw table, one running
-// frame and the script run of a particle's scratch event.
-namespace motion_default {
-void ResetEventMotion(int32_t id);
-void FillMapDrawTable(int32_t use3d, int32_t direct3dSetting);
-}  // namespace motion_default
-
-struct MotionOps {
-  void (*resetEventMotion)(int32_t id) = &motion_default::ResetEventMotion;
-  int32_t (*stepAnimation)(uint8_t* block) = &StepAnimation;
-  void (*fillMapDrawTable)(int32_t use3d, int32_t direct3dSetting) = &motion_default::FillMapDrawTable;
-  void (*stepFrame)() = &StepFrame;
-  void (*runScript)(int32_t id) = &RunScript;
-};
-
 extern PlatformOps Platform;
-extern MotionOps Motion;

@@ -1,0 +1,88 @@
+// velk_window_layout DATA_FOLDER WORK_FOLDER [PICTURE_FOLDER]: opens every
+// editor window on the game in WORK_FOLDER, the way an author reaches it, on
+// the X display it is given, and reports where each window stands at each
+// step: one "visit NAME" line per step, then for every window shown
+// "window NAME x y width height" (its frame, in screen pixels) and for its
+// controls "control WINDOW NAME x y width height". With a picture folder it
+// also saves the screen at each step (NN-NAME.png). The layout test on a
+// real X server runs it.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QTextEdit>
+#include <cstdio>
+
+#include "editor/kit/form_layout.h"
+#include "editor/kit/forms_kit.h"
+#include "tests/editor/windows/window_tour.h"
+
+namespace {
+
+bool IsControl(const QWidget* w) {
+  return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
+         qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+         qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+         qobject_cast<const QTextEdit*>(w);
+}
+
+void Print(const char* what, const QString& owner, const QString& name, const QRect& r) {
+  std::printf("%s %s%s%s %d %d %d %d\n", what, owner.toUtf8().constData(), owner.isEmpty() ? "" : " ",
+              name.toUtf8().constData(), r.x(), r.y(), r.width(), r.height());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: velk_window_layout DATA_FOLDER WORK_FOLDER [PICTURE_FOLDER]\n");
+    return 2;
+  }
+  editor::app::UseJapaneseQtTranslations();
+  editor::app::UseFormFontForApplication();
+  const QString pictures = argc == 4 ? QDir(QString::fromLocal8Bit(argv[3])).absolutePath() : QString();
+  if (!pictures.isEmpty()) QDir().mkpath(pictures);
+  int step = 0;
+  const QStringList missing = windowtour::Tour(
+      QString::fromLocal8Bit(argv[1]), QDir(QString::fromLocal8Bit(argv[2])).absolutePath(),
+      [&](const QString& name, QWidget*) {
+        // The X server places and frames windows after they are asked for,
+        // and the docking timers tick every 100 ms: let both settle.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 400) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        std::printf("visit %s\n", name.toUtf8().constData());
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          auto* form = qobject_cast<editor::app::VbForm*>(w);
+          if (!form || !form->isVisible() || !form->isLoaded()) continue;
+          Print("window", QString(), form->objectName(), form->frameGeometry());
+          for (QWidget* c : form->findChildren<QWidget*>()) {
+            // Windows owned by the form (its dialogs) report their own controls.
+            if (c->window() != form || !IsControl(c) || !c->isVisibleTo(form) || c->width() <= 0 || c->height() <= 0)
+              continue;
+            // A control inside another (a list's scroll bar) counts as that one.
+            bool inner = false;
+            for (QWidget* p = c->parentWidget(); p && p != form; p = p->parentWidget())
+              if (IsControl(p)) inner = true;
+            if (inner) continue;
+            Print("control", form->objectName(), c->objectName().isEmpty() ? QStringLiteral("-") : c->objectName(),
+                  QRect(c->mapToGlobal(QPoint(0, 0)), c->size()));
+          }
+        }
+        std::fflush(stdout);
+        ++step;
+        if (!pictures.isEmpty())
+          if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(QStringLiteral("%1/%2-%3.png").arg(pictures).arg(step, 2, 10, QChar(u'0')).arg(name));
+      });
+  for (const QString& m : missing) std::printf("missing %s\n", m.toUtf8().constData());
+  return missing.isEmpty() ? 0 : 1;
+}
