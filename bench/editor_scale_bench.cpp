@@ -24,6 +24,7 @@
 #include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/event_file_io.h"
+#include "editor/shell/event_list_file.h"
 #include "editor/shell/file_util.h"
 #include "formats/blocks.h"
 #include "formats/event_record.h"
@@ -165,6 +166,16 @@ void BM_BackupAndWriteEventFile(benchmark::State& st) {
       st.SkipWithError("the save failed");
 }
 
+// The rest of the save: the packed copy for the game and the list file.
+void BM_PackedCopyAndListFile(benchmark::State& st) {
+  Editor& e = TheEditor();
+  editor::State() = e.opened;
+  for (auto _ : st) {
+    editor::ConvertEventFile(e.scene.evt);
+    if (!editor::SaveEventListFile(e.scene.evt)) st.SkipWithError("the list file was not written");
+  }
+}
+
 // The peer: the same event file's bytes written to a temporary, flushed to
 // disk and renamed over the old file.
 void BM_WriteFlushRename(benchmark::State& st) {
@@ -190,6 +201,7 @@ BENCHMARK(BM_DeleteAllLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_QListWidgetRelabelAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_SaveWithBackups)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_BackupAndWriteEventFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PackedCopyAndListFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_WriteFlushRename)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
