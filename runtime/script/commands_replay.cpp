@@ -11,7 +11,7 @@
 #include "runtime/platform/game_writes.h"
 #include "runtime/platform/input.h"
 #include "runtime/script/commands_basic.h"
-#include "runtime/script/commands_choice.h"
+#include "runtime/script/commands_replay.h"
 #include "runtime/state/events.h"
 #include "runtime/state/runtime_globals.h"
 
