@@ -1,6 +1,14 @@
-// Our surface blits against SDL2's blitter on the same rectangles and the
-// same colour key, and the opaque blit against a row-wise memcpy. Prints the
-// ratios at the end (ours / peer: below 1 is faster).
+// Our surface blits against SDL2's blitter, and the opaque blit against a
+// row-wise memcpy. Prints the ratios at the end (ours / peer: below 1 is
+// faster).
+//
+//   sprites   1,000 round 32 x 32 sprites (transparent corners) at fixed
+//             random places on a 640 x 480 target, keyed: against SDL2 with
+//             SDL_SetSurfaceRLE, as a game using SDL2 blits keyed sprites
+//   stripes   one 512 x 384 rectangle of 7-pixel key stripes, keyed and
+//             opaque, against SDL2 without RLE: kept to compare with older
+//             runs; flattering (few games key such pictures, and without
+//             RLE SDL2 tests every pixel)
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -62,6 +70,124 @@ void Sdl(benchmark::State& state, int bits, bool keyed) {
   SDL_FreeSurface(dst);
 }
 
+// ---- 1,000 round sprites ----
+
+constexpr int kSprite = 32, kSprites = 1000;
+
+uint32_t Key(int bits) { return bits == 16 ? 0xF81Fu : 0xFF00FFu; }
+
+// The sprite's pixels: a disc of varied colours, the key outside it.
+std::vector<uint32_t> RoundSprite(int bits) {
+  std::vector<uint32_t> px(size_t(kSprite) * kSprite);
+  uint32_t seed = 4242;
+  for (int y = 0; y < kSprite; ++y)
+    for (int x = 0; x < kSprite; ++x) {
+      const int dx = 2 * x + 1 - kSprite, dy = 2 * y + 1 - kSprite;
+      uint32_t c = ((seed = seed * 1664525u + 1013904223u) >> 8) & (bits == 16 ? 0xFFFFu : 0xFFFFFFu);
+      if (c == Key(bits)) c ^= 1;
+      px[size_t(y) * kSprite + size_t(x)] = dx * dx + dy * dy < kSprite * kSprite ? c : Key(bits);
+    }
+  return px;
+}
+
+struct Places {
+  std::vector<int> x, y;
+  Places() {
+    uint32_t seed = 99;
+    for (int i = 0; i < kSprites; ++i) {
+      x.push_back(int(((seed = seed * 1664525u + 1013904223u) >> 8) % (kW - kSprite)));
+      y.push_back(int(((seed = seed * 1664525u + 1013904223u) >> 8) % (kH - kSprite)));
+    }
+  }
+};
+const Places& Where() {
+  static const Places p;
+  return p;
+}
+
+struct OurSprites {
+  host::Surface sprite, dst;
+  explicit OurSprites(int bits)
+      : sprite(kSprite, kSprite, Fmt(bits), host::MemoryKind::System), dst(kW, kH, Fmt(bits), host::MemoryKind::System) {
+    const std::vector<uint32_t> px = RoundSprite(bits);
+    for (int y = 0; y < kSprite; ++y)
+      for (int x = 0; x < kSprite; ++x) sprite.PutRaw(x, y, px[size_t(y) * kSprite + size_t(x)]);
+    sprite.SetColorKey(Key(bits));
+    sprite.PrepareKeySpans();  // as the picture loader does
+  }
+  void Draw() {
+    const Places& p = Where();
+    const host::Rect whole{0, 0, kSprite, kSprite};
+    for (int i = 0; i < kSprites; ++i)
+      dst.BltFast(p.x[size_t(i)], p.y[size_t(i)], sprite, &whole, host::kBltFastSrcColorKey | host::kBltFastWait);
+  }
+};
+
+struct SdlSpriteSet {
+  SDL_Surface* sprite;
+  SDL_Surface* dst;
+  SdlSpriteSet(int bits, bool rle) {
+    const Uint32 fmt = bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
+    sprite = SDL_CreateRGBSurfaceWithFormat(0, kSprite, kSprite, bits, fmt);
+    dst = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, bits, fmt);
+    const std::vector<uint32_t> px = RoundSprite(bits);
+    for (int y = 0; y < kSprite; ++y)
+      for (int x = 0; x < kSprite; ++x) {
+        uint8_t* row = static_cast<uint8_t*>(sprite->pixels) + y * sprite->pitch;
+        const uint32_t v = px[size_t(y) * kSprite + size_t(x)];
+        if (bits == 16) {
+          const uint16_t v16 = uint16_t(v);
+          std::memcpy(row + x * 2, &v16, 2);
+        } else {
+          std::memcpy(row + x * 4, &v, 4);
+        }
+      }
+    SDL_SetColorKey(sprite, SDL_TRUE, Key(bits));
+    SDL_SetSurfaceBlendMode(sprite, SDL_BLENDMODE_NONE);
+    SDL_SetSurfaceRLE(sprite, rle ? 1 : 0);
+  }
+  ~SdlSpriteSet() {
+    SDL_FreeSurface(sprite);
+    SDL_FreeSurface(dst);
+  }
+  void Draw() {
+    const Places& p = Where();
+    for (int i = 0; i < kSprites; ++i) {
+      SDL_Rect d{p.x[size_t(i)], p.y[size_t(i)], 0, 0};
+      SDL_BlitSurface(sprite, nullptr, dst, &d);
+    }
+  }
+};
+
+// Both draw the 1,000 sprites onto a cleared target: the pixels must agree.
+bool SameSprites(int bits) {
+  OurSprites ours(bits);
+  SdlSpriteSet peer(bits, true);
+  ours.Draw();
+  peer.Draw();
+  const size_t row = size_t(kW) * size_t(bits / 8);
+  for (int y = 0; y < kH; ++y)
+    if (std::memcmp(ours.dst.Row(y), static_cast<const uint8_t*>(peer.dst->pixels) + y * peer.dst->pitch, row) != 0)
+      return false;
+  return true;
+}
+
+void OursSprites(benchmark::State& state, int bits) {
+  OurSprites s(bits);
+  for (auto _ : state) {
+    s.Draw();
+    benchmark::ClobberMemory();
+  }
+}
+
+void SdlSprites(benchmark::State& state, int bits, bool rle) {
+  SdlSpriteSet s(bits, rle);
+  for (auto _ : state) {
+    s.Draw();
+    benchmark::ClobberMemory();
+  }
+}
+
 void Memcpy(benchmark::State& state) {
   host::Surface src(kW, kH, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
   host::Surface dst(kW, kH, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
@@ -75,6 +201,13 @@ void Memcpy(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Interleaved: each of ours next to its peer.
+  for (int bits : {32, 16}) {
+    const std::string b = std::to_string(bits);
+    benchmark::RegisterBenchmark(("ours/" + b + "/sprites").c_str(), OursSprites, bits);
+    benchmark::RegisterBenchmark(("sdl-rle/" + b + "/sprites").c_str(), SdlSprites, bits, true);
+    benchmark::RegisterBenchmark(("sdl-plain/" + b + "/sprites").c_str(), SdlSprites, bits, false);
+  }
   benchmark::RegisterBenchmark("ours/32/opaque", Ours, 32, false);
   benchmark::RegisterBenchmark("ours/32/keyed", Ours, 32, true);
   benchmark::RegisterBenchmark("ours/16/opaque", Ours, 16, false);
@@ -85,15 +218,22 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("sdl/16/keyed", Sdl, 16, true);
   benchmark::RegisterBenchmark("memcpy/32", Memcpy);
   benchmark::Initialize(&argc, argv);
+  std::printf("same pixels as SDL2 with RLE, 1,000 sprites: 32 bit %s, 16 bit %s\n", SameSprites(32) ? "yes" : "NO",
+              SameSprites(16) ? "yes" : "NO");
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* a, const char* b, const char* target) {
     if (!reporter.seconds.count(a) || !reporter.seconds.count(b)) return;
-    std::printf("%-16s / %-14s = %.3f  (target %s)\n", a, b, reporter.seconds[a] / reporter.seconds[b], target);
+    std::printf("%-16s / %-20s = %.3f  (target %s)\n", a, b, reporter.seconds[a] / reporter.seconds[b], target);
   };
-  std::printf("\n");
-  ratio("ours/32/keyed", "sdl/32/keyed", "<= 1");
-  ratio("ours/16/keyed", "sdl/16/keyed", "<= 1");
+  std::printf("\n1,000 round 32 x 32 sprites, keyed (ratios of medians)\n");
+  ratio("ours/32/sprites", "sdl-rle/32/sprites", "<= 1");
+  ratio("ours/16/sprites", "sdl-rle/16/sprites", "<= 1");
+  ratio("ours/32/sprites", "sdl-plain/32/sprites", "-");
+  ratio("ours/16/sprites", "sdl-plain/16/sprites", "-");
+  std::printf("\n512 x 384 of 7-pixel key stripes; flattering: SDL2 without RLE\n");
+  ratio("ours/32/keyed", "sdl/32/keyed", "-");
+  ratio("ours/16/keyed", "sdl/16/keyed", "-");
   ratio("ours/32/opaque", "sdl/32/opaque", "-");
   ratio("ours/16/opaque", "sdl/16/opaque", "-");
   ratio("ours/32/opaque", "memcpy/32", "<= 1.25");

@@ -204,6 +204,15 @@ int main(int argc, char** argv) {
   plain("3D linear / 2D keyed, 16 bit", t("BM_Device3D/16/1"), keyed16);
   line("3D point, 16 bit / 32 bit", t("BM_Device3D/16/0"), t("BM_Device3D/32/0"), 1.5);
   line("3D linear, 16 bit / 32 bit", t("BM_Device3D/16/1"), t("BM_Device3D/32/1"), 1.5);
+  // What 3D costs over 2D on 16-bit targets, against the same on 32-bit ones.
+  auto overDepth = [&](const char* what, const char* d16, const char* d32) {
+    if (keyed16 <= 0 || keyed32 <= 0 || t(d16) <= 0 || t(d32) <= 0) return;
+    const double r16 = t(d16) / keyed16, r32 = t(d32) / keyed32;
+    std::printf("%-44s %8.2f / %8.2f = %5.2f  (goal <= 1.50: %s)\n", what, r16, r32, r16 / r32,
+                r16 / r32 <= 1.5 ? "met" : "MISSED");
+  };
+  overDepth("3D/2D point, 16 bit / the same, 32 bit", "BM_Device3D/16/0", "BM_Device3D/32/0");
+  overDepth("3D/2D linear, 16 bit / the same, 32 bit", "BM_Device3D/16/1", "BM_Device3D/32/1");
   std::printf("\nclear of target and Z buffer, 640 x 480\n");
   line("device Clear / memset, 32 bit", t("BM_Clear/32"), t("BM_Memset/32"), 1.25);
   line("device Clear / memset, 16 bit", t("BM_Clear/16"), t("BM_Memset/16"), 1.25);

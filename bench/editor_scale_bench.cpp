@@ -24,6 +24,7 @@
 #include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/event_file_io.h"
+#include "editor/shell/event_list_file.h"
 #include "editor/shell/file_util.h"
 #include "formats/blocks.h"
 #include "formats/event_record.h"
@@ -35,13 +36,13 @@ namespace {
 
 constexpr int kEvents = formats::kMaxEvents;
 
-class QuietServices : public editor::app::EditorServices {
+class QuietServices : public editor::kit::EditorServices {
  public:
   int messageBox(const QString& text, const QString&, uint32_t type) override {
     std::fprintf(stderr, "message box: %s\n", text.toUtf8().constData());
     return host::DefaultMessageBoxAnswer(type);
   }
-  std::optional<QString> openFile(const editor::app::FileDialogRequest&, QWidget*) override { return std::nullopt; }
+  std::optional<QString> openFile(const editor::kit::FileDialogRequest&, QWidget*) override { return std::nullopt; }
   std::optional<QString> chooseFont(QWidget*) override { return std::nullopt; }
   bool openHelp(const QString&) override { return false; }
   bool startProgram(const QString&, const QStringList&, const QString&) override { return false; }
@@ -85,7 +86,7 @@ struct Editor {
     editor::InitModuleGlobals(1920 * 15, 1080 * 15);
     editor::SetProjectDefaults();
     editor::ResetKindCounters();
-    editor::app::SetServices(&services);
+    editor::kit::SetServices(&services);
     auto& s = editor::State();
     s.gAppFolder = s.gWorkFolder = scene.dir.path();
     s.gNowScene = 1;
@@ -165,6 +166,16 @@ void BM_BackupAndWriteEventFile(benchmark::State& st) {
       st.SkipWithError("the save failed");
 }
 
+// The rest of the save: the packed copy for the game and the list file.
+void BM_PackedCopyAndListFile(benchmark::State& st) {
+  Editor& e = TheEditor();
+  editor::State() = e.opened;
+  for (auto _ : st) {
+    editor::ConvertEventFile(e.scene.evt);
+    if (!editor::SaveEventListFile(e.scene.evt)) st.SkipWithError("the list file was not written");
+  }
+}
+
 // The peer: the same event file's bytes written to a temporary, flushed to
 // disk and renamed over the old file.
 void BM_WriteFlushRename(benchmark::State& st) {
@@ -190,6 +201,7 @@ BENCHMARK(BM_DeleteAllLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_QListWidgetRelabelAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_SaveWithBackups)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_BackupAndWriteEventFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PackedCopyAndListFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_WriteFlushRename)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -1,8 +1,15 @@
 // The 32-bit software blitters against pixman on the same surfaces: additive
-// blend, 50 % blend and rotate-zoom of a 64 x 64 sprite onto a 640 x 480
-// target. Before timing, each pair is checked to give the same pixels.
+// blend, 50 % blend and rotate-zoom of a round 64 x 64 and 256 x 256 sprite
+// onto a 640 x 480 target. Before timing, each pair is checked to give the
+// same pixels. Each pixman peer works on the formats that get its fast path
+// where the pixels come out the same:
 //
-//   additive   ours DrawAddBlend32      pixman ADD (saturating per channel)
+//   additive   ours DrawAddBlend32      pixman ADD (saturating per channel) of
+//                                       the sprite onto the target, both seen
+//                                       as A8R8G8B8 (same memory: our fourth
+//                                       byte is 0 in both, and 0 + 0 stays 0)
+//   additive,  the same, pixman seeing  X8R8G8B8 has no fast path for ADD:
+//   flattering both as X8R8G8B8         kept to compare with older runs only
 //   50 %       ours DrawHalf32          pixman OVER of the sprite premultiplied
 //                                       at alpha 128 (colour s >> 1, alpha 0
 //                                       where the sprite is 0); d * 127 / 255
@@ -31,10 +38,11 @@
 
 namespace {
 
-constexpr int kW = 640, kH = 480, kSprite = 64, kSlot = 10;
+constexpr int kW = 640, kH = 480;
 constexpr int kX = 101, kY = 77;
 
 struct Setup {
+  const int kSprite, kSlot;
   std::unique_ptr<host::Surface> target;
   host::Surface* sprite = nullptr;
   std::unique_ptr<host::Surface> premultiplied;  // pixman's 50 % input
@@ -43,8 +51,11 @@ struct Setup {
   pixman_image_t* pixSprite = nullptr;
   pixman_image_t* pixPremultiplied = nullptr;
   pixman_image_t* pixAlpha = nullptr;
+  pixman_image_t* pixAlphaPlain = nullptr;  // the keyed sprite without the rotozoom's transform
+  pixman_image_t* pixTargetA = nullptr;  // the target and the sprite seen as A8R8G8B8
+  pixman_image_t* pixSpriteA = nullptr;
 
-  Setup() {
+  Setup(int size, int slot) : kSprite(size), kSlot(slot) {
     kaDraw::AnalysePixelFormat(0xFF0000, 0xFF00, 0xFF, &kaDraw::ScreenPixelFormat);
     for (int i = 0; i < 450; ++i) kaDraw::SineTable[size_t(i)] = int32_t(std::sin(i * M_PI / 180.0) * 360.0);
     target = std::make_unique<host::Surface>(kW, kH, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
@@ -61,13 +72,13 @@ struct Setup {
     for (int y = 0; y < kSprite; ++y)
       for (int x = 0; x < kSprite; ++x) {
         // A round sprite: transparent (0) outside the circle.
-        const int dx = x - 32, dy = y - 32;
-        const uint32_t s = dx * dx + dy * dy < 30 * 30 ? (next() >> 8) & 0xFFFFFF : 0;
+        const int dx = x - kSprite / 2, dy = y - kSprite / 2, r = kSprite * 15 / 32;
+        const uint32_t s = dx * dx + dy * dy < r * r ? (next() >> 8) & 0xFFFFFF : 0;
         sprite->PutRaw(x, y, s);
         premultiplied->PutRaw(x, y, s ? 0x80000000u | ((s >> 1) & 0x7F7F7Fu) : 0);
         alphaSprite->PutRaw(x, y, s ? 0xFF000000u | s : 0);
       }
-    kaDraw::Target = target.get();
+    Attach();
     kaDraw::State.clipRect[0] = 0;
     kaDraw::State.clipRect[1] = 0;
     kaDraw::State.clipRect[2] = kW;
@@ -76,12 +87,18 @@ struct Setup {
     pixSprite = Wrap(PIXMAN_x8r8g8b8, *sprite);
     pixPremultiplied = Wrap(PIXMAN_a8r8g8b8, *premultiplied);
     pixAlpha = Wrap(PIXMAN_a8r8g8b8, *alphaSprite);
+    pixAlphaPlain = Wrap(PIXMAN_a8r8g8b8, *alphaSprite);
+    pixTargetA = Wrap(PIXMAN_a8r8g8b8, *target);
+    pixSpriteA = Wrap(PIXMAN_a8r8g8b8, *sprite);
   }
   ~Setup() {
-    for (pixman_image_t* i : {pixTarget, pixSprite, pixPremultiplied, pixAlpha}) pixman_image_unref(i);
+    for (pixman_image_t* i : {pixTarget, pixSprite, pixPremultiplied, pixAlpha, pixAlphaPlain, pixTargetA, pixSpriteA})
+      pixman_image_unref(i);
     kaDraw::Target = nullptr;
     kaDraw::DrawObjectTable[kSlot].surface.reset();
   }
+  // The runtime draws onto this set-up's target.
+  void Attach() { kaDraw::Target = target.get(); }
   static pixman_image_t* Wrap(pixman_format_code_t f, host::Surface& s) {
     return pixman_image_create_bits(f, s.Width(), s.Height(), reinterpret_cast<uint32_t*>(s.Row(0)), s.Pitch());
   }
@@ -92,19 +109,21 @@ struct Setup {
   }
 };
 
-Setup& S() {
-  static Setup s;
+Setup& S(int size) {
+  static Setup small(64, 10), large(256, 11);
+  Setup& s = size == 64 ? small : large;
+  s.Attach();
   return s;
 }
 
 // The transform pixman needs for our rotate-zoom of the whole sprite into
-// the rectangle (kX, kY, kX + 64, kY + 64): destination to source, sampled
-// at pixel centres.
-void RotoTransform(int angle, float zoom) {
+// the rectangle (kX, kY, kX + size, kY + size): destination to source,
+// sampled at pixel centres.
+void RotoTransform(Setup& st, int angle, float zoom) {
   // The same whole-number sine and cosine (scaled by 360) as ours.
   const int a = ((angle % 360) + 360) % 360;
   const double s = kaDraw::SineTable[size_t(a)] / 360.0, c = kaDraw::SineTable[size_t(a + 90)] / 360.0;
-  const double hw = std::trunc(zoom * float(kSprite >> 1)), hh = hw;
+  const double hw = std::trunc(zoom * float(st.kSprite >> 1)), hh = hw;
   // Our mapping: u = ((1 - c) hw + s hh + c i - s j) / z and v = ((1 - c) hh - s hw + s i + c j) / z,
   // i and j relative to the rectangle. pixman samples at X + 0.5 and takes
   // floor(value - e); two units of e make that our truncation.
@@ -120,127 +139,134 @@ void RotoTransform(int angle, float zoom) {
   t.matrix[1][0] = pixman_double_to_fixed(m10);
   t.matrix[1][1] = pixman_double_to_fixed(m11);
   t.matrix[1][2] = pixman_double_to_fixed(by);
-  pixman_image_set_transform(S().pixAlpha, &t);
-  pixman_image_set_filter(S().pixAlpha, PIXMAN_FILTER_NEAREST, nullptr, 0);
-  pixman_image_set_repeat(S().pixAlpha, PIXMAN_REPEAT_NONE);
+  pixman_image_set_transform(st.pixAlpha, &t);
+  pixman_image_set_filter(st.pixAlpha, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  pixman_image_set_repeat(st.pixAlpha, PIXMAN_REPEAT_NONE);
 }
 
-void ResetTransform() { pixman_image_set_transform(S().pixAlpha, nullptr); }
+using Op = void (*)(Setup&);
 
-void OursAdd() { kaDraw::DrawAddBlend32(kX, kY, kSlot, 0, 0, kSprite, kSprite); }
-void PixmanAdd() {
-  pixman_image_composite32(PIXMAN_OP_ADD, S().pixSprite, nullptr, S().pixTarget, 0, 0, 0, 0, kX, kY, kSprite,
-                           kSprite);
+void OursAdd(Setup& s) { kaDraw::DrawAddBlend32(kX, kY, s.kSlot, 0, 0, s.kSprite, s.kSprite); }
+void PixmanAdd(Setup& s) {
+  pixman_image_composite32(PIXMAN_OP_ADD, s.pixSpriteA, nullptr, s.pixTargetA, 0, 0, 0, 0, kX, kY, s.kSprite,
+                           s.kSprite);
 }
-void OursHalf() { kaDraw::DrawHalf32(kX, kY, kSlot, 0, 0, kSprite, kSprite); }
-void PixmanHalf() {
-  pixman_image_composite32(PIXMAN_OP_OVER, S().pixPremultiplied, nullptr, S().pixTarget, 0, 0, 0, 0, kX, kY,
-                           kSprite, kSprite);
+void PixmanAddX8(Setup& s) {
+  pixman_image_composite32(PIXMAN_OP_ADD, s.pixSprite, nullptr, s.pixTarget, 0, 0, 0, 0, kX, kY, s.kSprite,
+                           s.kSprite);
 }
-void OursSpBlend() { kaDraw::DrawSpBlend32(kX, kY, 0.6f, kSlot, 0, 0, kSprite, kSprite); }
-pixman_image_t* gMask60 = nullptr;
-pixman_image_t* gPlainAlpha = nullptr;  // the keyed sprite without the rotozoom's transform
-void PixmanSpBlend() {
-  if (!gMask60) {
+void OursHalf(Setup& s) { kaDraw::DrawHalf32(kX, kY, s.kSlot, 0, 0, s.kSprite, s.kSprite); }
+void PixmanHalf(Setup& s) {
+  pixman_image_composite32(PIXMAN_OP_OVER, s.pixPremultiplied, nullptr, s.pixTarget, 0, 0, 0, 0, kX, kY,
+                           s.kSprite, s.kSprite);
+}
+void OursSpBlend(Setup& s) { kaDraw::DrawSpBlend32(kX, kY, 0.6f, s.kSlot, 0, 0, s.kSprite, s.kSprite); }
+void PixmanSpBlend(Setup& s) {
+  static pixman_image_t* mask = [] {
     const pixman_color_t c{0, 0, 0, uint16_t(0.6 * 65535)};
-    gMask60 = pixman_image_create_solid_fill(&c);
-    gPlainAlpha = Setup::Wrap(PIXMAN_a8r8g8b8, *S().alphaSprite);
-  }
-  pixman_image_composite32(PIXMAN_OP_OVER, gPlainAlpha, gMask60, S().pixTarget, 0, 0, 0, 0, kX, kY, kSprite,
-                           kSprite);
+    return pixman_image_create_solid_fill(&c);
+  }();
+  pixman_image_composite32(PIXMAN_OP_OVER, s.pixAlphaPlain, mask, s.pixTarget, 0, 0, 0, 0, kX, kY, s.kSprite,
+                           s.kSprite);
 }
 int gAngle = 30;
 float gZoom = 0.8f;
-void OursRoto() {
-  kaDraw::DrawZoomRot32(kX, kY, kX + kSprite, kY + kSprite, gAngle, gZoom, kSlot, 0, 0, kSprite, kSprite);
+void OursRoto(Setup& s) {
+  kaDraw::DrawZoomRot32(kX, kY, kX + s.kSprite, kY + s.kSprite, gAngle, gZoom, s.kSlot, 0, 0, s.kSprite, s.kSprite);
 }
-void PixmanRoto() {
-  pixman_image_composite32(PIXMAN_OP_OVER, S().pixAlpha, nullptr, S().pixTarget, kX, kY, 0, 0, kX, kY, kSprite,
-                           kSprite);
+void PixmanRoto(Setup& s) {
+  pixman_image_composite32(PIXMAN_OP_OVER, s.pixAlpha, nullptr, s.pixTarget, kX, kY, 0, 0, kX, kY, s.kSprite,
+                           s.kSprite);
 }
 
-// Runs both on the same background and counts the differing pixels (colour
-// channels only: pixman's x8 byte is its own).
-int Differences(void (*ours)(), void (*theirs)()) {
-  S().Background();
-  ours();
+// Runs both on the same background and counts the differing pixels; with
+// `whole`, all 32 bits of each pixel, else the colour channels only.
+int Differences(Setup& s, Op ours, Op theirs, bool whole) {
+  const uint32_t mask = whole ? 0xFFFFFFFFu : 0xFFFFFFu;
+  s.Background();
+  ours(s);
   std::vector<uint32_t> a(size_t(kW) * kH);
   for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) a[size_t(y) * kW + x] = S().target->GetRaw(x, y) & 0xFFFFFF;
-  S().Background();
-  theirs();
+    for (int x = 0; x < kW; ++x) a[size_t(y) * kW + x] = s.target->GetRaw(x, y) & mask;
+  s.Background();
+  theirs(s);
   int diff = 0;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
-      if ((S().target->GetRaw(x, y) & 0xFFFFFF) != a[size_t(y) * kW + x]) ++diff;
+      if ((s.target->GetRaw(x, y) & mask) != a[size_t(y) * kW + x]) ++diff;
   return diff;
 }
 
-void Run(benchmark::State& state, void (*fn)()) {
-  S().Background();
+void Run(benchmark::State& state, int size, Op fn) {
+  Setup& s = S(size);
+  s.Background();
   for (auto _ : state) {
-    fn();
+    fn(s);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kSprite * kSprite);
+  state.SetItemsProcessed(int64_t(state.iterations()) * size * size);
 }
 
-void BM_OursAdd(benchmark::State& st) { Run(st, OursAdd); }
-void BM_PixmanAdd(benchmark::State& st) { Run(st, PixmanAdd); }
-void BM_OursHalf(benchmark::State& st) { Run(st, OursHalf); }
-void BM_PixmanHalf(benchmark::State& st) { Run(st, PixmanHalf); }
-void BM_OursRotoZoom(benchmark::State& st) { Run(st, OursRoto); }
-void BM_PixmanRotoZoom(benchmark::State& st) { Run(st, PixmanRoto); }
-BENCHMARK(BM_OursAdd);
-BENCHMARK(BM_PixmanAdd);
-BENCHMARK(BM_OursHalf);
-BENCHMARK(BM_PixmanHalf);
-void BM_OursSpBlend(benchmark::State& st) { Run(st, OursSpBlend); }
-void BM_PixmanSpBlend(benchmark::State& st) { Run(st, PixmanSpBlend); }
-BENCHMARK(BM_OursSpBlend);
-BENCHMARK(BM_PixmanSpBlend);
-BENCHMARK(BM_OursRotoZoom);
-BENCHMARK(BM_PixmanRotoZoom);
+struct Pair {
+  const char* what;
+  const char* name;
+  Op ours, theirs;
+  bool goal;
+};
+const Pair kPairs[] = {
+    {"additive", "add", OursAdd, PixmanAdd, true},
+    {"50% blend", "half", OursHalf, PixmanHalf, true},
+    {"60% blend", "spblend", OursSpBlend, PixmanSpBlend, true},
+    {"rotozoom", "rotozoom", OursRoto, PixmanRoto, true},
+    {"additive, pixman on X8R8G8B8 (no fast path; flattering)", "add-x8", OursAdd, PixmanAddX8, false},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int size : {64, 256})
+    for (const Pair& p : kPairs) {
+      const std::string tail = std::string(p.name) + "/" + std::to_string(size);
+      benchmark::RegisterBenchmark(("ours/" + tail).c_str(), Run, size, p.ours);
+      benchmark::RegisterBenchmark(("pixman/" + tail).c_str(), Run, size, p.theirs);
+    }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  S();
-  const int addDiff = Differences(OursAdd, PixmanAdd);
-  const int halfDiff = Differences(OursHalf, PixmanHalf);
-  // Angle 0 at zoom 0.5 maps exactly in both; other angles differ at edges
-  // (our sine table is whole numbers scaled by 360).
-  gAngle = 0;
-  gZoom = 0.5f;
-  RotoTransform(gAngle, gZoom);
-  const int rotoDiff = Differences(OursRoto, PixmanRoto);
-  gAngle = 30;
-  gZoom = 0.8f;
-  RotoTransform(gAngle, gZoom);
-  const int rotoDiff30 = Differences(OursRoto, PixmanRoto);
-  std::printf("same pixels: add %s (%d differ), 50%% %s (%d differ), rotozoom 0/0.5 %s (%d differ); "
-              "rotozoom 30/0.8: %d of %d sprite pixels differ\n",
-              addDiff ? "NO" : "yes", addDiff, halfDiff ? "NO" : "yes", halfDiff, rotoDiff ? "NO" : "yes", rotoDiff,
-              rotoDiff30, kSprite * kSprite);
+  for (int size : {64, 256}) {
+    Setup& s = S(size);
+    gAngle = 30;
+    gZoom = 0.8f;
+    RotoTransform(s, gAngle, gZoom);
+    const int rotoDiff30 = Differences(s, OursRoto, PixmanRoto, false);
+    // Angle 0 at zoom 0.5 maps exactly in both; other angles differ at edges
+    // (our sine table is whole numbers scaled by 360).
+    gAngle = 0;
+    gZoom = 0.5f;
+    RotoTransform(s, gAngle, gZoom);
+    const int rotoDiff = Differences(s, OursRoto, PixmanRoto, false);
+    gAngle = 30;
+    gZoom = 0.8f;
+    RotoTransform(s, gAngle, gZoom);
+    const int addDiff = Differences(s, OursAdd, PixmanAdd, true);
+    const int halfDiff = Differences(s, OursHalf, PixmanHalf, false);
+    std::printf("%d x %d, same pixels: add (all 32 bits) %s (%d differ), 50%% %s (%d differ), rotozoom 0/0.5 %s "
+                "(%d differ); rotozoom 30/0.8: %d of %d sprite pixels differ\n",
+                size, size, addDiff ? "NO" : "yes", addDiff, halfDiff ? "NO" : "yes", halfDiff,
+                rotoDiff ? "NO" : "yes", rotoDiff, rotoDiff30, size * size);
+  }
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  auto ratio = [&](const char* what, const char* ours, const char* theirs, bool target) {
-    const double a = reporter.seconds[ours], b = reporter.seconds[theirs];
-    if (a <= 0 || b <= 0) return;
-    std::printf("%-10s ours %8.2f us  pixman %8.2f us  ours/pixman %.2f%s\n", what, a * 1e6, b * 1e6, a / b,
-                target ? (a <= b ? "  (target <= 1: met)" : "  (target <= 1: MISSED)") : "");
-  };
-  std::printf("\n64 x 64 sprite onto 640 x 480, 32 bit\n");
-  ratio("additive", "BM_OursAdd", "BM_PixmanAdd", true);
-  ratio("50% blend", "BM_OursHalf", "BM_PixmanHalf", true);
-  ratio("60% blend", "BM_OursSpBlend", "BM_PixmanSpBlend", true);
-  ratio("rotozoom", "BM_OursRotoZoom", "BM_PixmanRotoZoom", true);
-  ResetTransform();
-  for (pixman_image_t* i : {gMask60, gPlainAlpha})
-    if (i) pixman_image_unref(i);
+  for (int size : {64, 256}) {
+    std::printf("\n%d x %d sprite onto 640 x 480, 32 bit (ratios of medians)\n", size, size);
+    for (const Pair& p : kPairs) {
+      const std::string tail = std::string(p.name) + "/" + std::to_string(size);
+      const double a = reporter.Seconds("ours/" + tail), b = reporter.Seconds("pixman/" + tail);
+      if (a <= 0 || b <= 0) continue;
+      std::printf("%-10s ours %8.2f us  pixman %8.2f us  ours/pixman %.2f%s\n", p.what, a * 1e6, b * 1e6, a / b,
+                  p.goal ? (a <= b ? "  (target <= 1: met)" : "  (target <= 1: MISSED)") : "");
+    }
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Scene file records: create the file with its header, append rows, read the
 // header, read one row.
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "fileaccess/file_io.h"
@@ -36,9 +37,16 @@ int32_t velkSaveStageInfo(int32_t scene, int32_t code, const char* value, int32_
   uint8_t bytes[formats::StageInfo::kSize];
   row.Store(bytes);
 
-  // Appending in place would leave part of a row after a crash or on a full
-  // disk, and shift every later row. The rows so far go to a temporary beside
-  // the file with the new row after them, which then replaces the file whole.
+  // The editor writes a whole file on a temporary of its own, which replaces
+  // the scene file only once every row is in: there the row is appended in
+  // place, as a copy and a flush per row would cost seconds for a large game.
+  const std::string_view record(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  if (host::IsOwnTemporary(path)) return host::AppendToFile(path, record) ? 1 : 0;
+
+  // Appending in place to any other file would leave part of a row after a
+  // crash or on a full disk, and shift every later row. The rows so far go to
+  // a temporary beside the file with the new row after them, which then
+  // replaces the file whole.
   std::vector<uint8_t> rows;
   if (host::FileMode(path) >= 0) {
     // Only a plain file is appended to (never a device such as /dev/full).

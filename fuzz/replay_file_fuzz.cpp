@@ -9,7 +9,7 @@
 #include "host/core/paths.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/script/commands_basic.h"
-#include "runtime/script/commands_choice.h"
+#include "runtime/script/commands_replay.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/state/runtime_globals.h"
 #include "scratch_folder.h"

@@ -12,19 +12,19 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The editor speaks Japanese, Qt's own dialogs and buttons too.
-  editor::app::UseJapaneseQtTranslations();
-  editor::app::UseFormFontForApplication();
+  editor::kit::UseJapaneseQtTranslations();
+  editor::kit::UseFormFontForApplication();
   // Windows come and go during the start-up (the tool bar stays hidden until
   // the scene chooser's OK): only the tool bar's close ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
-  editor::app::SetServices(nullptr);
+  editor::kit::SetServices(nullptr);
 #ifdef VELK_MAP_FORMS
   editor::map::RegisterMapWindows();
 #endif
   QStringList args = QApplication::arguments();
   args.removeFirst();
   editor::app::Form1 toolBar(QString(), args.join(u' '));
-  if (!toolBar.load() || editor::app::EndRequested()) return 0;
+  if (!toolBar.load() || editor::kit::EndRequested()) return 0;
   const int rc = QApplication::exec();
   return rc;
 }

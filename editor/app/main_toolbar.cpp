@@ -29,6 +29,8 @@
 
 namespace editor::app {
 
+using namespace editor::kit;
+
 namespace {
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& tip) {

@@ -20,7 +20,7 @@ class Form3;
 // The other windows (Form8, EventList, EventPut, Form4, Form5, EventPathData,
 // ReleaseFrm) are opened through the kit's table of openers; the tool bar
 // reports a window that has not registered.
-class Form1 : public ToolBarForm {
+class Form1 : public kit::ToolBarForm {
   Q_OBJECT
  public:
   // `appFolder` overrides the editor's folder (empty: the executable's);
@@ -44,7 +44,7 @@ class Form1 : public ToolBarForm {
   void showSceneChooser();
   void showFolderChooser();
   // Presses "実行", "D" or "P".
-  void runTest(TestRun run) override;
+  void runTest(kit::TestRun run) override;
   void openPlacementView() override;
   // One docking tick (Timer1) and the minimise rule.
   void dockTick();
@@ -63,7 +63,7 @@ class Form1 : public ToolBarForm {
   QPushButton* Command9;  // open the work folder
   QPushButton* Command10; // D
   QPushButton* Command11; // P
-  VbTextBox* Text1;
+  kit::VbTextBox* Text1;
   QLabel* Label1;
   QTimer* Timer1;
 
@@ -87,7 +87,7 @@ class Form1 : public ToolBarForm {
   void layOut();
   // Where the placement view docks: the frame's top left.
   QPoint placementDock() const;
-  VbForm* openWindow(const QString& name, const QString& what);
+  kit::VbForm* openWindow(const QString& name, const QString& what);
   void applyMinimiseRule(bool minimised);
 
   QString appFolder_;

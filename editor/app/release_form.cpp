@@ -15,11 +15,12 @@
 
 namespace editor::app {
 
+using namespace editor::kit;
+
 ReleaseFrm::ReleaseFrm(QWidget* parent) : VbForm(QStringLiteral("ReleaseFrm"), parent) {
   // A fixed dialog: no minimise or maximise button, no task bar entry.
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setWindowTitle(QStringLiteral("公開用のフォルダを選択（作成）してください。"));
-  setKeyPreview(true);
 
   MakeFolderPicker(this, Drive1, Dir1);
   Check1 = new QCheckBox(QStringLiteral("暗号化"), this);
@@ -42,6 +43,7 @@ ReleaseFrm::ReleaseFrm(QWidget* parent) : VbForm(QStringLiteral("ReleaseFrm"), p
   Command2 = new QPushButton(QStringLiteral("作成"), this);
   Command2->setObjectName("Command2");
   Command2->setEnabled(false);
+  Command2->setDefault(true);  // Enter outside the other buttons creates the folder
 
   auto* grid = new QGridLayout(this);
   grid->addWidget(Drive1, 0, 0, 1, 3);
@@ -109,14 +111,6 @@ void ReleaseFrm::onRelease() {
 void ReleaseFrm::onDelete() {
   if (!Command3->isEnabled()) return;
   DeleteRelease(output_.toStdString());
-}
-
-bool ReleaseFrm::formKeyDown(int keyCode, int shift) {
-  // "作成" is the default button: Enter outside the other buttons presses it.
-  if (keyCode != kKeyReturn || shift != 0) return false;
-  if (qobject_cast<QPushButton*>(QApplication::focusWidget())) return false;
-  if (Command2->isEnabled()) Command2->click();
-  return true;
 }
 
 void RegisterReleaseWindow() {

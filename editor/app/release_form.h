@@ -11,7 +11,7 @@
 
 namespace editor::app {
 
-class ReleaseFrm : public VbForm {
+class ReleaseFrm : public kit::VbForm {
   Q_OBJECT
  public:
   explicit ReleaseFrm(QWidget* parent = nullptr);
@@ -23,15 +23,12 @@ class ReleaseFrm : public VbForm {
   QString outputFolder() const { return output_; }
 
   QComboBox* Drive1;
-  DirListBox* Dir1;
+  kit::DirListBox* Dir1;
   QCheckBox* Check1;      // 暗号化: the release forms of pictures, texts, sounds
   QPushButton* Command1;  // Release
   QPushButton* Command3;  // 削除
-  VbTextBox* Text1;       // name of a folder to create
+  kit::VbTextBox* Text1;       // name of a folder to create
   QPushButton* Command2;  // 作成
-
- protected:
-  bool formKeyDown(int keyCode, int shift) override;
 
  private:
   void onDriveChanged();

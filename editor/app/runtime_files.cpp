@@ -6,6 +6,8 @@
 
 namespace editor::app {
 
+using namespace editor::kit;
+
 std::string RuntimePath(const std::string& workFolder, const std::string& name) {
   return host::ResolvePath(workFolder, name);
 }

@@ -24,7 +24,7 @@ CopyResult CopyRuntimeIfNewer(const std::string& appFolder, const std::string& w
 std::string RuntimePath(const std::string& workFolder, const std::string& name);
 
 // Options after the runtime's path for the three test-run buttons.
-std::vector<std::string> TestRunArguments(TestRun run, int scene);
-const char* TestRunRuntime(TestRun run);
+std::vector<std::string> TestRunArguments(kit::TestRun run, int scene);
+const char* TestRunRuntime(kit::TestRun run);
 
 }  // namespace editor::app

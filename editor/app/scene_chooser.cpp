@@ -27,6 +27,8 @@
 
 namespace editor::app {
 
+using namespace editor::kit;
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }

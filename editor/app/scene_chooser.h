@@ -18,7 +18,7 @@ namespace editor::app {
 
 class Form1;
 
-class Form2 : public VbForm {
+class Form2 : public kit::VbForm {
   Q_OBJECT
  public:
   explicit Form2(Form1* toolBar);
@@ -37,7 +37,7 @@ class Form2 : public VbForm {
 
   QLabel* Label1;
   QScrollBar* HScroll1;
-  VbComboBox* Combo1;
+  kit::VbComboBox* Combo1;
   QPushButton* Command1;   // 保存
   QPushButton* Command3;   // ＯＫ
   QLabel* Label2;
@@ -59,10 +59,10 @@ class Form2 : public VbForm {
   QLabel* Label3;
   QScrollBar* VScroll1;
   QLabel* Label5;
-  VbTextBox* Text1;        // title
+  kit::VbTextBox* Text1;        // title
   std::array<QRadioButton*, 6> Option1;
-  VbTextBox* Text2;        // width
-  VbTextBox* Text3;        // height
+  kit::VbTextBox* Text2;        // width
+  kit::VbTextBox* Text3;        // height
   QLabel* Label4;
   QComboBox* Combo2;       // start mode
   QCheckBox* Check2;       // full colour
@@ -98,7 +98,7 @@ class Form2 : public VbForm {
   void onComboClick(int index);
   void onComboDropDown();
   void onTitleChanged();
-  void onSizeChanged(VbTextBox* box);
+  void onSizeChanged(kit::VbTextBox* box);
   void selectLine(int line);
   int rowOfLine(int line) const;
   void setComboEntry(int index, const QString& text);

@@ -18,6 +18,8 @@
 
 namespace editor::app {
 
+using namespace editor::kit;
+
 QString NewFolderPlaceholder() { return QStringLiteral("ここに作成するフォルダを入力します"); }
 
 bool IsValidFolderName(const QString& name) {

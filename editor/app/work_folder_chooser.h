@@ -14,7 +14,7 @@ namespace editor::app {
 
 class Form1;
 
-class Form3 : public VbForm {
+class Form3 : public kit::VbForm {
   Q_OBJECT
  public:
   Form3(Form1* toolBar, const QString& commandLine);
@@ -28,9 +28,9 @@ class Form3 : public VbForm {
   QString selectedFolder() const { return selected_; }
 
   QComboBox* Drive1;
-  DirListBox* Dir1;
+  kit::DirListBox* Dir1;
   QPushButton* Command1;  // ＯＫ
-  VbTextBox* Text1;       // name of a folder to create
+  kit::VbTextBox* Text1;       // name of a folder to create
   QPushButton* Command2;  // 作成
   QLabel* Label1;         // banner
   QLabel* Picture1;
@@ -59,7 +59,7 @@ class Form3 : public VbForm {
 QString NewFolderPlaceholder();
 // The drive box and folder list a folder chooser picks with, made on `form`;
 // there is one file-system root here.
-void MakeFolderPicker(QWidget* form, QComboBox*& drive, DirListBox*& dir);
+void MakeFolderPicker(QWidget* form, QComboBox*& drive, kit::DirListBox*& dir);
 // A folder list's path without its trailing separators ("/" stays).
 QString WithoutTrailingSeparator(QString path);
 // Whether a typed folder name can be created here (not blank, no character

@@ -41,8 +41,8 @@ void Fill(QComboBox* box, const std::vector<std::string>& items) {
   for (const auto& it : items) box->addItem(FromSjis(it));
 }
 
-app::VbTextBox* Box(QWidget* parent, const QString& name, int limit) {
-  auto* b = new app::VbTextBox(parent);
+kit::VbTextBox* Box(QWidget* parent, const QString& name, int limit) {
+  auto* b = new kit::VbTextBox(parent);
   b->setObjectName(name);
   b->setTypingLimit(limit);
   b->setMaximumWidth(80);
@@ -60,8 +60,8 @@ std::optional<PictureSize> LoadPictureSize(const std::string& hostPath, QImage* 
   return PictureSize{img->width(), img->height()};
 }
 
-void RunModal(app::VbForm* window) {
-  QPointer<app::VbForm> w(window);
+void RunModal(kit::VbForm* window) {
+  QPointer<kit::VbForm> w(window);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setWindowModality(Qt::ApplicationModal);
   window->show();
@@ -202,7 +202,7 @@ void Character::build() {
   Text1[21]->setReadOnly(true);
   Text1[21]->setToolTip(QStringLiteral("参照する親のアニメーションフレーム"));
   auto combo = [this](const char* name) {
-    auto* c = new app::VbComboBox(this);
+    auto* c = new kit::VbComboBox(this);
     c->setObjectName(QString::fromLatin1(name));
     return c;
   };
@@ -342,7 +342,7 @@ void Character::build() {
   Label23 = new QLabel(QStringLiteral("0"), this);
   Label23->setObjectName(QStringLiteral("Label23"));
   Label23->setAlignment(Qt::AlignCenter);
-  app::PlaceInBlank(Label23, frameCaption, 0, -1, 20);
+  kit::PlaceInBlank(Label23, frameCaption, 0, -1, 20);
   HScroll9 = new QScrollBar(Qt::Horizontal, this);
   HScroll9->setObjectName(QStringLiteral("HScroll9"));
   HScroll9->setRange(0, 0);
@@ -519,20 +519,20 @@ void Character::connectHandlers() {
   }
   for (int k = 0; k < 24; ++k) {
     connect(Text1[size_t(k)], &QLineEdit::textChanged, this, [this, k] { text1Changed(k); });
-    connect(Text1[size_t(k)], &app::VbTextBox::gotFocus, this, [this, k] { app::SelectAllText(Text1[size_t(k)]); });
-    connect(Text1[size_t(k)], &app::VbTextBox::lostFocus, this, [this, k] {
+    connect(Text1[size_t(k)], &kit::VbTextBox::gotFocus, this, [this, k] { kit::SelectAllText(Text1[size_t(k)]); });
+    connect(Text1[size_t(k)], &kit::VbTextBox::lostFocus, this, [this, k] {
       const std::string want = CharText1LostFocus(k, Plain(Text1[size_t(k)]->text()));
       SetText(Text1[size_t(k)], want);
       Picture2->update();
     });
     Text1[size_t(k)]->installEventFilter(this);
   }
-  for (app::VbTextBox* b : {Text2, Text4, Text5}) {
+  for (kit::VbTextBox* b : {Text2, Text4, Text5}) {
     b->installEventFilter(this);
-    connect(b, &app::VbTextBox::gotFocus, this, [b] { app::SelectAllText(b); });
+    connect(b, &kit::VbTextBox::gotFocus, this, [b] { kit::SelectAllText(b); });
   }
-  connect(Text7, &app::VbTextBox::gotFocus, this, [this] { app::SelectAllText(Text7); });
-  connect(Text2, &app::VbTextBox::lostFocus, this, [this] { SetText(Text2, NumberText(Plain(Text2->text()))); });
+  connect(Text7, &kit::VbTextBox::gotFocus, this, [this] { kit::SelectAllText(Text7); });
+  connect(Text2, &kit::VbTextBox::lostFocus, this, [this] { SetText(Text2, NumberText(Plain(Text2->text()))); });
   auto colour = [](QLineEdit* box, int c) {
     static const char* kColours[3] = {"color: rgb(0, 0, 0)", "color: rgb(255, 0, 0)", "color: rgb(255, 0, 255)"};
     box->setStyleSheet(QString::fromLatin1(kColours[c]));
@@ -601,7 +601,7 @@ void Character::connectHandlers() {
   connect(Command6, &QPushButton::clicked, this, &Character::Command6_Click);
   connect(Command11, &QPushButton::clicked, this, &Character::Command11_Click);
   connect(Timer1, &QTimer::timeout, this, [this] {
-    if (app::IsFormLoaded(QStringLiteral("CharPosSet")) || app::IsFormLoaded(QStringLiteral("CharValInit"))) return;
+    if (kit::IsFormLoaded(QStringLiteral("CharPosSet")) || kit::IsFormLoaded(QStringLiteral("CharValInit"))) return;
     Picture2->blink = !Picture2->blink;
     Picture2->update();
     DrawMagnifier(magPoint_.x(), magPoint_.y());
@@ -741,8 +741,8 @@ void Character::load() {
   Fill(Combo7, m_->layerItems);
   applying_ = false;
   Command1->setEnabled(m_->okEnabled);
-  if (auto* events = app::FindForm(QStringLiteral("Form8"))) {
-    app::DockFormOnScreen(this, events, app::DockSide::kBelow);
+  if (auto* events = kit::FindForm(QStringLiteral("Form8"))) {
+    kit::DockFormOnScreen(this, events, kit::DockSide::kBelow);
   }
   Picture2->blink = false;
   overBitmap_ = false;
@@ -788,8 +788,8 @@ bool Character::formKeyDown(int keyCode, int) {
     case 0x28: step(VScroll1, 8); break;
     case 0x25: step(HScroll3, -8); break;
     case 0x27: step(HScroll3, 8); break;
-    case app::kKeyF1: {
-      app::Services().openHelp(Q(State().gAppFolder) + QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_7.html#i4-7"));
+    case kit::kKeyF1: {
+      kit::Services().openHelp(Q(State().gAppFolder) + QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_7.html#i4-7"));
       break;
     }
     default: break;
@@ -809,7 +809,7 @@ bool Character::formKeyDown(int keyCode, int) {
       if (keyCode == 0x28 && v < 9999) Text5->setText(Q(FormatNumber(v + 1)));
     }
   }
-  if (keyCode == app::kKeyReturn && Command1->isEnabled()) {
+  if (keyCode == kit::kKeyReturn && Command1->isEnabled()) {
     Command1_Click();
     return true;
   }
@@ -847,7 +847,7 @@ void Character::mouseMoveEvent(QMouseEvent* e) {
 
 bool Character::eventFilter(QObject* watched, QEvent* e) {
   // The locked parent and active-link boxes open their lists.
-  if (QLineEdit* box = app::DragNumberInBox(app::OwnLineEdit(this, watched), e, drag_)) {
+  if (QLineEdit* box = kit::DragNumberInBox(kit::OwnLineEdit(this, watched), e, drag_)) {
     if (box == Text1[19]) {
       run([&] { m_->ChooseParent(0); });
       CommandUp->hide();
@@ -909,11 +909,11 @@ CharValInit::CharValInit(Character* editor, QWidget* parent)
     connect(Text1[size_t(r)], &QLineEdit::textChanged, this, [this, r] {
       m_->BoxChanged(r, Plain(Text1[size_t(r)]->text()));
     });
-    connect(Text1[size_t(r)], &app::VbTextBox::gotFocus, this, [this, r] {
+    connect(Text1[size_t(r)], &kit::VbTextBox::gotFocus, this, [this, r] {
       m_->focusRow = r;
-      app::SelectAllText(Text1[size_t(r)]);
+      kit::SelectAllText(Text1[size_t(r)]);
     });
-    connect(Text1[size_t(r)], &app::VbTextBox::lostFocus, this, [this] { ShowValuePage(); });
+    connect(Text1[size_t(r)], &kit::VbTextBox::lostFocus, this, [this] { ShowValuePage(); });
     Text1[size_t(r)]->installEventFilter(this);
   }
   grid->addWidget(VScroll1, 1, 4, kValRows, 1);
@@ -926,10 +926,10 @@ CharValInit::CharValInit(Character* editor, QWidget* parent)
     ShowValuePage();
   });
   connect(Command8, &QPushButton::clicked, this, [this] {
-    app::Services().setClipboardText(Q(m_->CopyText()));
+    kit::Services().setClipboardText(Q(m_->CopyText()));
   });
   connect(Command10, &QPushButton::clicked, this, [this] {
-    m_->Paste(Plain(app::Services().clipboardText()));
+    m_->Paste(Plain(kit::Services().clipboardText()));
     ShowValuePage();
   });
   connect(Command3, &QPushButton::clicked, this, &CharValInit::Command3_Click);
@@ -955,13 +955,13 @@ void CharValInit::Command3_Click() {
 }
 
 bool CharValInit::eventFilter(QObject* watched, QEvent* e) {
-  app::DragNumberInBox(app::OwnLineEdit(this, watched), e, drag_);
+  kit::DragNumberInBox(kit::OwnLineEdit(this, watched), e, drag_);
   return VbForm::eventFilter(watched, e);
 }
 
 bool CharValInit::formKeyDown(int keyCode, int) {
   if (keyCode != 0x26 && keyCode != 0x28) {
-    if (keyCode == app::kKeyReturn && Command3->isEnabled()) {
+    if (keyCode == kit::kKeyReturn && Command3->isEnabled()) {
       Command3_Click();
       return true;
     }
@@ -1031,7 +1031,7 @@ void CharPosView::mouseMoveEvent(QMouseEvent* e) {
   if (e->buttons() & Qt::LeftButton) buttons += 1;
   if (e->buttons() & Qt::RightButton) buttons += 2;
   if (e->buttons() & Qt::MiddleButton) buttons += 4;
-  owner_->model().MouseMove(e->position().x(), e->position().y(), buttons, app::VbShiftMask(e->modifiers()));
+  owner_->model().MouseMove(e->position().x(), e->position().y(), buttons, kit::VbShiftMask(e->modifiers()));
   owner_->RefreshPosView();
 }
 
@@ -1126,9 +1126,9 @@ bool CharPosSet::formKeyDown(int keyCode, int shift) {
     }
     return false;
   }
-  if (keyCode == app::kKeyF1 && (shift & 7) == 0)
-    app::Services().openHelp(Q(State().gAppFolder) + QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_8.html#i4-8"));
-  if (keyCode == app::kKeyReturn) {
+  if (keyCode == kit::kKeyF1 && (shift & 7) == 0)
+    kit::Services().openHelp(Q(State().gAppFolder) + QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_8.html#i4-8"));
+  if (keyCode == kit::kKeyReturn) {
     Command6_Click();
     return true;
   }
@@ -1138,7 +1138,7 @@ bool CharPosSet::formKeyDown(int keyCode, int shift) {
 // ---------------------------------------------------------------- opening
 
 void OpenDrawEventEditor(int32_t kind) {
-  app::VbForm* w = nullptr;
+  kit::VbForm* w = nullptr;
   if (kind == 1) {
     auto* c = new Character();
     c->load();

@@ -63,17 +63,17 @@ class MagnifierBox : public QLabel {
 };
 
 // The window reads the chosen bitmap for its model and keeps it to draw.
-class Character : public app::VbForm, private PictureReader {
+class Character : public kit::VbForm, private PictureReader {
   Q_OBJECT
  public:
   explicit Character(QWidget* parent = nullptr);
   ~Character() override;
   void load();
 
-  std::array<app::VbTextBox*, 24> Text1{};
-  app::VbTextBox *Text2 = nullptr, *Text4 = nullptr, *Text5 = nullptr, *Text7 = nullptr;
+  std::array<kit::VbTextBox*, 24> Text1{};
+  kit::VbTextBox *Text2 = nullptr, *Text4 = nullptr, *Text5 = nullptr, *Text7 = nullptr;
   QPlainTextEdit* Text3 = nullptr;  // draw method help
-  app::VbComboBox *Combo1 = nullptr, *Combo2 = nullptr, *Combo3 = nullptr, *Combo4 = nullptr, *Combo5 = nullptr,
+  kit::VbComboBox *Combo1 = nullptr, *Combo2 = nullptr, *Combo3 = nullptr, *Combo4 = nullptr, *Combo5 = nullptr,
                   *Combo6 = nullptr, *Combo7 = nullptr, *Combo8 = nullptr, *Combo9 = nullptr, *Combo10 = nullptr,
                   *Combo11 = nullptr, *Combo12 = nullptr, *Combo13 = nullptr;
   QCheckBox *Check1 = nullptr, *Check2 = nullptr;
@@ -132,12 +132,12 @@ class Character : public app::VbForm, private PictureReader {
   bool overBitmap_ = false;
 };
 
-class CharValInit : public app::VbForm {
+class CharValInit : public kit::VbForm {
   Q_OBJECT
  public:
   explicit CharValInit(Character* editor, QWidget* parent = nullptr);
   std::array<QLabel*, kValRows> Label1{};
-  std::array<app::VbTextBox*, kValRows> Text1{};
+  std::array<kit::VbTextBox*, kValRows> Text1{};
   QScrollBar* VScroll1 = nullptr;
   QPushButton *Command1 = nullptr, *Command3 = nullptr, *Command8 = nullptr, *Command10 = nullptr;
   CharValInitModel& model() { return *m_; }
@@ -157,7 +157,7 @@ class CharValInit : public app::VbForm {
 
 class CharPosView;
 
-class CharPosSet : public app::VbForm {
+class CharPosSet : public kit::VbForm {
   Q_OBJECT
  public:
   explicit CharPosSet(Character* editor, QWidget* parent = nullptr);
@@ -199,7 +199,7 @@ class CharPosView : public QWidget {
 std::optional<PictureSize> LoadPictureSize(const std::string& hostPath, QImage* image);
 
 // Runs a window modally: shown over the editor, waiting until it closes.
-void RunModal(app::VbForm* window);
+void RunModal(kit::VbForm* window);
 
 // Opens the editor of a drawing-event kind (1, 11 to 14) on the current
 // event and waits until it closes.

@@ -26,8 +26,8 @@ namespace {
 QString FromSjis(const std::string& s) { return QString::fromStdString(host::SjisToUtf8(s)); }
 std::string Plain(const QString& s) { return s.toStdString(); }
 
-app::VbTextBox* NumberBox(QWidget* parent, const QString& name, int limit) {
-  auto* b = new app::VbTextBox(parent);
+kit::VbTextBox* NumberBox(QWidget* parent, const QString& name, int limit) {
+  auto* b = new kit::VbTextBox(parent);
   b->setObjectName(name);
   b->setTypingLimit(limit);
   return b;
@@ -99,7 +99,7 @@ void PaintForm::build() {
   at(Text1[kPaintY], 62, 72, 56, 20);
   text(this, QStringLiteral("描画オフセット  Y："), 126, 72, 116);
   at(Text1[kPaintOffsetY], 244, 72, 56, 20);
-  Combo1 = new app::VbComboBox(this);
+  Combo1 = new kit::VbComboBox(this);
   Combo1->setObjectName(QStringLiteral("Combo1"));
   int y = 96;
   if (map) {
@@ -122,14 +122,14 @@ void PaintForm::build() {
     at(note, 180, y - 4, kLeftW + 6 - 180, 48);
     y += 48;
   }
-  Combo2 = new app::VbComboBox(this);
+  Combo2 = new kit::VbComboBox(this);
   Combo2->setObjectName(QStringLiteral("Combo2"));
   text(this, QStringLiteral("動作方法："), 6, y, 100);
   at(Combo2, 110, y - 1, 190, 22);
   y += 24;
-  Combo3 = new app::VbComboBox(this);
+  Combo3 = new kit::VbComboBox(this);
   Combo3->setObjectName(QStringLiteral("Combo3"));
-  Combo11 = new app::VbComboBox(this);
+  Combo11 = new kit::VbComboBox(this);
   Combo11->setObjectName(QStringLiteral("Combo11"));
   QLineEdit* scriptStandBy = StandBy(this, map ? QStringLiteral("Text12") : QStringLiteral("Text2"));
   QLineEdit* pathStandBy = StandBy(this, map ? QStringLiteral("Text13") : QStringLiteral("Text4"));
@@ -221,8 +221,8 @@ void PaintForm::build() {
     // follows "dZoom：".
     for (auto [box, standBy, blank] : {std::tuple<QLineEdit*, QLineEdit*, int>{Text9, Text4, 0},
                                        std::tuple<QLineEdit*, QLineEdit*, int>{Text3, Text2, 2}}) {
-      const int room = app::CaptionBlank(blendZoom, blank).width() - 2;
-      app::PlaceInBlank(box, blendZoom, blank, std::max(room, 30), 20);
+      const int room = kit::CaptionBlank(blendZoom, blank).width() - 2;
+      kit::PlaceInBlank(box, blendZoom, blank, std::max(room, 30), 20);
       standBy->setGeometry(box->geometry());
       standBy->lower();
     }
@@ -235,8 +235,8 @@ void PaintForm::build() {
     at(FilterFrame, kMidX, 2, kMidW, 60);
     at(Check4, kMidX, 66, kMidW, 20);
     QLabel* zoom = text(this, QStringLiteral("dZoom：       %"), kMidX, 90, kMidW);
-    const int room = app::CaptionBlank(zoom, 0).width() - 2;
-    app::PlaceInBlank(Text3, zoom, 0, std::max(room, 30), 20);
+    const int room = kit::CaptionBlank(zoom, 0).width() - 2;
+    kit::PlaceInBlank(Text3, zoom, 0, std::max(room, 30), 20);
     at(centre, kMidX, 116, kMidW, 76);
   }
 
@@ -256,7 +256,7 @@ void PaintForm::build() {
   Text7 = NumberBox(RangeFrame, QStringLiteral("Text7"), 4);
   Text8 = NumberBox(RangeFrame, QStringLiteral("Text8"), 4);
   const char* rangeLabels[4] = {"スクリーン左（X1）：", "スクリーン上（Y1）：", "スクリーン右（X2）：", "スクリーン下（Y2）："};
-  app::VbTextBox* rangeBoxes[4] = {Text5, Text6, Text7, Text8};
+  kit::VbTextBox* rangeBoxes[4] = {Text5, Text6, Text7, Text8};
   for (int k = 0; k < 4; ++k) {
     text(RangeFrame, QString::fromUtf8(rangeLabels[k]), 6, 16 + 24 * k, 130);
     at(rangeBoxes[k], 136, 16 + 24 * k, 42, 20);
@@ -270,9 +270,9 @@ void PaintForm::build() {
     boxes.push_back(b);
   for (QLineEdit* b : boxes) {
     connect(b, &QLineEdit::textChanged, this, [this, b] { boxChanged(b); });
-    auto* vb = static_cast<app::VbTextBox*>(b);
-    connect(vb, &app::VbTextBox::gotFocus, this, [b] { app::SelectAllText(b); });
-    connect(vb, &app::VbTextBox::lostFocus, this, [this, b] { boxLostFocus(b); });
+    auto* vb = static_cast<kit::VbTextBox*>(b);
+    connect(vb, &kit::VbTextBox::gotFocus, this, [b] { kit::SelectAllText(b); });
+    connect(vb, &kit::VbTextBox::lostFocus, this, [this, b] { boxLostFocus(b); });
     b->installEventFilter(this);
   }
   connect(Check1, &QCheckBox::toggled, this, [this](bool on) { RangeFrame->setVisible(on); });
@@ -337,7 +337,7 @@ void PaintForm::boxLostFocus(QLineEdit* box) {
 }
 
 bool PaintForm::eventFilter(QObject* watched, QEvent* e) {
-  app::DragNumberInBox(app::OwnLineEdit(this, watched), e, drag_);
+  kit::DragNumberInBox(kit::OwnLineEdit(this, watched), e, drag_);
   return VbForm::eventFilter(watched, e);
 }
 
@@ -439,8 +439,8 @@ void PaintForm::load() {
   w_ = OpenPaintWindow(s, kind_);
   setWindowTitle(FromSjis(w_.caption));
   Command1->setEnabled(w_.okEnabled);
-  if (auto* events = app::FindForm(QStringLiteral("Form8"))) {
-    app::DockFormOnScreen(this, events, app::DockSide::kBelow);  // the OK button stays within reach
+  if (auto* events = kit::FindForm(QStringLiteral("Form8"))) {
+    kit::DockFormOnScreen(this, events, kit::DockSide::kBelow);  // the OK button stays within reach
   }
   fromModel();
 }
@@ -461,16 +461,16 @@ void PaintForm::Command2_Click() {
 }
 
 bool PaintForm::formKeyDown(int keyCode, int) {
-  if (keyCode == app::kKeyF1) {
+  if (keyCode == kit::kKeyF1) {
     const std::string page = PaintHelpPage(kind_);
     if (!page.empty()) {
       QString path = QString::fromStdString(State().gAppFolder) + QString::fromStdString(page);
       path.replace(QStringLiteral("\\velkeman"), QStringLiteral("/velkeman"));
-      app::Services().openHelp(path);
+      kit::Services().openHelp(path);
     }
     return false;
   }
-  if (keyCode == app::kKeyReturn && Command1->isEnabled()) {
+  if (keyCode == kit::kKeyReturn && Command1->isEnabled()) {
     Command1_Click();
     return true;
   }

@@ -15,7 +15,7 @@
 
 namespace editor::drawevents {
 
-class PaintForm : public app::VbForm {
+class PaintForm : public kit::VbForm {
   Q_OBJECT
  public:
   // The window's load on the current event.
@@ -25,14 +25,14 @@ class PaintForm : public app::VbForm {
   // "画面中央".
   void Command2_Click();
 
-  std::array<app::VbTextBox*, kPaintText1Count> Text1{};
-  app::VbTextBox *Text3 = nullptr, *Text5 = nullptr, *Text6 = nullptr, *Text7 = nullptr, *Text8 = nullptr;
-  app::VbTextBox *Text9 = nullptr, *Text10 = nullptr, *Text11 = nullptr;
+  std::array<kit::VbTextBox*, kPaintText1Count> Text1{};
+  kit::VbTextBox *Text3 = nullptr, *Text5 = nullptr, *Text6 = nullptr, *Text7 = nullptr, *Text8 = nullptr;
+  kit::VbTextBox *Text9 = nullptr, *Text10 = nullptr, *Text11 = nullptr;
   QLineEdit *Text2 = nullptr, *Text4 = nullptr, *Text12 = nullptr, *Text13 = nullptr;  // stand-by boxes
   QCheckBox *Check1 = nullptr, *Check2 = nullptr, *Check3 = nullptr, *Check4 = nullptr;
   std::array<QRadioButton*, 4> Option1{};
   std::array<QRadioButton*, 10> Option2{};
-  app::VbComboBox *Combo1 = nullptr, *Combo2 = nullptr, *Combo3 = nullptr, *Combo11 = nullptr;
+  kit::VbComboBox *Combo1 = nullptr, *Combo2 = nullptr, *Combo3 = nullptr, *Combo11 = nullptr;
   QPushButton *Command1 = nullptr, *Command2 = nullptr;
   QGroupBox* RangeFrame = nullptr;  // "描画範囲"
   QGroupBox* FilterFrame = nullptr; // "3D描画時のフィルタ設定"

@@ -10,8 +10,8 @@
 namespace editor::drawevents {
 
 void RegisterDrawEventWindows() {
-  auto& openers = app::WindowOpeners();
-  openers["Character"] = [](QWidget*) -> app::VbForm* {
+  auto& openers = kit::WindowOpeners();
+  openers["Character"] = [](QWidget*) -> kit::VbForm* {
     auto* w = new Character();
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
@@ -19,7 +19,7 @@ void RegisterDrawEventWindows() {
     w->show();
     return w;
   };
-  openers["CharPaint"] = [](QWidget*) -> app::VbForm* {
+  openers["CharPaint"] = [](QWidget*) -> kit::VbForm* {
     auto* w = new CharPaint();
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
@@ -27,7 +27,7 @@ void RegisterDrawEventWindows() {
     w->show();
     return w;
   };
-  openers["MapChipPaint"] = [](QWidget*) -> app::VbForm* {
+  openers["MapChipPaint"] = [](QWidget*) -> kit::VbForm* {
     auto* w = new MapChipPaint();
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);

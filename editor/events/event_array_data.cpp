@@ -10,7 +10,7 @@
 
 namespace editor::events {
 
-using editor::app::VbTextBox;
+using editor::kit::VbTextBox;
 
 namespace {
 constexpr int kKeyUp = 0x26, kKeyDown = 0x28;
@@ -45,7 +45,7 @@ EventArrayData::EventArrayData(QWidget* parent) : VbForm(QStringLiteral("EventAr
     });
     connect(t, &VbTextBox::gotFocus, this, [this, i, t] {
       focusedRow_ = i;
-      editor::app::FocusAndSelectAll(t);
+      editor::kit::FocusAndSelectAll(t);
     });
     connect(t, &VbTextBox::lostFocus, this, &EventArrayData::RefreshArrayRows);
   }
@@ -95,7 +95,7 @@ EventArrayData::EventArrayData(QWidget* parent) : VbForm(QStringLiteral("EventAr
     if (index >= 0 && index < int32_t(s.gArrayBlocks.size())) values_ = ArrayFromBlock(s.gArrayBlocks[size_t(index)]);
   }
   RefreshArrayRows();
-  editor::app::CentreForm(this, nullptr);  // a modal dialog in the middle of the screen
+  editor::kit::CentreForm(this, nullptr);  // a modal dialog in the middle of the screen
 }
 
 void EventArrayData::RefreshArrayRows() {
@@ -111,11 +111,11 @@ void EventArrayData::Command1_Click() {
 }
 
 void EventArrayData::Command8_Click() {
-  editor::app::Services().setClipboardText(QString::fromStdString(ArrayClipboardText(values_)));
+  editor::kit::Services().setClipboardText(QString::fromStdString(ArrayClipboardText(values_)));
 }
 
 void EventArrayData::Command10_Click() {
-  const QString text = editor::app::Services().clipboardText();
+  const QString text = editor::kit::Services().clipboardText();
   if (text.isEmpty()) return;  // an empty clipboard changes nothing
   PasteArrayText(text.toStdString(), values_);
   RefreshArrayRows();
@@ -129,8 +129,8 @@ void EventArrayData::Command3_Click() {
 }
 
 bool EventArrayData::eventFilter(QObject* watched, QEvent* e) {
-  for (app::VbTextBox* box : Text1) {
-    if (watched == box) app::DragNumberInBox(box, e, drag_);
+  for (kit::VbTextBox* box : Text1) {
+    if (watched == box) kit::DragNumberInBox(box, e, drag_);
   }
   return VbForm::eventFilter(watched, e);
 }
@@ -150,8 +150,8 @@ bool EventArrayData::formKeyDown(int keyCode, int) {
       VScroll1->setValue(VScroll1->value() + 1);
     return true;
   }
-  if (keyCode == editor::app::kKeyF1) {
-    editor::app::Services().openHelp(QString::fromStdString(State().gAppFolder) +
+  if (keyCode == editor::kit::kKeyF1) {
+    editor::kit::Services().openHelp(QString::fromStdString(State().gAppFolder) +
                                      QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_20.html#i4-20"));
     return true;
   }

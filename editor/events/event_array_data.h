@@ -14,7 +14,7 @@
 
 namespace editor::events {
 
-class EventArrayData : public editor::app::VbForm {
+class EventArrayData : public editor::kit::VbForm {
   Q_OBJECT
  public:
   explicit EventArrayData(QWidget* parent = nullptr);
@@ -29,7 +29,7 @@ class EventArrayData : public editor::app::VbForm {
   const ArrayValues& values() const { return values_; }
 
   std::array<QLabel*, 10> Label1{};
-  std::array<editor::app::VbTextBox*, 10> Text1{};
+  std::array<editor::kit::VbTextBox*, 10> Text1{};
   QScrollBar* VScroll1;
   QCheckBox* Check1;
   QPushButton *Command1, *Command8, *Command10, *Command3;

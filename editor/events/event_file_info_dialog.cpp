@@ -13,8 +13,8 @@
 
 namespace editor::events {
 
-using editor::app::Message;
-using editor::app::VbTextBox;
+using editor::kit::Message;
+using editor::kit::VbTextBox;
 
 namespace {
 
@@ -24,7 +24,7 @@ QString NumText(double v) { return QString::fromStdString(FormatNumber(v)); }
 
 int32_t Clamp255(double v) { return std::clamp(RoundHalfEven32(v), 0, 255); }
 
-EventList* List() { return dynamic_cast<EventList*>(editor::app::FindForm(QStringLiteral("EventList"))); }
+EventList* List() { return dynamic_cast<EventList*>(editor::kit::FindForm(QStringLiteral("EventList"))); }
 
 }  // namespace
 
@@ -37,7 +37,7 @@ Form7::Form7(QWidget* parent) : VbForm(QStringLiteral("Form7"), parent) {
     t->setObjectName(name);
     t->setTypingLimit(limit);
     t->setGeometry(x, y, 70, 22);
-    connect(t, &VbTextBox::gotFocus, this, [t] { editor::app::FocusAndSelectAll(t); });
+    connect(t, &VbTextBox::gotFocus, this, [t] { editor::kit::FocusAndSelectAll(t); });
     return t;
   };
   const auto label = [this](const char* name, const QString& text, int x, int y, int w = 220) {
@@ -133,7 +133,7 @@ Form7::Form7(QWidget* parent) : VbForm(QStringLiteral("Form7"), parent) {
   }
   connect(Command1, &QPushButton::clicked, this, &Form7::Command1_Click);
   connect(Command2, &QPushButton::clicked, this, &Form7::Command2_Click);
-  editor::app::CentreForm(this, nullptr);  // a modal dialog in the middle of the screen
+  editor::kit::CentreForm(this, nullptr);  // a modal dialog in the middle of the screen
 }
 
 void Form7::UpdateAreaLabels() {
@@ -229,8 +229,8 @@ void Form7::Command1_Click() {
 }
 
 bool Form7::formKeyDown(int keyCode, int) {
-  if (keyCode != editor::app::kKeyF1) return false;
-  editor::app::Services().openHelp(QString::fromStdString(State().gAppFolder) +
+  if (keyCode != editor::kit::kKeyF1) return false;
+  editor::kit::Services().openHelp(QString::fromStdString(State().gAppFolder) +
                                    QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_6.html#i4-6"));
   return true;
 }

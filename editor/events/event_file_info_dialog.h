@@ -13,7 +13,7 @@
 
 namespace editor::events {
 
-class Form7 : public editor::app::VbForm {
+class Form7 : public editor::kit::VbForm {
   Q_OBJECT
  public:
   explicit Form7(QWidget* parent = nullptr);
@@ -22,8 +22,8 @@ class Form7 : public editor::app::VbForm {
   void Command1_Click();  // OK
   void Command2_Click();  // the game's screen size
 
-  editor::app::VbTextBox *Text1, *Text2, *Text3, *Text5, *Text6, *Text7, *Text8;
-  std::array<editor::app::VbTextBox*, 3> Text4{};
+  editor::kit::VbTextBox *Text1, *Text2, *Text3, *Text5, *Text6, *Text7, *Text8;
+  std::array<editor::kit::VbTextBox*, 3> Text4{};
   std::array<QRadioButton*, 3> Option2{};
   QLabel *Label1, *Label12, *Label7, *Label5, *Label13, *Label6;
   QFrame* Shape1;

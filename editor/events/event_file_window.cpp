@@ -25,10 +25,10 @@
 
 namespace editor::events {
 
-using editor::app::FromSjis;
-using editor::app::Message;
-using editor::app::Services;
-using editor::app::ToSjis;
+using editor::kit::FromSjis;
+using editor::kit::Message;
+using editor::kit::Services;
+using editor::kit::ToSjis;
 
 namespace {
 
@@ -67,7 +67,7 @@ QFrame* Bar(QWidget* parent, const char* name, const QColor& fill) {
 
 bool EndsWithEvt(const QString& name) { return name.right(4) == QStringLiteral(".evt"); }
 
-using editor::app::ToolBar;
+using editor::kit::ToolBar;
 
 void WarnText(const QString& t) { Message(t, host::MB_ICONWARNING); }
 
@@ -125,7 +125,7 @@ Form8::Form8(QWidget* toolBar) : VbForm(QStringLiteral("Form8")), toolBar_(toolB
   Shape6 = Bar(this, "Shape6", QColor(192, 192, 255));
   Shape7 = Bar(this, "Shape7", QColor(255, 192, 255));
 
-  Combo1 = new editor::app::VbComboBox(this);
+  Combo1 = new editor::kit::VbComboBox(this);
   Combo1->setObjectName("Combo1");
   Combo1->setEditable(false);
   Combo1->setGeometry(Px(5000), Px(900), Px(3500), Px(400));
@@ -185,7 +185,7 @@ std::map<QString, KindEditorOpener>& EditorWindows() {
 }
 
 EventList* Form8::eventList() const {
-  return dynamic_cast<EventList*>(editor::app::FindForm(QStringLiteral("EventList")));
+  return dynamic_cast<EventList*>(editor::kit::FindForm(QStringLiteral("EventList")));
 }
 
 int32_t Form8::getRealEventFuncID(int32_t menuIndex) { return editor::getRealEventFuncID(menuIndex); }
@@ -291,7 +291,7 @@ void Form8::openSceneEventFile() {
 }
 
 void Form8::Command1_Click() {
-  editor::app::FileDialogRequest r;
+  editor::kit::FileDialogRequest r;
   r.filter = kEvtFilter;
   r.fileName = workFolderText() + QStringLiteral("/*.evt");
   const auto name = Services().openFile(r, this);
@@ -309,7 +309,7 @@ void Form8::Command1_Click() {
 }
 
 void Form8::Command11_Click() {
-  editor::app::FileDialogRequest r;
+  editor::kit::FileDialogRequest r;
   r.filter = QStringLiteral("バックアップイベントファイル (*.evt)|*.evt|");
   r.fileName = workFolderText() + QStringLiteral("/*.evt");
   const auto name = Services().openFile(r, this);
@@ -336,7 +336,7 @@ QString Form8::defaultSaveName() const {
 
 std::optional<QString> Form8::saveDialog(const QString& fileName, const QString& filter,
                                          const QString& suffix) {
-  editor::app::FileDialogRequest r;
+  editor::kit::FileDialogRequest r;
   r.save = true;
   r.createPrompt = true;
   r.defaultSuffix = suffix;
@@ -404,12 +404,12 @@ void Form8::Command4_Click() {
   if (choice.form) {
     const QString name = QString::fromLatin1(choice.form);
     auto& kinds = EditorWindows();
-    auto& windows = editor::app::WindowOpeners();
+    auto& windows = editor::kit::WindowOpeners();
     if (auto it = kinds.find(name); it != kinds.end() && it->second) {
       it->second(kind, id);
     } else if (auto w = windows.find(name); w != windows.end() && w->second) {
       // A window of the tool bar's table: the line follows once it has gone.
-      if (editor::app::VbForm* f = w->second(this))
+      if (editor::kit::VbForm* f = w->second(this))
         connect(f, &QObject::destroyed, [id] {
           if (id >= 0 && id < State().EventCount()) UpdateEventListLine(id);
         });
@@ -560,7 +560,7 @@ void Form8::rowOperation(bool insert) {
   auto& s = State();
   const int32_t id = s.gNowEventID;
   if (id < 0 || id >= s.EventCount() || s.gEventInclude[size_t(id)] < -1) return;
-  if (auto* path = editor::app::FindForm(QStringLiteral("EventPathData"))) path->closeByCode();
+  if (auto* path = editor::kit::FindForm(QStringLiteral("EventPathData"))) path->closeByCode();
   EventList* list = eventList();
   if (!list) return;
   const auto rows = list->selectedRows();
@@ -604,7 +604,7 @@ void Form8::Command14_Click() {
 }
 
 void Form8::Command6_Click() {
-  editor::app::FileDialogRequest r;
+  editor::kit::FileDialogRequest r;
   r.filter = QStringLiteral(
       "エクスポートファイル (*.sre;*.pre;*.tre) |*.sre;*.pre;*.tre|"
       "スクリプトエクスポートファイル (*.sre) |*.sre|"
@@ -644,8 +644,8 @@ void Form8::mousePressEvent(QMouseEvent* e) {
 }
 
 bool Form8::formKeyDown(int keyCode, int shift) {
-  if (editor::app::HandleEditorHotKey(keyCode, shift)) return true;
-  if (shift & editor::app::kCtrlMask) {
+  if (editor::kit::HandleEditorHotKey(keyCode, shift)) return true;
+  if (shift & editor::kit::kCtrlMask) {
     if (keyCode == kKeyC) {
       Command7->click();
       return true;
@@ -671,7 +671,7 @@ bool Form8::formKeyDown(int keyCode, int shift) {
     case kKeyRight:
       HScroll1->setFocus();
       return false;
-    case editor::app::kKeyF1:
+    case editor::kit::kKeyF1:
       Services().openHelp(Q(State().gAppFolder) +
                           QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_4.html#i4-4"));
       return true;
@@ -687,7 +687,7 @@ void Form8::showEvent(QShowEvent* e) {
 
 bool Form8::queryUnload(bool) {
   for (const char* name : {"EventPathData", "EventPut"})
-    if (auto* f = editor::app::FindForm(QString::fromLatin1(name))) f->closeByCode();
+    if (auto* f = editor::kit::FindForm(QString::fromLatin1(name))) f->closeByCode();
   if (EventList* list = eventList()) list->closeByCode();
   if (auto* tb = ToolBar()) tb->setPlacementEnabled(false);
   return true;

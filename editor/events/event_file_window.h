@@ -25,7 +25,7 @@ class EventList;
 using KindEditorOpener = std::function<void(int32_t kind, int32_t eventId)>;
 std::map<QString, KindEditorOpener>& EditorWindows();
 
-class Form8 : public editor::app::VbForm, public editor::app::SavingWindow {
+class Form8 : public editor::kit::VbForm, public editor::kit::SavingWindow {
   Q_OBJECT
  public:
   // The load: a fresh table, the event list (loaded hidden), the scene's
@@ -55,7 +55,7 @@ class Form8 : public editor::app::VbForm, public editor::app::SavingWindow {
   QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label81, *lblEventID;
   QScrollBar* HScroll1;
   QFrame *Shape5, *Shape6, *Shape7, *Shape8;
-  editor::app::VbComboBox* Combo1;
+  editor::kit::VbComboBox* Combo1;
 
   // Clicks of the buttons, as code presses them.
   void Command1_Click();   // open

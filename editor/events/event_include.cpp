@@ -17,17 +17,17 @@
 
 namespace editor::events {
 
-using editor::app::FromSjis;
-using editor::app::Message;
-using editor::app::ToSjis;
-using editor::app::VbTextBox;
+using editor::kit::FromSjis;
+using editor::kit::Message;
+using editor::kit::ToSjis;
+using editor::kit::VbTextBox;
 
 namespace {
 
 double Num(const QString& t) { return Val(t.toStdString()); }
 QString NumText(double v) { return QString::fromStdString(FormatNumber(v)); }
 
-Form8* EventWindow() { return dynamic_cast<Form8*>(editor::app::FindForm(QStringLiteral("Form8"))); }
+Form8* EventWindow() { return dynamic_cast<Form8*>(editor::kit::FindForm(QStringLiteral("Form8"))); }
 
 }  // namespace
 
@@ -108,11 +108,11 @@ EventInclude::EventInclude(QWidget* parent) : VbForm(QStringLiteral("EventInclud
     UpdateIncludeCount();
   });
   for (auto* box : {txtEventStart, txtEventEnd})
-    connect(box, &VbTextBox::gotFocus, this, [box] { editor::app::FocusAndSelectAll(box); });
+    connect(box, &VbTextBox::gotFocus, this, [box] { editor::kit::FocusAndSelectAll(box); });
 
   // Form_Load: below the event file window.
   // Below the event file window, kept on the screen.
-  editor::app::DockFormOnScreen(this, EventWindow(), editor::app::DockSide::kBelow);
+  editor::kit::DockFormOnScreen(this, EventWindow(), editor::kit::DockSide::kBelow);
   auto& s = State();
   const int32_t id = s.gNowEventID;
   Label6->setText(QString::number(id));
@@ -186,13 +186,13 @@ void EventInclude::UpdateIncludeCount() {
 }
 
 void EventInclude::cmdSelectEvd_Click() {
-  editor::app::FileDialogRequest r;
-  const auto* tb = editor::app::ToolBar();
+  editor::kit::FileDialogRequest r;
+  const auto* tb = editor::kit::ToolBar();
   const QString work = tb ? tb->workFolderText() : QString::fromStdString(State().gWorkFolder);
   r.fileName = work + QStringLiteral("/*.evd");
   r.filter = QStringLiteral("すべてのファイル (*.*)|*.*|イベントデータファイル (*.evd)|*.evd|");
   r.filterIndex = 2;
-  const auto name = editor::app::Services().openFile(r, this);
+  const auto name = editor::kit::Services().openFile(r, this);
   if (!name) return;
   if (!IsRegularFile(name->toStdString())) {
     Message(QStringLiteral("指定したファイルは存在しません。"), host::MB_ICONWARNING);
@@ -248,7 +248,7 @@ void EventInclude::cmdApply_Click() {
     f->HScroll1->setValue(first);
     f->RefreshObjects();
   }
-  auto* tb = editor::app::ToolBar();
+  auto* tb = editor::kit::ToolBar();
   const QString caption = tb ? tb->windowTitle() : QString();
   if (tb) tb->setWindowTitle(QStringLiteral("インクルードファイルをロード中..."));
   const std::string stored = ToSjis(path);
@@ -277,8 +277,8 @@ void EventInclude::cmdApply_Click() {
 }
 
 bool EventInclude::formKeyDown(int keyCode, int) {
-  if (keyCode != editor::app::kKeyF1) return false;
-  editor::app::Services().openHelp(QString::fromStdString(State().gAppFolder) +
+  if (keyCode != editor::kit::kKeyF1) return false;
+  editor::kit::Services().openHelp(QString::fromStdString(State().gAppFolder) +
                                    QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_21.html#i4-21"));
   return true;
 }

@@ -12,7 +12,7 @@
 
 namespace editor::events {
 
-class EventInclude : public editor::app::VbForm {
+class EventInclude : public editor::kit::VbForm {
   Q_OBJECT
  public:
   explicit EventInclude(QWidget* parent = nullptr);
@@ -24,7 +24,7 @@ class EventInclude : public editor::app::VbForm {
 
   QLabel* lblIncludeFilePath;
   QPushButton* cmdSelectEvd;
-  editor::app::VbTextBox *txtEventStart, *txtEventEnd;
+  editor::kit::VbTextBox *txtEventStart, *txtEventEnd;
   QComboBox *cmbStartEvent, *cmbEndEvent;
   QLabel *lblEventNum, *Label6, *Label7;
   QCheckBox* chkEventOverwrite;
@@ -36,7 +36,7 @@ class EventInclude : public editor::app::VbForm {
  private:
   void startChanged();
   void endChanged();
-  void clampBox(editor::app::VbTextBox* box, QComboBox* list);
+  void clampBox(editor::kit::VbTextBox* box, QComboBox* list);
   void UpdateIncludeCount();
 };
 

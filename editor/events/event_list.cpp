@@ -22,11 +22,11 @@
 
 namespace editor::events {
 
-using editor::app::FromSjis;
-using editor::app::Message;
-using editor::app::PlacementView;
-using editor::app::PlacementViewForm;
-using editor::app::ToSjis;
+using editor::kit::FromSjis;
+using editor::kit::Message;
+using editor::kit::PlacementView;
+using editor::kit::PlacementViewForm;
+using editor::kit::ToSjis;
 
 namespace {
 
@@ -41,7 +41,7 @@ class KeyTap : public QObject {
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(e);
-    return f_(editor::app::VbKeyCode(*k), editor::app::VbShiftMask(k->modifiers()));
+    return f_(editor::kit::VbKeyCode(*k), editor::kit::VbShiftMask(k->modifiers()));
   }
 
  private:
@@ -142,7 +142,7 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
   setWindowFlag(Qt::WindowMinimizeButtonHint, false);
   setKeyPreview(true);
 
-  Text1 = new editor::app::VbTextBox(this);
+  Text1 = new editor::kit::VbTextBox(this);
   Text1->setObjectName("Text1");
   Command1 = new QPushButton(QStringLiteral("▶"), this);
   Command1->setObjectName("Command1");
@@ -188,10 +188,10 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
     listKeyDown(key, shift);
     // Keys the handler acted on do not move the list again.
     return row != List1->currentRow() || key == kKeyDelete || key == kKeyLeft || key == kKeyRight ||
-           ((shift & editor::app::kCtrlMask) && (key == kKeyC || key == kKeyX || key == kKeyV));
+           ((shift & editor::kit::kCtrlMask) && (key == kKeyC || key == kKeyX || key == kKeyV));
   }));
   Text1->installEventFilter(new KeyTap(this, [this](int key, int shift) {
-    if (key == editor::app::kKeyReturn) {
+    if (key == editor::kit::kKeyReturn) {
       Command1->click();
       return true;
     }
@@ -212,7 +212,7 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
 
 EventList::~EventList() = default;
 
-Form8* EventList::form8() const { return dynamic_cast<Form8*>(editor::app::FindForm(QStringLiteral("Form8"))); }
+Form8* EventList::form8() const { return dynamic_cast<Form8*>(editor::kit::FindForm(QStringLiteral("Form8"))); }
 
 void EventList::syncCount() {
   const int n = State().EventCount();
@@ -554,8 +554,8 @@ void EventList::stepToSelected(bool down) {
 }
 
 void EventList::listKeyDown(int key, int shift) {
-  const bool shiftDown = shift & editor::app::kShiftMask;
-  const bool ctrl = shift & editor::app::kCtrlMask;
+  const bool shiftDown = shift & editor::kit::kShiftMask;
+  const bool ctrl = shift & editor::kit::kCtrlMask;
   if (shiftDown) {
     if (key == kKeyDelete) groupDelete(true);
     return;
@@ -585,19 +585,19 @@ void EventList::listKeyDown(int key, int shift) {
 }
 
 void EventList::textKeyDown(int key, int shift) {
-  const bool up = shift & editor::app::kShiftMask;
+  const bool up = shift & editor::kit::kShiftMask;
   if (key == kKeyF3) search(false, !up);
   if (key == kKeyF4) search(true, !up);
 }
 
 bool EventList::formKeyDown(int keyCode, int shift) {
-  if (editor::app::HandleEditorHotKey(keyCode, shift)) return true;
-  if (keyCode == kKeyO && (shift & editor::app::kCtrlMask)) {
+  if (editor::kit::HandleEditorHotKey(keyCode, shift)) return true;
+  if (keyCode == kKeyO && (shift & editor::kit::kCtrlMask)) {
     if (Form8* f = form8()) f->Command1->click();
     return true;
   }
-  if (keyCode == editor::app::kKeyF1) {
-    if (!editor::app::Services().openHelp(QString::fromStdString(State().gAppFolder) +
+  if (keyCode == editor::kit::kKeyF1) {
+    if (!editor::kit::Services().openHelp(QString::fromStdString(State().gAppFolder) +
                                           QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_5.html#i4-5")))
       Message(QStringLiteral("ヘルプファイルが開けませんでした｡ "), host::MB_ICONWARNING);
     return true;

@@ -28,7 +28,7 @@ class Form8;
 // emitter's position; none for other kinds (the view then scrolls to 0, 0).
 std::optional<std::pair<double, double>> ViewTargetOf(const EditorState& s, int32_t id);
 
-class EventList : public editor::app::VbForm {
+class EventList : public editor::kit::VbForm {
   Q_OBJECT
  public:
   explicit EventList(QWidget* parent = nullptr);
@@ -68,7 +68,7 @@ class EventList : public editor::app::VbForm {
   // Events picked by Ctrl+C / Ctrl+X, in list order.
   std::vector<int32_t> gPickedEventIDs;
 
-  editor::app::VbTextBox* Text1;
+  editor::kit::VbTextBox* Text1;
   QPushButton* Command1;
   QListWidget* List1;
   QFrame* Picture1;

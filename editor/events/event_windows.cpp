@@ -13,7 +13,7 @@ namespace {
 
 // Modal editors of the event file window's own kinds; the event's line is
 // refreshed again once the dialog has gone.
-void ShowModal(editor::app::VbForm* f, int32_t id) {
+void ShowModal(editor::kit::VbForm* f, int32_t id) {
   f->setWindowModality(Qt::ApplicationModal);
   QObject::connect(f, &QObject::destroyed, [id] {
     if (id >= 0 && id < State().EventCount()) UpdateEventListLine(id);
@@ -24,9 +24,9 @@ void ShowModal(editor::app::VbForm* f, int32_t id) {
 class OpenEventWindows : public EventLineView {
  public:
   void eventLineChanged(int32_t eventId) override {
-    auto* list = dynamic_cast<EventList*>(editor::app::FindForm(QStringLiteral("EventList")));
+    auto* list = dynamic_cast<EventList*>(editor::kit::FindForm(QStringLiteral("EventList")));
     if (list) list->ReDrawEventListIndex(eventId);
-    if (auto* events = dynamic_cast<Form8*>(editor::app::FindForm(QStringLiteral("Form8")))) events->RefreshObjects();
+    if (auto* events = dynamic_cast<Form8*>(editor::kit::FindForm(QStringLiteral("Form8")))) events->RefreshObjects();
     if (list) list->EventSelect();
   }
 };
@@ -39,11 +39,11 @@ void ShowLineChangesInEventWindows() {
 }
 
 void RegisterEventWindows() {
-  auto& openers = editor::app::WindowOpeners();
-  openers["Form8"] = [](QWidget* toolBar) -> editor::app::VbForm* { return new Form8(toolBar); };
+  auto& openers = editor::kit::WindowOpeners();
+  openers["Form8"] = [](QWidget* toolBar) -> editor::kit::VbForm* { return new Form8(toolBar); };
   // The list loads with the event file window; opening it alone shows that one.
-  openers["EventList"] = [](QWidget*) -> editor::app::VbForm* {
-    return editor::app::FindForm(QStringLiteral("EventList"));
+  openers["EventList"] = [](QWidget*) -> editor::kit::VbForm* {
+    return editor::kit::FindForm(QStringLiteral("EventList"));
   };
   EditorWindows()["EventInclude"] = [](int32_t, int32_t id) { ShowModal(new EventInclude(), id); };
   EditorWindows()["EventArrayData"] = [](int32_t, int32_t id) { ShowModal(new EventArrayData(), id); };

@@ -8,7 +8,7 @@
 #include "editor/shell/preview_link.h"
 #include "host/core/msgbox.h"
 
-namespace editor::app {
+namespace editor::kit {
 
 void SaveBoth() {
   if (IsFormLoaded("Form8")) {
@@ -92,4 +92,4 @@ void WindowEventEditorHost::setClipboardText(const std::string& textSjis) {
 
 std::string WindowEventEditorHost::clipboardText() { return ToSjis(Services().clipboardText()); }
 
-}  // namespace editor::app
+}  // namespace editor::kit

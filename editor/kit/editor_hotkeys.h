@@ -5,7 +5,7 @@
 
 #include "editor/shell/event_editor_host.h"
 
-namespace editor::app {
+namespace editor::kit {
 
 // Saves the open event file and map, warning on each failure. An open window
 // that does not save through the shared save counts as a failed save.
@@ -28,4 +28,4 @@ class WindowEventEditorHost : public editor::EventEditorHost {
   std::string clipboardText() override;
 };
 
-}  // namespace editor::app
+}  // namespace editor::kit

@@ -13,7 +13,7 @@
 #include "editor/shell/number_rules.h"
 #include "host/core/sjis.h"
 
-namespace editor::app {
+namespace editor::kit {
 
 int32_t KeepInside(int32_t pos, int32_t extent, int32_t desktop) {
   if (pos + extent > desktop) {
@@ -230,4 +230,4 @@ QString LeftAnsiBytes(const QString& text, int32_t n) {
   return FromSjis(sjis.substr(0, end));
 }
 
-}  // namespace editor::app
+}  // namespace editor::kit

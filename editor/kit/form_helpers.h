@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace editor::app {
+namespace editor::kit {
 
 // Moves a window back inside the desktop (gDesktopWidth/Height, twips): a
 // window beyond the right or bottom edge is pulled in, never past the top
@@ -56,4 +56,4 @@ int32_t AnsiByteLength(const QString& text);
 // stray lead byte.
 QString LeftAnsiBytes(const QString& text, int32_t n);
 
-}  // namespace editor::app
+}  // namespace editor::kit

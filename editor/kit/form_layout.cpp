@@ -15,7 +15,7 @@
 #include <QStyleOptionButton>
 #include <cmath>
 
-namespace editor::app {
+namespace editor::kit {
 
 namespace {
 constexpr int kTwipsPerPx = 15;
@@ -253,4 +253,4 @@ void FitCaptions(QWidget* form) {
   }
 }
 
-}  // namespace editor::app
+}  // namespace editor::kit

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace editor::app {
+namespace editor::kit {
 
 // Twips to logical pixels, rounded to the nearest pixel.
 int Px(int twips);
@@ -60,4 +60,4 @@ void FitListItems(QListWidget* list);
 // FitCaption for every label, button, check and option box in the window.
 void FitCaptions(QWidget* form);
 
-}  // namespace editor::app
+}  // namespace editor::kit

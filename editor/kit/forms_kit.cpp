@@ -12,7 +12,7 @@
 
 #include "editor/kit/form_layout.h"
 
-namespace editor::app {
+namespace editor::kit {
 
 namespace {
 std::vector<VbForm*>& Registry() {
@@ -269,4 +269,4 @@ void DirListBox::dropEvent(QDropEvent* e) {
   if (!paths.isEmpty()) emit filesDropped(paths);
 }
 
-}  // namespace editor::app
+}  // namespace editor::kit

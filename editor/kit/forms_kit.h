@@ -23,7 +23,7 @@
 #include <QWidget>
 #include <vector>
 
-namespace editor::app {
+namespace editor::kit {
 
 // Shift mask of key handlers: 1 Shift, 2 Ctrl, 4 Alt.
 constexpr int kShiftMask = 1, kCtrlMask = 2, kAltMask = 4;
@@ -156,4 +156,4 @@ class DirListBox : public QListWidget {
   QString path_;
 };
 
-}  // namespace editor::app
+}  // namespace editor::kit

@@ -5,7 +5,7 @@
 
 #include "editor/kit/services.h"
 
-namespace editor::app {
+namespace editor::kit {
 
 QLineEdit* OwnLineEdit(QWidget* form, QObject* watched) {
   auto* box = qobject_cast<QLineEdit*>(watched);
@@ -28,4 +28,4 @@ QLineEdit* DragNumberInBox(QLineEdit* box, QEvent* e, DragAdjust& drag, const Nu
   return nullptr;
 }
 
-}  // namespace editor::app
+}  // namespace editor::kit

@@ -10,7 +10,7 @@
 
 #include "editor/shell/number_rules.h"
 
-namespace editor::app {
+namespace editor::kit {
 
 // How one window drags its boxes.
 struct NumberDragRules {
@@ -37,4 +37,4 @@ QLineEdit* OwnLineEdit(QWidget* form, QObject* watched);
 // the press.
 QLineEdit* DragNumberInBox(QLineEdit* box, QEvent* e, DragAdjust& drag, const NumberDragRules& rules = {});
 
-}  // namespace editor::app
+}  // namespace editor::kit

@@ -17,7 +17,7 @@
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
 
-namespace editor::app {
+namespace editor::kit {
 
 namespace {
 
@@ -183,4 +183,4 @@ void DesktopServices::endProgram() {
   QCoreApplication::exit(0);
 }
 
-}  // namespace editor::app
+}  // namespace editor::kit

@@ -11,7 +11,7 @@
 
 class QWidget;
 
-namespace editor::app {
+namespace editor::kit {
 
 // A file dialog as the forms describe it: an open dialog unless `save`.
 struct FileDialogRequest {
@@ -86,4 +86,4 @@ QStringList QtNameFilters(const QString& vbFilter);
 QString FromSjis(const std::string& sjis);
 std::string ToSjis(const QString& text);
 
-}  // namespace editor::app
+}  // namespace editor::kit

@@ -1,6 +1,6 @@
 #include "editor/kit/window_registry.h"
 
-namespace editor::app {
+namespace editor::kit {
 
 std::map<QString, WindowOpener>& WindowOpeners() {
   static std::map<QString, WindowOpener> openers;
@@ -13,4 +13,4 @@ PlacementViewForm* PlacementView() { return dynamic_cast<PlacementViewForm*>(Fin
 
 SavingWindow* FindSavingWindow(const QString& name) { return dynamic_cast<SavingWindow*>(FindForm(name)); }
 
-}  // namespace editor::app
+}  // namespace editor::kit

@@ -13,7 +13,7 @@
 
 #include "editor/kit/forms_kit.h"
 
-namespace editor::app {
+namespace editor::kit {
 
 // Opens a window (or brings up the one already open) for `owner`.
 using WindowOpener = std::function<VbForm*(QWidget* owner)>;
@@ -88,4 +88,4 @@ class SavingWindow {
 // The loaded window named `name` when it saves through the shared save.
 SavingWindow* FindSavingWindow(const QString& name);
 
-}  // namespace editor::app
+}  // namespace editor::kit

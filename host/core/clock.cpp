@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <ctime>
 #include <sched.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#define VELK_HAS_TSC 1
+#endif
 
 namespace host {
 namespace {
@@ -17,6 +21,16 @@ int64_t MonotonicNs() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
+
+#if VELK_HAS_TSC
+// The counter and the clock at start-up, from which the counter's rate is
+// measured when first asked for.
+struct TscOrigin {
+  uint64_t tsc = __rdtsc();
+  int64_t ns = MonotonicNs();
+};
+const TscOrigin gTscOrigin;
+#endif
 
 }  // namespace
 
@@ -47,6 +61,30 @@ int64_t QueryPerformanceCounter() {
 }
 
 int64_t QueryPerformanceFrequency() { return 1000000000LL; }
+
+int64_t CycleCounter() {
+#if VELK_HAS_TSC
+  if (!gVirtual.load(std::memory_order_relaxed)) return static_cast<int64_t>(__rdtsc());
+#endif
+  return QueryPerformanceCounter();
+}
+
+int64_t CycleCounterFrequency() {
+#if VELK_HAS_TSC
+  if (!gVirtual.load(std::memory_order_acquire)) {
+    static const int64_t rate = [] {
+      // At least 20 ms after start-up, so the rate is good to a few parts in
+      // a million; only a call in the first 20 ms of the process waits.
+      int64_t ns = MonotonicNs();
+      while (ns - gTscOrigin.ns < 20000000) ns = MonotonicNs();
+      const uint64_t ticks = __rdtsc() - gTscOrigin.tsc;
+      return static_cast<int64_t>(static_cast<double>(ticks) * 1e9 / static_cast<double>(ns - gTscOrigin.ns));
+    }();
+    return rate;
+  }
+#endif
+  return QueryPerformanceFrequency();
+}
 
 namespace test {
 

@@ -13,6 +13,13 @@ void Sleep(uint32_t ms);
 // High-resolution counter in ticks of QueryPerformanceFrequency() per second.
 int64_t QueryPerformanceCounter();
 int64_t QueryPerformanceFrequency();
+// The cheapest counter that still times a single draw: the processor's time
+// stamp counter where there is one (a few cycles to read, against a clock
+// call's tens of nanoseconds), else QueryPerformanceCounter. Under the
+// virtual clock, the virtual nanoseconds.
+int64_t CycleCounter();
+// CycleCounter ticks per second, measured against the monotonic clock.
+int64_t CycleCounterFrequency();
 
 namespace test {
 // Switches every clock to a virtual one starting at `startMs` (start it near

@@ -219,6 +219,12 @@ bool KeepBackup(const std::string& path, const std::string& backup, std::string*
   return WriteFileAtomic(backup, bytes, error, FileMode(path));
 }
 
+bool IsOwnTemporary(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return TempOwner(std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1)) == long(::getpid()) &&
+         IsRegularFile(path);
+}
+
 int RemoveLeftoverTemps(const std::string& folder, int depth) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
                                           ::closedir);

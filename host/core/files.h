@@ -66,6 +66,11 @@ class AtomicFile {
 // is then replaced through WriteFileAtomic, which leaves the backup as it is.
 bool KeepBackup(const std::string& path, const std::string& backup, std::string* error = nullptr);
 
+// True when `path` names a temporary this process's AtomicFile made (one not
+// yet committed): a writer driven on it by name may write it in place, as
+// the target is only replaced, flushed, on the commit.
+bool IsOwnTemporary(const std::string& path);
+
 // Removes the temporaries that writers of a process that is gone left in
 // `folder` (a crash between creating and renaming them): only names this
 // writer makes, "<target>.tmp~<pid>-XXXXXX". Looks `depth` levels of

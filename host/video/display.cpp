@@ -207,7 +207,26 @@ struct ShownGeometry {
 };
 ShownGeometry g_shown;
 
+// The back buffer that lives in the window's pixels, and what it was lent.
+Surface* g_borrower = nullptr;
+const void* g_lentPixels = nullptr;
+int32_t g_lentW = 0, g_lentH = 0;
+
 }  // namespace
+
+namespace detail {
+void BorrowerGone(Surface* surface) {
+  if (surface != g_borrower) return;
+  g_borrower = nullptr;
+  g_lentPixels = nullptr;
+}
+}  // namespace detail
+
+void Display::ReturnLent() {
+  if (g_borrower) g_borrower->ReturnPixels();
+  g_borrower = nullptr;
+  g_lentPixels = nullptr;
+}
 
 Display& Display::Get() {
   static Display display;
@@ -255,6 +274,7 @@ int32_t Display::Open(SDL_Window* window, int32_t clientWidth, int32_t clientHei
 
 void Display::Close() {
   if (!open_) return;
+  ReturnLent();
   primary_.reset();
   if (fullScreen_) RestoreDisplayMode();
   if (ownWindow_ && window_) SDL_DestroyWindow(window_);
@@ -279,6 +299,7 @@ int32_t Display::SetDisplayMode(int32_t width, int32_t height, int32_t bitCount,
     if (r.width == width && r.height == height && r.bitCount == bitCount) return DDERR_INVALIDMODE;
   mode_ = {width, height, bitCount};
   if (window_) {
+    ReturnLent();  // the window's pixels are made anew at its new size
     // The mode is shown scaled onto the desktop instead of switching the real
     // one. The window keeps the desktop's size: without a window manager
     // nothing would resize it again, and the surface SDL gives it would no
@@ -292,6 +313,7 @@ int32_t Display::SetDisplayMode(int32_t width, int32_t height, int32_t bitCount,
 }
 
 int32_t Display::RestoreDisplayMode() {
+  ReturnLent();
   if (window_) SDL_SetWindowFullscreen(window_, 0);
   mode_ = {DesktopWidth(), DesktopHeight(), DesktopDepth()};
   return DD_OK;
@@ -311,6 +333,7 @@ int32_t Display::CreatePrimary() {
 }
 
 void Display::PrefaultFrame(Surface& back) {
+  if (g_borrower) return;  // the window's pixels are in use already
   // Full screen, the window is still changing size, and a window surface
   // made now would be made again.
   SDL_Surface* ws = window_ && !fullScreen_ ? SDL_GetWindowSurface(window_) : nullptr;
@@ -346,16 +369,35 @@ int32_t Display::Present(Surface& back, const Rect& src, const Rect& dst) {
 
 int32_t Display::FlipToGDISurface() {
   if (!open_ || !primary_) return DDERR_NOTFOUND;
-  // The window's pixels already hold the picture last presented.
+  // The window's pixels already hold the picture last presented, unless the
+  // back buffer lives in them: then the screen keeps showing it as it is.
   ++g_presents;
-  if (window_ && SDL_GetWindowSurface(window_)) SDL_UpdateWindowSurface(window_);
+  if (!g_borrower && window_ && SDL_GetWindowSurface(window_)) SDL_UpdateWindowSurface(window_);
   return DD_OK;
 }
 
-void Display::ShowFrame(const Surface& back, const Rect& src, const Rect& dst) {
+void Display::ShowFrame(Surface& back, const Rect& src, const Rect& dst) {
   if (!window_) return;
+  // SDL makes the window's pixels anew, freeing the old ones, once its size
+  // changed: a back buffer living in them moves out while they still exist.
+  if (g_borrower) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (g_borrower != &back || ww != g_lentW || wh != g_lentH) ReturnLent();
+  }
   SDL_Surface* ws = SDL_GetWindowSurface(window_);
+  if (g_borrower && (!ws || ws->pixels != g_lentPixels)) {
+    // Made anew for another reason: the frame went with the old pixels.
+    g_borrower->DropBorrowedPixels();
+    g_borrower = nullptr;
+    g_lentPixels = nullptr;
+  }
   if (!ws || !ws->pixels || ws->w <= 0 || ws->h <= 0) return;
+  if (g_borrower || Lend(back, src, dst, ws)) {
+    // The picture drawn is already in the window's pixels.
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
   // The primary surface stands in the window: scaled onto the whole desktop
   // in full screen, over the client area in window modes; the back buffer's
   // `src` goes onto `dst` of it. All of it in one pass into the window's pixels.
@@ -418,6 +460,26 @@ namespace {
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 }  // namespace
+
+bool Display::Lend(Surface& back, const Rect& src, const Rect& dst, SDL_Surface* ws) {
+  // A window showing the whole back buffer one to one in its own format: the
+  // back buffer can be the window's pixels, and presenting copies nothing.
+  const uint32_t wf = ws->format->format;
+  const bool sameFormat = (back.Format() == PixelFormat::X8R8G8B8 && wf == SDL_PIXELFORMAT_RGB888) ||
+                          (back.Format() == PixelFormat::R5G6B5 && wf == SDL_PIXELFORMAT_RGB565);
+  const int32_t w = back.Width(), h = back.Height();
+  auto whole = [&](const Rect& r) { return r.left == 0 && r.top == 0 && r.right == w && r.bottom == h; };
+  if (fullScreen_ || !sameFormat || SDL_MUSTLOCK(ws) || ws->w != w || ws->h != h || !whole(src) ||
+      !whole(dst) || primary_->Width() != w || primary_->Height() != h || back.Borrowed())
+    return false;
+  back.BorrowPixels(static_cast<uint8_t*>(ws->pixels), ws->pitch);
+  g_borrower = &back;
+  g_lentPixels = ws->pixels;
+  g_lentW = ws->w;
+  g_lentH = ws->h;
+  g_shown = ShownGeometry{};  // a copy made later paints the whole window again
+  return true;
+}
 
 PictureFit PictureFit::Of(int32_t pictureWidth, int32_t pictureHeight, int32_t windowWidth,
                           int32_t windowHeight) {

@@ -12,6 +12,7 @@
 
 struct SDL_Window;
 struct SDL_Rect;
+struct SDL_Surface;
 
 namespace host {
 
@@ -94,7 +95,12 @@ class Display {
  private:
   Display() = default;
   // The back buffer's `src` on `dst` of the primary surface, as the window shows it.
-  void ShowFrame(const Surface& back, const Rect& src, const Rect& dst);
+  void ShowFrame(Surface& back, const Rect& src, const Rect& dst);
+  // Makes `back` live in the window's pixels where the window shows it one
+  // to one in its own format; false where it cannot.
+  bool Lend(Surface& back, const Rect& src, const Rect& dst, SDL_Surface* ws);
+  // A back buffer living in the window's pixels moves back into its own.
+  void ReturnLent();
 
   bool open_ = false;
   bool ownWindow_ = false;

@@ -36,7 +36,6 @@ constexpr uint64_t kMaxSurfaceBytes = uint64_t(256) << 20;
 
 }  // namespace
 
-int BytesPerPixel(PixelFormat f) { return int(Describe(f).bitCount / 8); }
 
 Surface::Surface(int32_t width, int32_t height, PixelFormat format, MemoryKind memory)
     : width_(std::clamp(width, 1, kMaxSide)),
@@ -46,11 +45,36 @@ Surface::Surface(int32_t width, int32_t height, PixelFormat format, MemoryKind m
   // The pitch is padded past the row so that code forgetting it shows.
   const int32_t rowBytes = width_ * BytesPerPixel(format_);
   pitch_ = ((rowBytes + 15) & ~15) + 16;
+  ownPitch_ = pitch_;
   pixels_.resize(size_t(pitch_) * size_t(height_));  // zeroed by its allocator
+  base_ = pixels_.data();
   LiveSurfaces().insert(this);
 }
 
-Surface::~Surface() { LiveSurfaces().erase(this); }
+Surface::~Surface() {
+  if (Borrowed()) detail::BorrowerGone(this);
+  LiveSurfaces().erase(this);
+}
+
+void Surface::BorrowPixels(uint8_t* pixels, int32_t pitch) {
+  const size_t rowBytes = size_t(width_) * size_t(BytesPerPixel(format_));
+  for (int32_t y = 0; y < height_; ++y) std::memcpy(pixels + size_t(y) * size_t(pitch), Row(y), rowBytes);
+  base_ = pixels;
+  pitch_ = pitch;
+}
+
+void Surface::ReturnPixels() {
+  if (!Borrowed()) return;
+  const size_t rowBytes = size_t(width_) * size_t(BytesPerPixel(format_));
+  for (int32_t y = 0; y < height_; ++y)
+    std::memcpy(pixels_.data() + size_t(y) * size_t(ownPitch_), Row(y), rowBytes);
+  DropBorrowedPixels();
+}
+
+void Surface::DropBorrowedPixels() {
+  base_ = pixels_.data();
+  pitch_ = ownPitch_;
+}
 
 Surface* CreateSurface(int32_t width, int32_t height, PixelFormat format, MemoryKind memory) {
   if (g_creationFails || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
@@ -69,7 +93,8 @@ int32_t Surface::Lock(void** bits, int32_t* pitch) {
   if (lost_) return DDERR_SURFACELOST;
   if (locked_) return DDERR_SURFACEBUSY;
   locked_ = true;
-  if (bits) *bits = pixels_.data();
+  DropKeySpans();
+  if (bits) *bits = base_;
   if (pitch) *pitch = pitch_;
   return DD_OK;
 }
@@ -81,11 +106,16 @@ int32_t Surface::Unlock() {
 }
 
 void Surface::SetColorKey(uint32_t value) {
+  if (hasKey_ && key_ == value) return;
   hasKey_ = true;
   key_ = value;
+  DropKeySpans();
 }
 
-void Surface::ClearColorKey() { hasKey_ = false; }
+void Surface::ClearColorKey() {
+  hasKey_ = false;
+  DropKeySpans();
+}
 
 int32_t Surface::GetColorKey(uint32_t* value) const {
   if (!hasKey_) return DDERR_NOCOLORKEY;
@@ -96,8 +126,9 @@ int32_t Surface::GetColorKey(uint32_t* value) const {
 int32_t Surface::Restore() {
   if (lost_) {
     // Contents of a restored surface are undefined; we give zeros.
-    std::fill(pixels_.begin(), pixels_.end(), uint8_t(0));
+    std::memset(base_, 0, size_t(pitch_) * size_t(height_));
     lost_ = false;
+    DropKeySpans();
   }
   return DD_OK;
 }
@@ -115,13 +146,133 @@ uint32_t Surface::GetRaw(int32_t x, int32_t y) const {
 }
 
 void Surface::PutRaw(int32_t x, int32_t y, uint32_t value) {
-  uint8_t* p = Row(y);
+  uint8_t* p = Row(y);  // drops the key spans
   if (BytesPerPixel(format_) == 2) {
     const uint16_t v = uint16_t(value);
     std::memcpy(p + x * 2, &v, 2);
   } else {
     std::memcpy(p + x * 4, &value, 4);
   }
+}
+
+namespace {
+// Fewer bytes a run (with the gap before it) than this on average, and the
+// spans cost more to walk (and to keep) than testing every pixel does.
+constexpr int64_t kMinBytesPerRun = 32;
+
+// Bytes that move as one.
+template <size_t N>
+struct Chunk {
+  uint8_t b[N];
+};
+template <size_t N>
+inline void Move2(uint8_t* d, const uint8_t* s, size_t first, size_t second) {
+  Chunk<N> a, b;
+  std::memcpy(&a, s + first, N);
+  std::memcpy(&b, s + second, N);
+  std::memcpy(d + first, &a, N);
+  std::memcpy(d + second, &b, N);
+}
+
+// One run's copy: runs are short (a sprite row), so pairs of fixed-size
+// moves that may overlap instead of a call to memcpy. n is at least 2.
+__attribute__((always_inline)) inline void CopyRun(uint8_t* d, const uint8_t* s, size_t n) {
+  if (n > 32) {
+    size_t i = 0;
+    for (; i + 32 < n; i += 32) Move2<16>(d, s, i, i + 16);
+    Move2<16>(d, s, n - 32, n - 16);
+  } else if (n >= 16) {
+    Move2<16>(d, s, 0, n - 16);
+  } else if (n >= 8) {
+    Move2<8>(d, s, 0, n - 8);
+  } else if (n >= 4) {
+    Move2<4>(d, s, 0, n - 4);
+  } else {
+    std::memcpy(d, s, 2);
+  }
+}
+
+// The walk over the runs of the rows top .. bottom - 1, each cut to the
+// columns L .. R - 1 and copied to out (the destination of column L), rows
+// pitch bytes apart.
+template <typename Pixel>
+void CopyRuns(const uint32_t* runs, const uint32_t* rowStart, const uint8_t* in, int32_t inPitch, int32_t top, int32_t bottom,
+              uint32_t L, uint32_t R, uint32_t width, uint8_t* out, int32_t pitch) {
+  in += size_t(top) * size_t(inPitch);
+  const uint32_t* run = runs + rowStart[top];
+  if (L == 0 && R >= width) {
+    // Whole rows: every run is copied as it is.
+    for (int32_t r = top; r < bottom; ++r, out += pitch, in += inPitch) {
+      for (const uint32_t* end = runs + rowStart[r + 1]; run < end; ++run) {
+        const uint32_t a = *run >> 16, n = *run & 0xFFFF;
+        CopyRun(out + size_t(a) * sizeof(Pixel), in + size_t(a) * sizeof(Pixel), size_t(n) * sizeof(Pixel));
+      }
+    }
+    return;
+  }
+  for (int32_t r = top; r < bottom; ++r, out += pitch, in += inPitch) {
+    const Pixel* from = reinterpret_cast<const Pixel*>(in);
+    Pixel* to = reinterpret_cast<Pixel*>(out);
+    const uint32_t* end = runs + rowStart[r + 1];
+    for (run = runs + rowStart[r]; run < end; ++run) {
+      const uint32_t first = *run >> 16;
+      if (first >= R) break;
+      const uint32_t a = std::max(first, L), b = std::min(first + (*run & 0xFFFF), R);
+      if (a < b)
+        CopyRun(reinterpret_cast<uint8_t*>(to + (a - L)), reinterpret_cast<const uint8_t*>(from + a),
+                size_t(b - a) * sizeof(Pixel));
+    }
+  }
+}
+
+}  // namespace
+
+template <typename Pixel>
+void Surface::BuildKeySpans() {
+  KeySpans& k = spans_;
+  k.runs.clear();
+  k.rowStart.assign(size_t(height_) + 1, 0);
+  const Pixel key = Pixel(key_);
+  const int64_t limit = int64_t(width_) * height_ * int64_t(sizeof(Pixel)) / kMinBytesPerRun + 1;
+  for (int32_t y = 0; y < height_; ++y) {
+    k.rowStart[size_t(y)] = uint32_t(k.runs.size());
+    const Pixel* row = reinterpret_cast<const Pixel*>(std::as_const(*this).Row(y));
+    int32_t x = 0;
+    while (x < width_) {
+      while (x < width_ && row[x] == key) ++x;
+      const int32_t first = x;
+      while (x < width_ && row[x] != key) ++x;
+      if (x > first) k.runs.push_back(uint32_t(first) << 16 | uint32_t(x - first));
+    }
+    if (int64_t(k.runs.size()) > limit) {
+      k.runs = {};
+      k.rowStart = {};
+      k.state = KeySpans::kNotWorth;
+      return;
+    }
+  }
+  k.rowStart[size_t(height_)] = uint32_t(k.runs.size());
+  k.state = KeySpans::kBuilt;
+}
+
+void Surface::PrepareKeySpans() {
+  if (!hasKey_ || lost_ || locked_ || spans_.state != KeySpans::kStale) return;
+  if (BytesPerPixel(format_) == 2)
+    BuildKeySpans<uint16_t>();
+  else
+    BuildKeySpans<uint32_t>();
+}
+
+// The keyed copy of s (inside src) to (x, y) through src's spans: the part
+// of each opaque run that lies inside the rectangle is copied.
+template <typename Pixel>
+void Surface::BltKeySpans(int32_t x, int32_t y, const Surface& src, const Rect& s) {
+  const uint32_t* runs = src.spans_.runs.data();
+  const uint32_t* rowStart = src.spans_.rowStart.data();
+  uint8_t* out = base_ + size_t(y) * size_t(pitch_) + size_t(x) * sizeof(Pixel);
+  const uint8_t* in = src.base_;
+  CopyRuns<Pixel>(runs, rowStart, in, src.pitch_, s.top, s.bottom, uint32_t(s.left), uint32_t(s.right),
+                      uint32_t(src.width_), out, pitch_);
 }
 
 bool Surface::RectInside(const Rect& r) const {
@@ -141,16 +292,29 @@ int32_t Surface::BltFast(int32_t x, int32_t y, Surface& src, const Rect* srcRect
   if (w == 0 || h == 0) return DD_OK;
   const int bpp = BytesPerPixel(format_);
   const bool keyed = (flags & kBltFastSrcColorKey) && src.hasKey_;
+  DropKeySpans();  // this surface's pixels change
+  if (keyed && &src != this) {
+    // The first keyed blit since the picture changed tests every pixel; the
+    // next one finds its runs, which later blits reuse.
+    if (src.spans_.state == KeySpans::kStale && src.spans_.keyedUses++ > 0) src.PrepareKeySpans();
+    if (src.spans_.state == KeySpans::kBuilt) {
+      if (bpp == 2)
+        BltKeySpans<uint16_t>(x, y, src, s);
+      else
+        BltKeySpans<uint32_t>(x, y, src, s);
+      return DD_OK;
+    }
+  }
   // Overlapping copies inside one surface go through a temporary.
   std::vector<uint8_t> tmp;
   const bool same = (&src == this);
   if (same) {
     tmp.resize(size_t(w) * bpp * h);
     for (int r = 0; r < h; ++r)
-      std::memcpy(&tmp[size_t(r) * w * bpp], src.Row(s.top + r) + s.left * bpp, size_t(w) * bpp);
+      std::memcpy(&tmp[size_t(r) * w * bpp], std::as_const(src).Row(s.top + r) + s.left * bpp, size_t(w) * bpp);
   }
   auto srcRow = [&](int r) -> const uint8_t* {
-    return same ? &tmp[size_t(r) * w * bpp] : src.Row(s.top + r) + s.left * bpp;
+    return same ? &tmp[size_t(r) * w * bpp] : std::as_const(src).Row(s.top + r) + s.left * bpp;
   };
   if (!keyed) {
     for (int r = 0; r < h; ++r) std::memcpy(Row(y + r) + x * bpp, srcRow(r), size_t(w) * bpp);
@@ -182,7 +346,17 @@ int32_t Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, uin
   const Rect d = dstRect ? *dstRect : Rect{0, 0, width_, height_};
   if (!RectInside(d)) return DDERR_INVALIDRECT;
   const int bpp = BytesPerPixel(format_);
+  DropKeySpans();
   if (flags & kBltColorFill) {
+    // A value of one repeated byte (black, above all) fills each row with
+    // the library's memset, faster than a loop of pixels.
+    const uint32_t b = fillValue & 0xFF;
+    const bool oneByte = bpp == 2 ? (fillValue & 0xFFFF) == b * 0x0101u : fillValue == b * 0x01010101u;
+    if (oneByte) {
+      for (int r = d.top; r < d.bottom; ++r)
+        std::memset(Row(r) + size_t(d.left) * size_t(bpp), int(b), size_t(d.Width()) * size_t(bpp));
+      return DD_OK;
+    }
     for (int r = d.top; r < d.bottom; ++r) {
       if (bpp == 2) {
         uint16_t* p = reinterpret_cast<uint16_t*>(Row(r)) + d.left;
@@ -209,7 +383,8 @@ int32_t Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, uin
   std::unique_ptr<Surface> snap;
   if (src == this) {
     snap.reset(new Surface(width_, height_, format_, memory_));
-    snap->pixels_ = pixels_;
+    const size_t rowBytes = size_t(width_) * size_t(bpp);
+    for (int32_t y = 0; y < height_; ++y) std::memcpy(snap->Row(y), Row(y), rowBytes);
     from = snap.get();
   }
   for (int r = 0; r < dh; ++r) {

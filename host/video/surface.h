@@ -55,7 +55,7 @@ constexpr PixelFormatDesc Describe(PixelFormat f) {
   }
   return {32, 0xFF0000, 0xFF00, 0xFF, 0};
 }
-int BytesPerPixel(PixelFormat f);
+constexpr int BytesPerPixel(PixelFormat f) { return int(Describe(f).bitCount / 8); }
 
 enum class MemoryKind : uint8_t { System, Video };
 
@@ -86,10 +86,11 @@ class Surface {
   MemoryKind Memory() const { return memory_; }
   uint32_t BitCount() const { return Describe(format_).bitCount; }
   int32_t Pitch() const { return pitch_; }
-  size_t ByteSize() const { return pixels_.size(); }
+  size_t ByteSize() const { return pixels_.size(); }  // the memory the surface holds
 
   // Lock gives the pixel memory and the pitch in bytes. A lost surface fails
-  // with DDERR_SURFACELOST, a locked one with DDERR_SURFACEBUSY.
+  // with DDERR_SURFACELOST, a locked one with DDERR_SURFACEBUSY. The caller
+  // may write through it, so the key spans are dropped.
   int32_t Lock(void** bits, int32_t* pitch);
   int32_t Unlock();
   bool IsLocked() const { return locked_; }
@@ -109,27 +110,77 @@ class Surface {
 
   bool IsLost() const { return lost_; }
   int32_t Restore();
-  void MarkLost() { lost_ = true; }
+  void MarkLost() {
+    lost_ = true;
+    DropKeySpans();
+  }
 
-  // Direct pixel access for this layer and for tests; ignores locking.
-  uint8_t* Row(int32_t y) { return pixels_.data() + size_t(y) * size_t(pitch_); }
-  const uint8_t* Row(int32_t y) const { return pixels_.data() + size_t(y) * size_t(pitch_); }
+  // Direct pixel access for this layer and for tests; ignores locking. The
+  // writable row drops the key spans, as anything that may change a pixel does.
+  uint8_t* Row(int32_t y) {
+    DropKeySpans();
+    return base_ + size_t(y) * size_t(pitch_);
+  }
+  const uint8_t* Row(int32_t y) const { return base_ + size_t(y) * size_t(pitch_); }
+
+  // The display lends the back buffer the window's own pixels, so that the
+  // picture drawn is the one shown: the contents move there and the pitch
+  // becomes the window's. ReturnPixels moves them back into the surface's
+  // own memory, with its own pitch.
+  void BorrowPixels(uint8_t* pixels, int32_t pitch);
+  void ReturnPixels();
+  // Back in its own memory without the contents, which are gone with the pixels lent.
+  void DropBorrowedPixels();
+  bool Borrowed() const { return base_ != pixels_.data(); }
   uint32_t GetRaw(int32_t x, int32_t y) const;
   void PutRaw(int32_t x, int32_t y, uint32_t value);
 
+  // Keyed blits from a picture copy its opaque runs and skip the rest. The
+  // runs of each row are found from the pixels and the colour key, here (a
+  // loader calls it once the picture is in place) or at the second keyed
+  // blit since the last change. Anything that may change a pixel or the key
+  // drops them.
+  void PrepareKeySpans();
+  bool HasKeySpans() const { return spans_.state == KeySpans::kBuilt; }
+
  private:
   bool RectInside(const Rect& r) const;
+  void DropKeySpans() {
+    spans_.state = KeySpans::kStale;
+    spans_.keyedUses = 0;
+  }
+  template <typename Pixel>
+  void BuildKeySpans();
+  template <typename Pixel>
+  void BltKeySpans(int32_t x, int32_t y, const Surface& src, const Rect& s);
+
+  // Per row the opaque runs, each (first column << 16 | length), in order.
+  struct KeySpans {
+    enum State : uint8_t { kStale, kBuilt, kNotWorth };
+    State state = kStale;
+    uint8_t keyedUses = 0;  // keyed blits from the picture since it changed
+    std::vector<uint32_t> runs;
+    std::vector<uint32_t> rowStart;  // height + 1 offsets into runs
+  };
 
   int32_t width_, height_;
   PixelFormat format_;
   MemoryKind memory_;
   int32_t pitch_;
+  int32_t ownPitch_;
   std::vector<uint8_t, ZeroedAllocator<uint8_t>> pixels_;  // sized once, at construction
+  uint8_t* base_;  // pixels_'s, or those lent by the display
   bool locked_ = false;
   bool lost_ = false;
   bool hasKey_ = false;
   uint32_t key_ = 0;
+  KeySpans spans_;
 };
+
+namespace detail {
+// A surface holding the window's pixels is going away (the display stops lending them).
+void BorrowerGone(Surface* surface);
+}  // namespace detail
 
 // Memory figures that the report log prints, in bytes.
 uint64_t VideoMemoryFree();
@@ -152,7 +203,7 @@ struct MemoryRange {
   void* data = nullptr;
   size_t size = 0;
 };
-inline MemoryRange PixelsOf(Surface& s) { return {s.Row(0), s.ByteSize()}; }
+inline MemoryRange PixelsOf(Surface& s) { return {s.Row(0), size_t(s.Pitch()) * size_t(s.Height())}; }
 
 // Maps the pages under these ranges for writing without changing what they
 // hold, in one call per step instead of one fault per page as the first

@@ -70,9 +70,9 @@ void DrawCharacterTimed(int32_t c, int32_t method) {
   if (method < 0 || method >= kCharDrawSlots) return;
   EventRoutine f = CharDrawFunc[static_cast<size_t>(method)];
   if (!f) return;
-  const int64_t t0 = host::QueryPerformanceCounter();
+  const int64_t t0 = host::CycleCounter();
   f(c);
-  const int64_t t1 = host::QueryPerformanceCounter();
+  const int64_t t1 = host::CycleCounter();
   auto& s = CharDrawStats[static_cast<size_t>(method)];
   s.ticks += static_cast<uint64_t>(t1 - t0);
   s.count += 1;

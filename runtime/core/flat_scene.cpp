@@ -15,7 +15,6 @@
 #include "runtime/platform/platform_ops.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/texture.h"
-#include "runtime/script/commands_choice.h"
 #include "runtime/state/events.h"
 #include "runtime/state/runtime_globals.h"
 #include "runtime/state/scene_tables.h"

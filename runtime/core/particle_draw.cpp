@@ -432,9 +432,9 @@ void FlatColour(int32_t c, int32_t owner, const Rgb& colour) {
 
 void TimedCharDraw(int32_t c) {
   const int32_t fn = CI(c, CR::dDrawFn.offset);
-  const int64_t t0 = host::QueryPerformanceCounter();
+  const int64_t t0 = host::CycleCounter();
   CallCharDraw(fn, c);
-  const int64_t t1 = host::QueryPerformanceCounter();
+  const int64_t t1 = host::CycleCounter();
   if (fn >= 0 && fn < static_cast<int32_t>(CharDrawStats.size())) {
     CharDrawStats[static_cast<size_t>(fn)].ticks += static_cast<uint64_t>(t1 - t0);
     CharDrawStats[static_cast<size_t>(fn)].count += 1;

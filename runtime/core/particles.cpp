@@ -171,7 +171,7 @@ void AddDrawStat(int32_t e, int64_t start) {
   const int32_t m = PSlot(e, pslot::kDrawMethod);
   if (m < 0 || m >= kParticleDrawMethods) return;
   DrawStat& s = ParticleDrawStats[static_cast<size_t>(m)];
-  s.ticks += static_cast<uint64_t>(host::QueryPerformanceCounter() - start);
+  s.ticks += static_cast<uint64_t>(host::CycleCounter() - start);
   s.count += 1;
 }
 
@@ -550,7 +550,7 @@ void DrawParticleEvent(int32_t e) {
   if (!IsParticleEvent(ref) || PSlot(ref, pslot::kLiveCount) == 0) return;
 
   FillDrawTable();
-  const int64_t start = host::QueryPerformanceCounter();
+  const int64_t start = host::CycleCounter();
   ApplyClip(e);
   if (Use3D) {
     MinFilterState = PSlot(e, pslot::kSmoothShrink) ? 2 : 1;
@@ -604,7 +604,7 @@ void DrawParticleEventNoEmit(int32_t e) {
   if (DrawFrameSkipped(e)) return;
   ComputeOrigin(e);
   FillDrawTable();
-  const int64_t start = host::QueryPerformanceCounter();
+  const int64_t start = host::CycleCounter();
   ApplyClip(e);
   if (method == 11) {
     if (ev::Status(e) == ev::kActive) DrawAllOf(ref, e, false);

@@ -329,7 +329,7 @@ void FreeCarryOver() {
 }
 
 void ReportDrawStats() {
-  const int64_t freq = host::QueryPerformanceFrequency();
+  const int64_t freq = host::CycleCounterFrequency();
   const double f = freq > 0 ? double(freq) : 1.0;
   for (size_t m = 0; m < CharDrawStats.size(); ++m) {
     const DrawStat& s = CharDrawStats[m];

@@ -106,6 +106,8 @@ void ApplyLoadKey(DrawObject& o) {
     SetColorKey(o.surface.get(), int32_t(LoadColorKey));
     o.colorKey = int32_t(LoadColorKey);
   }
+  // Keyed blits of the picture copy its opaque runs from now on.
+  if (o.surface) o.surface->PrepareKeySpans();
 }
 
 void LogMemory() { Log("VRAM %2.3f MB / RAM %2.3f MB\n", double(detail::VideoMB()), double(detail::SystemMB())); }

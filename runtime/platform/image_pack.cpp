@@ -1,11 +1,11 @@
-// Image packs: pictures kept in one file as X1R5G5B5 pixels, each record
-// {uint16 width, uint16 height, upper-case name and NUL, width x height
-// uint16 pixels from the top row}, no header and no count.
+// Image packs (their layout is formats/image_pack.h): pictures appended from
+// image files, loaded back by name.
 #include "runtime/platform/image_pack.h"
 
 #include <cstring>
 #include <vector>
 
+#include "formats/image_pack.h"
 #include "host/core/files.h"
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
@@ -30,13 +30,6 @@ std::string& PackPath() {
   static std::string path;
   return path;
 }
-
-void PutU16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v & 0xFF));
-  out.push_back(uint8_t(v >> 8 & 0xFF));
-}
-
-uint32_t GetU16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 
 // X1R5G5B5 of a COLORREF: each channel's top five bits; a colour that is not
 // black but whose five-bit channels are all 0 keeps blue 1, so it does not
@@ -63,28 +56,10 @@ uint32_t FromPackPixel(host::PixelFormat format, uint32_t p) {
 
 // Finds the record named `upperName`; false when the pack ends first or a
 // record is cut short.
-struct Record {
-  uint32_t width = 0, height = 0;
-  const uint8_t* pixels = nullptr;
-};
-bool FindRecord(const std::vector<uint8_t>& pack, const std::string& upperName, Record* out) {
+bool FindRecord(const std::vector<uint8_t>& pack, const std::string& upperName, formats::ImagePackRecord* out) {
   size_t pos = 0;
-  while (pack.size() - pos >= 4) {
-    const uint32_t w = GetU16(&pack[pos]), h = GetU16(&pack[pos + 2]);
-    pos += 4;
-    const void* nul = std::memchr(pack.data() + pos, 0, pack.size() - pos);
-    if (!nul) return false;
-    const size_t nameEnd = size_t(static_cast<const uint8_t*>(nul) - pack.data());
-    const std::string name(reinterpret_cast<const char*>(pack.data() + pos), nameEnd - pos);
-    pos = nameEnd + 1;
-    const size_t bytes = size_t(w) * h * 2;
-    if (pack.size() - pos < bytes) return false;
-    if (name == upperName) {
-      *out = {w, h, pack.data() + pos};
-      return true;
-    }
-    pos += bytes;
-  }
+  while (formats::ReadImagePackRecord(pack, &pos, out))
+    if (out->name == upperName) return true;
   return false;
 }
 
@@ -94,7 +69,7 @@ int32_t FillFromPack(const char* func, const std::string& nameSjis, int32_t slot
   std::vector<uint8_t> pack;
   if (PackPath().empty() || !host::ReadFileCapped(PackPath(), pack, kMaxPackSize))
     return Fail(func, "パックファイル名が指定されていません", 0);
-  Record rec;
+  formats::ImagePackRecord rec;
   if (nameSjis.size() > kObjectNameMax || !FindRecord(pack, UpperCaseSjis(nameSjis), &rec))
     return Fail(func, "BMPファイルを読み込めません", 0);
   Log("%s\n", nameSjis.c_str());
@@ -114,7 +89,7 @@ int32_t FillFromPack(const char* func, const std::string& nameSjis, int32_t slot
   }
   for (uint32_t y = 0; y < rec.height; ++y)
     for (uint32_t x = 0; x < rec.width; ++x)
-      o.surface->PutRaw(int32_t(x), int32_t(y), FromPackPixel(format, GetU16(rec.pixels + (size_t(y) * rec.width + x) * 2)));
+      o.surface->PutRaw(int32_t(x), int32_t(y), FromPackPixel(format, rec.Pixel(x, y)));
   SetColorKey(o.surface.get(), o.colorKey);
   std::strncpy(o.name, nameSjis.c_str(), kObjectNameMax);
   o.name[kObjectNameMax] = 0;
@@ -150,18 +125,16 @@ int32_t AppendPackImage(const std::string& packNameSjis, const std::string& imag
   const int32_t slot = LoadObject(imageNameSjis, 1);
   if (!slot) return 0;
   const host::Surface* s = DrawObjectTable[size_t(slot)].surface.get();
-  std::vector<uint8_t> record;
   const int32_t w = s ? s->Width() : 0, h = s ? s->Height() : 0;
-  PutU16(record, uint32_t(w));
-  PutU16(record, uint32_t(h));
+  std::vector<uint16_t> pixels;
+  pixels.reserve(size_t(w) * size_t(h));
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) pixels.push_back(uint16_t(ToPackPixel(host::GdiGetPixel(*s, x, y))));
+  FreeObject(slot);
   // The file name without its folders.
   const std::vector<std::string> parts = host::SplitStoredPath(imageNameSjis);
   const std::string file = UpperCaseSjis(parts.empty() ? imageNameSjis : parts.back());
-  record.insert(record.end(), file.begin(), file.end());
-  record.push_back(0);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) PutU16(record, ToPackPixel(host::GdiGetPixel(*s, x, y)));
-  FreeObject(slot);
+  const std::vector<uint8_t> record = formats::MakeImagePackRecord(uint16_t(w), uint16_t(h), file, pixels);
 
   // Appended by replacing the whole file, so a failure leaves the old pack;
   // never outside the game folder.

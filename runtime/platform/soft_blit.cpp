@@ -56,22 +56,74 @@ struct AddOp {
   }
 };
 
+#if defined(__SSE2__)
+#define VELK_AVX2 __attribute__((target("avx2")))
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Byte-wise saturating adds, eight pixels a step, for rows of 16 pixels or
+// more. The mask keeps the colour bytes, and the whole target pixel where
+// the source pixel is 0 (transparent: it added nothing), in one AND instead
+// of a select. Stores land on 32-byte boundaries but for the first and the
+// last step, which are worked out from the untouched pixels before anything
+// is stored: where they overlap the steps beside them, a pixel gets the same
+// value twice.
+VELK_AVX2 inline __m256i AddStep888(const uint32_t* s, const uint32_t* d) {
+  const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+  const __m256i keep = _mm256_or_si256(_mm256_set1_epi32(0x00FFFFFF), _mm256_cmpeq_epi32(sp, _mm256_setzero_si256()));
+  return _mm256_and_si256(_mm256_adds_epu8(dp, sp), keep);
+}
+VELK_AVX2 void AddRow888Wide(const uint32_t* s, uint32_t* d, int64_t n) {
+  const __m256i head = AddStep888(s, d), tail = AddStep888(s + n - 8, d + n - 8);
+  int64_t i = int64_t((32 - (reinterpret_cast<uintptr_t>(d) & 31)) & 31) / 4;
+  if (i != 0) {
+    const __m256i next = AddStep888(s + i, d + i);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), head);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), next);
+    i += 8;
+  }
+  for (; i + 8 <= n; i += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), AddStep888(s + i, d + i));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8), tail);
+}
+
+// All rows of a blit in one call; pitches in bytes.
+VELK_AVX2 void AddRows888Wide(const uint8_t* s, int64_t sPitch, uint8_t* d, int64_t dPitch, int64_t w, int64_t h) {
+  for (int64_t j = 0; j < h; ++j, s += sPitch, d += dPitch)
+    AddRow888Wide(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), w);
+}
+#endif
+
 // 8-8-8 at 16/8/0: red and blue in one word, green in another, each lane
 // saturated from its carry bit.
 struct Add888Op {
-  // A row at a time: byte-wise saturating adds, four pixels per step.
+  // A whole blit: rows of 16 pixels or more go eight pixels a step.
+  bool Rows(const uint8_t* s, int64_t sPitch, uint8_t* d, int64_t dPitch, int64_t w, int64_t h) const {
+#if defined(__SSE2__)
+    if (w < 16 || !HasAvx2()) return false;
+    AddRows888Wide(s, sPitch, d, dPitch, w, h);
+    return true;
+#else
+    return false;
+#endif
+  }
+  // A row at a time: byte-wise saturating adds, eight or four pixels a step.
   void Row(const uint32_t* s, uint32_t* d, int64_t n) const {
     int64_t i = 0;
 #if defined(__SSE2__)
+    if (n >= 16 && HasAvx2()) {
+      AddRow888Wide(s, d, n);
+      return;
+    }
     const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
     const __m128i zero = _mm_setzero_si128();
     for (; i + 4 <= n; i += 4) {
       const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
       const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-      const __m128i sum = _mm_and_si128(_mm_adds_epu8(dp, sp), colour);
-      const __m128i keep = _mm_cmpeq_epi32(sp, zero);  // transparent: the target stays
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                       _mm_or_si128(_mm_and_si128(keep, dp), _mm_andnot_si128(keep, sum)));
+      const __m128i keep = _mm_or_si128(colour, _mm_cmpeq_epi32(sp, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_and_si128(_mm_adds_epu8(dp, sp), keep));
     }
 #endif
     for (; i < n; ++i)
@@ -127,12 +179,6 @@ const SpBlendTables& TablesFor(float a) {
 }
 
 #if defined(__SSE2__)
-#define VELK_AVX2 __attribute__((target("avx2")))
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 // SpBlendOp on a row of 8-8-8 pixels, four at a time in double lanes: the
 // same products (exact in double), the same sum, the same limit.
 template <bool kInside>
@@ -249,6 +295,17 @@ template <typename Pixel, typename Op>
 int32_t Positioned(int32_t x, int32_t y, int32_t object, int32_t left, int32_t top, int32_t right,
                    int32_t bottom, const Op& op) {
   return WithPositioned<Pixel>(x, y, object, left, top, right, bottom, [&](LockedPair<Pixel>& lk, const Area& a) {
+    if constexpr (requires { op.Rows(nullptr, 0, nullptr, 0, 0, 0); }) {
+      const uint8_t* s = reinterpret_cast<const uint8_t*>(lk.SrcRow(a.t) + a.l);
+      uint8_t* d = reinterpret_cast<uint8_t*>(lk.DstRow(a.Y) + a.X);
+      const int64_t sPitch = a.h > 1 ? reinterpret_cast<const uint8_t*>(lk.SrcRow(a.t + 1)) -
+                                           reinterpret_cast<const uint8_t*>(lk.SrcRow(a.t))
+                                     : 0;
+      const int64_t dPitch = a.h > 1 ? reinterpret_cast<uint8_t*>(lk.DstRow(a.Y + 1)) -
+                                           reinterpret_cast<uint8_t*>(lk.DstRow(a.Y))
+                                     : 0;
+      if (op.Rows(s, sPitch, d, dPitch, a.w, a.h)) return;
+    }
     for (int64_t j = 0; j < a.h; ++j) {
       const Pixel* s = lk.SrcRow(a.t + j) + a.l;
       Pixel* d = lk.DstRow(a.Y + j) + a.X;

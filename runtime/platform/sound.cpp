@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "formats/release_copy.h"
+#include "formats/wave_file.h"
 #include "host/audio/ogg_vorbis.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/files.h"
@@ -231,24 +232,6 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
   return host::ReadFileCapped(path, *out, kMaxSoundBytes + 4096);
 }
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-// Finds chunk `id` among the chunks in [begin, end); its body offset and size.
-bool FindChunk(const std::vector<uint8_t>& f, size_t begin, size_t end, const char* id, size_t* body, uint32_t* size) {
-  size_t at = begin;
-  while (at + 8 <= end) {
-    const uint32_t n = U32(&f[at + 4]);
-    if (std::memcmp(&f[at], id, 4) == 0) {
-      *body = at + 8;
-      *size = n;
-      return true;
-    }
-    at += 8 + static_cast<size_t>(n) + (n & 1);
-  }
-  return false;
-}
-
 // Ogg Vorbis decoded whole to 16-bit PCM; 0, 1 when it is not Ogg Vorbis, or
 // 2 when the samples cannot be held.
 int32_t DecodeOgg(const std::string& path, WaveData* out) {
@@ -273,16 +256,7 @@ int32_t DecodeOgg(const std::string& path, WaveData* out) {
   const uint16_t channels = static_cast<uint16_t>(vf.Channels());
   const uint32_t rate = vf.Rate();
   vf.Close();
-  out->format.assign(18, 0);
-  uint8_t* f = out->format.data();
-  const uint16_t tag = host::WAVE_FORMAT_PCM, bits = 16, align = static_cast<uint16_t>(channels * 2);
-  const uint32_t avg = rate * align;
-  std::memcpy(f + 0, &tag, 2);
-  std::memcpy(f + 2, &channels, 2);
-  std::memcpy(f + 4, &rate, 4);
-  std::memcpy(f + 8, &avg, 4);
-  std::memcpy(f + 12, &align, 2);
-  std::memcpy(f + 14, &bits, 2);
+  out->format = formats::PcmWaveFormat(channels, rate);
   return 0;
 }
 
@@ -294,32 +268,7 @@ int32_t ReadWaveFile(const std::string& hostPath, WaveData* out) {
   return ParseWave(f, out);
 }
 
-int32_t ParseWave(const std::vector<uint8_t>& f, WaveData* out) {
-  if (!out || !formats::IsRiffWave(f)) return 1;
-  // The RIFF chunk's own size bounds its chunks; the file may be shorter.
-  const size_t end = std::min<size_t>(f.size(), 8 + static_cast<size_t>(U32(&f[4])));
-  size_t body = 0;
-  uint32_t size = 0;
-  if (!FindChunk(f, 12, end, "fmt ", &body, &size) || size < 16 || body + 16 > end) return 1;
-  WaveData w;
-  const uint16_t tag = U16(&f[body]);
-  uint16_t extra = 0;
-  if (tag != host::WAVE_FORMAT_PCM) {
-    if (size < 18 || body + 18 > end) return 1;
-    extra = U16(&f[body + 16]);
-    if (static_cast<size_t>(size) < 18u + extra || body + 18 + extra > end) return 1;
-  }
-  w.format.assign(f.begin() + static_cast<std::ptrdiff_t>(body), f.begin() + static_cast<std::ptrdiff_t>(body + 16));
-  w.format.push_back(static_cast<uint8_t>(extra & 0xFF));
-  w.format.push_back(static_cast<uint8_t>(extra >> 8));
-  if (extra)
-    w.format.insert(w.format.end(), f.begin() + static_cast<std::ptrdiff_t>(body + 18),
-                    f.begin() + static_cast<std::ptrdiff_t>(body + 18 + extra));
-  if (!FindChunk(f, 12, end, "data", &body, &size) || body + size > end) return 1;
-  w.samples.assign(f.begin() + static_cast<std::ptrdiff_t>(body), f.begin() + static_cast<std::ptrdiff_t>(body + size));
-  *out = std::move(w);
-  return 0;
-}
+int32_t ParseWave(const std::vector<uint8_t>& f, WaveData* out) { return formats::ParseWaveFile(f, out) ? 0 : 1; }
 
 int32_t InitSound() {
   if (host::AudioOpen() != host::DS_OK) {

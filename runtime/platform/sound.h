@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/wave_file.h"
+
 namespace host {
 class SoundBuffer;
 }
@@ -106,10 +108,7 @@ host::SoundBuffer* CurrentBuffer(int32_t object);
 
 // A WAV file's format block (16 bytes, the extra count and the extra bytes)
 // and its samples.
-struct WaveData {
-  std::vector<uint8_t> format;
-  std::vector<uint8_t> samples;
-};
+using WaveData = formats::WaveFile;
 // 0 with the blocks filled, 1 on any failure (nothing kept).
 int32_t ReadWaveFile(const std::string& hostPath, WaveData* out);
 // The same for a file's bytes in memory.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/sound_pack.h"
+#include "formats/wave_file.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/files.h"
 #include "host/core/paths.h"
@@ -279,27 +280,7 @@ void BuildSoundPack(const std::string& folderSjis, const std::string& packSjis, 
 }
 
 std::vector<uint8_t> BuildWaveHeader(int32_t channels, int32_t rate, uint32_t dataBytes) {
-  std::vector<uint8_t> h(44);
-  auto u32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  auto u16 = [&](size_t at, uint32_t v) {
-    h[at] = static_cast<uint8_t>(v);
-    h[at + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  std::memcpy(&h[0], "RIFF", 4);
-  u32(4, dataBytes + 36);
-  std::memcpy(&h[8], "WAVEfmt ", 8);
-  u32(16, 16);
-  u16(20, 1);
-  u16(22, static_cast<uint32_t>(channels));
-  u32(24, static_cast<uint32_t>(rate));
-  u32(28, static_cast<uint32_t>(channels) * 2u * static_cast<uint32_t>(rate));
-  u16(32, static_cast<uint32_t>(channels) * 2u);
-  u16(34, 16);
-  std::memcpy(&h[36], "data", 4);
-  u32(40, dataBytes);
-  return h;
+  return formats::PcmWaveHeader(channels, rate, dataBytes);
 }
 
 }  // namespace kaSound

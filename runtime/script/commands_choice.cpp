@@ -16,6 +16,8 @@
 #include "runtime/platform/text.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_choice.h"
+#include "runtime/script/commands_message.h"
+#include "runtime/script/commands_replay.h"
 #include "runtime/script/engine_calls.h"
 #include "runtime/state/events.h"
 #include "runtime/state/runtime_globals.h"
@@ -122,11 +124,13 @@ class ChoiceCall {
   void Run(int32_t number);
 
  private:
-  // Settings read at step 7.
+  // Reads the block's settings: delay, speed, font and style, colours, character sizes,
+  // effect, scroll step, cursor, background, edge colour and what overflowing text does.
   void ReadSettings();
   int32_t CurrentHeight() const { return sizeMode_ == 1 ? largeH_ : sizeMode_ == 2 ? smallH_ : baseH_; }
   void PageStart();
-  // Step 9; false when the call ends.
+  // The cursor below the rectangle: a page wait, or the text scrolled up by one step; false
+  // when the call ends.
   bool Overflow();
   void Type();
   // One code at i; false when the typing of the call ends.

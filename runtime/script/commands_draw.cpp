@@ -16,7 +16,7 @@
 #include "runtime/platform/screen.h"
 #include "runtime/platform/texture.h"
 #include "runtime/script/commands_basic.h"
-#include "runtime/script/commands_choice.h"
+#include "runtime/script/commands_draw.h"
 #include "runtime/script/engine_calls.h"
 #include "runtime/script/variables.h"
 #include "runtime/state/runtime_globals.h"

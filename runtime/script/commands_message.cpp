@@ -13,7 +13,7 @@
 #include "runtime/platform/screen.h"
 #include "runtime/platform/text.h"
 #include "runtime/script/commands_basic.h"
-#include "runtime/script/commands_choice.h"
+#include "runtime/script/commands_message.h"
 #include "runtime/script/engine_calls.h"
 #include "runtime/state/runtime_globals.h"
 #include "runtime/state/scene_tables.h"
@@ -97,8 +97,9 @@ struct Page {
   bool pageEnded = false;  // a "%p" ended the page: pageStart is already the next page's
 };
 
-// Steps 2 to 7: continue or start, the typewriter, progress, hidden codes. The copy is the
-// message from the page start with its terminating zero; `text` holds it up to the cut.
+// Continues the message or starts it again, types up to the speed or the next code, stores
+// the progress and hides the codes in the shown text. The copy is the message from the page
+// start with its terminating zero; `text` holds it up to the cut.
 bool Advance(const Block& blk, int32_t number, const std::string& message, Page* out) {
   const int32_t length = msg::MessageLength(message);
   int32_t pos = 0, pageStart = 0;

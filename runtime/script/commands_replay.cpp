@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "formats/replay_file.h"
 #include "host/core/files.h"
 #include "host/core/paths.h"
 #include "host/core/random.h"
 #include "runtime/platform/game_writes.h"
 #include "runtime/platform/input.h"
 #include "runtime/script/commands_basic.h"
-#include "runtime/script/commands_choice.h"
+#include "runtime/script/commands_replay.h"
 #include "runtime/state/events.h"
 #include "runtime/state/runtime_globals.h"
 
@@ -24,9 +25,6 @@ using namespace ops;
 
 constexpr int32_t kRecInput = 99, kPlayInput = 100, kRecSave = 101, kRecLoad = 102, kRecReset = 103,
                   kRandSeed = 104, kInputChgChk = 107, kInputAnyChk = 108, kInputClear = 266;
-
-constexpr int32_t kEntryBytes = 8;
-constexpr int32_t kHeaderBytes = 8;
 
 // Game keys in the frame step's order, and joystick 1's assignment record fields.
 constexpr int kKeyShift = 5;  // shift, z, x, c follow
@@ -44,14 +42,6 @@ void SetEntry(int32_t i, int32_t state, int32_t frames) {
 // The file name is built here from a number; scripts never give a path.
 std::string ReplayPath(int32_t n) {
   return host::ResolvePath(host::CurrentFolder(), "record" + std::to_string(n) + ".dat");
-}
-
-void PutI32(std::string& out, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>((u >> (8 * k)) & 0xFF));
-}
-int32_t GetI32(const unsigned char* p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
 void RecInput(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t, int32_t, int32_t, int32_t) {
@@ -199,38 +189,22 @@ bool SaveReplayFile(const std::string& hostPath) {
   int64_t n = static_cast<int64_t>(log.position) + 2;
   if (n > kReplayEntries) n = kReplayEntries;
   if (n < 0) n = 0;
-  std::string bytes;
-  bytes.reserve(static_cast<size_t>(kHeaderBytes + kEntryBytes * n));
-  PutI32(bytes, RandomSeed);
-  PutI32(bytes, static_cast<int32_t>(n));
-  for (int64_t i = 0; i < n; ++i) {
-    PutI32(bytes, log.entries[i].state);
-    PutI32(bytes, log.entries[i].frames);
-  }
+  std::vector<formats::ReplayFileEntry> entries(static_cast<size_t>(n));
+  for (size_t i = 0; i < entries.size(); ++i) entries[i] = {log.entries[i].state, log.entries[i].frames};
   // Replaced whole, so a failed write keeps the old recording; never outside
   // the game folder; a failure is logged.
-  return WriteSaveDataAt(hostPath, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  return WriteSaveDataAt(hostPath, formats::MakeReplayFile(RandomSeed, entries));
 }
 
 bool LoadReplayFile(const std::string& hostPath) {
   // Never more than a full log's worth is read, whatever the file holds.
   std::vector<uint8_t> file;
-  if (!host::ReadFileHead(hostPath, file, size_t{kHeaderBytes} + size_t{kEntryBytes} * kReplayEntries)) return false;
-  ReplayLogState& log = ReplayLog;
+  if (!host::ReadFileHead(hostPath, file, formats::ReplayFileSizeFor(kReplayEntries))) return false;
+  const formats::ReplayFileContents c = formats::ReadReplayFile(file, kReplayEntries);
   for (int32_t i = 0; i < kReplayEntries; ++i) SetEntry(i, kReplayEnd, 0);
-  const size_t got = file.size();
-  if (got >= 4) RandomSeed = GetI32(file.data());
-  if (got >= size_t{kHeaderBytes}) {
-    // The count is never trusted: at most the log's size, and what the file really holds.
-    int64_t n = GetI32(file.data() + 4);
-    if (n > kReplayEntries) n = kReplayEntries;
-    for (int64_t i = 0; i < n; ++i) {
-      const size_t at = size_t{kHeaderBytes} + size_t(i) * kEntryBytes;
-      if (at + kEntryBytes > got) break;
-      SetEntry(static_cast<int32_t>(i), GetI32(file.data() + at), GetI32(file.data() + at + 4));
-    }
-  }
-  log.position = 0;
+  if (c.seed) RandomSeed = *c.seed;
+  for (size_t i = 0; i < c.entries.size(); ++i) SetEntry(static_cast<int32_t>(i), c.entries[i].state, c.entries[i].frames);
+  ReplayLog.position = 0;
   Seed(RandomSeed);
   return true;
 }

@@ -782,7 +782,9 @@ void script::CallScript(uint8_t* base, VariableGetter* getters, VariableSetter* 
 
 namespace {
 
-// Steps 1 to 4 of both loops; false when no line may run.
+// What both loops do before the first line: refuse an event without a valid script (with the
+// definition error when it names one that is no script) and reset the motion on the first
+// run. False when no line may run.
 bool PrepareRun(int32_t index, const char* action) {
   if (!ev::Valid(index)) return false;
   int32_t s = ev::I32(index, CR::ScriptEvent);
@@ -796,7 +798,7 @@ bool PrepareRun(int32_t index, const char* action) {
   return true;
 }
 
-// Steps 5 to 7.
+// Runs the event's script from line 0 and counts the run in cScrCnt when the event is active.
 void RunFromTop(int32_t index) {
   int32_t s = ev::I32(index, CR::ScriptEvent);
   if (!IsScriptEvent(s)) return;  // a path script may have changed it; nothing valid to run

@@ -59,7 +59,8 @@ void ReportInfiniteLoop(int32_t own);
 
 // Runs script `scriptEvent`'s lines for event `own` from the own line counter on (the line loop).
 void RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* setters, int32_t own, int32_t scriptEvent);
-// Runs `target` as a called script (call_script's steps 2 to 6); `name` is the reporting command.
+// Runs `target` as a called script: refuses one that is no script (reported under `name`),
+// runs its lines for `own` from line 0 and then goes on after the calling line.
 void CallScript(uint8_t* base, VariableGetter* getters, VariableSetter* setters, int32_t own, int32_t target,
                 const char* name);
 

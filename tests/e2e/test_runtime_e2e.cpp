@@ -220,6 +220,23 @@ TEST(RuntimeEndToEnd, RunsFramesUntilTheScriptQuitsAndLeavesItsSaveAndLog) {
   EXPECT_FALSE(velktest::HasTempFiles(game.Path("")));
 }
 
+// A game whose save row leads through a linked folder out of the game: the
+// save is refused, the folder outside receives nothing, and the log says why.
+TEST(RuntimeEndToEnd, ASaveThroughALinkedFolderLeadingOutWritesNothingThere) {
+  velktest::GameFolder game;
+  velktest::TempDir outside;
+  ASSERT_EQ(::symlink(outside.path().c_str(), game.Path("out").c_str()), 0);
+  game.Row(1, formats::kCodeSaveName, ".\\out\\evil5.dat");
+  MakeGame(game, {{kSave, {0, 0, 0, 0}}, {kQuit, {}}});
+  const std::string exe = InstallRuntime(game);
+  const RunResult r = RunGame(exe, game.path(), {"-wm", "window", "-novsync", "-nosleep"});
+  ASSERT_TRUE(r.finished) << "the runtime did not end";
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+  const std::string report = Text(velktest::ReadFile(game.Path("REPORT.TXT")));
+  EXPECT_NE(report.find(".\\out\\evil5.dat (its folder lies outside the game folder)\r\n"), std::string::npos)
+      << report;
+}
+
 TEST(RuntimeEndToEnd, AMissingSceneFileEndsAtOnceWithoutAWindowLoop) {
   velktest::GameFolder game;
   const std::string exe = InstallRuntime(game);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "fileaccess/velk_file_access.h"
 #include "formats/stage_info.h"
+#include "host/core/files.h"
 #include "host/core/gcc12_string_warning.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/kill_during_write.h"
@@ -232,5 +234,27 @@ TEST(SceneRecords, AFullDiskLeavesTheFileAsItWas) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 VELK_GCC12_STRING_WARNING_ON
+
+// The editor writes a whole scene file on a temporary of its own and commits
+// it once: rows go onto that temporary in place, without a copy per row.
+TEST(SceneRecords, RowsOnTheEditorsOwnTemporaryAreAppendedInPlace) {
+  TempDir dir;
+  const std::string path = dir / "scene.scn";
+  WriteFile(path, Header(0));
+  host::AtomicFile file(path);
+  ASSERT_TRUE(file.Ready());
+  ASSERT_EQ(velkSaveStageInfoNum(1, file.TempPath().c_str()), 1);
+  struct stat before{}, after{};
+  ASSERT_EQ(::stat(file.TempPath().c_str(), &before), 0);
+  ASSERT_EQ(velkSaveStageInfo(1, 100, "a", 1, file.TempPath().c_str()), 1);
+  ASSERT_EQ(velkSaveStageInfo(1, 200, "b", 1, file.TempPath().c_str()), 1);
+  ASSERT_EQ(::stat(file.TempPath().c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(ReadFile(path), Header(0));  // nothing shows before the commit
+  ASSERT_TRUE(file.Commit());
+  Bytes expect = Header(1);
+  for (const Bytes& r : {Row(1, 100, "a"), Row(1, 200, "b")}) expect.insert(expect.end(), r.begin(), r.end());
+  EXPECT_EQ(ReadFile(path), expect);
+}
 
 }  // namespace

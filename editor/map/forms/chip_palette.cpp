@@ -17,8 +17,8 @@
 
 namespace editor::map {
 
-using editor::app::FromSjis;
-using editor::app::Services;
+using editor::kit::FromSjis;
+using editor::kit::Services;
 
 namespace {
 constexpr int kTw = 15;
@@ -34,14 +34,14 @@ Form5::Form5(Form4* mapWindow) : VbForm("Form5", mapWindow ? mapWindow->parentWi
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
   setKeyPreview(true);
 
-  Combo1 = new editor::app::VbComboBox(this);
+  Combo1 = new editor::kit::VbComboBox(this);
   Combo1->setObjectName("Combo1");
   Combo1->setGeometry(0, 0, 200, 22);
   auto* idCaption = new QLabel(QStringLiteral("チップID:"), this);
   idCaption->setGeometry(206, 2, 60, 20);
   lblID = new QLabel("0", this);
   lblID->setObjectName("lblID");
-  QFont big = editor::app::FormFont(QStringLiteral("ＭＳ Ｐゴシック"), 12);
+  QFont big = editor::kit::FormFont(QStringLiteral("ＭＳ Ｐゴシック"), 12);
   big.setBold(true);
   lblID->setFont(big);
   lblID->setGeometry(268, 0, 60, 22);
@@ -326,7 +326,7 @@ void Form5::pointerDown(int button, double x, double y) {
 }
 
 bool Form5::formKeyDown(int keyCode, int shift) {
-  using namespace editor::app;
+  using namespace editor::kit;
   if (HandleEditorHotKey(keyCode, shift)) return true;
   if ((shift & kCtrlMask) && keyCode == 0x4F) {
     if (map_) map_->Command1->click();

@@ -16,7 +16,7 @@ namespace editor::map {
 
 class Form4;
 
-class Form5 : public editor::app::VbForm {
+class Form5 : public editor::kit::VbForm {
   Q_OBJECT
  public:
   explicit Form5(Form4* mapWindow);
@@ -50,7 +50,7 @@ class Form5 : public editor::app::VbForm {
   const PixelImage& sheet() const { return sheet_; }
   int32_t sheetWidth() const { return surfaceWidth_; }
 
-  editor::app::VbComboBox* Combo1;
+  editor::kit::VbComboBox* Combo1;
   QLabel* lblID;
   QLabel* Label2;  // "(透過チップ)"
   PixelView* Picture1;  // the palette surface in its viewport

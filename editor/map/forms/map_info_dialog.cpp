@@ -12,14 +12,14 @@
 
 namespace editor::map {
 
-using editor::app::VbTextBox;
+using editor::kit::VbTextBox;
 
 namespace {
 VbTextBox* Box(QWidget* parent, const char* name, int limit) {
   auto* b = new VbTextBox(parent);
   b->setObjectName(name);
   b->setTypingLimit(limit);
-  QObject::connect(b, &VbTextBox::gotFocus, b, [b] { editor::app::FocusAndSelectAll(b); });
+  QObject::connect(b, &VbTextBox::gotFocus, b, [b] { editor::kit::FocusAndSelectAll(b); });
   return b;
 }
 }  // namespace
@@ -119,7 +119,7 @@ Form6::Form6(int32_t mapSheetWidth, int32_t paletteSheetWidth, QWidget* owner)
   connect(Text7, &VbTextBox::lostFocus, this, [this] { run([this] { rules_.OutsideLeft(); }); });
   connect(Text8, &VbTextBox::lostFocus, this, [this] { run([this] { rules_.PerRowLeft(); }); });
   connect(Command1, &QPushButton::clicked, this, [this] { ok(); });
-  editor::app::CentreForm(this, owner);
+  editor::kit::CentreForm(this, owner);
 }
 
 void Form6::run(const std::function<void()>& rule) {
@@ -159,13 +159,6 @@ void Form6::showRules(const MapInfoRules& r) {
   writing_ = false;
 }
 
-bool Form6::formKeyDown(int keyCode, int) {
-  // OK is the default button: Enter presses it from any box.
-  if (keyCode != editor::app::kKeyReturn) return false;
-  ok();
-  return true;
-}
-
 void Form6::unloaded(bool) {
   if (auto f = std::exchange(closed, nullptr)) f();
 }
@@ -176,12 +169,12 @@ bool Form6::ok() {
   const auto result = rules_.Check(mapSheetWidth_, s.gMapHeader);
   showRules(rules_);
   if (result == MapInfoRules::OkResult::kNeedsSmallerChip) {
-    editor::app::Message(QStringLiteral("BMPチップサイズは、BMP画像のサイズ以下で指定してください。"),
+    editor::kit::Message(QStringLiteral("BMPチップサイズは、BMP画像のサイズ以下で指定してください。"),
                          host::MB_ICONEXCLAMATION);
     return false;
   }
   if (result == MapInfoRules::OkResult::kAskShrink) {
-    const int a = editor::app::Message(
+    const int a = editor::kit::Message(
         QStringLiteral("新しいマップのサイズが現在のマップサイズより小さいため、\r"
                        "領域外のマップは削除されます。続行しますか？"),
         host::MB_YESNO | host::MB_ICONQUESTION);
@@ -189,7 +182,7 @@ bool Form6::ok() {
   }
   if (!rules_.Apply(s)) {
     // Width x height past the largest map the files may hold.
-    editor::app::Message(QStringLiteral("マップが大きすぎます。横チップ総数か縦チップ総数を減らしてください。"),
+    editor::kit::Message(QStringLiteral("マップが大きすぎます。横チップ総数か縦チップ総数を減らしてください。"),
                          host::MB_ICONEXCLAMATION);
     return false;
   }

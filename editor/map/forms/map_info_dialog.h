@@ -12,7 +12,7 @@
 
 namespace editor::map {
 
-class Form6 : public editor::app::VbForm {
+class Form6 : public editor::kit::VbForm {
   Q_OBJECT
  public:
   // `mapSheetWidth`: the map window's sheet picture width in pixels;
@@ -30,19 +30,18 @@ class Form6 : public editor::app::VbForm {
   bool accepted() const { return accepted_; }
 
   QLabel* Label1;
-  editor::app::VbTextBox* Text2;
-  editor::app::VbTextBox* Text1[2];
-  editor::app::VbTextBox* Text3;
-  editor::app::VbTextBox* Text4;
+  editor::kit::VbTextBox* Text2;
+  editor::kit::VbTextBox* Text1[2];
+  editor::kit::VbTextBox* Text3;
+  editor::kit::VbTextBox* Text4;
   QRadioButton* Option1[3];
-  editor::app::VbTextBox* Text7;
-  editor::app::VbTextBox* Text5;
-  editor::app::VbTextBox* Text6;
-  editor::app::VbTextBox* Text8;
+  editor::kit::VbTextBox* Text7;
+  editor::kit::VbTextBox* Text5;
+  editor::kit::VbTextBox* Text6;
+  editor::kit::VbTextBox* Text8;
   QPushButton* Command1;  // OK
 
  protected:
-  bool formKeyDown(int keyCode, int shift) override;
   void unloaded(bool byUser) override;
   void discarded() override { unloaded(false); }
 

@@ -27,10 +27,10 @@
 
 namespace editor::map {
 
-using editor::app::FromSjis;
-using editor::app::Message;
-using editor::app::Services;
-using editor::app::ToSjis;
+using editor::kit::FromSjis;
+using editor::kit::Message;
+using editor::kit::Services;
+using editor::kit::ToSjis;
 
 namespace {
 constexpr int kTw = 15;  // twips per pixel
@@ -146,7 +146,7 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   Label[20]->installEventFilter(this);
   Combo2 = new QComboBox(this);
   Combo2->setObjectName("Combo2");
-  Combo2->setFont(editor::app::FormFont(QStringLiteral("ＭＳ Ｐゴシック"), 8.25));
+  Combo2->setFont(editor::kit::FormFont(QStringLiteral("ＭＳ Ｐゴシック"), 8.25));
   Combo2->setGeometry(Tw(600, 660, 2655, 300));
   Combo2->hide();
   Combo2->installEventFilter(this);
@@ -287,7 +287,7 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   const QRect uraAt[4] = {Tw(7620, 0, 690, 300), Tw(7620, 360, 690, 300), Tw(9270, 0, 480, 300),
                           Tw(9270, 360, 480, 300)};
   for (int i = 0; i < 4; ++i) {
-    txtUra[i] = new editor::app::VbTextBox(Frame2);
+    txtUra[i] = new editor::kit::VbTextBox(Frame2);
     txtUra[i]->setObjectName(QStringLiteral("txtUra_%1").arg(i));
     txtUra[i]->setTypingLimit(i < 2 ? 9 : 5);
     txtUra[i]->setText(i < 2 ? "0" : "100");
@@ -306,7 +306,7 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
       const int x = std::max(offset->x() + 40, std::min(l->x(), rightEdge - need));
       l->setGeometry(x, l->y(), rightEdge - x, l->height());
       offset->resize(std::min(offset->width(), x - 2 - offset->x()), offset->height());
-      editor::app::FitCaption(l);
+      editor::kit::FitCaption(l);
       const QString caption = l->text();
       const QFontMetrics fm(l->font());
       const int colon = caption.indexOf(u':') + 1;
@@ -319,8 +319,8 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
         txtUra[i]->setFont(small);
     }
     connect(txtUra[i], &QLineEdit::textChanged, this, [this, i] { onTxtUra(i); });
-    connect(txtUra[i], &editor::app::VbTextBox::gotFocus, this,
-            [this, i] { editor::app::FocusAndSelectAll(txtUra[i]); });
+    connect(txtUra[i], &editor::kit::VbTextBox::gotFocus, this,
+            [this, i] { editor::kit::FocusAndSelectAll(txtUra[i]); });
   }
 
   Timer1 = new QTimer(this);
@@ -688,7 +688,7 @@ void Form4::onMaskCheck(bool on) {
 }
 
 std::optional<std::string> Form4::askMapFile(bool save, const std::string& preset) {
-  editor::app::FileDialogRequest r;
+  editor::kit::FileDialogRequest r;
   r.filter = QString::fromUtf8(kMapFilter);
   r.fileName = QString::fromStdString(preset.empty() ? s_.gWorkFolder + "/*.map" : preset);
   r.hideReadOnly = !save;
@@ -731,7 +731,7 @@ void Form4::onOpen() {
 namespace {
 // The placement view re-reads its map when it is loaded.
 void ReloadPlacementMap() {
-  if (QWidget* put = editor::app::FindForm("EventPut"))
+  if (QWidget* put = editor::kit::FindForm("EventPut"))
     QMetaObject::invokeMethod(put, "ReloadMapFile", Qt::DirectConnection);
 }
 }  // namespace
@@ -759,7 +759,7 @@ int16_t Form4::SaveMapFile() {
 }
 
 void Form4::onBackMap() {
-  editor::app::FileDialogRequest r;
+  editor::kit::FileDialogRequest r;
   r.filter = QString::fromUtf8(kMapFilter);
   r.fileName = QString::fromStdString(s_.gWorkFolder + "/*.map");
   r.hideReadOnly = true;
@@ -809,7 +809,7 @@ void Form4::reshowPalette() {
 }
 
 bool Form4::formKeyDown(int keyCode, int shift) {
-  using namespace editor::app;
+  using namespace editor::kit;
   if (HandleEditorHotKey(keyCode, shift)) return true;
   if (shift & kCtrlMask) {
     if (keyCode == kKeyO) {

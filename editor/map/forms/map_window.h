@@ -26,7 +26,7 @@
 namespace editor::map {
 
 
-class Form4 : public editor::app::VbForm, public editor::app::SavingWindow {
+class Form4 : public editor::kit::VbForm, public editor::kit::SavingWindow {
   Q_OBJECT
  public:
   Form4();
@@ -96,7 +96,7 @@ class Form4 : public editor::app::VbForm, public editor::app::SavingWindow {
   QScrollBar* HScroll1;
   QScrollBar* VScroll1;
   QScrollBar* HScroll2;  // reference scene
-  editor::app::VbTextBox* txtUra[4];
+  editor::kit::VbTextBox* txtUra[4];
   QFrame* Picture2;     // canvas frame
   PixelView* Picture1;  // canvas
   QGroupBox* Frame1;    // マップ情報

@@ -51,17 +51,17 @@ void PixelView::paintEvent(QPaintEvent*) {
 }
 
 void PixelView::mousePressEvent(QMouseEvent* e) {
-  emit mouseDown(VbButton(e->button()), editor::app::VbShiftMask(e->modifiers()),
+  emit mouseDown(VbButton(e->button()), editor::kit::VbShiftMask(e->modifiers()),
                  e->position().x() - ox_, e->position().y() - oy_);
 }
 
 void PixelView::mouseMoveEvent(QMouseEvent* e) {
-  emit mouseMove(VbButtons(e->buttons()), editor::app::VbShiftMask(e->modifiers()),
+  emit mouseMove(VbButtons(e->buttons()), editor::kit::VbShiftMask(e->modifiers()),
                  e->position().x() - ox_, e->position().y() - oy_);
 }
 
 void PixelView::mouseReleaseEvent(QMouseEvent* e) {
-  emit mouseUp(VbButton(e->button()), editor::app::VbShiftMask(e->modifiers()),
+  emit mouseUp(VbButton(e->button()), editor::kit::VbShiftMask(e->modifiers()),
                e->position().x() - ox_, e->position().y() - oy_);
 }
 

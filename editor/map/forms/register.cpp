@@ -6,7 +6,7 @@
 namespace editor::map {
 
 void RegisterMapWindows() {
-  editor::app::WindowOpeners()["Form4"] = [](QWidget*) -> editor::app::VbForm* {
+  editor::kit::WindowOpeners()["Form4"] = [](QWidget*) -> editor::kit::VbForm* {
     auto* f = new Form4();
     f->setAttribute(Qt::WA_DeleteOnClose);
     return f;

@@ -26,8 +26,8 @@
 namespace editor::particleforms {
 namespace {
 
-using app::FromSjis;
-using app::ToSjis;
+using kit::FromSjis;
+using kit::ToSjis;
 
 constexpr int kTwips = 15;
 // The window (11175 x 8625 twips at its design) and its grid, in pixels.
@@ -77,7 +77,7 @@ void DirectionGauge::paintEvent(QPaintEvent*) {
 }
 
 EventParticle::EventParticle(EditorState& state, QWidget* parent)
-    : app::VbForm(QStringLiteral("EventParticle"), parent), s_(state), ed_(state) {
+    : kit::VbForm(QStringLiteral("EventParticle"), parent), s_(state), ed_(state) {
   ed_.setHost(host_);
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
@@ -94,7 +94,7 @@ void EventParticle::build() {
   setFixedSize(kWindowWidth, kWindowHeight);
 
   for (int i = 0; i < kParticleBoxes; ++i) {
-    auto* b = new app::VbTextBox(this);
+    auto* b = new kit::VbTextBox(this);
     b->setObjectName(QStringLiteral("Text1_%1").arg(i));
     b->setProperty("index", i);
     if (const int m = ParticleBoxMaxLength(i)) b->setTypingLimit(m);
@@ -107,25 +107,25 @@ void EventParticle::build() {
     b->setPalette(pal);
     Text1[size_t(i)] = b;
     connect(b, &QLineEdit::textChanged, this, [this, i] { Text1_Change(i); });
-    connect(b, &app::VbTextBox::gotFocus, this, [b] { app::SelectAllText(b); });
-    connect(b, &app::VbTextBox::lostFocus, this, [this, i] {
+    connect(b, &kit::VbTextBox::gotFocus, this, [b] { kit::SelectAllText(b); });
+    connect(b, &kit::VbTextBox::lostFocus, this, [this, i] {
       const QString t = Q(ParticleLostFocusRule(i, Std(Text1[size_t(i)]->text())));
       if (t != Text1[size_t(i)]->text()) Text1[size_t(i)]->setText(t);
     });
   }
   for (int w = 2; w <= 5; ++w) {
-    auto* b = new app::VbTextBox(this);
+    auto* b = new kit::VbTextBox(this);
     b->setObjectName(QStringLiteral("Text%1").arg(w));
     if (const int m = ParticleBoxMaxLength(100 + w)) b->setTypingLimit(m);
     TextR[size_t(w)] = b;
-    connect(b, &app::VbTextBox::gotFocus, this, [b] { app::SelectAllText(b); });
-    connect(b, &app::VbTextBox::lostFocus, this, [b, w] {
+    connect(b, &kit::VbTextBox::gotFocus, this, [b] { kit::SelectAllText(b); });
+    connect(b, &kit::VbTextBox::lostFocus, this, [b, w] {
       const QString t = Q(DrawRangeLostFocusRule(w, Std(b->text())));
       if (t != b->text()) b->setText(t);
     });
   }
   for (int k = 1; k <= 16; ++k) {
-    auto* c = new app::VbComboBox(this);
+    auto* c = new kit::VbComboBox(this);
     c->setObjectName(QStringLiteral("Combo%1").arg(k));
     Combo[size_t(k)] = c;
   }
@@ -152,7 +152,7 @@ void EventParticle::build() {
     l->setObjectName(QStringLiteral("Label%1").arg(n));
     Label[size_t(n)] = l;
     at(l, x, y, wd, kRow - 2);
-    app::FitCaption(l);
+    kit::FitCaption(l);
     return l;
   };
   auto group = [this, &at](int n, const char* caption, int x, int y, int wd, int h) {
@@ -167,7 +167,7 @@ void EventParticle::build() {
     c->setParent(parent);
     c->setText(QString::fromUtf8(caption));
     at(c, x, y, wd, kRow - 2);
-    app::FitCaption(c);
+    kit::FitCaption(c);
     return c;
   };
   auto box = [this, &at](QWidget* parent, int n, int x, int y, int wd = kBox) {
@@ -184,14 +184,14 @@ void EventParticle::build() {
   };
   auto inBlank = [this](int n, const QLabel* l, int blank) {
     // As wide as the blank allows, at most a box's width.
-    const int room = app::CaptionBlank(l, blank).width() - 4;
-    app::PlaceInBlank(Text1[size_t(n)], l, blank, std::clamp(room, 28, X(kBox)));
+    const int room = kit::CaptionBlank(l, blank).width() - 4;
+    kit::PlaceInBlank(Text1[size_t(n)], l, blank, std::clamp(room, 28, X(kBox)));
   };
   auto afterCaption = [this](int n, const QLabel* l) {
     QWidget* b = Text1[size_t(n)];
     // Inside its panel's border whatever the face: a wide caption narrows
     // the box rather than pushing it past the edge.
-    const int x = app::CaptionEnd(l) + 4;
+    const int x = kit::CaptionEnd(l) + 4;
     const int right = b->parentWidget()->width() - 3;
     const int width = std::clamp(right - x, 28, b->width());
     b->setGeometry(std::min(x, right - width), b->y(), width, b->height());
@@ -203,7 +203,7 @@ void EventParticle::build() {
       auto* o = new QRadioButton(QString::fromUtf8(c), g);
       o->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(prefix)).arg(i));
       at(o, xs.begin()[i], 16, widths.begin()[i], kRow - 2);
-      app::FitCaption(o);
+      kit::FitCaption(o);
       arr[size_t(i++)] = o;
     }
   };
@@ -212,7 +212,7 @@ void EventParticle::build() {
   QLabel* l37 = label(this, 37, "原点同期イベント：　　 　　　　 ＜選択：", 6, 6, 240);
   box(this, 33, 0, 6);
   inBlank(33, l37, 0);
-  list(this, 3, 0, 5, 150)->move(app::CaptionEnd(l37) + 2, 5);
+  list(this, 3, 0, 5, 150)->move(kit::CaptionEnd(l37) + 2, 5);
   check(this, 4, "描画後に計算", 400, 6, 104);
   label(this, 8, "移動計算方法：", 506, 6, 80);
   list(this, 1, 588, 5, 206);  // wide enough for its longest method
@@ -458,7 +458,7 @@ void EventParticle::build() {
   l67->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   l67->resize(X(mw - 20), 2 * kRow + 4);
   l67->setFont(font());
-  app::FitCaption(l67);
+  kit::FitCaption(l67);
   QWidget* pAct = page("ACTIVE中");
   r = 4;
   label(pAct, 70, "生成：", 6, r, 70);
@@ -561,7 +561,7 @@ void EventParticle::build() {
   auto fitAlso = [](QLabel* l, const QString& other) {
     const QString first = l->text();
     l->setText(other);
-    app::FitCaption(l);
+    kit::FitCaption(l);
     l->setText(first);
   };
   fitAlso(lblInfo, QStringLiteral("※原点同期イベントにマップ描画イベントを指定してください。"));
@@ -659,7 +659,7 @@ void EventParticle::build() {
   auto onClick = [this](int k, std::function<void()> handler) {
     QComboBox* c = Combo[size_t(k)];
     connect(c, &QComboBox::currentIndexChanged, this, handler);
-    connect(Combo[size_t(k)], &app::VbComboBox::dropDown, this,
+    connect(Combo[size_t(k)], &kit::VbComboBox::dropDown, this,
             [this, k] { popupIndex_[size_t(k)] = Combo[size_t(k)]->currentIndex(); });
     connect(c, &QComboBox::activated, this, [this, k, handler](int index) {
       if (index == popupIndex_[size_t(k)]) handler();
@@ -730,7 +730,7 @@ void EventParticle::DrawFuncInit(QComboBox* objCombo) {
 // Change rules of the Text1 boxes.
 void EventParticle::Text1_Change(int box) {
   if (bTextInit) return;
-  app::VbTextBox* b = Text1[size_t(box)];
+  kit::VbTextBox* b = Text1[size_t(box)];
   const QString now = b->text();
   const QString ruled = Q(ParticleChangeRule(box, Std(now)));
   if (ruled != now) {
@@ -745,7 +745,7 @@ void EventParticle::Text1_Change(int box) {
 }
 
 void EventParticle::HScroll_Change(int k) {
-  app::VbTextBox* b = Text1[size_t(ParticleBoxOfScroll(k))];
+  kit::VbTextBox* b = Text1[size_t(ParticleBoxOfScroll(k))];
   const int v = HScroll[size_t(k)]->value();
   if (b->text() != QString::number(v)) b->setText(QString::number(v));
   auto colourOf = [this](int r, int g, int bl) {
@@ -1023,24 +1023,24 @@ bool EventParticle::eventFilter(QObject* watched, QEvent* e) {
           soundPick();
           return true;
         }
-        const app::NumberDragRules rules{.exactlyLeft = false, .lockedBoxesDrag = true, .real = [box](const QLineEdit*) {
+        const kit::NumberDragRules rules{.exactlyLeft = false, .lockedBoxesDrag = true, .real = [box](const QLineEdit*) {
                                            return IsRealParticleBox(box);
                                          }};
-        app::DragNumberInBox(b, e, drag_, rules);
+        kit::DragNumberInBox(b, e, drag_, rules);
         break;
       }
       default:
         break;
     }
   }
-  return app::VbForm::eventFilter(watched, e);
+  return kit::VbForm::eventFilter(watched, e);
 }
 
 void EventParticle::load() {
   eventId_ = s_.gNowEventID;
   ed_.Load();
   Command1->setEnabled(ed_.okEnabled);
-  app::DockFormOnScreen(this, app::FindForm(QStringLiteral("Form8")), app::DockSide::kBelow);
+  kit::DockFormOnScreen(this, kit::FindForm(QStringLiteral("Form8")), kit::DockSide::kBelow);
 
   bTextInit = true;
   for (int i = 0; i < kParticleBoxes; ++i)
@@ -1231,11 +1231,11 @@ bool EventParticle::saveParticleData() {
 }
 
 bool EventParticle::formKeyDown(int keyCode, int shift) {
-  if (keyCode == app::kKeyReturn) {
+  if (keyCode == kit::kKeyReturn) {
     if (Command1->isEnabled()) Command1_Click();
     return true;
   }
-  if ((keyCode == app::kKeyS && (shift & app::kCtrlMask)) || keyCode == app::kKeyF1 || keyCode == app::kKeyF9) {
+  if ((keyCode == kit::kKeyS && (shift & kit::kCtrlMask)) || keyCode == kit::kKeyF1 || keyCode == kit::kKeyF9) {
     const int32_t now = s_.gNowEventID;
     s_.gNowEventID = eventId_;
     readControls();
@@ -1267,7 +1267,7 @@ EventParticle* OpenEventParticle(QWidget* owner) {
 }
 
 void RegisterParticleWindow() {
-  app::WindowOpeners()["EventParticle"] = [](QWidget* owner) -> app::VbForm* { return OpenEventParticle(owner); };
+  kit::WindowOpeners()["EventParticle"] = [](QWidget* owner) -> kit::VbForm* { return OpenEventParticle(owner); };
 }
 
 namespace {

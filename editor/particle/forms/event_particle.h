@@ -48,7 +48,7 @@ class DirectionGauge : public QFrame {
   void paintEvent(QPaintEvent* e) override;
 };
 
-class EventParticle : public app::VbForm {
+class EventParticle : public kit::VbForm {
   Q_OBJECT
  public:
   explicit EventParticle(EditorState& state, QWidget* parent = nullptr);
@@ -62,13 +62,13 @@ class EventParticle : public app::VbForm {
   static void DrawFuncInit(QComboBox* objCombo);
 
   // The sound check dialog while it is open.
-  QPointer<app::VbForm> soundDialog;
+  QPointer<kit::VbForm> soundDialog;
 
   // Controls (members of arrays at their index; index 0 unused where the
   // names start at 1).
-  std::array<app::VbTextBox*, kParticleBoxes> Text1{};
-  std::array<app::VbTextBox*, 6> TextR{};  // Text2..Text5 at [2]..[5]
-  std::array<app::VbComboBox*, 17> Combo{};
+  std::array<kit::VbTextBox*, kParticleBoxes> Text1{};
+  std::array<kit::VbTextBox*, 6> TextR{};  // Text2..Text5 at [2]..[5]
+  std::array<kit::VbComboBox*, 17> Combo{};
   std::array<QCheckBox*, 29> Check{};
   std::array<QScrollBar*, 11> HScroll{};
   std::array<QRadioButton*, 4> Option1{};
@@ -78,8 +78,8 @@ class EventParticle : public app::VbForm {
   std::array<QLabel*, 80> Label{};
   std::array<QGroupBox*, 12> Frame{};  // Frame1..Frame11 (Frame10 is the gauge)
   // The same controls under their own names.
-  app::VbTextBox *Text2 = nullptr, *Text3 = nullptr, *Text4 = nullptr, *Text5 = nullptr;
-  app::VbComboBox *Combo1 = nullptr, *Combo2 = nullptr, *Combo3 = nullptr, *Combo4 = nullptr, *Combo5 = nullptr, *Combo6 = nullptr, *Combo7 = nullptr, *Combo8 = nullptr, *Combo9 = nullptr, *Combo10 = nullptr, *Combo11 = nullptr, *Combo12 = nullptr, *Combo13 = nullptr, *Combo14 = nullptr, *Combo15 = nullptr, *Combo16 = nullptr;
+  kit::VbTextBox *Text2 = nullptr, *Text3 = nullptr, *Text4 = nullptr, *Text5 = nullptr;
+  kit::VbComboBox *Combo1 = nullptr, *Combo2 = nullptr, *Combo3 = nullptr, *Combo4 = nullptr, *Combo5 = nullptr, *Combo6 = nullptr, *Combo7 = nullptr, *Combo8 = nullptr, *Combo9 = nullptr, *Combo10 = nullptr, *Combo11 = nullptr, *Combo12 = nullptr, *Combo13 = nullptr, *Combo14 = nullptr, *Combo15 = nullptr, *Combo16 = nullptr;
   QCheckBox *Check1 = nullptr, *Check2 = nullptr, *Check3 = nullptr, *Check4 = nullptr, *Check5 = nullptr, *Check6 = nullptr, *Check7 = nullptr, *Check8 = nullptr, *Check9 = nullptr, *Check10 = nullptr, *Check11 = nullptr, *Check12 = nullptr, *Check13 = nullptr, *Check14 = nullptr;
   QCheckBox *Check15 = nullptr, *Check16 = nullptr, *Check17 = nullptr, *Check18 = nullptr, *Check19 = nullptr, *Check20 = nullptr, *Check21 = nullptr, *Check22 = nullptr, *Check23 = nullptr, *Check24 = nullptr, *Check25 = nullptr, *Check26 = nullptr, *Check27 = nullptr, *Check28 = nullptr;
   QScrollBar *HScroll1 = nullptr, *HScroll2 = nullptr, *HScroll3 = nullptr, *HScroll4 = nullptr, *HScroll5 = nullptr, *HScroll6 = nullptr, *HScroll7 = nullptr, *HScroll8 = nullptr, *HScroll9 = nullptr, *HScroll10 = nullptr;
@@ -121,7 +121,7 @@ class EventParticle : public app::VbForm {
 
   EditorState& s_;
   ParticleEditor ed_;
-  app::WindowEventEditorHost host_;
+  kit::WindowEventEditorHost host_;
   DragAdjust drag_;
   int32_t eventId_ = -1;
   std::array<int, 17> popupIndex_{};  // a list's entry when its popup opened

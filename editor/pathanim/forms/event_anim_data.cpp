@@ -16,8 +16,8 @@
 namespace editor::pathanimforms {
 namespace {
 
-using app::FromSjis;
-using app::ToSjis;
+using kit::FromSjis;
+using kit::ToSjis;
 
 constexpr int kViewW = 704, kViewH = 352;
 const QColor kGrey(170, 170, 170), kWhite(255, 255, 255);
@@ -79,7 +79,7 @@ void AnimPreview::paintEvent(QPaintEvent*) {
 }
 
 EventAnimData::EventAnimData(EditorState& state, QWidget* parent)
-    : app::VbForm(QStringLiteral("EventAnimData"), parent), s_(state), ed_(state, *this) {
+    : kit::VbForm(QStringLiteral("EventAnimData"), parent), s_(state), ed_(state, *this) {
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setWindowTitle(QStringLiteral("アニメーションデータ"));
   setKeyPreview(true);
@@ -105,7 +105,7 @@ void EventAnimData::build() {
   const char* sizeLabels[2] = {"横サイズ：", "縦サイズ："};
   for (int i = 0; i < 2; ++i) {
     AddLabel(this, QString::fromUtf8(sizeLabels[i]), 8 + i * 150, 34, 70);
-    Text2[size_t(i)] = Named(new app::VbTextBox(this), QStringLiteral("Text2(%1)").arg(i));
+    Text2[size_t(i)] = Named(new kit::VbTextBox(this), QStringLiteral("Text2(%1)").arg(i));
     Text2[size_t(i)]->setGeometry(78 + i * 150, 32, 48, 20);
     Text2[size_t(i)]->setTypingLimit(5);
     Text2[size_t(i)]->installEventFilter(this);
@@ -123,7 +123,7 @@ void EventAnimData::build() {
     Option3[size_t(i)]->setGeometry(300 + (i % 6) * 74, 30 + (i / 6) * 18, 74, 18);
   }
   AddLabel(this, QStringLiteral("アニメーションの起点のＹ座標："), 8, 70, 190);
-  Text1 = Named(new app::VbTextBox(this), QStringLiteral("Text1"));
+  Text1 = Named(new kit::VbTextBox(this), QStringLiteral("Text1"));
   Text1->setGeometry(200, 68, 48, 20);
   Text1->setTypingLimit(5);
   Text1->installEventFilter(this);
@@ -216,7 +216,7 @@ void EventAnimData::build() {
     afterOriginChange();
   });
   for (auto* b : {Text2[0], Text2[1], Text1})
-    connect(b, &app::VbTextBox::gotFocus, this, [b] { app::FocusAndSelectAll(b); });
+    connect(b, &kit::VbTextBox::gotFocus, this, [b] { kit::FocusAndSelectAll(b); });
   connect(HScroll3, &QScrollBar::valueChanged, this, [this](int v) {
     if (rendering_) return;
     act([&] { ed_.SetWidthSpin(v); });
@@ -280,8 +280,8 @@ int32_t EventAnimData::cellH() const { return std::max(1, ToPixels(Val(ed_.heigh
 int32_t EventAnimData::originY() const { return ToPixels(Val(ed_.originLabel)); }
 
 void EventAnimData::load() {
-  if (auto* f8 = app::FindForm(QStringLiteral("Form8"))) {
-    app::DockFormOnScreen(this, f8, app::DockSide::kBelow);
+  if (auto* f8 = kit::FindForm(QStringLiteral("Form8"))) {
+    kit::DockFormOnScreen(this, f8, kit::DockSide::kBelow);
   }
   Label8->setText(QStringLiteral("0"));
   Label7->setText(QStringLiteral("秒間 60.00 フレーム"));
@@ -457,9 +457,9 @@ bool EventAnimData::eventFilter(QObject* watched, QEvent* e) {
   if (watched == Text1 || watched == Text2[0] || watched == Text2[1]) {
     // This dialog hands the drag its pointer positions in pixels, so its dead
     // zone is 600 pixels and a step 45.
-    app::DragNumberInBox(static_cast<QLineEdit*>(watched), e, drag_, {.unitsPerPixel = 1, .exactlyLeft = false});
+    kit::DragNumberInBox(static_cast<QLineEdit*>(watched), e, drag_, {.unitsPerPixel = 1, .exactlyLeft = false});
   }
-  return app::VbForm::eventFilter(watched, e);
+  return kit::VbForm::eventFilter(watched, e);
 }
 
 EventAnimData* OpenAnimEditor(QWidget* owner) {

@@ -45,7 +45,7 @@ class AnimPreview : public QWidget {
 };
 
 // The window reads the chosen sheet for its editor and keeps it to draw.
-class EventAnimData : public app::VbForm, private PictureReader {
+class EventAnimData : public kit::VbForm, private PictureReader {
   Q_OBJECT
  public:
   explicit EventAnimData(EditorState& state, QWidget* parent = nullptr);
@@ -74,10 +74,10 @@ class EventAnimData : public app::VbForm, private PictureReader {
   const QImage& sheet() const { return sheet_; }
 
   QComboBox* Combo1;
-  std::array<app::VbTextBox*, 2> Text2;
+  std::array<kit::VbTextBox*, 2> Text2;
   QScrollBar *HScroll3, *VScroll2;
   std::array<QRadioButton*, 11> Option3;
-  app::VbTextBox* Text1;
+  kit::VbTextBox* Text1;
   QScrollBar* VScroll1;
   QWidget* Picture1;
   AnimSheet* Picture2;
@@ -120,7 +120,7 @@ class EventAnimData : public app::VbForm, private PictureReader {
   std::optional<PictureSize> read(const std::string& hostPath) override;
 
   EditorState& s_;
-  app::WindowEventEditorHost host_;
+  kit::WindowEventEditorHost host_;
   AnimEditor ed_;
   QImage sheet_;
   bool rendering_ = false;

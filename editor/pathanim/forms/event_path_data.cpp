@@ -19,8 +19,8 @@
 namespace editor::pathanimforms {
 namespace {
 
-using app::FromSjis;
-using app::ToSjis;
+using kit::FromSjis;
+using kit::ToSjis;
 using formats::IsCharKind;
 namespace CR = formats::CharRecord;
 namespace PDB = formats::PathDataBlock;
@@ -40,17 +40,17 @@ T* Named(T* w, const char* name) {
 }
 
 void SetBaseEvent(int32_t id) {
-  if (app::PlacementViewForm* view = app::PlacementView()) view->setPathDrawBaseEvent(id);
+  if (kit::PlacementViewForm* view = kit::PlacementView()) view->setPathDrawBaseEvent(id);
 }
 
 void RefreshPlacementView() {
-  if (app::PlacementViewForm* view = app::PlacementView()) view->RefreshAllMap();
+  if (kit::PlacementViewForm* view = kit::PlacementView()) view->RefreshAllMap();
 }
 
 }  // namespace
 
 EventPathData::EventPathData(EditorState& state, QWidget* parent)
-    : app::VbForm(QStringLiteral("EventPathData"), parent), s_(state), ed_(state) {
+    : kit::VbForm(QStringLiteral("EventPathData"), parent), s_(state), ed_(state) {
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setKeyPreview(true);
   build();
@@ -67,7 +67,7 @@ void EventPathData::build() {
   frame1->setGeometry(4, 2, 202, 104);
   auto box = [&](const char* name, const QString& label, const QString& tip, int y) {
     AddLabel(frame1, label, 6, y, 70);
-    auto* b = Named(new app::VbTextBox(frame1), name);
+    auto* b = Named(new kit::VbTextBox(frame1), name);
     b->setGeometry(80, y, 80, 20);
     b->setToolTip(tip);
     b->installEventFilter(this);
@@ -100,7 +100,7 @@ void EventPathData::build() {
   pathaction = Named(new QComboBox(frame2), "pathaction");
   pathaction->setGeometry(50, 78, 146, 22);
   for (const auto& c : PathActionCaptions()) pathaction->addItem(FromSjis(c));
-  pathactionval = Named(new app::VbTextBox(frame2), "pathactionval");
+  pathactionval = Named(new kit::VbTextBox(frame2), "pathactionval");
   pathactionval->setGeometry(50, 104, 146, 20);
   pathactionval->installEventFilter(this);
   pathactionval->hide();
@@ -144,10 +144,10 @@ void EventPathData::build() {
   Label9->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
   Label9->hide();
 
-  auto speed = [this](app::VbTextBox* b, PathEditor::Speed which) {
+  auto speed = [this](kit::VbTextBox* b, PathEditor::Speed which) {
     connect(b, &QLineEdit::textChanged, this,
             [this, which](const QString& t) { act([&] { ed_.SetSpeedText(which, ToSjis(t)); }); });
-    connect(b, &app::VbTextBox::gotFocus, this, [b] { app::SelectAllText(b); });
+    connect(b, &kit::VbTextBox::gotFocus, this, [b] { kit::SelectAllText(b); });
   };
   speed(inispeed, PathEditor::kInitial);
   speed(addspeed, PathEditor::kAdd);
@@ -157,8 +157,8 @@ void EventPathData::build() {
   connect(pathaction, &QComboBox::activated, this, [this](int i) { act([&] { ed_.ChooseAction(i); }); });
   connect(pathactionval, &QLineEdit::textChanged, this,
           [this](const QString& t) { act([&] { ed_.SetValueText(ToSjis(t)); }); });
-  connect(pathactionval, &app::VbTextBox::gotFocus, this, [this] {
-    app::SelectAllText(pathactionval);
+  connect(pathactionval, &kit::VbTextBox::gotFocus, this, [this] {
+    kit::SelectAllText(pathactionval);
     act([&] { ed_.stateTargets.shown = ed_.particles.shown = ed_.scripts.shown = false; });
   });
   auto picker = [this](QComboBox* c, PathPicker PathEditor::*p) {
@@ -180,8 +180,8 @@ namespace {
 
 // Opens the placement view when it is not open: the tool bar's "キャラ配置".
 void OpenPlacementView() {
-  if (app::IsFormLoaded(QStringLiteral("EventPut"))) return;
-  if (app::ToolBarForm* tb = app::ToolBar()) tb->openPlacementView();
+  if (kit::IsFormLoaded(QStringLiteral("EventPut"))) return;
+  if (kit::ToolBarForm* tb = kit::ToolBar()) tb->openPlacementView();
 }
 
 // True when all 120 points are in use.
@@ -191,8 +191,8 @@ bool PathIsFull() { return PDB::GetPoint(PathWorkRecord(), kLastPathPoint).actio
 
 void EventPathData::load(int32_t eventId) {
   OpenPlacementView();
-  if (auto* view = app::FindForm(QStringLiteral("EventPut"))) {
-    app::DockFormOnScreen(this, view, app::DockSide::kRight);
+  if (auto* view = kit::FindForm(QStringLiteral("EventPut"))) {
+    kit::DockFormOnScreen(this, view, kit::DockSide::kRight);
   }
   setEditEventID(eventId);
 }
@@ -229,7 +229,7 @@ void EventPathData::render() {
   pathactionval->setVisible(ed_.valueStyle != PathValueStyle::Hidden);
   pathactionval->setStyleSheet(ed_.valueStyle == PathValueStyle::Real ? QStringLiteral("color: rgb(0,160,160);")
                                                                       : QStringLiteral("color: rgb(0,0,208);"));
-  app::VbTextBox* speeds[3] = {inispeed, addspeed, decspeed};
+  kit::VbTextBox* speeds[3] = {inispeed, addspeed, decspeed};
   for (size_t i = 0; i < 3; ++i) {
     const QString t = FromSjis(ed_.speedText[i]);
     if (speeds[i]->text() != t) speeds[i]->setText(t);
@@ -304,7 +304,7 @@ void EventPathData::ShowMovingPoint(int32_t dx, int32_t dy) {
 
 void EventPathData::EventPutCenter() {
   const auto& w = PathWorkRecord();
-  if (app::PlacementViewForm* view = app::PlacementView()) view->CentreOn(w.Get(PDB::BaseX), w.Get(PDB::BaseY));
+  if (kit::PlacementViewForm* view = kit::PlacementView()) view->CentreOn(w.Get(PDB::BaseX), w.Get(PDB::BaseY));
 }
 
 void EventPathData::onAssign() {
@@ -331,21 +331,21 @@ void EventPathData::onRelease() {
 }
 
 bool EventPathData::formKeyDown(int keyCode, int shift) {
-  if (shift & app::kCtrlMask) {
+  if (shift & kit::kCtrlMask) {
     // Takes the keyboard focus from the list so a Ctrl letter picks no action.
     pathaction->hide();
     pathaction->show();
   }
-  if (app::HandleEditorHotKey(keyCode, shift)) return true;
-  if (keyCode == app::kKeyF1) onManual();
+  if (kit::HandleEditorHotKey(keyCode, shift)) return true;
+  if (keyCode == kit::kKeyF1) onManual();
   return false;
 }
 
 void EventPathData::onManual() {
   const QString page = FromSjis(s_.gAppFolder) +
                        QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_18.html#i4-18-a");
-  if (!app::Services().openHelp(page))
-    app::Message(QStringLiteral("ヘルプファイルが開けませんでした｡ "), host::MB_OK | host::MB_ICONEXCLAMATION);
+  if (!kit::Services().openHelp(page))
+    kit::Message(QStringLiteral("ヘルプファイルが開けませんでした｡ "), host::MB_OK | host::MB_ICONEXCLAMATION);
 }
 
 void EventPathData::unloaded(bool) {
@@ -358,15 +358,15 @@ bool EventPathData::eventFilter(QObject* watched, QEvent* e) {
   if (box) {
     if (e->type() == QEvent::MouseButtonPress && watched == pathactionval) act([&] { ed_.ShowPickerForAction(); });
     // The speed boxes and the real-style value box step by 0.1.
-    const app::NumberDragRules rules{.exactlyLeft = false, .real = [this](const QLineEdit* b) {
+    const kit::NumberDragRules rules{.exactlyLeft = false, .real = [this](const QLineEdit* b) {
                                        return b != pathactionval || ed_.valueStyle == PathValueStyle::Real;
                                      }};
-    app::DragNumberInBox(static_cast<QLineEdit*>(watched), e, drag_, rules);
+    kit::DragNumberInBox(static_cast<QLineEdit*>(watched), e, drag_, rules);
     if (e->type() == QEvent::KeyPress && watched == pathactionval) {
       act([&] { ed_.stateTargets.shown = ed_.particles.shown = ed_.scripts.shown = false; });
     }
   }
-  return app::VbForm::eventFilter(watched, e);
+  return kit::VbForm::eventFilter(watched, e);
 }
 
 EventPathData* PathEditorWindow() {

@@ -18,7 +18,7 @@
 
 namespace editor::pathanimforms {
 
-class EventPathData : public app::VbForm {
+class EventPathData : public kit::VbForm {
   Q_OBJECT
  public:
   explicit EventPathData(EditorState& state, QWidget* parent = nullptr);
@@ -53,13 +53,13 @@ class EventPathData : public app::VbForm {
 
   PathEditor& logic() { return ed_; }
 
-  app::VbTextBox *inispeed, *addspeed, *decspeed;
+  kit::VbTextBox *inispeed, *addspeed, *decspeed;
   QCheckBox* Check1;
   QLabel* pathid;
   QScrollBar* HScroll1;
   QLabel *xpos, *ypos;
   QComboBox* pathaction;
-  app::VbTextBox* pathactionval;
+  kit::VbTextBox* pathactionval;
   QComboBox *Combo3, *Combo2, *Combo4;
   QLabel* lbldesc;
   QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command7;

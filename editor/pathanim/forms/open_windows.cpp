@@ -10,10 +10,10 @@ namespace editor::pathanimforms {
 
 void RegisterPathAnimWindows() {
   // Modeless: opens on the current event, or switches the open window to it.
-  app::WindowOpeners()["EventPathData"] = [](QWidget*) -> app::VbForm* {
+  kit::WindowOpeners()["EventPathData"] = [](QWidget*) -> kit::VbForm* {
     return OpenPathEditor(State().gNowEventID);
   };
-  app::WindowOpeners()["EventAnimData"] = [](QWidget* owner) -> app::VbForm* { return OpenAnimEditor(owner); };
+  kit::WindowOpeners()["EventAnimData"] = [](QWidget* owner) -> kit::VbForm* { return OpenAnimEditor(owner); };
 }
 
 namespace {

@@ -28,8 +28,8 @@ namespace editor::placement {
 
 namespace CR = formats::CharRecord;
 namespace PDB = formats::PathDataBlock;
-using app::FromSjis;
-using app::ToSjis;
+using kit::FromSjis;
+using kit::ToSjis;
 
 namespace {
 
@@ -89,7 +89,7 @@ std::string ScenePicturePath(const EditorState& s, int32_t scene, int32_t listIn
 }
 
 int StepOf(int shift) {
-  return SnapStep(shift & app::kShiftMask, shift & app::kCtrlMask, shift & app::kAltMask);
+  return SnapStep(shift & kit::kShiftMask, shift & kit::kCtrlMask, shift & kit::kAltMask);
 }
 
 QString Comment(const std::string& line) {
@@ -164,19 +164,19 @@ int Buttons(Qt::MouseButtons b) {
 }  // namespace
 
 void PutCanvas::mousePressEvent(QMouseEvent* e) {
-  emit mouseDown(Button(e->button()), app::VbShiftMask(e->modifiers()), e->position().x(), e->position().y());
+  emit mouseDown(Button(e->button()), kit::VbShiftMask(e->modifiers()), e->position().x(), e->position().y());
 }
 void PutCanvas::mouseMoveEvent(QMouseEvent* e) {
-  emit mouseMove(Buttons(e->buttons()), app::VbShiftMask(e->modifiers()), e->position().x(), e->position().y());
+  emit mouseMove(Buttons(e->buttons()), kit::VbShiftMask(e->modifiers()), e->position().x(), e->position().y());
 }
 void PutCanvas::mouseReleaseEvent(QMouseEvent* e) {
-  emit mouseUp(Button(e->button()), app::VbShiftMask(e->modifiers()), e->position().x(), e->position().y());
+  emit mouseUp(Button(e->button()), kit::VbShiftMask(e->modifiers()), e->position().x(), e->position().y());
 }
 
 // ---- the form
 
 EventPut::EventPut(EditorState& state, QWidget* parent)
-    : app::PlacementViewForm(QStringLiteral("EventPut"), parent), s_(state) {
+    : kit::PlacementViewForm(QStringLiteral("EventPut"), parent), s_(state) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
   setWindowTitle(QStringLiteral("キャラ配置"));
   setKeyPreview(true);
@@ -208,7 +208,7 @@ void EventPut::build() {
   Label9 = MakeLabel(this, "Label9", QStringLiteral("コピー元："), 8, 36, 316);
   Label9->setToolTip(Label9->text());
   Label13 = MakeLabel(this, "Label13", QStringLiteral("開始イベントID："), 8, 56, 96);
-  Text1 = Named(new app::VbTextBox(this), "Text1");
+  Text1 = Named(new kit::VbTextBox(this), "Text1");
   Text1->setTypingLimit(5);
   Text1->setGeometry(104, 54, 56, 20);
   Text1->setText(QStringLiteral("0"));
@@ -286,7 +286,7 @@ void EventPut::build() {
     VScroll1->setValue(0);
   });
   connect(Text1, &QLineEdit::textChanged, this, [this] { startIdChanged(); });
-  connect(Text1, &app::VbTextBox::gotFocus, this, [this] { app::FocusAndSelectAll(Text1); });
+  connect(Text1, &kit::VbTextBox::gotFocus, this, [this] { kit::FocusAndSelectAll(Text1); });
   for (QCheckBox* c : {Check2, Check3, Check4, Check6, Check7})
     connect(c, &QCheckBox::toggled, this, [this] { RefreshAllMap(); });
   connect(Check1, &QCheckBox::toggled, this, [this](bool on) {
@@ -312,7 +312,7 @@ void EventPut::build() {
   connect(Picture1, &PutCanvas::mouseMove, this, &EventPut::canvasMouseMove);
   connect(Picture1, &PutCanvas::mouseUp, this, &EventPut::canvasMouseUp);
   connect(Timer1, &QTimer::timeout, this, [this] {
-    if ((y() != nLastTop || x() != nLastLeft) && app::IsFormLoaded(QStringLiteral("EventPathData"))) dockPathEditor();
+    if ((y() != nLastTop || x() != nLastLeft) && kit::IsFormLoaded(QStringLiteral("EventPathData"))) dockPathEditor();
     nLastTop = y();
     nLastLeft = x();
   });
@@ -322,7 +322,7 @@ void EventPut::load() {
   loading_ = true;
   // Under the event file window, clear of its kind menu and 編集 button
   // once the platform has framed both windows.
-  app::DockFormOnScreen(this, app::FindForm(QStringLiteral("Form8")), app::DockSide::kBelow);
+  kit::DockFormOnScreen(this, kit::FindForm(QStringLiteral("Form8")), kit::DockSide::kBelow);
   nMarginW = width() - Picture2->width();
   nMarginH = height() - Picture2->height();
   const int sw = s_.gScreenWidth > 0 ? s_.gScreenWidth : 640, sh = s_.gScreenHeight > 0 ? s_.gScreenHeight : 480;
@@ -375,7 +375,7 @@ void EventPut::resizeEvent(QResizeEvent*) {
   SizeCanvas(width() - nMarginW, height() - nMarginH);
   RefreshForm();
   RefreshAllMap();
-  if (app::IsFormLoaded(QStringLiteral("EventPathData"))) dockPathEditor();
+  if (kit::IsFormLoaded(QStringLiteral("EventPathData"))) dockPathEditor();
 }
 
 void EventPut::showEvent(QShowEvent*) {
@@ -390,7 +390,7 @@ void EventPut::dockPathEditor() {
   // At the view's right edge, kept on the screen where that edge is too near
   // the screen's.
   const QRect f = frameGeometry();
-  if (auto* w = PathEditorWindow()) app::MoveFormOnScreen(w, {f.right() + 1, f.top()});
+  if (auto* w = PathEditorWindow()) kit::MoveFormOnScreen(w, {f.right() + 1, f.top()});
 }
 
 void EventPut::RefreshForm() {
@@ -489,20 +489,20 @@ void EventPut::readBackgroundMap(const std::string& path) {
 }
 
 void EventPut::openMap() {
-  app::FileDialogRequest req;
+  kit::FileDialogRequest req;
   req.filter = QStringLiteral("マップファイル (*.map)|*.map|");
   QString folder;
-  if (app::ToolBarForm* tb = app::ToolBar()) folder = tb->workFolderText();
+  if (kit::ToolBarForm* tb = kit::ToolBar()) folder = tb->workFolderText();
   req.fileName = folder.isEmpty() ? QStringLiteral("*.map") : folder + QStringLiteral("/*.map");
   req.hideReadOnly = false;
-  const auto file = app::Services().openFile(req, this);
+  const auto file = kit::Services().openFile(req, this);
   if (!file) return;
   if (QFileInfo::exists(*file)) {
     readBackgroundMap(ToSjis(*file));
     MakeZoomChipSheet();
     sMapFilePath = ToSjis(*file);
   } else {
-    app::Message(QStringLiteral("指定したファイルは存在しません。"), host::MB_ICONEXCLAMATION);
+    kit::Message(QStringLiteral("指定したファイルは存在しません。"), host::MB_ICONEXCLAMATION);
   }
 }
 
@@ -660,9 +660,9 @@ void EventPut::canvasMouseDown(int button, int shift, double x, double y) {
     setCursor(x, y, shift, false);
     nRightDragCount = 0;
     bShowDropPreview = true;
-    if (!(shift & app::kShiftMask)) {
+    if (!(shift & kit::kShiftMask)) {
       bool hit = false;
-      if (app::IsFormLoaded(QStringLiteral("EventPathData"))) hit = checkPath();
+      if (kit::IsFormLoaded(QStringLiteral("EventPathData"))) hit = checkPath();
       if (hit) {
         if (auto* w = PathEditorWindow()) {
           w->Command3->setEnabled(false);
@@ -753,7 +753,7 @@ void EventPut::placeOrMove() {
   else if (nNextPutID >= s_.EventCount()) refused.result = PlaceResult::NoRoomAtEnd;
   else if (nNextPutID > nPutRangeEnd) refused.result = PlaceResult::PastRange;
   if (refused.result != PlaceResult::Placed) {
-    app::Message(FromSjis(PlaceMessage(refused, nPutRangeEnd)), host::MB_ICONINFORMATION);
+    kit::Message(FromSjis(PlaceMessage(refused, nPutRangeEnd)), host::MB_ICONINFORMATION);
     if (refused.result == PlaceResult::NoSource) bMoveKey = false;
     return;
   }
@@ -764,12 +764,12 @@ void EventPut::placeOrMove() {
   } else {
     const PlaceOutcome o = PlaceCopies(s_, nSrcCharID, nCursorX, nCursorY, nNextPutID, nPutRangeEnd);
     if (o.result != PlaceResult::Placed) {
-      app::Message(FromSjis(PlaceMessage(o, nPutRangeEnd)), host::MB_ICONINFORMATION);
+      kit::Message(FromSjis(PlaceMessage(o, nPutRangeEnd)), host::MB_ICONINFORMATION);
     } else {
       nSelCharID = o.firstId;
       nNextPutID = o.nextPutId;
       Label15->setText(QString::number(nNextPutID));
-      if (app::VbForm* list = app::FindForm(QStringLiteral("EventList")))
+      if (kit::VbForm* list = kit::FindForm(QStringLiteral("EventList")))
         if (auto* lw = list->findChild<QListWidget*>(QStringLiteral("List1")))
           for (int32_t id : o.ids)
             if (id < lw->count()) {
@@ -784,12 +784,12 @@ void EventPut::placeOrMove() {
 // ---- hit tests and deletion
 
 void EventPut::makeCurrent(int32_t id) {
-  if (app::VbForm* f8 = app::FindForm(QStringLiteral("Form8"))) {
+  if (kit::VbForm* f8 = kit::FindForm(QStringLiteral("Form8"))) {
     if (auto* bar = f8->findChild<QScrollBar*>(QStringLiteral("HScroll1"))) bar->setValue(id);
   } else if (id >= 0 && id < s_.EventCount()) {
     s_.gNowEventID = id;
   }
-  if (app::VbForm* list = app::FindForm(QStringLiteral("EventList")))
+  if (kit::VbForm* list = kit::FindForm(QStringLiteral("EventList")))
     if (auto* box = list->findChild<QLineEdit*>(QStringLiteral("Text1")))
       if (s_.gNowEventID >= 0 && s_.gNowEventID < s_.EventCount()) box->setText(Comment(s_.gListLines[size_t(s_.gNowEventID)]));
   SrcCharChange(s_.gNowEventID);
@@ -826,9 +826,9 @@ bool EventPut::select(bool mouseClick, bool activeLink) {
 
 void EventPut::deleteGroup(int32_t id) {
   if (DeleteNeedsQuestion(s_, id) &&
-      app::Services().messageBox(FromSjis(DeleteQuestion(s_, id)), QStringLiteral("Velk-Editor"), host::MB_YESNO) != host::IDYES)
+      kit::Services().messageBox(FromSjis(DeleteQuestion(s_, id)), QStringLiteral("Velk-Editor"), host::MB_YESNO) != host::IDYES)
     return;
-  app::VbForm* f8 = app::FindForm(QStringLiteral("Form8"));
+  kit::VbForm* f8 = kit::FindForm(QStringLiteral("Form8"));
   auto* bar = f8 ? f8->findChild<QScrollBar*>(QStringLiteral("HScroll1")) : nullptr;
   auto* del = f8 ? f8->findChild<QPushButton*>(QStringLiteral("Command9")) : nullptr;
   for (int32_t e : DeleteGroupIds(s_, id)) {
@@ -856,7 +856,7 @@ bool EventPut::formKeyDown(int keyCode, int shift) {
 }
 
 void EventPut::keyDown(int key, int shift) {
-  if (app::HandleEditorHotKey(key, shift)) return;
+  if (kit::HandleEditorHotKey(key, shift)) return;
   auto redraw = [this] { RefreshAllMap(); };
   switch (key) {
     case kKeyUp: VScroll1->setValue(VScroll1->value() - 1); break;
@@ -867,7 +867,7 @@ void EventPut::keyDown(int key, int shift) {
     case 'E':
       if (select(true, false)) {
         redraw();
-        if (app::VbForm* f8 = app::FindForm(QStringLiteral("Form8")))
+        if (kit::VbForm* f8 = kit::FindForm(QStringLiteral("Form8")))
           if (auto* b = f8->findChild<QPushButton*>(QStringLiteral("Command4"))) b->click();
       } else {
         redraw();
@@ -887,7 +887,7 @@ void EventPut::keyDown(int key, int shift) {
     case 'Q':
       if (select(true, false)) {
         const CharMemRecord* r = CharOf(s_, s_.gNowEventID);
-        if (r && r->Field(CR::cPthEvt) > 0 && !app::IsFormLoaded(QStringLiteral("EventPathData")))
+        if (r && r->Field(CR::cPthEvt) > 0 && !kit::IsFormLoaded(QStringLiteral("EventPathData")))
           pathanimforms::OpenPathEditor(r->Field(CR::cPthEvt));
       }
       break;
@@ -902,7 +902,7 @@ void EventPut::keyDown(int key, int shift) {
           redraw();
         }
       } else {
-        app::Message(QStringLiteral("キャラクターイベントを選択してください。"), host::MB_ICONINFORMATION);
+        kit::Message(QStringLiteral("キャラクターイベントを選択してください。"), host::MB_ICONINFORMATION);
         bMoveKey = false;
       }
       break;
@@ -910,7 +910,7 @@ void EventPut::keyDown(int key, int shift) {
     case kKeySpace: bMoveKey = true; break;
     case kKeyDelete:
       if (s_.gNowEventID >= 0 && s_.gNowEventID < s_.EventCount() && s_.gEventKind[size_t(s_.gNowEventID)] == 3 &&
-          app::IsFormLoaded(QStringLiteral("EventPathData"))) {
+          kit::IsFormLoaded(QStringLiteral("EventPathData"))) {
         if (auto* w = PathEditorWindow()) w->Command2->click();
       } else if (nSelCharID < 0) {
         deleteUnderCursor();
@@ -921,8 +921,8 @@ void EventPut::keyDown(int key, int shift) {
       redraw();
       startIdChanged();
       break;
-    case app::kKeyF1:
-      app::Services().openHelp(QStringLiteral("velkeman.chm::/_RESOURCE/manual_4_18.html#i4-18"));
+    case kit::kKeyF1:
+      kit::Services().openHelp(QStringLiteral("velkeman.chm::/_RESOURCE/manual_4_18.html#i4-18"));
       break;
     default: break;
   }
@@ -933,13 +933,13 @@ void EventPut::keyUp(int key) {
 }
 
 void EventPut::keyReleaseEvent(QKeyEvent* e) {
-  keyUp(app::VbKeyCode(*e));
-  app::VbForm::keyReleaseEvent(e);
+  keyUp(kit::VbKeyCode(*e));
+  kit::VbForm::keyReleaseEvent(e);
 }
 
 bool EventPut::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == Picture1 && e->type() == QEvent::KeyRelease) keyUp(app::VbKeyCode(*static_cast<QKeyEvent*>(e)));
-  return app::VbForm::eventFilter(watched, e);
+  if (watched == Picture1 && e->type() == QEvent::KeyRelease) keyUp(kit::VbKeyCode(*static_cast<QKeyEvent*>(e)));
+  return kit::VbForm::eventFilter(watched, e);
 }
 
 // ---- activation and closing
@@ -949,7 +949,7 @@ void EventPut::changeEvent(QEvent* e) {
     if (isActiveWindow()) activated();
     else bFormActive = false;
   }
-  app::VbForm::changeEvent(e);
+  kit::VbForm::changeEvent(e);
 }
 
 void EventPut::activated() {
@@ -971,7 +971,7 @@ void EventPut::activated() {
 }
 
 bool EventPut::queryUnload(bool) {
-  if (app::VbForm* p = app::FindForm(QStringLiteral("EventPathData"))) p->closeByCode();
+  if (kit::VbForm* p = kit::FindForm(QStringLiteral("EventPathData"))) p->closeByCode();
   return true;
 }
 
@@ -984,7 +984,7 @@ void EventPut::unloaded(bool) {
 namespace {
 
 const bool kRegistered = [] {
-  app::WindowOpeners()["EventPut"] = [](QWidget*) -> app::VbForm* {
+  kit::WindowOpeners()["EventPut"] = [](QWidget*) -> kit::VbForm* {
     auto* f = new EventPut(State());
     f->setAttribute(Qt::WA_DeleteOnClose);
     return f;

@@ -40,7 +40,7 @@ class PutCanvas : public QWidget {
   QImage image_;
 };
 
-class EventPut : public app::PlacementViewForm {
+class EventPut : public kit::PlacementViewForm {
   Q_OBJECT
  public:
   explicit EventPut(EditorState& state, QWidget* parent = nullptr);
@@ -68,7 +68,7 @@ class EventPut : public app::PlacementViewForm {
   // Controls (named as in the window's design).
   QPushButton *Command1, *Command2, *Command3, *Command4;
   QLabel *Label9, *Label10, *Label11, *Label12, *Label13, *Label14, *Label15, *Label16, *Label17;
-  app::VbTextBox* Text1;
+  kit::VbTextBox* Text1;
   QFrame* Frame2;
   QFrame* Picture2;
   PutCanvas* Picture1;

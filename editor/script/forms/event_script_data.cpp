@@ -20,8 +20,8 @@
 namespace editor::scriptforms {
 namespace {
 
-using app::FromSjis;
-using app::ToSjis;
+using kit::FromSjis;
+using kit::ToSjis;
 
 constexpr int Px(int twips) { return twips / kTwipsPerPixel; }
 
@@ -69,8 +69,8 @@ bool StepsByVariable(int16_t row) {
 // ------------------------------------------------------------ the boxes
 
 void ScriptBox::keyPressEvent(QKeyEvent* e) {
-  const int key = app::VbKeyCode(*e);
-  const int shift = app::VbShiftMask(e->modifiers());
+  const int key = kit::VbKeyCode(*e);
+  const int shift = kit::VbShiftMask(e->modifiers());
   QPointer<ScriptBox> self(this);
   if (key != 0) emit keyDown(key, shift);
   if (!self) return;
@@ -79,13 +79,13 @@ void ScriptBox::keyPressEvent(QKeyEvent* e) {
     emit keyPress(t.at(0).unicode(), t);
     if (!self) return;
   }
-  app::VbTextBox::keyPressEvent(e);
+  kit::VbTextBox::keyPressEvent(e);
 }
 
 void ScriptBox::mousePressEvent(QMouseEvent* e) {
   const int b = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2 : 4;
   emit mouseDown(b, e->position().x() * kTwipsPerPixel);
-  app::VbTextBox::mousePressEvent(e);
+  kit::VbTextBox::mousePressEvent(e);
 }
 
 void ScriptBox::mouseMoveEvent(QMouseEvent* e) {
@@ -93,7 +93,7 @@ void ScriptBox::mouseMoveEvent(QMouseEvent* e) {
   if (e->buttons() & Qt::LeftButton) b |= 1;
   if (e->buttons() & Qt::RightButton) b |= 2;
   emit mouseMove(b, e->position().x() * kTwipsPerPixel);
-  app::VbTextBox::mouseMoveEvent(e);
+  kit::VbTextBox::mouseMoveEvent(e);
 }
 
 void HelpBox::mouseReleaseEvent(QMouseEvent* e) {
@@ -104,7 +104,7 @@ void HelpBox::mouseReleaseEvent(QMouseEvent* e) {
 // ------------------------------------------------------------ the window
 
 EventScriptData::EventScriptData(EditorState& state, QWidget* parent)
-    : app::VbForm("EventScriptData", parent), s_(state), ed_(state) {
+    : kit::VbForm("EventScriptData", parent), s_(state), ed_(state) {
   ed_.setHost(host_);
   build();
   setKeyPreview(true);
@@ -122,7 +122,7 @@ void EventScriptData::build() {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
 
-  QFont mono = app::FormFont(QStringLiteral("ＭＳ ゴシック"), 9);
+  QFont mono = kit::FormFont(QStringLiteral("ＭＳ ゴシック"), 9);
   mono.setStyleHint(QFont::Monospace);
 
   auto button = [this](const char* name, const QString& caption, int x, int w) {
@@ -137,7 +137,7 @@ void EventScriptData::build() {
   Command6 = button("Command6", QStringLiteral("行削除"), 3300, 735);
   Command11 = button("Command11", QStringLiteral("削除"), 4080, 615);
   // A Wingdings glyph: the paste symbol it means.
-  Command10 = button("Command10", app::SymbolCaption(QStringLiteral("Wingdings"), QStringLiteral("4")), 4800, 375);
+  Command10 = button("Command10", kit::SymbolCaption(QStringLiteral("Wingdings"), QStringLiteral("4")), 4800, 375);
   Command10->setToolTip(QStringLiteral("クリップボードにコピーされたスクリプトデータを貼り付けます。"));
   Command8 = button("Command8", QStringLiteral("@"), 5220, 375);
   Command8->setToolTip(QStringLiteral("スクリプトデータをクリップボードへコピーします。"));
@@ -168,7 +168,7 @@ void EventScriptData::build() {
       Text3_Change(n);
       render();
     });
-    connect(f, &app::VbTextBox::gotFocus, this, [this, n] { runAction([=, this] { Text3_GotFocus(n); }); });
+    connect(f, &kit::VbTextBox::gotFocus, this, [this, n] { runAction([=, this] { Text3_GotFocus(n); }); });
     connect(f, &ScriptBox::keyDown, this,
             [this, n](int k, int sh) { runAction([=, this] { Text3_KeyDown(n, k, sh); }); });
     connect(f, &ScriptBox::keyPress, this, [this, n](int c, const QString& t) {
@@ -190,8 +190,8 @@ void EventScriptData::build() {
         Text1_Change(i);
         render();
       });
-      connect(a, &app::VbTextBox::gotFocus, this, [this, i] { runAction([=, this] { Text1_GotFocus(i); }); });
-      connect(a, &app::VbTextBox::lostFocus, this, [this, i] { runAction([=, this] { Text1_LostFocus(i); }); });
+      connect(a, &kit::VbTextBox::gotFocus, this, [this, i] { runAction([=, this] { Text1_GotFocus(i); }); });
+      connect(a, &kit::VbTextBox::lostFocus, this, [this, i] { runAction([=, this] { Text1_LostFocus(i); }); });
       connect(a, &ScriptBox::keyDown, this,
               [this, i](int key, int sh) { runAction([=, this] { Text1_KeyDown(i, key, sh); }); });
       connect(a, &ScriptBox::keyPress, this, [this, i](int c, const QString& t) {
@@ -229,7 +229,7 @@ void EventScriptData::build() {
   Text5 = new QPlainTextEdit(this);
   Text5->setObjectName("Text5");
   Text5->setGeometry(Px(120), Px(360), Px(11175), Px(8925));
-  Text5->setFont(app::FormFont(QStringLiteral("ＭＳ 明朝"), 9));
+  Text5->setFont(kit::FormFont(QStringLiteral("ＭＳ 明朝"), 9));
   Text5->hide();
   connect(Text5, &QPlainTextEdit::textChanged, this, [this] {
     if (mirroring_) return;
@@ -472,7 +472,7 @@ void EventScriptData::listFunctionCandidates(const std::string& prefix) {
 void EventScriptData::Text3_KeyDown(int n, int keyCode, int) {
   Combo1->hide();
   std::string& list = ed_.helpText;
-  if (keyCode == app::kKeyReturn) {
+  if (keyCode == kit::kKeyReturn) {
     if (SjisContains(list, kSep)) setFunctionText(n, FirstCandidate(list));
   } else if (keyCode == kKeyDown) {
     DropFirstCandidate(list);
@@ -652,12 +652,12 @@ void EventScriptData::listVariableCandidates(const std::string& prefix) {
 void EventScriptData::Text1_KeyDown(int i, int keyCode, int shift) {
   if (!Combo2->isHidden()) {
     Combo2->hide();
-    if (keyCode != kKeyF2 && !(shift & app::kShiftMask)) setArgText(i, std::string());
+    if (keyCode != kKeyF2 && !(shift & kit::kShiftMask)) setArgText(i, std::string());
   }
   if (!Combo3->isHidden()) Combo3->hide();
   if (ed_.nVarBox < 0) return;
   std::string& list = ed_.argInfoText;
-  if (keyCode == app::kKeyReturn) {
+  if (keyCode == kit::kKeyReturn) {
     if (SjisContains(list, kSep)) setArgText(i, FirstCandidate(list));
   } else if (keyCode == kKeyDown) {
     DropFirstCandidate(list);
@@ -715,11 +715,11 @@ bool EventScriptData::eventFilter(QObject* watched, QEvent* e) {
       auto* m = static_cast<QMouseEvent*>(e);
       const int b = m->button() == Qt::LeftButton ? kLeft : m->button() == Qt::RightButton ? kRight : kMiddle;
       const int n = int(it - Label1.begin());
-      runAction([&] { ed_.LabelMouseDown(n, b, app::VbShiftMask(m->modifiers())); });
+      runAction([&] { ed_.LabelMouseDown(n, b, kit::VbShiftMask(m->modifiers())); });
       return true;
     }
   }
-  return app::VbForm::eventFilter(watched, e);
+  return kit::VbForm::eventFilter(watched, e);
 }
 
 bool EventScriptData::formKeyDown(int keyCode, int shift) {
@@ -728,7 +728,7 @@ bool EventScriptData::formKeyDown(int keyCode, int shift) {
     return false;
   }
   const bool memoWasShown = ed_.memoShown;
-  if (keyCode == app::kKeyF1) {
+  if (keyCode == kit::kKeyF1) {
     onManual();
     return false;
   }
@@ -758,8 +758,8 @@ void EventScriptData::onOk() {
 void EventScriptData::onManual() { ed_.PressManual(); }
 
 void EventScriptData::openNamed(const QString& name) {
-  auto it = app::WindowOpeners().find(name);
-  if (it == app::WindowOpeners().end() || !it->second) return;
+  auto it = kit::WindowOpeners().find(name);
+  if (it == kit::WindowOpeners().end() || !it->second) return;
   it->second(this);
   render();
 }

@@ -20,10 +20,10 @@ namespace editor::scriptforms {
 
 // A text box that reports its keys and mouse presses and moves to the form
 // before handling them (X in twips from the box's left edge).
-class ScriptBox : public app::VbTextBox {
+class ScriptBox : public kit::VbTextBox {
   Q_OBJECT
  public:
-  using app::VbTextBox::VbTextBox;
+  using kit::VbTextBox::VbTextBox;
  signals:
   void keyDown(int keyCode, int shift);
   // The typed character: its code (below 32 for control keys) and text.
@@ -49,7 +49,7 @@ class HelpBox : public QPlainTextEdit {
   void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
-class EventScriptData : public app::VbForm {
+class EventScriptData : public kit::VbForm {
   Q_OBJECT
  public:
   explicit EventScriptData(EditorState& state = State(), QWidget* parent = nullptr);
@@ -141,7 +141,7 @@ class EventScriptData : public app::VbForm {
 
   EditorState& s_;
   ScriptEditor ed_;
-  app::WindowEventEditorHost host_;
+  kit::WindowEventEditorHost host_;
   bool mirroring_ = false;  // boxes written from the lines: no handlers
   std::array<bool, kScriptLines> marked_{};
 };

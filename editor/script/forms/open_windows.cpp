@@ -12,20 +12,20 @@
 namespace editor::scriptforms {
 
 void RegisterScriptWindows() {
-  app::WindowOpeners()["EventScriptData"] = [](QWidget* owner) -> app::VbForm* {
+  kit::WindowOpeners()["EventScriptData"] = [](QWidget* owner) -> kit::VbForm* {
     // Built afresh at every opening; modal over the editor.
     auto* w = new EventScriptData(State(), owner ? owner->window() : nullptr);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
     // Directly below the event file window, left edges aligned, and kept on
     // the screen.
-    app::DockFormOnScreen(w, app::FindForm("Form8"), app::DockSide::kBelow);
+    kit::DockFormOnScreen(w, kit::FindForm("Form8"), kit::DockSide::kBelow);
     w->show();
     w->load();
     return w;
   };
   // The script window's dialogs: modal, centred on the script window.
-  app::WindowOpeners()["ScriptSupport"] = [](QWidget* owner) -> app::VbForm* {
+  kit::WindowOpeners()["ScriptSupport"] = [](QWidget* owner) -> kit::VbForm* {
     auto* w = new ScriptSupport(qobject_cast<EventScriptData*>(owner), State(),
                                 owner ? owner->window() : nullptr);
     w->setAttribute(Qt::WA_DeleteOnClose);
@@ -35,7 +35,7 @@ void RegisterScriptWindows() {
     w->show();
     return w;
   };
-  app::WindowOpeners()["TextViewer"] = [](QWidget* owner) -> app::VbForm* {
+  kit::WindowOpeners()["TextViewer"] = [](QWidget* owner) -> kit::VbForm* {
     auto* w = new TextViewer(State(), owner ? owner->window() : nullptr);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
@@ -45,7 +45,7 @@ void RegisterScriptWindows() {
   };
   // The script window's check of the scene's sounds and music; callers that
   // pick a sound ID build the dialog themselves and read it on finished().
-  app::WindowOpeners()["SoundMusic"] = [](QWidget* owner) -> app::VbForm* {
+  kit::WindowOpeners()["SoundMusic"] = [](QWidget* owner) -> kit::VbForm* {
     auto* w = new SoundMusic(State(), owner ? owner->window() : nullptr);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);

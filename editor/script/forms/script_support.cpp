@@ -48,7 +48,7 @@ std::vector<size_t> SupportEntryRows(const std::vector<ScriptFunctionDef>& table
 }
 
 ScriptSupport::ScriptSupport(EventScriptData* target, EditorState& state, QWidget* parent)
-    : app::VbForm("ScriptSupport", parent), s_(state), target_(target) {
+    : kit::VbForm("ScriptSupport", parent), s_(state), target_(target) {
   setWindowTitle(QStringLiteral("関数入力支援"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(Px(11310), Px(5970));
@@ -129,8 +129,8 @@ WrapOption* ScriptSupport::entry(size_t k) {
 
 void ScriptSupport::load() {
   List1->clear();
-  for (const auto& c : SupportCategories(s_.gFuncTable)) List1->addItem(app::FromSjis(c));
-  app::FitListItems(List1);
+  for (const auto& c : SupportCategories(s_.gFuncTable)) List1->addItem(kit::FromSjis(c));
+  kit::FitListItems(List1);
   List1->setCurrentRow(-1);
   Label4->setText(target_ ? QString::number(target_->editor().gFocusText) : QString());
   for (size_t k = 0; k < s_.gFuncTable.size(); ++k) entry(k);
@@ -142,7 +142,7 @@ void ScriptSupport::List1_Click() {
   VScroll1->setValue(0);
   Picture1->hide();
   for (auto* b : Option1) b->hide();
-  const std::string category = app::ToSjis(List1->item(at)->text());
+  const std::string category = kit::ToSjis(List1->item(at)->text());
   int y = kEntryTop;
   size_t k = 0;
   group_->setExclusive(false);
@@ -150,7 +150,7 @@ void ScriptSupport::List1_Click() {
     WrapOption* b = entry(k++);
     b->setGeometry(kEntryLeft, y, kEntryWidth, kEntryHeight);
     b->setChecked(false);
-    b->setText(app::FromSjis(SupportEntryCaption(s_.gFuncTable[row])));
+    b->setText(kit::FromSjis(SupportEntryCaption(s_.gFuncTable[row])));
     b->show();
     y += kEntryHeight;
   }
@@ -176,7 +176,7 @@ void ScriptSupport::Option1_DblClick(int index) {
 }
 
 void ScriptSupport::Command1_Click() {
-  if (target_) target_->setFunctionText(target_->editor().gFocusText, app::ToSjis(Label5->text()));
+  if (target_) target_->setFunctionText(target_->editor().gFocusText, kit::ToSjis(Label5->text()));
   closeByCode();
 }
 
@@ -188,7 +188,7 @@ bool ScriptSupport::eventFilter(QObject* watched, QEvent* e) {
       return true;
     }
   }
-  return app::VbForm::eventFilter(watched, e);
+  return kit::VbForm::eventFilter(watched, e);
 }
 
 }  // namespace editor::scriptforms

@@ -43,7 +43,7 @@ class WrapOption : public QRadioButton {
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
-class ScriptSupport : public app::VbForm {
+class ScriptSupport : public kit::VbForm {
   Q_OBJECT
  public:
   // Pixel sizes of the entry sheet.

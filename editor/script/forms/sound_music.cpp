@@ -128,7 +128,7 @@ void MediaControl::Stop() {
 // ------------------------------------------------------------ the dialog
 
 SoundMusic::SoundMusic(EditorState& state, QWidget* parent)
-    : app::VbForm("SoundMusic", parent), s_(state) {
+    : kit::VbForm("SoundMusic", parent), s_(state) {
   setWindowTitle(QStringLiteral("Soundチェック"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(Px(4695), Px(990));
@@ -161,7 +161,7 @@ SoundMusic::~SoundMusic() {
 void SoundMusic::load() {
   filling_ = true;
   Combo1->clear();
-  for (const auto& e : SoundCheckEntries(s_, SelectOnlySound)) Combo1->addItem(app::FromSjis(e));
+  for (const auto& e : SoundCheckEntries(s_, SelectOnlySound)) Combo1->addItem(kit::FromSjis(e));
   Combo1->setCurrentIndex(-1);
   filling_ = false;
   if (SelectOnlySound) {
@@ -179,17 +179,17 @@ void SoundMusic::Combo1_Click() {
   MMControl1->DeviceType = head == QLatin1String("SND")   ? QStringLiteral("WaveAudio")
                            : head == QLatin1String("AUD") ? QStringLiteral("Sequencer")
                                                           : QString();
-  MMControl1->FileName = QString::fromStdString(SoundEntryPath(s_, app::ToSjis(entry)));
+  MMControl1->FileName = QString::fromStdString(SoundEntryPath(s_, kit::ToSjis(entry)));
   MMControl1->Command("Open");
 }
 
 void SoundMusic::Command1_Click() {
-  const std::string path = SoundEntryPath(s_, app::ToSjis(Combo1->currentText()));
+  const std::string path = SoundEntryPath(s_, kit::ToSjis(Combo1->currentText()));
   // The file goes to the desktop's opener as one argument, never through a shell.
   const bool ok = !path.empty() &&
-                  app::Services().startProgram(QStringLiteral("xdg-open"), {QString::fromStdString(path)},
+                  kit::Services().startProgram(QStringLiteral("xdg-open"), {QString::fromStdString(path)},
                                                QString::fromStdString(s_.gWorkFolder));
-  if (!ok) app::Message(QStringLiteral("再生に失敗しました。"), host::MB_OK | host::MB_ICONEXCLAMATION);
+  if (!ok) kit::Message(QStringLiteral("再生に失敗しました。"), host::MB_OK | host::MB_ICONEXCLAMATION);
 }
 
 void SoundMusic::Command2_Click() {

@@ -59,7 +59,7 @@ class MediaControl : public QWidget {
   std::unique_ptr<host::MediaPlayer> wave_;
 };
 
-class SoundMusic : public app::VbForm {
+class SoundMusic : public kit::VbForm {
   Q_OBJECT
  public:
   explicit SoundMusic(EditorState& state = State(), QWidget* parent = nullptr);

@@ -16,15 +16,15 @@ constexpr int Px(int twips) { return twips / 15; }
 constexpr int kKeyLeft = 0x25, kKeyRight = 0x27, kKeyF4 = 0x73;
 
 // Messages keep CR LF line breaks; the text box shows plain line feeds.
-QString Shown(const std::string& sjis) { return app::FromSjis(SjisReplaceAll(sjis, "\r\n", "\n")); }
-std::string Stored(const QString& text) { return SjisReplaceAll(app::ToSjis(text), "\n", "\r\n"); }
+QString Shown(const std::string& sjis) { return kit::FromSjis(SjisReplaceAll(sjis, "\r\n", "\n")); }
+std::string Stored(const QString& text) { return SjisReplaceAll(kit::ToSjis(text), "\n", "\r\n"); }
 // Byte offset in the stored form of a character position in the box.
 size_t StoredOffset(const QString& text, int pos) { return Stored(text.left(pos)).size(); }
 
 }  // namespace
 
 TextViewer::TextViewer(EditorState& state, QWidget* parent)
-    : app::VbForm("TextViewer", parent), ed_(state) {
+    : kit::VbForm("TextViewer", parent), ed_(state) {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
   resize(Px(8130), Px(8535));
@@ -90,13 +90,13 @@ TextViewer::TextViewer(EditorState& state, QWidget* parent)
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
   connect(Text1, &QLineEdit::textChanged, this, [this](const QString& t) {
     if (mirroring_) return;
-    ed_.IdBoxChanged(app::ToSjis(t));
+    ed_.IdBoxChanged(kit::ToSjis(t));
     render();
   });
-  connect(Text1, &app::VbTextBox::gotFocus, this, [this] { Text1->selectAll(); });
-  connect(Text1, &app::VbTextBox::lostFocus, this, [this] { Text1->hide(); });
+  connect(Text1, &kit::VbTextBox::gotFocus, this, [this] { Text1->selectAll(); });
+  connect(Text1, &kit::VbTextBox::lostFocus, this, [this] { Text1->hide(); });
   connect(Text1, &ScriptBox::keyDown, this, [this](int key, int) {
-    if (key == app::kKeyReturn || key == app::kKeyEscape) {
+    if (key == kit::kKeyReturn || key == kit::kKeyEscape) {
       Text1->hide();
       RichTextBox1->setFocus();
     }
@@ -110,14 +110,14 @@ TextViewer::~TextViewer() {
 bool TextViewer::load() {
   mirroring_ = true;
   Combo1->clear();
-  for (const auto& c : MessageCodeList()) Combo1->addItem(app::FromSjis(c.entry));
+  for (const auto& c : MessageCodeList()) Combo1->addItem(kit::FromSjis(c.entry));
   mirroring_ = false;
   const auto result = ed_.Load();
   if (result == MessageTextEditor::LoadResult::Failed || result == MessageTextEditor::LoadResult::NoRow) {
     discard();
     return false;
   }
-  setWindowTitle(app::FromSjis(ed_.caption));
+  setWindowTitle(kit::FromSjis(ed_.caption));
   render();
   // The list's own selection of entry 1 names it in the tool tip.
   Combo1->setToolTip(Combo1->currentText());
@@ -139,7 +139,7 @@ void TextViewer::Command1_Click() {
   // Typed characters the file cannot hold are named before they become "?".
   const std::string question = ed_.LostCharactersQuestion();
   if (!question.empty() &&
-      app::Message(QString::fromStdString(question), host::MB_OKCANCEL | host::MB_ICONEXCLAMATION) != host::IDOK)
+      kit::Message(QString::fromStdString(question), host::MB_OKCANCEL | host::MB_ICONEXCLAMATION) != host::IDOK)
     return;
   ed_.Save();
 }
@@ -168,28 +168,28 @@ void TextViewer::openIdBox() {
 }
 
 bool TextViewer::formKeyDown(int keyCode, int shift) {
-  if (keyCode == app::kKeyS && (shift & app::kCtrlMask)) {
+  if (keyCode == kit::kKeyS && (shift & kit::kCtrlMask)) {
     Command1->click();
-  } else if (shift & app::kAltMask && (keyCode == kKeyLeft || keyCode == kKeyRight)) {
+  } else if (shift & kit::kAltMask && (keyCode == kKeyLeft || keyCode == kKeyRight)) {
     ed_.Step(keyCode == kKeyLeft ? -1 : 1);
     render();
-  } else if (keyCode == app::kKeyF1) {
+  } else if (keyCode == kit::kKeyF1) {
     // Opened through the desktop service: no command line is built.
-    const QString page = app::FromSjis(State().gAppFolder) +
+    const QString page = kit::FromSjis(State().gAppFolder) +
                          QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_11.html#i4-11");
-    if (!app::Services().openHelp(page))
-      app::Message(QStringLiteral("ヘルプファイルが開けませんでした｡ "),
+    if (!kit::Services().openHelp(page))
+      kit::Message(QStringLiteral("ヘルプファイルが開けませんでした｡ "),
                    host::MB_OK | host::MB_ICONEXCLAMATION);
   } else if (keyCode == kKeyF4) {
     Command2->click();
-  } else if (keyCode == app::kKeyEscape) {
+  } else if (keyCode == kit::kKeyEscape) {
     openIdBox();
   }
   return false;
 }
 
 void TextViewer::resizeEvent(QResizeEvent* e) {
-  app::VbForm::resizeEvent(e);
+  kit::VbForm::resizeEvent(e);
   if (isMinimized() || height() * 15 <= 900) return;
   RichTextBox1->resize(std::max(0, width() - Px(360)), std::max(0, height() - Px(855)));
 }
@@ -199,7 +199,7 @@ bool TextViewer::eventFilter(QObject* watched, QEvent* e) {
     openIdBox();
     return true;
   }
-  return app::VbForm::eventFilter(watched, e);
+  return kit::VbForm::eventFilter(watched, e);
 }
 
 }  // namespace editor::scriptforms

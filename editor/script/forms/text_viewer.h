@@ -15,7 +15,7 @@
 
 namespace editor::scriptforms {
 
-class TextViewer : public app::VbForm {
+class TextViewer : public kit::VbForm {
   Q_OBJECT
  public:
   explicit TextViewer(EditorState& state = State(), QWidget* parent = nullptr);

@@ -12,8 +12,8 @@
 
 namespace {
 
-using editor::app::DesktopServices;
-using editor::app::FileDialogRequest;
+using editor::kit::DesktopServices;
+using editor::kit::FileDialogRequest;
 
 // Runs `answer` on the modal widget of type T once it is up.
 template <typename T>

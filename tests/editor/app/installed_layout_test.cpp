@@ -16,6 +16,7 @@
 namespace {
 
 using namespace editor::app;
+using namespace editor::kit;
 using apptest::AppTest;
 using apptest::Q;
 

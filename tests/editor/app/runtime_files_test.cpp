@@ -8,6 +8,7 @@
 namespace {
 
 using namespace editor::app;
+using namespace editor::kit;
 
 void SetTime(const std::string& path, time_t t) {
   struct utimbuf times{t, t};

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace editor::app;
+using namespace editor::kit;
 using apptest::AppTest;
 using apptest::Q;
 using editor::SceneRow;

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace editor::app;
+using namespace editor::kit;
 using apptest::AppTest;
 using apptest::Q;
 

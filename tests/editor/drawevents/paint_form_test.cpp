@@ -124,7 +124,7 @@ namespace {
 TEST_F(PaintFormTest, EnterStoresOneBlock) {
   // The key reaches the window through its own preview and through the
   // focused control; OK must still store only once.
-  auto open = [](int kind) -> editor::app::VbForm* {
+  auto open = [](int kind) -> editor::kit::VbForm* {
     if (kind == 1) {
       auto* c = new editor::drawevents::Character();
       c->load();
@@ -137,7 +137,7 @@ TEST_F(PaintFormTest, EnterStoresOneBlock) {
   };
   for (int kind : {11, 1}) {
     const size_t before = editor::State().gCharRecords.size();
-    editor::app::VbForm* w = open(kind);
+    editor::kit::VbForm* w = open(kind);
     QTimer::singleShot(0, [w] {
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Return);
     });
@@ -152,12 +152,12 @@ TEST_F(PaintFormTest, EditorsUnderALowEventWindowStayOnTheScreen) {
   auto& s = editor::State();
   s.gDesktopWidth = 1600 * 15;
   s.gDesktopHeight = 1000 * 15;
-  editor::app::VbForm events(QStringLiteral("Form8"));
+  editor::kit::VbForm events(QStringLiteral("Form8"));
   events.setGeometry(900, 500, 400, 300);
   struct Case {
     const char* name;
-    std::function<editor::app::VbForm*()> open;
-    std::function<QPushButton*(editor::app::VbForm*)> ok;
+    std::function<editor::kit::VbForm*()> open;
+    std::function<QPushButton*(editor::kit::VbForm*)> ok;
   };
   const Case cases[] = {
       {"Character",
@@ -166,7 +166,7 @@ TEST_F(PaintFormTest, EditorsUnderALowEventWindowStayOnTheScreen) {
          w->load();
          return w;
        },
-       [](editor::app::VbForm* w) { return static_cast<editor::drawevents::Character*>(w)->Command1; }},
+       [](editor::kit::VbForm* w) { return static_cast<editor::drawevents::Character*>(w)->Command1; }},
       {"CharPaint",
        [] {
          CharPaint::gnCharPaintFuncID = 11;
@@ -174,18 +174,18 @@ TEST_F(PaintFormTest, EditorsUnderALowEventWindowStayOnTheScreen) {
          w->load();
          return w;
        },
-       [](editor::app::VbForm* w) { return static_cast<CharPaint*>(w)->Command1; }},
+       [](editor::kit::VbForm* w) { return static_cast<CharPaint*>(w)->Command1; }},
       {"MapChipPaint",
        [] {
          auto* w = new MapChipPaint();
          w->load();
          return w;
        },
-       [](editor::app::VbForm* w) { return static_cast<MapChipPaint*>(w)->Command1; }},
+       [](editor::kit::VbForm* w) { return static_cast<MapChipPaint*>(w)->Command1; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    editor::app::VbForm* w = c.open();
+    editor::kit::VbForm* w = c.open();
     w->show();
     QApplication::processEvents();
     const QRect f = w->frameGeometry();
@@ -236,7 +236,7 @@ TEST_F(PaintFormTest, BothEditorsKeepTheirWindowAndStackTheirStandByBoxes) {
 // after "dBlend：" and after "dZoom：", clear of the "%" between them.
 TEST_F(PaintFormTest, PickersShowTheirFirstEntryWholeAndZoomStandsAfterItsCaption) {
   const QFont before = QApplication::font();
-  editor::app::UseFormFontForApplication();
+  editor::kit::UseFormFontForApplication();
   for (int kind : {11, 12}) {
     SCOPED_TRACE(kind);
     using editor::drawevents::PaintForm;

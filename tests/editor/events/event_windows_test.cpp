@@ -68,7 +68,7 @@ class EventWindowsTest : public apptest::AppTest {
   }
 
   QString Line(int id) { return FromSjis(S().gListLines[size_t(id)]); }
-  static QString FromSjis(const std::string& s) { return editor::app::FromSjis(s); }
+  static QString FromSjis(const std::string& s) { return editor::kit::FromSjis(s); }
 
   void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::keyClick(w, key, mods);
@@ -221,7 +221,7 @@ TEST_F(EventWindowsTest, TheInformationDialogOpensInTheMiddleOfTheScreen) {
   form->move(0, 0);
   form->show();
   form->Command3_Click();
-  auto* info = editor::app::FindForm(QStringLiteral("Form7"));
+  auto* info = editor::kit::FindForm(QStringLiteral("Form7"));
   ASSERT_NE(info, nullptr);
   QApplication::processEvents();
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -233,7 +233,7 @@ TEST_F(EventWindowsTest, EnterCommitsTheInformationDialog) {
   Open();
   form->show();
   form->Command3_Click();
-  auto* info = qobject_cast<Form7*>(editor::app::FindForm(QStringLiteral("Form7")));
+  auto* info = qobject_cast<Form7*>(editor::kit::FindForm(QStringLiteral("Form7")));
   ASSERT_NE(info, nullptr);
   QApplication::setActiveWindow(info);
   info->Text7->setFocus();
@@ -243,7 +243,7 @@ TEST_F(EventWindowsTest, EnterCommitsTheInformationDialog) {
   EXPECT_FALSE(info->isLoaded());
   // On the event file window Enter presses "▼　編　集".
   int opened = 0;
-  editor::app::WindowOpeners()["EventScriptData"] = [&](QWidget*) -> editor::app::VbForm* {
+  editor::kit::WindowOpeners()["EventScriptData"] = [&](QWidget*) -> editor::kit::VbForm* {
     ++opened;
     return nullptr;
   };
@@ -253,7 +253,7 @@ TEST_F(EventWindowsTest, EnterCommitsTheInformationDialog) {
   form->HScroll1->setFocus();
   QTest::keyClick(form->HScroll1, Qt::Key_Return);
   EXPECT_EQ(opened, 1);
-  editor::app::WindowOpeners().erase("EventScriptData");
+  editor::kit::WindowOpeners().erase("EventScriptData");
 }
 
 TEST_F(EventWindowsTest, ASaveThatCannotWriteShowsOneBoxNamingWhatFailed) {
@@ -355,9 +355,9 @@ TEST_F(EventWindowsTest, EditAsksBeforeChangingTheKindOfAUsedEvent) {
   // Editors of the tool bar's table open too; their line follows once they
   // have gone. A kind without an editor says so.
   form->HScroll1->setValue(7);
-  QPointer<editor::app::VbForm> anim;
-  editor::app::WindowOpeners()["EventAnimData"] = [&](QWidget*) {
-    anim = new editor::app::VbForm("EventAnimData");
+  QPointer<editor::kit::VbForm> anim;
+  editor::kit::WindowOpeners()["EventAnimData"] = [&](QWidget*) {
+    anim = new editor::kit::VbForm("EventAnimData");
     return anim.data();
   };
   form->Combo1->setCurrentIndex(2);
@@ -366,7 +366,7 @@ TEST_F(EventWindowsTest, EditAsksBeforeChangingTheKindOfAUsedEvent) {
   S().gEventKind[7] = 9;  // the editor committed
   delete anim.data();
   EXPECT_EQ(Line(7), QStringLiteral("■7)アニメーションデータ"));
-  editor::app::WindowOpeners().erase("EventAnimData");
+  editor::kit::WindowOpeners().erase("EventAnimData");
   form->HScroll1->setValue(8);
   form->Combo1->setCurrentIndex(5);
   form->Command4_Click();
@@ -502,7 +502,7 @@ TEST_F(EventWindowsTest, GroupDeleteKeepsOrDropsComments) {
   WriteStage(b, {{1, "■1)a"}, {2, "■2)b"}, {3, "■3)c"}});
   Open();
   Select({1, 2});
-  list->listKeyDown(0x2E, editor::app::kShiftMask);
+  list->listKeyDown(0x2E, editor::kit::kShiftMask);
   EXPECT_EQ(list->List1->item(1)->text(), QStringLiteral("□1)a"));
   EXPECT_EQ(list->List1->item(2)->text(), QStringLiteral("□2)b"));
   Select({3});
@@ -522,9 +522,9 @@ TEST_F(EventWindowsTest, CutAndPasteMovesEventsOnce) {
   Open();
   form->HScroll1->setValue(5);
   Select({5, 6});
-  list->listKeyDown(0x58, editor::app::kCtrlMask);  // Ctrl+X
+  list->listKeyDown(0x58, editor::kit::kCtrlMask);  // Ctrl+X
   form->HScroll1->setValue(12);
-  list->listKeyDown(0x56, editor::app::kCtrlMask);  // Ctrl+V
+  list->listKeyDown(0x56, editor::kit::kCtrlMask);  // Ctrl+V
   EXPECT_EQ(S().gEventKind[12], 10);
   EXPECT_EQ(S().gEventKind[13], 3);
   EXPECT_EQ(list->List1->item(12)->text(), QStringLiteral("■12)一"));
@@ -541,7 +541,7 @@ TEST_F(EventWindowsTest, CutAndPasteMovesEventsOnce) {
   Select({15});
   form->HScroll1->setValue(15);
   list->List1->item(15)->setSelected(true);
-  list->listKeyDown(0x56, editor::app::kCtrlMask);
+  list->listKeyDown(0x56, editor::kit::kCtrlMask);
   EXPECT_EQ(S().gEventKind[12], 10);
 }
 
@@ -557,13 +557,13 @@ TEST_F(EventWindowsTest, PlacingCopiesOfASourceCharacter) {
 
   // Not a source.
   form->HScroll1->setValue(5);
-  list->listKeyDown(0x50, editor::app::kCtrlMask);
+  list->listKeyDown(0x50, editor::kit::kCtrlMask);
   EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("このイベントはソースイベントではないため配置できません。")});
 
   form->HScroll1->setValue(4);
   // OK to place; the used target 9 asks three ways: Cancel skips it.
   services.answers = {host::IDOK, host::IDCANCEL};
-  list->listKeyDown(0x50, editor::app::kCtrlMask);
+  list->listKeyDown(0x50, editor::kit::kCtrlMask);
   ASSERT_EQ(services.boxes.size(), 2u);
   EXPECT_EQ(services.boxes[0].text,
             QStringLiteral("ソースイベント「■4)敵 #8-11」を\r\nイベントID: 8 - 11 の範囲に配置します。\r\n続ける場合はOKを押してください。"));
@@ -582,7 +582,7 @@ TEST_F(EventWindowsTest, PlacingCopiesOfASourceCharacter) {
   s.gCharRecords[size_t(s.gEventIndex[5])].SetField(formats::CharRecord::CopyLink, -1);
   services.boxes.clear();
   form->HScroll1->setValue(5);
-  list->listKeyDown(0x50, editor::app::kCtrlMask);
+  list->listKeyDown(0x50, editor::kit::kCtrlMask);
   EXPECT_EQ(services.takeBoxes(),
             QStringList{QStringLiteral("コメント内に「#n1-n2」(ex.「■30)敵キャラ1 #120-200」)の記載がないため配置できません。")});
 }
@@ -601,7 +601,7 @@ TEST_F(EventWindowsTest, SearchAndRelatedSelection) {
   list->textKeyDown(0x72, 0);  // F3
   EXPECT_EQ(S().gNowEventID, 12);
   EXPECT_EQ(list->Text1->text(), QStringLiteral("ボス"));  // the search text stays
-  list->textKeyDown(0x72, editor::app::kShiftMask);
+  list->textKeyDown(0x72, editor::kit::kShiftMask);
   EXPECT_EQ(S().gNowEventID, 3);
 
   list->listKeyDown(0x52, 0);  // R
@@ -631,7 +631,7 @@ namespace {
 TEST_F(EventWindowsTest, ToolBarOpenersAndTheSharedSave) {
   S().gSceneRows = {SceneRow{1, 600, ".\\stage1.evd"}};
   RegisterEventWindows();
-  auto& openers = editor::app::WindowOpeners();
+  auto& openers = editor::kit::WindowOpeners();
   form = dynamic_cast<Form8*>(openers["Form8"](nullptr));
   ASSERT_TRUE(form);
   list = form->eventList();

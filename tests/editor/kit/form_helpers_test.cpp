@@ -1,5 +1,6 @@
 #include "editor/kit/form_helpers.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <array>
@@ -8,7 +9,7 @@
 
 namespace {
 
-using namespace editor::app;
+using namespace editor::kit;
 using apptest::AppTest;
 
 TEST(KeepFormOnScreen, PullsInOnlyPastTheFarEdges) {
@@ -33,6 +34,27 @@ TEST_F(AppTest, KeepFormOnScreenMovesAWindowBackInside) {
   KeepFormOnScreen(&w);
   EXPECT_EQ(w.frameGeometry().right() + 1, 800);
   EXPECT_EQ(w.frameGeometry().bottom() + 1, 600);
+}
+
+TEST_F(AppTest, DockingMovesKeepWindowsOnScreenShownOrNot) {
+  S().gDesktopWidth = 800 * 15;
+  S().gDesktopHeight = 600 * 15;
+  // A window docked before it is shown keeps the place once it is shown and
+  // painted; one already shown is moved at once.
+  QWidget hidden, shown;
+  hidden.resize(200, 100);
+  shown.resize(200, 100);
+  shown.show();
+  QApplication::processEvents();
+  MoveFormOnScreen(&hidden, {750, 20});
+  MoveFormOnScreen(&shown, {100, 580});
+  hidden.show();
+  QApplication::processEvents();
+  EXPECT_EQ(hidden.frameGeometry().topLeft(), QPoint(800 - hidden.frameGeometry().width(), 20));
+  EXPECT_EQ(shown.frameGeometry().topLeft(), QPoint(100, 600 - shown.frameGeometry().height()));
+  // Inside the desktop the place is taken as asked.
+  MoveFormOnScreen(&shown, {30, 40});
+  EXPECT_EQ(shown.frameGeometry().topLeft(), QPoint(30, 40));
 }
 
 TEST(FormText, CutAtNulAndAnsiLengths) {

@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace editor::app {
+namespace editor::kit {
 namespace {
 
 TEST(FormLayout, TwipsBecomePixelsAndTouchingControlsStillTouch) {
@@ -125,4 +125,4 @@ TEST(FormLayout, ACaptionSetAfterTheWindowShowsIsNarrowedToo) {
 }
 
 }  // namespace
-}  // namespace editor::app
+}  // namespace editor::kit

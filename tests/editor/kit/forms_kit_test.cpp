@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace editor::app;
+using namespace editor::kit;
 
 class ProbeForm : public VbForm {
  public:

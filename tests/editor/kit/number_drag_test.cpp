@@ -10,7 +10,7 @@
 namespace {
 
 using editor::DragAdjust;
-using namespace editor::app;
+using namespace editor::kit;
 using apptest::AppTest;
 
 // Press at x = 100, then moves with `held`; pixels.

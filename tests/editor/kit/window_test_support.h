@@ -32,7 +32,7 @@ struct Started {
   QString workFolder;
 };
 
-class FakeServices : public editor::app::EditorServices {
+class FakeServices : public editor::kit::EditorServices {
  public:
   int messageBox(const QString& text, const QString&, uint32_t type) override {
     boxes.push_back({text, type});
@@ -43,7 +43,7 @@ class FakeServices : public editor::app::EditorServices {
     }
     return host::DefaultMessageBoxAnswer(type);
   }
-  std::optional<QString> openFile(const editor::app::FileDialogRequest& r, QWidget*) override {
+  std::optional<QString> openFile(const editor::kit::FileDialogRequest& r, QWidget*) override {
     fileRequests.push_back(r);
     return Take(files);
   }
@@ -85,7 +85,7 @@ class FakeServices : public editor::app::EditorServices {
 
   std::deque<int> answers;
   std::deque<std::optional<QString>> files;
-  std::vector<editor::app::FileDialogRequest> fileRequests;
+  std::vector<editor::kit::FileDialogRequest> fileRequests;
   std::deque<std::optional<QString>> fonts;
   QStringList helpPages, folders;
   std::vector<Started> started;
@@ -99,7 +99,7 @@ class AppTest : public ::testing::Test {
     editor::InitModuleGlobals(1024 * 15, 768 * 15);
     editor::SetProjectDefaults();
     editor::ResetKindCounters();
-    editor::app::SetServices(&services);
+    editor::kit::SetServices(&services);
     cwd = QDir::currentPath();
     appFolder = app.path();
     work = workDir.path();
@@ -110,7 +110,7 @@ class AppTest : public ::testing::Test {
   void TearDown() override {
     // OK in the chooser and the test runs enter the work folder.
     QDir::setCurrent(cwd);
-    editor::app::SetServices(nullptr);
+    editor::kit::SetServices(nullptr);
     editor::ResetUi();
   }
 
@@ -134,7 +134,7 @@ inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A stand-in for the event file window or the map editor in the shared save:
 // counts its saves and answers with `result`.
-class SavingForm : public editor::app::VbForm, public editor::app::SavingWindow {
+class SavingForm : public editor::kit::VbForm, public editor::kit::SavingWindow {
  public:
   explicit SavingForm(const QString& name) : VbForm(name) {}
   bool saveFile() override {

@@ -85,7 +85,7 @@ TEST_F(MapWindowTest, OpeningReadsTheScenesFirstMapAndDocksThePalette) {
   EXPECT_EQ(ItemsOf(pal->Combo1), (QStringList{QStringLiteral("BMP( 0 ): .\\bmp\\chips.png")}));
   EXPECT_EQ(pal->sheet().width, 512);          // the map's sheet was selected
   EXPECT_EQ(form->chipSheet().width, 512);
-  EXPECT_EQ(editor::app::FindForm("Form6"), nullptr);  // no information dialog for the map's own sheet
+  EXPECT_EQ(editor::kit::FindForm("Form6"), nullptr);  // no information dialog for the map's own sheet
   QCoreApplication::processEvents();
   EXPECT_EQ(pal->frameGeometry().left(), form->frameGeometry().left() + form->frameGeometry().width());
   EXPECT_EQ(pal->frameGeometry().top(), form->frameGeometry().top());
@@ -158,7 +158,7 @@ TEST_F(MapWindowTest, ASheetChosenByHandOpensTheMapInformation) {
   Open();
   Form5* pal = form->palette();
   emit pal->Combo1->activated(0);
-  auto* dialog = editor::app::FindForm("Form6");
+  auto* dialog = editor::kit::FindForm("Form6");
   ASSERT_NE(dialog, nullptr);
   dialog->close();
   EXPECT_EQ(pal->Combo1->toolTip(), QStringLiteral("BMP( 0 ): .\\bmp\\chips.png"));
@@ -362,7 +362,7 @@ TEST_F(MapWindowTest, TheMapInformationDialogOpensCentredOnTheMapWindow) {
   form->move(200, 100);
   QCoreApplication::processEvents();
   form->Command3->click();
-  auto* dialog = editor::app::FindForm("Form6");
+  auto* dialog = editor::kit::FindForm("Form6");
   ASSERT_NE(dialog, nullptr);
   QCoreApplication::processEvents();
   EXPECT_LE((dialog->frameGeometry().center() - form->frameGeometry().center()).manhattanLength(), 2);
@@ -384,7 +384,7 @@ TEST_F(MapWindowTest, ASaveThatCannotWriteSaysSoOnce) {
 // as their face's line, one over the other, above the canvas.
 TEST_F(MapWindowTest, SpeedBoxesLeaveTheirPercentInSightAndCursorLinesAreWhole) {
   const QFont before = QApplication::font();
-  editor::app::UseFormFontForApplication();
+  editor::kit::UseFormFontForApplication();
   S().gScreenWidth = 320;
   S().gScreenHeight = 240;
   Open();
@@ -392,7 +392,7 @@ TEST_F(MapWindowTest, SpeedBoxesLeaveTheirPercentInSightAndCursorLinesAreWhole) 
   for (int i : {2, 3}) {
     SCOPED_TRACE(i);
     QLabel* l = form->Label[13 + i];
-    EXPECT_TRUE(editor::app::CaptionFits(l)) << l->text().toStdString();
+    EXPECT_TRUE(editor::kit::CaptionFits(l)) << l->text().toStdString();
     const QFontMetrics fm(l->font());
     const QString caption = l->text();
     const int percent = l->mapTo(form, QPoint(fm.horizontalAdvance(caption.left(caption.size() - 1)), 0)).x();
@@ -437,7 +437,7 @@ TEST_F(MapWindowTest, EdgeAndReverseMaskModesExcludeEachOther) {
 TEST_F(MapWindowTest, MapInformationOkResizesAndRestartsTheHistory) {
   Open();
   form->Command3->click();
-  auto* dialog = qobject_cast<Form6*>(editor::app::FindForm("Form6"));
+  auto* dialog = qobject_cast<Form6*>(editor::kit::FindForm("Form6"));
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->Text5->text(), "20");
   EXPECT_EQ(dialog->Text1[0]->text(), "1.5");
@@ -446,7 +446,7 @@ TEST_F(MapWindowTest, MapInformationOkResizesAndRestartsTheHistory) {
   EXPECT_EQ(dialog->Text2->text(), "60");
   QTest::keyClick(dialog->Text2, Qt::Key_Return);  // Enter presses OK
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(editor::app::FindForm("Form6"), nullptr);
+  EXPECT_EQ(editor::kit::FindForm("Form6"), nullptr);
   EXPECT_EQ(S().gMapHeader.width, 60);
   EXPECT_EQ(S().gMapHeader.height, 20);
   EXPECT_EQ(CellAt(S(), 1, 1), 9);
@@ -459,7 +459,7 @@ TEST_F(MapWindowTest, MapInformationOkResizesAndRestartsTheHistory) {
 TEST_F(MapWindowTest, ShrinkingAsksAndNoKeepsTheMap) {
   Open();
   form->Command3->click();
-  auto* dialog = qobject_cast<Form6*>(editor::app::FindForm("Form6"));
+  auto* dialog = qobject_cast<Form6*>(editor::kit::FindForm("Form6"));
   ASSERT_NE(dialog, nullptr);
   dialog->Text3->setText("10");
   services.answers.push_back(host::IDNO);
@@ -494,7 +494,7 @@ TEST_F(MapWindowTest, ClosingStoresThePositionAndUnloadsThePalette) {
 
 TEST_F(MapWindowTest, ControlsStandWhereTheWindowWasDesigned) {
   Open();  // a 640 x 480 game keeps the design sizes
-  using editor::app::TwipsRect;
+  using editor::kit::TwipsRect;
   const struct {
     QWidget* control;
     QRect twips;
@@ -510,7 +510,7 @@ TEST_F(MapWindowTest, ControlsStandWhereTheWindowWasDesigned) {
     EXPECT_EQ(row.control->geometry(), TwipsRect(t.x(), t.y(), t.width(), t.height()));
   }
   EXPECT_EQ(form->Label[20]->geometry().topLeft(), TwipsRect(600, 660, 0, 0).topLeft());
-  EXPECT_EQ(form->Label[20]->width(), editor::app::Px(2655));
+  EXPECT_EQ(form->Label[20]->width(), editor::kit::Px(2655));
 }
 
 TEST_F(MapWindowTest, TheCursorLabelsAreSeenWholeBesideEachOtherAboveTheCanvas) {
@@ -524,7 +524,7 @@ TEST_F(MapWindowTest, TheCursorLabelsAreSeenWholeBesideEachOtherAboveTheCanvas) 
     id->setText(text);
     for (QLabel* l : {x, y, id}) {
       SCOPED_TRACE(l->text().toStdString());
-      EXPECT_TRUE(editor::app::CaptionFits(l));
+      EXPECT_TRUE(editor::kit::CaptionFits(l));
       EXPECT_FALSE(l->geometry().intersects(form->Picture2->geometry()));
       EXPECT_FALSE(l->geometry().intersects(form->Frame1->geometry()));
     }

@@ -23,7 +23,7 @@ class ParticleWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     editor::InitModuleGlobals(1024 * 15, 768 * 15);
-    editor::app::SetServices(&services);
+    editor::kit::SetServices(&services);
     auto& s = editor::State();
     s.ResizeEvents(30);
     s.gEventHeader.total = 30;
@@ -43,7 +43,7 @@ class ParticleWindow : public ::testing::Test {
   }
   void TearDown() override {
     w.reset();
-    editor::app::SetServices(nullptr);
+    editor::kit::SetServices(nullptr);
     editor::ResetUi();
   }
   void Open() {
@@ -68,7 +68,7 @@ class ParticleWindow : public ::testing::Test {
 };
 
 TEST_F(ParticleWindow, UnderALowEventWindowItStaysOnTheScreenWithItsOkInReach) {
-  editor::app::VbForm events(QStringLiteral("Form8"));
+  editor::kit::VbForm events(QStringLiteral("Form8"));
   events.setGeometry(300, 400, 400, 300);
   Open();
   QApplication::processEvents();
@@ -223,7 +223,7 @@ TEST_F(ParticleWindow, IncludedEventIsViewOnlyButKeysStillCommit) {
   EXPECT_EQ(editor::State().KindLastIndex[editor::kSlotParticle], 1);  // two blocks, 0 and 1
 
   // With the tool bar loaded, Ctrl+F9 commits as F9 does; the window stays.
-  editor::app::VbForm form1(QStringLiteral("Form1"));
+  editor::kit::VbForm form1(QStringLiteral("Form1"));
   Type(0, "12");
   QTest::keyClick(w->Text1[0], Qt::Key_F9, Qt::ControlModifier);
   EXPECT_EQ(editor::State().KindLastIndex[editor::kSlotParticle], 2);
@@ -522,13 +522,13 @@ TEST_F(ParticleWindow, GaugeAndIdTipFollowTheBoxes) {
 }
 
 TEST_F(ParticleWindow, OpenerIsRegisteredAndModal) {
-  auto& openers = editor::app::WindowOpeners();
+  auto& openers = editor::kit::WindowOpeners();
   ASSERT_TRUE(openers.count("EventParticle"));
-  QPointer<editor::app::VbForm> f = openers["EventParticle"](nullptr);
+  QPointer<editor::kit::VbForm> f = openers["EventParticle"](nullptr);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->objectName(), "EventParticle");
   EXPECT_EQ(f->windowModality(), Qt::ApplicationModal);
-  EXPECT_TRUE(editor::app::IsFormLoaded("EventParticle"));
+  EXPECT_TRUE(editor::kit::IsFormLoaded("EventParticle"));
   f->close();  // the close box: nothing committed
   QApplication::processEvents();
   EXPECT_EQ(editor::State().gEventKind[9], 0);
@@ -592,7 +592,7 @@ bool InABlankOf(const QWidget* box, const QWidget* caption, const QWidget* windo
   if (!l || !l->parentWidget()) return false;
   const QRect r(box->mapTo(window, QPoint(0, 0)), box->size());
   for (int n = 0;; ++n) {
-    QRect blank = editor::app::CaptionBlank(l, n);
+    QRect blank = editor::kit::CaptionBlank(l, n);
     if (blank.isNull()) return false;
     blank.moveTopLeft(l->parentWidget()->mapTo(window, blank.topLeft()));
     if (blank.adjusted(-2, -4, 2, 4).intersects(r) && r.left() >= blank.left() - 2) return true;
@@ -644,7 +644,7 @@ TEST_F(ParticleWindow, EveryPageFitsTheWindowWithNothingOverlapping) {
         const QRect r(c->mapTo(w.get(), QPoint(0, 0)), c->size());
         EXPECT_TRUE(w->rect().contains(r)) << name.toStdString() << " leaves the window";
         EXPECT_TRUE(c->parentWidget()->rect().contains(c->geometry())) << name.toStdString() << " leaves its group";
-        EXPECT_TRUE(editor::app::CaptionFits(c)) << name.toStdString() << " is cut";
+        EXPECT_TRUE(editor::kit::CaptionFits(c)) << name.toStdString() << " is cut";
       }
       for (size_t i = 0; i < shown.size(); ++i)
         for (size_t j = i + 1; j < shown.size(); ++j) {
@@ -668,7 +668,7 @@ namespace {
 // its panel, the upper bounds after "～" included.
 TEST_F(ParticleWindow, EveryMethodsBoxesStayInsideTheirPanels) {
   const QFont before = QApplication::font();
-  editor::app::UseFormFontForApplication();
+  editor::kit::UseFormFontForApplication();
   Open();
   for (int method = 0; method < w->Combo[1]->count(); ++method) {
     w->Combo[1]->setCurrentIndex(method);

@@ -21,7 +21,7 @@ class AnimWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     editor::InitModuleGlobals(1024 * 15, 768 * 15);
-    editor::app::SetServices(&services);
+    editor::kit::SetServices(&services);
     auto& s = editor::State();
     s.ResizeEvents(8);
     s.gEventHeader.total = 8;
@@ -49,7 +49,7 @@ class AnimWindow : public ::testing::Test {
   }
   void TearDown() override {
     w.reset();
-    editor::app::SetServices(nullptr);
+    editor::kit::SetServices(nullptr);
   }
   EventAnimData* Open(int id) {
     editor::State().gNowEventID = id;

@@ -21,7 +21,7 @@ constexpr int kPathEvent = 2, kChar = 4, kDrawing = 6, kParticle = 5, kEmpty = 7
 
 // The placement view beside the path editor: counts its redraws and keeps
 // the path base it is told.
-class RecordingView : public editor::app::PlacementViewForm {
+class RecordingView : public editor::kit::PlacementViewForm {
  public:
   RecordingView() : PlacementViewForm(QStringLiteral("EventPut")) {}
   void RefreshAllMap() override { ++refreshes; }
@@ -40,7 +40,7 @@ class PathWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     editor::InitModuleGlobals(1024 * 15, 768 * 15);
-    editor::app::SetServices(&services);
+    editor::kit::SetServices(&services);
     auto& s = editor::State();
     s.ResizeEvents(10);
     s.gEventHeader.total = 10;
@@ -67,7 +67,7 @@ class PathWindow : public ::testing::Test {
   }
   void TearDown() override {
     if (auto* w = PathEditorWindow()) delete w;
-    editor::app::SetServices(nullptr);
+    editor::kit::SetServices(nullptr);
   }
 
   void Put(int id, int kind, const formats::EventDataBlock& b) {
@@ -379,8 +379,8 @@ TEST_F(PathWindow, CentreAsksTheViewToCentreOnTheBasePoint) {
 }
 
 TEST(PathAnimOpeners, BothWindowsAreRegistered) {
-  EXPECT_TRUE(editor::app::WindowOpeners().count("EventPathData"));
-  EXPECT_TRUE(editor::app::WindowOpeners().count("EventAnimData"));
+  EXPECT_TRUE(editor::kit::WindowOpeners().count("EventPathData"));
+  EXPECT_TRUE(editor::kit::WindowOpeners().count("EventAnimData"));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ namespace CR = formats::CharRecord;
 class EventPutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    editor::app::SetServices(&services);
+    editor::kit::SetServices(&services);
     EditorState& s = State();
     s = EditorState{};
     s.gScreenWidth = 640;
@@ -45,7 +45,7 @@ class EventPutTest : public ::testing::Test {
   }
   void TearDown() override {
     view.reset();
-    editor::app::SetServices(nullptr);
+    editor::kit::SetServices(nullptr);
   }
   CharMemRecord& Char(int32_t id, int32_t x, int32_t y, const char* line) {
     EditorState& s = State();
@@ -105,7 +105,7 @@ TEST_F(EventPutTest, DocksUnderTheEventWindowsFrameOnceBothAreFramed) {
   State().gDesktopHeight = 1000 * 15;
   // The event file window is placed but not yet framed by the platform
   // when the view loads; its frame (and its bottom edge) grows on showing.
-  editor::app::VbForm events(QStringLiteral("Form8"));
+  editor::kit::VbForm events(QStringLiteral("Form8"));
   events.setGeometry(100, 50, 745, 96);
   Open();
   events.show();
@@ -394,8 +394,8 @@ TEST_F(EventPutTest, CentringFromTheListAndThePathEditorAgreesAtTheEdges) {
         PathWorkRecord().Set(formats::PathDataBlock::BaseY, c.y);
         path->EventPutCenter();
       } else {
-        ASSERT_EQ(app::PlacementView(), &v);
-        app::PlacementView()->CentreOn(c.x, c.y);
+        ASSERT_EQ(kit::PlacementView(), &v);
+        kit::PlacementView()->CentreOn(c.x, c.y);
       }
       EXPECT_EQ(v.HScroll1->value(), c.h);
       EXPECT_EQ(v.VScroll1->value(), c.v);

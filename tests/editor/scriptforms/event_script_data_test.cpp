@@ -15,7 +15,7 @@ class ScriptWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     editor::InitModuleGlobals(1024 * 15, 768 * 15);
-    editor::app::SetServices(&services);
+    editor::kit::SetServices(&services);
     auto& s = editor::State();
     auto fn = [](const char* name, const char* a, const char* b, const char* c, const char* d) {
       editor::ScriptFunctionDef f;
@@ -48,7 +48,7 @@ class ScriptWindow : public ::testing::Test {
   }
   void TearDown() override {
     w.reset();
-    editor::app::SetServices(nullptr);
+    editor::kit::SetServices(nullptr);
   }
 
   // Focus on a box as the author's click or Tab gives it.
@@ -312,9 +312,9 @@ TEST_F(ScriptWindow, ManualGoesThroughTheHelpService) {
 }
 
 TEST_F(ScriptWindow, OpenerIsRegistered) {
-  auto it = editor::app::WindowOpeners().find("EventScriptData");
-  ASSERT_NE(it, editor::app::WindowOpeners().end());
-  editor::app::VbForm* f = it->second(nullptr);
+  auto it = editor::kit::WindowOpeners().find("EventScriptData");
+  ASSERT_NE(it, editor::kit::WindowOpeners().end());
+  editor::kit::VbForm* f = it->second(nullptr);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->objectName(), "EventScriptData");
   EXPECT_TRUE(f->isModal());
@@ -349,7 +349,7 @@ TEST_F(ScriptWindow, CtrlSCommitsAndSavesWhileTheEventWindowIsOpen) {
 TEST_F(ScriptWindow, F4OpensTheAssistantForTheCurrentLine) {
   Focus(w->Text3[12]);
   QTest::keyClick(w->Text3[12], Qt::Key_F4);
-  auto* dlg = editor::app::FindForm("ScriptSupport");
+  auto* dlg = editor::kit::FindForm("ScriptSupport");
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(dlg->isModal());
   EXPECT_EQ(dlg->findChild<QLabel*>("Label4")->text(), "12");
@@ -359,7 +359,7 @@ TEST_F(ScriptWindow, F4OpensTheAssistantForTheCurrentLine) {
   EXPECT_FALSE(w->Command9->isEnabled());
   EXPECT_FALSE(w->Text5->isHidden());
   QTest::keyClick(w->Text5, Qt::Key_F4);
-  EXPECT_EQ(editor::app::FindForm("ScriptSupport"), nullptr);
+  EXPECT_EQ(editor::kit::FindForm("ScriptSupport"), nullptr);
 }
 
 TEST_F(ScriptWindow, LineLabelsCopyLines) {

@@ -27,7 +27,7 @@ class SoundCheck : public ::testing::Test {
  protected:
   void SetUp() override {
     editor::InitModuleGlobals(1024 * 15, 768 * 15);
-    editor::app::SetServices(&services);
+    editor::kit::SetServices(&services);
     auto& s = editor::State();
     s.gWorkFolder = work.path().toStdString();
     s.gNowScene = 1;
@@ -41,7 +41,7 @@ class SoundCheck : public ::testing::Test {
     f.open(QIODevice::WriteOnly);
     f.write(TinyWav());
   }
-  void TearDown() override { editor::app::SetServices(nullptr); }
+  void TearDown() override { editor::kit::SetServices(nullptr); }
 
   QStringList Entries(const SoundMusic& d) {
     QStringList out;
@@ -129,7 +129,7 @@ TEST_F(SoundCheck, ScriptWindowOpensItInFullMode) {
   editor::scriptforms::EventScriptData script;
   script.load();
   script.Command5->click();
-  auto* d = qobject_cast<SoundMusic*>(editor::app::FindForm("SoundMusic"));
+  auto* d = qobject_cast<SoundMusic*>(editor::kit::FindForm("SoundMusic"));
   ASSERT_NE(d, nullptr);
   EXPECT_FALSE(d->SelectOnlySound);
   EXPECT_EQ(d->Combo1->count(), 4);

@@ -19,7 +19,7 @@ class MessageWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     editor::InitModuleGlobals(1024 * 15, 768 * 15);
-    editor::app::SetServices(&services);
+    editor::kit::SetServices(&services);
     auto& s = editor::State();
     s.gWorkFolder = work.path().toStdString();
     s.gNowScene = 2;
@@ -29,7 +29,7 @@ class MessageWindow : public ::testing::Test {
   }
   void TearDown() override {
     w.reset();
-    editor::app::SetServices(nullptr);
+    editor::kit::SetServices(nullptr);
   }
   void Write(const QByteArray& bytes) {
     QFile f(path);
@@ -187,7 +187,7 @@ TEST_F(MessageWindow, ScriptWindowOpensItOnlyWithAMessageRow) {
   EXPECT_TRUE(script.Command4->isEnabled());
   Write("hello%%");
   script.Command4->click();
-  auto* viewer = qobject_cast<TextViewer*>(editor::app::FindForm("TextViewer"));
+  auto* viewer = qobject_cast<TextViewer*>(editor::kit::FindForm("TextViewer"));
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(viewer->RichTextBox1->toPlainText(), "hello");
   EXPECT_TRUE(viewer->isModal());

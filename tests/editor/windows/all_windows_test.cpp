@@ -58,7 +58,7 @@ bool InBlank(const QWidget* inner, const QWidget* outer, const QWidget* window) 
   if (!l || !l->parentWidget()) return false;
   const QRect area = CaptionArea(inner, window);
   for (int n = 0;; ++n) {
-    QRect blank = editor::app::CaptionBlank(l, n);
+    QRect blank = editor::kit::CaptionBlank(l, n);
     if (blank.isNull()) return false;
     blank.moveTopLeft(l->parentWidget()->mapTo(window, blank.topLeft()));
     if (blank.adjusted(-2, -2, 2, 2).contains(area)) return true;
@@ -79,7 +79,7 @@ std::map<QString, WindowFacts> Facts() {
       for (QWidget* c : w->findChildren<QWidget*>()) {
         if (!c->isVisibleTo(w) || !(qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c))) continue;
         const QRect inWindow(c->mapTo(w, QPoint(0, 0)), c->size());
-        if (!editor::app::CaptionFits(c) || inWindow.right() >= w->width()) {
+        if (!editor::kit::CaptionFits(c) || inWindow.right() >= w->width()) {
           const QString text = qobject_cast<QLabel*>(c) ? qobject_cast<QLabel*>(c)->text()
                                                          : qobject_cast<QAbstractButton*>(c)->text();
           f.clipped << c->objectName() + ": " + text;

@@ -14,7 +14,7 @@ class EditorApplication : public ::testing::Environment {
     static char name[] = "velk_window_test";
     static char* argv[] = {name, nullptr};
     app_ = new QApplication(argc, argv);
-    editor::app::UseFormFontForApplication();
+    editor::kit::UseFormFontForApplication();
   }
   void TearDown() override {
     delete app_;

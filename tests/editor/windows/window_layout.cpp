@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: velk_window_layout DATA_FOLDER WORK_FOLDER [PICTURE_FOLDER]\n");
     return 2;
   }
-  editor::app::UseJapaneseQtTranslations();
-  editor::app::UseFormFontForApplication();
+  editor::kit::UseJapaneseQtTranslations();
+  editor::kit::UseFormFontForApplication();
   const QString pictures = argc == 4 ? QDir(QString::fromLocal8Bit(argv[3])).absolutePath() : QString();
   if (!pictures.isEmpty()) QDir().mkpath(pictures);
   int step = 0;
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         while (settle.elapsed() < 400) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         std::printf("visit %s\n", name.toUtf8().constData());
         for (QWidget* w : QApplication::topLevelWidgets()) {
-          auto* form = qobject_cast<editor::app::VbForm*>(w);
+          auto* form = qobject_cast<editor::kit::VbForm*>(w);
           if (!form || !form->isVisible() || !form->isLoaded()) continue;
           Print("window", QString(), form->objectName(), form->frameGeometry());
           for (QWidget* c : form->findChildren<QWidget*>()) {

@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: velk_window_shots DATA_FOLDER WORK_FOLDER OUT_FOLDER\n");
     return 2;
   }
-  editor::app::UseJapaneseQtTranslations();
-  editor::app::UseFormFontForApplication();
+  editor::kit::UseJapaneseQtTranslations();
+  editor::kit::UseFormFontForApplication();
   const QString out = QDir(QString::fromLocal8Bit(argv[3])).absolutePath();
   QDir().mkpath(out);
   int saved = 0;

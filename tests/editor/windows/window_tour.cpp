@@ -29,16 +29,16 @@ namespace windowtour {
 
 namespace {
 
-using editor::app::FindForm;
-using editor::app::VbForm;
+using editor::kit::FindForm;
+using editor::kit::VbForm;
 
-class TourServices : public editor::app::EditorServices {
+class TourServices : public editor::kit::EditorServices {
  public:
   int messageBox(const QString& text, const QString&, uint32_t type) override {
     std::fprintf(stderr, "message box: %s\n", text.toUtf8().constData());
     return host::DefaultMessageBoxAnswer(type);
   }
-  std::optional<QString> openFile(const editor::app::FileDialogRequest&, QWidget*) override { return std::nullopt; }
+  std::optional<QString> openFile(const editor::kit::FileDialogRequest&, QWidget*) override { return std::nullopt; }
   std::optional<QString> chooseFont(QWidget*) override { return std::nullopt; }
   bool openHelp(const QString&) override { return false; }
   bool startProgram(const QString&, const QStringList&, const QString&) override { return false; }
@@ -106,7 +106,7 @@ int32_t EventFor(int32_t kind) {
 
 QStringList Tour(const QString& dataFolder, const QString& workFolder, const Visitor& visit) {
   TourServices services;
-  editor::app::SetServices(&services);
+  editor::kit::SetServices(&services);
   editor::map::RegisterMapWindows();
   QTemporaryDir app;
   for (const char* f : {"func.csv", "val.csv", "template.evt"})
@@ -117,7 +117,7 @@ QStringList Tour(const QString& dataFolder, const QString& workFolder, const Vis
   {
     editor::app::Form1 toolBar(app.path(), workFolder);
     if (!toolBar.load() || !toolBar.folderChooser()) {
-      editor::app::SetServices(nullptr);
+      editor::kit::SetServices(nullptr);
       return {QStringLiteral("Form1")};
     }
     walk.See("Form3", toolBar.folderChooser());
@@ -163,7 +163,7 @@ QStringList Tour(const QString& dataFolder, const QString& workFolder, const Vis
           };
         } else if (k.kind == 10) {
           inside = [&walk](VbForm* f) {
-            auto& openers = editor::app::WindowOpeners();
+            auto& openers = editor::kit::WindowOpeners();
             // The message viewer needs the scene's message text row; a game
             // without one gets it for the viewer's visit only.
             auto& rows = editor::State().gSceneRows;
@@ -214,7 +214,7 @@ QStringList Tour(const QString& dataFolder, const QString& workFolder, const Vis
     Settle();
   }
   QDir::setCurrent(cwd);
-  editor::app::SetServices(nullptr);
+  editor::kit::SetServices(nullptr);
   editor::ResetUi();
   return walk.missing;
 }

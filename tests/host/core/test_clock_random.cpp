@@ -34,6 +34,25 @@ TEST(Clock, RealSleepWaitsAtLeastItsTime) {
   EXPECT_GE(host::QueryPerformanceCounter() - counterStart, 15 * host::QueryPerformanceFrequency() / 1000);
 }
 
+// The counter that times each draw: its ticks over its frequency are
+// seconds, on the real clock and on the virtual one.
+TEST(Clock, CycleCounterMeasuresTimeInItsOwnTicks) {
+  {
+    VirtualClock clock(0xFFFFFF00u);
+    const int64_t start = host::CycleCounter();
+    host::Sleep(7);
+    EXPECT_EQ(host::CycleCounter() - start, 7 * host::CycleCounterFrequency() / 1000);
+  }
+  ASSERT_FALSE(host::test::VirtualClockActive());
+  const int64_t start = host::CycleCounter();
+  const int64_t msStart = host::QueryPerformanceCounter();
+  host::Sleep(30);
+  const double seconds = double(host::CycleCounter() - start) / double(host::CycleCounterFrequency());
+  const double clock = double(host::QueryPerformanceCounter() - msStart) / double(host::QueryPerformanceFrequency());
+  EXPECT_GE(seconds, 0.029);
+  EXPECT_NEAR(seconds, clock, 0.005 + clock * 0.02);  // the two clocks are read one after the other
+}
+
 TEST(Random, ClassicSequenceAndRange) {
   host::srand(1);
   const int expected[] = {41, 18467, 6334, 26500, 19169};

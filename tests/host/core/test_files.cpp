@@ -134,6 +134,8 @@ TEST(AtomicWrite, SeveralCallWriterCommitsOrDiscards) {
     host::AtomicFile f(file);
     ASSERT_TRUE(f.Ready()) << f.Error();
     EXPECT_EQ(f.TempPath().rfind(file, 0), 0u);  // beside the target
+    EXPECT_TRUE(host::IsOwnTemporary(f.TempPath()));
+    EXPECT_FALSE(host::IsOwnTemporary(file));
     f.Write("a", 1);
     // A writer that opens the temporary by name (the data-file library).
     FILE* byName = std::fopen(f.TempPath().c_str(), "ab");
@@ -183,6 +185,7 @@ TEST(LeftoverTemps, RemovesOnlyOurWritersTemporariesOfGoneProcesses) {
       "a.dat.tmp~x" + gone + "-Ab12Cd", "a.dat.tmp~Xy98Zq",             "a.dat.tmp~0-Ab12Cd",
   };
   for (const std::string& name : lookAlikes) dir.Write(name, "someone's");
+  EXPECT_FALSE(host::IsOwnTemporary(dir / ("a.dat.tmp~" + gone + "-Ab12Cd")));
   EXPECT_EQ(host::RemoveLeftoverTemps(dir.path()), 1);
   std::vector<std::string> kept = lookAlikes;
   kept.insert(kept.end(), {"a.dat", "a.dat.tmp~" + live + "-Ab12Cd", "pic"});

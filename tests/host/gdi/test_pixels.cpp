@@ -212,3 +212,49 @@ TEST(GdiPixels, StretchSurfaceOntoItselfReadsWhatItHasWritten) {
       EXPECT_TRUE(SameBytes(*got, *want)) << "format " << int(f) << " src " << Describe(g.s);
     }
 }
+
+// A picture's key spans (the runs keyed blits copy) go when GDI draws into
+// it, so the next keyed blits show what was drawn.
+TEST(GdiPixels, DrawingIntoAKeyedPictureDropsItsKeySpans) {
+  struct Case {
+    const char* what;
+    void (*draw)(host::Surface& picture);
+  };
+  const Case cases[] = {
+      {"set a pixel", [](host::Surface& p) { ASSERT_EQ(host::GdiSetPixel(p, 1, 1, 0x00123456), host::DD_OK); }},
+      {"stretch a bitmap", [](host::Surface& p) {
+         host::Dib d;
+         d.width = 1;
+         d.height = 1;
+         d.bitCount = 32;
+         d.stride = 4;
+         d.bits = {0x56, 0x34, 0x12, 0};
+         ASSERT_EQ(host::StretchDibToSurface(d, {0, 0, 1, 1}, p, {0, 0, 2, 2}), host::DD_OK);
+       }},
+      {"stretch a surface", [](host::Surface& p) {
+         host::Surface from(1, 1, PixelFormat::X8R8G8B8, host::MemoryKind::System);
+         from.PutRaw(0, 0, 0x123456);
+         ASSERT_EQ(host::StretchSurface(p, {1, 0, 3, 2}, from, {0, 0, 1, 1}), host::DD_OK);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::Surface picture(4, 4, PixelFormat::X8R8G8B8, host::MemoryKind::System);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) picture.PutRaw(x, y, 0xFF00FF);  // all key
+    picture.SetColorKey(0xFF00FF);
+    picture.PrepareKeySpans();
+    ASSERT_TRUE(picture.HasKeySpans());
+    c.draw(picture);
+    EXPECT_FALSE(picture.HasKeySpans());
+    host::Surface target(4, 4, PixelFormat::X8R8G8B8, host::MemoryKind::System);
+    for (int pass = 0; pass < 2; ++pass)
+      ASSERT_EQ(target.BltFast(0, 0, picture, nullptr, host::kBltFastSrcColorKey), host::DD_OK);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const uint32_t p = picture.GetRaw(x, y);
+        EXPECT_EQ(target.GetRaw(x, y), p == 0xFF00FFu ? 0u : p) << x << "," << y;
+      }
+    EXPECT_NE(picture.GetRaw(1, 1), 0xFF00FFu);  // something was drawn
+  }
+}

@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
 #include "host/video/display.h"
@@ -153,6 +155,70 @@ TEST_F(DisplayTest, PresentWritesTheWindowsPixelsScaledAndWidened) {
     host::test::ResetDisplay();
     SDL_DestroyWindow(win);
   }
+}
+
+// A window that shows the whole back buffer one to one in its own format
+// lends the back buffer its pixels: what is drawn is what is shown, and
+// presenting copies nothing. When the window's size changes the back buffer
+// moves back into its own memory, contents and padded pitch, before the
+// window's pixels are made anew; a later present shows it scaled again.
+TEST_F(DisplayTest, TheBackBufferLivesInTheWindowsPixelsWhileTheyMatch) {
+  host::test::SetDesktopMode({1920, 1200, 32});
+  SDL_Window* win = SDL_CreateWindow("t", 0, 0, 32, 16, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(win, nullptr);
+  host::Display& d = host::Display::Get();
+  ASSERT_EQ(d.Open(win, 32, 16), host::DD_OK);
+  ASSERT_EQ(d.CreatePrimary(), host::DD_OK);
+  auto back = std::make_unique<host::Surface>(32, 16, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
+  const int32_t ownPitch = back->Pitch();
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 32; ++x) back->PutRaw(x, y, uint32_t(y * 32 + x));
+  const auto [ox, oy] = d.ClientOrigin();
+  const host::Rect whole{0, 0, 32, 16}, shown{ox, oy, ox + 32, oy + 16};
+  ASSERT_EQ(d.Present(*back, whole, shown), host::DD_OK);
+  SDL_Surface* ws = SDL_GetWindowSurface(win);
+  ASSERT_TRUE(back->Borrowed());
+  EXPECT_EQ(back->Row(0), ws->pixels);
+  EXPECT_EQ(back->Pitch(), ws->pitch);
+  EXPECT_EQ(back->GetRaw(31, 15), uint32_t(15 * 32 + 31));  // the contents came along
+
+  // Drawing is showing; a stretch of the surface onto itself still reads what was there.
+  host::test::CaptureFrames(true);
+  ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, host::kBltColorFill, 0x00ABCDEF), host::DD_OK);
+  back->PutRaw(0, 0, 0x111111);
+  const host::Rect corner{0, 0, 2, 2};
+  ASSERT_EQ(back->Blt(&whole, back.get(), &corner, 0), host::DD_OK);
+  ASSERT_EQ(d.Present(*back, whole, shown), host::DD_OK);
+  EXPECT_EQ(static_cast<const uint32_t*>(ws->pixels)[0] & 0xFFFFFF, 0x111111u);
+  EXPECT_EQ(static_cast<const uint32_t*>(ws->pixels)[31] & 0xFFFFFF, 0xABCDEFu);
+  EXPECT_EQ(host::test::CapturedFrame()[31], 0xABCDEFu);
+
+  // A bigger window: out of the old pixels, then shown twice as large.
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 32; ++x) back->PutRaw(x, y, uint32_t(y * 32 + x));
+  SDL_SetWindowSize(win, 64, 32);
+  ASSERT_EQ(d.Present(*back, whole, shown), host::DD_OK);
+  EXPECT_FALSE(back->Borrowed());
+  EXPECT_EQ(back->Pitch(), ownPitch);
+  EXPECT_EQ(back->GetRaw(31, 15), uint32_t(15 * 32 + 31));
+  ws = SDL_GetWindowSurface(win);
+  ASSERT_EQ(ws->w, 64);
+  const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(ws->pixels) + 31 * ws->pitch);
+  EXPECT_EQ(row[63] & 0xFFFFFF, uint32_t(15 * 32 + 31));
+
+  // Back at the buffer's size it lends again; a surface going away while
+  // it holds the window's pixels leaves nothing behind that the display uses.
+  SDL_SetWindowSize(win, 32, 16);
+  ASSERT_EQ(d.Present(*back, whole, shown), host::DD_OK);
+  EXPECT_TRUE(back->Borrowed());
+  back.reset();
+  EXPECT_EQ(d.FlipToGDISurface(), host::DD_OK);
+  host::Surface other(32, 16, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
+  ASSERT_EQ(d.Present(other, whole, shown), host::DD_OK);
+  EXPECT_TRUE(other.Borrowed());
+  host::test::ResetDisplay();
+  EXPECT_FALSE(other.Borrowed());
+  SDL_DestroyWindow(win);
 }
 
 TEST_F(DisplayTest, ScanLineAndVerticalBlankFollowTheClock) {

@@ -172,3 +172,191 @@ TEST(Surface, PrefaultMapsEveryPageAndKeepsWhatTheRangesHold) {
   const size_t pages = (s->ByteSize() + page - 1) / page;
   EXPECT_GE(ResidentPages(s->Row(0), s->ByteSize()), pages);
 }
+
+namespace {
+
+// A picture of the kind games key: opaque runs of every length (1 pixel
+// upwards, also touching both edges), key pixels between them, and rows all
+// key or all opaque.
+std::unique_ptr<Surface> KeyedPicture(PixelFormat f, uint32_t key, int w = 37, int h = 11) {
+  auto s = Make(w, h, f);
+  uint32_t seed = 7;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const bool opaque = y == 2 || (y == 7 ? x == 0 || x == w - 1 : y != 3 && (x + 3 * y) % 26 < 18);
+      const uint32_t v = (seed >> 8) & (f == PixelFormat::R5G6B5 ? 0xFFFFu : 0xFFFFFFu);
+      s->PutRaw(x, y, opaque ? (v == key ? v ^ 1 : v) : key);
+    }
+  s->SetColorKey(key);
+  return s;
+}
+
+// What a keyed copy of r to (x, y) must leave in dst, pixel by pixel.
+std::vector<uint32_t> KeyedReference(const Surface& dst, const Surface& src, const Rect& r, int x, int y,
+                                     uint32_t key) {
+  std::vector<uint32_t> want;
+  for (int yy = 0; yy < dst.Height(); ++yy)
+    for (int xx = 0; xx < dst.Width(); ++xx) {
+      const int sx = xx - x + r.left, sy = yy - y + r.top;
+      const bool inside = sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom;
+      const uint32_t s = inside ? src.GetRaw(sx, sy) : key;
+      want.push_back(s != key ? s : dst.GetRaw(xx, yy));
+    }
+  return want;
+}
+
+std::vector<uint32_t> Pixels(const Surface& s) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width(); ++x) out.push_back(s.GetRaw(x, y));
+  return out;
+}
+
+}  // namespace
+
+TEST(SurfaceKeySpans, KeyedBlitsThroughSpansMatchThePixelByPixelCopy) {
+  struct Case {
+    Rect r;
+    int x, y;
+  };
+  // Whole picture, cells cutting runs at either side, single rows and
+  // columns, a rectangle of no width.
+  const Case cases[] = {{{0, 0, 37, 11}, 2, 1},  {{5, 1, 19, 9}, 0, 0},  {{1, 0, 2, 11}, 40, 3},
+                        {{0, 4, 37, 5}, 3, 20},  {{36, 0, 37, 11}, 0, 0}, {{20, 2, 33, 3}, 7, 7},
+                        {{12, 0, 12, 11}, 1, 1}, {{3, 6, 30, 11}, 47, 21}};
+  for (PixelFormat f : {PixelFormat::R5G6B5, PixelFormat::X8R8G8B8}) {
+    const uint32_t key = f == PixelFormat::R5G6B5 ? 0xF81Fu : 0xFF00FFu;
+    auto src = KeyedPicture(f, key);
+    src->PrepareKeySpans();
+    ASSERT_TRUE(src->HasKeySpans());
+    for (const Case& c : cases) {
+      auto dst = Make(80, 32, f);
+      FillPattern(*dst);
+      const std::vector<uint32_t> want = KeyedReference(*dst, *src, c.r, c.x, c.y, key);
+      ASSERT_EQ(dst->BltFast(c.x, c.y, *src, &c.r, host::kBltFastSrcColorKey), host::DD_OK);
+      EXPECT_EQ(Pixels(*dst), want) << "format " << int(f) << " rect " << c.r.left << "," << c.r.top << ","
+                                    << c.r.right << "," << c.r.bottom;
+      EXPECT_TRUE(src->HasKeySpans());
+    }
+  }
+}
+
+TEST(SurfaceKeySpans, BuiltAtTheSecondKeyedBlitAndNotForNoisyPictures) {
+  auto src = KeyedPicture(PixelFormat::X8R8G8B8, 0xFF00FF);
+  auto dst = Make(40, 12);
+  const Rect whole{0, 0, 37, 11};
+  ASSERT_EQ(dst->BltFast(0, 0, *src, &whole, host::kBltFastSrcColorKey), host::DD_OK);
+  EXPECT_FALSE(src->HasKeySpans());  // a picture drawn into and shown once pays nothing
+  ASSERT_EQ(dst->BltFast(0, 0, *src, &whole, host::kBltFastSrcColorKey), host::DD_OK);
+  EXPECT_TRUE(src->HasKeySpans());
+  ASSERT_EQ(dst->BltFast(0, 0, *src, &whole, 0), host::DD_OK);  // unkeyed blits leave them
+  EXPECT_TRUE(src->HasKeySpans());
+
+  // Key and colour in turn: runs of one pixel are cheaper to test than to walk.
+  auto noisy = Make(32, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 32; ++x) noisy->PutRaw(x, y, (x + y) % 2 ? 0xFF00FFu : 0x123456u);
+  noisy->SetColorKey(0xFF00FF);
+  noisy->PrepareKeySpans();
+  EXPECT_FALSE(noisy->HasKeySpans());
+  auto to = Make(32, 8);
+  FillPattern(*to);
+  const Rect all{0, 0, 32, 8};
+  const std::vector<uint32_t> want = KeyedReference(*to, *noisy, all, 0, 0, 0xFF00FF);
+  ASSERT_EQ(to->BltFast(0, 0, *noisy, &all, host::kBltFastSrcColorKey), host::DD_OK);
+  ASSERT_EQ(to->BltFast(0, 0, *noisy, &all, host::kBltFastSrcColorKey), host::DD_OK);
+  EXPECT_EQ(Pixels(*to), want);
+
+  // No key, or a locked picture: nothing to build.
+  auto plain = Make(8, 8);
+  plain->PrepareKeySpans();
+  EXPECT_FALSE(plain->HasKeySpans());
+  src->SetColorKey(0x123);
+  void* bits = nullptr;
+  int32_t pitch = 0;
+  ASSERT_EQ(src->Lock(&bits, &pitch), host::DD_OK);
+  src->PrepareKeySpans();
+  EXPECT_FALSE(src->HasKeySpans());
+  src->Unlock();
+}
+
+// Every way a picture's pixels or key can change drops its spans, and the
+// next keyed blits show the picture as it now is.
+TEST(SurfaceKeySpans, EveryChangeOfPixelsOrKeyDropsThem) {
+  const uint32_t key = 0xFF00FF;
+  struct Change {
+    const char* what;
+    void (*apply)(Surface& picture);
+  };
+  const Change changes[] = {
+      {"lock and write", [](Surface& p) {
+         void* bits = nullptr;
+         int32_t pitch = 0;
+         ASSERT_EQ(p.Lock(&bits, &pitch), host::DD_OK);
+         static_cast<uint32_t*>(bits)[0] = 0x010203;  // was key
+         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(bits) + 2 * pitch)[5] = 0xFF00FF;
+         p.Unlock();
+       }},
+      {"put a pixel", [](Surface& p) { p.PutRaw(0, 0, 0x010203); }},
+      {"write a row", [](Surface& p) { reinterpret_cast<uint32_t*>(p.Row(3))[1] = 0x040506; }},
+      {"another key", [](Surface& p) { p.SetColorKey(0x010101); }},
+      {"no key", [](Surface& p) { p.ClearColorKey(); }},
+      {"lost and restored", [](Surface& p) {
+         p.MarkLost();
+         p.Restore();
+       }},
+      {"blit into it", [](Surface& p) {
+         auto from = Make(4, 4);
+         FillPattern(*from);
+         ASSERT_EQ(p.BltFast(0, 0, *from, nullptr, 0), host::DD_OK);
+       }},
+      {"keyed blit into it", [](Surface& p) {
+         auto from = Make(4, 4);
+         FillPattern(*from);
+         from->SetColorKey(1);
+         ASSERT_EQ(p.BltFast(2, 1, *from, nullptr, host::kBltFastSrcColorKey), host::DD_OK);
+       }},
+      {"colour fill", [](Surface& p) {
+         const Rect r{0, 0, 6, 2};
+         ASSERT_EQ(p.Blt(&r, nullptr, nullptr, host::kBltColorFill, 0x0A0B0C), host::DD_OK);
+       }},
+      {"stretch into it", [](Surface& p) {
+         auto from = Make(2, 2);
+         FillPattern(*from);
+         const Rect r{0, 0, 8, 8};
+         ASSERT_EQ(p.Blt(&r, from.get(), nullptr, 0), host::DD_OK);
+       }},
+      {"copy within it", [](Surface& p) {
+         const Rect r{10, 0, 20, 5};
+         ASSERT_EQ(p.BltFast(0, 4, p, &r, host::kBltFastSrcColorKey), host::DD_OK);
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    auto src = KeyedPicture(PixelFormat::X8R8G8B8, key);
+    src->PrepareKeySpans();
+    ASSERT_TRUE(src->HasKeySpans());
+    c.apply(*src);
+    EXPECT_FALSE(src->HasKeySpans());
+    uint32_t now = 0;
+    const bool keyed = src->GetColorKey(&now) == host::DD_OK;
+    const Rect whole{0, 0, 37, 11};
+    auto dst = Make(40, 12);
+    FillPattern(*dst);
+    const std::vector<uint32_t> want = KeyedReference(*dst, *src, whole, 1, 1, keyed ? now : 0xFFFFFFFFu);
+    // Twice: the second blit rebuilds the spans from what the picture holds now.
+    for (int pass = 0; pass < 3; ++pass) {
+      ASSERT_EQ(dst->BltFast(1, 1, *src, &whole, host::kBltFastSrcColorKey), host::DD_OK);
+      EXPECT_EQ(Pixels(*dst), want) << "pass " << pass;
+    }
+    EXPECT_EQ(src->HasKeySpans(), keyed);
+  }
+}
+
+TEST(SurfaceKeySpans, SettingTheSameKeyAgainKeepsThem) {
+  auto src = KeyedPicture(PixelFormat::R5G6B5, 0xF81F);
+  src->PrepareKeySpans();
+  src->SetColorKey(0xF81F);
+  EXPECT_TRUE(src->HasKeySpans());
+}

@@ -223,3 +223,37 @@ TEST_F(ImageObjects, SwapObjectReplacesInPlaceAndFreesOnFailure) {
   EXPECT_EQ(boxes[1], "ファイル名またはリソース名が長すぎます");
   EXPECT_TRUE(kaDraw::DrawObjectTable[2].surface);
 }
+
+// A loaded picture comes with the runs its keyed blits copy; a new key drops
+// them, and the blits follow the new key.
+TEST_F(ImageObjects, LoadedPicturesHaveKeySpansThatANewKeyDrops) {
+  ASSERT_EQ(Start(16, 8, 32), 1);
+  // Row 0: magenta then green; row 1: blue then magenta.
+  std::vector<uint32_t> px;
+  for (int x = 0; x < 16; ++x) px.push_back(x < 4 ? 0xFF00FF : 0x00FF00);
+  for (int x = 0; x < 16; ++x) px.push_back(x < 8 ? 0x0000FF : 0xFF00FF);
+  Write("keyed.bmp", velk_test::MakeBmp24(16, 2, px));
+  kaDraw::UseColorKey(0xFF00FF);
+  const int32_t pic = kaDraw::LoadObject("keyed.bmp", 1);
+  ASSERT_GT(pic, 0);
+  EXPECT_TRUE(Obj(pic).HasKeySpans());
+  host::Surface& back = *kaDraw::BackBuffer();
+  auto draw = [&] {
+    back.Blt(nullptr, nullptr, nullptr, host::kBltColorFill, 0x111111);
+    kaDraw::BltObjectKeyed(0, 0, pic, 0, 0, 16, 2);
+    std::vector<uint32_t> out;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 16; ++x) out.push_back(back.GetRaw(x, y));
+    return out;
+  };
+  auto expected = [&](uint32_t key) {
+    std::vector<uint32_t> want;
+    for (uint32_t p : px) want.push_back(p == key ? 0x111111 : p);
+    return want;
+  };
+  EXPECT_EQ(draw(), expected(0xFF00FF));
+  kaDraw::SetObjectKey(pic, 0x00FF00);  // green now
+  EXPECT_FALSE(Obj(pic).HasKeySpans());
+  for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(draw(), expected(0x00FF00)) << pass;
+  EXPECT_TRUE(Obj(pic).HasKeySpans());
+}

@@ -7,7 +7,7 @@
 #include "commands_scene.h"
 #include "runtime/platform/platform_ops.h"
 #include "runtime/platform/primitives.h"
-#include "runtime/script/commands_choice.h"
+#include "runtime/script/commands_draw.h"
 #include "runtime/state/scene_tables.h"
 #include "tests/runtime/platform/screen_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "host/core/sjis.h"
 #include "runtime/platform/text.h"
-#include "runtime/script/commands_choice.h"
+#include "runtime/script/commands_message.h"
 #include "runtime/state/scene_tables.h"
 #include "text_commands_scene.h"
 

@@ -15,7 +15,7 @@
 
 #include "commands_scene.h"
 #include "runtime/platform/input.h"
-#include "runtime/script/commands_choice.h"
+#include "runtime/script/commands_replay.h"
 #include "runtime/core/frame_step.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/kill_during_write.h"

@@ -2,7 +2,7 @@
 # The layer check passes a tree whose includes run down, and fails each way an
 # include can run back up.
 set -euo pipefail
-check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check_layers.sh
+check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-layers.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -10,7 +10,7 @@
 # lower layer keeps for it (runtime/platform/engine_hooks.h,
 # runtime/script/engine_calls.h). A folder missing from the list fails too,
 # so a new one gets its place.
-# Usage: scripts/check_layers.sh [source root]
+# Usage: scripts/check-layers.sh [source root]
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
 cd "$root"
@@ -23,7 +23,7 @@ for dir in runtime/*/; do
   known=0
   for layer in "${layers[@]}"; do [[ $layer == "$name" ]] && known=1; done
   if ((!known)); then
-    echo "runtime/$name is in no layer: add it to scripts/check_layers.sh" >&2
+    echo "runtime/$name is in no layer: add it to scripts/check-layers.sh" >&2
     status=1
   fi
 done

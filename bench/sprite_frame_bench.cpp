@@ -1,0 +1,273 @@
+// A frame of keyed sprites as the runtime draws it, against an SDL2 program
+// doing the same work. Ours: the screen cleared (kaDraw::FillScreen) and the
+// event pass run over N active characters, each running its action method
+// (none) and drawn keyed (draw method 0) by one layer event, with the timing
+// of each draw the pass keeps. The peer: the frame surface cleared with
+// SDL_FillRect and the same sprite blitted N times at the same places with
+// SDL_BlitSurface from a surface with a colour key and SDL_SetSurfaceRLE, as
+// a game on SDL2 would. Both draw a round 32 x 32 sprite (transparent
+// corners) on a 640 x 480 screen, 32 and 16 bit, 1,000 and 32,761 sprites
+// (the most characters a scene holds beside its layer event); presenting is
+// left out of both. Before timing, each pair is checked to give the same
+// pixels. Prints the ratios of medians (ours / peer: below 1 is faster).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "host/core/desktop.h"
+#include "host/core/gcc12_string_warning.h"
+#include "host/core/msgbox.h"
+#include "host/video/display.h"
+#include "host/video/surface.h"
+#include "runtime/core/char_draw.h"
+#include "runtime/core/event_runtime.h"
+#include "runtime/state/events.h"
+#include "runtime/core/routine_tables.h"
+#include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
+#include "runtime/platform/blits.h"
+#include "runtime/platform/image_objects.h"
+#include "runtime/platform/present.h"
+#include "runtime/platform/screen.h"
+
+namespace {
+
+constexpr int kW = 640, kH = 480, kSprite = 32;
+constexpr int32_t kNoAction = 5;  // an action code with no method
+constexpr uint32_t kKeyColour = 0xFF00FF;  // magenta, the same as COLORREF and as 8-8-8
+
+uint32_t Pixel565(uint32_t rgb) { return (rgb >> 8 & 0xF800) | (rgb >> 5 & 0x7E0) | (rgb >> 3 & 0x1F); }
+uint32_t KeyPixel(int bits) { return bits == 16 ? Pixel565(kKeyColour) : kKeyColour; }
+
+// The sprite: a disc of varied colours, the key outside it.
+std::vector<uint32_t> RoundSprite(int bits) {
+  std::vector<uint32_t> px(size_t(kSprite) * kSprite);
+  uint32_t seed = 4242;
+  for (int y = 0; y < kSprite; ++y)
+    for (int x = 0; x < kSprite; ++x) {
+      const int dx = 2 * x + 1 - kSprite, dy = 2 * y + 1 - kSprite;
+      const uint32_t rgb = ((seed = seed * 1664525u + 1013904223u) >> 8) & 0xFFFFFF;
+      uint32_t c = bits == 16 ? Pixel565(rgb) : rgb;
+      if (c == KeyPixel(bits)) c ^= 1;
+      px[size_t(y) * kSprite + size_t(x)] = dx * dx + dy * dy < kSprite * kSprite ? c : KeyPixel(bits);
+    }
+  return px;
+}
+
+struct Places {
+  std::vector<int> x, y;
+  explicit Places(int n) {
+    uint32_t seed = 99;
+    for (int i = 0; i < n; ++i) {
+      x.push_back(int(((seed = seed * 1664525u + 1013904223u) >> 8) % (kW - kSprite)));
+      y.push_back(int(((seed = seed * 1664525u + 1013904223u) >> 8) % (kH - kSprite)));
+    }
+  }
+};
+
+// The runtime with a started screen, one picture and a scene of one layer
+// event (ID 0) and n characters on its layer.
+class Runtime {
+ public:
+  Runtime(int bits, int n) : bits_(bits) {
+    host::test::CaptureMessageBoxes(true);  // start-up boxes, if any, go nowhere
+    host::test::SetDesktopMode({1920, 1200, bits});
+    kaDraw::test::ResetScreen();
+    host::test::ResetDisplay();
+    kaDraw::State.configuredWidth = kW;
+    kaDraw::State.configuredHeight = kH;
+    kaDraw::State.colorDepth = bits;
+    kaDraw::State.commandLine = "-wm window";
+    kaDraw::VsyncMode = 0;
+    ok_ = kaDraw::Screen() == 1;
+    if (!ok_) return;
+    GameWidth = kW;
+    GameHeight = kH;
+    const int32_t pic = kaDraw::CreateObject(kSprite, kSprite, 1);
+    host::Surface* s = pic > 0 ? kaDraw::DrawObjectTable[size_t(pic)].surface.get() : nullptr;
+    if (!s) {
+      ok_ = false;
+      return;
+    }
+    const std::vector<uint32_t> px = RoundSprite(bits);
+    for (int y = 0; y < kSprite; ++y)
+      for (int x = 0; x < kSprite; ++x) s->PutRaw(x, y, px[size_t(y) * kSprite + size_t(x)]);
+    kaDraw::SetObjectKey(pic, int32_t(kKeyColour));
+    s->PrepareKeySpans();  // as loading a picture does
+    pictureCount = 1;
+    PictureObjectTable = {pic, pic};
+    bits == 16 ? InitCharDrawFunc16() : InitCharDrawFunc32();
+    InitEventKindFunc();
+    InitCharActionFunc();
+    ev::Allocate(1 + n);
+    SceneEventHeader = SceneHeader{1 + n, 1, 0, n, 1, n};
+    SceneViewport = SceneRect{0, 0, kW, kH};
+    Event(0, ev::kLayer);
+    const Places p(n);
+    for (int i = 0; i < n; ++i) {
+      const int32_t id = 1 + i;
+      Event(id, ev::kCharacter);
+      ev::SetF32(id, CR::cXnpos, float(p.x[size_t(i)]));
+      ev::SetF32(id, CR::cYnpos, float(p.y[size_t(i)]));
+      ev::SetI32(id, CR::dDrawFn, 0);
+      ev::SetI32(id, CR::dBMPID, 0);
+      ev::SetI32(id, CR::dDrawX1, 0);
+      ev::SetI32(id, CR::dDrawY1, 0);
+      ev::SetI32(id, CR::dDrawX2, kSprite);
+      ev::SetI32(id, CR::dDrawY2, kSprite);
+      ev::SetI32(id, CR::CellWidth, kSprite);
+      ev::SetI32(id, CR::CellHeight, kSprite);
+    }
+    SetViewportClip();
+  }
+  ~Runtime() {
+    ev::Free();
+    PictureObjectTable.clear();
+    pictureCount = 0;
+    kaDraw::test::ResetScreen();
+    host::test::ResetDisplay();
+  }
+  bool ok() const { return ok_; }
+  void Frame() {
+    kaDraw::FillScreen();
+    RunEventPass();
+  }
+  const host::Surface& Back() const { return *kaDraw::BackBuffer(); }
+
+ private:
+  static void Event(int32_t id, int32_t kind) {
+    ev::SetKind(id, kind);
+    ev::SetStatus(id, ev::kActive);
+    ev::SetI32(id, CR::Action, kNoAction);
+    ev::SetI32(id, CR::dLayer, 0);
+    ev::SetI32(id, CR::cScrCnt, 1);
+    ev::SetF32(id, CR::dZoom, 100.0f);
+  }
+  int bits_;
+  bool ok_ = false;
+};
+
+class SdlProgram {
+ public:
+  SdlProgram(int bits, int n) : places_(n) {
+    const Uint32 fmt = bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
+    frame_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, bits, fmt);
+    sprite_ = SDL_CreateRGBSurfaceWithFormat(0, kSprite, kSprite, bits, fmt);
+    const std::vector<uint32_t> px = RoundSprite(bits);
+    for (int y = 0; y < kSprite; ++y)
+      for (int x = 0; x < kSprite; ++x) {
+        uint8_t* row = static_cast<uint8_t*>(sprite_->pixels) + y * sprite_->pitch;
+        const uint32_t v = px[size_t(y) * kSprite + size_t(x)];
+        if (bits == 16) {
+          const uint16_t v16 = uint16_t(v);
+          std::memcpy(row + x * 2, &v16, 2);
+        } else {
+          std::memcpy(row + x * 4, &v, 4);
+        }
+      }
+    SDL_SetColorKey(sprite_, SDL_TRUE, KeyPixel(bits));
+    SDL_SetSurfaceBlendMode(sprite_, SDL_BLENDMODE_NONE);
+    SDL_SetSurfaceRLE(sprite_, 1);
+  }
+  ~SdlProgram() {
+    SDL_FreeSurface(sprite_);
+    SDL_FreeSurface(frame_);
+  }
+  void Frame() {
+    SDL_FillRect(frame_, nullptr, 0);
+    for (size_t i = 0; i < places_.x.size(); ++i) {
+      SDL_Rect d{places_.x[i], places_.y[i], 0, 0};
+      SDL_BlitSurface(sprite_, nullptr, frame_, &d);
+    }
+  }
+  const SDL_Surface& Surface() const { return *frame_; }
+
+ private:
+  Places places_;
+  SDL_Surface* frame_;
+  SDL_Surface* sprite_;
+};
+
+bool SamePixels(int bits, int n) {
+  Runtime ours(bits, n);
+  SdlProgram peer(bits, n);
+  if (!ours.ok()) return false;
+  ours.Frame();
+  peer.Frame();
+  const size_t row = size_t(kW) * size_t(bits / 8);
+  for (int y = 0; y < kH; ++y)
+    if (std::memcmp(ours.Back().Row(y), static_cast<const uint8_t*>(peer.Surface().pixels) + y * peer.Surface().pitch,
+                    row) != 0)
+      return false;
+  return true;
+}
+
+void Ours(benchmark::State& state, int bits, int n) {
+  Runtime r(bits, n);
+  if (!r.ok()) {
+    state.SkipWithError("the screen does not start");
+    return;
+  }
+  for (auto _ : state) {
+    r.Frame();
+    benchmark::ClobberMemory();
+  }
+}
+
+void Sdl(benchmark::State& state, int bits, int n) {
+  SdlProgram p(bits, n);
+  for (auto _ : state) {
+    p.Frame();
+    benchmark::ClobberMemory();
+  }
+}
+
+}  // namespace
+
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // The runtime writes REPORT.TXT into the current folder: a scratch one,
+  // removed at the end.
+  char folder[] = "/tmp/velkbench-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  kaDraw::AssetFolder = [] { return std::filesystem::current_path().string() + "/"; };
+
+  for (int bits : {32, 16})
+    for (int n : {1000, 32761}) {
+      const std::string tail = "/" + std::to_string(bits) + "/" + std::to_string(n);
+      benchmark::RegisterBenchmark(("ours" + tail).c_str(), Ours, bits, n)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("sdl2-rle" + tail).c_str(), Sdl, bits, n)->Unit(benchmark::kMillisecond);
+    }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::printf("same pixels: 32 bit %s, 16 bit %s\n", SamePixels(32, 1000) ? "yes" : "NO",
+              SamePixels(16, 1000) ? "yes" : "NO");
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::printf("\nwhole frame of keyed 32 x 32 sprites, 640 x 480 (ratios of medians)\n");
+  for (int bits : {32, 16})
+    for (int n : {1000, 32761}) {
+      const std::string tail = "/" + std::to_string(bits) + "/" + std::to_string(n);
+      const double a = reporter.Seconds("ours" + tail), b = reporter.Seconds("sdl2-rle" + tail);
+      if (a <= 0 || b <= 0) continue;
+      std::printf("%2d bit, %5d sprites: ours %7.3f ms  SDL2 RLE %7.3f ms  ours/SDL2 %.2f  (goal <= 1: %s)\n", bits, n,
+                  a * 1e3, b * 1e3, a / b, a <= b ? "met" : "MISSED");
+    }
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
+  return 0;
+}
+VELK_GCC12_STRING_WARNING_ON
