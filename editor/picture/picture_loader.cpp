@@ -13,9 +13,12 @@ namespace editor::picture {
 
 namespace {
 
-// Bigger pictures than this are refused rather than allocated.
-constexpr int64_t kMaxPixels = int64_t(1) << 28;
-constexpr int64_t kMaxSide = 1 << 16;
+// Bigger pictures than this are refused rather than allocated: the largest
+// surface the runtime makes (16384 on a side, 256 MB of 32-bit pixels). A
+// run-length file of a few bytes can declare any size, so the cap, not the
+// file's length, bounds what its decoding allocates.
+constexpr int64_t kMaxPixels = int64_t(1) << 26;
+constexpr int64_t kMaxSide = 16384;
 // Far past the largest picture of the largest size above in any format.
 constexpr size_t kMaxPictureFile = size_t{2} << 30;
 
