@@ -146,8 +146,8 @@ inline int32_t WrapNear(int32_t i, int32_t n) {
 
 // Bilinear mix of the texels at columns x0, x1 of rows y0, y1; ax, ay: the
 // weights of x1 and y1.
-__attribute__((always_inline)) inline Rgba Bilerp(const Surface& tex, const Layout& l, int32_t x0, int32_t x1, int32_t y0,
-                                                  int32_t y1, float ax, float ay) {
+__attribute__((always_inline)) inline Rgba Bilerp(const Surface& tex, const Layout& l, int32_t x0, int32_t x1,
+                                                  int32_t y0, int32_t y1, float ax, float ay) {
   const Rgba c00 = Decode(ReadPixel(tex.Row(y0), x0, l.is16), l), c10 = Decode(ReadPixel(tex.Row(y0), x1, l.is16), l);
   const Rgba c01 = Decode(ReadPixel(tex.Row(y1), x0, l.is16), l), c11 = Decode(ReadPixel(tex.Row(y1), x1, l.is16), l);
   auto mix = [&](float a, float b, float c, float d) {
@@ -194,6 +194,18 @@ inline float Factor(uint32_t f, const Rgba& s, const Rgba& d, int channel) {
     case d3d::BLEND_INVDESTCOLOR: return 1.0f - dc;
     default: return 1.0f;
   }
+}
+
+// The blend stage: the source times its factor plus the target's pixel
+// times its own.
+__attribute__((always_inline)) inline Rgba BlendByFactors(const Rgba& src, const Rgba& dst, uint32_t srcBlend,
+                                                          uint32_t destBlend) {
+  Rgba out;
+  out.r = src.r * Factor(srcBlend, src, dst, 0) + dst.r * Factor(destBlend, src, dst, 0);
+  out.g = src.g * Factor(srcBlend, src, dst, 1) + dst.g * Factor(destBlend, src, dst, 1);
+  out.b = src.b * Factor(srcBlend, src, dst, 2) + dst.b * Factor(destBlend, src, dst, 2);
+  out.a = src.a * Factor(srcBlend, src, dst, 3) + dst.a * Factor(destBlend, src, dst, 3);
+  return out;
 }
 
 inline bool Compare(uint32_t func, float a, float b) {

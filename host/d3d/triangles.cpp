@@ -688,13 +688,7 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
       }
       if (alphaTest && !Compare(alphaFunc, std::floor(src.a * 255.0f + 0.5f), alphaRef)) continue;
       Rgba out = src;
-      if (blend) {
-        const Rgba dst = Decode(ReadPixel(row, x, dl.is16), dl);
-        out.r = src.r * Factor(srcBlend, src, dst, 0) + dst.r * Factor(destBlend, src, dst, 0);
-        out.g = src.g * Factor(srcBlend, src, dst, 1) + dst.g * Factor(destBlend, src, dst, 1);
-        out.b = src.b * Factor(srcBlend, src, dst, 2) + dst.b * Factor(destBlend, src, dst, 2);
-        out.a = src.a * Factor(srcBlend, src, dst, 3) + dst.a * Factor(destBlend, src, dst, 3);
-      }
+      if (blend) out = BlendByFactors(src, Decode(ReadPixel(row, x, dl.is16), dl), srcBlend, destBlend);
       WritePixel(row, x, dl.is16, dither ? EncodeDithered(out, dl, x, y) : Encode(out, dl));
       if (zWrite && zrow && x < zbuffer_->Width()) zrow[x] = z;
     }
@@ -768,13 +762,7 @@ void D3DDevice::DrawTriangleOutline(const TLVertex& v0, const TLVertex& v1, cons
     if (alphaTest && !Compare(rs_[d3d::RS_ALPHAFUNC], std::floor(src.a * 255.0f + 0.5f), alphaRef)) return;
     uint8_t* row = target_->Row(y);
     Rgba out = src;
-    if (blend) {
-      const Rgba dst = Decode(ReadPixel(row, x, dl.is16), dl);
-      out.r = src.r * Factor(srcBlend, src, dst, 0) + dst.r * Factor(destBlend, src, dst, 0);
-      out.g = src.g * Factor(srcBlend, src, dst, 1) + dst.g * Factor(destBlend, src, dst, 1);
-      out.b = src.b * Factor(srcBlend, src, dst, 2) + dst.b * Factor(destBlend, src, dst, 2);
-      out.a = src.a * Factor(srcBlend, src, dst, 3) + dst.a * Factor(destBlend, src, dst, 3);
-    }
+    if (blend) out = BlendByFactors(src, Decode(ReadPixel(row, x, dl.is16), dl), srcBlend, destBlend);
     WritePixel(row, x, dl.is16, dither ? EncodeDithered(out, dl, x, y) : Encode(out, dl));
     if (zWrite && zrow) zrow[x] = z;
   };
