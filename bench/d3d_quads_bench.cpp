@@ -5,7 +5,10 @@
 // without Z, point sampling with Z (test less-or-equal, write), and the
 // runtime's defaults, linear filtering with Z. The peer is pixman
 // compositing the same texture over the same coverage (OVER, one composite a
-// chip); the ratio says how far the device is from a plain 2D blitter.
+// chip); the ratio says how far the device is from a plain 2D blitter. pixman
+// takes the texture as A8R8G8B8 on both targets (on 16-bit ones the A4R4G4B4
+// texels widened, the same colours), the source format of its fast paths
+// onto X8R8G8B8 and R5G6B5.
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
@@ -29,6 +32,7 @@ constexpr int kCols = kW / kChip, kRows = kH / kChip;
 
 struct Scene {
   std::unique_ptr<host::Surface> target, texture;
+  std::unique_ptr<host::Surface> wideTexture;  // pixman's A8R8G8B8 copy on 16-bit targets
   std::unique_ptr<host::ZBuffer> zbuffer;
   std::unique_ptr<host::D3DDevice> device;
   std::vector<host::TLVertex> vertices;
@@ -49,6 +53,16 @@ struct Scene {
         const uint32_t argb = next();
         texture->PutRaw(x, y, is16 ? (argb >> 16) : argb);
       }
+    if (is16) {
+      wideTexture = std::make_unique<host::Surface>(kChip, kChip, host::PixelFormat::A8R8G8B8, host::MemoryKind::System);
+      for (int y = 0; y < kChip; ++y)
+        for (int x = 0; x < kChip; ++x) {
+          const uint32_t t = texture->GetRaw(x, y);
+          uint32_t wide = 0;
+          for (int k = 0; k < 4; ++k) wide |= ((t >> (4 * k)) & 0xF) * 0x11u << (8 * k);
+          wideTexture->PutRaw(x, y, wide);
+        }
+    }
     zbuffer = std::make_unique<host::ZBuffer>(kW, kH, 16);
     device = std::make_unique<host::D3DDevice>(target.get(), zbuffer.get());
     host::D3DDevice& d = *device;
@@ -81,8 +95,9 @@ struct Scene {
       }
     const auto tf = is16 ? PIXMAN_r5g6b5 : PIXMAN_x8r8g8b8;
     pixTarget = pixman_image_create_bits(tf, kW, kH, reinterpret_cast<uint32_t*>(target->Row(0)), target->Pitch());
-    pixTexture = pixman_image_create_bits(is16 ? PIXMAN_a4r4g4b4 : PIXMAN_a8r8g8b8, kChip, kChip,
-                                          reinterpret_cast<uint32_t*>(texture->Row(0)), texture->Pitch());
+    host::Surface& texels = is16 ? *wideTexture : *texture;
+    pixTexture = pixman_image_create_bits(PIXMAN_a8r8g8b8, kChip, kChip, reinterpret_cast<uint32_t*>(texels.Row(0)),
+                                          texels.Pitch());
   }
   ~Scene() {
     pixman_image_unref(pixTarget);

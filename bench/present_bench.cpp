@@ -213,6 +213,9 @@ int main(int argc, char** argv) {
   // Headless unless told otherwise; the processes inherit it.
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // Both sides show their window's pixels the same way: the runtime's, as
+  // they are rather than through a GL texture.
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
   char folder[] = "/tmp/velkbench-XXXXXX";
   if (!mkdtemp(folder)) return 1;

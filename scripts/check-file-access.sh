@@ -8,8 +8,10 @@
 # Not checked: host/ (the service itself), tests/, bench/ and fuzz/ (they build
 # fixtures and scratch folders), and the generators under runtime/*/tools/,
 # which run at build time and write only into the build folder.
+#
+# Usage: check-file-access.sh [SOURCE_ROOT]   (default: this checkout)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 
 folders=(runtime editor fileaccess formats tools examples)
 rules=(

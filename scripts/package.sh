@@ -10,7 +10,8 @@ JOBS=${VELK_JOBS:-$(nproc)}
 # The sample game is made with the test fixture code, so the tests are
 # configured; installing builds only what is installed.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DVELK_TESTS=ON -DVELK_SANITIZE=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >&2
+  -DVELK_TESTS=ON -DVELK_SANITIZE=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+  -DVELK_WERROR="${VELK_WERROR:-OFF}" >&2
 cmake --build "$BUILD" -j"$JOBS" --target VelkDebug VelkEditor VelkFileAccess fontsheetmono velk_sample_game_files >&2
 rm -f "$BUILD"/velk_*.deb
 (cd "$BUILD" && cpack -G DEB >&2)

@@ -7,7 +7,10 @@ bash scripts/install-deps.sh
 # Program code reaches files only through the host file service.
 bash scripts/check-file-access.sh
 BUILD=${VELK_TEST_BUILD:-build-test}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELK_SANITIZE=ON -DVELK_TESTS=ON
+# CI treats compiler warnings as errors; VELK_WERROR=ON|OFF decides elsewhere.
+werror=${VELK_WERROR:-$([ "${CI:-}" = true ] && echo ON || echo OFF)}
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELK_SANITIZE=ON -DVELK_TESTS=ON \
+  -DVELK_WERROR="$werror"
 cmake --build "$BUILD" -j"${VELK_JOBS:-$(nproc)}"
 cd "$BUILD"
 ctest --output-on-failure --timeout "${VELK_TEST_TIMEOUT:-300}" -j"${VELK_JOBS:-$(nproc)}" "$@"

@@ -20,6 +20,7 @@
 #include "editor/shell/file_util.h"
 #include "editor/shell/number_rules.h"
 #include "editor/shell/scene_store.h"
+#include "host/core/gcc12_string_warning.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
@@ -550,6 +551,7 @@ void Form2::addFont() {
   bFlgChange = true;
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 void Form2::changeFile(int line) {
   const int row = rowOfLine(line);
   if (row < 0) return;
@@ -582,6 +584,7 @@ void Form2::changeFile(int line) {
   selectLine(line);
   bFlgChange = true;
 }
+VELK_GCC12_STRING_WARNING_ON
 
 void Form2::removeLine() {
   const int line = List1->currentRow();

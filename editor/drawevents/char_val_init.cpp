@@ -7,6 +7,7 @@
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/number_rules.h"
 #include "formats/char_record.h"
+#include "host/core/gcc12_string_warning.h"
 
 namespace editor {
 namespace {
@@ -76,10 +77,12 @@ CharValInitModel::CharValInitModel(const EditorState& s, const CharMemRecord& wo
   }
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 std::string CharValInitModel::RowLabel(int r) const {
   const std::string name = "i" + std::to_string(top + r);
   return ValAlias(memo, name, s_) + Sjis("：") + ValComment(memo, name);
 }
+VELK_GCC12_STRING_WARNING_ON
 
 std::string CharValInitModel::RowText(int r) const { return std::to_string(values_[size_t(top + r)]); }
 

@@ -11,6 +11,7 @@
 #include "formats/blocks.h"
 #include "formats/char_record.h"
 #include "host/core/files.h"
+#include "host/core/gcc12_string_warning.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
@@ -310,6 +311,7 @@ void CharacterModel::LoadCharData(int32_t e) {
   work_ = r;
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 void CharacterModel::ChooseAnimation(int position) {
   if (position < 0 || size_t(position) >= anim.items.size()) return;
   combo1 = position;
@@ -344,6 +346,7 @@ void CharacterModel::ChooseAnimation(int position) {
     // A damaged animation block ends the handler, keeping what was set.
   }
 }
+VELK_GCC12_STRING_WARNING_ON
 
 void CharacterModel::ChoosePattern(int position) {
   combo12 = position;

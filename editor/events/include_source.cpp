@@ -1,5 +1,6 @@
 #include "editor/events/include_source.h"
 
+#include "host/core/gcc12_string_warning.h"
 #include "host/core/sjis.h"
 
 namespace editor::events {
@@ -33,6 +34,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 std::optional<std::string> IncludeStoredPath(std::string_view chosen, std::string_view workFolder) {
   std::string work(workFolder);
   while (work.size() > 1 && (work.back() == '/' || work.back() == '\\')) work.pop_back();
@@ -46,6 +48,7 @@ std::optional<std::string> IncludeStoredPath(std::string_view chosen, std::strin
     return Normalise(host::Utf8ToSjis(chosen));
   return std::nullopt;
 }
+VELK_GCC12_STRING_WARNING_ON
 
 std::string PaddedIncludePath(std::string_view stored) {
   std::string path(stored.substr(0, std::min<size_t>(stored.size(), 127)));

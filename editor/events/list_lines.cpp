@@ -7,6 +7,7 @@
 #include "editor/shell/number_rules.h"
 #include "formats/blocks.h"
 #include "formats/char_record.h"
+#include "host/core/gcc12_string_warning.h"
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
 
@@ -134,6 +135,7 @@ std::string AreaName(int32_t eventId) {
   return Sjis("キャラクタ");
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 std::string SceneEventFilePath() {
   const auto& s = State();
   for (const auto& row : s.gSceneRows) {
@@ -149,6 +151,7 @@ std::string SceneEventFilePath() {
   }
   return {};
 }
+VELK_GCC12_STRING_WARNING_ON
 
 std::string FileNameOf(std::string_view path) {
   const size_t p = path.find_last_of("\\/");

@@ -6,6 +6,7 @@
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
 #include "formats/blocks.h"
+#include "host/core/gcc12_string_warning.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 
@@ -78,6 +79,7 @@ void AnimEditor::ChoosePicture(int32_t position) {
   UpdateColumns();
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 void AnimEditor::SetCellWidthText(std::string_view text) {
   widthText = FormatNumber(Val(text));
   if (!(Val(widthText) > 0)) widthText = "1";
@@ -85,13 +87,16 @@ void AnimEditor::SetCellWidthText(std::string_view text) {
   if (w > 0 && w == double(int64_t(w)) && int64_t(w) % 8 == 0) widthSpin = int32_t(int64_t(w) / 8);
   UpdateColumns();
 }
+VELK_GCC12_STRING_WARNING_ON
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 void AnimEditor::SetCellHeightText(std::string_view text) {
   heightText = FormatNumber(Val(text));
   if (!(Val(heightText) > 0)) heightText = "1";
   const double h = Val(heightText);
   if (h > 0 && h == double(int64_t(h)) && int64_t(h) % 8 == 0) heightSpin = int32_t(int64_t(h) / 8);
 }
+VELK_GCC12_STRING_WARNING_ON
 
 void AnimEditor::SetYOriginText(std::string_view text) {
   double v = Val(text);
@@ -195,6 +200,7 @@ void AnimEditor::SelectPattern(int32_t position) {
   if (position >= 0 && size_t(position) < patterns.size()) selected = position;
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 std::vector<std::string> AnimEditor::PatternListText() const {
   std::vector<std::string> out;
   for (size_t i = 0; i < patterns.size(); ++i) {
@@ -203,6 +209,7 @@ std::vector<std::string> AnimEditor::PatternListText() const {
   }
   return out;
 }
+VELK_GCC12_STRING_WARNING_ON
 
 void AnimEditor::KeyDown(int keyCode) {
   switch (keyCode) {

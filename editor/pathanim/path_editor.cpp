@@ -7,6 +7,7 @@
 #include "editor/shell/number_rules.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
+#include "host/core/gcc12_string_warning.h"
 #include "host/core/msgbox.h"
 
 namespace editor {
@@ -171,6 +172,7 @@ void PathEditor::warnUnshownValues() {
               host::MB_OK | host::MB_ICONEXCLAMATION);
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 void PathEditor::reDrawInfo() {
   const auto& w = PathWorkRecord();
   caption = Sjis("[イベントID:") + std::to_string(sEditEvtID) + Sjis("] - パスデータ");
@@ -222,6 +224,7 @@ void PathEditor::reDrawInfo() {
       break;
     }
 }
+VELK_GCC12_STRING_WARNING_ON
 
 int16_t PathEditor::getPathActionRealVal() const {
   const int code = actionIndex;

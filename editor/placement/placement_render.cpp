@@ -7,6 +7,7 @@
 #include "editor/shell/number_rules.h"
 #include "formats/blocks.h"
 #include "formats/char_record.h"
+#include "host/core/gcc12_string_warning.h"
 
 namespace editor::placement {
 
@@ -356,6 +357,7 @@ PixelImage MakeZoomSheet(const PixelImage& sheet, int32_t zoomChip, int32_t chip
   return box;
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 void RenderPlacementView(PixelImage& buf, EditorState& s, const formats::EventDataBlock& path,
                          const RenderView& v, const RenderSheets& sh) {
   const int32_t chip = s.gPutMapHeader.chipSize;
@@ -461,5 +463,6 @@ void RenderPlacementView(PixelImage& buf, EditorState& s, const formats::EventDa
     }
   }
 }
+VELK_GCC12_STRING_WARNING_ON
 
 }  // namespace editor::placement

@@ -5,6 +5,7 @@
 #include "editor/shell/number_rules.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
+#include "host/core/gcc12_string_warning.h"
 
 namespace editor {
 namespace {
@@ -69,6 +70,7 @@ ArgBoxStyle ArgStyleOf(std::string_view letter) {
   return {};
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 bool applyArgType(std::string_view letter, ArgBox& box) {
   if (letter == "i" || letter == "s" || letter == "e") {
     box.color = ArgStyleOf(letter).color;
@@ -93,6 +95,7 @@ bool applyArgType(std::string_view letter, ArgBox& box) {
   }
   return false;
 }
+VELK_GCC12_STRING_WARNING_ON
 
 std::string FunctionHelpText(const ScriptFunctionDef& row) {
   static const char* const kMarks[4] = {"　①", "　②", "　③", "　④"};

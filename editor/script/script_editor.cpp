@@ -6,11 +6,13 @@
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
 #include "formats/blocks.h"
+#include "host/core/gcc12_string_warning.h"
 #include "host/core/msgbox.h"
 
 namespace editor {
 namespace {
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 constexpr char kCrLf[] = "\r\n";
 
 bool ValidEvent(const EditorState& s, int32_t id) { return id >= 0 && id < s.EventCount(); }
@@ -24,6 +26,7 @@ ScriptEditor::ScriptEditor(EditorState& state) : s_(state) {}
 ScriptArgContext ScriptEditor::ArgContext() const {
   return ScriptArgContext{&varList, &s_.gValTable, s_.gEventHeader.total};
 }
+VELK_GCC12_STRING_WARNING_ON
 
 // ---------------------------------------------------------------- boxes
 
@@ -51,6 +54,7 @@ void ScriptEditor::SetArgText(int line, int k, std::string_view text) {
   lines[size_t(line)].args[size_t(k)].text = std::string(text);
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 void ScriptEditor::FunctionBoxChanged(int line) {
   if (line < 0 || line >= kScriptLines) return;
   auto& l = lines[size_t(line)];
@@ -80,6 +84,7 @@ void ScriptEditor::FunctionBoxChanged(int line) {
     applyArgType("?", a);
   }
 }
+VELK_GCC12_STRING_WARNING_ON
 
 void ScriptEditor::ChooseFunction(int16_t row) {
   if (row < 0 || size_t(row) >= funcList.size()) return;
@@ -96,6 +101,7 @@ void ScriptEditor::showFunctionHelp(int16_t row) {
 
 // ---------------------------------------------------------------- load
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 void ScriptEditor::Load() {
   const int32_t id = s_.gNowEventID;
   const bool valid = ValidEvent(s_, id);
@@ -167,6 +173,7 @@ void ScriptEditor::Load() {
   const int16_t c = LineFunctionRow(0);
   if (c >= 0) ChooseFunction(c);
 }
+VELK_GCC12_STRING_WARNING_ON
 
 // ---------------------------------------------------------------- commit
 

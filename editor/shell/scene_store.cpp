@@ -8,6 +8,7 @@
 #include "editor/shell/file_util.h"
 #include "formats/stage_info.h"
 #include "host/core/files.h"
+#include "host/core/gcc12_string_warning.h"
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
 
@@ -79,6 +80,7 @@ bool SaveSceneDefinition(const std::string& path) {
   return ok && file.Commit();
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 bool AddSceneEntry(int32_t scene, int32_t code, const std::string& valueSjis) {
   auto& s = State();
   std::string value = valueSjis;
@@ -115,6 +117,7 @@ bool AddSceneEntry(int32_t scene, int32_t code, const std::string& valueSjis) {
   row->value = value;
   return true;
 }
+VELK_GCC12_STRING_WARNING_ON
 
 void DeleteSceneEntry(int32_t scene, int32_t listPosition) {
   auto& rows = State().gSceneRows;

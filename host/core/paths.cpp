@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/core/gcc12_string_warning.h"
 #include "host/core/sjis.h"
 
 namespace host {
@@ -96,6 +97,7 @@ std::vector<std::string> SplitStoredPath(std::string_view stored) {
   return parts;
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 std::string ResolvePath(std::string_view base, std::string_view stored) {
   std::string folder(base);
   bool rooted = !stored.empty() && (stored[0] == '\\' || stored[0] == '/');
@@ -123,6 +125,7 @@ std::string ResolvePath(std::string_view base, std::string_view stored) {
   }
   return folder;
 }
+VELK_GCC12_STRING_WARNING_ON
 
 bool StoredPathExists(std::string_view base, std::string_view stored) {
   std::string path = ResolvePath(base, stored);

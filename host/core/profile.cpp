@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/core/files.h"
+#include "host/core/gcc12_string_warning.h"
 #include "host/core/sjis.h"
 
 namespace host {
@@ -20,6 +21,7 @@ struct Lines {
   bool unreadable = false;
 };
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 Lines ReadLines(const std::string& file) {
   Lines out;
   std::vector<uint8_t> bytes;
@@ -44,6 +46,7 @@ Lines ReadLines(const std::string& file) {
   }
   return out;
 }
+VELK_GCC12_STRING_WARNING_ON
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -143,6 +146,7 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
   return static_cast<int>(static_cast<uint32_t>(negative ? -n : n));
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 bool WritePrivateProfileString(std::string_view section, const char* key, const char* value,
                                const std::string& file) {
   Lines f = ReadLines(file);
@@ -189,5 +193,6 @@ bool WritePrivateProfileString(std::string_view section, const char* key, const 
   for (const std::string& l : f.lines) out += l + f.eol;
   return WriteAtomically(file, out);
 }
+VELK_GCC12_STRING_WARNING_ON
 
 }  // namespace host

@@ -36,7 +36,6 @@ constexpr uint64_t kMaxSurfaceBytes = uint64_t(256) << 20;
 
 }  // namespace
 
-int BytesPerPixel(PixelFormat f) { return int(Describe(f).bitCount / 8); }
 
 Surface::Surface(int32_t width, int32_t height, PixelFormat format, MemoryKind memory)
     : width_(std::clamp(width, 1, kMaxSide)),
@@ -157,9 +156,9 @@ void Surface::PutRaw(int32_t x, int32_t y, uint32_t value) {
 }
 
 namespace {
-// Fewer pixels a run than this on average, and the spans cost more to walk
-// (and to keep) than testing every pixel does.
-constexpr int64_t kMinPixelsPerRun = 8;
+// Fewer bytes a run (with the gap before it) than this on average, and the
+// spans cost more to walk (and to keep) than testing every pixel does.
+constexpr int64_t kMinBytesPerRun = 32;
 
 // Bytes that move as one.
 template <size_t N>
@@ -234,7 +233,7 @@ void Surface::BuildKeySpans() {
   k.runs.clear();
   k.rowStart.assign(size_t(height_) + 1, 0);
   const Pixel key = Pixel(key_);
-  const int64_t limit = int64_t(width_) * height_ / kMinPixelsPerRun + 1;
+  const int64_t limit = int64_t(width_) * height_ * int64_t(sizeof(Pixel)) / kMinBytesPerRun + 1;
   for (int32_t y = 0; y < height_; ++y) {
     k.rowStart[size_t(y)] = uint32_t(k.runs.size());
     const Pixel* row = reinterpret_cast<const Pixel*>(std::as_const(*this).Row(y));

@@ -55,7 +55,7 @@ constexpr PixelFormatDesc Describe(PixelFormat f) {
   }
   return {32, 0xFF0000, 0xFF00, 0xFF, 0};
 }
-int BytesPerPixel(PixelFormat f);
+constexpr int BytesPerPixel(PixelFormat f) { return int(Describe(f).bitCount / 8); }
 
 enum class MemoryKind : uint8_t { System, Video };
 

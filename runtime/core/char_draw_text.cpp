@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/core/gcc12_string_warning.h"
 #include "runtime/core/char_draw.h"
 #include "runtime/core/draw_lookups.h"
 #include "runtime/platform/blits.h"
@@ -257,6 +258,7 @@ void AppendInteger(std::string& out, const std::string& flags, int32_t width, in
 
 }  // namespace
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 std::string FormatWithIntegers(std::string_view format, const int32_t (&values)[5]) {
   std::string out;
   size_t next = 0;
@@ -326,6 +328,7 @@ std::string FormatWithIntegers(std::string_view format, const int32_t (&values)[
   if (out.size() > kFormatMax) out.resize(kFormatMax);
   return out;
 }
+VELK_GCC12_STRING_WARNING_ON
 
 void DrawDebugTextLine(int32_t x, int32_t y, std::string_view text) {
   if (text.empty()) return;

@@ -3,10 +3,12 @@
 // routines and the clip helpers.
 
 #include <cstdint>
+
 #include "runtime/script/engine_calls.h"
 
 void RunEventPass();
-// (SetViewportClip and SetClipRect: declared with the engine calls of the script machine.)
+// SetViewportClip and SetClipRect: declared with the engine calls of the script
+// machine (runtime/script/engine_calls.h).
 // Fills EventKindFunc and CharActionFunc.
 void InitEventKindFunc();
 void InitCharActionFunc();

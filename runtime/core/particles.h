@@ -40,7 +40,8 @@ struct ParticlePlatformOps {
 inline ParticlePlatformOps ParticlePlatform;
 
 // ---- Emitter ----
-// (StepParticleEmitter, one emission step: declared with the engine calls of the script machine.)
+// StepParticleEmitter, one emission step: declared with the engine calls of the script
+// machine (runtime/script/engine_calls.h).
 void EmitterGeometry(int32_t id, int32_t index);
 void EmitAtParticle(int32_t id, int32_t index, int32_t target, int32_t count, int32_t flags);
 // The derived values of the first emitter step (slot 84), in the emitter's

@@ -26,7 +26,8 @@ enum PathAction : int16_t {
   kPathScript = 14,   // value: script event ID
 };
 
-// (MovePath, one frame along the path: declared with the engine calls of the script machine.)
+// MovePath, one frame along the path: declared with the engine calls of the script
+// machine (runtime/script/engine_calls.h).
 
 // One emission step of a particle event (the PARTICLE action), after the path
 // set its emission point: a seam whose default is the particle system's

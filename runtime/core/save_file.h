@@ -16,7 +16,8 @@ inline constexpr const char* kTempStateFile = formats::SaveFile::kTempStateFile;
 inline constexpr int32_t kInputAssignRecordSize = formats::SaveFile::kInputAssignRecordSize;
 inline constexpr int32_t kInputAssignRecords = formats::SaveFile::kInputAssignRecords;
 
-// (SaveSlotName and SaveNameIsSafe: declared with the engine calls of the script machine.)
+// SaveSlotName and SaveNameIsSafe: declared with the engine calls of the script
+// machine (runtime/script/engine_calls.h).
 
 // The bytes WriteSaveFile writes for the running scene.
 std::vector<uint8_t> BuildSaveFile();

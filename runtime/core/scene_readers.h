@@ -58,4 +58,5 @@ void ReadTextFile(const std::string& storedPath);
 std::vector<std::string> SplitMessageText(std::span<const uint8_t> file);
 void FreeTextTable();
 
-// (ReadWholeFile and StoredToHostPath: declared with the engine calls of the script machine.)
+// ReadWholeFile and StoredToHostPath: declared with the engine calls of the script
+// machine (runtime/script/engine_calls.h).

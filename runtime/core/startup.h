@@ -36,7 +36,8 @@ void ShutdownTuneLibrary();
 // Readies the library for the main window: false with the library's error text.
 bool ReadyTuneLibrary(std::string* error);
 
-// (SetRefreshModeSynced: declared with the engine calls of the script machine.)
+// SetRefreshModeSynced: declared with the engine calls of the script
+// machine (runtime/script/engine_calls.h).
 // Refresh-mode calls made while the options are read and before the window
 // opens: a seam whose default is SetRefreshModeSynced; the option tests
 // record the calls there (without the report log) and put the default back.

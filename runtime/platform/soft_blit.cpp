@@ -88,11 +88,27 @@ VELK_AVX2 void AddRow888Wide(const uint32_t* s, uint32_t* d, int64_t n) {
   for (; i + 8 <= n; i += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), AddStep888(s + i, d + i));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8), tail);
 }
+
+// All rows of a blit in one call; pitches in bytes.
+VELK_AVX2 void AddRows888Wide(const uint8_t* s, int64_t sPitch, uint8_t* d, int64_t dPitch, int64_t w, int64_t h) {
+  for (int64_t j = 0; j < h; ++j, s += sPitch, d += dPitch)
+    AddRow888Wide(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), w);
+}
 #endif
 
 // 8-8-8 at 16/8/0: red and blue in one word, green in another, each lane
 // saturated from its carry bit.
 struct Add888Op {
+  // A whole blit: rows of 16 pixels or more go eight pixels a step.
+  bool Rows(const uint8_t* s, int64_t sPitch, uint8_t* d, int64_t dPitch, int64_t w, int64_t h) const {
+#if defined(__SSE2__)
+    if (w < 16 || !HasAvx2()) return false;
+    AddRows888Wide(s, sPitch, d, dPitch, w, h);
+    return true;
+#else
+    return false;
+#endif
+  }
   // A row at a time: byte-wise saturating adds, eight or four pixels a step.
   void Row(const uint32_t* s, uint32_t* d, int64_t n) const {
     int64_t i = 0;
@@ -279,6 +295,17 @@ template <typename Pixel, typename Op>
 int32_t Positioned(int32_t x, int32_t y, int32_t object, int32_t left, int32_t top, int32_t right,
                    int32_t bottom, const Op& op) {
   return WithPositioned<Pixel>(x, y, object, left, top, right, bottom, [&](LockedPair<Pixel>& lk, const Area& a) {
+    if constexpr (requires { op.Rows(nullptr, 0, nullptr, 0, 0, 0); }) {
+      const uint8_t* s = reinterpret_cast<const uint8_t*>(lk.SrcRow(a.t) + a.l);
+      uint8_t* d = reinterpret_cast<uint8_t*>(lk.DstRow(a.Y) + a.X);
+      const int64_t sPitch = a.h > 1 ? reinterpret_cast<const uint8_t*>(lk.SrcRow(a.t + 1)) -
+                                           reinterpret_cast<const uint8_t*>(lk.SrcRow(a.t))
+                                     : 0;
+      const int64_t dPitch = a.h > 1 ? reinterpret_cast<uint8_t*>(lk.DstRow(a.Y + 1)) -
+                                           reinterpret_cast<uint8_t*>(lk.DstRow(a.Y))
+                                     : 0;
+      if (op.Rows(s, sPitch, d, dPitch, a.w, a.h)) return;
+    }
     for (int64_t j = 0; j < a.h; ++j) {
       const Pixel* s = lk.SrcRow(a.t + j) + a.l;
       Pixel* d = lk.DstRow(a.Y + j) + a.X;

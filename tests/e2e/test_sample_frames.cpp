@@ -26,6 +26,7 @@
 #include "examples/sample_game.h"
 #include "examples/sample_media.h"
 #include "host/audio/sound_buffer.h"
+#include "host/core/gcc12_string_warning.h"
 #include "tests/support/fixtures.h"
 
 extern char** environ;
@@ -49,6 +50,7 @@ bool Near(uint32_t a, uint32_t b) {
 
 // Runs the recorder in `folder` until it has presented `last` frames and
 // returns the frames listed in `at`; empty when the run failed.
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 std::vector<Frame> RunAndCapture(const std::string& folder, const std::vector<int>& at, bool probeFails,
                                  const std::vector<std::string>& options = {},
                                  const std::vector<std::string>& extraEnv = {}) {
@@ -113,6 +115,7 @@ std::vector<Frame> RunAndCapture(const std::string& folder, const std::vector<in
   }
   return frames;
 }
+VELK_GCC12_STRING_WARNING_ON
 
 struct Box {
   int left = -1, top = -1, right = -1, bottom = -1;  // inclusive; -1 when nothing matched

@@ -13,6 +13,7 @@
 #include "fileaccess/velk_file_access.h"
 #include "formats/stage_info.h"
 #include "host/core/files.h"
+#include "host/core/gcc12_string_warning.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/kill_during_write.h"
 
@@ -83,6 +84,7 @@ TEST(SceneRecords, ValueLengthRules) {
   EXPECT_EQ(formats::StageInfo::Load(record).Text(), std::string(longValue, 0, 128));
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 TEST(SceneRecords, GetStageInfoKeepsTheLastCompleteRecord) {
   TempDir dir;
   const std::string path = dir / "scene.scn";
@@ -114,6 +116,7 @@ TEST(SceneRecords, GetStageInfoKeepsTheLastCompleteRecord) {
   EXPECT_EQ(velkGetStageInfo(0, record, (dir / "missing.scn").c_str()), 0);
   EXPECT_EQ(Bytes(record, record + 136), Bytes(136, 0x5A));
 }
+VELK_GCC12_STRING_WARNING_ON
 
 TEST(SceneRecords, GetStageInfoNumCannotTellMissingFromOneRecord) {
   TempDir dir;
@@ -173,6 +176,7 @@ TEST(SceneRecords, WholeFileRoundTripThroughTheCallingOrder) {
 
 // Appending a row replaces the file whole: killed at any moment it holds the
 // rows it had, or those and whole new rows; never a part of a row.
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 TEST(SceneRecords, KilledWhileAppendingLeavesWholeRows) {
   TempDir dir;
   const std::string path = dir / "scene.scn";
@@ -208,7 +212,9 @@ TEST(SceneRecords, KilledWhileAppendingLeavesWholeRows) {
   EXPECT_EQ(torn, 0);
   EXPECT_GT(grew, 0);  // the kills did not all come before the first append
 }
+VELK_GCC12_STRING_WARNING_ON
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 TEST(SceneRecords, AFullDiskLeavesTheFileAsItWas) {
   TempDir dir;
   const std::string path = dir / "scene.scn";
@@ -227,6 +233,7 @@ TEST(SceneRecords, AFullDiskLeavesTheFileAsItWas) {
   // and no temporary beside it
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
+VELK_GCC12_STRING_WARNING_ON
 
 // The editor writes a whole scene file on a temporary of its own and commits
 // it once: rows go onto that temporary in place, without a copy per row.

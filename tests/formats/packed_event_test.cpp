@@ -287,7 +287,9 @@ TEST(PackedEvent, ErrorsDeepInALongStream) {
     Bytes bad = good;
     for (int k = 0; k < 3; ++k) bad[4 + rng() % (bad.size() - 4)] = uint8_t(rng());
     if (iter % 2) bad.resize(4 + rng() % (bad.size() - 4));
-    if (UnpackEventBytes(bad, out) == PackedError::kNone) EXPECT_EQ(out.size(), LoadU32(bad.data()));
+    if (UnpackEventBytes(bad, out) == PackedError::kNone) {
+      EXPECT_EQ(out.size(), LoadU32(bad.data()));
+    }
     else EXPECT_TRUE(out.empty());
   }
 }

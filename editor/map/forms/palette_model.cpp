@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "editor/map/map_cells.h"
+#include "host/core/gcc12_string_warning.h"
 
 namespace editor::map {
 
@@ -32,9 +33,11 @@ std::string ChipPaletteModel::HoverText() const {
   return OutOfRange() ? std::string("範囲外") : std::to_string(hoverChip);
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 std::string ChipPaletteModel::SizeText() const {
   return "(" + std::to_string(pen.selW) + "×" + std::to_string(pen.selH) + ")";
 }
+VELK_GCC12_STRING_WARNING_ON
 
 PaletteEffects ChipPaletteModel::Move(int16_t buttons, double x, double y, bool edgeMode, bool maskMode) {
   PaletteEffects fx;

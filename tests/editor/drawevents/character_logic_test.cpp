@@ -6,6 +6,7 @@
 
 #include "drawevents_fixture.h"
 #include "editor/drawevents/char_codes.h"
+#include "host/core/gcc12_string_warning.h"
 
 namespace {
 
@@ -313,6 +314,7 @@ TEST_F(CharacterTest, AnimationPickerAndReferenceFrame) {
 
 // Both calculators place the character the same way on their own axis: the
 // screen is 0,0-640,480, the character 32 x 20, the offset 3, the position 50,70.
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 TEST_F(CharacterTest, PositionCalculatorsPlaceOnTheirOwnAxis) {
   const struct {
     int option;
@@ -339,6 +341,7 @@ TEST_F(CharacterTest, PositionCalculatorsPlaceOnTheirOwnAxis) {
     EXPECT_EQ(m.text1[1], c.y);
   }
 }
+VELK_GCC12_STRING_WARNING_ON
 
 TEST_F(CharacterTest, CalculatorsAndMouseRules) {
   auto m = Open();

@@ -45,17 +45,9 @@ class FakeServices : public editor::kit::EditorServices {
   }
   std::optional<QString> openFile(const editor::kit::FileDialogRequest& r, QWidget*) override {
     fileRequests.push_back(r);
-    if (files.empty()) return std::nullopt;
-    auto f = files.front();
-    files.pop_front();
-    return f;
+    return Take(files);
   }
-  std::optional<QString> chooseFont(QWidget*) override {
-    if (fonts.empty()) return std::nullopt;
-    auto f = fonts.front();
-    fonts.pop_front();
-    return f;
-  }
+  std::optional<QString> chooseFont(QWidget*) override { return Take(fonts); }
   bool openHelp(const QString& page) override {
     helpPages << page;
     return false;
@@ -81,6 +73,16 @@ class FakeServices : public editor::kit::EditorServices {
   }
 
   std::vector<Box> boxes;
+  // The next queued answer; a name is read only when there is one (copying
+  // an empty optional<QString> makes GCC 12 warn of an uninitialized read).
+  static std::optional<QString> Take(std::deque<std::optional<QString>>& queue) {
+    if (queue.empty()) return std::nullopt;
+    std::optional<QString> next;
+    if (queue.front()) next.emplace(std::move(*queue.front()));
+    queue.pop_front();
+    return next;
+  }
+
   std::deque<int> answers;
   std::deque<std::optional<QString>> files;
   std::vector<editor::kit::FileDialogRequest> fileRequests;

@@ -78,7 +78,9 @@ TEST(FutidoriTable, EveryMaskGetsThePieceDrawnForIt) {
       const std::pair<int, int> at{piece->column, piece->row};
       reached.insert(at);
       ASSERT_TRUE(Layout().count(at));
-      if (!detailed) EXPECT_LT(piece->row, 3);
+      if (!detailed) {
+        EXPECT_LT(piece->row, 3);
+      }
       const auto& rule = Layout().at(at);
       EXPECT_EQ(sides, rule.sides);
       if (rule.only) {
@@ -86,7 +88,9 @@ TEST(FutidoriTable, EveryMaskGetsThePieceDrawnForIt) {
       } else {
         EXPECT_EQ(corners & rule.plus, rule.plus);
         EXPECT_EQ(corners & rule.minus, 0);
-        if (detailed) EXPECT_EQ(corners & DetailedSingleSideForbidden(at), 0);
+        if (detailed) {
+          EXPECT_EQ(corners & DetailedSingleSideForbidden(at), 0);
+        }
       }
     }
     EXPECT_EQ(reached.size(), detailed ? 46u : 24u);

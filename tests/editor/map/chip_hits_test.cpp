@@ -103,7 +103,9 @@ TEST(ChipHitFigures, EachTypesFigures) {
   for (const auto& c : cases) {
     const auto f = HitFiguresOfChip(c.hit, c.chip, c.size, 16);
     SCOPED_TRACE(testing::Message() << "type " << c.hit.type << " chip " << c.chip);
-    if (c.want.empty()) EXPECT_TRUE(f.empty());
+    if (c.want.empty()) {
+      EXPECT_TRUE(f.empty());
+    }
     for (const auto& w : c.want)
       EXPECT_TRUE(Has(f, w)) << w.kind << " " << w.x1 << "," << w.y1 << " " << w.x2 << "," << w.y2;
   }

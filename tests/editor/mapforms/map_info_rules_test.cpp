@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/map/map_cells.h"
+#include "host/core/gcc12_string_warning.h"
 
 namespace editor::map {
 namespace {
@@ -73,6 +74,7 @@ TEST(MapInfoRules, WidthLeftTakesTheWholePartWithin1To32767) {
   EXPECT_EQ(r.screensX, "1.5");
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 TEST(MapInfoRules, ScreensBoxesSetTheSizeOnlyWhenAbove0) {
   MapInfoRules r = Rules640x480();
   r.screensX = "3";
@@ -85,7 +87,9 @@ TEST(MapInfoRules, ScreensBoxesSetTheSizeOnlyWhenAbove0) {
   r.ScreensChanged();
   EXPECT_EQ(r.width, "7");
 }
+VELK_GCC12_STRING_WARNING_ON
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 TEST(MapInfoRules, OutsideChipAndChipsPerRowAreClamped) {
   MapInfoRules r = Rules640x480();
   for (auto [typed, shown] : {std::pair{"300", "255"}, {"-1", "0"}, {"12.5", "12.5"}}) {
@@ -97,6 +101,7 @@ TEST(MapInfoRules, OutsideChipAndChipsPerRowAreClamped) {
   r.PerRowLeft();
   EXPECT_EQ(r.perRow, "1");
 }
+VELK_GCC12_STRING_WARNING_ON
 
 TEST(MapInfoRules, OkRefusesAChipLargerThanTheSheetAndAsksBeforeShrinking) {
   formats::MapHeader cur;

@@ -52,7 +52,9 @@ TEST_F(ParticleEditorTest, NewEmitterStoresTheNewEventColumn) {
   want[80] = 10, want[81] = 20, want[82] = 630, want[83] = 470;
   for (int n = 0; n < 256; ++n) {
     EXPECT_EQ(P::Slot(Stored(), n), want[size_t(n)]) << "slot " << n;
-    if (!P::IsEditorSlot(n)) EXPECT_EQ(P::Slot(Stored(), n), 0) << n;
+    if (!P::IsEditorSlot(n)) {
+      EXPECT_EQ(P::Slot(Stored(), n), 0) << n;
+    }
   }
   EXPECT_EQ(ed.controls.text1[70], "-");
   EXPECT_EQ(ed.controls.text1[16], "255");
@@ -87,7 +89,9 @@ TEST_F(ParticleEditorTest, StoredFormsAndReopening) {
     ed.controls.text1[size_t(c.box)] = c.text;
     ASSERT_TRUE(ed.saveParticleData());
     EXPECT_EQ(P::Slot(Stored(), c.slotA), c.a) << c.box << " " << c.text;
-    if (c.slotB >= 0) EXPECT_EQ(P::Slot(Stored(), c.slotB), c.b) << c.box << " " << c.text;
+    if (c.slotB >= 0) {
+      EXPECT_EQ(P::Slot(Stored(), c.slotB), c.b) << c.box << " " << c.text;
+    }
     editor::ParticleEditor again(editor::State());
     again.Load();
     EXPECT_EQ(again.controls.text1[size_t(c.box)], c.reopened) << c.box << " " << c.text;

@@ -625,7 +625,9 @@ TEST_F(ParticleWindow, EveryPageFitsTheWindowWithNothingOverlapping) {
     w->Combo[2]->setCurrentIndex(p.draw);
     w->Check[1]->setChecked(p.circular);
     w->Check[5]->setChecked(p.screenRange);
-    if (p.move == 3 || p.move == 6) ASSERT_FALSE(w->Frame[9]->isHidden());
+    if (p.move == 3 || p.move == 6) {
+      ASSERT_FALSE(w->Frame[9]->isHidden());
+    }
     for (int tab = 0; tab < w->SSTab1->count(); ++tab) {
       w->SSTab1->setCurrentIndex(tab);
       std::vector<QWidget*> shown;

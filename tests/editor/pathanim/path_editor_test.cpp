@@ -164,7 +164,9 @@ TEST_F(PathEditorTest, ValueTextNormalisedAndEncoded) {
     ed.SetValueText(c.typed);
     EXPECT_EQ(ed.valueText, c.shown) << c.action << " " << c.typed;
     EXPECT_EQ(ed.getPathActionRealVal(), c.stored) << c.action << " " << c.typed;
-    if (c.action != 1) EXPECT_EQ(PDB::GetPoint(Block(), 0).value, c.stored);
+    if (c.action != 1) {
+      EXPECT_EQ(PDB::GetPoint(Block(), 0).value, c.stored);
+    }
   }
 }
 

@@ -11,8 +11,6 @@ namespace {
 
 using editor::scriptforms::EventScriptData;
 
-QString U(const std::string& sjis) { return editor::kit::FromSjis(sjis); }
-
 class ScriptWindow : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/core/files.h"
+#include "host/core/gcc12_string_warning.h"
 #include "shell_test_support.h"
 #include "tests/support/fixtures.h"
 
@@ -21,6 +22,7 @@ class EditorSettingsTest : public edtest::ShellTest {
   velktest::TempDir dir;
 };
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 TEST_F(EditorSettingsTest, WorkFolderFromSettingsOrInitDat) {
   velktest::WriteFile(dir / "init.dat", std::string("/games/one\r\nignored\r\n"));
   const struct {
@@ -44,6 +46,7 @@ TEST_F(EditorSettingsTest, WorkFolderFromSettingsOrInitDat) {
   LoadWorkFolderSetting();
   EXPECT_EQ(S().gWorkFolder, "");
 }
+VELK_GCC12_STRING_WARNING_ON
 
 TEST_F(EditorSettingsTest, NumbersWithDefaultsAndWriteBack) {
   velktest::WriteFile(dir / "velkeditor.ini", std::string("[EVENTLIST]\r\nHEIGHT=abc\r\n[MAPEDIT]\r\nLEFT=99999\r\n"));

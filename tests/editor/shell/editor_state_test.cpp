@@ -89,7 +89,9 @@ TEST_F(EditorStateTest, KindMenuMapsBothWays) {
   const int32_t kinds[12] = {0, 1, 9, 10, 11, 12, 13, 14, 15, 3, 4, 5};
   for (int m = 0; m < 12; ++m) {
     EXPECT_EQ(getRealEventFuncID(m), kinds[m]) << m;
-    if (m) EXPECT_EQ(getMenuEventFuncID(kinds[m]), m) << m;
+    if (m) {
+      EXPECT_EQ(getMenuEventFuncID(kinds[m]), m) << m;
+    }
   }
   for (int32_t k : {2, 6, 7, 8, 16, -1}) EXPECT_EQ(getMenuEventFuncID(k), 0) << k;
   EXPECT_EQ(getRealEventFuncID(12), 0);

@@ -75,7 +75,9 @@ TEST(KeepBackup, KeepsTheOldBytesThroughTheNextAtomicWrite) {
   ASSERT_TRUE(host::KeepBackup(dir / "sub/a.evt", dir / "sub/a.evt.bak"));
   ::chmod((dir / "sub").c_str(), 0500);
   const bool writable = ::access((dir / "sub").c_str(), W_OK) == 0;  // root writes anyway
-  if (writable) ASSERT_TRUE(host::WriteFileAtomic(dir / "sub/a.evt", std::string_view("new")));
+  if (writable) {
+    ASSERT_TRUE(host::WriteFileAtomic(dir / "sub/a.evt", std::string_view("new")));
+  }
   if (!writable) {
     EXPECT_FALSE(host::WriteFileAtomic(dir / "sub/a.evt", std::string_view("new")));
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/gdi/pixels.h"
+#include "host/core/gcc12_string_warning.h"
 #include "tests/host/gdi/pixels_reference.h"
 
 using host::PixelFormat;
@@ -100,10 +101,12 @@ bool SameBytes(const host::Surface& a, const host::Surface& b) {
   return a.ByteSize() == b.ByteSize() && std::memcmp(a.Row(0), b.Row(0), a.ByteSize()) == 0;
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 std::string Describe(const host::Rect& r) {
   return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
          std::to_string(r.bottom) + "}";
 }
+VELK_GCC12_STRING_WARNING_ON
 
 }  // namespace
 

@@ -184,7 +184,7 @@ std::unique_ptr<Surface> KeyedPicture(PixelFormat f, uint32_t key, int w = 37, i
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       seed = seed * 1664525u + 1013904223u;
-      const bool opaque = y == 2 || (y == 7 ? x == 0 || x == w - 1 : y != 3 && (x + 3 * y) % 13 < 9);
+      const bool opaque = y == 2 || (y == 7 ? x == 0 || x == w - 1 : y != 3 && (x + 3 * y) % 26 < 18);
       const uint32_t v = (seed >> 8) & (f == PixelFormat::R5G6B5 ? 0xFFFFu : 0xFFFFFFu);
       s->PutRaw(x, y, opaque ? (v == key ? v ^ 1 : v) : key);
     }

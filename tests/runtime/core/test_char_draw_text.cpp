@@ -109,6 +109,7 @@ class TextDraw : public ScreenFixture {
   }
   void SetText(int32_t id, const std::string& text) {
     uint8_t* b = ev::Block(id);
+    ASSERT_NE(b, nullptr);  // no such event: fail here, not write through null
     std::memset(b + CR::kTextOffset, 0, 12);
     std::memcpy(b + CR::kTextOffset, text.data(), std::min<size_t>(text.size(), 12));
   }

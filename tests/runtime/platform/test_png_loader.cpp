@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "runtime/platform/png_loader.h"
+#include "host/core/gcc12_string_warning.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/pictures.h"
 
@@ -12,6 +13,7 @@ using velk_test::PngSpec;
 
 namespace {
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 class PngLoader : public ::testing::Test {
  protected:
   std::string Put(const std::vector<uint8_t>& bytes, bool marked = false) {
@@ -24,6 +26,7 @@ class PngLoader : public ::testing::Test {
   velktest::TempDir dir_;
   int count_ = 0;
 };
+VELK_GCC12_STRING_WARNING_ON
 
 PngSpec Rgb3x2() {
   PngSpec s;

@@ -93,7 +93,9 @@ TEST_F(Present, DwmFlushModeFallsBackWhenSlowOrFailing) {
     const uint32_t t = kaDraw::Present();
     EXPECT_EQ(kaDraw::VsyncMode, c.wantMode);
     EXPECT_EQ(Report(), c.wantLog);
-    if (c.flush == SlowFlush) EXPECT_EQ(t, before + c.flushMs);
+    if (c.flush == SlowFlush) {
+      EXPECT_EQ(t, before + c.flushMs);
+    }
     else EXPECT_EQ(t, 0u);
   }
 }

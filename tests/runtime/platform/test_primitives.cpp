@@ -339,7 +339,7 @@ TEST_P(Primitives, ClippedEllipsesDrawTheFullWalksPoints) {
 TEST_P(Primitives, EllipsesWithFarCornersFinish) {
   constexpr int kFar = 1 << 30;
   kaDraw::SetClip(1, 1, 15, 11);
-  EXPECT_EQ(m.ellipse(8 - kFar, 5 - 2 * kFar, 8 + kFar, 5, 0xFFFFFF), 1);  // lowest point (8, 5)
+  EXPECT_EQ(m.ellipse(8 - kFar, 5 - kFar - kFar, 8 + kFar, 5, 0xFFFFFF), 1);  // lowest point (8, 5)
   std::set<std::pair<int, int>> row;
   for (int x = 1; x < 15; ++x) row.insert({x, 5});
   EXPECT_EQ(Drawn(), row);

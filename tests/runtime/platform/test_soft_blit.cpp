@@ -337,37 +337,40 @@ TEST_P(SoftBlit, RandomRowsAndColumnsFollowTheGenerator) {
 INSTANTIATE_TEST_SUITE_P(Depths, SoftBlit, ::testing::Values(16, 32));
 
 TEST_F(SoftBlitChannels, AddBlendRowsOfEveryLengthMatchThePerChannelSum) {
-  // Every length up to a few steps of eight pixels, at every offset from
-  // the target's 32-byte boundaries.
+  // Every width up to a few steps of eight pixels, at every offset from the
+  // target's 32-byte boundaries, two rows a blit.
   ASSERT_EQ(Start(96, 4, 32), 1);
-  const int32_t pic = kaDraw::CreateObject(80, 1, 1);
+  const int32_t pic = kaDraw::CreateObject(80, 2, 1);
   host::Surface& back = *kaDraw::BackBuffer();
   for (int n = 1; n <= 80; ++n)
     for (int x = 0; x < 8; ++x) {
       uint32_t seed = uint32_t(n * 8 + x) * 2654435761u;
       auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
-      std::vector<uint32_t> src(static_cast<size_t>(n)), dst(static_cast<size_t>(n));
-      for (int i = 0; i < n; ++i) {
+      std::vector<uint32_t> src(size_t(2 * n)), dst(size_t(2 * n));
+      for (int i = 0; i < 2 * n; ++i) {
         // Some transparent pixels, some that are only a fourth byte.
         src[size_t(i)] = i % 3 == 1 ? 0 : i % 7 == 5 ? 0x01000000u : next() & (i % 2 ? 0xFFFFFFFFu : 0xFFFFFFu);
         dst[size_t(i)] = next();  // fourth byte set too
-        Obj(pic).PutRaw(i, 0, src[size_t(i)]);
+        Obj(pic).PutRaw(i % n, i / n, src[size_t(i)]);
       }
-      for (int i = 0; i < 96; ++i) back.PutRaw(i, 1, 0xA5A5A5A5u);
-      for (int i = 0; i < n; ++i) back.PutRaw(x + i, 1, dst[size_t(i)]);
-      ASSERT_EQ(kaDraw::DrawAddBlend32(x, 1, pic, 0, 0, n, 1), 1);
-      for (int i = 0; i < 96; ++i) {
-        uint32_t want = 0xA5A5A5A5u;
-        if (i >= x && i < x + n) {
-          const uint32_t s = src[size_t(i - x)], d = dst[size_t(i - x)];
-          want = d;
-          if (s) {
-            want = 0;
-            for (int sh : {0, 8, 16}) want |= std::min<uint32_t>(((s >> sh) & 255) + ((d >> sh) & 255), 255) << sh;
+      for (int y = 1; y <= 2; ++y)
+        for (int i = 0; i < 96; ++i) back.PutRaw(i, y, 0xA5A5A5A5u);
+      for (int i = 0; i < 2 * n; ++i) back.PutRaw(x + i % n, 1 + i / n, dst[size_t(i)]);
+      ASSERT_EQ(kaDraw::DrawAddBlend32(x, 1, pic, 0, 0, n, 2), 1);
+      for (int y = 1; y <= 2; ++y)
+        for (int i = 0; i < 96; ++i) {
+          uint32_t want = 0xA5A5A5A5u;
+          if (i >= x && i < x + n) {
+            const size_t k = size_t((y - 1) * n + (i - x));
+            const uint32_t s = src[k], d = dst[k];
+            want = d;
+            if (s) {
+              want = 0;
+              for (int sh : {0, 8, 16}) want |= std::min<uint32_t>(((s >> sh) & 255) + ((d >> sh) & 255), 255) << sh;
+            }
           }
+          ASSERT_EQ(back.GetRaw(i, y), want) << "width " << n << " at " << x << " pixel " << i << " row " << y;
         }
-        ASSERT_EQ(back.GetRaw(i, 1), want) << "width " << n << " at " << x << " pixel " << i;
-      }
     }
 }
 

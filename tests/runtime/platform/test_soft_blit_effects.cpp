@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "host/core/random.h"
+#include "host/core/gcc12_string_warning.h"
 #include "runtime/platform/soft_blit_effects.h"
 #include "screen_fixture.h"
 
@@ -11,6 +12,7 @@ using velk_test::ScreenFixture;
 namespace {
 
 // A 16 x 12 screen and a 4 x 4 picture.
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 class Effects : public ScreenFixture, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
@@ -40,6 +42,7 @@ class Effects : public ScreenFixture, public ::testing::WithParamInterface<int> 
   }
   int32_t pic_ = 0;
 };
+VELK_GCC12_STRING_WARNING_ON
 
 // Exact channel results on a 32-bit screen.
 class Effects32 : public ScreenFixture {

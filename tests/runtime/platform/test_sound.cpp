@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "host/core/results.h"
+#include "host/core/gcc12_string_warning.h"
 #include "runtime/state/runtime_globals.h"
 #include "tests/host/audio/ogg_writer/ogg_writer.h"
 #include "tests/runtime/platform/test_sound_fixture.h"
@@ -109,6 +110,7 @@ TEST_F(SoundObjects, ParseWaveSurvivesEveryCutAndOddChunkSizes) {
   EXPECT_EQ(kaSound::ParseWave(huge, &w), 1);
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 TEST_F(SoundObjects, OggEffectsKeepEverySample) {
   // Decoded lengths above, at and below the 4096-byte read size.
   for (int frames : {5000, 2048, 1000, 700}) {
@@ -125,6 +127,7 @@ TEST_F(SoundObjects, OggEffectsKeepEverySample) {
     kaSound::FreeObject(obj);
   }
 }
+VELK_GCC12_STRING_WARNING_ON
 
 TEST_F(SoundObjects, VolumePanAndFrequencySettersCompute) {
   Write("a.wav", MakeWav(44100, 1));

@@ -25,8 +25,8 @@ std::vector<uint8_t> MaskPng(int32_t w = 2, int32_t h = 2) {
   s.colorType = 2;
   const uint8_t blues[4] = {0x00, 0x40, 0x80, 0xFF};
   for (int32_t y = 0; y < h; ++y) {
-    std::vector<uint8_t> row;
-    for (int32_t x = 0; x < w; ++x) row.insert(row.end(), {0, 0, blues[(y * 2 + x) % 4]});
+    std::vector<uint8_t> row(size_t(w) * 3, 0);
+    for (int32_t x = 0; x < w; ++x) row[size_t(x) * 3 + 2] = blues[(y * 2 + x) % 4];
     s.rows.push_back(row);
   }
   return velk_test::MakePng(s);

@@ -179,7 +179,9 @@ TEST_F(Flow, IfVarComparesTheRealWithZero) {
     MarkLines(1);
     Run();
     EXPECT_TRUE(Ran(c.expectLine));
-    if (c.expectLine > 1) EXPECT_FALSE(Ran(c.expectLine - 1));
+    if (c.expectLine > 1) {
+      EXPECT_FALSE(Ran(c.expectLine - 1));
+    }
   }
 }
 

@@ -164,7 +164,9 @@ TEST_F(MapHitCommands, SingleHitsCorrectPositionSpeedsAndResult) {
     Answer(77);
     RunLine(c.line);
     EXPECT_EQ(RetVal(), 1);
-    if (!std::isnan(c.wantResult)) EXPECT_EQ(Result(), c.wantResult);
+    if (!std::isnan(c.wantResult)) {
+      EXPECT_EQ(Result(), c.wantResult);
+    }
     EXPECT_FLOAT_EQ(X(), c.wantX);
     EXPECT_FLOAT_EQ(Y(), c.wantY);
     EXPECT_FLOAT_EQ(VX(), c.wantVX);

@@ -89,7 +89,7 @@ TEST_F(MathCmd, FunctionsOfTwoVariables) {
       {{kAtan2, F(0), F(1), F(2)}, 0, 1, pi / 2},   // x = 0, y = 1
       {{kAtan2, F(0), F(1), F(2)}, -1, 0, pi},      // x = -1, y = 0
       {{kHypot, F(0), F(1), F(2)}, 3, 4, 5},
-      {{kHypot, F(0), F(1), F(2)}, 3e38f, 4e38f, kInf},  // 5e38 is past float, not a NaN
+      {{kHypot, F(0), F(1), F(2)}, 3e38f, 2e38f, kInf},  // 3.6e38 is past float, not a NaN
       {{kHypot, F(0), F(1), F(2)}, 3e20f, 4e20f, 5e20f},  // no overflow in the squares
       {{kPow, F(0), F(1), 0, 300}, 2, 0, 8},
       {{kPow, F(0), F(1), F(2), 300}, 9, 0.5f, 3},   // the exponent variable wins
@@ -141,7 +141,9 @@ TEST_F(MathCmd, RoundingToSteps) {
     SetVar(F(1), c.stepInVar);
     RunLine({c.cmd, F(0), c.stepVar, c.step, F(2)});
     EXPECT_FLOAT_EQ(Var(F(2)), c.expect);
-    if (!std::isnan(c.a)) EXPECT_EQ(Var(F(0)), c.a);  // a1 is left when a4 names a destination
+    if (!std::isnan(c.a)) {
+      EXPECT_EQ(Var(F(0)), c.a);  // a1 is left when a4 names a destination
+    }
   }
   SetVar(F(0), 8);
   RunLine({kCeilStep, F(0), 0, 4, 0});

@@ -110,8 +110,11 @@ TEST_F(StateCommands, StatusRangeCases) {
     for (int32_t e = 0; e < kEvents; ++e) {
       if (e == kScript) continue;
       bool in = std::find(c.changed.begin(), c.changed.end(), e) != c.changed.end();
-      if (in) EXPECT_EQ(Status(e), want) << e;
-      else if (e != kOwn) EXPECT_NE(Status(e), want) << e;
+      if (in) {
+        EXPECT_EQ(Status(e), want) << e;
+      } else if (e != kOwn) {
+        EXPECT_NE(Status(e), want) << e;
+      }
     }
     EXPECT_EQ(ev::Status(EventCount), 0);  // the scratch record was not reached
   }
@@ -455,7 +458,9 @@ TEST_F(AnimPatternCommands, AnimSetRefusesPatternsAndEventsOutsideTables) {
     SCOPED_TRACE(l.a1 * 10000 + l.a3);
     ev::SetI16(kOwn, CR::cNowFrm, 3);
     RunLine(l);
-    if (l.a3 == 0) EXPECT_EQ(Frame(), 3);
+    if (l.a3 == 0) {
+      EXPECT_EQ(Frame(), 3);
+    }
     EXPECT_EQ(ev::I32(kOwn, CR::AnimEvent), kAnim);
   }
   // An own animation ID outside the scene: the command stops.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "host/core/sjis.h"
+#include "host/core/gcc12_string_warning.h"
 #include "tests/runtime/script/commands_scene.h"
 
 namespace cmdtest {
@@ -153,6 +154,7 @@ TEST_F(Value, ArithmeticWritesTheDestination) {
   EXPECT_EQ(QuitFlag, 0);
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 TEST_F(Value, DivisionByZeroIsReportedAndWritesNothing) {
   const std::string text = host::Utf8ToSjis("0除算を検知しました。");
   struct Case {
@@ -184,6 +186,7 @@ TEST_F(Value, DivisionByZeroIsReportedAndWritesNothing) {
     EXPECT_NE(boxes[0].textSjis.find("0" + host::Utf8ToSjis("行目")), std::string::npos);
   }
 }
+VELK_GCC12_STRING_WARNING_ON
 
 TEST_F(Value, ModTruncatesBothOperands) {
   struct Case {
