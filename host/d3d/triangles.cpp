@@ -25,6 +25,17 @@ struct Edge {
   bool topLeft;
 };
 
+// Twice the signed area of a triangle, positive when it turns clockwise on
+// the screen; 0 when it is not drawn: a vertex not finite, no area, or
+// culled by its turn.
+inline double DrawnArea(const TLVertex& v0, const TLVertex& v1, const TLVertex& v2, uint32_t cull) {
+  for (const TLVertex* v : {&v0, &v1, &v2})
+    if (!std::isfinite(v->sx) || !std::isfinite(v->sy) || !std::isfinite(v->rhw)) return 0.0;
+  const double area = double(v1.sx - v0.sx) * double(v2.sy - v0.sy) - double(v1.sy - v0.sy) * double(v2.sx - v0.sx);
+  if ((cull == d3d::CULL_CCW && area < 0) || (cull == d3d::CULL_CW && area > 0)) return 0.0;
+  return area;
+}
+
 // Row y's span between the edges, within x0..x1 and widened by a pixel (the
 // exact per-pixel test decides), with the edge functions w at its first
 // pixel; false when the row holds none. Every triangle loop calls it per row.
@@ -521,13 +532,9 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
     return;
   }
   if (fill != d3d::FILL_SOLID && fill != 0) return;
-  for (const TLVertex* v : {&v0, &v1, &v2})
-    if (!std::isfinite(v->sx) || !std::isfinite(v->sy) || !std::isfinite(v->rhw)) return;
   // Twice the signed area; positive for a triangle that turns clockwise on the screen.
-  const double area = double(v1.sx - v0.sx) * double(v2.sy - v0.sy) - double(v1.sy - v0.sy) * double(v2.sx - v0.sx);
+  const double area = DrawnArea(v0, v1, v2, rs_[d3d::RS_CULLMODE]);
   if (area == 0.0) return;
-  const uint32_t cull = rs_[d3d::RS_CULLMODE];
-  if ((cull == d3d::CULL_CCW && area < 0) || (cull == d3d::CULL_CW && area > 0)) return;
   const TLVertex* p[3] = {&v0, &v1, &v2};
   if (area < 0) std::swap(p[1], p[2]);
   const double A = std::fabs(area);
@@ -696,13 +703,9 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
 }
 
 void D3DDevice::DrawTriangleOutline(const TLVertex& v0, const TLVertex& v1, const TLVertex& v2, bool points) {
-  for (const TLVertex* v : {&v0, &v1, &v2})
-    if (!std::isfinite(v->sx) || !std::isfinite(v->sy) || !std::isfinite(v->rhw)) return;
   // Culled as the solid fill is, by the turn of the whole triangle.
-  const double area = double(v1.sx - v0.sx) * double(v2.sy - v0.sy) - double(v1.sy - v0.sy) * double(v2.sx - v0.sx);
+  const double area = DrawnArea(v0, v1, v2, rs_[d3d::RS_CULLMODE]);
   if (area == 0.0) return;
-  const uint32_t cull = rs_[d3d::RS_CULLMODE];
-  if ((cull == d3d::CULL_CCW && area < 0) || (cull == d3d::CULL_CW && area > 0)) return;
 
   const int32_t clipL = std::max(viewport_.x, 0), clipT = std::max(viewport_.y, 0);
   const int32_t clipR = int32_t(std::min<int64_t>(int64_t(viewport_.x) + viewport_.width, target_->Width()));
