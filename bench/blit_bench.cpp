@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/round_sprite.h"
 #include "host/video/surface.h"
 
 namespace {
@@ -76,19 +77,7 @@ constexpr int kSprite = 32, kSprites = 1000;
 
 uint32_t Key(int bits) { return bits == 16 ? 0xF81Fu : 0xFF00FFu; }
 
-// The sprite's pixels: a disc of varied colours, the key outside it.
-std::vector<uint32_t> RoundSprite(int bits) {
-  std::vector<uint32_t> px(size_t(kSprite) * kSprite);
-  uint32_t seed = 4242;
-  for (int y = 0; y < kSprite; ++y)
-    for (int x = 0; x < kSprite; ++x) {
-      const int dx = 2 * x + 1 - kSprite, dy = 2 * y + 1 - kSprite;
-      uint32_t c = ((seed = seed * 1664525u + 1013904223u) >> 8) & (bits == 16 ? 0xFFFFu : 0xFFFFFFu);
-      if (c == Key(bits)) c ^= 1;
-      px[size_t(y) * kSprite + size_t(x)] = dx * dx + dy * dy < kSprite * kSprite ? c : Key(bits);
-    }
-  return px;
-}
+std::vector<uint32_t> RoundSprite(int bits) { return RoundSpritePixels(kSprite, bits, Key(bits)); }
 
 struct Places {
   std::vector<int> x, y;
@@ -128,23 +117,8 @@ struct SdlSpriteSet {
   SDL_Surface* dst;
   SdlSpriteSet(int bits, bool rle) {
     const Uint32 fmt = bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
-    sprite = SDL_CreateRGBSurfaceWithFormat(0, kSprite, kSprite, bits, fmt);
+    sprite = SdlRoundSprite(kSprite, bits, Key(bits), rle);
     dst = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, bits, fmt);
-    const std::vector<uint32_t> px = RoundSprite(bits);
-    for (int y = 0; y < kSprite; ++y)
-      for (int x = 0; x < kSprite; ++x) {
-        uint8_t* row = static_cast<uint8_t*>(sprite->pixels) + y * sprite->pitch;
-        const uint32_t v = px[size_t(y) * kSprite + size_t(x)];
-        if (bits == 16) {
-          const uint16_t v16 = uint16_t(v);
-          std::memcpy(row + x * 2, &v16, 2);
-        } else {
-          std::memcpy(row + x * 4, &v, 4);
-        }
-      }
-    SDL_SetColorKey(sprite, SDL_TRUE, Key(bits));
-    SDL_SetSurfaceBlendMode(sprite, SDL_BLENDMODE_NONE);
-    SDL_SetSurfaceRLE(sprite, rle ? 1 : 0);
   }
   ~SdlSpriteSet() {
     SDL_FreeSurface(sprite);

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/round_sprite.h"
 #include "host/core/desktop.h"
+#include "host/core/gcc12_string_warning.h"
 #include "host/core/msgbox.h"
 #include "host/video/display.h"
 #include "host/video/surface.h"
@@ -46,20 +48,7 @@ constexpr uint32_t kKeyColour = 0xFF00FF;  // magenta, the same as COLORREF and 
 uint32_t Pixel565(uint32_t rgb) { return (rgb >> 8 & 0xF800) | (rgb >> 5 & 0x7E0) | (rgb >> 3 & 0x1F); }
 uint32_t KeyPixel(int bits) { return bits == 16 ? Pixel565(kKeyColour) : kKeyColour; }
 
-// The sprite: a disc of varied colours, the key outside it.
-std::vector<uint32_t> RoundSprite(int bits) {
-  std::vector<uint32_t> px(size_t(kSprite) * kSprite);
-  uint32_t seed = 4242;
-  for (int y = 0; y < kSprite; ++y)
-    for (int x = 0; x < kSprite; ++x) {
-      const int dx = 2 * x + 1 - kSprite, dy = 2 * y + 1 - kSprite;
-      const uint32_t rgb = ((seed = seed * 1664525u + 1013904223u) >> 8) & 0xFFFFFF;
-      uint32_t c = bits == 16 ? Pixel565(rgb) : rgb;
-      if (c == KeyPixel(bits)) c ^= 1;
-      px[size_t(y) * kSprite + size_t(x)] = dx * dx + dy * dy < kSprite * kSprite ? c : KeyPixel(bits);
-    }
-  return px;
-}
+std::vector<uint32_t> RoundSprite(int bits) { return RoundSpritePixels(kSprite, bits, KeyPixel(bits)); }
 
 struct Places {
   std::vector<int> x, y;
@@ -159,22 +148,7 @@ class SdlProgram {
   SdlProgram(int bits, int n) : places_(n) {
     const Uint32 fmt = bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
     frame_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, bits, fmt);
-    sprite_ = SDL_CreateRGBSurfaceWithFormat(0, kSprite, kSprite, bits, fmt);
-    const std::vector<uint32_t> px = RoundSprite(bits);
-    for (int y = 0; y < kSprite; ++y)
-      for (int x = 0; x < kSprite; ++x) {
-        uint8_t* row = static_cast<uint8_t*>(sprite_->pixels) + y * sprite_->pitch;
-        const uint32_t v = px[size_t(y) * kSprite + size_t(x)];
-        if (bits == 16) {
-          const uint16_t v16 = uint16_t(v);
-          std::memcpy(row + x * 2, &v16, 2);
-        } else {
-          std::memcpy(row + x * 4, &v, 4);
-        }
-      }
-    SDL_SetColorKey(sprite_, SDL_TRUE, KeyPixel(bits));
-    SDL_SetSurfaceBlendMode(sprite_, SDL_BLENDMODE_NONE);
-    SDL_SetSurfaceRLE(sprite_, 1);
+    sprite_ = SdlRoundSprite(kSprite, bits, KeyPixel(bits), true);
   }
   ~SdlProgram() {
     SDL_FreeSurface(sprite_);
@@ -231,6 +205,7 @@ void Sdl(benchmark::State& state, int bits, int n) {
 
 }  // namespace
 
+VELK_GCC12_STRING_WARNING_OFF  // the benchmark names below: GCC 12 false -Wrestrict
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -268,3 +243,4 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(folder);
   return 0;
 }
+VELK_GCC12_STRING_WARNING_ON
