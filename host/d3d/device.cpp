@@ -498,18 +498,14 @@ void D3DDevice::RefreshDrawState() {
   const uint32_t srcBlend = rs_[d3d::RS_SRCBLEND], destBlend = rs_[d3d::RS_DESTBLEND];
   d.rectBlend = uint8_t(!blend ? kOpaque : destBlend == d3d::BLEND_ONE ? kAdditive : kAlphaBlend);
   // The state of the leaner loop, on the targets the spans write.
-  auto isModulate = [](uint32_t op, uint32_t a1, uint32_t a2) {
-    return op == d3d::TOP_MODULATE && (((a1 & 0xF) == d3d::TA_TEXTURE && (a2 & 0xF) != d3d::TA_TEXTURE) ||
-                                       ((a2 & 0xF) == d3d::TA_TEXTURE && (a1 & 0xF) != d3d::TA_TEXTURE));
-  };
   const uint32_t fill = rs_[d3d::RS_FILLMODE];
   d.rectState = (fill == d3d::FILL_SOLID || fill == 0) &&
                 (dl.is8888 || target_->Format() == PixelFormat::R5G6B5) &&
                 (!blend || (srcBlend == d3d::BLEND_SRCALPHA &&
                             (destBlend == d3d::BLEND_INVSRCALPHA || destBlend == d3d::BLEND_ONE))) &&
                 rs_[d3d::RS_ALPHATESTENABLE] == 0 &&
-                isModulate(tss_[d3d::TSS_COLOROP], tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2]) &&
-                isModulate(tss_[d3d::TSS_ALPHAOP], tss_[d3d::TSS_ALPHAARG1], tss_[d3d::TSS_ALPHAARG2]);
+                IsModulate(tss_[d3d::TSS_COLOROP], tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2]) &&
+                IsModulate(tss_[d3d::TSS_ALPHAOP], tss_[d3d::TSS_ALPHAARG1], tss_[d3d::TSS_ALPHAARG2]);
 }
 
 }  // namespace host

@@ -242,6 +242,20 @@ inline uint32_t Weight8(int64_t a) { return uint32_t((uint64_t(uint32_t(a)) + (1
 
 // The span's texels as ARGB; a pointer into the texture itself where a
 // row of 8888 texels maps one to one.
+// The four texels a bilinear sample mixes, as ARGB; fx, fy: its address
+// less half a texel.
+__attribute__((always_inline)) inline void FourTexels(const Surface& tex, int32_t tw, int32_t th, bool is16, bool is8888,
+                                                      const Widen& wide, int64_t fx, int64_t fy, uint32_t c[4]) {
+  const int32_t ix = int32_t(fx >> 32), iy = int32_t(fy >> 32);
+  const int32_t sx0 = Wrap(ix, tw), sx1 = Wrap(ix + 1, tw);
+  const uint8_t* r0 = tex.Row(Wrap(iy, th));
+  const uint8_t* r1 = tex.Row(Wrap(iy + 1, th));
+  c[0] = ReadPixel(r0, sx0, is16), c[1] = ReadPixel(r0, sx1, is16);
+  c[2] = ReadPixel(r1, sx0, is16), c[3] = ReadPixel(r1, sx1, is16);
+  if (!is8888)
+    for (int k = 0; k < 4; ++k) c[k] = ToArgb(c[k], wide);
+}
+
 const uint32_t* FetchSpan(const RectJob& j, const Widen& wide, int32_t xs, int32_t y, int32_t n, uint32_t* buf) {
   const Surface& tex = *j.texture;
   const int32_t tw = tex.Width(), th = tex.Height();
@@ -290,28 +304,16 @@ const uint32_t* FetchSpan(const RectJob& j, const Widen& wide, int32_t xs, int32
   }
   for (int32_t i = 0; i < n; ++i, U += p.dudx, V += p.dvdx) {
     const int64_t fx = U - half, fy = V - half;
-    const int32_t ix = int32_t(fx >> 32), iy = int32_t(fy >> 32);
-    const int32_t sx0 = Wrap(ix, tw), sx1 = Wrap(ix + 1, tw);
-    const uint8_t* r0 = tex.Row(Wrap(iy, th));
-    const uint8_t* r1 = tex.Row(Wrap(iy + 1, th));
-    uint32_t c[4] = {ReadPixel(r0, sx0, is16), ReadPixel(r0, sx1, is16), ReadPixel(r1, sx0, is16),
-                     ReadPixel(r1, sx1, is16)};
-    if (!j.tl.is8888)
-      for (uint32_t& t : c) t = ToArgb(t, wide);
+    uint32_t c[4];
+    FourTexels(tex, tw, th, is16, j.tl.is8888, wide, fx, fy, c);
     buf[i] = BilerpOne(c[0], c[1], c[2], c[3], WeightPairs(Weight8(fx)), WeightPairs(Weight8(fy)));
   }
   return buf;
 #endif
   for (int32_t i = 0; i < n; ++i, U += p.dudx, V += p.dvdx) {
     const int64_t fx = U - half, fy = V - half;
-    const int32_t ix = int32_t(fx >> 32), iy = int32_t(fy >> 32);
-    const int32_t sx0 = Wrap(ix, tw), sx1 = Wrap(ix + 1, tw);
-    const uint8_t* r0 = tex.Row(Wrap(iy, th));
-    const uint8_t* r1 = tex.Row(Wrap(iy + 1, th));
-    uint32_t c[4] = {ReadPixel(r0, sx0, is16), ReadPixel(r0, sx1, is16), ReadPixel(r1, sx0, is16),
-                     ReadPixel(r1, sx1, is16)};
-    if (!j.tl.is8888)
-      for (uint32_t& t : c) t = ToArgb(t, wide);
+    uint32_t c[4];
+    FourTexels(tex, tw, th, is16, j.tl.is8888, wide, fx, fy, c);
     buf[i] = Bilerp(c[0], c[1], c[2], c[3], Weight8(fx), Weight8(fy));
   }
   return buf;

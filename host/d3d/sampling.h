@@ -144,6 +144,19 @@ inline int32_t WrapNear(int32_t i, int32_t n) {
   return Wrap(i, n);
 }
 
+// Bilinear mix of the texels at columns x0, x1 of rows y0, y1; ax, ay: the
+// weights of x1 and y1.
+__attribute__((always_inline)) inline Rgba Bilerp(const Surface& tex, const Layout& l, int32_t x0, int32_t x1,
+                                                  int32_t y0, int32_t y1, float ax, float ay) {
+  const Rgba c00 = Decode(ReadPixel(tex.Row(y0), x0, l.is16), l), c10 = Decode(ReadPixel(tex.Row(y0), x1, l.is16), l);
+  const Rgba c01 = Decode(ReadPixel(tex.Row(y1), x0, l.is16), l), c11 = Decode(ReadPixel(tex.Row(y1), x1, l.is16), l);
+  auto mix = [&](float a, float b, float c, float d) {
+    return (a * (1 - ax) + b * ax) * (1 - ay) + (c * (1 - ax) + d * ax) * ay;
+  };
+  return {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b),
+          mix(c00.a, c10.a, c01.a, c11.a)};
+}
+
 // Texture lookup with wrapping addresses, as the device's default address mode.
 inline Rgba Sample(const Surface& tex, const Layout& l, float u, float v, bool linear) {
   const int32_t w = tex.Width(), h = tex.Height();
@@ -162,13 +175,7 @@ inline Rgba Sample(const Surface& tex, const Layout& l, float u, float v, bool l
   const float ax = fx - x0f, ay = fy - y0f;
   const int32_t x0 = Wrap(int32_t(x0f), w), x1 = Wrap(int32_t(x0f) + 1, w);
   const int32_t y0 = Wrap(int32_t(y0f), h), y1 = Wrap(int32_t(y0f) + 1, h);
-  const Rgba c00 = Decode(ReadPixel(tex.Row(y0), x0, l.is16), l), c10 = Decode(ReadPixel(tex.Row(y0), x1, l.is16), l);
-  const Rgba c01 = Decode(ReadPixel(tex.Row(y1), x0, l.is16), l), c11 = Decode(ReadPixel(tex.Row(y1), x1, l.is16), l);
-  auto mix = [&](float a, float b, float c, float d) {
-    return (a * (1 - ax) + b * ax) * (1 - ay) + (c * (1 - ax) + d * ax) * ay;
-  };
-  return {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b),
-          mix(c00.a, c10.a, c01.a, c11.a)};
+  return Bilerp(tex, l, x0, x1, y0, y1, ax, ay);
 }
 
 inline float Factor(uint32_t f, const Rgba& s, const Rgba& d, int channel) {
@@ -189,6 +196,18 @@ inline float Factor(uint32_t f, const Rgba& s, const Rgba& d, int channel) {
   }
 }
 
+// The blend stage: the source times its factor plus the target's pixel
+// times its own.
+__attribute__((always_inline)) inline Rgba BlendByFactors(const Rgba& src, const Rgba& dst, uint32_t srcBlend,
+                                                          uint32_t destBlend) {
+  Rgba out;
+  out.r = src.r * Factor(srcBlend, src, dst, 0) + dst.r * Factor(destBlend, src, dst, 0);
+  out.g = src.g * Factor(srcBlend, src, dst, 1) + dst.g * Factor(destBlend, src, dst, 1);
+  out.b = src.b * Factor(srcBlend, src, dst, 2) + dst.b * Factor(destBlend, src, dst, 2);
+  out.a = src.a * Factor(srcBlend, src, dst, 3) + dst.a * Factor(destBlend, src, dst, 3);
+  return out;
+}
+
 inline bool Compare(uint32_t func, float a, float b) {
   switch (func) {
     case d3d::CMP_NEVER: return false;
@@ -200,6 +219,12 @@ inline bool Compare(uint32_t func, float a, float b) {
     case d3d::CMP_GREATEREQUAL: return a >= b;
     default: return true;
   }
+}
+
+// A stage's operation is texture times the other argument.
+inline bool IsModulate(uint32_t op, uint32_t a1, uint32_t a2) {
+  return op == d3d::TOP_MODULATE && (((a1 & 0xF) == d3d::TA_TEXTURE && (a2 & 0xF) != d3d::TA_TEXTURE) ||
+                                     ((a2 & 0xF) == d3d::TA_TEXTURE && (a1 & 0xF) != d3d::TA_TEXTURE));
 }
 
 inline float Arg(uint32_t arg, const Rgba& tex, const Rgba& diffuse, int channel) {
@@ -228,96 +253,6 @@ struct TexPlane {
   int64_t U(int32_t x, int32_t y) const { return u + int64_t(x - xa) * dudx + int64_t(y - ya) * dudy; }
   int64_t V(int32_t x, int32_t y) const { return v + int64_t(x - xa) * dvdx + int64_t(y - ya) * dvdy; }
 };
-constexpr double kFixOne = 4294967296.0;
-// Added to every address: a sample exactly on a texel edge, which the
-// plane's rounding could put a hair below it, takes the texel it starts, as
-// exact arithmetic would.
-constexpr int64_t kTexelBias = int64_t(1) << 12;  // 2^-20 texel
-
-// The plane of p[0..2] for a texture of tw x th texels, anchored at (xa, ya);
-// `reach` bounds how far (in pixels) a drawn pixel lies from the anchor. Off
-// when the numbers do not fit the fixed-point range.
-inline TexPlane MakePlane(const TLVertex* const p[3], int32_t tw, int32_t th, int32_t xa, int32_t ya, double reach) {
-  TexPlane t;
-  const double area = (double(p[1]->sx) - p[0]->sx) * (double(p[2]->sy) - p[0]->sy) -
-                      (double(p[1]->sy) - p[0]->sy) * (double(p[2]->sx) - p[0]->sx);
-  if (!(area != 0.0) || !std::isfinite(area)) return t;
-  double ua = 0, va = 0, dudx = 0, dudy = 0, dvdx = 0, dvdy = 0;
-  for (int k = 0; k < 3; ++k) {
-    const TLVertex* a = p[(k + 1) % 3];
-    const TLVertex* b = p[(k + 2) % 3];
-    const double dx = double(b->sx) - a->sx, dy = double(b->sy) - a->sy;
-    const double w = dx * (double(ya) - a->sy) - dy * (double(xa) - a->sx);
-    ua += w * p[k]->tu;
-    va += w * p[k]->tv;
-    dudx -= dy * p[k]->tu;
-    dudy += dx * p[k]->tu;
-    dvdx -= dy * p[k]->tv;
-    dvdy += dx * p[k]->tv;
-  }
-  ua = ua / area * tw, va = va / area * th;
-  dudx = dudx / area * tw, dudy = dudy / area * tw, dvdx = dvdx / area * th, dvdy = dvdy / area * th;
-  for (double d : {ua, va, dudx, dudy, dvdx, dvdy})
-    if (!std::isfinite(d)) return t;
-  // Wrapping repeats the texture: start inside it.
-  ua -= std::floor(ua / tw) * tw;
-  va -= std::floor(va / th) * th;
-  constexpr double kLimit = 1073741824.0;  // 2^30 texels keeps every address in int64
-  if (double(tw) + reach * (std::fabs(dudx) + std::fabs(dudy)) >= kLimit ||
-      double(th) + reach * (std::fabs(dvdx) + std::fabs(dvdy)) >= kLimit)
-    return t;
-  t.on = true;
-  t.xa = xa, t.ya = ya;
-  auto fix = [](double d) { return int64_t(std::floor(d * kFixOne + 0.5)); };
-  t.u = fix(ua) + kTexelBias;
-  t.v = fix(va) + kTexelBias;
-  t.dudx = fix(dudx), t.dudy = fix(dudy);
-  t.dvdx = fix(dvdx), t.dvdy = fix(dvdy);
-  return t;
-}
-
-// floor(d) as an integer, for |d| < 2^62, without a call.
-inline int64_t FloorToInt(double d) {
-  const int64_t i = int64_t(d);
-  return i - int64_t(double(i) > d);
-}
-
-// MakePlane() for a screen-aligned rectangle with one affine texture map,
-// from its corners c[x][y] (x and y: 0 left or top, 1 right or bottom): the
-// same plane, from the corners' differences along each axis.
-inline TexPlane MakeRectPlane(const TLVertex* const c[2][2], int32_t tw, int32_t th, int32_t xa, int32_t ya,
-                              double reach) {
-  TexPlane t;
-  const double x0 = c[0][0]->sx, y0 = c[0][0]->sy;
-  const double sx = 1.0 / (double(c[1][0]->sx) - x0), sy = 1.0 / (double(c[0][1]->sy) - y0);
-  const double u0 = c[0][0]->tu, v0 = c[0][0]->tv;
-  const double dudx = (double(c[1][0]->tu) - u0) * sx * tw, dudy = (double(c[0][1]->tu) - u0) * sy * tw;
-  const double dvdx = (double(c[1][0]->tv) - v0) * sx * th, dvdy = (double(c[0][1]->tv) - v0) * sy * th;
-  const double ox = double(xa) - x0, oy = double(ya) - y0;
-  double ua = u0 * tw + ox * dudx + oy * dudy, va = v0 * th + ox * dvdx + oy * dvdy;
-  // Any infinity or NaN among them makes the sum's zero multiple a NaN.
-  if (!(0.0 * (ua + va + dudx + dudy + dvdx + dvdy) == 0.0)) return t;
-  // Wrapping repeats the texture: start inside it.
-  if (!(ua >= 0 && ua < tw)) ua -= std::floor(ua / tw) * tw;
-  if (!(va >= 0 && va < th)) va -= std::floor(va / th) * th;
-  constexpr double kLimit = 1073741824.0;  // 2^30 texels keeps every address in int64
-  if (double(tw) + reach * (std::fabs(dudx) + std::fabs(dudy)) >= kLimit ||
-      double(th) + reach * (std::fabs(dvdx) + std::fabs(dvdy)) >= kLimit)
-    return t;
-  t.on = true;
-  t.xa = xa, t.ya = ya;
-  auto fix = [](double d) { return FloorToInt(d * kFixOne + 0.5); };
-  t.u = fix(ua) + kTexelBias;
-  t.v = fix(va) + kTexelBias;
-  t.dudx = fix(dudx), t.dudy = fix(dudy);
-  t.dvdx = fix(dvdx), t.dvdy = fix(dvdy);
-  return t;
-}
-
-// Texture coordinates are affine on the screen: no perspective, or one w.
-inline bool AffineW(const TLVertex* const p[3], bool perspective) {
-  return !perspective || (p[0]->rhw == p[1]->rhw && p[1]->rhw == p[2]->rhw && std::isnormal(p[0]->rhw));
-}
 
 inline int32_t TexelOf(int64_t a, int32_t n) { return Wrap(int32_t(a >> 32), n); }
 // The weight of the next texel, from an address's fraction, to 24 bits.
@@ -331,13 +266,7 @@ inline Rgba SampleAt(const Surface& tex, const Layout& l, int64_t U, int64_t V, 
   const float ax = WeightOf(fx), ay = WeightOf(fy);
   const int32_t ix = int32_t(fx >> 32), iy = int32_t(fy >> 32);
   const int32_t x0 = Wrap(ix, w), x1 = Wrap(ix + 1, w), y0 = Wrap(iy, h), y1 = Wrap(iy + 1, h);
-  const Rgba c00 = Decode(ReadPixel(tex.Row(y0), x0, l.is16), l), c10 = Decode(ReadPixel(tex.Row(y0), x1, l.is16), l);
-  const Rgba c01 = Decode(ReadPixel(tex.Row(y1), x0, l.is16), l), c11 = Decode(ReadPixel(tex.Row(y1), x1, l.is16), l);
-  auto mix = [&](float a, float b, float c, float d) {
-    return (a * (1 - ax) + b * ax) * (1 - ay) + (c * (1 - ax) + d * ax) * ay;
-  };
-  return {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b),
-          mix(c00.a, c10.a, c01.a, c11.a)};
+  return Bilerp(tex, l, x0, x1, y0, y1, ax, ay);
 }
 
 enum FastBlend { kOpaque, kAlphaBlend, kAdditive };

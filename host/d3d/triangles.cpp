@@ -25,6 +25,126 @@ struct Edge {
   bool topLeft;
 };
 
+// Twice the signed area of a triangle, positive when it turns clockwise on
+// the screen; 0 when it is not drawn: a vertex not finite, no area, or
+// culled by its turn.
+inline double DrawnArea(const TLVertex& v0, const TLVertex& v1, const TLVertex& v2, uint32_t cull) {
+  for (const TLVertex* v : {&v0, &v1, &v2})
+    if (!std::isfinite(v->sx) || !std::isfinite(v->sy) || !std::isfinite(v->rhw)) return 0.0;
+  const double area = double(v1.sx - v0.sx) * double(v2.sy - v0.sy) - double(v1.sy - v0.sy) * double(v2.sx - v0.sx);
+  if ((cull == d3d::CULL_CCW && area < 0) || (cull == d3d::CULL_CW && area > 0)) return 0.0;
+  return area;
+}
+
+// Row y's span between the edges, within x0..x1 and widened by a pixel (the
+// exact per-pixel test decides), with the edge functions w at its first
+// pixel; false when the row holds none. Every triangle loop calls it per row.
+__attribute__((always_inline)) inline bool RowSpan(const Edge e[3], int32_t y, int32_t x0, int32_t x1, double w[3],
+                                                   int32_t* xs, int32_t* xe) {
+  for (int k = 0; k < 3; ++k) w[k] = e[k].dx * (double(y) - e[k].ay) - e[k].dy * (double(x0) - e[k].ax);
+  double lo = x0, hi = x1;
+  for (int k = 0; k < 3; ++k) {
+    const double q = w[k] / e[k].dy;
+    if (e[k].dy > 0) hi = std::min(hi, double(x0) + std::floor(q) + 1.0);
+    else if (e[k].dy < 0) lo = std::max(lo, double(x0) + std::ceil(q) - 1.0);
+    else if (w[k] < 0) hi = lo - 1;
+  }
+  if (!(lo <= hi)) return false;
+  *xs = int32_t(lo), *xe = int32_t(hi);
+  for (int k = 0; k < 3; ++k) w[k] -= e[k].dy * double(*xs - x0);
+  return true;
+}
+
+constexpr double kFixOne = 4294967296.0;
+// Added to every address: a sample exactly on a texel edge, which the
+// plane's rounding could put a hair below it, takes the texel it starts, as
+// exact arithmetic would.
+constexpr int64_t kTexelBias = int64_t(1) << 12;  // 2^-20 texel
+
+// The plane of p[0..2] for a texture of tw x th texels, anchored at (xa, ya);
+// `reach` bounds how far (in pixels) a drawn pixel lies from the anchor. Off
+// when the numbers do not fit the fixed-point range.
+TexPlane MakePlane(const TLVertex* const p[3], int32_t tw, int32_t th, int32_t xa, int32_t ya, double reach) {
+  TexPlane t;
+  const double area = (double(p[1]->sx) - p[0]->sx) * (double(p[2]->sy) - p[0]->sy) -
+                      (double(p[1]->sy) - p[0]->sy) * (double(p[2]->sx) - p[0]->sx);
+  if (!(area != 0.0) || !std::isfinite(area)) return t;
+  double ua = 0, va = 0, dudx = 0, dudy = 0, dvdx = 0, dvdy = 0;
+  for (int k = 0; k < 3; ++k) {
+    const TLVertex* a = p[(k + 1) % 3];
+    const TLVertex* b = p[(k + 2) % 3];
+    const double dx = double(b->sx) - a->sx, dy = double(b->sy) - a->sy;
+    const double w = dx * (double(ya) - a->sy) - dy * (double(xa) - a->sx);
+    ua += w * p[k]->tu;
+    va += w * p[k]->tv;
+    dudx -= dy * p[k]->tu;
+    dudy += dx * p[k]->tu;
+    dvdx -= dy * p[k]->tv;
+    dvdy += dx * p[k]->tv;
+  }
+  ua = ua / area * tw, va = va / area * th;
+  dudx = dudx / area * tw, dudy = dudy / area * tw, dvdx = dvdx / area * th, dvdy = dvdy / area * th;
+  for (double d : {ua, va, dudx, dudy, dvdx, dvdy})
+    if (!std::isfinite(d)) return t;
+  // Wrapping repeats the texture: start inside it.
+  ua -= std::floor(ua / tw) * tw;
+  va -= std::floor(va / th) * th;
+  constexpr double kLimit = 1073741824.0;  // 2^30 texels keeps every address in int64
+  if (double(tw) + reach * (std::fabs(dudx) + std::fabs(dudy)) >= kLimit ||
+      double(th) + reach * (std::fabs(dvdx) + std::fabs(dvdy)) >= kLimit)
+    return t;
+  t.on = true;
+  t.xa = xa, t.ya = ya;
+  auto fix = [](double d) { return int64_t(std::floor(d * kFixOne + 0.5)); };
+  t.u = fix(ua) + kTexelBias;
+  t.v = fix(va) + kTexelBias;
+  t.dudx = fix(dudx), t.dudy = fix(dudy);
+  t.dvdx = fix(dvdx), t.dvdy = fix(dvdy);
+  return t;
+}
+
+// floor(d) as an integer, for |d| < 2^62, without a call.
+inline int64_t FloorToInt(double d) {
+  const int64_t i = int64_t(d);
+  return i - int64_t(double(i) > d);
+}
+
+// MakePlane() for a screen-aligned rectangle with one affine texture map,
+// from its corners c[x][y] (x and y: 0 left or top, 1 right or bottom): the
+// same plane, from the corners' differences along each axis.
+TexPlane MakeRectPlane(const TLVertex* const c[2][2], int32_t tw, int32_t th, int32_t xa, int32_t ya, double reach) {
+  TexPlane t;
+  const double x0 = c[0][0]->sx, y0 = c[0][0]->sy;
+  const double sx = 1.0 / (double(c[1][0]->sx) - x0), sy = 1.0 / (double(c[0][1]->sy) - y0);
+  const double u0 = c[0][0]->tu, v0 = c[0][0]->tv;
+  const double dudx = (double(c[1][0]->tu) - u0) * sx * tw, dudy = (double(c[0][1]->tu) - u0) * sy * tw;
+  const double dvdx = (double(c[1][0]->tv) - v0) * sx * th, dvdy = (double(c[0][1]->tv) - v0) * sy * th;
+  const double ox = double(xa) - x0, oy = double(ya) - y0;
+  double ua = u0 * tw + ox * dudx + oy * dudy, va = v0 * th + ox * dvdx + oy * dvdy;
+  // Any infinity or NaN among them makes the sum's zero multiple a NaN.
+  if (!(0.0 * (ua + va + dudx + dudy + dvdx + dvdy) == 0.0)) return t;
+  // Wrapping repeats the texture: start inside it.
+  if (!(ua >= 0 && ua < tw)) ua -= std::floor(ua / tw) * tw;
+  if (!(va >= 0 && va < th)) va -= std::floor(va / th) * th;
+  constexpr double kLimit = 1073741824.0;  // 2^30 texels keeps every address in int64
+  if (double(tw) + reach * (std::fabs(dudx) + std::fabs(dudy)) >= kLimit ||
+      double(th) + reach * (std::fabs(dvdx) + std::fabs(dvdy)) >= kLimit)
+    return t;
+  t.on = true;
+  t.xa = xa, t.ya = ya;
+  auto fix = [](double d) { return FloorToInt(d * kFixOne + 0.5); };
+  t.u = fix(ua) + kTexelBias;
+  t.v = fix(va) + kTexelBias;
+  t.dudx = fix(dudx), t.dudy = fix(dudy);
+  t.dvdx = fix(dvdx), t.dvdy = fix(dvdy);
+  return t;
+}
+
+// Texture coordinates are affine on the screen: no perspective, or one w.
+bool AffineW(const TLVertex* const p[3], bool perspective) {
+  return !perspective || (p[0]->rhw == p[1]->rhw && p[1]->rhw == p[2]->rhw && std::isnormal(p[0]->rhw));
+}
+
 // The common case of the runtime's chips: point-sampled texture times one
 // diffuse colour, no alpha test, no specular, and no blend, alpha blend or
 // additive blend, with or without Z. It does the very arithmetic of the general loop in
@@ -45,6 +165,23 @@ struct FastTriangle {
   bool zWrite;
   const TexPlane* plane;  // on: affine addresses
 };
+
+#if defined(__SSE2__)
+// Sample()'s bilinear mix of the texels at columns sx0, sx1 of rows r0, r1,
+// in four lanes; ax, ay: the weights of sx1 and r1.
+template <bool kTex8888>
+__attribute__((always_inline)) inline __m128 BilerpLanes(const uint8_t* r0, const uint8_t* r1, int32_t sx0, int32_t sx1,
+                                                         float ax, float ay, bool texIs16, const Lanes& texLanes) {
+  const __m128 c00 = DecodeLanes<kTex8888>(ReadPixel(r0, sx0, texIs16), texLanes);
+  const __m128 c10 = DecodeLanes<kTex8888>(ReadPixel(r0, sx1, texIs16), texLanes);
+  const __m128 c01 = DecodeLanes<kTex8888>(ReadPixel(r1, sx0, texIs16), texLanes);
+  const __m128 c11 = DecodeLanes<kTex8888>(ReadPixel(r1, sx1, texIs16), texLanes);
+  const __m128 bx = _mm_set1_ps(1 - ax), fax = _mm_set1_ps(ax);
+  const __m128 by = _mm_set1_ps(1 - ay), fay = _mm_set1_ps(ay);
+  return _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c00, bx), _mm_mul_ps(c10, fax)), by),
+                    _mm_mul_ps(_mm_add_ps(_mm_mul_ps(c01, bx), _mm_mul_ps(c11, fax)), fay));
+}
+#endif
 
 template <FastBlend kBlend, bool kDst8888, bool kTex8888, bool kZ, bool kLinear>
 void DrawFastTriangle(const FastTriangle& t) {
@@ -79,17 +216,8 @@ void DrawFastTriangle(const FastTriangle& t) {
     uint8_t* row = t.target->Row(y);
     float* zrow = kZ && y < t.zbuffer->Height() ? t.zbuffer->Row(y) : nullptr;
     double w[3];
-    for (int k = 0; k < 3; ++k) w[k] = e[k].dx * (double(y) - e[k].ay) - e[k].dy * (double(x0) - e[k].ax);
-    double lo = x0, hi = x1;
-    for (int k = 0; k < 3; ++k) {
-      const double q = w[k] / e[k].dy;
-      if (e[k].dy > 0) hi = std::min(hi, double(x0) + std::floor(q) + 1.0);
-      else if (e[k].dy < 0) lo = std::max(lo, double(x0) + std::ceil(q) - 1.0);
-      else if (w[k] < 0) hi = lo - 1;
-    }
-    if (!(lo <= hi)) continue;
-    const int32_t xs = int32_t(lo), xe = int32_t(hi);
-    for (int k = 0; k < 3; ++k) w[k] -= e[k].dy * double(xs - x0);
+    int32_t xs, xe;
+    if (!RowSpan(e, y, x0, x1, w, &xs, &xe)) continue;
     double w0 = w[0], w1 = w[1], w2 = w[2];
     for (int32_t x = xs; x <= xe; ++x, w0 -= e[0].dy, w1 -= e[1].dy, w2 -= e[2].dy) {
       if (w0 < 0 || (w0 == 0 && !tl0) || w1 < 0 || (w1 == 0 && !tl1) || w2 < 0 || (w2 == 0 && !tl2)) continue;
@@ -113,14 +241,7 @@ void DrawFastTriangle(const FastTriangle& t) {
           const uint8_t* r0 = texBits + size_t(Wrap(iy, th)) * texPitch;
           const uint8_t* r1 = texBits + size_t(Wrap(iy + 1, th)) * texPitch;
           const int32_t sx0 = Wrap(ix, tw), sx1 = Wrap(ix + 1, tw);
-          const __m128 c00 = DecodeLanes<kTex8888>(ReadPixel(r0, sx0, texIs16), texLanes);
-          const __m128 c10 = DecodeLanes<kTex8888>(ReadPixel(r0, sx1, texIs16), texLanes);
-          const __m128 c01 = DecodeLanes<kTex8888>(ReadPixel(r1, sx0, texIs16), texLanes);
-          const __m128 c11 = DecodeLanes<kTex8888>(ReadPixel(r1, sx1, texIs16), texLanes);
-          const __m128 bx = _mm_set1_ps(1 - ax), fax = _mm_set1_ps(ax);
-          const __m128 by = _mm_set1_ps(1 - ay), fay = _mm_set1_ps(ay);
-          src = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c00, bx), _mm_mul_ps(c10, fax)), by),
-                           _mm_mul_ps(_mm_add_ps(_mm_mul_ps(c01, bx), _mm_mul_ps(c11, fax)), fay));
+          src = BilerpLanes<kTex8888>(r0, r1, sx0, sx1, ax, ay, texIs16, texLanes);
         } else {
           src = DecodeLanes<kTex8888>(
               ReadPixel(texBits + size_t(TexelOf(V, th)) * texPitch, TexelOf(U, tw), texIs16), texLanes);
@@ -144,14 +265,7 @@ void DrawFastTriangle(const FastTriangle& t) {
           const int32_t sy0 = WrapNear(int32_t(y0f), th), sy1 = WrapNear(int32_t(y0f) + 1, th);
           const uint8_t* r0 = texBits + size_t(sy0) * texPitch;
           const uint8_t* r1 = texBits + size_t(sy1) * texPitch;
-          const __m128 c00 = DecodeLanes<kTex8888>(ReadPixel(r0, sx0, texIs16), texLanes);
-          const __m128 c10 = DecodeLanes<kTex8888>(ReadPixel(r0, sx1, texIs16), texLanes);
-          const __m128 c01 = DecodeLanes<kTex8888>(ReadPixel(r1, sx0, texIs16), texLanes);
-          const __m128 c11 = DecodeLanes<kTex8888>(ReadPixel(r1, sx1, texIs16), texLanes);
-          const __m128 bx = _mm_set1_ps(1 - ax), fax = _mm_set1_ps(ax);
-          const __m128 by = _mm_set1_ps(1 - ay), fay = _mm_set1_ps(ay);
-          src = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c00, bx), _mm_mul_ps(c10, fax)), by),
-                           _mm_mul_ps(_mm_add_ps(_mm_mul_ps(c01, bx), _mm_mul_ps(c11, fax)), fay));
+          src = BilerpLanes<kTex8888>(r0, r1, sx0, sx1, ax, ay, texIs16, texLanes);
         } else {
           int32_t tx = int32_t(u * ftw), ty = int32_t(v * fth);
           if (tx >= tw) tx = tw - 1;
@@ -418,13 +532,9 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
     return;
   }
   if (fill != d3d::FILL_SOLID && fill != 0) return;
-  for (const TLVertex* v : {&v0, &v1, &v2})
-    if (!std::isfinite(v->sx) || !std::isfinite(v->sy) || !std::isfinite(v->rhw)) return;
   // Twice the signed area; positive for a triangle that turns clockwise on the screen.
-  const double area = double(v1.sx - v0.sx) * double(v2.sy - v0.sy) - double(v1.sy - v0.sy) * double(v2.sx - v0.sx);
+  const double area = DrawnArea(v0, v1, v2, rs_[d3d::RS_CULLMODE]);
   if (area == 0.0) return;
-  const uint32_t cull = rs_[d3d::RS_CULLMODE];
-  if ((cull == d3d::CULL_CCW && area < 0) || (cull == d3d::CULL_CW && area > 0)) return;
   const TLVertex* p[3] = {&v0, &v1, &v2};
   if (area < 0) std::swap(p[1], p[2]);
   const double A = std::fabs(area);
@@ -507,12 +617,8 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
   bool addSpecular = false;
   for (int k = 0; k < 3; ++k) addSpecular = addSpecular || specCol[k].r != 0 || specCol[k].g != 0 || specCol[k].b != 0;
   addSpecular = addSpecular && specular;
-  auto isModulate = [](uint32_t op, uint32_t a1, uint32_t a2) {
-    return op == d3d::TOP_MODULATE && (((a1 & 0xF) == d3d::TA_TEXTURE && (a2 & 0xF) != d3d::TA_TEXTURE) ||
-                                       ((a2 & 0xF) == d3d::TA_TEXTURE && (a1 & 0xF) != d3d::TA_TEXTURE));
-  };
-  const bool modulate = isModulate(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2]) &&
-                        isModulate(alphaOp, tss_[d3d::TSS_ALPHAARG1], tss_[d3d::TSS_ALPHAARG2]);
+  const bool modulate = IsModulate(colorOp, tss_[d3d::TSS_COLORARG1], tss_[d3d::TSS_COLORARG2]) &&
+                        IsModulate(alphaOp, tss_[d3d::TSS_ALPHAARG1], tss_[d3d::TSS_ALPHAARG2]);
   const double invA = 1.0 / A;
   double uq[3], vq[3], rq[3];
   for (int k = 0; k < 3; ++k) {
@@ -546,18 +652,8 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
     uint8_t* row = target_->Row(y);
     float* zrow = zTest && y < zbuffer_->Height() ? zbuffer_->Row(y) : nullptr;
     double w[3];
-    for (int k = 0; k < 3; ++k) w[k] = e[k].dx * (double(y) - e[k].ay) - e[k].dy * (double(x0) - e[k].ax);
-    // The row's span from the edges, widened by a pixel; the exact test below decides.
-    double lo = x0, hi = x1;
-    for (int k = 0; k < 3; ++k) {
-      const double t = w[k] / e[k].dy;
-      if (e[k].dy > 0) hi = std::min(hi, double(x0) + std::floor(t) + 1.0);
-      else if (e[k].dy < 0) lo = std::max(lo, double(x0) + std::ceil(t) - 1.0);
-      else if (w[k] < 0) hi = lo - 1;
-    }
-    if (!(lo <= hi)) continue;
-    const int32_t xs = int32_t(lo), xe = int32_t(hi);
-    for (int k = 0; k < 3; ++k) w[k] -= e[k].dy * double(xs - x0);
+    int32_t xs, xe;
+    if (!RowSpan(e, y, x0, x1, w, &xs, &xe)) continue;
     for (int32_t x = xs; x <= xe; ++x, w[0] -= e[0].dy, w[1] -= e[1].dy, w[2] -= e[2].dy) {
       bool inside = true;
       for (int k = 0; k < 3; ++k)
@@ -599,13 +695,7 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
       }
       if (alphaTest && !Compare(alphaFunc, std::floor(src.a * 255.0f + 0.5f), alphaRef)) continue;
       Rgba out = src;
-      if (blend) {
-        const Rgba dst = Decode(ReadPixel(row, x, dl.is16), dl);
-        out.r = src.r * Factor(srcBlend, src, dst, 0) + dst.r * Factor(destBlend, src, dst, 0);
-        out.g = src.g * Factor(srcBlend, src, dst, 1) + dst.g * Factor(destBlend, src, dst, 1);
-        out.b = src.b * Factor(srcBlend, src, dst, 2) + dst.b * Factor(destBlend, src, dst, 2);
-        out.a = src.a * Factor(srcBlend, src, dst, 3) + dst.a * Factor(destBlend, src, dst, 3);
-      }
+      if (blend) out = BlendByFactors(src, Decode(ReadPixel(row, x, dl.is16), dl), srcBlend, destBlend);
       WritePixel(row, x, dl.is16, dither ? EncodeDithered(out, dl, x, y) : Encode(out, dl));
       if (zWrite && zrow && x < zbuffer_->Width()) zrow[x] = z;
     }
@@ -613,13 +703,9 @@ void D3DDevice::DrawTriangle(const TLVertex& v0, const TLVertex& v1, const TLVer
 }
 
 void D3DDevice::DrawTriangleOutline(const TLVertex& v0, const TLVertex& v1, const TLVertex& v2, bool points) {
-  for (const TLVertex* v : {&v0, &v1, &v2})
-    if (!std::isfinite(v->sx) || !std::isfinite(v->sy) || !std::isfinite(v->rhw)) return;
   // Culled as the solid fill is, by the turn of the whole triangle.
-  const double area = double(v1.sx - v0.sx) * double(v2.sy - v0.sy) - double(v1.sy - v0.sy) * double(v2.sx - v0.sx);
+  const double area = DrawnArea(v0, v1, v2, rs_[d3d::RS_CULLMODE]);
   if (area == 0.0) return;
-  const uint32_t cull = rs_[d3d::RS_CULLMODE];
-  if ((cull == d3d::CULL_CCW && area < 0) || (cull == d3d::CULL_CW && area > 0)) return;
 
   const int32_t clipL = std::max(viewport_.x, 0), clipT = std::max(viewport_.y, 0);
   const int32_t clipR = int32_t(std::min<int64_t>(int64_t(viewport_.x) + viewport_.width, target_->Width()));
@@ -679,13 +765,7 @@ void D3DDevice::DrawTriangleOutline(const TLVertex& v0, const TLVertex& v1, cons
     if (alphaTest && !Compare(rs_[d3d::RS_ALPHAFUNC], std::floor(src.a * 255.0f + 0.5f), alphaRef)) return;
     uint8_t* row = target_->Row(y);
     Rgba out = src;
-    if (blend) {
-      const Rgba dst = Decode(ReadPixel(row, x, dl.is16), dl);
-      out.r = src.r * Factor(srcBlend, src, dst, 0) + dst.r * Factor(destBlend, src, dst, 0);
-      out.g = src.g * Factor(srcBlend, src, dst, 1) + dst.g * Factor(destBlend, src, dst, 1);
-      out.b = src.b * Factor(srcBlend, src, dst, 2) + dst.b * Factor(destBlend, src, dst, 2);
-      out.a = src.a * Factor(srcBlend, src, dst, 3) + dst.a * Factor(destBlend, src, dst, 3);
-    }
+    if (blend) out = BlendByFactors(src, Decode(ReadPixel(row, x, dl.is16), dl), srcBlend, destBlend);
     WritePixel(row, x, dl.is16, dither ? EncodeDithered(out, dl, x, y) : Encode(out, dl));
     if (zWrite && zrow) zrow[x] = z;
   };
