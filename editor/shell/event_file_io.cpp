@@ -250,45 +250,45 @@ void FileRecordOf(int32_t i, int32_t n, EventRecord& r) {
   }
 }
 
+// The event file's bytes in stored order (header, rows, trailer), handed to
+// `put` a chunk of rows at a time: a 33.8 MB file needs no whole copy in
+// memory on its way to the disk. Throws std::out_of_range as RowsToWrite.
+template <typename Put>
+void ProduceEventFile(Put&& put) {
+  const int32_t n = RowsToWrite();
+  constexpr int32_t kChunkRows = 64;
+  std::vector<uint8_t> chunk;
+  chunk.reserve(size_t(kChunkRows) * EventRecord::kSize + formats::EventFileHeader::kSize);
+  chunk.resize(formats::EventFileHeader::kSize);
+  formats::EventFileHeader header = State().gEventHeader;
+  header.Store(chunk.data());
+  EventRecord r;
+  for (int32_t i = 0; i < n; ++i) {
+    FileRecordOf(i, n, r);
+    chunk.insert(chunk.end(), r.data(), r.data() + EventRecord::kSize);
+    if ((i + 1) % kChunkRows == 0) {
+      put(chunk);
+      chunk.clear();
+    }
+  }
+  const size_t at = chunk.size();
+  chunk.resize(at + formats::EventFileTrailer::kSize);
+  State().gEventTrailer.Store(chunk.data() + at);
+  put(chunk);
+}
+
 }  // namespace
 
 std::vector<uint8_t> BuildEventFile() {
-  auto& s = State();
-  const int32_t n = RowsToWrite();
-  formats::EventFile file;
-  file.header = s.gEventHeader;
-  file.records.resize(size_t(n));
-  for (int32_t i = 0; i < n; ++i) FileRecordOf(i, n, file.records[size_t(i)]);
-  file.trailer = s.gEventTrailer;
-  file.hasTrailer = true;
-  return formats::SerializeEventFile(file);
+  std::vector<uint8_t> bytes;
+  ProduceEventFile([&](const std::vector<uint8_t>& chunk) { bytes.insert(bytes.end(), chunk.begin(), chunk.end()); });
+  return bytes;
 }
 
 bool WriteEventFile(const std::string& path) {
-  // Rows go to the temporary in chunks as they are made: a 33.8 MB file
-  // needs no whole copy in memory before it reaches the disk.
   host::AtomicFile file(path);
   try {
-    const int32_t n = RowsToWrite();
-    constexpr int32_t kChunkRows = 64;
-    std::vector<uint8_t> chunk;
-    chunk.reserve(size_t(kChunkRows) * EventRecord::kSize + formats::EventFileHeader::kSize);
-    chunk.resize(formats::EventFileHeader::kSize);
-    formats::EventFileHeader header = State().gEventHeader;
-    header.Store(chunk.data());
-    EventRecord r;
-    for (int32_t i = 0; i < n; ++i) {
-      FileRecordOf(i, n, r);
-      chunk.insert(chunk.end(), r.data(), r.data() + EventRecord::kSize);
-      if ((i + 1) % kChunkRows == 0) {
-        file.Write(chunk);
-        chunk.clear();
-      }
-    }
-    const size_t at = chunk.size();
-    chunk.resize(at + formats::EventFileTrailer::kSize);
-    State().gEventTrailer.Store(chunk.data() + at);
-    file.Write(chunk);
+    ProduceEventFile([&](const std::vector<uint8_t>& chunk) { file.Write(chunk); });
   } catch (const std::out_of_range&) {
     Warn("イベントファイルの保存に失敗しました。");
     return false;  // the temporary is dropped; the old file stays

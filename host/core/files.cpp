@@ -96,6 +96,12 @@ long TempOwner(std::string_view name) {
   return v > 0 ? v : -1;
 }
 
+// The start of this process's temporary names for `target`; six letters or
+// digits end it.
+std::string TempNamePrefix(const std::string& target) {
+  return target + std::string(kTempMark) + std::to_string(::getpid()) + "-";
+}
+
 bool ProcessIsGone(long pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
 
 // Each folder is swept once per process, before its first write: enough to
@@ -114,7 +120,7 @@ void SweepOnce(const std::string& folder) {
 
 AtomicFile::AtomicFile(std::string target, int mode) : target_(std::move(target)), mode_(mode) {
   SweepOnce(FolderOf(target_));
-  temp_ = target_ + std::string(kTempMark) + std::to_string(::getpid()) + "-XXXXXX";
+  temp_ = TempNamePrefix(target_) + "XXXXXX";
   fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
   if (fd_ < 0) {
     error_ = std::strerror(errno);
@@ -195,7 +201,7 @@ bool KeepBackup(const std::string& path, const std::string& backup, std::string*
     uint32_t seed = uint32_t(::getpid()) * 2654435761u ^ uint32_t(st.st_ino) ^ uint32_t(std::time(nullptr));
     for (int attempt = 0; attempt < 100; ++attempt) {
       // A temporary of the writers' own form, so a crash's leftover is swept.
-      std::string temp = backup + std::string(kTempMark) + std::to_string(::getpid()) + "-";
+      std::string temp = TempNamePrefix(backup);
       for (int i = 0; i < 6; ++i) {
         seed = seed * 1103515245u + 12345u + uint32_t(attempt);
         temp += kAlnum[(seed >> 16) % 62];
