@@ -3,7 +3,10 @@
 // save with its backups (Ctrl+S), against the least a program does for the
 // same result: a QListWidget relabelling every row and dropping its
 // selection, and a file written to a temporary, flushed and renamed over the
-// old one. Target: each under 0.1 s.
+// old one. Target: the windows never stop answering for more than 0.1 s.
+// BM_CtrlSLongestStall is that figure for Ctrl+S: the longest time the
+// windows' thread goes without turning its message loop (the save's disk
+// work runs aside); BM_SaveWithBackups is the whole save, disk work included.
 //   QT_QPA_PLATFORM=offscreen bench_editor_scale
 // With the accessibility bridge on (Qt's AT-SPI bridge over a session bus):
 //   dbus-run-session -- env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 DISPLAY=:N bench_editor_scale
@@ -11,8 +14,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -157,6 +163,35 @@ void BM_SaveWithBackups(benchmark::State& st) {
     if (!editor::SaveEventFileWithBackup(e.scene.evt)) st.SkipWithError("the save failed");
 }
 
+// The longest gap between turns of the message loop while Ctrl+S is pressed
+// in the event list and handled: a timer due every millisecond notes each
+// turn, and the press itself starts the first gap.
+void BM_CtrlSLongestStall(benchmark::State& st) {
+  Editor& e = TheEditor();
+  editor::State() = e.opened;
+  const std::string bak = e.scene.evt + ".bak";
+  for (auto _ : st) {
+    std::remove(bak.c_str());
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    tick.start();
+    clock.start();
+    QTest::keyClick(e.list->List1, Qt::Key_S, Qt::ControlModifier);
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    tick.stop();
+    st.SetIterationTime(double(longest) / 1e9);
+    if (!editor::IsRegularFile(bak)) st.SkipWithError("Ctrl+S did not save");
+  }
+}
+
 // The part of the save the old file's backup and the new event file take.
 void BM_BackupAndWriteEventFile(benchmark::State& st) {
   Editor& e = TheEditor();
@@ -200,6 +235,7 @@ void BM_WriteFlushRename(benchmark::State& st) {
 BENCHMARK(BM_DeleteAllLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_QListWidgetRelabelAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_SaveWithBackups)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_CtrlSLongestStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_BackupAndWriteEventFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_PackedCopyAndListFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_WriteFlushRename)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -10,7 +11,10 @@
 #include <QProcess>
 #include <QUrl>
 #include <QWidget>
+#include <QThread>
 #include <cstdio>
+#include <exception>
+#include <thread>
 
 #include "editor/kit/window_registry.h"
 #include "editor/shell/editor_ui.h"
@@ -40,7 +44,57 @@ class WindowUi : public editor::EditorUi {
     if (ToolBarForm* tb = ToolBar()) tb->setWindowTitle(FromSjis(std::string(caption)));
   }
   void pumpMessages() override { QCoreApplication::processEvents(); }
+  void runAside(const std::function<void()>& work, const std::function<void()>& meanwhile) override;
 };
+
+// While work runs aside the windows draw, but a window manager's close is
+// refused: the caller carries on with its window once the work is done.
+class HoldCloses : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Close && e->spontaneous()) {
+      e->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+void WindowUi::runAside(const std::function<void()>& work, const std::function<void()>& meanwhile) {
+  static bool busy = false;
+  QCoreApplication* app = QCoreApplication::instance();
+  // Nested or off the windows' thread: nothing to keep drawing.
+  if (busy || !app || QThread::currentThread() != app->thread()) {
+    EditorUi::runAside(work, meanwhile);
+    return;
+  }
+  busy = true;
+  QEventLoop loop;
+  HoldCloses hold;
+  app->installEventFilter(&hold);
+  std::exception_ptr failed, meanwhileFailed;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  try {
+    if (meanwhile) meanwhile();
+  } catch (...) {
+    meanwhileFailed = std::current_exception();
+  }
+  // Paints, timers and the accessibility bridge go on; keys and clicks stay
+  // queued until the work is done, so nothing edits or saves meanwhile.
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  worker.join();
+  app->removeEventFilter(&hold);
+  busy = false;
+  if (meanwhileFailed) std::rethrow_exception(meanwhileFailed);
+  if (failed) std::rethrow_exception(failed);
+}
 
 }  // namespace
 

@@ -35,6 +35,10 @@ void SetCaption(std::string_view captionSjis) { Ui().setCaption(captionSjis); }
 
 void PumpMessages() { Ui().pumpMessages(); }
 
+void RunAside(const std::function<void()>& work, const std::function<void()>& meanwhile) {
+  Ui().runAside(work, meanwhile);
+}
+
 std::string Sjis(std::string_view utf8) { return host::Utf8ToSjis(utf8); }
 
 }  // namespace editor

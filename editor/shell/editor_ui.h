@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,16 @@ class EditorUi {
   virtual void setCaption(std::string_view captionSjis) {}
   // Lets the message loop run once.
   virtual void pumpMessages() {}
+  // Runs `work` and returns when it has finished. `meanwhile` runs on the
+  // calling thread alongside `work` (before it, where there is no second
+  // thread), so it must never wait for `work`. With windows, `work` runs on
+  // another thread and the windows keep drawing once `meanwhile` is done;
+  // input typed meanwhile waits and is taken afterwards. `work` must touch
+  // no window or table.
+  virtual void runAside(const std::function<void()>& work, const std::function<void()>& meanwhile) {
+    if (meanwhile) meanwhile();
+    work();
+  }
 };
 
 // The service in use.
@@ -41,6 +52,7 @@ int ShowMessage(std::string_view textSjis, uint32_t type);
 uint64_t MessagesShown();
 void SetCaption(std::string_view captionSjis);
 void PumpMessages();
+void RunAside(const std::function<void()>& work, const std::function<void()>& meanwhile = {});
 
 // UTF-8 source text to stored Shift-JIS.
 std::string Sjis(std::string_view utf8);

@@ -1,6 +1,9 @@
 #include "editor/shell/event_file_io.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
 
 #include "editor/shell/data_files.h"
@@ -305,22 +308,130 @@ void ConvertEventFile(const std::string& path) {
   fileaccess::ConvData(path, path.substr(0, path.size() - 4) + ".evd");
 }
 
-bool SaveEventFileWithBackup(const std::string& path) {
+namespace {
+
+// The event file's bytes on their way from the tables (read on the windows'
+// thread) to the writer running aside. It holds what the writer has not
+// taken yet, so the producer never waits.
+class ChunkPipe {
+ public:
+  void Put(const std::vector<uint8_t>& chunk) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!reading_) return;
+    chunks_.push_back(chunk);
+    ready_.notify_one();
+  }
+  // The producer is done; `whole` when every byte of the file was put.
+  void Finish(bool whole) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+    whole_ = whole;
+    ready_.notify_one();
+  }
+  // The next chunk; false once the producer is done and all is taken.
+  bool Take(std::vector<uint8_t>& out) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [this] { return !chunks_.empty() || finished_; });
+    if (chunks_.empty()) return false;
+    out = std::move(chunks_.front());
+    chunks_.pop_front();
+    return true;
+  }
+  bool Whole() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return whole_;
+  }
+  // The writer gave up: what is still put is dropped.
+  void StopReading() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reading_ = false;
+    chunks_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::vector<uint8_t>> chunks_;
+  bool finished_ = false, whole_ = false, reading_ = true;
+};
+
+// What the save's disk work met, for the boxes shown after it.
+struct SaveOutcome {
+  const char* failed = nullptr;  // UTF-8 reason the event file was not saved
+  std::string file, error;
+  bool listSaved = true;
+  std::string listError;
+};
+
+// The save's disk work: it runs aside from the windows, so it reads no
+// table and shows no box. The file's bytes come through `pipe`; the list
+// file's text was taken beforehand.
+SaveOutcome WriteSceneFiles(const std::string& path, ChunkPipe& pipe, const std::string& list) {
+  SaveOutcome out;
+  const auto fail = [&](const char* what, const std::string& file, const std::string& error) {
+    pipe.StopReading();
+    out.failed = what;
+    out.file = file;
+    out.error = error;
+    return out;
+  };
   std::string error;
   // The old files become the backups without a copy: both are then replaced
   // whole by new files, never written in place.
-  if (IsRegularFile(path) && !KeepBackup(path, path + ".bak", &error)) {
-    WarnSave("バックアップを作れませんでした。", path + ".bak", error);
-    return false;
-  }
-  const std::string list = path + "$_";
-  if (IsRegularFile(list) && !KeepBackup(list, list + ".bak", &error)) {
-    WarnSave("バックアップを作れませんでした。", list + ".bak", error);
-    return false;
-  }
-  if (!WriteEventFile(path)) return false;
+  if (IsRegularFile(path) && !KeepBackup(path, path + ".bak", &error))
+    return fail("バックアップを作れませんでした。", path + ".bak", error);
+  const std::string listPath = path + "$_";
+  if (IsRegularFile(listPath) && !KeepBackup(listPath, listPath + ".bak", &error))
+    return fail("バックアップを作れませんでした。", listPath + ".bak", error);
+  host::AtomicFile file(path);
+  std::vector<uint8_t> chunk;
+  while (pipe.Take(chunk)) file.Write(chunk);
+  // A file the tables could not make whole is dropped; the producer says why.
+  if (!pipe.Whole()) return out;
+  if (!file.Commit()) return fail("ファイルを書き込めませんでした。", path, file.Error());
   ConvertEventFile(path);
-  SaveEventListFile(path);
+  if (!WriteFileAtomic(listPath, list, &out.listError)) out.listSaved = false;
+  return out;
+}
+
+}  // namespace
+
+bool SaveEventFileWithBackup(const std::string& path) {
+  // A header the tables cannot fill stops the save before anything on disk
+  // changes.
+  try {
+    RowsToWrite();
+  } catch (const std::out_of_range&) {
+    Warn("イベントファイルの保存に失敗しました。");
+    return false;
+  }
+  const std::string list = EventListFileText();
+  ChunkPipe pipe;
+  SaveOutcome out;
+  bool whole = false;
+  // The tables are read here while the writer aside takes the bytes; then
+  // the windows keep drawing while some 34 MB are flushed and packed.
+  RunAside([&] { out = WriteSceneFiles(path, pipe, list); },
+           [&] {
+             try {
+               ProduceEventFile([&](const std::vector<uint8_t>& chunk) { pipe.Put(chunk); });
+               whole = true;
+             } catch (const std::out_of_range&) {
+             } catch (...) {
+               pipe.Finish(false);
+               throw;
+             }
+             pipe.Finish(whole);
+           });
+  if (out.failed) {
+    WarnSave(out.failed, out.file, out.error);
+    return false;
+  }
+  if (!whole) {
+    Warn("イベントファイルの保存に失敗しました。");
+    return false;  // the temporary is dropped; the old file stays
+  }
+  if (!out.listSaved) ReportEventListSaveError(path + "$_", out.listError);
   return true;
 }
 

@@ -33,7 +33,8 @@ bool WriteEventFile(const std::string& path);
 void ConvertEventFile(const std::string& path);
 
 // The event file window's save: ".bak" copies of the file and its list
-// file, then the file, the packed copy and the list file.
+// file, then the file, the packed copy and the list file. The tables are
+// read on the calling thread; the disk work runs aside (RunAside).
 bool SaveEventFileWithBackup(const std::string& path);
 // The event file window's open: file, list file, includes.
 bool OpenEventFile(const std::string& path);

@@ -134,9 +134,8 @@ bool ReadListFile(const std::string& file, bool keepEveryMemo, const char* failM
 
 }  // namespace
 
-bool SaveEventListFile(const std::string& eventPath) {
+std::string EventListFileText() {
   auto& s = State();
-  const std::string file = eventPath + "$_";
   std::string out;
   // One line per event the event file holds.
   int32_t n = s.gEventHeader.total;
@@ -147,9 +146,18 @@ bool SaveEventListFile(const std::string& eventPath) {
     if (s.gMemos[size_t(k)].eventId >= 0) kept.push_back(&s.gMemos[size_t(k)]);
   out += std::to_string(int32_t(kept.size()) - 1) + "\r\n";
   for (const ScriptMemo* m : kept) AppendMemoBlock(out, m->eventId, m->text);
+  return out;
+}
+
+void ReportEventListSaveError(const std::string& file, const std::string& error) {
+  ReportFileError("イベントリストファイルの保存に失敗しました。", file, error);
+}
+
+bool SaveEventListFile(const std::string& eventPath) {
+  const std::string file = eventPath + "$_";
   std::string error;
-  if (!WriteFileAtomic(file, out, &error)) {
-    ReportFileError("イベントリストファイルの保存に失敗しました。", file, error);
+  if (!WriteFileAtomic(file, EventListFileText(), &error)) {
+    ReportEventListSaveError(file, error);
     return false;
   }
   return true;

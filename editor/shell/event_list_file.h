@@ -10,6 +10,10 @@
 namespace editor {
 
 bool SaveEventListFile(const std::string& eventPath);
+// What SaveEventListFile writes for the open tables, and its box when the
+// file (eventPath + "$_") could not be written.
+std::string EventListFileText();
+void ReportEventListSaveError(const std::string& file, const std::string& error);
 bool LoadEventListFile(const std::string& eventPath);
 bool LoadBackupEventListFile(const std::string& eventPath);
 bool LoadEventListRange(const std::string& sourceEventPath, int32_t startId, int32_t firstId,

@@ -6,13 +6,13 @@ namespace editor::fileaccess {
 
 namespace {
 
+// Opened once, whichever thread calls first (the save packs on a worker).
 host::DynamicLibrary& Library() {
-  static host::DynamicLibrary lib;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    lib.Open("VelkFileAccess.dll");
-  }
+  static host::DynamicLibrary lib = [] {
+    host::DynamicLibrary l;
+    l.Open("VelkFileAccess.dll");
+    return l;
+  }();
   return lib;
 }
 

@@ -1,6 +1,7 @@
 // The event file window and the event list, offscreen, with the dialogs
 // answered by the test service.
 #include <QApplication>
+#include <algorithm>
 #include <QScreen>
 #include <QTest>
 #include <filesystem>
@@ -279,6 +280,37 @@ TEST_F(EventWindowsTest, ASaveThatCannotWriteShowsOneBoxNamingWhatFailed) {
   services.files.push_back(std::nullopt);
   QTest::keyClick(form->HScroll1, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("イベントファイルの上書き保存に失敗しました。")});
+}
+
+// The save reads the tables on the window's thread while another thread
+// writes: many chunks, then a row found broken only after the first chunks
+// were written.
+TEST_F(EventWindowsTest, CtrlSWritesWhatTheTablesHoldOrLeavesTheOldFiles) {
+  velktest::EventFileBuilder b(100, 100, 301);
+  for (int id = 2; id < 301; id += 5) b.Set(id, velktest::ScriptEvent({{1 + id % 9, {id, 2, 3, 4}}}));
+  const std::string path = WriteStage(b);
+  const velktest::Bytes oldList = velktest::ReadFile(path + "$_");
+  Open();
+  form->show();
+  S().gListLines[7] = Sjis("■7)changed");
+  const velktest::Bytes expected = BuildEventFile();
+  QTest::keyClick(form->HScroll1, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(services.takeBoxes().isEmpty());
+  EXPECT_EQ(velktest::ReadFile(path), expected);
+  EXPECT_EQ(velktest::ReadFile(path + ".bak"), b.Evt());
+  EXPECT_EQ(velktest::ReadFile(path + "$_.bak"), oldList);
+  const velktest::Bytes list = velktest::ReadFile(path + "$_");
+  const std::string line = Sjis("■7)changed\r\n");
+  const velktest::Bytes changed(line.begin(), line.end());
+  EXPECT_NE(std::search(list.begin(), list.end(), changed.begin(), changed.end()), list.end());
+
+  S().gEventIndex[297] = 5000;
+  QTest::keyClick(form->HScroll1, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("イベントファイルの保存に失敗しました。")});
+  EXPECT_EQ(velktest::ReadFile(path), expected);
+  EXPECT_EQ(velktest::ReadFile(path + "$_"), list);
+  for (const auto& entry : std::filesystem::directory_iterator(work))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp~"), std::string::npos) << entry.path();
 }
 
 TEST_F(EventWindowsTest, OpenChecksTheNameAndTheBackup) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "editor/shell/event_list_file.h"
 #include "formats/char_record.h"
 #include "shell_test_support.h"
@@ -308,6 +310,23 @@ TEST_F(EventFileTest, HeaderCountBeyondTheTableIsNotWritten) {
   S().gEventHeader.total = 50;  // fewer: the first 50 rows make the file
   ASSERT_TRUE(WriteEventFile(path));
   EXPECT_EQ(velktest::ReadFile(path).size(), formats::EventFileSize(50));
+}
+
+// A row whose block index points outside its array is found only when the
+// writer reaches it, chunks after the first have gone to the temporary.
+TEST_F(EventFileTest, ASaveStoppedByABadRowLeavesTheOldFiles) {
+  velktest::EventFileBuilder ev(50, 50, 201);
+  for (int id = 3; id < 201; id += 7) ev.Set(id, velktest::ScriptEvent({{1 + id % 9, {id, 2, 3, 4}}}));
+  const std::string path = Write("bad.evt", ev.Evt());
+  velktest::WriteFile(path + "$_", std::string("old list"));
+  ASSERT_TRUE(LoadEventFile(path));
+  S().gEventIndex[199] = 5000;
+  EXPECT_FALSE(SaveEventFileWithBackup(path));
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"イベントファイルの保存に失敗しました。"});
+  EXPECT_EQ(velktest::ReadFile(path), ev.Evt());
+  EXPECT_EQ(velktest::ReadFile(path + "$_"), Bytes({'o', 'l', 'd', ' ', 'l', 'i', 's', 't'}));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp~"), std::string::npos) << entry.path();
 }
 
 TEST_F(EventFileTest, SaveKeepsBackupsAndWritesListFile) {
