@@ -408,26 +408,25 @@ bool SaveEventFileWithBackup(const std::string& path) {
   const std::string list = EventListFileText();
   ChunkPipe pipe;
   SaveOutcome out;
-  bool whole = false;
   // The tables are read here while the writer aside takes the bytes; then
   // the windows keep drawing while some 34 MB are flushed and packed.
   RunAside([&] { out = WriteSceneFiles(path, pipe, list); },
            [&] {
              try {
                ProduceEventFile([&](const std::vector<uint8_t>& chunk) { pipe.Put(chunk); });
-               whole = true;
+               pipe.Finish(true);
              } catch (const std::out_of_range&) {
+               pipe.Finish(false);
              } catch (...) {
                pipe.Finish(false);
                throw;
              }
-             pipe.Finish(whole);
            });
   if (out.failed) {
     WarnSave(out.failed, out.file, out.error);
     return false;
   }
-  if (!whole) {
+  if (!pipe.Whole()) {
     Warn("イベントファイルの保存に失敗しました。");
     return false;  // the temporary is dropped; the old file stays
   }
