@@ -61,6 +61,32 @@ constexpr double kFixOne = 4294967296.0;
 // exact arithmetic would.
 constexpr int64_t kTexelBias = int64_t(1) << 12;  // 2^-20 texel
 
+// floor(d) as an integer, for |d| < 2^62, without a call.
+inline int64_t FloorToInt(double d) {
+  const int64_t i = int64_t(d);
+  return i - int64_t(double(i) > d);
+}
+
+// The fixed-point plane from a start already wrapped into the texture and
+// its steps per pixel; off when an address `reach` pixels away could leave
+// the int64 range.
+TexPlane FixedPlane(double ua, double va, double dudx, double dudy, double dvdx, double dvdy, int32_t tw,
+                    int32_t th, int32_t xa, int32_t ya, double reach) {
+  TexPlane t;
+  constexpr double kLimit = 1073741824.0;  // 2^30 texels keeps every address in int64
+  if (double(tw) + reach * (std::fabs(dudx) + std::fabs(dudy)) >= kLimit ||
+      double(th) + reach * (std::fabs(dvdx) + std::fabs(dvdy)) >= kLimit)
+    return t;
+  t.on = true;
+  t.xa = xa, t.ya = ya;
+  auto fix = [](double d) { return FloorToInt(d * kFixOne + 0.5); };
+  t.u = fix(ua) + kTexelBias;
+  t.v = fix(va) + kTexelBias;
+  t.dudx = fix(dudx), t.dudy = fix(dudy);
+  t.dvdx = fix(dvdx), t.dvdy = fix(dvdy);
+  return t;
+}
+
 // The plane of p[0..2] for a texture of tw x th texels, anchored at (xa, ya);
 // `reach` bounds how far (in pixels) a drawn pixel lies from the anchor. Off
 // when the numbers do not fit the fixed-point range.
@@ -89,24 +115,7 @@ TexPlane MakePlane(const TLVertex* const p[3], int32_t tw, int32_t th, int32_t x
   // Wrapping repeats the texture: start inside it.
   ua -= std::floor(ua / tw) * tw;
   va -= std::floor(va / th) * th;
-  constexpr double kLimit = 1073741824.0;  // 2^30 texels keeps every address in int64
-  if (double(tw) + reach * (std::fabs(dudx) + std::fabs(dudy)) >= kLimit ||
-      double(th) + reach * (std::fabs(dvdx) + std::fabs(dvdy)) >= kLimit)
-    return t;
-  t.on = true;
-  t.xa = xa, t.ya = ya;
-  auto fix = [](double d) { return int64_t(std::floor(d * kFixOne + 0.5)); };
-  t.u = fix(ua) + kTexelBias;
-  t.v = fix(va) + kTexelBias;
-  t.dudx = fix(dudx), t.dudy = fix(dudy);
-  t.dvdx = fix(dvdx), t.dvdy = fix(dvdy);
-  return t;
-}
-
-// floor(d) as an integer, for |d| < 2^62, without a call.
-inline int64_t FloorToInt(double d) {
-  const int64_t i = int64_t(d);
-  return i - int64_t(double(i) > d);
+  return FixedPlane(ua, va, dudx, dudy, dvdx, dvdy, tw, th, xa, ya, reach);
 }
 
 // MakePlane() for a screen-aligned rectangle with one affine texture map,
@@ -126,18 +135,7 @@ TexPlane MakeRectPlane(const TLVertex* const c[2][2], int32_t tw, int32_t th, in
   // Wrapping repeats the texture: start inside it.
   if (!(ua >= 0 && ua < tw)) ua -= std::floor(ua / tw) * tw;
   if (!(va >= 0 && va < th)) va -= std::floor(va / th) * th;
-  constexpr double kLimit = 1073741824.0;  // 2^30 texels keeps every address in int64
-  if (double(tw) + reach * (std::fabs(dudx) + std::fabs(dudy)) >= kLimit ||
-      double(th) + reach * (std::fabs(dvdx) + std::fabs(dvdy)) >= kLimit)
-    return t;
-  t.on = true;
-  t.xa = xa, t.ya = ya;
-  auto fix = [](double d) { return FloorToInt(d * kFixOne + 0.5); };
-  t.u = fix(ua) + kTexelBias;
-  t.v = fix(va) + kTexelBias;
-  t.dudx = fix(dudx), t.dudy = fix(dudy);
-  t.dvdx = fix(dvdx), t.dvdy = fix(dvdy);
-  return t;
+  return FixedPlane(ua, va, dudx, dudy, dvdx, dvdy, tw, th, xa, ya, reach);
 }
 
 // Texture coordinates are affine on the screen: no perspective, or one w.
