@@ -1231,10 +1231,6 @@ bool EventParticle::saveParticleData() {
 }
 
 bool EventParticle::formKeyDown(int keyCode, int shift) {
-  if (keyCode == kit::kKeyReturn) {
-    if (Command1->isEnabled()) Command1_Click();
-    return true;
-  }
   if ((keyCode == kit::kKeyS && (shift & kit::kCtrlMask)) || keyCode == kit::kKeyF1 || keyCode == kit::kKeyF9) {
     const int32_t now = s_.gNowEventID;
     s_.gNowEventID = eventId_;

@@ -6,7 +6,10 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <functional>
 #include <vector>
 
 #include "editor/kit/window_registry.h"
@@ -229,6 +232,38 @@ TEST_F(ParticleWindow, IncludedEventIsViewOnlyButKeysStillCommit) {
   EXPECT_EQ(editor::State().KindLastIndex[editor::kSlotParticle], 2);
   EXPECT_EQ(P::Slot(Stored(), 1), 12);
   EXPECT_TRUE(w->isLoaded());
+}
+
+// The window's only command button is OK: Enter presses it wherever the
+// focus is, once.
+TEST_F(ParticleWindow, EnterFromAnyControlCommitsOnce) {
+  struct Case {
+    const char* what;
+    std::function<QWidget*(EventParticle&)> focus;
+  } cases[] = {
+      {"a number box", [](EventParticle& p) -> QWidget* { return p.Text1[0]; }},
+      {"a list", [](EventParticle& p) -> QWidget* { return p.Combo1; }},
+      {"a check box", [](EventParticle& p) -> QWidget* { return p.Check1; }},
+      {"a scroll bar", [](EventParticle& p) -> QWidget* { return p.HScroll1; }},
+      {"the page tabs", [](EventParticle& p) -> QWidget* { return p.SSTab1->tabBar(); }},
+      {"OK itself", [](EventParticle& p) -> QWidget* { return p.Command1; }},
+  };
+  auto& s = editor::State();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QWidget* target = c.focus(*w);
+    target->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), target);
+    const int32_t before = s.KindLastIndex[editor::kSlotParticle];
+    QTest::keyClick(target, Qt::Key_Return);
+    EXPECT_FALSE(w->isLoaded());
+    EXPECT_EQ(s.KindLastIndex[editor::kSlotParticle], before + 1);
+    EXPECT_EQ(s.gEventKind[9], formats::kKindParticleDraw);
+    w.reset();
+  }
 }
 
 TEST_F(ParticleWindow, F1OpensTheManualPage) {
