@@ -587,7 +587,7 @@ void Form8::rowOperation(bool insert) {
   list->ReDrawEventList();
   // The current ID now holds another row's event: its kind and its export
   // and import buttons follow, so ▼編集 never offers to overwrite it unasked.
-  showEventControls(State().gNowEventID);
+  showEventControls(HScroll1->value());
 }
 
 void Form8::Command15_Click() { rowOperation(true); }
