@@ -7,7 +7,7 @@
 #include "host/core/sjis.h"
 #include "host/video/display.h"
 #include "host/window/window.h"
-#include "runtime/platform/engine_hooks.h"
+#include "runtime/platform/music_slots.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
