@@ -50,21 +50,20 @@ bool IsReleasablePath(const std::string& value) {
   return true;
 }
 
+// Shift-JIS texts of the failure box: the reason, and the path it names
+// (else the source of the last copy begun).
 struct ReleaseFailure {
-  std::string error;
-  std::optional<std::string> path;  // what the box names, else the last source begun
+  std::string reason;
+  std::optional<std::string> path;
 };
+
+ReleaseFailure SystemFailure(const std::string& errorUtf8) { return {host::Utf8ToSjis(errorUtf8), std::nullopt}; }
 
 // Release and 削除 touch only files whose real path lies inside the real
 // release folder: a linked folder inside it would carry a copy, or a delete,
 // anywhere (into the game's own folders, or out of the game). Such a folder
 // is refused, named; a link where a file goes is replaced (copies) or itself
-// removed (削除), never followed. "" when `target` is reached without one.
-std::string LinkedFolderOnTheWay(const std::string& out, const std::string& target) {
-  return host::LinkOnTheWay(out, target);
-}
-
-const char kLinkedFolderReason[] = "リンクされたフォルダには書き込みません。";
+// removed (削除), never followed.
 
 class Releaser {
  public:
@@ -84,7 +83,7 @@ class Releaser {
         const std::string dir = host::ResolvePath(out_, stored);
         RefuseLinks(dir + "/");
         std::string error;
-        if (!host::MakeFolder(dir, &error)) throw ReleaseFailure{error, std::nullopt};
+        if (!host::MakeFolder(dir, &error)) throw SystemFailure(error);
       }
     }
     // 2. The files of every row.
@@ -111,14 +110,14 @@ class Releaser {
  private:
   [[noreturn]] void Fail(int err, std::optional<std::string> source = std::nullopt) {
     if (source) lastSource_ = *source;
-    throw ReleaseFailure{std::strerror(err), std::nullopt};
+    throw SystemFailure(std::strerror(err));
   }
 
   // A folder of `target` below the release folder that is a link ends the
   // release before anything is written through it.
   void RefuseLinks(const std::string& target) {
-    const std::string linked = LinkedFolderOnTheWay(out_, target);
-    if (!linked.empty()) throw ReleaseFailure{Sjis(kLinkedFolderReason), host::Utf8ToSjis(linked)};
+    const std::string linked = host::LinkOnTheWay(out_, target);
+    if (!linked.empty()) throw ReleaseFailure{Sjis("リンクされたフォルダには書き込みません。"), host::Utf8ToSjis(linked)};
   }
 
   std::string Source(const std::string& stored) { return host::ResolvePath(work_, stored); }
@@ -141,7 +140,7 @@ class Releaser {
   void Plain(const std::string& source, const std::string& target) {
     Begin(source);
     std::string error;
-    if (!CopyFileReplace(source, target, &error)) throw ReleaseFailure{error, std::nullopt};
+    if (!CopyFileReplace(source, target, &error)) throw SystemFailure(error);
   }
 
   // A picture in release form, else a plain copy.
@@ -240,9 +239,7 @@ bool BuildRelease(const std::string& outputFolder, bool transform) {
     SaveSceneDefinition(TrimSlash(outputFolder) + "/scene.scn");
     LoadSceneDefinition(host::ResolvePath(s.gWorkFolder, "scene.scn"));
   } catch (const ReleaseFailure& f) {
-    // The reason is the system's (UTF-8) or our own (Shift-JIS already).
-    const std::string reason = f.path ? f.error : host::Utf8ToSjis(f.error);
-    ShowMessage(Sjis("リリースに失敗しました。") + "\r" + reason + "\r" + f.path.value_or(r.LastSource()),
+    ShowMessage(Sjis("リリースに失敗しました。") + "\r" + f.reason + "\r" + f.path.value_or(r.LastSource()),
                 host::MB_ICONERROR);
     return false;
   }
@@ -264,7 +261,7 @@ bool DeleteRelease(const std::string& outputFolder) {
     if (LowerAscii(value).find(".png") != std::string::npos) targets.push_back(host::ResolvePath(out, value + "a.png"));
   }
   for (const std::string& target : targets) {
-    const std::string linked = LinkedFolderOnTheWay(out, target);
+    const std::string linked = host::LinkOnTheWay(out, target);
     if (linked.empty()) continue;
     ShowMessage(Sjis("フォルダの内容を削除できませんでした。") + "\r" + Sjis("リンクされたフォルダの中は削除しません。") +
                     "\r" + host::Utf8ToSjis(linked),
