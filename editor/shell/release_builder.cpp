@@ -72,7 +72,7 @@ class Releaser {
 
   void Run() {
     auto& rows = State().gSceneRows;
-    // 1. Every folder along every row's path.
+    // Every folder along every row's path.
     for (const SceneRow& row : rows) {
       const std::string value = CutAtNul(row.value);
       if (!IsReleasablePath(value)) continue;
@@ -86,14 +86,14 @@ class Releaser {
         if (!host::MakeFolder(dir, &error)) throw SystemFailure(error);
       }
     }
-    // 2. The files of every row.
+    // The files of every row.
     for (const SceneRow& row : rows) {
       const std::string value = CutAtNul(row.value);
       if (value.size() < 2 || value[0] != '.' || value[1] != '\\') continue;
       if (!IsReleasablePath(value)) Fail(EINVAL, host::Utf8ToSjis(work_) + value.substr(1));
       CopyRow(row.code, value);
     }
-    // 3. MIDI files of the work folder's top level.
+    // MIDI files of the work folder's top level.
     int error = 0;
     for (const std::string& name : host::FilesInFolder(work_, &error)) {
       if (name.size() < 4) continue;
@@ -101,7 +101,7 @@ class Releaser {
       Plain(work_ + (work_.empty() || work_.back() == '/' ? "" : "/") + name, Fresh(out_ + "/" + name));
     }
     if (error) Fail(error);
-    // 4. The release runtime.
+    // The release runtime.
     Plain(host::ResolvePath(work_, kReleaseRuntime), Fresh(out_ + "/" + kReleaseRuntime));
   }
 
