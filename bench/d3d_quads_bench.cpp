@@ -9,8 +9,11 @@
 // same work on the same coverage, one composite a chip, as a pixman user
 // writes it: opaque is SRC of the texture's colours (as X8R8G8B8), alpha is
 // OVER and additive ADD of the premultiplied texture through a solid
-// three-quarter mask; the ratio says how far the device is from a plain 2D
-// blitter. pixman takes the texture as 8-8-8-8 on both targets (on 16-bit
+// three-quarter mask, with pixman's nearest filter against the device's point
+// sampling and its bilinear one against the linear filter; the ratio says how
+// far the device is from a plain 2D blitter. (With a blend, pixman filters
+// premultiplied colours and the device straight ones: those frames are checked
+// against a straight reference computed here, see StraightLinearReference.) pixman takes the texture as 8-8-8-8 on both targets (on 16-bit
 // ones the A4R4G4B4 texels widened, the same colours). Before timing, each
 // mode's frame from the device is compared with pixman's, pixel by pixel,
 // within the rounding of the two (each colour channel within a few steps).
@@ -20,6 +23,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -129,6 +133,19 @@ struct Scene {
     pixman_image_unref(pixTexture);
     pixman_image_unref(pixMask);
   }
+  // Nearest or bilinear sampling of pixman's texture images. The device samples at pixel
+  // centres on whole coordinates with texel centres half a texel in, wrapping: pixman's
+  // centres are both half a unit in, so its source moves half a texel back, repeating.
+  void PixmanFilter(bool linear) {
+    pixman_transform_t t;
+    pixman_transform_init_translate(&t, linear ? -pixman_double_to_fixed(0.5) : 0,
+                                    linear ? -pixman_double_to_fixed(0.5) : 0);
+    for (pixman_image_t* image : {pixOpaque, pixTexture}) {
+      pixman_image_set_filter(image, linear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+      pixman_image_set_transform(image, linear ? &t : nullptr);
+      pixman_image_set_repeat(image, linear ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_NONE);
+    }
+  }
   // One frame of pixman's chips in blend mode `mode`.
   void PixmanFrame(int mode) {
     for (int r = 0; r < kRows; ++r)
@@ -183,9 +200,56 @@ bool DeviceFrame(Scene& s) {
                                  uint32_t(s.indices.size())) == host::D3D_OK;
 }
 
+// Channel k (0 blue, 1 green, 2 red) of a target pixel as 8 bits.
+int Channel(uint32_t pixel, int k, bool is16) {
+  if (!is16) return int(pixel >> (8 * k) & 0xFF);
+  const int shift[] = {0, 5, 11}, bits[] = {5, 6, 5};
+  const int v = int(pixel >> shift[k] & ((1u << bits[k]) - 1));
+  return v << (8 - bits[k]) | v >> (2 * bits[k] - 8);
+}
+
+// pixman's bilinear filter works on premultiplied colours and the device's on
+// straight ones, so with a blend and the linear filter the two pictures differ
+// where neighbouring texels' alphas differ. Those frames are checked against
+// this one instead: each pixel the mean of the four texels around its sample
+// point (half a texel back on both axes, wrapping), straight, its alpha times
+// the diffuse alpha, blended over the background in double precision.
+std::vector<uint32_t> StraightLinearReference(Scene& s, int mode) {
+  s.Background();
+  const std::vector<uint32_t> background = s.Pixels();
+  const host::Surface& texels = s.is16 ? *s.wideTexture : *s.texture;
+  const double diffuseAlpha = double(kDiffuse >> 24) / 255.0;
+  std::vector<uint32_t> out(background.size());
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const int tx = x % kChip, ty = y % kChip;
+      double c[4] = {};
+      for (int ny : {(ty + kChip - 1) % kChip, ty})
+        for (int nx : {(tx + kChip - 1) % kChip, tx}) {
+          const uint32_t t = texels.GetRaw(nx, ny);
+          for (int k = 0; k < 4; ++k) c[k] += double(t >> (8 * k) & 0xFF) / 4;
+        }
+      const double a = c[3] / 255.0 * diffuseAlpha;
+      const uint32_t bg = background[size_t(y) * kW + size_t(x)];
+      uint32_t pixel = 0;
+      for (int k = 0; k < 3; ++k) {
+        const double d = Channel(bg, k, s.is16);
+        const double v = std::min(255.0, c[k] * a + (mode == 2 ? d : d * (1 - a)));
+        if (!s.is16) {
+          pixel |= uint32_t(std::lround(v)) << (8 * k);
+        } else {
+          const int shift[] = {0, 5, 11}, bits[] = {5, 6, 5};
+          pixel |= uint32_t(std::lround(v * ((1 << bits[k]) - 1) / 255.0)) << shift[k];
+        }
+      }
+      out[size_t(y) * kW + size_t(x)] = pixel;
+    }
+  return out;
+}
+
 // The largest difference of one colour channel between the device's frame
-// and pixman's, both drawn once over the same background (in the target's
-// own channel steps: 8 bits, or 5-6-5).
+// and pixman's (or the straight reference's), both drawn once over the same
+// background (in the target's own channel steps: 8 bits, or 5-6-5).
 int LargestDifference(bool is16, int mode, int states) {
   Scene& s = S(is16);
   s.Background();
@@ -194,9 +258,15 @@ int LargestDifference(bool is16, int mode, int states) {
   s.device->EndScene();
   if (!drawn) return 1 << 30;
   const std::vector<uint32_t> device = s.Pixels();
-  s.Background();
-  s.PixmanFrame(mode);
-  const std::vector<uint32_t> peer = s.Pixels();
+  std::vector<uint32_t> peer;
+  if (states == 2 && mode != 0) {
+    peer = StraightLinearReference(s, mode);
+  } else {
+    s.Background();
+    s.PixmanFilter(states == 2);
+    s.PixmanFrame(mode);
+    peer = s.Pixels();
+  }
   int largest = 0;
   const int shifts32[] = {0, 8, 16}, masks32[] = {0xFF, 0xFF, 0xFF};
   const int shifts16[] = {0, 5, 11}, masks16[] = {0x1F, 0x3F, 0x1F};
@@ -237,6 +307,7 @@ void BM_Pixman(benchmark::State& state) {
   Scene& s = S(state.range(0) != 0);
   const int mode = int(state.range(1));
   s.Background();
+  s.PixmanFilter(state.range(2) != 0);
   for (auto _ : state) {
     s.PixmanFrame(mode);
     benchmark::ClobberMemory();
@@ -245,7 +316,7 @@ void BM_Pixman(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Device)->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pixman)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pixman)->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -260,14 +331,15 @@ int main(int argc, char** argv) {
   for (int is16 : {0, 1})
     for (int z : {0, 1, 2})
       for (int mode : {0, 1, 2}) {
-        const double peer = reporter.Seconds("BM_Pixman/" + std::to_string(is16) + "/" + std::to_string(mode));
+        const double peer = reporter.Seconds("BM_Pixman/" + std::to_string(is16) + "/" + std::to_string(mode) + "/" +
+                                             (z == 2 ? "1" : "0"));
         const double ours = reporter.Seconds("BM_Device/" + std::to_string(is16) + "/" + std::to_string(mode) + "/" +
                                              std::to_string(z));
         if (ours <= 0 || peer <= 0) continue;
-        char label[128];
-        std::snprintf(label, sizeof label, "%2d bit, blend %d, %s: device %7.3f ms  pixman %s %7.3f ms  device/pixman",
+        char label[160];
+        std::snprintf(label, sizeof label, "%2d bit, blend %d, %s: device %7.3f ms  pixman %s %s %7.3f ms  device/pixman",
                       is16 ? 16 : 32, mode, z == 0 ? "point    " : z == 1 ? "point, Z " : "linear, Z", ours * 1e3,
-                      ops[mode], peer * 1e3);
+                      ops[mode], z == 2 ? "bilinear" : "nearest ", peer * 1e3);
         PrintComparison(label, ours / peer);
         // A blended full-screen layer with the linear filter and Z should take under 2 ms.
         if (z == 2 && mode == 1) {
