@@ -1,6 +1,7 @@
 #include "runtime/script/script_machine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -338,7 +339,7 @@ static_assert(sizeof(Handled) == 16, "returned in two registers");
 
 enum OpKind : uint8_t { kOpUndecoded, kOpRaw, kOpEmpty, kOpEnd, kOpJump, kOpAddLit, kOpSubLit, kOpAddVar,
                         kOpSubVar, kOpLoop, kOpArithF, kOpArithD, kOpNe, kOpEq, kOpGt, kOpLt, kOpGe, kOpLe, kOpCall,
-                        kOpKinds };
+                        kOpAddFrac, kOpKinds };
 
 struct Op {
   uint32_t epoch;   // the epoch in which the op was last compared with its line; 0: none
@@ -350,9 +351,9 @@ struct Op {
   uint16_t x;       // A's field in the own block (or the global's index)
   uint16_t y;       // AddVar/SubVar/Arith/Compare: B's field
   uint16_t r;       // AddVar/SubVar/Arith: the result's field
-  int32_t k;        // AddLit/SubLit: the signed whole literal; Loop: the limit B; Compare: the literal as
-                    // stored (hundredths); Call: the script event
-  int32_t lo;       // AddLit/SubLit: lowest A whose value and result both stay within 2^24 ...
+  int32_t k;        // AddLit/SubLit: the signed whole literal; AddFrac: the signed literal's floor; Loop: the
+                    // limit B; Compare: the literal as stored (hundredths); Call: the script event
+  int32_t lo;       // AddLit/SubLit/AddFrac: lowest A whose value and result both stay exact ...
   uint32_t span;    // ... and the width of that range
   int32_t next;     // byte offset from the first op of the op that runs next
   int32_t other;    // Loop: byte offset of the op after the last round; Compare: of the jump target, or
@@ -464,6 +465,28 @@ inline float ReadOperand(FieldKind kind, uint16_t at, const uint8_t* block, cons
   return ReadPlain(PlainField{kind, at}, block, globals);
 }
 
+// An own integer field plus a literal of `hundredths` with a fraction a real holds exactly
+// (a multiple of 0.25): the handler's sum, rounded to a real and truncated, is exact while
+// |A| and |literal| stay within 2^(22 - fraction bits), so A + floor(literal), plus 1 when that
+// sum is below 0 (truncation goes towards 0), gives it. False for any other literal.
+bool DecodeAddFrac(Op& op, int64_t hundredths) {
+  const double lit = static_cast<double>(hundredths) * 0.01;
+  if (static_cast<double>(static_cast<float>(lit)) != lit) return false;
+  int fractionBits = 0;
+  for (double v = lit; v != std::floor(v); v *= 2) ++fractionBits;
+  const int32_t limit = int32_t{1} << (22 - fractionBits);
+  if (fractionBits == 0 || std::fabs(lit) > limit) return false;
+  const int32_t floorLit = static_cast<int32_t>(std::floor(lit));
+  op.kind = kOpAddFrac;
+  op.k = floorLit;
+  op.lo = -limit;
+  op.span = 2u * static_cast<uint32_t>(limit);
+  op.y = 0;
+  // A + literal < 0 exactly when A < -floor(literal) (the literal has a fraction).
+  op.other = -floorLit;
+  return true;
+}
+
 // Decodes line `line` from its bytes `l`. Shapes the ops below do not cover run from the
 // bytes (RunFast, else the handler), as do the ops' own cases outside their exact range.
 void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
@@ -512,6 +535,7 @@ void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
       if (a2 == 0) {
         // A plus or minus a whole literal, a4 == 0: A stays the result.
         const int32_t k = a3 / 100;
+        if (a4 == 0 && k * 100 != a3 && DecodeAddFrac(op, add ? a3 : -static_cast<int64_t>(a3))) return;
         if (a4 != 0 || k * 100 != a3 || !SmallInt(k)) return generalArith();
         const int32_t delta = add ? k : -k;
         // |A| <= 2^24 and |A + delta| <= 2^24.
@@ -645,10 +669,10 @@ int32_t RunDecoded(LineLoop& loop, uint8_t* block, Running& run, int32_t line, u
   // line's bytes need no comparison.
   static void* const kTrusted[kOpKinds] = {&&verify, &&raw,    &&empty,  &&end,    &&jump,   &&addLit, &&subLit,
                                            &&addVar, &&subVar, &&loopOp, &&arithF, &&arithD, &&ne,     &&eq,
-                                           &&gt,     &&lt,     &&ge,     &&le,     &&call};
+                                           &&gt,     &&lt,     &&ge,     &&le,     &&call,   &&addFrac};
   static void* const kChecked[kOpKinds] = {&&verify, &&raw,   &&check, &&check, &&check, &&check, &&check,
                                            &&check,  &&check, &&check, &&check, &&check, &&check, &&check,
-                                           &&check,  &&check, &&check, &&check, &&check};
+                                           &&check,  &&check, &&check, &&check, &&check, &&check};
   uint64_t fast = fastInOut;
   // Lines this budget still allows before the guard; at 0 the next line trips it.
   int64_t budget = budgetInOut;
@@ -731,6 +755,15 @@ subLit: {
   const int32_t x = RdI32(block, op->x);
   if (static_cast<uint32_t>(x) - static_cast<uint32_t>(op->lo) > op->span) [[unlikely]] goto raw;
   WrI32(block, op->x, x + op->k);
+  ++op;
+  VELK_DISPATCH();
+}
+
+addFrac: {
+  VELK_TRUST();
+  const int32_t x = RdI32(block, op->x);
+  if (static_cast<uint32_t>(x) - static_cast<uint32_t>(op->lo) > op->span) [[unlikely]] goto raw;
+  WrI32(block, op->x, x + op->k + (x < op->other ? 1 : 0));
   ++op;
   VELK_DISPATCH();
 }
