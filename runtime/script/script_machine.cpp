@@ -829,8 +829,13 @@ loopOp: {
     VELK_TRUST();                                                \
     const bool holds = CompareHolds<C>(*op, block, GlobalVariableBlock); \
     if (op->other >= 0) {                                        \
-      /* A jump leaves cRetVal alone; a failed test runs the next line. */ \
-      op = holds ? VELK_AT(op->other) : op + 1;                  \
+      /* A jump leaves cRetVal alone; a failed test runs the next line. A branch, not a \
+         select: the next op is then fetched before the test is done. */ \
+      if (holds) {                                               \
+        op = VELK_AT(op->other);                                 \
+        VELK_DISPATCH();                                         \
+      }                                                          \
+      ++op;                                                      \
     } else {                                                     \
       WrI32(block, CR::cRetVal, holds ? 1 : 0);                  \
       ++op;                                                      \
