@@ -284,8 +284,11 @@ int main(int argc, char** argv) {
   else if (measured > 0)
     std::printf("loop set: %d of %zu bodies measured (run them all for the geometric mean)\n", measured,
                 Cases().size());
-  if (const double guard = reporter.Seconds("BM_StepGuardFrame"); guard > 0)
-    PrintRatio("step-guard frame, ms / one 60 Hz frame (16.7 ms)", guard / (1.0 / 60), 1.0);
+  if (const double guard = reporter.Seconds("BM_StepGuardFrame"); guard > 0) {
+    char label[96];
+    std::snprintf(label, sizeof label, "step-guard frame %.2f ms / one 60 Hz frame 16.7 ms", guard * 1e3);
+    PrintRatio(label, guard / (1.0 / 60), 1.0);
+  }
   benchmark::Shutdown();
   return 0;
 }
