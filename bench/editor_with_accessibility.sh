@@ -16,7 +16,8 @@ mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; rm -f "$fifo"' EXIT INT TERM
-read -r display <"$fifo"
+read -r display <"$fifo" || true
+[ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 VELK_A11Y_LAUNCHER="$launcher"
 # Inside the session: the launcher registers the accessibility bus (org.a11y.Bus)
 # on the session bus; the benchmark starts once the name is there.

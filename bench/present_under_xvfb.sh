@@ -10,5 +10,6 @@ mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; rm -f "$fifo"' EXIT INT TERM
-read -r display <"$fifo"
+read -r display <"$fifo" || true
+[ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 DISPLAY=":$display" SDL_VIDEODRIVER=x11 "$@"
