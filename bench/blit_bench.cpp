@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
@@ -162,12 +163,28 @@ void SdlSprites(benchmark::State& state, int bits, bool rle) {
   }
 }
 
+// The peer of the opaque blit: the same rows copied with memcpy, from a
+// source holding the same picture as ours. (A source never written would be
+// read from the system's one shared page of zeros, always in the cache: a
+// copy that no game makes.) Before timing, the copy must give our pixels.
 void Memcpy(benchmark::State& state) {
   host::Surface src(kW, kH, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
   host::Surface dst(kW, kH, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
-  for (auto _ : state) {
+  Pattern<uint32_t>(src, 0xFF00FF);
+  auto copy = [&] {
     for (int r = 0; r < kRect.Height(); ++r)
       std::memcpy(dst.Row(kY + r) + kX * 4, src.Row(kRect.top + r) + kRect.left * 4, size_t(kRect.Width()) * 4);
+  };
+  host::Surface ours(kW, kH, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
+  ours.BltFast(kX, kY, src, &kRect, 0);
+  copy();
+  for (int y = 0; y < kH; ++y)
+    if (std::memcmp(std::as_const(ours).Row(y), std::as_const(dst).Row(y), size_t(kW) * 4) != 0) {
+      state.SkipWithError("the peer's pixels differ from ours");
+      return;
+    }
+  for (auto _ : state) {
+    copy();
     benchmark::ClobberMemory();
   }
 }

@@ -10,6 +10,13 @@
 #include <unistd.h>
 #include <unordered_set>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELK_WIDE_RUNS 1
+#define VELK_AVX512 __attribute__((target("avx512f")))
+#else
+#define VELK_WIDE_RUNS 0
+#endif
+
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
@@ -160,14 +167,24 @@ namespace {
 // spans cost more to walk (and to keep) than testing every pixel does.
 constexpr int64_t kMinBytesPerRun = 32;
 
-// Bytes that move as one.
+bool g_wideRunCopies = true;  // tests: off keeps the keyed runs to 16-byte moves
+
+#if VELK_WIDE_RUNS
+// Keyed runs move in 64-byte registers where the processor has AVX-512 and
+// is of a generation (one with VBMI2) whose clock does not drop for them.
+bool WideRuns() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vbmi2");
+  return has && g_wideRunCopies;
+}
+#endif
+
+// Bytes that move as one, through a register (no copy on the stack): 16
+// bytes are an SSE2 register, 32 and 64 an AVX register in the row loop
+// built for AVX-512.
 template <size_t N>
-struct Chunk {
-  uint8_t b[N];
-};
-template <size_t N>
-inline void Move2(uint8_t* d, const uint8_t* s, size_t first, size_t second) {
-  Chunk<N> a, b;
+__attribute__((always_inline)) inline void Move2(uint8_t* d, const uint8_t* s, size_t first, size_t second) {
+  typedef uint8_t Bytes __attribute__((vector_size(N)));
+  Bytes a, b;
   std::memcpy(&a, s + first, N);
   std::memcpy(&b, s + second, N);
   std::memcpy(d + first, &a, N);
@@ -175,9 +192,19 @@ inline void Move2(uint8_t* d, const uint8_t* s, size_t first, size_t second) {
 }
 
 // One run's copy: runs are short (a sprite row), so pairs of fixed-size
-// moves that may overlap instead of a call to memcpy. n is at least 2.
+// moves of at most W bytes that may overlap instead of a call to memcpy;
+// a run shorter than W takes the moves of half the size. n is at least 2.
+template <size_t W>
 __attribute__((always_inline)) inline void CopyRun(uint8_t* d, const uint8_t* s, size_t n) {
-  if (n > 32) {
+  if constexpr (W > 16) {
+    if (n >= W) {
+      size_t i = 0;
+      for (; i + 2 * W < n; i += 2 * W) Move2<W>(d, s, i, i + W);
+      Move2<W>(d, s, n - std::min(n, 2 * W), n - W);
+    } else {
+      CopyRun<W / 2>(d, s, n);
+    }
+  } else if (n > 32) {
     size_t i = 0;
     for (; i + 32 < n; i += 32) Move2<16>(d, s, i, i + 16);
     Move2<16>(d, s, n - 32, n - 16);
@@ -195,9 +222,11 @@ __attribute__((always_inline)) inline void CopyRun(uint8_t* d, const uint8_t* s,
 // The walk over the runs of the rows top .. bottom - 1, each cut to the
 // columns L .. R - 1 and copied to out (the destination of column L), rows
 // pitch bytes apart.
-template <typename Pixel>
-void CopyRuns(const uint32_t* runs, const uint32_t* rowStart, const uint8_t* in, int32_t inPitch, int32_t top, int32_t bottom,
-              uint32_t L, uint32_t R, uint32_t width, uint8_t* out, int32_t pitch) {
+template <typename Pixel, size_t W>
+__attribute__((always_inline)) inline void CopyRunsWith(const uint32_t* runs, const uint32_t* rowStart,
+                                                        const uint8_t* in, int32_t inPitch, int32_t top,
+                                                        int32_t bottom, uint32_t L, uint32_t R, uint32_t width,
+                                                        uint8_t* out, int32_t pitch) {
   in += size_t(top) * size_t(inPitch);
   const uint32_t* run = runs + rowStart[top];
   if (L == 0 && R >= width) {
@@ -205,7 +234,7 @@ void CopyRuns(const uint32_t* runs, const uint32_t* rowStart, const uint8_t* in,
     for (int32_t r = top; r < bottom; ++r, out += pitch, in += inPitch) {
       for (const uint32_t* end = runs + rowStart[r + 1]; run < end; ++run) {
         const uint32_t a = *run >> 16, n = *run & 0xFFFF;
-        CopyRun(out + size_t(a) * sizeof(Pixel), in + size_t(a) * sizeof(Pixel), size_t(n) * sizeof(Pixel));
+        CopyRun<W>(out + size_t(a) * sizeof(Pixel), in + size_t(a) * sizeof(Pixel), size_t(n) * sizeof(Pixel));
       }
     }
     return;
@@ -219,10 +248,31 @@ void CopyRuns(const uint32_t* runs, const uint32_t* rowStart, const uint8_t* in,
       if (first >= R) break;
       const uint32_t a = std::max(first, L), b = std::min(first + (*run & 0xFFFF), R);
       if (a < b)
-        CopyRun(reinterpret_cast<uint8_t*>(to + (a - L)), reinterpret_cast<const uint8_t*>(from + a),
-                size_t(b - a) * sizeof(Pixel));
+        CopyRun<W>(reinterpret_cast<uint8_t*>(to + (a - L)), reinterpret_cast<const uint8_t*>(from + a),
+                   size_t(b - a) * sizeof(Pixel));
     }
   }
+}
+
+#if VELK_WIDE_RUNS
+template <typename Pixel>
+VELK_AVX512 void CopyRunsWide(const uint32_t* runs, const uint32_t* rowStart, const uint8_t* in, int32_t inPitch,
+                              int32_t top, int32_t bottom, uint32_t L, uint32_t R, uint32_t width, uint8_t* out,
+                              int32_t pitch) {
+  CopyRunsWith<Pixel, 64>(runs, rowStart, in, inPitch, top, bottom, L, R, width, out, pitch);
+}
+#endif
+
+template <typename Pixel>
+void CopyRuns(const uint32_t* runs, const uint32_t* rowStart, const uint8_t* in, int32_t inPitch, int32_t top,
+              int32_t bottom, uint32_t L, uint32_t R, uint32_t width, uint8_t* out, int32_t pitch) {
+#if VELK_WIDE_RUNS
+  if (WideRuns()) {
+    CopyRunsWide<Pixel>(runs, rowStart, in, inPitch, top, bottom, L, R, width, out, pitch);
+    return;
+  }
+#endif
+  CopyRunsWith<Pixel, 16>(runs, rowStart, in, inPitch, top, bottom, L, R, width, out, pitch);
 }
 
 }  // namespace
@@ -275,15 +325,13 @@ void Surface::BltKeySpans(int32_t x, int32_t y, const Surface& src, const Rect& 
                       uint32_t(src.width_), out, pitch_);
 }
 
-bool Surface::RectInside(const Rect& r) const {
-  return r.left >= 0 && r.top >= 0 && r.right <= width_ && r.bottom <= height_ &&
-         r.left <= r.right && r.top <= r.bottom;
-}
-
 int32_t Surface::BltFast(int32_t x, int32_t y, Surface& src, const Rect* srcRect, uint32_t flags) {
   if (lost_ || src.lost_) return DDERR_SURFACELOST;
   if (locked_ || src.locked_) return DDERR_SURFACEBUSY;
-  const Rect s = srcRect ? *srcRect : Rect{0, 0, src.width_, src.height_};
+  // Read field by field: the caller has just stored them one by one, and a
+  // single wide load of the four would wait for those stores to retire.
+  const Rect s = srcRect ? Rect{srcRect->left, srcRect->top, srcRect->right, srcRect->bottom}
+                         : Rect{0, 0, src.width_, src.height_};
   if (!src.RectInside(s)) return DDERR_INVALIDRECT;
   const int64_t dr = int64_t(x) + s.Width(), db = int64_t(y) + s.Height();
   if (x < 0 || y < 0 || dr > width_ || db > height_) return DDERR_INVALIDRECT;
@@ -353,6 +401,13 @@ int32_t Surface::Blt(const Rect* dstRect, Surface* src, const Rect* srcRect, uin
     const uint32_t b = fillValue & 0xFF;
     const bool oneByte = bpp == 2 ? (fillValue & 0xFFFF) == b * 0x0101u : fillValue == b * 0x01010101u;
     if (oneByte) {
+      const size_t rowBytes = size_t(d.Width()) * size_t(bpp);
+      if (d.left == 0 && d.right == width_ && d.bottom > d.top && size_t(pitch_) >= rowBytes) {
+        // Whole rows (the clear of every frame): one memset from the first
+        // to the last, over the padding between them too, which holds no pixel.
+        std::memset(Row(d.top), int(b), size_t(d.Height() - 1) * size_t(pitch_) + rowBytes);
+        return DD_OK;
+      }
       for (int r = d.top; r < d.bottom; ++r)
         std::memset(Row(r) + size_t(d.left) * size_t(bpp), int(b), size_t(d.Width()) * size_t(bpp));
       return DD_OK;
@@ -437,6 +492,7 @@ void SetMemoryFigures(uint64_t videoFree, uint64_t systemAvailable) {
   g_fixedSystem = systemAvailable;
 }
 void SetSurfaceCreationFails(bool fail) { g_creationFails = fail; }
+void SetWideRunCopies(bool on) { g_wideRunCopies = on; }
 }  // namespace test
 
 }  // namespace host

@@ -144,7 +144,10 @@ class Surface {
   bool HasKeySpans() const { return spans_.state == KeySpans::kBuilt; }
 
  private:
-  bool RectInside(const Rect& r) const;
+  bool RectInside(const Rect& r) const {
+    return r.left >= 0 && r.top >= 0 && r.right <= width_ && r.bottom <= height_ && r.left <= r.right &&
+           r.top <= r.bottom;
+  }
   void DropKeySpans() {
     spans_.state = KeySpans::kStale;
     spans_.keyedUses = 0;
@@ -193,6 +196,9 @@ void LoseAllSurfaces();
 void SetMemoryFigures(uint64_t videoFree, uint64_t systemAvailable);
 // Makes the next surface creations fail (Create* return null) while set.
 void SetSurfaceCreationFails(bool fail);
+// Keyed blits copy their runs in 64-byte moves where the processor has them
+// (on, the default); off, in 16-byte moves as everywhere else, to compare.
+void SetWideRunCopies(bool on);
 }  // namespace test
 
 // Creation that can fail (test hook or absurd sizes); null on failure.

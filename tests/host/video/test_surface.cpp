@@ -25,6 +25,13 @@ void FillPattern(Surface& s) {
     for (int x = 0; x < s.Width(); ++x) s.PutRaw(x, y, uint32_t(0x100 * y + x + 1));
 }
 
+std::vector<uint32_t> Pixels(const Surface& s) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width(); ++x) out.push_back(s.GetRaw(x, y));
+  return out;
+}
+
 }  // namespace
 
 TEST(Surface, PitchIsPaddedAndLockHandsItOut) {
@@ -101,6 +108,40 @@ TEST(Surface, BltFillsAndStretchesWithNearestSampling) {
   Rect corner{1, 1, 2, 2};
   ASSERT_EQ(d->Blt(&shrink, s.get(), &corner, host::kBltKeySrc), host::DD_OK);
   EXPECT_EQ(d->GetRaw(4, 0), 0u);
+}
+
+// Colour fills of whole rows, of a band of them, of part of a row, black and
+// not, in both depths, on the surface's own memory and on pixels lent with a
+// wider pitch: the rectangle takes the value, every other pixel stays, and
+// nothing past the last pixel of the last row is written.
+TEST(Surface, ColourFillsChangeTheRectangleOnly) {
+  const Rect rects[] = {{0, 0, 9, 5}, {0, 1, 9, 4}, {0, 4, 9, 5}, {2, 1, 7, 4}, {0, 0, 8, 5}, {1, 0, 9, 5}};
+  for (PixelFormat f : {PixelFormat::R5G6B5, PixelFormat::X8R8G8B8})
+    for (uint32_t value : {0u, 0x123456u})
+      for (bool lent : {false, true})
+        for (const Rect& r : rects) {
+          auto s = Make(9, 5, f);
+          const int bpp = host::BytesPerPixel(f);
+          const int32_t pitch = 9 * bpp + 24;
+          std::vector<uint8_t> window(size_t(pitch) * 5 + 32, 0xA5);
+          FillPattern(*s);
+          if (lent) s->BorrowPixels(window.data(), pitch);
+          const std::vector<uint32_t> before = Pixels(*s);
+          ASSERT_EQ(s->Blt(&r, nullptr, nullptr, host::kBltColorFill, value), host::DD_OK);
+          const uint32_t v = f == PixelFormat::R5G6B5 ? value & 0xFFFF : value;
+          for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 9; ++x) {
+              const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+              EXPECT_EQ(s->GetRaw(x, y), inside ? v : before[size_t(y) * 9 + size_t(x)])
+                  << "format " << int(f) << " value " << value << " lent " << lent << " rect " << r.left << ","
+                  << r.top << "," << r.right << "," << r.bottom << " at " << x << "," << y;
+            }
+          if (lent) {
+            for (size_t i = size_t(pitch) * 4 + size_t(9 * bpp); i < window.size(); ++i)
+              ASSERT_EQ(window[i], 0xA5) << "byte " << i << " past the last pixel";
+            s->ReturnPixels();
+          }
+        }
 }
 
 TEST(Surface, InjectedLossFailsUntilRestored) {
@@ -206,40 +247,41 @@ std::vector<uint32_t> KeyedReference(const Surface& dst, const Surface& src, con
   return want;
 }
 
-std::vector<uint32_t> Pixels(const Surface& s) {
-  std::vector<uint32_t> out;
-  for (int y = 0; y < s.Height(); ++y)
-    for (int x = 0; x < s.Width(); ++x) out.push_back(s.GetRaw(x, y));
-  return out;
-}
-
 }  // namespace
 
 TEST(SurfaceKeySpans, KeyedBlitsThroughSpansMatchThePixelByPixelCopy) {
   struct Case {
+    int pictureWidth;
     Rect r;
     int x, y;
   };
   // Whole picture, cells cutting runs at either side, single rows and
-  // columns, a rectangle of no width.
-  const Case cases[] = {{{0, 0, 37, 11}, 2, 1},  {{5, 1, 19, 9}, 0, 0},  {{1, 0, 2, 11}, 40, 3},
-                        {{0, 4, 37, 5}, 3, 20},  {{36, 0, 37, 11}, 0, 0}, {{20, 2, 33, 3}, 7, 7},
-                        {{12, 0, 12, 11}, 1, 1}, {{3, 6, 30, 11}, 47, 21}};
-  for (PixelFormat f : {PixelFormat::R5G6B5, PixelFormat::X8R8G8B8}) {
-    const uint32_t key = f == PixelFormat::R5G6B5 ? 0xF81Fu : 0xFF00FFu;
-    auto src = KeyedPicture(f, key);
-    src->PrepareKeySpans();
-    ASSERT_TRUE(src->HasKeySpans());
-    for (const Case& c : cases) {
-      auto dst = Make(80, 32, f);
-      FillPattern(*dst);
-      const std::vector<uint32_t> want = KeyedReference(*dst, *src, c.r, c.x, c.y, key);
-      ASSERT_EQ(dst->BltFast(c.x, c.y, *src, &c.r, host::kBltFastSrcColorKey), host::DD_OK);
-      EXPECT_EQ(Pixels(*dst), want) << "format " << int(f) << " rect " << c.r.left << "," << c.r.top << ","
-                                    << c.r.right << "," << c.r.bottom;
-      EXPECT_TRUE(src->HasKeySpans());
+  // columns, a rectangle of no width; a wide picture whose rows are runs
+  // several times the widest move long, whole and cut.
+  const Case cases[] = {{37, {0, 0, 37, 11}, 2, 1},  {37, {5, 1, 19, 9}, 0, 0},   {37, {1, 0, 2, 11}, 40, 3},
+                        {37, {0, 4, 37, 5}, 3, 20},  {37, {36, 0, 37, 11}, 0, 0}, {37, {20, 2, 33, 3}, 7, 7},
+                        {37, {12, 0, 12, 11}, 1, 1}, {37, {3, 6, 30, 11}, 47, 21}, {150, {0, 0, 150, 11}, 1, 2},
+                        {150, {3, 1, 141, 9}, 0, 5}};
+  // The run copies in the widest moves the processor has, and in 16-byte ones.
+  for (bool wide : {true, false}) {
+    host::test::SetWideRunCopies(wide);
+    for (PixelFormat f : {PixelFormat::R5G6B5, PixelFormat::X8R8G8B8}) {
+      const uint32_t key = f == PixelFormat::R5G6B5 ? 0xF81Fu : 0xFF00FFu;
+      for (const Case& c : cases) {
+        auto src = KeyedPicture(f, key, c.pictureWidth);
+        src->PrepareKeySpans();
+        ASSERT_TRUE(src->HasKeySpans());
+        auto dst = Make(160, 32, f);
+        FillPattern(*dst);
+        const std::vector<uint32_t> want = KeyedReference(*dst, *src, c.r, c.x, c.y, key);
+        ASSERT_EQ(dst->BltFast(c.x, c.y, *src, &c.r, host::kBltFastSrcColorKey), host::DD_OK);
+        EXPECT_EQ(Pixels(*dst), want) << "wide " << wide << " format " << int(f) << " rect " << c.r.left << ","
+                                      << c.r.top << "," << c.r.right << "," << c.r.bottom;
+        EXPECT_TRUE(src->HasKeySpans());
+      }
     }
   }
+  host::test::SetWideRunCopies(true);
 }
 
 TEST(SurfaceKeySpans, BuiltAtTheSecondKeyedBlitAndNotForNoisyPictures) {
