@@ -4,8 +4,9 @@
 # that rule: host/core/file_service_rules.h, read before every program source,
 # makes each other call a compile error. This check covers what a compiler
 # cannot see:
-# - an #include of a POSIX header: its functions stay unusable, but program
-#   code is kept off the POSIX interface altogether;
+# - an #include of a POSIX header: the file, folder and process functions in
+#   it stay unusable, but program code is kept off the POSIX interface (and
+#   dlopen/dlsym, which could fetch any of them by name) altogether;
 # - a pragma, a Qt macro or a compile option that stops reporting deprecated
 #   names (or stops making that an error), which would let Qt's file classes
 #   and std::filesystem back in.
@@ -19,7 +20,7 @@ cd "${1:-$(dirname "$0")/..}"
 
 folders=(runtime editor fileaccess formats tools examples)
 rules=(
-  'POSIX headers|#\s*include\s*[<"](unistd|fcntl|dirent|spawn|ftw|fts|glob|wordexp|sys/[a-z_]+)\.h[>"]'
+  'POSIX headers|#\s*include\s*[<"](unistd|fcntl|dirent|spawn|dlfcn|ftw|fts|glob|wordexp|sys/[a-z_]+)\.h[>"]'
   'the rule turned off|diagnostic\s+(ignored|warning)\s*\\?"-W(no-)?(error=)?deprecated|QT_WARNING_DISABLE_DEPRECATED|-Wno-(error=)?deprecated'
 )
 

@@ -20,7 +20,9 @@
 //   through decltype, which carries each exact type, `noexcept` included. The
 //   POSIX functions are declared here ahead of their headers with glibc's own
 //   types; a POSIX header read later (libstdc++'s <atomic> reads <unistd.h>)
-//   then only declares them again, and the attribute stays.
+//   then only declares them again, and the attribute stays. Unlike a
+//   deprecation, `unavailable` is an error inside system headers too, so only
+//   functions that no standard or Qt header calls inline are listed.
 //
 // - `#pragma GCC poison` bans a token, not a function: every member or
 //   algorithm of that name and every system header read later that merely
@@ -41,7 +43,10 @@
 //   come in as system headers (CMake passes imported targets' folders with
 //   -isystem), where the compiler reports no deprecation; our own headers come
 //   in with -I and are checked. Naming the class is what fails: `QDir d;`,
-//   `QDir::setCurrent(...)`, `QDir::mkdir`, `QFileInfo::exists(...)`.
+//   `QDir::setCurrent(...)`, `QDir::mkdir`, `QFileInfo::exists(...)`. A QDir
+//   that a Qt call hands back unnamed (`auto d = dialog.directory();`) is not
+//   seen; the editor's dialog service (editor/kit/services.cpp) is the one
+//   holder of a QFileDialog.
 //
 // What a compiler cannot see — an #include of a POSIX header, or a pragma that
 // turns the deprecation error back off — scripts/check-file-access.sh checks.
@@ -219,6 +224,9 @@ VELK_FILE_SERVICE_ONLY("StartProcess")
 int execvpe(const char* file, char* const argv[], char* const envp[]) noexcept;
 VELK_FILE_SERVICE_ONLY("HomeFolder, UserConfigFolder, UserCacheFolder")
 extern char** environ;
+// Not syscall: libstdc++'s <atomic> calls it inline (its futex waits), and an
+// `unavailable` function fails inside a system header as well. Without a POSIX
+// header (scripts/check-file-access.sh) program code cannot name it.
 
 // <dirent.h>: cancellation points, so not noexcept.
 VELK_FILE_SERVICE_ONLY("FilesInFolder, FoldersInFolder")

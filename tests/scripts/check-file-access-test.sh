@@ -45,6 +45,7 @@ cases=(
   'fileaccess/a.c|#include <dirent.h>'
   'formats/a.cpp|#include "spawn.h"'
   'tools/a.cpp|#include <sys/wait.h>'
+  'runtime/core/a.cpp|#include <dlfcn.h>'
   'editor/shell/a.cpp|#pragma GCC diagnostic ignored "-Wdeprecated-declarations"'
   'editor/shell/a.cpp|  #pragma GCC diagnostic warning "-Wdeprecated-declarations"'
   'examples/a.cpp|_Pragma("GCC diagnostic ignored \"-Wdeprecated-declarations\"")'
