@@ -826,7 +826,7 @@ void RunScriptWithMotion(int32_t index) {
         ReportDefinitionError(index, "パスデータ移動", "パスデータを指定してください。");
         return;
       }
-      MovePath(index, 0.0, 1.0, 1.0);
+      EngineCalls.movePath(index, 0.0, 1.0, 1.0);
     }
     uint8_t* b = ev::Block(index);
     if (!b) return;
