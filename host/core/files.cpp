@@ -371,7 +371,13 @@ bool WriteWhole(const std::string& path, int flags, std::string_view bytes, std:
 }  // namespace
 
 bool AppendToFile(const std::string& path, std::string_view bytes, std::string* error) {
-  return WriteWhole(path, O_APPEND, bytes, error);
+  // A link where the log goes is replaced by the log, never written through.
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path.c_str()) != 0) {
+    SetError(error, errno);
+    return false;
+  }
+  return WriteWhole(path, O_APPEND | O_NOFOLLOW, bytes, error);
 }
 
 bool WriteFileInPlace(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {

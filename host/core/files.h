@@ -112,6 +112,7 @@ int64_t FileSize(const std::string& path);
 
 // Appends to a log (created when missing). Logs are the one kind of file
 // written in place: a cut line at a crash loses nothing of anyone's work.
+// A link at `path` is replaced by the log, never followed.
 bool AppendToFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 // Creates or truncates `path` and writes `bytes` into it, in place. Only for
 // the data-file library's calls that promise exactly that (their callers
