@@ -11,6 +11,7 @@
 
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
+#include "host/window/window.h"
 
 namespace host {
 namespace {
@@ -345,6 +346,11 @@ void Display::PrefaultFrame(Surface& back) {
 
 std::pair<int32_t, int32_t> Display::ClientOrigin() const {
   if (fullScreen_ || !window_) return {0, 0};
+  // The runtime's window knows where it is from its messages, also where
+  // SDL missed a window manager's move; the display rectangles the runtime
+  // gives are placed by that same origin.
+  int32_t wx = 0, wy = 0;
+  if (ClientOriginOf(window_, &wx, &wy)) return {wx, wy};
   int x = 0, y = 0;
   SDL_GetWindowPosition(window_, &x, &y);
   return {x, y};

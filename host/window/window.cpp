@@ -605,6 +605,17 @@ void SetWindowIcon(Window* window, const uint32_t* argb, int width, int height) 
 
 SDL_Window* GetSdlWindow(Window* window) { return IsWindow(window) ? window->sdl : nullptr; }
 
+bool ClientOriginOf(SDL_Window* sdl, int32_t* x, int32_t* y) {
+  if (!sdl) return false;
+  for (auto& w : Windows())
+    if (w->alive && w->sdl == sdl) {
+      *x = w->originX;
+      *y = w->originY;
+      return true;
+    }
+  return false;
+}
+
 bool WindowActive() { return gActive; }
 
 bool PeekMessage(Msg* msg, bool remove) {
