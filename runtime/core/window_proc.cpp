@@ -203,6 +203,13 @@ intptr_t WindowProc(host::Window* window, uint32_t message, uintptr_t wParam, in
         WindowVisible = 0;
       } else {
         WindowVisible = 1;
+        // The client as it is: a window manager may have given it another
+        // size than the one asked for (the picture is then shown fitted
+        // into it, and the cursor hides over all of it).
+        if (!FullScreenActive && Lo16(lParam) > 0 && Hi16(lParam) > 0) {
+          WindowWidth = Lo16(lParam);
+          WindowHeight = Hi16(lParam);
+        }
       }
       break;
     case host::WM_PAINT:
