@@ -256,6 +256,16 @@ TEST(PieceReads, ReaderAppendAndInPlaceWrites) {
   ASSERT_TRUE(host::AppendToFile(dir / "log", "a\r\n"));
   ASSERT_TRUE(host::AppendToFile(dir / "log", "b\r\n"));
   EXPECT_EQ(ReadAll(dir / "log"), "a\r\nb\r\n");
+  {
+    // A link where the log goes is replaced by the log, never written through.
+    TempFolder other;
+    ASSERT_TRUE(host::WriteFileAtomic(other / "elsewhere", std::string_view("keep")));
+    ASSERT_EQ(::symlink((other / "elsewhere").c_str(), (other / "log").c_str()), 0);
+    ASSERT_TRUE(host::AppendToFile(other / "log", "c\r\n"));
+    EXPECT_EQ(ReadAll(other / "elsewhere"), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(other / "log"));
+    EXPECT_EQ(ReadAll(other / "log"), "c\r\n");
+  }
   // An in-place write truncates first.
   const uint8_t two[2] = {'x', 'y'};
   ASSERT_TRUE(host::WriteFileInPlace(dir / "f", two));
