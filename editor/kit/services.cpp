@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QWidget>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -73,14 +75,36 @@ void WindowUi::runAside(const std::function<void()>& work, const std::function<v
   HoldCloses hold;
   app->installEventFilter(&hold);
   std::exception_ptr failed, meanwhileFailed;
-  std::thread worker([&] {
-    try {
-      work();
-    } catch (...) {
-      failed = std::current_exception();
-    }
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  std::atomic<bool> done{false};
+  // The worker's end reaches the loop as a queued call; should that call
+  // find no memory, the loop still sees the flag on its next look.
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (done) loop.quit();
   });
+  look.start(50);
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      try {
+        work();
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      done = true;
+      try {
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+      } catch (...) {
+      }
+    });
+  } catch (...) {
+    // No thread to be had (out of memory or of threads): the work runs
+    // here, with the windows still until it is done.
+    app->removeEventFilter(&hold);
+    busy = false;
+    EditorUi::runAside(work, meanwhile);
+    return;
+  }
   try {
     if (meanwhile) meanwhile();
   } catch (...) {
@@ -88,7 +112,7 @@ void WindowUi::runAside(const std::function<void()>& work, const std::function<v
   }
   // Paints, timers and the accessibility bridge go on; keys and clicks stay
   // queued until the work is done, so nothing edits or saves meanwhile.
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!done) loop.exec(QEventLoop::ExcludeUserInputEvents);
   worker.join();
   app->removeEventFilter(&hold);
   busy = false;

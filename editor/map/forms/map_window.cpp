@@ -114,6 +114,7 @@ void Form4::ToolView::selectPalettePicture(int index) {
 void Form4::ToolView::loadBackMapSheet(int32_t pictureId) { w_.LoadUraBitMap(w_.HScroll2->value(), pictureId); }
 
 Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
+  kit::RegisterSavingWindow(kit::SavedFile::kMapFile, this, this);
   setWindowTitle(QStringLiteral("マップ編集"));
   setKeyPreview(true);
   resize(10065 / kTw, 9465 / kTw);
@@ -418,6 +419,7 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
 }
 
 Form4::~Form4() {
+  kit::UnregisterSavingWindow(this);
   if (palette_) {
     palette_->unloadByMapWindow();
     delete palette_.data();
