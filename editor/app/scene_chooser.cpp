@@ -1,7 +1,6 @@
 #include "editor/app/scene_chooser.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
