@@ -1,6 +1,9 @@
 #pragma once
-// Message boxes. Shown with SDL when a display exists; otherwise written to
-// standard error and answered with the default button.
+// Message boxes: the button sets, the answers and the test hooks. The box
+// itself is a window: MessageBox is defined by the window layer
+// (host/window/message_box.cpp, library velk_host_window), which draws it
+// with the runtime's own fonts. Without a display it is written to standard
+// error and answered with its default button.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,14 +53,43 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 // Shows a box and waits for it to close; returns the ID of the button chosen.
-// Text and caption are Shift-JIS.
+// Text and caption are Shift-JIS; a line ends at CR LF, a lone CR or LF.
+// Defined in host/window/message_box.cpp.
 int MessageBox(std::string_view textSjis, std::string_view captionSjis, uint32_t type);
 
-// The window boxes belong to (nullptr: none). Set by the window layer.
+// The window boxes are centred on (nullptr: none; they are centred on the
+// screen). Only its SDL window ID is kept, so a window destroyed later is
+// simply not found.
 void SetMessageBoxOwner(SDL_Window* window);
+// The owner's SDL window ID; 0 for none.
+uint32_t MessageBoxOwnerId();
 
+// The buttons of a box of this type, left to right.
+std::vector<int> MessageBoxButtons(uint32_t type);
 // The button a box of this type answers when nobody can be asked.
 int DefaultMessageBoxAnswer(uint32_t type);
+// What Esc and the window's close button answer: Cancel where the box has
+// one, OK on a lone OK button; 0 where they do nothing (Yes/No,
+// Abort/Retry/Ignore, which need a choice).
+int MessageBoxEscapeAnswer(uint32_t type);
+// What a box answers when the program is asked to end while it is open:
+// Esc's answer, else No, else Abort.
+int MessageBoxQuitAnswer(uint32_t type);
+
+// The parts of MessageBox that need no window.
+namespace msgbox {
+// While capturing with a queued answer: takes it, records the call and
+// gives true.
+bool TakeScriptedAnswer(std::string_view textSjis, std::string_view captionSjis, uint32_t type, int* answer);
+// Records a call that was answered (while capturing).
+void Record(std::string_view textSjis, std::string_view captionSjis, uint32_t type, int answer);
+// The box nobody can see: written to standard error as "[caption] text"
+// (UTF-8); gives the default button.
+int WriteToStandardError(std::string_view textSjis, std::string_view captionSjis, uint32_t type);
+// Whether a display exists to show a box on: not under SDL's dummy or
+// offscreen driver, and an X or Wayland display named.
+bool DisplayExists();
+}  // namespace msgbox
 
 namespace test {
 struct MessageBoxCall {
