@@ -36,6 +36,8 @@ constexpr int32_t kButtonGap = 8;
 constexpr int32_t kButtonMinWidth = 88;
 constexpr int32_t kStripPad = 11;     // above and below the buttons
 constexpr int32_t kMinWidth = 200;
+// Beside the caption in a title bar: the window manager's icon and buttons.
+constexpr int32_t kCaptionAllowance = 120;
 // Room kept on the screen for a window manager's frame.
 constexpr int32_t kFrameAllowance = 64;
 
@@ -170,8 +172,8 @@ std::string ButtonLabel(int id) {
   }
 }
 
-Layout LayOut(const Font& font, std::string_view textSjis, uint32_t type, int32_t screenWidth,
-              int32_t screenHeight) {
+Layout LayOut(const Font& font, std::string_view textSjis, std::string_view captionSjis, uint32_t type,
+              int32_t screenWidth, int32_t screenHeight) {
   Layout l;
   l.textSjis = NormalizeBreaks(textSjis);
   const int32_t lineH = GetTextMetrics(font).height;
@@ -205,7 +207,8 @@ Layout LayOut(const Font& font, std::string_view textSjis, uint32_t type, int32_
   for (size_t i = 0; i < l.buttons.size(); ++i)
     if (l.buttons[i].id == def) l.defaultIndex = int(i);
 
-  l.width = std::max({textLeft + textW + kPad, buttonsW + 2 * kPad, kMinWidth});
+  const int32_t captionW = GetTextExtent(font, captionSjis).cx + kCaptionAllowance;
+  l.width = std::max({textLeft + textW + kPad, buttonsW + 2 * kPad, captionW, kMinWidth});
   if (screenWidth > 0) l.width = std::min(l.width, screenWidth);
   const int32_t stripH = buttonH + 2 * kStripPad;
   int32_t bodyH = std::max(hasIcon ? kIconSize : 0, textH) + 2 * kPad;
@@ -409,7 +412,7 @@ bool ShowBoxWindow(std::string_view textSjis, std::string_view captionSjis, uint
     SDL_GetDisplayBounds(display, &bounds);
   const WindowRect screen{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
 
-  const Layout layout = LayOut(*font, textSjis, type, bounds.w, bounds.h);
+  const Layout layout = LayOut(*font, textSjis, captionSjis, type, bounds.w, bounds.h);
   BoxInput input(layout, type);
   WindowRect ownerRect;
   if (ownerShown) ownerRect = OuterRectOf(owner);
@@ -420,6 +423,8 @@ bool ShowBoxWindow(std::string_view textSjis, std::string_view captionSjis, uint
   // program when it is the only window.
   ScopedHint keepOwner(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   ScopedHint closeIsNoQuit(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The picture is copied to the window as it is: no 3D renderer behind it.
+  ScopedHint plainSurface(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (owner) flags |= SDL_WINDOW_SKIP_TASKBAR;

@@ -48,9 +48,9 @@ std::string ButtonLabel(int id);
 // Lays out a box for text (Shift-JIS, lines ending in CR LF, CR or LF) on a
 // screen of the given size: the text wraps so the box takes at most about
 // two thirds of the screen's width, and what does not fit the screen's
-// height is cut.
-Layout LayOut(const Font& font, std::string_view textSjis, uint32_t type, int32_t screenWidth,
-              int32_t screenHeight);
+// height is cut. The box is wide enough for a title bar to show the caption.
+Layout LayOut(const Font& font, std::string_view textSjis, std::string_view captionSjis, uint32_t type,
+              int32_t screenWidth, int32_t screenHeight);
 
 // Draws the box into a surface of the layout's size. `focused` is the index
 // of the button with the keyboard focus, `pressed` the one held down by the
