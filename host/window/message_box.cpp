@@ -450,16 +450,22 @@ bool ShowBoxWindow(std::string_view textSjis, std::string_view captionSjis, uint
   Surface picture(layout.width, layout.height, PixelFormat::X8R8G8B8, MemoryKind::System);
   Render(picture, *font, layout, type, input.Focused(), input.Pressed());
   SDL_ShowWindow(box);
-  // A window manager's frame is known once the window is shown: the frame
-  // has to lie on the screen too.
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(box, &top, &left, &bottom, &right) == 0 && (top | left | bottom | right) != 0) {
-    const WindowRect withFrame = PlaceBox(layout.width, layout.height, ownerShown ? &ownerRect : nullptr, screen,
-                                          {left, top, right, bottom});
-    SDL_SetWindowPosition(box, withFrame.left, withFrame.top);
-  } else {
-    SDL_SetWindowPosition(box, place.left, place.top);
-  }
+  // A window manager frames the box a moment after it is shown: whenever the
+  // frame's size becomes known or changes, the box is placed again so that
+  // its frame lies on the screen too.
+  WindowRect placedFrame{};
+  auto placeForFrame = [&] {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(box, &top, &left, &bottom, &right) != 0) return;
+    const WindowRect frame{left, top, right, bottom};
+    if (frame.left == placedFrame.left && frame.top == placedFrame.top && frame.right == placedFrame.right &&
+        frame.bottom == placedFrame.bottom)
+      return;
+    placedFrame = frame;
+    const WindowRect at = PlaceBox(layout.width, layout.height, ownerShown ? &ownerRect : nullptr, screen, frame);
+    SDL_SetWindowPosition(box, at.left, at.top);
+  };
+  placeForFrame();
   SDL_RaiseWindow(box);
   SDL_SetWindowInputFocus(box);
   Present(box, picture);
@@ -502,6 +508,7 @@ bool ShowBoxWindow(std::string_view textSjis, std::string_view captionSjis, uint
       if (a != 0 && chosen == 0) chosen = a;
     }
     if (chosen != 0) break;
+    placeForFrame();
     if (input.TakeRedraw()) Render(picture, *font, layout, type, input.Focused(), input.Pressed()), expose = true;
     if (expose) Present(box, picture);
     SDL_Delay(10);
