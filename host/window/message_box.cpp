@@ -361,8 +361,11 @@ uint32_t WindowIdOf(const SDL_Event& e) {
 
 // Takes the box's own events and a quit request out of SDL's queue; the
 // rest stays there for the window's pump after the box.
+// An expose of the owner is seen and left queued as well.
 struct Taken {
   uint32_t boxId = 0;
+  uint32_t ownerId = 0;
+  bool ownerExposed = false;
   std::vector<SDL_Event> events;
 };
 
@@ -372,6 +375,9 @@ int TakeBoxEvents(void* data, SDL_Event* e) {
     taken.events.push_back(*e);
     return 0;
   }
+  if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_EXPOSED && taken.ownerId != 0 &&
+      e->window.windowID == taken.ownerId)
+    taken.ownerExposed = true;
   return 1;
 }
 
@@ -472,6 +478,7 @@ bool ShowBoxWindow(std::string_view textSjis, std::string_view captionSjis, uint
 
   Taken taken;
   taken.boxId = SDL_GetWindowID(box);
+  taken.ownerId = owner ? SDL_GetWindowID(owner) : 0;
   bool quit = false;
   int chosen = 0;
   while (chosen == 0) {
@@ -509,6 +516,12 @@ bool ShowBoxWindow(std::string_view textSjis, std::string_view captionSjis, uint
     }
     if (chosen != 0) break;
     placeForFrame();
+    // The owner shows its last picture again where the box (or anything
+    // else) uncovered it; its own repaint follows once the box is closed.
+    if (taken.ownerExposed) {
+      taken.ownerExposed = false;
+      SDL_UpdateWindowSurface(owner);  // fails harmlessly for an owner that draws otherwise
+    }
     if (input.TakeRedraw()) Render(picture, *font, layout, type, input.Focused(), input.Pressed()), expose = true;
     if (expose) Present(box, picture);
     SDL_Delay(10);

@@ -185,6 +185,22 @@ int DifferingPixels(velkx::XDisplay& x, const velkx::WindowInfo& w, const host::
   return differ;
 }
 
+// With VELK_BOX_PICTURES=FOLDER set, keeps a picture of the whole screen as
+// FOLDER/NAME.png, to look at.
+void KeepPicture(velkx::XDisplay& x, const std::string& name) {
+  const char* folder = std::getenv("VELK_BOX_PICTURES");
+  if (!folder || !*folder) return;
+  const velkx::Picture pic = x.Grab(0, 0, x.Width(), x.Height());
+  std::filesystem::create_directories(folder);
+  velktest::WriteFile(std::string(folder) + "/" + name + ".png",
+                      velktest::MakePng(pic.width, pic.height, [&](int px, int py) { return 0xFF000000u | pic.At(px, py); }));
+}
+
+std::string FileText(const std::string& path) {
+  const velktest::Bytes b = velktest::ReadFile(path);
+  return host::SjisToUtf8(std::string(b.begin(), b.end()));
+}
+
 struct BoxRun {
   std::string text;  // UTF-8, "\r" for a carriage return
   uint32_t type;
@@ -353,6 +369,8 @@ TEST(X11MessageBox, LiesOnTheScreenWithAndWithoutAWindowManager) {
         // Let a window manager settle the frame and the place.
         usleep(500000);
         ASSERT_TRUE(WaitForBox(x, probe, layout, &w));
+        KeepPicture(x, std::to_string(s.width) + "x" + std::to_string(s.height) + (wm ? "-openbox-" : "-bare-") +
+                           std::to_string(&o - owners));
         const host::WindowRect f = xl.FrameExtents(w.id);
         if (wm) {
           EXPECT_GT(f.top, 0);
@@ -412,6 +430,7 @@ TEST(X11MessageBox, TheRuntimesStartUpQuestionReadsAndSigtermEndsTheRuntime) {
   Process runtime(x, exe, {}, game.path());
   velkx::WindowInfo w;
   ASSERT_TRUE(WaitForBox(x, runtime, layout, &w));
+  KeepPicture(x, "runtime-start-up");
   int differ = -1;
   EXPECT_TRUE(velkx::WaitFor([&] { return (differ = DifferingPixels(x, w, expected, 0)) == 0; }, kPatience))
       << differ << " pixels differ";
@@ -421,6 +440,79 @@ TEST(X11MessageBox, TheRuntimesStartUpQuestionReadsAndSigtermEndsTheRuntime) {
   const velktest::Bytes report = velktest::ReadFile(game.path() + "/REPORT.TXT");
   EXPECT_NE(std::string(report.begin(), report.end()).find(host::Utf8ToSjis("……　プログラム終了　……")),
             std::string::npos);
+}
+
+// The boxes the runtime shows while its window is up (an event file that
+// cannot be loaded: the loader's box, then the scene's) lie above the game's
+// window, in a window and full screen, centred on it; they read as the font
+// draws them and Enter answers each; the runtime then ends as they say.
+TEST(X11MessageBox, TheRuntimesBoxesOverItsWindowAreCentredReadableAndAnswered) {
+  REQUIRE_PROGRAM("Xvfb");
+  struct Case {
+    bool wm;
+    const char* mode;  // -wm
+    int ownerW, ownerH;
+  };
+  const Case cases[] = {{false, "window", 320, 240}, {true, "window", 320, 240}, {false, "full", 1366, 768},
+                        {true, "full", 1366, 768}};
+  for (const Case& c : cases) {
+    const bool wm = c.wm;
+    SCOPED_TRACE(::testing::Message() << c.mode << (wm ? ", openbox" : ", no window manager"));
+    if (wm && !ProgramExists("openbox")) continue;
+    velkx::XDisplay x(1366, 768, 24);
+    ASSERT_TRUE(x.Ok()) << x.Error();
+    if (wm) {
+      ASSERT_TRUE(x.StartWindowManager({"openbox"}));
+    }
+    Xlib xl(x);
+    ASSERT_TRUE(xl.Ok());
+    velktest::GameFolder game;
+    game.Settings("Box", 320, 240);
+    game.Row(1, formats::kCodePackedEvents, ".\\missing.evd");
+    game.WriteSceneFile();
+    const std::string exe = game.path() + "/VelkDebug";
+    std::filesystem::copy_file(VELK_DEBUG_EXE, exe, std::filesystem::copy_options::overwrite_existing);
+    ::chmod(exe.c_str(), 0755);
+
+    // The loader's box, then the scene's.
+    const uint32_t type = host::MB_ICONWARNING;
+    const std::string texts[] = {
+        host::Utf8ToSjis("イベントデータファイルが開けませんでした。\nアプリケーションを終了します。"),
+        host::Utf8ToSjis("シーン:#1 のイベントファイルの呼び出しに失敗しました。\nアプリケーションを終了します。")};
+    Process runtime(x, exe, {"-wm", c.mode}, game.path());
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(host::SjisToUtf8(text));
+      const host::msgbox::Layout layout =
+          host::msgbox::LayOut(BoxFont(), text, host::Utf8ToSjis(kCaption), type, 1366, 768);
+      host::Surface expected(layout.width, layout.height, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
+      host::msgbox::Render(expected, BoxFont(), layout, type, layout.defaultIndex, -1);
+      velkx::WindowInfo w;
+      ASSERT_TRUE(WaitForBox(x, runtime, layout, &w)) << FileText(game.path() + "/REPORT.TXT")
+                                                      << FileText(game.path() + "/stderr.txt");
+      usleep(300000);
+      ASSERT_TRUE(WaitForBox(x, runtime, layout, &w));
+      KeepPicture(x, std::string("runtime-") + c.mode + (wm ? "-openbox-" : "-bare-") + std::to_string(&text - texts));
+      int differ = -1;
+      EXPECT_TRUE(velkx::WaitFor([&] { return (differ = DifferingPixels(x, w, expected, 0)) == 0; }, kPatience))
+          << differ << " pixels differ";
+      // Centred on the game's window, frames included.
+      bool foundOwner = false;
+      for (const velkx::WindowInfo& g : x.WindowsOf(runtime.pid()))
+        if (g.id != w.id && g.width == c.ownerW && g.height == c.ownerH) {
+          foundOwner = true;
+          const host::WindowRect gf = xl.FrameExtents(g.id), bf = xl.FrameExtents(w.id);
+          EXPECT_NEAR(w.x - bf.left + (bf.left + w.width + bf.right) / 2,
+                      g.x - gf.left + (gf.left + c.ownerW + gf.right) / 2, 2);
+          EXPECT_NEAR(w.y - bf.top + (bf.top + w.height + bf.bottom) / 2,
+                      g.y - gf.top + (gf.top + c.ownerH + gf.bottom) / 2, 2);
+        }
+      EXPECT_TRUE(foundOwner);
+      EXPECT_TRUE(velkx::WaitFor([&] { return xl.Focus() == w.id; }, kPatience));
+      x.Key("Return");
+    }
+    ASSERT_TRUE(runtime.WaitForExit());
+    EXPECT_EQ(runtime.ExitCode(), 0);
+  }
 }
 
 }  // namespace
