@@ -527,11 +527,14 @@ bool ShowBoxWindow(std::string_view textSjis, std::string_view captionSjis, uint
     SDL_Delay(10);
   }
 
+  // The keyboard goes back to the owner when the box had it: without a
+  // window manager nobody else would give it back.
+  const bool boxHadFocus = SDL_GetKeyboardFocus() == box;
   SDL_DestroyWindow(box);
   if (clipped) ClipCursor(&clip);
   if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
   SDL_ShowCursor(cursorShown);
-  if (ownerHadFocus && ownerShown) {
+  if ((ownerHadFocus || boxHadFocus) && ownerShown) {
     SDL_RaiseWindow(owner);
     SDL_SetWindowInputFocus(owner);
   }

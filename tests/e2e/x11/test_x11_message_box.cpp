@@ -515,4 +515,36 @@ TEST(X11MessageBox, TheRuntimesBoxesOverItsWindowAreCentredReadableAndAnswered) 
   }
 }
 
+// Once the box is answered, the keyboard is the owner's again: Space pressed
+// after Enter reaches the owner's window, with and without a window manager.
+TEST(X11MessageBox, TheKeyboardGoesBackToTheOwner) {
+  REQUIRE_PROGRAM("Xvfb");
+  for (bool wm : {false, true}) {
+    SCOPED_TRACE(wm ? "openbox" : "no window manager");
+    if (wm && !ProgramExists("openbox")) continue;
+    velkx::XDisplay x(1024, 768, 24);
+    ASSERT_TRUE(x.Ok()) << x.Error();
+    if (wm) {
+      ASSERT_TRUE(x.StartWindowManager({"openbox"}));
+    }
+    x.MovePointer(1020, 760);  // off the owner: the focus must not follow the pointer
+    velktest::TempDir dir;
+    const uint32_t type = host::MB_OK | host::MB_ICONWARNING;
+    const std::string text = "オブジェクト数が多過ぎます。";
+    const host::msgbox::Layout layout =
+        host::msgbox::LayOut(BoxFont(), host::Utf8ToSjis(text), host::Utf8ToSjis(kCaption), type, 1024, 768);
+    Process probe(x, VELK_MSGBOX_PROBE, {std::to_string(type), text, kCaption, "100", "100", "320", "240", "space"},
+                  dir.path());
+    velkx::WindowInfo w;
+    ASSERT_TRUE(WaitForBox(x, probe, layout, &w));
+    x.Key("Return");
+    EXPECT_TRUE(velkx::WaitFor([&] { return FileText(dir.path() + "/stdout.txt").find("answer") != std::string::npos; },
+                               kPatience));
+    usleep(300000);
+    x.Key("space");
+    ASSERT_TRUE(probe.WaitForExit());
+    EXPECT_EQ(probe.ExitCode(), host::IDOK) << FileText(dir.path() + "/stdout.txt");
+  }
+}
+
 }  // namespace
