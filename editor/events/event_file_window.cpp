@@ -201,6 +201,17 @@ void Form8::showCurrentEvent() {
   const int32_t id = HScroll1->value();
   if (id < 0 || id >= s.EventCount()) return;
   s.gNowEventID = id;
+  showEventControls(id);
+  if (EventList* list = eventList()) {
+    list->gbLockListSelect = true;
+    list->setCurrentLine(id);
+    list->gbLockListSelect = false;
+  }
+}
+
+void Form8::showEventControls(int32_t id) {
+  auto& s = State();
+  if (id < 0 || id >= s.EventCount()) return;
   lblEventID->setText(QString::number(id));
   Label81->setText(FromSjis(AreaName(id)));
   const int32_t kind = s.gEventKind[size_t(id)];
@@ -221,11 +232,6 @@ void Form8::showCurrentEvent() {
     Command5->setVisible(false);
   }
   Command6->setEnabled(marker == -1 && kind == 0);
-  if (EventList* list = eventList()) {
-    list->gbLockListSelect = true;
-    list->setCurrentLine(id);
-    list->gbLockListSelect = false;
-  }
 }
 
 void Form8::RefreshObjects() { showCurrentEvent(); }
@@ -579,6 +585,9 @@ void Form8::rowOperation(bool insert) {
     DeleteEventRows(first, std::min(count, n - first));
   }
   list->ReDrawEventList();
+  // The current ID now holds another row's event: its kind and its export
+  // and import buttons follow, so ▼編集 never offers to overwrite it unasked.
+  showEventControls(HScroll1->value());
 }
 
 void Form8::Command15_Click() { rowOperation(true); }

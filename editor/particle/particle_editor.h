@@ -14,7 +14,7 @@
 #include "editor/shell/editor_state.h"
 #include "editor/shell/event_editor_host.h"
 
-namespace editor {
+namespace editor::particle {
 
 // The code lists, in stored order (Shift-JIS).
 const std::vector<std::string>& ParticleMoveMethodNames();   // 14
@@ -85,4 +85,4 @@ class ParticleEditor {
   EventEditorHost* host_ = &DefaultEventEditorHost();
 };
 
-}  // namespace editor
+}  // namespace editor::particle
