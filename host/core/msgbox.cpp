@@ -28,6 +28,45 @@ CaptureState& Capture() {
 }
 
 std::atomic<uint32_t> gOwnerId{0};
+std::atomic<MessageBoxPresenter*> gPresenter{nullptr};
+
+// While capturing with a queued answer: takes it, records the call and
+// gives true.
+bool TakeScriptedAnswer(std::string_view textSjis, std::string_view captionSjis, uint32_t type, int* answer) {
+  CaptureState& cap = Capture();
+  std::lock_guard<std::mutex> lock(cap.mutex);
+  if (!cap.on || cap.answers.empty()) return false;
+  *answer = cap.answers.front();
+  cap.answers.pop_front();
+  cap.calls.push_back({std::string(textSjis), std::string(captionSjis), type, *answer});
+  return true;
+}
+
+// Records a call that was answered (while capturing).
+void Record(std::string_view textSjis, std::string_view captionSjis, uint32_t type, int answer) {
+  CaptureState& cap = Capture();
+  std::lock_guard<std::mutex> lock(cap.mutex);
+  if (cap.on) cap.calls.push_back({std::string(textSjis), std::string(captionSjis), type, answer});
+}
+
+// The box nobody can see: "[caption] text" in UTF-8; the default button.
+int WriteToStandardError(std::string_view textSjis, std::string_view captionSjis, uint32_t type) {
+  const std::string text = SjisToUtf8(textSjis);
+  const std::string caption = SjisToUtf8(captionSjis);
+  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+  std::fflush(stderr);
+  return DefaultMessageBoxAnswer(type);
+}
+
+// Not under SDL's dummy or offscreen driver, and an X or Wayland display named.
+bool DisplayExists() {
+  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!driver) driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return false;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
 
 bool Has(const std::vector<int>& buttons, int id) {
   return std::find(buttons.begin(), buttons.end(), id) != buttons.end();
@@ -72,42 +111,18 @@ void SetMessageBoxOwner(SDL_Window* window) { gOwnerId = window ? SDL_GetWindowI
 
 uint32_t MessageBoxOwnerId() { return gOwnerId; }
 
-namespace msgbox {
+void SetMessageBoxPresenter(MessageBoxPresenter* presenter) { gPresenter = presenter; }
 
-bool TakeScriptedAnswer(std::string_view textSjis, std::string_view captionSjis, uint32_t type, int* answer) {
-  CaptureState& cap = Capture();
-  std::lock_guard<std::mutex> lock(cap.mutex);
-  if (!cap.on || cap.answers.empty()) return false;
-  *answer = cap.answers.front();
-  cap.answers.pop_front();
-  cap.calls.push_back({std::string(textSjis), std::string(captionSjis), type, *answer});
-  return true;
+int MessageBox(std::string_view textSjis, std::string_view captionSjis, uint32_t type) {
+  int answer = 0;
+  if (TakeScriptedAnswer(textSjis, captionSjis, type, &answer)) return answer;
+  MessageBoxPresenter* presenter = gPresenter;
+  if (!presenter || !DisplayExists() || !presenter->Show(textSjis, captionSjis, type, &answer))
+    answer = WriteToStandardError(textSjis, captionSjis, type);
+  Record(textSjis, captionSjis, type, answer);
+  return answer;
 }
 
-void Record(std::string_view textSjis, std::string_view captionSjis, uint32_t type, int answer) {
-  CaptureState& cap = Capture();
-  std::lock_guard<std::mutex> lock(cap.mutex);
-  if (cap.on) cap.calls.push_back({std::string(textSjis), std::string(captionSjis), type, answer});
-}
-
-int WriteToStandardError(std::string_view textSjis, std::string_view captionSjis, uint32_t type) {
-  const std::string text = SjisToUtf8(textSjis);
-  const std::string caption = SjisToUtf8(captionSjis);
-  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-  std::fflush(stderr);
-  return DefaultMessageBoxAnswer(type);
-}
-
-bool DisplayExists() {
-  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  if (!driver) driver = std::getenv("SDL_VIDEODRIVER");
-  if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return false;
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wayland && *wayland);
-}
-
-}  // namespace msgbox
 
 namespace test {
 

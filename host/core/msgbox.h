@@ -1,9 +1,9 @@
 #pragma once
-// Message boxes: the button sets, the answers and the test hooks. The box
-// itself is a window: MessageBox is defined by the window layer
-// (host/window/message_box.cpp, library velk_host_window), which draws it
-// with the runtime's own fonts. Without a display it is written to standard
-// error and answered with its default button.
+// Message boxes: the button sets, the answers and the test hooks. What
+// shows a box on the screen is a presenter: the window layer installs its
+// own (host/window/message_box.h) in every program that links it, a window
+// drawn with the runtime's fonts. Without a display or a presenter, a box is
+// written to standard error and answered with its default button.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -54,8 +54,18 @@ constexpr int IDNO = 7;
 
 // Shows a box and waits for it to close; returns the ID of the button chosen.
 // Text and caption are Shift-JIS; a line ends at CR LF, a lone CR or LF.
-// Defined in host/window/message_box.cpp.
 int MessageBox(std::string_view textSjis, std::string_view captionSjis, uint32_t type);
+
+// What shows a box on the screen.
+class MessageBoxPresenter {
+ public:
+  virtual ~MessageBoxPresenter() = default;
+  // Shows the box and waits for an answer; false when it cannot be shown.
+  virtual bool Show(std::string_view textSjis, std::string_view captionSjis, uint32_t type, int* answer) = 0;
+};
+// The presenter boxes go to while a display exists (nullptr: none; the box
+// is written to standard error). Not owned.
+void SetMessageBoxPresenter(MessageBoxPresenter* presenter);
 
 // The window boxes are centred on (nullptr: none; they are centred on the
 // screen). Only its SDL window ID is kept, so a window destroyed later is
@@ -76,20 +86,6 @@ int MessageBoxEscapeAnswer(uint32_t type);
 // Esc's answer, else No, else Abort.
 int MessageBoxQuitAnswer(uint32_t type);
 
-// The parts of MessageBox that need no window.
-namespace msgbox {
-// While capturing with a queued answer: takes it, records the call and
-// gives true.
-bool TakeScriptedAnswer(std::string_view textSjis, std::string_view captionSjis, uint32_t type, int* answer);
-// Records a call that was answered (while capturing).
-void Record(std::string_view textSjis, std::string_view captionSjis, uint32_t type, int answer);
-// The box nobody can see: written to standard error as "[caption] text"
-// (UTF-8); gives the default button.
-int WriteToStandardError(std::string_view textSjis, std::string_view captionSjis, uint32_t type);
-// Whether a display exists to show a box on: not under SDL's dummy or
-// offscreen driver, and an X or Wayland display named.
-bool DisplayExists();
-}  // namespace msgbox
 
 namespace test {
 struct MessageBoxCall {

@@ -549,16 +549,19 @@ bool ShowBoxWindow(std::string_view textSjis, std::string_view captionSjis, uint
   return true;
 }
 
-}  // namespace
-}  // namespace msgbox
+class WindowBoxPresenter final : public MessageBoxPresenter {
+ public:
+  bool Show(std::string_view textSjis, std::string_view captionSjis, uint32_t type, int* answer) override {
+    return ShowBoxWindow(textSjis, captionSjis, type, answer);
+  }
+};
 
-int MessageBox(std::string_view textSjis, std::string_view captionSjis, uint32_t type) {
-  int answer = 0;
-  if (msgbox::TakeScriptedAnswer(textSjis, captionSjis, type, &answer)) return answer;
-  if (!msgbox::DisplayExists() || !msgbox::ShowBoxWindow(textSjis, captionSjis, type, &answer))
-    answer = msgbox::WriteToStandardError(textSjis, captionSjis, type);
-  msgbox::Record(textSjis, captionSjis, type, answer);
-  return answer;
+}  // namespace
+
+MessageBoxPresenter& WindowPresenter() {
+  static WindowBoxPresenter presenter;
+  return presenter;
 }
 
+}  // namespace msgbox
 }  // namespace host

@@ -4,7 +4,8 @@
 // the keyboard (Enter, Esc, Tab, arrows, the buttons' letters) or the mouse.
 // While it is open a request to end the program (SIGTERM, the session
 // ending) closes it, and the request stays queued for the window's pump.
-// host::MessageBox (host/core/msgbox.h) is defined here.
+// Every program that links this library has it installed as the message
+// box presenter (host/core/msgbox.h) before main starts.
 //
 // The layout, the picture and the keys are plain functions, so they are
 // tested without a display.
@@ -15,11 +16,15 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/msgbox.h"
 #include "host/gdi/text.h"
 #include "host/video/surface.h"
 #include "host/window/window.h"
 
 namespace host::msgbox {
+
+// The box as a window; false from Show when no window can be opened.
+MessageBoxPresenter& WindowPresenter();
 
 // The face and size the box writes with; null when no installed face serves.
 FontPtr BoxFont();
