@@ -169,8 +169,12 @@ bool WaitForBox(velkx::XDisplay& x, Process& p, const host::msgbox::Layout& layo
 }
 
 // Pixels of the box on the screen that differ from the box's own picture
-// by more than `tolerance` in a channel.
-int DifferingPixels(velkx::XDisplay& x, const velkx::WindowInfo& w, const host::Surface& expected, int tolerance) {
+// by more than `tolerance` in a channel. The box is looked up afresh, as a
+// window manager may move it once it has framed it.
+int DifferingPixels(velkx::XDisplay& x, Process& p, const host::msgbox::Layout& layout, const host::Surface& expected,
+                    int tolerance) {
+  velkx::WindowInfo w;
+  if (!WaitForBox(x, p, layout, &w)) return -1;
   const velkx::Picture pic = x.Grab(w.x, w.y, w.width, w.height);
   int differ = 0;
   for (int y = 0; y < pic.height; ++y)
@@ -250,7 +254,7 @@ TEST(X11MessageBox, ShowsItsJapaneseTextAndButtonsAsTheFontDrawsThem) {
     ASSERT_TRUE(WaitForBox(x, probe, layout, &w));
     int differ = -1;
     const int tolerance = c.depth == 24 ? 0 : 8;  // a 16-bit screen rounds the colours
-    EXPECT_TRUE(velkx::WaitFor([&] { return (differ = DifferingPixels(x, w, expected, tolerance)) == 0; }, kPatience))
+    EXPECT_TRUE(velkx::WaitFor([&] { return (differ = DifferingPixels(x, probe, layout, expected, tolerance)) == 0; }, kPatience))
         << differ << " pixels differ";
     x.Key("Return");
     ASSERT_TRUE(probe.WaitForExit());
@@ -366,35 +370,43 @@ TEST(X11MessageBox, LiesOnTheScreenWithAndWithoutAWindowManager) {
         Process probe(x, VELK_MSGBOX_PROBE, args, dir.path());
         velkx::WindowInfo w;
         ASSERT_TRUE(WaitForBox(x, probe, layout, &w));
-        // Let a window manager settle the frame and the place.
-        usleep(500000);
-        ASSERT_TRUE(WaitForBox(x, probe, layout, &w));
+        // What is wrong with the box's place now; empty once it is right. A
+        // window manager frames and the box moves a moment after it shows.
+        auto problems = [&] {
+          std::string out;
+          if (!WaitForBox(x, probe, layout, &w)) return std::string("no box");
+          const host::WindowRect f = xl.FrameExtents(w.id);
+          if (wm && f.top <= 0) out += " no frame yet;";
+          if (w.x - f.left < 0 || w.y - f.top < 0 || w.x + w.width + f.right > s.width ||
+              w.y + w.height + f.bottom > s.height)
+            out += " off the screen;";
+          if (o.centred) {
+            int cx = s.width / 2, cy = s.height / 2;
+            if (o.present) {
+              // The owner where it ended up, with its frame if any.
+              for (const velkx::WindowInfo& ow : x.WindowsOf(probe.pid()))
+                if (ow.id != w.id && ow.width == o.w && ow.height == o.h) {
+                  const host::WindowRect of = xl.FrameExtents(ow.id);
+                  cx = ow.x - of.left + (of.left + o.w + of.right) / 2;
+                  cy = ow.y - of.top + (of.top + o.h + of.bottom) / 2;
+                }
+            }
+            const int bx = w.x - f.left + (f.left + w.width + f.right) / 2;
+            const int by = w.y - f.top + (f.top + w.height + f.bottom) / 2;
+            if (std::abs(bx - cx) > 2 || std::abs(by - cy) > 2)
+              out += " centre " + std::to_string(bx) + "," + std::to_string(by) + " not " + std::to_string(cx) + "," +
+                     std::to_string(cy) + ";";
+          }
+          if (!out.empty())
+            out = "box at " + std::to_string(w.x) + "," + std::to_string(w.y) + " frame " + std::to_string(f.left) +
+                  "," + std::to_string(f.top) + "," + std::to_string(f.right) + "," + std::to_string(f.bottom) + ":" +
+                  out;
+          return out;
+        };
+        std::string wrong;
+        EXPECT_TRUE(velkx::WaitFor([&] { return (wrong = problems()).empty(); }, kPatience)) << wrong;
         KeepPicture(x, std::to_string(s.width) + "x" + std::to_string(s.height) + (wm ? "-openbox-" : "-bare-") +
                            std::to_string(&o - owners));
-        const host::WindowRect f = xl.FrameExtents(w.id);
-        if (wm) {
-          EXPECT_GT(f.top, 0);
-        }
-        EXPECT_GE(w.x - f.left, 0);
-        EXPECT_GE(w.y - f.top, 0);
-        EXPECT_LE(w.x + w.width + f.right, s.width);
-        EXPECT_LE(w.y + w.height + f.bottom, s.height);
-        if (o.centred) {
-          int cx = s.width / 2, cy = s.height / 2;
-          if (o.present) {
-            // The owner's client where it ended up; its frame, if any, shifts the centre a little.
-            for (const velkx::WindowInfo& ow : x.WindowsOf(probe.pid()))
-              if (ow.id != w.id && ow.width == o.w && ow.height == o.h) {
-                const host::WindowRect of = xl.FrameExtents(ow.id);
-                cx = ow.x - of.left + (of.left + o.w + of.right) / 2;
-                cy = ow.y - of.top + (of.top + o.h + of.bottom) / 2;
-              }
-          }
-          const int bx = w.x - f.left + (f.left + w.width + f.right) / 2;
-          const int by = w.y - f.top + (f.top + w.height + f.bottom) / 2;
-          EXPECT_NEAR(bx, cx, 2);
-          EXPECT_NEAR(by, cy, 2);
-        }
         x.Key("Return");
         ASSERT_TRUE(probe.WaitForExit());
         EXPECT_EQ(probe.ExitCode(), host::IDOK);
@@ -432,7 +444,7 @@ TEST(X11MessageBox, TheRuntimesStartUpQuestionReadsAndSigtermEndsTheRuntime) {
   ASSERT_TRUE(WaitForBox(x, runtime, layout, &w));
   KeepPicture(x, "runtime-start-up");
   int differ = -1;
-  EXPECT_TRUE(velkx::WaitFor([&] { return (differ = DifferingPixels(x, w, expected, 0)) == 0; }, kPatience))
+  EXPECT_TRUE(velkx::WaitFor([&] { return (differ = DifferingPixels(x, runtime, layout, expected, 0)) == 0; }, kPatience))
       << differ << " pixels differ";
   ::kill(runtime.pid(), SIGTERM);
   ASSERT_TRUE(runtime.WaitForExit(kPatience));
@@ -493,7 +505,7 @@ TEST(X11MessageBox, TheRuntimesBoxesOverItsWindowAreCentredReadableAndAnswered) 
       ASSERT_TRUE(WaitForBox(x, runtime, layout, &w));
       KeepPicture(x, std::string("runtime-") + c.mode + (wm ? "-openbox-" : "-bare-") + std::to_string(&text - texts));
       int differ = -1;
-      EXPECT_TRUE(velkx::WaitFor([&] { return (differ = DifferingPixels(x, w, expected, 0)) == 0; }, kPatience))
+      EXPECT_TRUE(velkx::WaitFor([&] { return (differ = DifferingPixels(x, runtime, layout, expected, 0)) == 0; }, kPatience))
           << differ << " pixels differ";
       // Centred on the game's window, frames included.
       bool foundOwner = false;
@@ -527,6 +539,8 @@ TEST(X11MessageBox, TheKeyboardGoesBackToTheOwner) {
     if (wm) {
       ASSERT_TRUE(x.StartWindowManager({"openbox"}));
     }
+    Xlib xl(x);
+    ASSERT_TRUE(xl.Ok());
     x.MovePointer(1020, 760);  // off the owner: the focus must not follow the pointer
     velktest::TempDir dir;
     const uint32_t type = host::MB_OK | host::MB_ICONWARNING;
@@ -537,6 +551,7 @@ TEST(X11MessageBox, TheKeyboardGoesBackToTheOwner) {
                   dir.path());
     velkx::WindowInfo w;
     ASSERT_TRUE(WaitForBox(x, probe, layout, &w));
+    EXPECT_TRUE(velkx::WaitFor([&] { return xl.Focus() == w.id; }, kPatience));
     x.Key("Return");
     EXPECT_TRUE(velkx::WaitFor([&] { return FileText(dir.path() + "/stdout.txt").find("answer") != std::string::npos; },
                                kPatience));
