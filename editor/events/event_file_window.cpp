@@ -75,6 +75,7 @@ void WarnText(const QString& t) { Message(t, host::MB_ICONWARNING); }
 
 Form8::Form8(QWidget* toolBar) : VbForm(QStringLiteral("Form8")), toolBar_(toolBar) {
   setAttribute(Qt::WA_DeleteOnClose);
+  kit::RegisterSavingWindow(kit::SavedFile::kEventFile, this, this);
   setWindowTitle(QStringLiteral("イベント編集"));
   setFixedSize(Px(11175), Px(1440));
   setKeyPreview(true);
@@ -177,7 +178,7 @@ Form8::Form8(QWidget* toolBar) : VbForm(QStringLiteral("Form8")), toolBar_(toolB
   if (auto* tb = ToolBar()) tb->focusEventEdit();
 }
 
-Form8::~Form8() = default;
+Form8::~Form8() { kit::UnregisterSavingWindow(this); }
 
 std::map<QString, KindEditorOpener>& EditorWindows() {
   static std::map<QString, KindEditorOpener> openers;

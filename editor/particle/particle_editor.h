@@ -52,7 +52,7 @@ struct ParticleControls {
   void SetScroll(int scroll, int32_t value);
 };
 
-// Load steps 3, 6 and 11: every box "0" or "0.0", the drawing range from
+// The controls of a newly opened editor: every box "0" or "0.0", the drawing range from
 // the event file's screen rectangle, the defaults of a new emitter.
 ParticleControls DefaultParticleControls(const formats::EventFileTrailer& trailer);
 

@@ -1,6 +1,5 @@
 #include "editor/placement/forms/event_put.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +22,7 @@
 #include "formats/blocks.h"
 #include "formats/char_record.h"
 #include "host/core/msgbox.h"
+#include "host/core/paths.h"
 
 namespace editor::placement {
 
@@ -345,7 +345,7 @@ void EventPut::load() {
       path = map::WorkFileHostPath(s_.gWorkFolder, r.value);
       break;
     }
-  if (!path.empty() && QFileInfo::exists(QString::fromStdString(path))) {
+  if (!path.empty() && host::PathExists(path)) {
     readBackgroundMap(path);
     MakeZoomChipSheet();
   }
@@ -497,7 +497,7 @@ void EventPut::openMap() {
   req.hideReadOnly = false;
   const auto file = kit::Services().openFile(req, this);
   if (!file) return;
-  if (QFileInfo::exists(*file)) {
+  if (host::PathExists(file->toStdString())) {
     readBackgroundMap(ToSjis(*file));
     MakeZoomChipSheet();
     sMapFilePath = ToSjis(*file);

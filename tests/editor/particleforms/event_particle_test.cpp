@@ -213,7 +213,7 @@ TEST_F(ParticleWindow, IncludedEventIsViewOnlyButKeysStillCommit) {
   QTest::keyClick(w->Text1[0], Qt::Key_F9);
   EXPECT_EQ(editor::State().gEventKind[9], 0);
 
-  apptest::SavingForm form8(QStringLiteral("Form8"));
+  apptest::SavingForm form8(editor::kit::SavedFile::kEventFile, QStringLiteral("Form8"));
   form8.result = false;
   Type(0, "77");
   QTest::keyClick(w->Text1[0], Qt::Key_S, Qt::ControlModifier);

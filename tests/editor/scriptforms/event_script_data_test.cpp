@@ -334,7 +334,7 @@ TEST_F(ScriptWindow, CtrlSCommitsAndSavesWhileTheEventWindowIsOpen) {
   EXPECT_EQ(s.gEventKind[5], 10);
   EXPECT_TRUE(s.gScriptBlocks.empty());
   {
-    apptest::SavingForm form8("Form8");
+    apptest::SavingForm form8(editor::kit::SavedFile::kEventFile, "Form8");
     QTest::keyClick(w->Text3[0], Qt::Key_S, Qt::ControlModifier);
     form8.result = false;
     QTest::keyClick(w->Text3[0], Qt::Key_S, Qt::ControlModifier);
