@@ -11,7 +11,7 @@
 
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
-#include "host/window/window.h"
+#include "host/video/client_origin.h"
 
 namespace host {
 namespace {

@@ -15,6 +15,7 @@
 #include "host/core/sjis.h"
 #include "host/input/devices.h"
 #include "host/ipc/copydata.h"
+#include "host/video/client_origin.h"
 #include "host/window/true_origin.h"
 
 namespace host {
@@ -131,6 +132,7 @@ void SetActive(bool active) {
 }
 
 void SendMove(Window* w) {
+  NoteClientOrigin(w->sdl, w->originX, w->originY);
   SendMessage(w, WM_MOVE, 0, MakeLParam(w->originX, w->originY));
 }
 
@@ -439,6 +441,7 @@ Window* CreateAppWindow(const WindowDesc& desc) {
   w->title = desc.titleSjis;
   w->originX = desc.x;
   w->originY = desc.y;
+  NoteClientOrigin(sdl, desc.x, desc.y);
   w->width = desc.clientWidth;
   w->height = desc.clientHeight;
   w->link.Register(w->title);  // no preview link is not fatal
@@ -476,6 +479,7 @@ void DestroyWindow(Window* window) {
     gClipOn = false;
     SDL_SetWindowMouseRect(window->sdl, nullptr);
   }
+  ForgetClientOrigin(window->sdl);
   SDL_DestroyWindow(window->sdl);
   window->sdl = nullptr;
   // The record itself goes at the next pump: the window may be destroyed from
@@ -604,17 +608,6 @@ void SetWindowIcon(Window* window, const uint32_t* argb, int width, int height) 
 }
 
 SDL_Window* GetSdlWindow(Window* window) { return IsWindow(window) ? window->sdl : nullptr; }
-
-bool ClientOriginOf(SDL_Window* sdl, int32_t* x, int32_t* y) {
-  if (!sdl) return false;
-  for (auto& w : Windows())
-    if (w->alive && w->sdl == sdl) {
-      *x = w->originX;
-      *y = w->originY;
-      return true;
-    }
-  return false;
-}
 
 bool WindowActive() { return gActive; }
 
