@@ -42,21 +42,24 @@ done
 # source root, with "." , ".." and doubled slashes resolved. Either reading
 # that lands in a folder above the includer's is a climb.
 order=""
+# A path with ".", ".." and doubled slashes resolved, as the compiler reads it.
+normal_path='
+  function normal(path,   n, parts, out, k, i, res) {
+    n = split(path, parts, "/"); k = 0
+    for (i = 1; i <= n; ++i) {
+      if (parts[i] == "" || parts[i] == ".") continue
+      if (parts[i] == "..") { if (k > 0) --k; else out[++k] = ".."; continue }
+      out[++k] = parts[i]
+    }
+    res = ""
+    for (i = 1; i <= k; ++i) res = res (i > 1 ? "/" : "") out[i]
+    return res
+  }
+'
 for ((i = 0; i < ${#layers[@]}; ++i)); do order+="${layers[i]}=$i "; done
 if hits=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.inc' \
                '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' runtime 2>/dev/null |
-          awk -v order="$order" '
-            function normal(path,   n, parts, out, k, i, res) {
-              n = split(path, parts, "/"); k = 0
-              for (i = 1; i <= n; ++i) {
-                if (parts[i] == "" || parts[i] == ".") continue
-                if (parts[i] == "..") { if (k > 0) --k; else out[++k] = ".."; continue }
-                out[++k] = parts[i]
-              }
-              res = ""
-              for (i = 1; i <= k; ++i) res = res (i > 1 ? "/" : "") out[i]
-              return res
-            }
+          awk -v order="$order" "$normal_path"'
             function layerOf(path,   p) {
               p = normal(path)
               if (p !~ /^runtime\/[^\/]+\//) return ""
@@ -100,18 +103,7 @@ fi
 if [[ -d editor ]]; then
   edges=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.inc' \
                '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' editor 2>/dev/null |
-          awk '
-            function normal(path,   n, parts, out, k, i, res) {
-              n = split(path, parts, "/"); k = 0
-              for (i = 1; i <= n; ++i) {
-                if (parts[i] == "" || parts[i] == ".") continue
-                if (parts[i] == "..") { if (k > 0) --k; else out[++k] = ".."; continue }
-                out[++k] = parts[i]
-              }
-              res = ""
-              for (i = 1; i <= k; ++i) res = res (i > 1 ? "/" : "") out[i]
-              return res
-            }
+          awk "$normal_path"'
             function exists(path,   line, r) { r = (getline line < path); close(path); return r >= 0 }
             function dirOf(p) { if (p !~ /\//) return ""; sub(/\/[^\/]*$/, "", p); return p }
             function unit(p) { sub(/\.[^.\/]*$/, "", p); return p }

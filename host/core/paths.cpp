@@ -134,7 +134,10 @@ bool StoredPathExists(std::string_view base, std::string_view stored) {
   return Exists(path.empty() ? std::string(".") : path);
 }
 
-std::vector<std::string> FilesInFolder(const std::string& folder, int* error) {
+namespace {
+// The names in `folder` (sorted) whose entry, links followed, passes `keep`.
+template <typename Keep>
+std::vector<std::string> NamesInFolder(const std::string& folder, int* error, Keep keep) {
   std::vector<std::string> names;
   if (error) *error = 0;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
@@ -145,28 +148,22 @@ std::vector<std::string> FilesInFolder(const std::string& folder, int* error) {
   while (dirent* e = ::readdir(dir.get())) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    struct stat st;
-    if (::stat(Join(folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+    if (keep(Join(folder, name))) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
 }
+}  // namespace
+
+std::vector<std::string> FilesInFolder(const std::string& folder, int* error) {
+  return NamesInFolder(folder, error, [](const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  });
+}
 
 std::vector<std::string> FoldersInFolder(const std::string& folder, int* error) {
-  std::vector<std::string> names;
-  if (error) *error = 0;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
-  if (!dir) {
-    if (error) *error = errno;
-    return names;
-  }
-  while (dirent* e = ::readdir(dir.get())) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    if (IsDirectory(Join(folder, name))) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return NamesInFolder(folder, error, [](const std::string& path) { return IsDirectory(path); });
 }
 
 bool PathExists(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "host/video/client_origin.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace host {
@@ -29,7 +30,7 @@ void NoteClientOrigin(SDL_Window* sdl, int32_t x, int32_t y) {
 
 void ForgetClientOrigin(SDL_Window* sdl) {
   auto& all = Origins();
-  for (size_t i = 0; i < all.size(); ++i)
+  for (std::size_t i = 0; i < all.size(); ++i)
     if (all[i].sdl == sdl) {
       all.erase(all.begin() + long(i));
       return;
