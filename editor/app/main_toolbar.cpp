@@ -103,7 +103,8 @@ Form1::Form1(const QString& appFolder, const QString& commandLine)
   connect(Command4, &QPushButton::clicked, this, &Form1::onChangeWorkFolder);
   connect(Timer1, &QTimer::timeout, this, &Form1::dockTick);
 
-  move(0, 0);
+  // At the top left of the work area, by its frame.
+  MoveFormOnScreen(this, WorkArea(this).topLeft());
 }
 
 Form1::~Form1() {
@@ -113,9 +114,9 @@ Form1::~Form1() {
 
 bool Form1::load() {
   auto& s = State();
-  // 1. The project state, with the desktop size in twips.
-  QSize desktop;
-  if (QScreen* screen = QGuiApplication::primaryScreen()) desktop = screen->geometry().size();
+  // 1. The project state, with the desktop size in twips: the work area, the
+  // screen less its panels.
+  const QSize desktop = WorkArea(this).size();
   InitModuleGlobals(desktop.width() * kTwipsPerPixel, desktop.height() * kTwipsPerPixel);
   // 2. An empty work-folder box.
   Text1->setText(QString());
@@ -306,9 +307,9 @@ void Form1::onEventEdit() {
   VbForm* events = openWindow("Form8", QStringLiteral("イベント編集"));
   if (!events) return;
   const QRect tb = frameGeometry();
-  MoveFormOnScreen(events, {tb.right() + 1, tb.top()});
+  DockBesideOthers(events, {tb.right() + 1, tb.top()});
   if (VbForm* list = openWindow("EventList", QStringLiteral("イベントリスト")))
-    MoveFormOnScreen(list, {tb.left(), tb.bottom() + 1});
+    DockBesideOthers(list, {tb.left(), tb.bottom() + 1});
   Command3->setEnabled(true);
 }
 
@@ -320,7 +321,8 @@ void Form1::onPlacement() {
     return;
   }
   if (put->isMinimized() || put->isMaximized()) put->showNormal();
-  MoveFormOnScreen(put, placementDock());
+  // As tall as the work area leaves room for below its top; it scrolls.
+  DockBesideOthers(put, placementDock(), {}, true);
 }
 
 void Form1::onMap() {
@@ -420,14 +422,28 @@ void Form1::dockTick() {
   const QRect tb = frameGeometry();
   const int top = tb.top() * kTwipsPerPixel, left = tb.left() * kTwipsPerPixel;
   if ((top != lastTop_ || left != lastLeft_) && Command3->isEnabled()) {
+    // Each docks where it belongs when that covers no other window's
+    // controls, else at the nearest place that covers none, else it stays.
+    // The list goes first, then the event file window, then the view (whose
+    // place depends on the event file window's); the windows still to move
+    // and the path editor, which follows the view, do not count.
     const auto& s = State();
     VbForm* events = FindForm("Form8");
-    if (events && events->isVisible() && s.gbEventEditOpen) MoveFormOnScreen(events, {tb.right() + 1, tb.top()});
     VbForm* list = FindForm("EventList");
-    if (list && list->isVisible() && s.gbEventEditOpen) MoveFormOnScreen(list, {tb.left(), tb.bottom() + 1});
     VbForm* put = FindForm("EventPut");
-    if (put && put->isVisible() && put->windowState() == Qt::WindowNoState && s.gbEventPutOpen)
-      MoveFormOnScreen(put, placementDock());
+    VbForm* path = FindForm("EventPathData");
+    if (list && list->isVisible() && s.gbEventEditOpen) {
+      QWidget* const moving[] = {events, put, path};
+      DockBesideOthers(list, {tb.left(), tb.bottom() + 1}, moving);
+    }
+    if (events && events->isVisible() && s.gbEventEditOpen) {
+      QWidget* const moving[] = {put, path};
+      DockBesideOthers(events, {tb.right() + 1, tb.top()}, moving);
+    }
+    if (put && put->isVisible() && put->windowState() == Qt::WindowNoState && s.gbEventPutOpen) {
+      QWidget* const moving[] = {path};
+      DockBesideOthers(put, placementDock(), moving, true);
+    }
   }
   lastTop_ = top;
   lastLeft_ = left;

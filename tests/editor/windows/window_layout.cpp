@@ -2,7 +2,8 @@
 // editor window on the game in WORK_FOLDER, the way an author reaches it, on
 // the X display it is given, and reports where each window stands at each
 // step: one "visit NAME" line per step, then for every window shown
-// "window NAME x y width height" (its frame, in screen pixels) and for its
+// "window NAME x y width height" (its frame, in screen pixels), "client NAME
+// x y width height" (the area inside the frame) and for its
 // controls "control WINDOW NAME x y width height". With a picture folder it
 // also saves the screen at each step (NN-NAME.png). The layout test on a
 // real X server runs it.
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
           auto* form = qobject_cast<editor::kit::VbForm*>(w);
           if (!form || !form->isVisible() || !form->isLoaded()) continue;
           Print("window", QString(), form->objectName(), form->frameGeometry());
+          Print("client", QString(), form->objectName(), form->geometry());
           for (QWidget* c : form->findChildren<QWidget*>()) {
             // Windows owned by the form (its dialogs) report their own controls.
             if (c->window() != form || !IsControl(c) || !c->isVisibleTo(form) || c->width() <= 0 || c->height() <= 0)
