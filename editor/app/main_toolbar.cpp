@@ -291,14 +291,15 @@ void Form1::layOut() {
 }
 
 QPoint Form1::placementDock() const {
-  // Beside the bar, and below the event file window while that stands beside
-  // the bar too (it is taller than the bar), so the view never covers its
-  // kind menu and buttons.
+  // Beside the bar, and below the event file window while that stands over
+  // the same column (beside the bar it is taller than the bar; where the
+  // screen is too narrow for it there, it docks lower), so the view never
+  // covers its kind menu and buttons.
   const QRect tb = frameGeometry();
   int top = tb.bottom() + 1;
   if (VbForm* events = FindForm("Form8"); events && events->isVisible() && State().gbEventEditOpen) {
     const QRect f = events->frameGeometry();
-    if (f.right() > tb.right() && f.top() <= tb.bottom()) top = std::max(top, f.bottom() + 1);
+    if (f.right() > tb.right() && f.bottom() >= top) top = f.bottom() + 1;
   }
   return {tb.right() + 1, top};
 }

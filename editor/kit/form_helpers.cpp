@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 
 #include "editor/kit/services.h"
@@ -60,20 +61,42 @@ int CoveredCount(const QRect& frame, std::span<const QRect> controls, int enough
 
 }  // namespace
 
-FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, std::span<const QRect> controls) {
+FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, std::span<const QRect> controls,
+                        std::span<const QRect> frames) {
   const QPoint start = InsideArea(wanted, frame, area);
-  FreePlace best{start, CoveredCount(QRect(start, frame), controls, int(controls.size()) + 1)};
-  if (best.covered == 0 || area.isEmpty()) return best;
-  // A free place, when there is one, has each of its edges against an edge of
-  // the area, of a control, or where the window was wanted.
+  // Covered controls first, overlapped windows second, distance last.
+  struct Cost {
+    int controls, frames;
+    int64_t distance;
+    bool operator<(const Cost& o) const {
+      return controls != o.controls ? controls < o.controls
+             : frames != o.frames   ? frames < o.frames
+                                    : distance < o.distance;
+    }
+  };
+  auto costAt = [&](QPoint p, const Cost& bound) {
+    const QRect r(p, frame);
+    const int64_t dx = p.x() - start.x(), dy = p.y() - start.y();
+    Cost c{CoveredCount(r, controls, bound.controls + 1), 0, dx * dx + dy * dy};
+    if (c.controls <= bound.controls) c.frames = CoveredCount(r, frames, int(frames.size()) + 1);
+    return c;
+  };
+  const Cost worst{int(controls.size()) + 1, int(frames.size()) + 1, INT64_MAX};
+  Cost best = costAt(start, worst);
+  FreePlace place{start, best.controls};
+  if ((best.controls == 0 && best.frames == 0) || area.isEmpty()) return place;
+  // The best place has each of its edges against an edge of the area, of a
+  // control or of a window, or where the window was wanted.
   const int maxX = std::max(area.left(), area.right() + 1 - frame.width());
   const int maxY = std::max(area.top(), area.bottom() + 1 - frame.height());
   std::vector<int> xs{start.x(), area.left(), maxX}, ys{start.y(), area.top(), maxY};
-  for (const QRect& c : controls) {
-    xs.push_back(c.right() + 1);
-    xs.push_back(c.left() - frame.width());
-    ys.push_back(c.bottom() + 1);
-    ys.push_back(c.top() - frame.height());
+  for (std::span<const QRect> rects : {controls, frames}) {
+    for (const QRect& c : rects) {
+      xs.push_back(c.right() + 1);
+      xs.push_back(c.left() - frame.width());
+      ys.push_back(c.bottom() + 1);
+      ys.push_back(c.top() - frame.height());
+    }
   }
   auto settle = [](std::vector<int>& v, int lo, int hi) {
     for (int& p : v) p = std::clamp(p, lo, hi);
@@ -82,24 +105,17 @@ FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, std::span
   };
   settle(xs, area.left(), maxX);
   settle(ys, area.top(), maxY);
-  auto distance = [&](QPoint p) {
-    const int64_t dx = p.x() - start.x(), dy = p.y() - start.y();
-    return dx * dx + dy * dy;
-  };
-  int64_t bestDistance = 0;
   for (int y : ys) {
     for (int x : xs) {
       const QPoint p(x, y);
-      const int64_t d = distance(p);
-      if (best.covered == 0 && d >= bestDistance) continue;
-      const int n = CoveredCount(QRect(p, frame), controls, best.covered + 1);
-      if (n < best.covered || (n == best.covered && d < bestDistance)) {
-        best = {p, n};
-        bestDistance = d;
+      const Cost c = costAt(p, best);
+      if (c < best) {
+        best = c;
+        place = {p, c.controls};
       }
     }
   }
-  return best;
+  return place;
 }
 
 namespace {
@@ -121,19 +137,20 @@ bool Owns(const QWidget* owner, const QWidget* w) {
 
 }  // namespace
 
-std::vector<QRect> ControlsAround(const QWidget* form, std::span<QWidget* const> moving) {
-  std::vector<QRect> out;
+Surroundings WindowsAround(const QWidget* form, std::span<QWidget* const> moving) {
+  Surroundings out;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     const Qt::WindowType type = w->windowType();
     if ((type != Qt::Window && type != Qt::Dialog) || !w->isVisible() || w->isMinimized() || Owns(form, w))
       continue;
     if (std::any_of(moving.begin(), moving.end(), [w](QWidget* m) { return m && Owns(m, w); })) continue;
+    out.frames.push_back(w->frameGeometry());
     for (QWidget* c : w->findChildren<QWidget*>()) {
       if (c->window() != w || !IsControl(c) || !c->isVisibleTo(w) || c->width() <= 0 || c->height() <= 0) continue;
       bool inner = false;  // a list's own scroll bar counts as the list
       for (QWidget* p = c->parentWidget(); p && p != w; p = p->parentWidget())
         if (IsControl(p)) inner = true;
-      if (!inner) out.emplace_back(c->mapToGlobal(QPoint(0, 0)), c->size());
+      if (!inner) out.controls.emplace_back(c->mapToGlobal(QPoint(0, 0)), c->size());
     }
   }
   return out;
@@ -220,13 +237,13 @@ class FormPlacer : public QObject {
       std::vector<QWidget*> others;
       for (const auto& m : moving)
         if (m) others.push_back(m.data());
-      const std::vector<QRect> controls = ControlsAround(form_, others);
-      const FreePlace place = FindFreePlace(size, base, area, controls);
+      const Surroundings around = WindowsAround(form_, others);
+      const FreePlace place = FindFreePlace(size, base, area, around.controls, around.frames);
       target = place.topLeft;
       if (place.covered > 0 && stayIfCrowded) {
         // Crowded: a shown window stays unless that covers more.
         const QPoint here = InsideArea(form_->frameGeometry().topLeft(), size, area);
-        if (CoveredCount(QRect(here, size), controls, place.covered + 1) <= place.covered) target = here;
+        if (CoveredCount(QRect(here, size), around.controls, place.covered + 1) <= place.covered) target = here;
       }
     }
     MoveFrameTo(form_, target);

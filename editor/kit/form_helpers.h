@@ -45,19 +45,25 @@ void MoveFormOnScreen(QWidget* form, QPoint frameTopLeft);
 int32_t KeepInside(int32_t pos, int32_t extent, int32_t desktop);
 
 // Where a frame of `frame` size goes near `wanted` in `area` among other
-// windows' `controls` (screen rectangles): `wanted` (kept in the area) when it
-// covers none of them, else the nearest place that covers none; where every
-// place covers some, the one covering the fewest, nearest to `wanted`.
+// windows' `controls` and `frames` (screen rectangles): the place that covers
+// the fewest controls (none, where the screen has room), among those the one
+// overlapping the fewest other windows, among those the nearest to `wanted`
+// (kept in the area).
 struct FreePlace {
   QPoint topLeft;
   int covered = 0;  // how many of the controls the frame covers there
 };
-FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, std::span<const QRect> controls);
+FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, std::span<const QRect> controls,
+                        std::span<const QRect> frames = {});
 
-// The screen rectangles of the controls (buttons, boxes, lists, scroll bars)
-// of the shown editor windows other than `form`, the windows it owns and
-// those in `moving`.
-std::vector<QRect> ControlsAround(const QWidget* form, std::span<QWidget* const> moving = {});
+// The other shown editor windows: those other than `form`, the windows it
+// owns and those in `moving`, with the screen rectangles of their controls
+// (buttons, boxes, lists, scroll bars).
+struct Surroundings {
+  std::vector<QRect> frames;
+  std::vector<QRect> controls;
+};
+Surroundings WindowsAround(const QWidget* form, std::span<QWidget* const> moving = {});
 
 // Docks a window that stands beside others: its frame at `frameTopLeft` when
 // that lies in the work area and covers no other window's controls; else at

@@ -172,6 +172,14 @@ std::string WriteOpenboxConfig(const std::string& folder, int panel) {
   return path;
 }
 
+// On the laptop screens the path editor is taller than the view's canvas at
+// its smallest and nothing beside the view is free: it stands on the canvas
+// and may lie over the canvas's scroll bars.
+bool MayCover(const std::string& over, const std::string& under, const std::string& control, int width) {
+  return width < 1366 && over == "EventPathData" && under == "EventPut" &&
+         (control == "HScroll1" || control == "VScroll1");
+}
+
 class EditorOnScreen : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(EditorOnScreen, EveryWindowOnTheScreenAndNoneOverAnothersControls) {
@@ -214,7 +222,7 @@ TEST_P(EditorOnScreen, EveryWindowOnTheScreenAndNoneOverAnothersControls) {
         // canvas, above the view: the view covers nothing of it then.
         if (std::string(over) == "EventPut" && std::string(under) == "EventPathData") continue;
         for (const Control& c : step.controls.at(under))
-          EXPECT_FALSE(w->second.Intersects(c.rect))
+          EXPECT_TRUE(MayCover(over, under, c.name, width) || !w->second.Intersects(c.rect))
               << "at " << step.visit << ": " << over << " " << w->second.Text() << " covers " << under << "."
               << c.name << " " << c.rect.Text();
       }
@@ -231,10 +239,7 @@ TEST_P(EditorOnScreen, EveryWindowOnTheScreenAndNoneOverAnothersControls) {
       for (const char* under : kSideBySide) {
         if (std::string(over) == under || !step.controls.count(under)) continue;
         for (const Control& c : step.controls.at(under)) {
-          // On the laptop screens the path editor is taller than the view's
-          // canvas at its smallest: it may lie over the canvas's scroll bars.
-          if (width < 1366 && std::string(under) == "EventPut" && (c.name == "HScroll1" || c.name == "VScroll1"))
-            continue;
+          if (MayCover(over, under, c.name, width)) continue;
           EXPECT_FALSE(w->second.Intersects(c.rect))
               << "at " << step.visit << ": " << over << " " << w->second.Text() << " covers " << under << "."
               << c.name << " " << c.rect.Text();
