@@ -144,7 +144,11 @@ Surroundings WindowsAround(const QWidget* form, std::span<QWidget* const> moving
     if ((type != Qt::Window && type != Qt::Dialog) || !w->isVisible() || w->isMinimized() || Owns(form, w))
       continue;
     if (std::any_of(moving.begin(), moving.end(), [w](QWidget* m) { return m && Owns(m, w); })) continue;
-    out.frames.push_back(w->frameGeometry());
+    const QRect frame = w->frameGeometry();
+    out.frames.push_back(frame);
+    // The title bar the author drags the window by counts as a control.
+    if (const int title = w->geometry().top() - frame.top(); title > 0)
+      out.controls.emplace_back(frame.left(), frame.top(), frame.width(), title);
     for (QWidget* c : w->findChildren<QWidget*>()) {
       if (c->window() != w || !IsControl(c) || !c->isVisibleTo(w) || c->width() <= 0 || c->height() <= 0) continue;
       bool inner = false;  // a list's own scroll bar counts as the list

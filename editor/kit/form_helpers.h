@@ -58,7 +58,7 @@ FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, std::span
 
 // The other shown editor windows: those other than `form`, the windows it
 // owns and those in `moving`, with the screen rectangles of their controls
-// (buttons, boxes, lists, scroll bars).
+// (buttons, boxes, lists, scroll bars, and the title bar they are moved by).
 struct Surroundings {
   std::vector<QRect> frames;
   std::vector<QRect> controls;

@@ -145,6 +145,14 @@ Layout Walk(const velkx::XDisplay& x, const std::string& folder, const Screen& s
       out.steps.back().controls[window].push_back(c);
     }
   }
+  // A window's title bar, which the author moves it by, counts as a control.
+  for (Step& step : out.steps) {
+    for (const auto& [name, frame] : step.windows) {
+      auto client = step.clients.find(name);
+      if (client != step.clients.end() && client->second.y > frame.y)
+        step.controls[name].push_back({"(title bar)", {frame.x, frame.y, frame.w, client->second.y - frame.y}});
+    }
+  }
   return out;
 }
 
@@ -213,16 +221,24 @@ TEST_P(EditorOnScreen, EveryWindowOnTheScreenAndNoneOverAnothersControls) {
         EXPECT_GT(c->second.y, r.y) << "at " << step.visit << ": " << name << " has no title bar " << r.Text();
       }
     }
+    // Dragged far to the right on a narrow screen, the tool bar with the
+    // list below it and the view no longer fit side by side: no window
+    // covers the tool bar's buttons then, the others may overlap.
+    const bool crowded = step.windows.count("Form1") && step.windows.count("EventPut") &&
+                         step.windows.at("Form1").x + step.windows.at("Form1").w + step.windows.at("EventPut").w >
+                             workArea.x + workArea.w;
     for (const char* over : kSideBySide) {
       auto w = step.windows.find(over);
       if (w == step.windows.end()) continue;
       for (const char* under : kSideBySide) {
         if (std::string(over) == under || !step.controls.count(under)) continue;
+        if (crowded && std::string(under) != "Form1") continue;
         // Where nothing else is free the path editor stands on the view's
         // canvas, above the view: the view covers nothing of it then.
         if (std::string(over) == "EventPut" && std::string(under) == "EventPathData") continue;
         for (const Control& c : step.controls.at(under))
-          EXPECT_TRUE(MayCover(over, under, c.name, width) || !w->second.Intersects(c.rect))
+          EXPECT_TRUE(MayCover(over, under, c.name, width) || (crowded && c.name == "(title bar)") ||
+                      !w->second.Intersects(c.rect))
               << "at " << step.visit << ": " << over << " " << w->second.Text() << " covers " << under << "."
               << c.name << " " << c.rect.Text();
       }
@@ -249,7 +265,7 @@ TEST_P(EditorOnScreen, EveryWindowOnTheScreenAndNoneOverAnothersControls) {
   }
   // The steps that matter here were all taken.
   for (const char* visit : {"Form1", "Form8", "EventList", "EventPut", "EventPathData", "EventScriptData",
-                            "EventInclude", "Form7", "Form4", "Form5", "ReleaseFrm", "Redocked"})
+                            "EventInclude", "Form7", "Form4", "Form5", "ReleaseFrm", "Redocked", "RedockedFar"})
     EXPECT_EQ(seen[visit], 1) << visit;
 }
 
