@@ -116,7 +116,8 @@ bool Form1::load() {
   auto& s = State();
   // 1. The project state, with the desktop size in twips: the work area, the
   // screen less its panels.
-  const QSize desktop = WorkArea(this).size();
+  QSize desktop;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) desktop = screen->availableGeometry().size();
   InitModuleGlobals(desktop.width() * kTwipsPerPixel, desktop.height() * kTwipsPerPixel);
   // 2. An empty work-folder box.
   Text1->setText(QString());

@@ -37,9 +37,14 @@ int32_t KeepInside(int32_t pos, int32_t extent, int32_t desktop) {
 
 QRect WorkArea(const QWidget* form) {
   QScreen* screen = form && form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return {};
-  const QRect area = screen->availableGeometry();
-  return area.isEmpty() ? screen->geometry() : area;
+  QRect area = screen ? screen->availableGeometry() : QRect();
+  if (screen && area.isEmpty()) area = screen->geometry();
+  // The project's desktop size, taken from the work area at start-up, rules
+  // (tests set it to stand for screens of other sizes).
+  const auto& s = State();
+  if (s.gDesktopWidth > 0 && s.gDesktopHeight > 0)
+    area.setSize({s.gDesktopWidth / kTwipsPerPixel, s.gDesktopHeight / kTwipsPerPixel});
+  return area;
 }
 
 QPoint InsideArea(QPoint frameTopLeft, QSize frame, const QRect& area) {
@@ -62,7 +67,9 @@ int CoveredCount(const QRect& frame, std::span<const QRect> controls, int enough
 }  // namespace
 
 FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, std::span<const QRect> controls,
-                        std::span<const QRect> frames) {
+                        std::span<const QRect> frames, std::span<const QRect> keepClear) {
+  // A rectangle to keep clear weighs more than any number of controls.
+  constexpr int kKeepClearWeight = 1 << 16;
   const QPoint start = InsideArea(wanted, frame, area);
   // Covered controls first, overlapped windows second, distance last.
   struct Cost {
@@ -77,11 +84,14 @@ FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, std::span
   auto costAt = [&](QPoint p, const Cost& bound) {
     const QRect r(p, frame);
     const int64_t dx = p.x() - start.x(), dy = p.y() - start.y();
-    Cost c{CoveredCount(r, controls, bound.controls + 1), 0, dx * dx + dy * dy};
+    const int clear = CoveredCount(r, keepClear, int(keepClear.size()) + 1) * kKeepClearWeight;
+    Cost c{clear + CoveredCount(r, controls, bound.controls + 1 - std::min(clear, bound.controls + 1)), 0,
+           dx * dx + dy * dy};
     if (c.controls <= bound.controls) c.frames = CoveredCount(r, frames, int(frames.size()) + 1);
     return c;
   };
-  const Cost worst{int(controls.size()) + 1, int(frames.size()) + 1, INT64_MAX};
+  const Cost worst{int(controls.size()) + int(keepClear.size()) * kKeepClearWeight + 1, int(frames.size()) + 1,
+                   INT64_MAX};
   Cost best = costAt(start, worst);
   FreePlace place{start, best.controls};
   if ((best.controls == 0 && best.frames == 0) || area.isEmpty()) return place;
@@ -90,7 +100,7 @@ FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, std::span
   const int maxX = std::max(area.left(), area.right() + 1 - frame.width());
   const int maxY = std::max(area.top(), area.bottom() + 1 - frame.height());
   std::vector<int> xs{start.x(), area.left(), maxX}, ys{start.y(), area.top(), maxY};
-  for (std::span<const QRect> rects : {controls, frames}) {
+  for (std::span<const QRect> rects : {controls, frames, keepClear}) {
     for (const QRect& c : rects) {
       xs.push_back(c.right() + 1);
       xs.push_back(c.left() - frame.width());
@@ -141,7 +151,8 @@ Surroundings WindowsAround(const QWidget* form, std::span<QWidget* const> moving
   Surroundings out;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     const Qt::WindowType type = w->windowType();
-    if ((type != Qt::Window && type != Qt::Dialog) || !w->isVisible() || w->isMinimized() || Owns(form, w))
+    if ((type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) || !w->isVisible() || w->isMinimized() ||
+        Owns(form, w))
       continue;
     if (std::any_of(moving.begin(), moving.end(), [w](QWidget* m) { return m && Owns(m, w); })) continue;
     const QRect frame = w->frameGeometry();
@@ -184,8 +195,9 @@ QMargins FrameMargins(const QWidget* form) {
 class FormPlacer : public QObject {
  public:
   static constexpr char kName[] = "FormPlacer";
-  // How long after it is shown a window waits for its frame.
-  static constexpr int kSettleMs = 1500;
+  // How long after it is shown a window waits for its frame (a busy window
+  // manager takes its time).
+  static constexpr int kSettleMs = 3000;
 
   explicit FormPlacer(QWidget* form) : QObject(form), form_(form) {
     setObjectName(kName);
@@ -208,6 +220,8 @@ class FormPlacer : public QObject {
   bool stayIfCrowded = false;  // where no place is free, stay
   bool fitHeight = false;
   std::vector<QPointer<QWidget>> moving;
+  QPointer<QWidget> partner;  // kept clear of
+  QSize companion;            // room kept at the right edge
   std::string key;             // remembers where the author moves the window
 
   // Places the window now and again while it settles.
@@ -235,14 +249,18 @@ class FormPlacer : public QObject {
       const int h = std::max(std::min(designedHeight_, area.bottom() + 1 - top - extra), form_->minimumHeight());
       if (h != form_->height()) form_->resize(form_->width(), h);
     }
-    const QSize size = form_->frameGeometry().size();
+    QSize size = form_->frameGeometry().size();
+    if (companion.isValid()) size = {size.width() + companion.width(), std::max(size.height(), companion.height())};
     QPoint target = InsideArea(base, size, area);
     if (avoid) {
       std::vector<QWidget*> others;
       for (const auto& m : moving)
         if (m) others.push_back(m.data());
+      if (partner) others.push_back(partner.data());
       const Surroundings around = WindowsAround(form_, others);
-      const FreePlace place = FindFreePlace(size, base, area, around.controls, around.frames);
+      std::vector<QRect> keepClear;
+      if (partner && partner->isVisible()) keepClear.push_back(partner->frameGeometry());
+      const FreePlace place = FindFreePlace(size, base, area, around.controls, around.frames, keepClear);
       target = place.topLeft;
       if (place.covered > 0 && stayIfCrowded) {
         // Crowded: a shown window stays unless that covers more.
@@ -313,6 +331,8 @@ FormPlacer* Placed(QWidget* form, QPoint wanted, QWidget* anchor, DockSide side)
   p->side = side;
   p->avoid = p->stayIfCrowded = p->fitHeight = false;
   p->moving.clear();
+  p->partner = nullptr;
+  p->companion = QSize();
   return p;
 }
 
@@ -333,7 +353,8 @@ void MoveFormOnScreen(QWidget* form, QPoint frameTopLeft) {
   Placed(form, frameTopLeft, nullptr, DockSide::kBelow)->request();
 }
 
-void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* const> moving, bool fitHeight) {
+void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* const> moving, bool fitHeight,
+                      QWidget* partner) {
   if (!form) return;
   const bool shown = form->isVisible();
   auto* p = Placed(form, frameTopLeft, nullptr, DockSide::kBelow);
@@ -341,15 +362,18 @@ void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* con
   p->stayIfCrowded = shown;
   p->fitHeight = fitHeight;
   for (QWidget* m : moving) p->moving.emplace_back(m);
+  p->partner = partner;
   p->request();
 }
 
-void OpenClearOfOthers(QWidget* form, const char* key, QWidget* anchor, DockSide side, QPoint frameTopLeft) {
+void OpenClearOfOthers(QWidget* form, const char* key, QWidget* anchor, DockSide side, QPoint frameTopLeft,
+                       QSize companion) {
   if (!form) return;
   const std::optional<QPoint> mine = RememberedPlace(key);
   auto* p = Placed(form, mine.value_or(frameTopLeft), mine ? nullptr : anchor, side);
   p->avoid = !mine;
   p->key = key ? key : "";
+  p->companion = companion;
   p->request();
 }
 
@@ -366,7 +390,10 @@ namespace {
 
 QRect CentreArea(QWidget* owner, QWidget* form) {
   if (owner) return owner->frameGeometry();
-  return WorkArea(form);
+  // The middle of the screen's own work area.
+  QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  return screen->availableGeometry().isEmpty() ? screen->geometry() : screen->availableGeometry();
 }
 
 void CentreNow(QWidget* form, QWidget* owner) {

@@ -19,7 +19,8 @@ namespace editor::kit {
 // placement below is made again whenever the window's frame changes, for a
 // while after it is shown.
 
-// The work area of the window's screen (the primary screen's for null).
+// The work area of the window's screen (the primary screen's for null), as
+// large as the project's desktop size once that is set.
 QRect WorkArea(const QWidget* form = nullptr);
 // The top left that brings a frame of that size wholly inside `area`: pulled
 // back past the right and bottom edges, then past the left and top ones (a
@@ -53,8 +54,9 @@ struct FreePlace {
   QPoint topLeft;
   int covered = 0;  // how many of the controls the frame covers there
 };
+// Rectangles in `keepClear` are covered only where every place covers one.
 FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, std::span<const QRect> controls,
-                        std::span<const QRect> frames = {});
+                        std::span<const QRect> frames = {}, std::span<const QRect> keepClear = {});
 
 // The other shown editor windows: those other than `form`, the windows it
 // owns and those in `moving`, with the screen rectangles of their controls
@@ -72,15 +74,18 @@ Surroundings WindowsAround(const QWidget* form, std::span<QWidget* const> moving
 // the fewest. The windows in `moving` are being docked too: their controls
 // do not count. With `fitHeight` the window's height is fitted to the work
 // area below its top first (not below its minimum height, not above the
-// height it had when it was first docked).
+// height it had when it was first docked). A `partner` (the window it docks
+// to) is not covered at all where that can be helped.
 void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* const> moving = {},
-                      bool fitHeight = false);
+                      bool fitHeight = false, QWidget* partner = nullptr);
 // Opens a window that would cover its neighbours: where the author last moved
 // it in this run (`key` names the window), else against `anchor` (or at
 // `frameTopLeft` for a null anchor) when that covers no other window's
 // controls, else at the nearest place that covers none, else where it covers
-// the fewest.
-void OpenClearOfOthers(QWidget* form, const char* key, QWidget* anchor, DockSide side, QPoint frameTopLeft = {});
+// the fewest. A window that docks a `companion` of that frame size at its
+// right edge is placed with room for it.
+void OpenClearOfOthers(QWidget* form, const char* key, QWidget* anchor, DockSide side, QPoint frameTopLeft = {},
+                       QSize companion = {});
 // Where the author last moved the window `key` names, if the author did.
 std::optional<QPoint> RememberedPlace(const char* key);
 void ForgetPlaces();

@@ -428,10 +428,12 @@ Form4::~Form4() {
 void Form4::load() {
   tools_.strMapFilePath.clear();
   // Where it was last closed, when that covers no other window's controls,
-  // else nearby (placed again once its size is final).
+  // else nearby, with room for the chip palette at its right (placed again
+  // once its size is final).
   const auto& pos = MapEditWindow();
+  const QSize palette = Form5::FirstSize() + (frameGeometry().size() - size());
   editor::kit::OpenClearOfOthers(this, "Form4", nullptr, editor::kit::DockSide::kBelow,
-                                 {pos.left / kTw, pos.top / kTw});
+                                 {pos.left / kTw, pos.top / kTw}, palette);
   bScreenGrid = true;
   s_.gbMapEditOpen = true;
   tools_.nZoomChipSize = 0;
@@ -492,9 +494,9 @@ void Form4::resizeEvent(QResizeEvent* e) {
 void Form4::dockPalette() {
   if (!palette_) return;
   // At the right edge, where that covers no other window's controls; else
-  // at the nearest place that covers none.
+  // at the nearest place that covers none, off the map window.
   const QRect f = frameGeometry();
-  editor::kit::DockBesideOthers(palette_, {f.left() + f.width(), f.top()});
+  editor::kit::DockBesideOthers(palette_, {f.left() + f.width(), f.top()}, {}, false, this);
 }
 
 void Form4::dockTick() {

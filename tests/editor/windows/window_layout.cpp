@@ -60,6 +60,21 @@ int main(int argc, char** argv) {
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 400) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        // Under a window manager (some window has a frame), a little longer
+        // until it has framed every window.
+        auto framed = [](QWidget* w) { return w->frameGeometry() != w->geometry(); };
+        auto waiting = [&] {
+          bool any = false, unframed = false;
+          for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!qobject_cast<editor::kit::VbForm*>(w) || !w->isVisible()) continue;
+            (framed(w) ? any : unframed) = true;
+          }
+          return any && unframed;
+        };
+        while (waiting() && settle.elapsed() < 3000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        // Windows placed as their frames became known have settled too.
+        const qint64 framedAt = settle.elapsed();
+        while (settle.elapsed() < framedAt + 200) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         std::printf("visit %s\n", name.toUtf8().constData());
         for (QWidget* w : QApplication::topLevelWidgets()) {
           auto* form = qobject_cast<editor::kit::VbForm*>(w);
