@@ -103,8 +103,10 @@ Form1::Form1(const QString& appFolder, const QString& commandLine)
   connect(Command4, &QPushButton::clicked, this, &Form1::onChangeWorkFolder);
   connect(Timer1, &QTimer::timeout, this, &Form1::dockTick);
 
-  // At the top left of the work area, by its frame.
+  // At the top left of the work area, by its frame; the windows opened from
+  // here are kept inside the work area too.
   MoveFormOnScreen(this, WorkArea(this).topLeft());
+  KeepWindowsOnScreen();
 }
 
 Form1::~Form1() {
@@ -428,7 +430,8 @@ void Form1::dockTick() {
     // controls, else at the nearest place that covers none, else it stays.
     // The list goes first, then the event file window, then the view (whose
     // place depends on the event file window's); the windows still to move
-    // and the path editor, which follows the view, do not count.
+    // and the path editor, which follows the view, do not count. None of
+    // them lies over another's controls either.
     const auto& s = State();
     VbForm* events = FindForm("Form8");
     VbForm* list = FindForm("EventList");
@@ -436,15 +439,15 @@ void Form1::dockTick() {
     VbForm* path = FindForm("EventPathData");
     if (list && list->isVisible() && s.gbEventEditOpen) {
       QWidget* const moving[] = {events, put, path};
-      DockBesideOthers(list, {tb.left(), tb.bottom() + 1}, moving);
+      DockBesideOthers(list, {tb.left(), tb.bottom() + 1}, moving, false, nullptr, true);
     }
     if (events && events->isVisible() && s.gbEventEditOpen) {
       QWidget* const moving[] = {put, path};
-      DockBesideOthers(events, {tb.right() + 1, tb.top()}, moving);
+      DockBesideOthers(events, {tb.right() + 1, tb.top()}, moving, false, nullptr, true);
     }
     if (put && put->isVisible() && put->windowState() == Qt::WindowNoState && s.gbEventPutOpen) {
       QWidget* const moving[] = {path};
-      DockBesideOthers(put, placementDock(), moving, true);
+      DockBesideOthers(put, placementDock(), moving, true, nullptr, true);
     }
   }
   lastTop_ = top;

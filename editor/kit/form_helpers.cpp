@@ -66,32 +66,51 @@ int CoveredCount(const QRect& frame, std::span<const QRect> controls, int enough
 
 }  // namespace
 
-FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, std::span<const QRect> controls,
-                        std::span<const QRect> frames, std::span<const QRect> keepClear) {
-  // A rectangle to keep clear weighs more than any number of controls.
-  constexpr int kKeepClearWeight = 1 << 16;
+namespace {
+
+// A rectangle to keep clear weighs more than any number of controls.
+constexpr int kKeepClearWeight = 1 << 16;
+
+// Covered controls first (the others' under this frame, this window's own
+// under the others' frames), overlapped windows second, distance last.
+struct Cost {
+  int controls, frames;
+  int64_t distance;
+  bool operator<(const Cost& o) const {
+    return controls != o.controls ? controls < o.controls : frames != o.frames ? frames < o.frames : distance < o.distance;
+  }
+};
+
+// The cost of the frame at `p`; counting stops once it exceeds `bound`.
+Cost CostAt(QPoint p, QSize frame, const Neighbours& n, int64_t distance, int bound) {
+  const QRect r(p, frame);
+  Cost c{CoveredCount(r, n.keepClear, int(n.keepClear.size()) + 1) * kKeepClearWeight, 0, distance};
+  if (c.controls > bound) return c;
+  c.controls += CoveredCount(r, n.controls, bound + 1 - c.controls);
+  if (c.controls > bound) return c;
+  for (const QRect& f : n.frames) {
+    if (!r.intersects(f)) continue;
+    ++c.frames;
+    for (const QRect& own : n.ownControls)
+      if (own.translated(p).intersects(f) && ++c.controls > bound) return c;
+  }
+  return c;
+}
+
+}  // namespace
+
+int CoveredAt(QPoint frameTopLeft, QSize frame, const Neighbours& around) {
+  return CostAt(frameTopLeft, frame, around, 0, INT_MAX - 1).controls;
+}
+
+FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, const Neighbours& n) {
   const QPoint start = InsideArea(wanted, frame, area);
-  // Covered controls first, overlapped windows second, distance last.
-  struct Cost {
-    int controls, frames;
-    int64_t distance;
-    bool operator<(const Cost& o) const {
-      return controls != o.controls ? controls < o.controls
-             : frames != o.frames   ? frames < o.frames
-                                    : distance < o.distance;
-    }
-  };
   auto costAt = [&](QPoint p, const Cost& bound) {
-    const QRect r(p, frame);
     const int64_t dx = p.x() - start.x(), dy = p.y() - start.y();
-    const int clear = CoveredCount(r, keepClear, int(keepClear.size()) + 1) * kKeepClearWeight;
-    Cost c{clear + CoveredCount(r, controls, bound.controls + 1 - std::min(clear, bound.controls + 1)), 0,
-           dx * dx + dy * dy};
-    if (c.controls <= bound.controls) c.frames = CoveredCount(r, frames, int(frames.size()) + 1);
-    return c;
+    return CostAt(p, frame, n, dx * dx + dy * dy, bound.controls);
   };
-  const Cost worst{int(controls.size()) + int(keepClear.size()) * kKeepClearWeight + 1, int(frames.size()) + 1,
-                   INT64_MAX};
+  const std::span<const QRect> controls = n.controls, frames = n.frames, keepClear = n.keepClear;
+  const Cost worst{INT_MAX - 1, INT_MAX, INT64_MAX};
   Cost best = costAt(start, worst);
   FreePlace place{start, best.controls};
   if ((best.controls == 0 && best.frames == 0) || area.isEmpty()) return place;
@@ -106,6 +125,17 @@ FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, std::span
       xs.push_back(c.left() - frame.width());
       ys.push_back(c.bottom() + 1);
       ys.push_back(c.top() - frame.height());
+    }
+  }
+  // Or this window's own controls just clear of another window.
+  if (!n.ownControls.empty()) {
+    QRect own;
+    for (const QRect& c : n.ownControls) own |= c;
+    for (const QRect& f : frames) {
+      xs.push_back(f.right() + 1 - own.left());
+      xs.push_back(f.left() - own.right() - 1);
+      ys.push_back(f.bottom() + 1 - own.top());
+      ys.push_back(f.top() - own.bottom() - 1);
     }
   }
   auto settle = [](std::vector<int>& v, int lo, int hi) {
@@ -147,26 +177,36 @@ bool Owns(const QWidget* owner, const QWidget* w) {
 
 }  // namespace
 
+namespace {
+
+// The window's controls and title bar, relative to its frame's top left.
+void AddControls(QWidget* w, QPoint origin, std::vector<QRect>& out) {
+  const QRect frame = w->frameGeometry();
+  if (const int title = w->geometry().top() - frame.top(); title > 0)
+    out.emplace_back(frame.left() - origin.x(), frame.top() - origin.y(), frame.width(), title);
+  for (QWidget* c : w->findChildren<QWidget*>()) {
+    if (c->window() != w || !IsControl(c) || !c->isVisibleTo(w) || c->width() <= 0 || c->height() <= 0) continue;
+    bool inner = false;  // a list's own scroll bar counts as the list
+    for (QWidget* p = c->parentWidget(); p && p != w; p = p->parentWidget())
+      if (IsControl(p)) inner = true;
+    if (!inner) out.emplace_back(c->mapToGlobal(QPoint(0, 0)) - origin, c->size());
+  }
+}
+
+}  // namespace
+
 Surroundings WindowsAround(const QWidget* form, std::span<QWidget* const> moving) {
   Surroundings out;
+  if (form) AddControls(const_cast<QWidget*>(form), form->frameGeometry().topLeft(), out.ownControls);
   for (QWidget* w : QApplication::topLevelWidgets()) {
     const Qt::WindowType type = w->windowType();
     if ((type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) || !w->isVisible() || w->isMinimized() ||
         Owns(form, w))
       continue;
     if (std::any_of(moving.begin(), moving.end(), [w](QWidget* m) { return m && Owns(m, w); })) continue;
-    const QRect frame = w->frameGeometry();
-    out.frames.push_back(frame);
+    out.frames.push_back(w->frameGeometry());
     // The title bar the author drags the window by counts as a control.
-    if (const int title = w->geometry().top() - frame.top(); title > 0)
-      out.controls.emplace_back(frame.left(), frame.top(), frame.width(), title);
-    for (QWidget* c : w->findChildren<QWidget*>()) {
-      if (c->window() != w || !IsControl(c) || !c->isVisibleTo(w) || c->width() <= 0 || c->height() <= 0) continue;
-      bool inner = false;  // a list's own scroll bar counts as the list
-      for (QWidget* p = c->parentWidget(); p && p != w; p = p->parentWidget())
-        if (IsControl(p)) inner = true;
-      if (!inner) out.controls.emplace_back(c->mapToGlobal(QPoint(0, 0)), c->size());
-    }
+    AddControls(w, QPoint(0, 0), out.controls);
   }
   return out;
 }
@@ -219,8 +259,10 @@ class FormPlacer : public QObject {
   bool avoid = false;          // keep off the other windows' controls
   bool stayIfCrowded = false;  // where no place is free, stay
   bool fitHeight = false;
+  bool keepOnly = false;       // only pulls the frame back inside from where it is
   std::vector<QPointer<QWidget>> moving;
   QPointer<QWidget> partner;  // kept clear of
+  bool ownControlsClear = false;
   QSize companion;            // room kept at the right edge
   std::string key;             // remembers where the author moves the window
 
@@ -236,7 +278,7 @@ class FormPlacer : public QObject {
     if (applying_) return;
     applying_ = true;
     const QRect area = WorkArea(form_);
-    QPoint base = wanted;
+    QPoint base = keepOnly ? form_->frameGeometry().topLeft() : wanted;
     if (anchor) {
       const QRect a = anchor->frameGeometry();
       base = side == DockSide::kBelow ? QPoint(a.left(), a.bottom() + 1) : QPoint(a.right() + 1, a.top());
@@ -260,12 +302,17 @@ class FormPlacer : public QObject {
       const Surroundings around = WindowsAround(form_, others);
       std::vector<QRect> keepClear;
       if (partner && partner->isVisible()) keepClear.push_back(partner->frameGeometry());
-      const FreePlace place = FindFreePlace(size, base, area, around.controls, around.frames, keepClear);
+      const Neighbours n{.controls = around.controls,
+                         .frames = around.frames,
+                         .keepClear = keepClear,
+                         .ownControls = ownControlsClear ? std::span<const QRect>(around.ownControls)
+                                                         : std::span<const QRect>()};
+      const FreePlace place = FindFreePlace(size, base, area, n);
       target = place.topLeft;
       if (place.covered > 0 && stayIfCrowded) {
         // Crowded: a shown window stays unless that covers more.
         const QPoint here = InsideArea(form_->frameGeometry().topLeft(), size, area);
-        if (CoveredCount(QRect(here, size), around.controls, place.covered + 1) <= place.covered) target = here;
+        if (CoveredAt(here, size, n) <= place.covered) target = here;
       }
     }
     MoveFrameTo(form_, target);
@@ -329,9 +376,10 @@ FormPlacer* Placed(QWidget* form, QPoint wanted, QWidget* anchor, DockSide side)
   p->wanted = wanted;
   p->anchor = anchor;
   p->side = side;
-  p->avoid = p->stayIfCrowded = p->fitHeight = false;
+  p->avoid = p->stayIfCrowded = p->fitHeight = p->keepOnly = false;
   p->moving.clear();
   p->partner = nullptr;
+  p->ownControlsClear = false;
   p->companion = QSize();
   return p;
 }
@@ -354,7 +402,7 @@ void MoveFormOnScreen(QWidget* form, QPoint frameTopLeft) {
 }
 
 void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* const> moving, bool fitHeight,
-                      QWidget* partner) {
+                      QWidget* partner, bool ownControlsClear) {
   if (!form) return;
   const bool shown = form->isVisible();
   auto* p = Placed(form, frameTopLeft, nullptr, DockSide::kBelow);
@@ -363,6 +411,7 @@ void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* con
   p->fitHeight = fitHeight;
   for (QWidget* m : moving) p->moving.emplace_back(m);
   p->partner = partner;
+  p->ownControlsClear = ownControlsClear;
   p->request();
 }
 
@@ -375,6 +424,35 @@ void OpenClearOfOthers(QWidget* form, const char* key, QWidget* anchor, DockSide
   p->key = key ? key : "";
   p->companion = companion;
   p->request();
+}
+
+namespace {
+
+// Gives every window shown without a placement of its own the on-screen
+// rule, made again as the window manager frames it.
+class KeepShownWindowsOnScreen : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    const Qt::WindowType type = w->windowType();
+    if (!w->isWindow() || (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)) return false;
+    if (w->findChild<QObject*>(FormPlacer::kName, Qt::FindDirectChildrenOnly)) return false;
+    auto* p = Placed(w, w->frameGeometry().topLeft(), nullptr, DockSide::kBelow);
+    p->keepOnly = true;
+    p->request();
+    return false;
+  }
+};
+
+}  // namespace
+
+void KeepWindowsOnScreen() {
+  static QPointer<QObject> filter;
+  if (filter || !qApp) return;
+  filter = new KeepShownWindowsOnScreen;
+  filter->setParent(qApp);
+  qApp->installEventFilter(filter);
 }
 
 std::optional<QPoint> RememberedPlace(const char* key) {

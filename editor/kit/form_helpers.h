@@ -45,25 +45,36 @@ void MoveFormOnScreen(QWidget* form, QPoint frameTopLeft);
 // The rule in twips: the new top/left for a window of that extent.
 int32_t KeepInside(int32_t pos, int32_t extent, int32_t desktop);
 
-// Where a frame of `frame` size goes near `wanted` in `area` among other
-// windows' `controls` and `frames` (screen rectangles): the place that covers
-// the fewest controls (none, where the screen has room), among those the one
-// overlapping the fewest other windows, among those the nearest to `wanted`
-// (kept in the area).
+// What a window placed among others must keep clear of, in screen
+// rectangles: the other windows' controls and frames, rectangles to keep
+// clear whenever that can be helped, and the window's own controls (relative
+// to its frame's top left), which the other windows' frames must not cover.
+struct Neighbours {
+  std::span<const QRect> controls = {};
+  std::span<const QRect> frames = {};
+  std::span<const QRect> keepClear = {};
+  std::span<const QRect> ownControls = {};
+};
+// Where a frame of `frame` size goes near `wanted` in `area`: the place with
+// the fewest controls covered (none, where the screen has room), among
+// those the one overlapping the fewest other windows, among those the
+// nearest to `wanted` (kept in the area).
 struct FreePlace {
   QPoint topLeft;
-  int covered = 0;  // how many of the controls the frame covers there
+  int covered = 0;  // how many controls are covered there
 };
-// Rectangles in `keepClear` are covered only where every place covers one.
-FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, std::span<const QRect> controls,
-                        std::span<const QRect> frames = {}, std::span<const QRect> keepClear = {});
+FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, const Neighbours& around);
+// How many controls a frame covers at that place.
+int CoveredAt(QPoint frameTopLeft, QSize frame, const Neighbours& around);
 
 // The other shown editor windows: those other than `form`, the windows it
 // owns and those in `moving`, with the screen rectangles of their controls
-// (buttons, boxes, lists, scroll bars, and the title bar they are moved by).
+// (buttons, boxes, lists, scroll bars, and the title bar they are moved by);
+// and `form`'s own controls, relative to its frame's top left.
 struct Surroundings {
   std::vector<QRect> frames;
   std::vector<QRect> controls;
+  std::vector<QRect> ownControls;
 };
 Surroundings WindowsAround(const QWidget* form, std::span<QWidget* const> moving = {});
 
@@ -75,9 +86,12 @@ Surroundings WindowsAround(const QWidget* form, std::span<QWidget* const> moving
 // do not count. With `fitHeight` the window's height is fitted to the work
 // area below its top first (not below its minimum height, not above the
 // height it had when it was first docked). A `partner` (the window it docks
-// to) is not covered at all where that can be helped.
+// to) is not covered at all where that can be helped. With `ownControlsClear`
+// the window's own controls are kept from under the other windows too (for
+// windows that dock again beside others with no order among them; a window
+// that opens, or stands on its partner, lies above them).
 void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* const> moving = {},
-                      bool fitHeight = false, QWidget* partner = nullptr);
+                      bool fitHeight = false, QWidget* partner = nullptr, bool ownControlsClear = false);
 // Opens a window that would cover its neighbours: where the author last moved
 // it in this run (`key` names the window), else against `anchor` (or at
 // `frameTopLeft` for a null anchor) when that covers no other window's
@@ -86,6 +100,9 @@ void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* con
 // right edge is placed with room for it.
 void OpenClearOfOthers(QWidget* form, const char* key, QWidget* anchor, DockSide side, QPoint frameTopLeft = {},
                        QSize companion = {});
+// From now on every window shown without a placement of its own is kept
+// inside the work area too, once framed (the dialogs the windows open).
+void KeepWindowsOnScreen();
 // Where the author last moved the window `key` names, if the author did.
 std::optional<QPoint> RememberedPlace(const char* key);
 void ForgetPlaces();

@@ -49,6 +49,7 @@ struct Step {
   std::string visit;
   std::map<std::string, Rect> windows;  // frames
   std::map<std::string, Rect> clients;
+  Rect workArea;  // as the editor sees it
   std::map<std::string, std::vector<Control>> controls;
 };
 
@@ -133,6 +134,10 @@ Layout Walk(const velkx::XDisplay& x, const std::string& folder, const Screen& s
       Rect r;
       in >> name >> r.x >> r.y >> r.w >> r.h;
       out.steps.back().windows[name] = r;
+    } else if (!out.steps.empty() && what == "workarea") {
+      std::string dash;
+      Rect& r = out.steps.back().workArea;
+      in >> dash >> r.x >> r.y >> r.w >> r.h;
     } else if (!out.steps.empty() && what == "client") {
       std::string name;
       Rect r;
@@ -208,6 +213,8 @@ TEST_P(EditorOnScreen, EveryWindowOnTheScreenAndNoneOverAnothersControls) {
   std::map<std::string, int> seen;
   for (const Step& step : layout.steps) {
     ++seen[step.visit];
+    // The editor sees the panel's room as taken.
+    EXPECT_EQ(step.workArea.Text(), workArea.Text()) << "at " << step.visit;
     for (const auto& [name, r] : step.windows) {
       EXPECT_TRUE(r.x >= workArea.x && r.y >= workArea.y && r.x + r.w <= workArea.x + workArea.w &&
                   r.y + r.h <= workArea.y + workArea.h)

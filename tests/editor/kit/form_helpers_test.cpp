@@ -96,14 +96,14 @@ TEST(WorkAreaPlacement, FindFreePlaceTakesTheNearestPlaceCoveringNoControl) {
       {"below the lower button, the nearer way", {300, 120}, {300, 180}, 0},
   };
   for (const auto& c : cases) {
-    const FreePlace p = FindFreePlace(frame, c.wanted, area, buttons);
+    const FreePlace p = FindFreePlace(frame, c.wanted, area, {.controls = buttons});
     EXPECT_EQ(p.topLeft, c.want) << c.what;
     EXPECT_EQ(p.covered, c.covered) << c.what;
   }
   // A list as tall as the area: beside it, on the nearer side.
   const std::vector<QRect> list{{300, 0, 100, 700}};
-  EXPECT_EQ(FindFreePlace(frame, {250, 200}, area, list).topLeft, QPoint(100, 200));
-  EXPECT_EQ(FindFreePlace(frame, {280, 200}, area, list).topLeft, QPoint(400, 200));
+  EXPECT_EQ(FindFreePlace(frame, {250, 200}, area, {.controls = list}).topLeft, QPoint(100, 200));
+  EXPECT_EQ(FindFreePlace(frame, {280, 200}, area, {.controls = list}).topLeft, QPoint(400, 200));
 }
 
 TEST(WorkAreaPlacement, FindFreePlaceWhenNothingIsFree) {
@@ -112,10 +112,10 @@ TEST(WorkAreaPlacement, FindFreePlaceWhenNothingIsFree) {
   const QRect area(0, 0, 600, 200);
   std::vector<QRect> row;
   for (int x = 0; x < 600; x += 100) row.emplace_back(x, 90, 90, 20);
-  const FreePlace p = FindFreePlace({150, 150}, {120, 0}, area, row);
+  const FreePlace p = FindFreePlace({150, 150}, {120, 0}, area, {.controls = row});
   EXPECT_EQ(p.covered, 2);  // 150 wide over 90-wide buttons 10 apart: two at least
   // The area cannot hold the frame at all: its top left corner.
-  EXPECT_EQ(FindFreePlace({700, 300}, {50, 50}, area, row).topLeft, QPoint(0, 0));
+  EXPECT_EQ(FindFreePlace({700, 300}, {50, 50}, area, {.controls = row}).topLeft, QPoint(0, 0));
 }
 
 TEST(WorkAreaPlacement, FindFreePlacePrefersNoWindowThenKeepsClearOfThePartner) {
@@ -123,14 +123,29 @@ TEST(WorkAreaPlacement, FindFreePlacePrefersNoWindowThenKeepsClearOfThePartner) 
   // No control anywhere near, but a window at the wanted place: a place
   // beside it is taken, where it overlaps nothing.
   const std::vector<QRect> frames{{0, 0, 400, 300}};
-  EXPECT_EQ(FindFreePlace({200, 100}, {100, 50}, area, {}, frames).topLeft, QPoint(100, 300));
+  EXPECT_EQ(FindFreePlace({200, 100}, {100, 50}, area, {.frames = frames}).topLeft, QPoint(100, 300));
   // A partner kept clear weighs more than any control: the frame takes the
   // place covering a control rather than the partner.
   const std::vector<QRect> partner{{0, 0, 800, 700}};
   const std::vector<QRect> control{{850, 0, 50, 700}};
-  const FreePlace p = FindFreePlace({200, 100}, {700, 0}, area, control, {}, partner);
+  const FreePlace p = FindFreePlace({200, 100}, {700, 0}, area, {.controls = control, .keepClear = partner});
   EXPECT_EQ(p.topLeft, QPoint(800, 0));
   EXPECT_EQ(p.covered, 1);
+}
+
+TEST(WorkAreaPlacement, FindFreePlaceKeepsItsOwnControlsFromUnderOtherWindows) {
+  // A window 300 wide with its buttons along its left edge, wanted where a
+  // 120-wide window (no control near) would lie over those buttons.
+  const QRect area(0, 0, 1000, 700);
+  const std::vector<QRect> frames{{0, 0, 120, 400}};
+  const std::vector<QRect> own{{5, 30, 80, 24}, {5, 60, 80, 24}};
+  const FreePlace p = FindFreePlace({300, 100}, {100, 100}, area, {.frames = frames, .ownControls = own});
+  EXPECT_EQ(p.covered, 0);
+  EXPECT_EQ(p.topLeft, QPoint(120, 100));
+  EXPECT_EQ(CoveredAt({100, 100}, {300, 100}, {.frames = frames, .ownControls = own}), 2);
+  // Where every place has an own button under a window, the fewest.
+  const std::vector<QRect> wall{{0, 0, 1000, 700}};
+  EXPECT_EQ(FindFreePlace({300, 100}, {100, 100}, area, {.frames = wall, .ownControls = own}).covered, 2);
 }
 
 TEST_F(AppTest, DockBesideOthersKeepsOffOtherWindowsControlsOrStays) {

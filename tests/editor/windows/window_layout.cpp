@@ -3,7 +3,8 @@
 // the X display it is given, and reports where each window stands at each
 // step: one "visit NAME" line per step, then for every window shown
 // "window NAME x y width height" (its frame, in screen pixels), "client NAME
-// x y width height" (the area inside the frame) and for its
+// x y width height" (the area inside the frame), "workarea - x y width
+// height" (the screen less its panels) and for its
 // controls "control WINDOW NAME x y width height". With a picture folder it
 // also saves the screen at each step (NN-NAME.png). The layout test on a
 // real X server runs it.
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
         const qint64 framedAt = settle.elapsed();
         while (settle.elapsed() < framedAt + 200) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         std::printf("visit %s\n", name.toUtf8().constData());
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+          Print("workarea", QString(), QStringLiteral("-"), screen->availableGeometry());
         for (QWidget* w : QApplication::topLevelWidgets()) {
           auto* form = qobject_cast<editor::kit::VbForm*>(w);
           if (!form || !form->isVisible() || !form->isLoaded()) continue;
