@@ -196,21 +196,26 @@ int main(int argc, char** argv) {
               SameSprites(16) ? "yes" : "NO");
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* a, const char* b, const char* target) {
+  // goal 0: printed for comparison only.
+  auto ratio = [&](const char* a, const char* b, double goal) {
     if (!reporter.seconds.count(a) || !reporter.seconds.count(b)) return;
-    std::printf("%-16s / %-20s = %.3f  (target %s)\n", a, b, reporter.seconds[a] / reporter.seconds[b], target);
+    char label[64];
+    std::snprintf(label, sizeof label, "%-16s / %-20s", a, b);
+    const double r = reporter.seconds[a] / reporter.seconds[b];
+    if (goal > 0) PrintRatio(label, r, goal);
+    else PrintComparison(label, r);
   };
   std::printf("\n1,000 round 32 x 32 sprites, keyed (ratios of medians)\n");
-  ratio("ours/32/sprites", "sdl-rle/32/sprites", "<= 1");
-  ratio("ours/16/sprites", "sdl-rle/16/sprites", "<= 1");
-  ratio("ours/32/sprites", "sdl-plain/32/sprites", "-");
-  ratio("ours/16/sprites", "sdl-plain/16/sprites", "-");
+  ratio("ours/32/sprites", "sdl-rle/32/sprites", 1.0);
+  ratio("ours/16/sprites", "sdl-rle/16/sprites", 1.0);
+  ratio("ours/32/sprites", "sdl-plain/32/sprites", 0);
+  ratio("ours/16/sprites", "sdl-plain/16/sprites", 0);
   std::printf("\n512 x 384 of 7-pixel key stripes; flattering: SDL2 without RLE\n");
-  ratio("ours/32/keyed", "sdl/32/keyed", "-");
-  ratio("ours/16/keyed", "sdl/16/keyed", "-");
-  ratio("ours/32/opaque", "sdl/32/opaque", "-");
-  ratio("ours/16/opaque", "sdl/16/opaque", "-");
-  ratio("ours/32/opaque", "memcpy/32", "<= 1.25");
+  ratio("ours/32/keyed", "sdl/32/keyed", 0);
+  ratio("ours/16/keyed", "sdl/16/keyed", 0);
+  ratio("ours/32/opaque", "sdl/32/opaque", 0);
+  ratio("ours/16/opaque", "sdl/16/opaque", 0);
+  ratio("ours/32/opaque", "memcpy/32", 1.25);
   benchmark::Shutdown();
   return 0;
 }

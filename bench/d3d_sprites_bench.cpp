@@ -187,13 +187,16 @@ int main(int argc, char** argv) {
   auto t = [&](const std::string& name) { return reporter.Seconds(name); };
   auto line = [](const char* what, double a, double b, double goal) {
     if (a <= 0 || b <= 0) return;
-    std::printf("%-44s %8.3f ms / %8.3f ms = %5.2f  (goal <= %.2f: %s)\n", what, a * 1e3, b * 1e3, a / b, goal,
-                a / b <= goal ? "met" : "MISSED");
+    char label[128];
+    std::snprintf(label, sizeof label, "%-44s %8.3f ms / %8.3f ms", what, a * 1e3, b * 1e3);
+    PrintRatio(label, a / b, goal);
   };
   // Figures without a goal: printed for comparison only.
   auto plain = [](const char* what, double a, double b) {
     if (a <= 0 || b <= 0) return;
-    std::printf("%-44s %8.3f ms / %8.3f ms = %5.2f\n", what, a * 1e3, b * 1e3, a / b);
+    char label[128];
+    std::snprintf(label, sizeof label, "%-44s %8.3f ms / %8.3f ms", what, a * 1e3, b * 1e3);
+    PrintComparison(label, a / b);
   };
   std::printf("\n1000 sprites of 32 x 32, alpha blend, Z (ratios of medians)\n");
   // The goals against the 2D path hold for 32-bit targets.
@@ -208,8 +211,9 @@ int main(int argc, char** argv) {
   auto overDepth = [&](const char* what, const char* d16, const char* d32) {
     if (keyed16 <= 0 || keyed32 <= 0 || t(d16) <= 0 || t(d32) <= 0) return;
     const double r16 = t(d16) / keyed16, r32 = t(d32) / keyed32;
-    std::printf("%-44s %8.2f / %8.2f = %5.2f  (goal <= 1.50: %s)\n", what, r16, r32, r16 / r32,
-                r16 / r32 <= 1.5 ? "met" : "MISSED");
+    char label[128];
+    std::snprintf(label, sizeof label, "%-44s %8.2f / %8.2f", what, r16, r32);
+    PrintRatio(label, r16 / r32, 1.5);
   };
   overDepth("3D/2D point, 16 bit / the same, 32 bit", "BM_Device3D/16/0", "BM_Device3D/32/0");
   overDepth("3D/2D linear, 16 bit / the same, 32 bit", "BM_Device3D/16/1", "BM_Device3D/32/1");

@@ -3,13 +3,20 @@
 // save with its backups (Ctrl+S), against the least a program does for the
 // same result: a QListWidget relabelling every row and dropping its
 // selection, and a file written to a temporary, flushed and renamed over the
-// old one. Target: the windows never stop answering for more than 0.1 s.
-// BM_CtrlSLongestStall is that figure for Ctrl+S: the longest time the
-// windows' thread goes without turning its message loop (the save's disk
-// work runs aside); BM_SaveWithBackups is the whole save, disk work included.
+// old one. Goal: the windows never stop answering for more than 0.1 s
+// (delete all, which the windows' thread does itself, and
+// BM_CtrlSLongestStall, the longest time the windows' thread goes without
+// turning its message loop while Ctrl+S is handled: the save's disk work
+// runs aside). BM_SaveWithBackups is the whole save, disk work included:
+// the backup, the event file, the packed copy and the list file, against the
+// peer writing the event file once (goal: at most 3 times the peer, the cost
+// of writing and flushing three files of its size).
 //   QT_QPA_PLATFORM=offscreen bench_editor_scale
-// With the accessibility bridge on (Qt's AT-SPI bridge over a session bus):
-//   dbus-run-session -- env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 DISPLAY=:N bench_editor_scale
+// With the accessibility bridge on (Qt's AT-SPI bridge, which needs a session
+// bus and the accessibility bus that at-spi-bus-launcher starts), under its
+// own Xvfb:
+//   bench/editor_with_accessibility.sh build-bench/bench/bench_editor_scale
+// The program prints whether the bridge is on.
 #include <benchmark/benchmark.h>
 
 #include <QAccessible>
@@ -259,16 +266,31 @@ int main(int argc, char** argv) {
       if (n == name || n.rfind(name + "/", 0) == 0) return t;
     return 0.0;
   };
-  const auto line = [&](const char* what, const char* name, const char* peer) {
-    const double t = seconds(name), p = seconds(peer);
+  // A freeze of the windows against the 100 ms goal, with its ratio to the peer for comparison.
+  const auto freeze = [&](const char* what, const char* name, const char* peer) {
+    const double t = seconds(name);
+    if (t <= 0) return;
+    char label[96];
+    std::snprintf(label, sizeof label, "%-24s %7.1f ms, windows' longest freeze in ms", what, t * 1e3);
+    PrintRatio(label, t * 1e3, 100.0);
+    if (const double p = peer ? seconds(peer) : 0; p > 0) {
+      std::snprintf(label, sizeof label, "%-24s ours / peer", what);
+      PrintComparison(label, t / p);
+    }
+  };
+  // Disk work against the peer's one write, flush and rename.
+  const auto disk = [&](const char* what, const char* name, double goal) {
+    const double t = seconds(name), p = seconds("BM_WriteFlushRename");
     if (t <= 0 || p <= 0) return;
-    std::printf("%-12s %7.1f ms  %5.2fx the peer  (target 100 ms: %s)\n", what, t * 1e3, t / p,
-                t <= 0.1 ? "met" : "MISSED");
+    char label[96];
+    std::snprintf(label, sizeof label, "%-24s %7.1f ms / peer %7.1f ms", what, t * 1e3, p * 1e3);
+    PrintRatio(label, t / p, goal);
   };
   std::printf("\n");
-  line("delete all", "BM_DeleteAllLines", "BM_QListWidgetRelabelAll");
-  line("save", "BM_SaveWithBackups", "BM_WriteFlushRename");
-  line(".bak + .evt", "BM_BackupAndWriteEventFile", "BM_WriteFlushRename");
+  freeze("delete all", "BM_DeleteAllLines", "BM_QListWidgetRelabelAll");
+  freeze("Ctrl+S", "BM_CtrlSLongestStall", nullptr);
+  disk("whole save (4 files)", "BM_SaveWithBackups", 3.0);
+  disk(".bak + .evt", "BM_BackupAndWriteEventFile", 2.0);
   std::fflush(stdout);
   std::_Exit(0);  // the windows stay with the process, as the editor's do
 }

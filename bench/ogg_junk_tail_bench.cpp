@@ -96,8 +96,10 @@ int main(int argc, char** argv) {
     const double load = reporter.Seconds(std::string("BM_OpenAndDecode/") + mib);
     if (read <= 0 || load <= 0) continue;
     const double bound = clean + 2 * read;
-    std::printf("%3s MiB of junk: %.2f ms, read %.2f ms, bound %.2f ms: %s\n", mib, load * 1e3, read * 1e3,
-                bound * 1e3, load <= bound ? "met" : "MISSED");
+    char label[128];
+    std::snprintf(label, sizeof label, "%3s MiB of junk: %.2f ms, read %.2f ms, bound %.2f ms; time / bound", mib,
+                  load * 1e3, read * 1e3, bound * 1e3);
+    PrintRatio(label, load / bound, 1.0);
   }
   std::remove((Folder() + "/junk0.ogg").c_str());
   std::remove((Folder() + "/junk16.ogg").c_str());

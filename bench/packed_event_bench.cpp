@@ -167,8 +167,9 @@ int main(int argc, char** argv) {
   auto line = [&](const char* what, const char* name, double peer, const char* peerName, double target) {
     const double t = reporter.seconds[name];
     if (t <= 0) return;
-    std::printf("%-9s %8.1f MB/s  %5.2fx %-13s (target %.1fx: %s)\n", what, mb / t, t / peer, peerName, target,
-                t / peer <= target ? "met" : "MISSED");
+    char label[96];
+    std::snprintf(label, sizeof label, "%-9s %8.1f MB/s, time / %-13s", what, mb / t, peerName);
+    PrintRatio(label, t / peer, target);
   };
   std::printf("\nevent file %.1f MB, packed %.1f MB, memcpy %.1f MB/s, into fresh memory %.1f MB/s\n", mb,
               double(Packed().size()) / 1e6, mb / copy, mb / fresh);

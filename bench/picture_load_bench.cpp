@@ -102,9 +102,11 @@ int main(int argc, char** argv) {
   for (const char* bits : {"32", "16"})
     pairs.emplace_back(std::string("ours/stretchsurface/") + bits, std::string("perpixel/stretchsurface/") + bits);
   for (const auto& [a, b] : pairs) {
-    if (reporter.Seconds(a) > 0 && reporter.Seconds(b) > 0)
-      std::printf("%-28s / %-32s = %.3f  (%.3f ms)\n", a.c_str(), b.c_str(),
-                  reporter.Seconds(a) / reporter.Seconds(b), reporter.Seconds(a) * 1e3);
+    if (reporter.Seconds(a) > 0 && reporter.Seconds(b) > 0) {
+      char label[128];
+      std::snprintf(label, sizeof label, "%-28s / %-32s (%.3f ms)", a.c_str(), b.c_str(), reporter.Seconds(a) * 1e3);
+      PrintComparison(label, reporter.Seconds(a) / reporter.Seconds(b));
+    }
   }
   benchmark::Shutdown();
   return 0;

@@ -1,6 +1,7 @@
 // Where a player waits for the screen: an empty frame (clear the back buffer
 // and present it to the window) against a plain SDL2 program that clears its
-// window surface and updates the window, in one pass, and, when the runtime and the
+// window surface and updates the window, in one pass (two peers: one clears with
+// memset, the fastest clear for a black frame, one with SDL_FillRect), and, when the runtime and the
 // test fixtures are built, the whole process that starts a game and quits
 // after one frame against an SDL2 program that opens a window, shows one frame
 // and quits. The two processes run in turn, pair by pair, and their ratio is
@@ -8,7 +9,10 @@
 // change of load between the two sides would move a ratio of means. Prints
 // the ratios at the end (ours / peer: below 1 is faster; with repetitions,
 // of the medians). Uses SDL's dummy video driver unless SDL_VIDEODRIVER
-// names another.
+// names another. The dummy driver's SDL_UpdateWindowSurface does nothing, so
+// headless the empty frames time only the clear and our copy to the window:
+// bench/present_under_xvfb.sh runs this under Xvfb with SDL's x11 driver,
+// where both sides put their pixels on the X server.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -20,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -114,9 +119,21 @@ void OursIdleFrame(benchmark::State& state, bool fullScreen) {
   SDL_DestroyWindow(window);
 }
 
+// Clears a surface to black (all-zero bytes) with memset, row by row where
+// the rows are padded.
+void MemsetBlack(SDL_Surface* s) {
+  const size_t row = size_t(s->w) * s->format->BytesPerPixel;
+  auto* p = static_cast<uint8_t*>(s->pixels);
+  if (size_t(s->pitch) == row) {
+    std::memset(p, 0, row * size_t(s->h));
+    return;
+  }
+  for (int y = 0; y < s->h; ++y) std::memset(p + size_t(y) * size_t(s->pitch), 0, row);
+}
+
 // The way an SDL2 program draws without a renderer: clear the window's own
 // surface and update the window; one pass.
-void SdlEmptyFrame(benchmark::State& state) {
+void SdlEmptyFrame(benchmark::State& state, bool memsetClear) {
   SDL_Window* window = SDL_CreateWindow("peer", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
   if (!window || !SDL_GetWindowSurface(window)) {
     state.SkipWithError("no window");
@@ -124,7 +141,10 @@ void SdlEmptyFrame(benchmark::State& state) {
   }
   for (auto _ : state) {
     SDL_Surface* ws = SDL_GetWindowSurface(window);
-    SDL_FillRect(ws, nullptr, 0);
+    if (memsetClear)
+      MemsetBlack(ws);
+    else
+      SDL_FillRect(ws, nullptr, 0);
     SDL_UpdateWindowSurface(window);
   }
   SDL_DestroyWindow(window);
@@ -230,7 +250,8 @@ int main(int argc, char** argv) {
   } removeFolder{folder};
   if (chdir(folder) != 0) return 1;
   benchmark::RegisterBenchmark("ours/empty-frame", OursEmptyFrame);
-  benchmark::RegisterBenchmark("sdl2/empty-frame", SdlEmptyFrame);
+  benchmark::RegisterBenchmark("sdl2-memset/empty-frame", SdlEmptyFrame, true);
+  benchmark::RegisterBenchmark("sdl2-fillrect/empty-frame", SdlEmptyFrame, false);
   benchmark::RegisterBenchmark("ours/idle-frame-16bit/window", OursIdleFrame, false)->UseRealTime();
   benchmark::RegisterBenchmark("ours/idle-frame-16bit/full-screen", OursIdleFrame, true)->UseRealTime();
 #ifdef VELK_DEBUG_EXE
@@ -246,34 +267,46 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* a, const char* b, const char* target) {
+  auto ratio = [&](const char* a, const char* b, double goal) {
     const double ta = reporter.Seconds(a), tb = reporter.Seconds(b);
     if (ta <= 0 || tb <= 0) return;
-    std::printf("%-24s / %-24s = %.3f  (target %s)\n", a, b, ta / tb, target);
+    char label[96];
+    std::snprintf(label, sizeof label, "%-24s / %-26s", a, b);
+    PrintRatio(label, ta / tb, goal);
   };
-  std::printf("\n");
-  ratio("ours/empty-frame", "sdl2/empty-frame", "<= 1.3");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::printf("\nvideo driver: %s%s\n", driver ? driver : "none",
+              driver && std::strcmp(driver, "dummy") == 0 ? " (presents nothing: the empty frames time the clear and the copy)"
+                                                          : "");
+  ratio("ours/empty-frame", "sdl2-memset/empty-frame", 1.3);
+  ratio("ours/empty-frame", "sdl2-fillrect/empty-frame", 1.3);
   {
     // Frame rates: the runtime paces at 60 frames a second at most.
     const double window = reporter.Seconds("ours/idle-frame-16bit/window/real_time");
     const double full = reporter.Seconds("ours/idle-frame-16bit/full-screen/real_time");
     if (window > 0 && full > 0) {
       const double fw = 1 / window, ff = 1 / full;
-      std::printf("16-bit idle frame, full screen / window: %.0f / %.0f frames a second = %.3f; "
-                  "paced at 60: %.3f  (target >= 0.9; desktop %d x %d)\n",
-                  ff, fw, ff / fw, std::min(ff, 60.0) / std::min(fw, 60.0), host::DesktopWidth(),
-                  host::DesktopHeight());
+      char label[160];
+      std::snprintf(label, sizeof label,
+                    "16-bit idle frame, full screen / window (%.0f / %.0f frames a second = %.3f; desktop %d x %d), "
+                    "paced at 60",
+                    ff, fw, ff / fw, host::DesktopWidth(), host::DesktopHeight());
+      PrintRatio(label, std::min(ff, 60.0) / std::min(fw, 60.0), 0.9, false);
     }
   }
   for (const auto& [name, c] : reporter.counters) {
     if (name.rfind("ours-vs-sdl2/one-frame-process", 0) != 0 || !c.count("ratio")) continue;
-    std::printf("%-24s / %-24s = %.3f  (target <= 4; medians %.1f / %.1f ms, %s)\n", "ours/one-frame-process",
-                "sdl2/one-frame-process", double(c.at("ratio")), double(c.at("ours_ms")), double(c.at("sdl2_ms")),
-                "median of alternating pairs");
-    if (c.count("ratio_net"))
-      std::printf("%-24s / %-24s = %.3f  (our first frame's %.0f ms pacing wait taken off)\n",
-                  "ours/one-frame-process", "sdl2/one-frame-process", double(c.at("ratio_net")),
-                  kFirstFrameWait * 1e3);
+    char label[160];
+    std::snprintf(label, sizeof label,
+                  "ours/one-frame-process / sdl2/one-frame-process (medians %.1f / %.1f ms, median of alternating pairs)",
+                  double(c.at("ours_ms")), double(c.at("sdl2_ms")));
+    PrintRatio(label, double(c.at("ratio")), 4.0);
+    if (c.count("ratio_net")) {
+      std::snprintf(label, sizeof label,
+                    "ours/one-frame-process / sdl2/one-frame-process, our first frame's %.0f ms pacing wait taken off",
+                    kFirstFrameWait * 1e3);
+      PrintComparison(label, double(c.at("ratio_net")));
+    }
   }
   benchmark::Shutdown();
   SDL_Quit();

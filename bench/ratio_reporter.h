@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,3 +55,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians_;
   std::map<std::string, std::vector<double>> runs_;
 };
+
+// Prints one ratio line with its goal and whether the goal was met:
+//   "<label>: 1.23 (goal <= 1.25): met"
+// A ratio of 0 or less (a side that did not run) prints as not measured. `atMost` false
+// reads the goal as a floor (goal >= X). Returns whether the goal was met.
+inline bool PrintRatio(const char* label, double ratio, double goal, bool atMost = true) {
+  if (!(ratio > 0)) {
+    std::printf("%s: not measured (goal %s %.2f): missed\n", label, atMost ? "<=" : ">=", goal);
+    return false;
+  }
+  const bool met = atMost ? ratio <= goal : ratio >= goal;
+  std::printf("%s: %.2f (goal %s %.2f): %s\n", label, ratio, atMost ? "<=" : ">=", goal, met ? "met" : "missed");
+  return met;
+}
+
+// A ratio printed for comparison only (no goal rests on it): says so on its line.
+inline void PrintComparison(const char* label, double ratio) {
+  if (!(ratio > 0)) return;
+  std::printf("%s: %.2f (for comparison only, no goal)\n", label, ratio);
+}

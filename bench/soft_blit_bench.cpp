@@ -264,8 +264,10 @@ int main(int argc, char** argv) {
       const std::string tail = std::string(p.name) + "/" + std::to_string(size);
       const double a = reporter.Seconds("ours/" + tail), b = reporter.Seconds("pixman/" + tail);
       if (a <= 0 || b <= 0) continue;
-      std::printf("%-10s ours %8.2f us  pixman %8.2f us  ours/pixman %.2f%s\n", p.what, a * 1e6, b * 1e6, a / b,
-                  p.goal ? (a <= b ? "  (target <= 1: met)" : "  (target <= 1: MISSED)") : "");
+      char label[96];
+      std::snprintf(label, sizeof label, "%-10s ours %8.2f us  pixman %8.2f us  ours/pixman", p.what, a * 1e6, b * 1e6);
+      if (p.goal) PrintRatio(label, a / b, 1.0);
+      else PrintComparison(label, a / b);
     }
   }
   return 0;

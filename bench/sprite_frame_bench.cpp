@@ -2,10 +2,13 @@
 // doing the same work. Ours: the screen cleared (kaDraw::FillScreen) and the
 // event pass run over N active characters, each running its action method
 // (none) and drawn keyed (draw method 0) by one layer event, with the timing
-// of each draw the pass keeps. The peer: the frame surface cleared with
-// SDL_FillRect and the same sprite blitted N times at the same places with
-// SDL_BlitSurface from a surface with a colour key and SDL_SetSurfaceRLE, as
-// a game on SDL2 would. Both draw a round 32 x 32 sprite (transparent
+// of each draw the pass keeps. The peers: the same sprite blitted N times at
+// the same places with SDL_BlitSurface from a surface with a colour key and
+// SDL_SetSurfaceRLE, as a game on SDL2 would, after clearing the frame surface
+// either with memset (the fastest clear an SDL2 programmer writes for a black
+// frame, which keeps the frame in the cache as ours does) or with SDL_FillRect
+// (whose non-temporal stores push the frame out of the cache). Both are
+// reported; the goal is set against the memset peer. Both draw a round 32 x 32 sprite (transparent
 // corners) on a 640 x 480 screen, 32 and 16 bit, 1,000 and 32,761 sprites
 // (the most characters a scene holds beside its layer event); presenting is
 // left out of both. Before timing, each pair is checked to give the same
@@ -145,7 +148,7 @@ class Runtime {
 
 class SdlProgram {
  public:
-  SdlProgram(int bits, int n) : places_(n) {
+  SdlProgram(int bits, int n, bool memsetClear) : memsetClear_(memsetClear), places_(n) {
     const Uint32 fmt = bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
     frame_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, bits, fmt);
     sprite_ = SdlRoundSprite(kSprite, bits, KeyPixel(bits), true);
@@ -155,7 +158,10 @@ class SdlProgram {
     SDL_FreeSurface(frame_);
   }
   void Frame() {
-    SDL_FillRect(frame_, nullptr, 0);
+    if (memsetClear_)
+      std::memset(frame_->pixels, 0, size_t(frame_->pitch) * size_t(frame_->h));  // black is all-zero bytes
+    else
+      SDL_FillRect(frame_, nullptr, 0);
     for (size_t i = 0; i < places_.x.size(); ++i) {
       SDL_Rect d{places_.x[i], places_.y[i], 0, 0};
       SDL_BlitSurface(sprite_, nullptr, frame_, &d);
@@ -164,14 +170,15 @@ class SdlProgram {
   const SDL_Surface& Surface() const { return *frame_; }
 
  private:
+  bool memsetClear_;
   Places places_;
   SDL_Surface* frame_;
   SDL_Surface* sprite_;
 };
 
-bool SamePixels(int bits, int n) {
+bool SamePixels(int bits, int n, bool memsetClear) {
   Runtime ours(bits, n);
-  SdlProgram peer(bits, n);
+  SdlProgram peer(bits, n, memsetClear);
   if (!ours.ok()) return false;
   ours.Frame();
   peer.Frame();
@@ -195,8 +202,12 @@ void Ours(benchmark::State& state, int bits, int n) {
   }
 }
 
-void Sdl(benchmark::State& state, int bits, int n) {
-  SdlProgram p(bits, n);
+void Sdl(benchmark::State& state, int bits, int n, bool memsetClear) {
+  SdlProgram p(bits, n, memsetClear);
+  if (!SamePixels(bits, n, memsetClear)) {
+    state.SkipWithError("the peer's pixels differ from ours");
+    return;
+  }
   for (auto _ : state) {
     p.Frame();
     benchmark::ClobberMemory();
@@ -221,12 +232,13 @@ int main(int argc, char** argv) {
     for (int n : {1000, 32761}) {
       const std::string tail = "/" + std::to_string(bits) + "/" + std::to_string(n);
       benchmark::RegisterBenchmark(("ours" + tail).c_str(), Ours, bits, n)->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("sdl2-rle" + tail).c_str(), Sdl, bits, n)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("sdl2-rle-memset" + tail).c_str(), Sdl, bits, n, true)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("sdl2-rle-fillrect" + tail).c_str(), Sdl, bits, n, false)
+          ->Unit(benchmark::kMillisecond);
     }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  std::printf("same pixels: 32 bit %s, 16 bit %s\n", SamePixels(32, 1000) ? "yes" : "NO",
-              SamePixels(16, 1000) ? "yes" : "NO");
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
@@ -234,10 +246,15 @@ int main(int argc, char** argv) {
   for (int bits : {32, 16})
     for (int n : {1000, 32761}) {
       const std::string tail = "/" + std::to_string(bits) + "/" + std::to_string(n);
-      const double a = reporter.Seconds("ours" + tail), b = reporter.Seconds("sdl2-rle" + tail);
-      if (a <= 0 || b <= 0) continue;
-      std::printf("%2d bit, %5d sprites: ours %7.3f ms  SDL2 RLE %7.3f ms  ours/SDL2 %.2f  (goal <= 1: %s)\n", bits, n,
-                  a * 1e3, b * 1e3, a / b, a <= b ? "met" : "MISSED");
+      const double a = reporter.Seconds("ours" + tail);
+      for (const char* clear : {"memset", "fillrect"}) {
+        const double b = reporter.Seconds(std::string("sdl2-rle-") + clear + tail);
+        if (a <= 0 || b <= 0) continue;
+        char label[128];
+        std::snprintf(label, sizeof label, "%2d bit, %5d sprites: ours %7.3f ms / SDL2 RLE, %-8s clear %7.3f ms", bits,
+                      n, a * 1e3, clear, b * 1e3);
+        PrintRatio(label, a / b, 1.0);
+      }
     }
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(folder);

@@ -395,7 +395,7 @@ void MakeSampleGame(const std::string& dir, const std::vector<formats::StageInfo
     for (size_t at; (at = shown.find("%p")) != std::string::npos;) shown.replace(at, 2, "㌻");
     messages.push_back(Sjis(shown));
   }
-  velktest::WriteFile(dir + "/msg/scene1.txt", editor::BuildMessageText(messages) + "\r\n");
+  velktest::WriteFile(dir + "/msg/scene1.txt", editor::script::BuildMessageText(messages) + "\r\n");
 
   WriteScene(dir, "scene1", FieldEvents(), FieldList());
   WriteScene(dir, "scene2", CaveEvents(), CaveList());

@@ -1,8 +1,12 @@
 // Small helpers over the host file service for the library's functions.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <new>
 #include <vector>
 
 namespace fileaccess {
@@ -18,5 +22,27 @@ bool ReadSource(const char* path, std::vector<uint8_t>& out, size_t cap = kMaxSo
 
 // True when both paths name the same existing file.
 bool SameFile(const char* a, const char* b);
+
+// Runs the body of an exported function: no C++ exception may leave the C
+// interface, so one (out of memory, most likely) becomes the function's
+// failure result 0, with errno saying why and a line on standard error.
+// Whatever the body wrote is dropped by its own destructors (a target that
+// is replaced whole stays as it was).
+template <class Body>
+int32_t Guarded(const char* function, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "VelkFileAccess: %s failed: out of memory\n", function);
+    errno = ENOMEM;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "VelkFileAccess: %s failed: %s\n", function, e.what());
+    errno = EIO;
+  } catch (...) {
+    std::fprintf(stderr, "VelkFileAccess: %s failed\n", function);
+    errno = EIO;
+  }
+  return 0;
+}
 
 }  // namespace fileaccess

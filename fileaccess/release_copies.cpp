@@ -1,5 +1,6 @@
 // Packing event files and writing the release forms of pictures, texts and
 // sounds.
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -12,23 +13,36 @@
 using fileaccess::ReadSource;
 using fileaccess::SameFile;
 
-int32_t velkConvData(const char* source, const char* target) {
-  if (!source || !host::CanOpenForReading(source)) return 0;
+namespace {
+
+// The packing; on 0, `err` holds the system's reason where there is one.
+int32_t ConvData(const char* source, const char* target, int& err) {
+  err = ENOENT;
+  if (!source || !host::CanOpenForReading(source)) {
+    err = errno;
+    return 0;
+  }
   // Writing the target would truncate the source before it is read.
-  if (SameFile(source, target)) return 0;
+  err = EINVAL;
+  if (!target || SameFile(source, target)) return 0;
 
   std::vector<uint8_t> bytes;
   // A read error or a source too large for the 32-bit length would give a
   // packed file that silently holds less than the source.
-  if (!ReadSource(source, bytes) || bytes.size() > formats::kMaxPackSource) return 0;
+  err = EIO;
+  if (!ReadSource(source, bytes)) return 0;
+  err = EFBIG;
+  if (bytes.size() > formats::kMaxPackSource) return 0;
   const uint32_t length = uint32_t(bytes.size() + 1);
   // The packed file is the length, then the coded stream; the stream goes
-  // through the temporary file.
+  // through the temporary file (a link of that name is replaced, never
+  // written through).
   std::vector<uint8_t> packed = formats::PackEventBytes(bytes);
   bytes = {};
   uint8_t header[formats::kPackedHeaderSize];
   std::memcpy(header, packed.data(), sizeof header);
   if (!host::WriteFileInPlace(kConvTempName, std::span<const uint8_t>(packed).subspan(sizeof header))) {
+    err = errno ? errno : EIO;
     host::RemoveFile(kConvTempName);
     return 0;
   }
@@ -36,16 +50,32 @@ int32_t velkConvData(const char* source, const char* target) {
 
   // Two coded bytes at most per source byte, and the end byte.
   std::vector<uint8_t> stream;
+  err = EIO;
   if (!ReadSource(kConvTempName, stream, 2 * size_t(length) + 1)) return 0;
 
   // The runtime loads scenes from the packed file only, so it is replaced
-  // whole: written beside the target, flushed and renamed over it.
-  if (!target) return 0;
+  // whole: written beside the target, flushed and renamed over it. On a
+  // failure the old packed file stays as it was.
   host::AtomicFile out(target);
-  if (!out.Ready()) return 0;
-  if (!out.Write(header, sizeof header) || !out.Write(stream.data(), stream.size()) || !out.Commit()) return 0;
+  if (!out.Ready() || !out.Write(header, sizeof header) || !out.Write(stream.data(), stream.size()) ||
+      !out.Commit()) {
+    err = out.ErrorNumber() ? out.ErrorNumber() : EIO;
+    return 0;
+  }
   host::RemoveFile(kConvTempName);
   return 1;
+}
+
+}  // namespace
+
+int32_t velkConvData(const char* source, const char* target) {
+  return fileaccess::Guarded("velkConvData", [&] {
+    int err = 0;
+    const int32_t made = ConvData(source, target, err);
+    // Set last, once every file is closed, so the caller sees the reason.
+    errno = made ? 0 : err;
+    return made;
+  });
 }
 
 namespace {
@@ -74,36 +104,44 @@ bool StartsWith(const std::vector<uint8_t>& bytes, const uint8_t* sig, size_t n)
   return bytes.size() >= n && std::memcmp(bytes.data(), sig, n) == 0;
 }
 
+bool MakePngCopy(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+  static const uint8_t kSig[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  if (!StartsWith(in, kSig, 8)) return false;
+  out = formats::MakeReleasePicture(in);
+  return true;
+}
+
+bool MakeBmpCopy(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+  static const uint8_t kSig[2] = {'B', 'M'};
+  if (!StartsWith(in, kSig, 2)) return false;
+  out = formats::MakeReleasePicture(in);
+  return true;
+}
+
+bool MakeTxtCopy(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+  out = formats::MakeReleaseText(in);
+  return true;
+}
+
+bool MakeWavCopy(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+  out = formats::MakeReleaseWav(in);
+  return true;
+}
+
 }  // namespace
 
 int32_t velkSP_PNGCopy(const char* source, const char* target) {
-  static const uint8_t kSig[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-  return ReleaseCopy(source, target, [](const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
-    if (!StartsWith(in, kSig, 8)) return false;
-    out = formats::MakeReleasePicture(in);
-    return true;
-  });
+  return fileaccess::Guarded("velkSP_PNGCopy", [&] { return ReleaseCopy(source, target, MakePngCopy); });
 }
 
 int32_t velkSP_BMPCopy(const char* source, const char* target) {
-  static const uint8_t kSig[2] = {'B', 'M'};
-  return ReleaseCopy(source, target, [](const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
-    if (!StartsWith(in, kSig, 2)) return false;
-    out = formats::MakeReleasePicture(in);
-    return true;
-  });
+  return fileaccess::Guarded("velkSP_BMPCopy", [&] { return ReleaseCopy(source, target, MakeBmpCopy); });
 }
 
 int32_t velkSP_TXTCopy(const char* source, const char* target) {
-  return ReleaseCopy(source, target, [](const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
-    out = formats::MakeReleaseText(in);
-    return true;
-  });
+  return fileaccess::Guarded("velkSP_TXTCopy", [&] { return ReleaseCopy(source, target, MakeTxtCopy); });
 }
 
 int32_t velkSP_WAVCopy(const char* source, const char* target) {
-  return ReleaseCopy(source, target, [](const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
-    out = formats::MakeReleaseWav(in);
-    return true;
-  });
+  return fileaccess::Guarded("velkSP_WAVCopy", [&] { return ReleaseCopy(source, target, MakeWavCopy); });
 }

@@ -9,7 +9,9 @@
 #include "formats/stage_info.h"
 #include "host/core/files.h"
 
-int32_t velkSaveStageInfoNum(int32_t lastIndex, const char* path) {
+namespace {
+
+int32_t SaveStageInfoNumBody(int32_t lastIndex, const char* path) {
   if (!path) return 0;
   uint8_t header[4];
   formats::StoreI32(header, lastIndex);
@@ -18,7 +20,7 @@ int32_t velkSaveStageInfoNum(int32_t lastIndex, const char* path) {
   return host::WriteFileInPlace(path, header) ? 1 : 0;
 }
 
-int32_t velkSaveStageInfo(int32_t scene, int32_t code, const char* value, int32_t length,
+int32_t SaveStageInfoBody(int32_t scene, int32_t code, const char* value, int32_t length,
                           const char* path) {
   if (!path) return 0;
   formats::StageInfo row;
@@ -57,13 +59,13 @@ int32_t velkSaveStageInfo(int32_t scene, int32_t code, const char* value, int32_
   return out.Write(rows.data(), rows.size()) && out.Write(bytes, sizeof bytes) && out.Commit() ? 1 : 0;
 }
 
-int32_t velkGetStageInfoNum(const char* path) {
+int32_t GetStageInfoNumBody(const char* path) {
   std::vector<uint8_t> header;
   if (!path || !host::ReadFileHead(path, header, 4) || header.size() != 4) return 0;
   return formats::LoadI32(header.data());
 }
 
-int32_t velkGetStageInfo(int32_t index, void* record, const char* path) {
+int32_t GetStageInfoBody(int32_t index, void* record, const char* path) {
   if (!path) return 0;
   const host::FileReader f(path);
   if (!f.Ready()) return 0;
@@ -79,4 +81,23 @@ int32_t velkGetStageInfo(int32_t index, void* record, const char* path) {
   if (!f.ReadAt(formats::kSceneHeaderSize + k * formats::StageInfo::kSize, buf, sizeof buf)) return 1;
   std::memcpy(record, buf, sizeof buf);
   return 1;
+}
+
+}  // namespace
+
+int32_t velkSaveStageInfoNum(int32_t lastIndex, const char* path) {
+  return fileaccess::Guarded("velkSaveStageInfoNum", [&] { return SaveStageInfoNumBody(lastIndex, path); });
+}
+
+int32_t velkSaveStageInfo(int32_t scene, int32_t code, const char* value, int32_t length, const char* path) {
+  return fileaccess::Guarded("velkSaveStageInfo",
+                             [&] { return SaveStageInfoBody(scene, code, value, length, path); });
+}
+
+int32_t velkGetStageInfoNum(const char* path) {
+  return fileaccess::Guarded("velkGetStageInfoNum", [&] { return GetStageInfoNumBody(path); });
+}
+
+int32_t velkGetStageInfo(int32_t index, void* record, const char* path) {
+  return fileaccess::Guarded("velkGetStageInfo", [&] { return GetStageInfoBody(index, record, path); });
 }

@@ -14,7 +14,7 @@ extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> messages;
-  if (!editor::ParseMessageText(bytes, messages)) return 0;
+  if (!editor::script::ParseMessageText(bytes, messages)) return 0;
   // The messages, then the one empty slot the window adds.
   if (messages.size() < 2 || !messages.back().empty()) std::abort();
   // "%p" and "%s" become two-byte characters and every other code keeps its
@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t total = 0;
   for (const auto& m : messages) total += m.size();
   if (total > size) std::abort();
-  const std::string file = editor::BuildMessageText(messages);
+  const std::string file = editor::script::BuildMessageText(messages);
   if (file.size() < 2 || file.compare(file.size() - 2, 2, "%%") != 0) std::abort();
   std::vector<std::string> again;
-  (void)editor::ParseMessageText(file, again);
+  (void)editor::script::ParseMessageText(file, again);
   return 0;
 }

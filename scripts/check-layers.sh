@@ -6,8 +6,9 @@
 #   platform  drawing, 3D, sound, input and system services
 #   script    the script machine
 #   core      the engine: main loop, scenes, events, draw methods, particles
-# An upper layer is reached from below only through the declarations a
-# lower layer keeps for it (runtime/platform/engine_hooks.h,
+# Each layer is also its own library linked only to those below it
+# (runtime/layers.cmake), so a call up fails to link; what a lower layer needs
+# from the engine is handed down in a table (runtime/platform/engine_hooks.h,
 # runtime/script/engine_calls.h). A folder missing from the list fails too,
 # so a new one gets its place.
 # Usage: scripts/check-layers.sh [source root]
@@ -28,22 +29,53 @@ for dir in runtime/*/; do
   fi
 done
 
-for ((i = 0; i < ${#layers[@]}; ++i)); do
-  from=${layers[i]}
-  [[ -d runtime/$from ]] || continue
-  for ((j = i + 1; j < ${#layers[@]}; ++j)); do
-    up=${layers[j]}
-    # Both the rooted form and a relative climb into the upper folder.
-    pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]((runtime/)|(\\.\\./)+)$up/"
-    if hits=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.inc' \
-                   "$pattern" "runtime/$from"); then
-      while IFS= read -r hit; do
-        echo "$hit: runtime/$from must not include runtime/$up (it sits above)" >&2
-      done <<<"$hits"
-      status=1
-    fi
-  done
-done
+# Every include of a runtime folder, its path taken apart the way the
+# compiler finds it: against the including file's folder and against the
+# source root, with "." , ".." and doubled slashes resolved. Either reading
+# that lands in a folder above the includer's is a climb.
+order=""
+for ((i = 0; i < ${#layers[@]}; ++i)); do order+="${layers[i]}=$i "; done
+if hits=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.inc' \
+               '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' runtime 2>/dev/null |
+          awk -v order="$order" '
+            function normal(path,   n, parts, out, k, i, res) {
+              n = split(path, parts, "/"); k = 0
+              for (i = 1; i <= n; ++i) {
+                if (parts[i] == "" || parts[i] == ".") continue
+                if (parts[i] == "..") { if (k > 0) --k; else out[++k] = ".."; continue }
+                out[++k] = parts[i]
+              }
+              res = ""
+              for (i = 1; i <= k; ++i) res = res (i > 1 ? "/" : "") out[i]
+              return res
+            }
+            function layerOf(path,   p) {
+              p = normal(path)
+              if (p !~ /^runtime\/[^\/]+\//) return ""
+              split(p, q, "/")
+              return q[2]
+            }
+            BEGIN { n = split(order, pairs, " "); for (i = 1; i <= n; ++i) { split(pairs[i], kv, "="); rank[kv[1]] = kv[2] } }
+            {
+              file = $0; sub(/:.*/, "", file)
+              text = $0; sub(/^[^:]*:[^:]*:/, "", text)
+              inc = text; sub(/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]/, "", inc); sub(/[">].*/, "", inc)
+              from = layerOf(file)
+              if (!(from in rank)) next
+              dir = file; sub(/\/[^\/]*$/, "", dir)
+              n = split(layerOf(dir "/" inc) " " layerOf(inc), cands, " ")
+              for (i = 1; i <= n; ++i)
+                if ((cands[i] in rank) && rank[cands[i]] > rank[from]) {
+                  line = $0; sub(/:[[:space:]]*#.*/, "", line)
+                  printf "%s: %s: runtime/%s must not include runtime/%s (it sits above)\n", line, inc, from, cands[i]
+                  break
+                }
+            }'); then
+  if [[ -n $hits ]]; then
+    echo "$hits" >&2
+    status=1
+  fi
+fi
 
 if ((status == 0)); then echo "runtime layers hold: ${layers[*]}"; fi
 exit $status

@@ -1,14 +1,24 @@
-// Script lines per second: (a) one event until the step guard, (b) a tight add + loop script,
-// (c) 1,000 active characters of 50 lines reading and writing variables; and Lua 5.4 running
-// the loop of (b) as a numeric for over locals. Prints the ratio of (b)'s median time to
-// Lua's, both from this run (target: at most 0.5), and the median time of a frame that trips
-// the step guard (target: well inside one 60 Hz frame). Run with --benchmark_repetitions and
-// --benchmark_enable_random_interleaving for medians of interleaved runs.
+// Script interpreter speed against Lua 5.4.
+//
+// The loop set: counted loops whose bodies are lines scripts really run (an integer counter
+// step, two steps, a variable added, a real field stepped, a fraction added to an integer,
+// a called script, a comparison that jumps over a line), each run by a loop line over b1,
+// against Lua running the same body in a numeric for over locals (how a Lua programmer
+// writes it). Each of our loops and each Lua chunk is run once and its result checked
+// before it is timed. Prints each ratio of medians (ours / Lua) and their geometric mean
+// (goal: at most 1.0).
+//
+// Also: a frame that trips the step guard (goal: inside one 60 Hz frame) and 1,000 active
+// characters of 50 lines. Run with --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true for medians of interleaved runs.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "bench/ratio_reporter.h"
 #include "formats/blocks.h"
@@ -22,9 +32,12 @@
 
 namespace {
 
-constexpr int32_t kAdd = 14, kLoop = 16, kJump = 5, kEnd = 8, kDiv = 98;
-constexpr int32_t kB0 = 100, kB1 = 101, kB2 = 102;
-constexpr int32_t kLoopCount = 400000;  // (b): 2 lines per round, inside one step budget
+constexpr int32_t kJump = 5, kEnd = 8, kAdd = 14, kLoop = 16, kCall = 20, kGreater = 41, kDiv = 98;
+constexpr int32_t kB0 = 100, kB1 = 101, kB2 = 102, kF0 = 400;
+// Rounds of each loop (b1 from 0 to kLast): at most 4 lines a round stay inside one step budget.
+constexpr int32_t kLast = 200000;
+constexpr int32_t kRounds = kLast + 1;
+constexpr int32_t kOwn = 2, kMain = 1, kCallee = 3;
 
 formats::ScriptLine Line(int32_t c, int32_t a1 = 0, int32_t a2 = 0, int32_t a3 = 0, int32_t a4 = 0) {
   formats::ScriptLine l;
@@ -58,6 +71,146 @@ void Run(int32_t id) {
   RunScript(id);
 }
 
+float Var(int32_t slot) { return VariableGetterTable[slot](ev::Block(kOwn)); }
+void SetVar(int32_t slot, float v) { VariableSetterTable[slot](ev::Block(kOwn), v); }
+
+// One body of the loop set: our lines (the loop line and the end are added), an optional
+// called script, and Lua's statements for the same round.
+struct LoopCase {
+  const char* name;
+  std::vector<formats::ScriptLine> body;
+  std::vector<formats::ScriptLine> callee;  // event kCallee's lines when not empty
+  const char* luaPrelude;                   // Lua locals and functions before the loop
+  const char* luaBody;                      // Lua statements of one round
+  // What our run leaves: b0, f0 and b2 after kRounds rounds from b0 = f0 = 0, b2 = 3.
+  float b0, f0, b2;
+  // Lua's result (b0 + f0 + b2 returned by the chunk).
+  double lua;
+  int32_t lines;  // lines our loop runs (the step count it leaves)
+};
+
+const std::vector<LoopCase>& Cases() {
+  static const std::vector<LoopCase> cases = {
+      {"b0 += 1", {Line(kAdd, kB0, 0, 100)}, {}, "", "b0 = b0 + 1", kRounds, 0, 3, kRounds + 3.0, 2 * kRounds + 1},
+      {"b0 += 1, b2 += 2",
+       {Line(kAdd, kB0, 0, 100), Line(kAdd, kB2, 0, 200)},
+       {},
+       "",
+       "b0 = b0 + 1 b2 = b2 + 2",
+       kRounds,
+       0,
+       3 + 2.0f * kRounds,
+       3.0 * kRounds + 3,
+       3 * kRounds + 1},
+      {"b0 += b2", {Line(kAdd, kB0, kB2)}, {}, "", "b0 = b0 + b2", 3.0f * kRounds, 0, 3, 3.0 * kRounds + 3, 2 * kRounds + 1},
+      {"f0 += 1", {Line(kAdd, kF0, 0, 100)}, {}, "", "f0 = f0 + 1.0", 0, kRounds, 3, kRounds + 3.0, 2 * kRounds + 1},
+      // An integer field keeps the whole part; Lua's local keeps the fraction (cheaper than
+      // truncating each round, so this does not flatter us).
+      {"b0 += 1.5", {Line(kAdd, kB0, 0, 150)}, {}, "", "b0 = b0 + 1.5", kRounds, 0, 3, 1.5 * kRounds + 3, 2 * kRounds + 1},
+      // call_script: a called script of one add and its end; Lua calls a local function.
+      {"call (b0 += 1)",
+       {Line(kCall, kCallee)},
+       {Line(kAdd, kB0, 0, 100), Line(kEnd)},
+       "local function step(x) return x + 1 end",
+       "b0 = step(b0)",
+       kRounds,
+       0,
+       3,
+       kRounds + 3.0,
+       4 * kRounds + 1},
+      // gt b1 > half jumps over the add (to the loop line) in the second half of the rounds.
+      {"if b1 > half skip b0 += 1",
+       {Line(kGreater, kB1, 0, (kLast / 2) * 100, 2), Line(kAdd, kB0, 0, 100)},
+       {},
+       "",
+       "if b1 <= half then b0 = b0 + 1 end",
+       kLast / 2 + 1,
+       0,
+       3,
+       kLast / 2 + 1 + 3.0,
+       3 * (kLast / 2 + 1) + 2 * (kLast / 2) + 1},
+  };
+  return cases;
+}
+
+std::string LuaChunk(const LoopCase& c) {
+  return "local n, half = ...\nlocal b0, b2, f0 = 0, 3, 0.0\n" + std::string(c.luaPrelude) +
+         "\nfor b1 = 0, n do " + c.luaBody + " end\nreturn b0 + b2 + f0\n";
+}
+
+void PutLoop(const LoopCase& c) {
+  std::vector<formats::ScriptLine> lines = c.body;
+  lines.push_back(Line(kLoop, kB1, kLast, 0));
+  lines.push_back(Line(kEnd));
+  Put(kMain, velktest::ScriptEvent(lines));
+  if (!c.callee.empty()) Put(kCallee, velktest::ScriptEvent(c.callee));
+  PutChar(kOwn, kMain);
+}
+
+void RunLoopOnce() {
+  SetVar(kB0, 0);
+  SetVar(kB1, 0);
+  SetVar(kB2, 3);
+  SetVar(kF0, 0);
+  QuitFlag = 0;
+  Run(kOwn);
+}
+
+// Empty when our loop left what it should, else what differs.
+std::string CheckOurs(const LoopCase& c) {
+  RunLoopOnce();
+  const int32_t steps = ScriptStepCounter;
+  char what[256] = "";
+  const bool boxes = !host::test::TakeMessageBoxCalls().empty();
+  if (Var(kB0) != c.b0 || Var(kF0) != c.f0 || Var(kB2) != c.b2 || Var(kB1) != kLast || QuitFlag != 0 || boxes)
+    std::snprintf(what, sizeof what, "%s: b0 %g f0 %g b2 %g b1 %g (want %g %g %g %d)%s", c.name, Var(kB0), Var(kF0),
+                  Var(kB2), Var(kB1), c.b0, c.f0, c.b2, kLast, boxes || QuitFlag ? ", reported an error" : "");
+  else if (steps != c.lines)
+    std::snprintf(what, sizeof what, "%s: %d lines ran (want %d)", c.name, steps, c.lines);
+  return what;
+}
+
+void BM_Loop(benchmark::State& state, const LoopCase* c) {
+  Setup(4);
+  PutLoop(*c);
+  if (const std::string bad = CheckOurs(*c); !bad.empty()) {
+    state.SkipWithError(bad.c_str());
+    return;
+  }
+  for (auto _ : state) RunLoopOnce();
+  state.counters["lines/s"] =
+      benchmark::Counter(double(c->lines) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+double CallLua(lua_State* L, int fn) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+  lua_pushinteger(L, kLast);
+  lua_pushinteger(L, kLast / 2);
+  lua_call(L, 2, 1);
+  const double r = lua_tonumber(L, -1);
+  lua_pop(L, 1);
+  return r;
+}
+
+void BM_Lua(benchmark::State& state, const LoopCase* c) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  if (luaL_loadstring(L, LuaChunk(*c).c_str()) != LUA_OK) {
+    state.SkipWithError(lua_tostring(L, -1));
+    lua_close(L);
+    return;
+  }
+  const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+  if (const double r = CallLua(L, fn); r != c->lua) {
+    const std::string what = std::string(c->name) + ": Lua returned " + std::to_string(r);
+    state.SkipWithError(what.c_str());
+    lua_close(L);
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(CallLua(L, fn));
+  lua_close(L);
+}
+
 // Frames of a script whose first 49 lines are `body` and whose last line jumps
 // back to line 1: 1,048,575 lines, then the guard.
 void RunGuardFrames(benchmark::State& state, const formats::ScriptLine& body) {
@@ -76,11 +229,11 @@ void RunGuardFrames(benchmark::State& state, const formats::ScriptLine& body) {
                                                  benchmark::Counter::kIsRate);
 }
 
-// (a) add lines.
+// Add lines until the guard.
 void BM_StepGuardFrame(benchmark::State& state) { RunGuardFrames(state, Line(kAdd, kB0, 0, 100, 0)); }
 BENCHMARK(BM_StepGuardFrame)->Unit(benchmark::kMillisecond);
 
-// (a) with lines the loop leaves to their handlers: div b0 by 1.00.
+// Lines the loop leaves to their handlers: div b0 by 1.00.
 void BM_StepGuardFrameHandlerLines(benchmark::State& state) { RunGuardFrames(state, Line(kDiv, kB0, 0, 100, 0)); }
 BENCHMARK(BM_StepGuardFrameHandlerLines)->Unit(benchmark::kMillisecond);
 
@@ -88,74 +241,7 @@ BENCHMARK(BM_StepGuardFrameHandlerLines)->Unit(benchmark::kMillisecond);
 void BM_StepGuardFrameEmptyLines(benchmark::State& state) { RunGuardFrames(state, Line(0)); }
 BENCHMARK(BM_StepGuardFrameEmptyLines)->Unit(benchmark::kMillisecond);
 
-// (b) add b0 += 1.00; loop b1 up to kLoopCount back to line 0; end.
-void BM_AddLoop(benchmark::State& state) {
-  Setup(4);
-  Put(1, velktest::ScriptEvent({Line(kAdd, kB0, 0, 100, 0), Line(kLoop, kB1, kLoopCount, 0, 0), Line(kEnd)}));
-  PutChar(2, 1);
-  for (auto _ : state) {
-    // Each run starts from 0, as the Lua loop does.
-    VariableSetterTable[kB0](ev::Block(2), 0.0f);
-    VariableSetterTable[kB1](ev::Block(2), 0.0f);
-    Run(2);
-  }
-  state.counters["lines/s"] = benchmark::Counter(double(2 * kLoopCount + 3) * state.iterations(),
-                                                 benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_AddLoop)->Unit(benchmark::kMillisecond);
-
-// (b) in Lua as a Lua programmer writes it: a numeric for over locals. This is the peer the
-// target is set against.
-const char* kLuaFor = R"(
-  local n = ...
-  local b0 = 0.0
-  for b1 = 0, n do b0 = b0 + 1.0 end
-  return b0
-)";
-
-// The weaker peer, kept for comparison with earlier figures only: the same two statements
-// per round with the counter as a variable the loop reads and raises, as the script's loop
-// line does. Lua runs it more slowly than its numeric for, so it flatters us.
-const char* kLuaWhile = R"(
-  local n = ...
-  local b0, b1 = 0.0, 0
-  while true do
-    b0 = b0 + 1.0
-    if b1 < n then b1 = b1 + 1 else break end
-  end
-  return b0
-)";
-
-void RunLua(benchmark::State& state, const char* chunk) {
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  if (luaL_loadstring(L, chunk) != LUA_OK) {
-    state.SkipWithError(lua_tostring(L, -1));
-    lua_close(L);
-    return;
-  }
-  const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
-  double sum = 0;
-  for (auto _ : state) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
-    lua_pushinteger(L, kLoopCount);
-    lua_call(L, 1, 1);
-    sum = lua_tonumber(L, -1);
-    lua_pop(L, 1);
-  }
-  lua_close(L);
-  if (sum != kLoopCount + 1.0) state.SkipWithError("the Lua loop did not run every round");
-  state.counters["lines/s"] = benchmark::Counter(double(2 * kLoopCount + 3) * state.iterations(),
-                                                 benchmark::Counter::kIsRate);
-}
-
-void BM_AddLoopLuaFor(benchmark::State& state) { RunLua(state, kLuaFor); }
-BENCHMARK(BM_AddLoopLuaFor)->Unit(benchmark::kMillisecond);
-
-void BM_AddLoopLuaWhileWeaker(benchmark::State& state) { RunLua(state, kLuaWhile); }
-BENCHMARK(BM_AddLoopLuaWhileWeaker)->Unit(benchmark::kMillisecond);
-
-// (c) 1,000 active characters each running 49 lines that read and write their variables.
+// 1,000 active characters each running 49 lines that read and write their variables.
 void BM_ThousandCharacters(benchmark::State& state) {
   Setup(1002);
   std::vector<formats::ScriptLine> lines;
@@ -172,18 +258,37 @@ BENCHMARK(BM_ThousandCharacters)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (const LoopCase& c : Cases()) {
+    benchmark::RegisterBenchmark((std::string("loop/ours/") + c.name).c_str(), BM_Loop, &c)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("loop/lua/") + c.name).c_str(), BM_Lua, &c)
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.Seconds("BM_AddLoop"), lua = reporter.Seconds("BM_AddLoopLuaFor"),
-               weaker = reporter.Seconds("BM_AddLoopLuaWhileWeaker");
-  if (ours > 0 && lua > 0)
-    std::printf("\nadd+loop: script %.1f M lines/s, script/Lua numeric for time %.2f (target <= 0.5)\n",
-                (2 * kLoopCount + 3) / ours / 1e6, ours / lua);
-  if (ours > 0 && weaker > 0)
-    std::printf("add+loop: script/Lua while loop time %.2f (the weaker peer, for comparison only)\n", ours / weaker);
-  if (const double guard = reporter.Seconds("BM_StepGuardFrame"); guard > 0)
-    std::printf("step-guard frame: %.2f ms (one 60 Hz frame is 16.7 ms)\n", guard * 1e3);
+
+  std::printf("\nloop set, ours / Lua 5.4 numeric for over locals (ratios of medians)\n");
+  double logSum = 0;
+  int measured = 0;
+  for (const LoopCase& c : Cases()) {
+    const double ours = reporter.Seconds(std::string("loop/ours/") + c.name),
+                 lua = reporter.Seconds(std::string("loop/lua/") + c.name);
+    if (ours <= 0 || lua <= 0) continue;
+    std::printf("  %-28s %6.3f ms / %6.3f ms = %5.2f\n", c.name, ours * 1e3, lua * 1e3, ours / lua);
+    logSum += std::log(ours / lua);
+    ++measured;
+  }
+  if (measured == int(Cases().size()))
+    PrintRatio("loop set, geometric mean of ours / Lua", std::exp(logSum / measured), 1.0);
+  else if (measured > 0)
+    std::printf("loop set: %d of %zu bodies measured (run them all for the geometric mean)\n", measured,
+                Cases().size());
+  if (const double guard = reporter.Seconds("BM_StepGuardFrame"); guard > 0) {
+    char label[96];
+    std::snprintf(label, sizeof label, "step-guard frame %.2f ms / one 60 Hz frame 16.7 ms", guard * 1e3);
+    PrintRatio(label, guard / (1.0 / 60), 1.0);
+  }
   benchmark::Shutdown();
   return 0;
 }

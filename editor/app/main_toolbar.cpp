@@ -1,9 +1,7 @@
 #include "editor/app/main_toolbar.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -128,7 +126,7 @@ bool Form1::load() {
   QString folder = appFolder_;
   if (folder.isEmpty()) folder = Q(host::ExeFolder());
   while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
-  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  const QString canonical = Q(host::RealPath(folder.toStdString()));
   if (!canonical.isEmpty() && canonical != folder) folder = canonical;
   s.gAppFolder = folder.toStdString();
   // 4.-5. An empty project.
@@ -203,7 +201,7 @@ void Form1::runTest(TestRun run) {
   }
   s.gbRunStarted = true;
   const QString work = Q(s.gWorkFolder);
-  if (!QDir::setCurrent(work)) return;
+  if (!host::SetCurrentFolder(s.gWorkFolder)) return;
   QStringList args;
   for (const auto& a : TestRunArguments(run, s.gNowScene)) args << Q(a);
   Services().startProgram(Q(path), args, work);  // a failure ends the click silently

@@ -1,7 +1,6 @@
 #include "editor/app/scene_chooser.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -306,25 +305,25 @@ bool Form2::eventFilter(QObject* watched, QEvent* e) {
 
 bool Form2::open() {
   auto& s = State();
-  // 1.
+  // The tool bar steps aside while a scene is chosen; the start-mode menu.
   if (toolBar_) toolBar_->hide();
   Combo2->clear();
   Combo2->addItems({QStringLiteral("フルスクリーンで起動(非推奨)"), QStringLiteral("起動時に画面モードを確認"),
                     QStringLiteral("ウィンドウモードで起動")});
   Combo2->setCurrentIndex(1);
-  // 2.
+  // Nothing changed yet; the scene shown when the chooser opened is kept.
   bInitFlg = true;
   bFlgChange = false;
   nPrevScene = s.gNowScene;
   strPrevComment.clear();
   nPrevIndex = 0;
   HScroll1->setValue(1);
-  // 3.
+  // The scene file; the editor cannot go on without one.
   if (!PrepareSceneFile()) {
     Services().endProgram();
     return false;
   }
-  // 4. The names: the first becomes the box's text, then entry 0 is chosen.
+  // The scene names: the first becomes the box's text, then entry 0 is chosen.
   LoadSceneNameList(strStageFileName.toStdString());
   Combo1->clear();
   for (const auto& n : SceneNames()) Combo1->addItem(FromSjis(n));
@@ -332,7 +331,7 @@ bool Form2::open() {
   onComboChange(Combo1->currentText());
   Combo1->setCurrentIndex(0);
   onComboClick(0);
-  // 5.-6.
+  // Back to the scene that was open, then centred on the screen and shown.
   if (nPrevScene > 0) HScroll1->setValue(nPrevScene);
   s.gNowScene = HScroll1->value();
   adjustSize();

@@ -5,7 +5,7 @@
 
 #include "editor/shell/number_rules.h"
 
-namespace editor {
+namespace editor::drawevents {
 
 std::string NumberText(std::string_view text) { return FormatNumber(Val(text)); }
 
@@ -23,4 +23,4 @@ std::string SingleText(float v) {
   return FormatNumber(double(v));
 }
 
-}  // namespace editor
+}  // namespace editor::drawevents

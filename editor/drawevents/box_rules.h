@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace editor {
+namespace editor::drawevents {
 
 // The box's text replaced by its number (shortest decimal text).
 std::string NumberText(std::string_view text);
@@ -14,4 +14,4 @@ std::string NonNegativeText(std::string_view text);
 // single-precision value (0.1f shows "0.1").
 std::string SingleText(float v);
 
-}  // namespace editor
+}  // namespace editor::drawevents

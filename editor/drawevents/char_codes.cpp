@@ -4,7 +4,7 @@
 
 #include "host/core/sjis.h"
 
-namespace editor {
+namespace editor::drawevents {
 namespace {
 
 std::vector<std::string> ToSjis(std::initializer_list<const char*> names) {
@@ -74,4 +74,4 @@ int OptionOfStatus(int32_t status) {
   }
 }
 
-}  // namespace editor
+}  // namespace editor::drawevents

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace editor {
+namespace editor::drawevents {
 
 // Names in code order, Shift-JIS.
 const std::vector<std::string>& CharDrawMethodNames();  // 49
@@ -26,4 +26,4 @@ int32_t StatusOfOption(int option);
 // The option a stored status selects; -1 for a code that selects none.
 int OptionOfStatus(int32_t status);
 
-}  // namespace editor
+}  // namespace editor::drawevents

@@ -10,7 +10,7 @@
 #include "formats/blocks.h"
 #include "formats/char_record.h"
 
-namespace editor {
+namespace editor::drawevents {
 namespace {
 
 namespace CR = formats::CharRecord;
@@ -244,4 +244,4 @@ CharPosSetModel::Result CharPosSetModel::Ok() const {
   return {std::to_string(nRelX), std::to_string(nRelY), std::to_string(scrollValue)};
 }
 
-}  // namespace editor
+}  // namespace editor::drawevents

@@ -12,7 +12,7 @@
 #include "editor/drawevents/character_logic.h"
 #include "editor/shell/editor_state.h"
 
-namespace editor {
+namespace editor::drawevents {
 
 constexpr int32_t kPosViewWidth = 642, kPosViewHeight = 482;
 
@@ -76,4 +76,4 @@ class CharPosSetModel {
   const CharacterModel& ed_;
 };
 
-}  // namespace editor
+}  // namespace editor::drawevents

@@ -9,7 +9,7 @@
 #include "formats/char_record.h"
 #include "host/core/gcc12_string_warning.h"
 
-namespace editor {
+namespace editor::drawevents {
 namespace {
 
 namespace CR = formats::CharRecord;
@@ -126,4 +126,4 @@ void CharValInitModel::WriteTo(CharMemRecord& work) const {
   for (int k = 0; k < kValCount; ++k) work.SetField(CR::i(k), values_[size_t(k)]);
 }
 
-}  // namespace editor
+}  // namespace editor::drawevents

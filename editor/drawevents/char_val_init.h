@@ -11,7 +11,7 @@
 
 #include "editor/shell/editor_state.h"
 
-namespace editor {
+namespace editor::drawevents {
 
 constexpr int kValRows = 10, kValCount = 64, kValTopMax = kValCount - kValRows;
 
@@ -54,4 +54,4 @@ class CharValInitModel {
   std::array<int32_t, kValCount> values_{};
 };
 
-}  // namespace editor
+}  // namespace editor::drawevents

@@ -809,10 +809,6 @@ bool Character::formKeyDown(int keyCode, int) {
       if (keyCode == 0x28 && v < 9999) Text5->setText(Q(FormatNumber(v + 1)));
     }
   }
-  if (keyCode == kit::kKeyReturn && Command1->isEnabled()) {
-    Command1_Click();
-    return true;
-  }
   return false;
 }
 
@@ -960,13 +956,7 @@ bool CharValInit::eventFilter(QObject* watched, QEvent* e) {
 }
 
 bool CharValInit::formKeyDown(int keyCode, int) {
-  if (keyCode != 0x26 && keyCode != 0x28) {
-    if (keyCode == kit::kKeyReturn && Command3->isEnabled()) {
-      Command3_Click();
-      return true;
-    }
-    return false;
-  }
+  if (keyCode != 0x26 && keyCode != 0x28) return false;
   const int top = m_->top;
   m_->Key(keyCode == 0x26);
   if (m_->top != top) VScroll1->setValue(m_->top);
@@ -1128,10 +1118,6 @@ bool CharPosSet::formKeyDown(int keyCode, int shift) {
   }
   if (keyCode == kit::kKeyF1 && (shift & 7) == 0)
     kit::Services().openHelp(Q(State().gAppFolder) + QStringLiteral("/velkeman.chm::/_RESOURCE/manual_4_8.html#i4-8"));
-  if (keyCode == kit::kKeyReturn) {
-    Command6_Click();
-    return true;
-  }
   return false;
 }
 

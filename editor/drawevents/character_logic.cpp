@@ -16,7 +16,7 @@
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
 
-namespace editor {
+namespace editor::drawevents {
 namespace {
 
 namespace CR = formats::CharRecord;
@@ -674,4 +674,4 @@ bool CharacterModel::Commit() {
   return true;
 }
 
-}  // namespace editor
+}  // namespace editor::drawevents

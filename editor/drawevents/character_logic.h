@@ -14,7 +14,7 @@
 #include "editor/shell/editor_state.h"
 #include "editor/shell/picture_reader.h"
 
-namespace editor {
+namespace editor::drawevents {
 
 // Size of the bitmap surface while no picture is loaded.
 constexpr int32_t kNoPictureSize = 4097;
@@ -152,4 +152,4 @@ class CharacterModel {
   int32_t picStartX_ = 0, picStartY_ = 0;
 };
 
-}  // namespace editor
+}  // namespace editor::drawevents

@@ -6,7 +6,7 @@
 #include "editor/drawevents/character_logic.h"
 #include "editor/shell/editor_ui.h"
 
-namespace editor {
+namespace editor::drawevents {
 namespace {
 
 constexpr const char* S = "拡大縮小値は、変数dSXsizとdSYsizに設定します。";
@@ -88,4 +88,4 @@ std::string DrawMethodHelp(int method) {
   return out;
 }
 
-}  // namespace editor
+}  // namespace editor::drawevents

@@ -5,7 +5,7 @@
 #include "editor/shell/editor_ui.h"
 #include "host/core/sjis.h"
 
-namespace editor {
+namespace editor::drawevents {
 
 int32_t EventPicker::PositionOf(int32_t id) const {
   if (id < 0 || size_t(id) >= positionOf.size()) return 0;
@@ -43,4 +43,4 @@ std::optional<std::string> PickerItemId(std::string_view item) {
   return std::string(item.substr(start, close - start));
 }
 
-}  // namespace editor
+}  // namespace editor::drawevents

@@ -12,7 +12,7 @@
 
 #include "editor/shell/editor_state.h"
 
-namespace editor {
+namespace editor::drawevents {
 
 struct EventPicker {
   std::vector<std::string> items;       // Shift-JIS
@@ -37,4 +37,4 @@ std::optional<std::string> PickerItemId(std::string_view itemSjis);
 // Shift-JIS "□0)指定無し".
 const std::string& PickerNoneItem();
 
-}  // namespace editor
+}  // namespace editor::drawevents

@@ -470,10 +470,6 @@ bool PaintForm::formKeyDown(int keyCode, int) {
     }
     return false;
   }
-  if (keyCode == kit::kKeyReturn && Command1->isEnabled()) {
-    Command1_Click();
-    return true;
-  }
   return false;
 }
 

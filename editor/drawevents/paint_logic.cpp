@@ -7,7 +7,7 @@
 #include "formats/char_record.h"
 #include "host/core/msgbox.h"
 
-namespace editor {
+namespace editor::drawevents {
 namespace {
 
 namespace CR = formats::CharRecord;
@@ -228,4 +228,4 @@ std::string PaintHelpPage(int32_t kind) {
   }
 }
 
-}  // namespace editor
+}  // namespace editor::drawevents

@@ -12,7 +12,7 @@
 #include "editor/drawevents/event_picker.h"
 #include "editor/shell/editor_state.h"
 
-namespace editor {
+namespace editor::drawevents {
 
 // Indices of the Text1 array of both windows.
 enum PaintText1 : int {
@@ -88,4 +88,4 @@ bool CommitPaintWindow(EditorState& s, const PaintWindow& w);
 // The manual page F1 opens ("" for a kind without one).
 std::string PaintHelpPage(int32_t kind);
 
-}  // namespace editor
+}  // namespace editor::drawevents

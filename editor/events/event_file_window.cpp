@@ -75,6 +75,7 @@ void WarnText(const QString& t) { Message(t, host::MB_ICONWARNING); }
 
 Form8::Form8(QWidget* toolBar) : VbForm(QStringLiteral("Form8")), toolBar_(toolBar) {
   setAttribute(Qt::WA_DeleteOnClose);
+  kit::RegisterSavingWindow(kit::SavedFile::kEventFile, this, this);
   setWindowTitle(QStringLiteral("イベント編集"));
   setFixedSize(Px(11175), Px(1440));
   setKeyPreview(true);
@@ -177,7 +178,7 @@ Form8::Form8(QWidget* toolBar) : VbForm(QStringLiteral("Form8")), toolBar_(toolB
   if (auto* tb = ToolBar()) tb->focusEventEdit();
 }
 
-Form8::~Form8() = default;
+Form8::~Form8() { kit::UnregisterSavingWindow(this); }
 
 std::map<QString, KindEditorOpener>& EditorWindows() {
   static std::map<QString, KindEditorOpener> openers;
@@ -201,6 +202,17 @@ void Form8::showCurrentEvent() {
   const int32_t id = HScroll1->value();
   if (id < 0 || id >= s.EventCount()) return;
   s.gNowEventID = id;
+  showEventControls(id);
+  if (EventList* list = eventList()) {
+    list->gbLockListSelect = true;
+    list->setCurrentLine(id);
+    list->gbLockListSelect = false;
+  }
+}
+
+void Form8::showEventControls(int32_t id) {
+  auto& s = State();
+  if (id < 0 || id >= s.EventCount()) return;
   lblEventID->setText(QString::number(id));
   Label81->setText(FromSjis(AreaName(id)));
   const int32_t kind = s.gEventKind[size_t(id)];
@@ -221,11 +233,6 @@ void Form8::showCurrentEvent() {
     Command5->setVisible(false);
   }
   Command6->setEnabled(marker == -1 && kind == 0);
-  if (EventList* list = eventList()) {
-    list->gbLockListSelect = true;
-    list->setCurrentLine(id);
-    list->gbLockListSelect = false;
-  }
 }
 
 void Form8::RefreshObjects() { showCurrentEvent(); }
@@ -579,6 +586,9 @@ void Form8::rowOperation(bool insert) {
     DeleteEventRows(first, std::min(count, n - first));
   }
   list->ReDrawEventList();
+  // The current ID now holds another row's event: its kind and its export
+  // and import buttons follow, so ▼編集 never offers to overwrite it unasked.
+  showEventControls(HScroll1->value());
 }
 
 void Form8::Command15_Click() { rowOperation(true); }

@@ -89,6 +89,9 @@ class Form8 : public editor::kit::VbForm, public editor::kit::SavingWindow {
 
  private:
   void showCurrentEvent();
+  // The controls that show event `id`: its ID, area, kind and the export and
+  // import buttons (the list's selection is left as it is).
+  void showEventControls(int32_t id);
   void openSceneEventFile();
   void commonLoad(const std::string& path, bool backup, bool templateFile);
   QString defaultSaveName() const;

@@ -179,7 +179,7 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
     }
     f->Command4->click();
     if (State().gEventKind[size_t(State().gNowEventID)] == formats::kKindPathData)
-      if (auto* path = editor::pathanimforms::PathEditorWindow()) path->EventPutCenter();
+      if (auto* path = editor::pathanim::PathEditorWindow()) path->EventPutCenter();
   });
   connect(Timer1, &QTimer::timeout, this, &EventList::Timer1_Timer);
   List1->viewport()->installEventFilter(new RightPressTap(this, [this](const QPoint& p) { listRightDown(p); }));
@@ -288,7 +288,7 @@ void EventList::EventSelect() {
   Text1->setEnabled(s.gEventInclude[size_t(row)] == -1);
   if (Form8* f = form8()) f->HScroll1->setValue(row);
   // The path editor follows the line's event when it is open.
-  editor::pathanimforms::PathSelectionProtocol(row, true);
+  editor::pathanim::PathSelectionProtocol(row, true);
   // The placement view takes the current event as its copy source and, for
   // drawing events, as the event it marks.
   PlacementViewForm* view = PlacementView();

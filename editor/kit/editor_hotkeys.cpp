@@ -11,17 +11,15 @@
 namespace editor::kit {
 
 void SaveBoth() {
-  if (IsFormLoaded("Form8")) {
+  if (SavingWindow* events = LoadedSavingWindow(SavedFile::kEventFile)) {
     const uint64_t shown = editor::MessagesShown();
-    SavingWindow* events = FindSavingWindow("Form8");
-    if (!(events && events->saveFile()) && editor::MessagesShown() == shown) {
+    if (!events->saveFile() && editor::MessagesShown() == shown) {
       // A failure the writer already named gets no second box.
       Message(QStringLiteral("イベントファイルの上書き保存に失敗しました。"), host::MB_ICONWARNING);
     }
   }
-  if (IsFormLoaded("Form4")) {
-    SavingWindow* map = FindSavingWindow("Form4");
-    if (!(map && map->saveFile()))
+  if (SavingWindow* map = LoadedSavingWindow(SavedFile::kMapFile)) {
+    if (!map->saveFile())
       Message(QStringLiteral("マップファイルの上書き保存に失敗しました。"), host::MB_ICONWARNING);
   }
 }
@@ -71,10 +69,10 @@ bool HandleEditorHotKey(int keyCode, int shift) {
   return false;
 }
 
-bool WindowEventEditorHost::eventFileOpen() { return IsFormLoaded(QStringLiteral("Form8")); }
+bool WindowEventEditorHost::eventFileOpen() { return LoadedSavingWindow(SavedFile::kEventFile) != nullptr; }
 
 bool WindowEventEditorHost::saveEventFile() {
-  SavingWindow* events = FindSavingWindow(QStringLiteral("Form8"));
+  SavingWindow* events = LoadedSavingWindow(SavedFile::kEventFile);
   return events && events->saveFile();
 }
 

@@ -1,5 +1,8 @@
 #include "editor/kit/window_registry.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace editor::kit {
 
 std::map<QString, WindowOpener>& WindowOpeners() {
@@ -11,6 +14,32 @@ ToolBarForm* ToolBar() { return dynamic_cast<ToolBarForm*>(FindForm(QStringLiter
 
 PlacementViewForm* PlacementView() { return dynamic_cast<PlacementViewForm*>(FindForm(QStringLiteral("EventPut"))); }
 
-SavingWindow* FindSavingWindow(const QString& name) { return dynamic_cast<SavingWindow*>(FindForm(name)); }
+namespace {
+struct SavingEntry {
+  SavedFile file;
+  VbForm* form;
+  SavingWindow* window;
+};
+std::vector<SavingEntry>& SavingWindows() {
+  static std::vector<SavingEntry> windows;
+  return windows;
+}
+}  // namespace
+
+void RegisterSavingWindow(SavedFile file, VbForm* form, SavingWindow* window) {
+  SavingWindows().push_back({file, form, window});
+}
+
+void UnregisterSavingWindow(SavingWindow* window) {
+  auto& all = SavingWindows();
+  all.erase(std::remove_if(all.begin(), all.end(), [&](const SavingEntry& e) { return e.window == window; }),
+            all.end());
+}
+
+SavingWindow* LoadedSavingWindow(SavedFile file) {
+  for (const SavingEntry& e : SavingWindows())
+    if (e.file == file && e.form->isLoaded()) return e.window;
+  return nullptr;
+}
 
 }  // namespace editor::kit

@@ -75,8 +75,7 @@ class PlacementViewForm : public VbForm {
 // The loaded placement view, or nullptr when there is none.
 PlacementViewForm* PlacementView();
 
-// A window whose file the shared save writes: the event file window (Form8)
-// and the map editor (Form4) implement it.
+// A window whose file the shared save (Ctrl+S, F5, F10, F11) writes.
 class SavingWindow {
  public:
   virtual ~SavingWindow() = default;
@@ -85,7 +84,15 @@ class SavingWindow {
   virtual bool saveFile() = 0;
 };
 
-// The loaded window named `name` when it saves through the shared save.
-SavingWindow* FindSavingWindow(const QString& name);
+// The files the shared save writes, in the order it writes them.
+enum class SavedFile { kEventFile, kMapFile };
+
+// A saving window puts itself here when it is made and takes itself out when
+// it is destroyed, so the shared save knows what to write without knowing the
+// windows; the event file window registers kEventFile, the map editor kMapFile.
+void RegisterSavingWindow(SavedFile file, VbForm* form, SavingWindow* window);
+void UnregisterSavingWindow(SavingWindow* window);
+// The loaded window that writes `file`, or nullptr.
+SavingWindow* LoadedSavingWindow(SavedFile file);
 
 }  // namespace editor::kit

@@ -8,7 +8,7 @@
 #include "formats/blocks.h"
 #include "host/core/msgbox.h"
 
-namespace editor {
+namespace editor::particle {
 namespace {
 
 namespace P = formats::ParticleDataBlock;
@@ -294,7 +294,7 @@ formats::EventDataBlock EncodeParticleBlock(const ParticleControls& c, const Par
   set(50, c.option3);
   set(110, c.option4);
   for (int n : {47, 49, 117, 118, 119}) set(n, 0);
-  set(142, TrimBlanks(c.text1[70]) == "-" ? 0 : Round(val(70) + 1));
+  set(142, script::TrimBlanks(c.text1[70]) == "-" ? 0 : Round(val(70) + 1));
   set(144, Round(val(72) * 100 - 100));
   for (int w = 2; w <= 5; ++w) set(78 + w, Round(Val(c.rect[size_t(w)])));
   return b;
@@ -347,4 +347,4 @@ void ParticleEditor::KeyDown(int keyCode, int shift) {
   }
 }
 
-}  // namespace editor
+}  // namespace editor::particle

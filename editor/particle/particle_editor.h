@@ -14,7 +14,7 @@
 #include "editor/shell/editor_state.h"
 #include "editor/shell/event_editor_host.h"
 
-namespace editor {
+namespace editor::particle {
 
 // The code lists, in stored order (Shift-JIS).
 const std::vector<std::string>& ParticleMoveMethodNames();   // 14
@@ -52,7 +52,7 @@ struct ParticleControls {
   void SetScroll(int scroll, int32_t value);
 };
 
-// Load steps 3, 6 and 11: every box "0" or "0.0", the drawing range from
+// The controls of a newly opened editor: every box "0" or "0.0", the drawing range from
 // the event file's screen rectangle, the defaults of a new emitter.
 ParticleControls DefaultParticleControls(const formats::EventFileTrailer& trailer);
 
@@ -85,4 +85,4 @@ class ParticleEditor {
   EventEditorHost* host_ = &DefaultEventEditorHost();
 };
 
-}  // namespace editor
+}  // namespace editor::particle

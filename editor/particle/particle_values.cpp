@@ -7,7 +7,7 @@
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
 
-namespace editor {
+namespace editor::particle {
 namespace {
 
 bool In(int box, std::initializer_list<int> list) { return std::find(list.begin(), list.end(), box) != list.end(); }
@@ -61,7 +61,7 @@ std::string ParticleChangeRule(int box, std::string_view text) {
     return v < 0 || v > 255 ? "0" : t;
   }
   if (box == 70) {
-    const std::string trimmed = TrimBlanks(text);
+    const std::string trimmed = script::TrimBlanks(text);
     if (trimmed.empty()) return "-";
     if (text == "-") return "-";
     const double v = Val(text);
@@ -90,7 +90,7 @@ ParticleScroll ParticleScrollOfBox(int box) {
 
 std::string ParticleLostFocusRule(int box, std::string_view text) {
   if (box == 70) {
-    const std::string trimmed = TrimBlanks(text);
+    const std::string trimmed = script::TrimBlanks(text);
     if (trimmed.empty()) return "-";
     if (trimmed == "-") return std::string(text);
     return FormatNumber(Val(text));
@@ -123,7 +123,7 @@ std::string ScriptOrPathIdTip(std::string_view text, const std::vector<std::stri
 }
 
 int32_t SoundPickPreselect(std::string_view text) {
-  if (TrimBlanks(text) == "-") return 0;
+  if (script::TrimBlanks(text) == "-") return 0;
   return RoundHalfEven32(Val(text) + 1);
 }
 
@@ -148,4 +148,4 @@ bool GaugeOnSixteenth(double d, int r) {
   return RoundHalfEven64(d) % step == 0;
 }
 
-}  // namespace editor
+}  // namespace editor::particle

@@ -12,7 +12,7 @@
 
 #include "editor/shell/number_rules.h"
 
-namespace editor {
+namespace editor::particle {
 
 inline constexpr int kParticleBoxes = 73;  // Text1(0) .. Text1(72)
 
@@ -69,4 +69,4 @@ GaugePoint GaugeDotTopLeft(double d, int r);
 // lighter colours).
 bool GaugeOnSixteenth(double d, int r);
 
-}  // namespace editor
+}  // namespace editor::particle

@@ -10,7 +10,7 @@
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 
-namespace editor {
+namespace editor::pathanim {
 namespace {
 
 namespace ADB = formats::AnimDataBlock;
@@ -55,7 +55,7 @@ void AnimEditor::ListSceneBitmaps(int32_t scene) {
   for (const auto& r : s_.gSceneRows) {
     if (!IsPictureRow(r, scene)) continue;
     pictures.push_back(std::string(r.code == 100 ? "BMP( " : "3DT( ") + std::to_string(n) + " ): " +
-                       TrimBlanks(CutAtNulText(r.value)));
+                       script::TrimBlanks(CutAtNulText(r.value)));
     ++n;
   }
 }
@@ -68,7 +68,7 @@ void AnimEditor::ChoosePicture(int32_t position) {
     if (!IsPictureRow(r, s_.gNowScene)) continue;
     if (n++ != position) continue;
     sheetWidth = sheetHeight = 0;
-    const std::string stored = TrimBlanks(CutAtNulText(r.value));
+    const std::string stored = script::TrimBlanks(CutAtNulText(r.value));
     if (const auto size = pictures_->read(host::ResolvePath(s_.gWorkFolder, stored))) {
       sheetWidth = std::max(0, size->width);
       sheetHeight = std::max(0, size->height);
@@ -246,4 +246,4 @@ void AnimEditor::Commit() {
   s_.CommitEvent(id, formats::kKindAnimData, formats::velkIS_DATA, b);
 }
 
-}  // namespace editor
+}  // namespace editor::pathanim

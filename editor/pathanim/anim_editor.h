@@ -13,7 +13,7 @@
 #include "editor/shell/event_editor_host.h"
 #include "editor/shell/picture_reader.h"
 
-namespace editor {
+namespace editor::pathanim {
 
 inline constexpr int kMaxAnimPatterns = 250;
 inline constexpr int32_t kMaxAnimFrame = 32767;
@@ -85,4 +85,4 @@ class AnimEditor {
   EventEditorHost* host_ = &DefaultEventEditorHost();
 };
 
-}  // namespace editor
+}  // namespace editor::pathanim

@@ -10,7 +10,7 @@
 #include "host/core/gcc12_string_warning.h"
 #include "host/core/msgbox.h"
 
-namespace editor {
+namespace editor::pathanim {
 namespace {
 
 namespace PDB = formats::PathDataBlock;
@@ -33,7 +33,7 @@ int32_t MovedBase(int32_t base, int64_t by) {
 // The text between an event line's first character and its first ")".
 std::string PickerItemId(std::string_view line) {
   if (line.empty()) return "0";
-  const size_t first = SjisCharLen(line, 0);  // the mark may be double-byte
+  const size_t first = script::SjisCharLen(line, 0);  // the mark may be double-byte
   const size_t close = line.find(')', first);
   return std::string(line.substr(first, close == std::string_view::npos ? std::string_view::npos : close - first));
 }
@@ -459,4 +459,4 @@ void PathEditor::MovePointTo(int32_t x, int32_t y, int32_t ox, int32_t oy) {
   Apply();
 }
 
-}  // namespace editor
+}  // namespace editor::pathanim

@@ -13,7 +13,7 @@
 #include "editor/shell/editor_state.h"
 #include "formats/blocks.h"
 
-namespace editor {
+namespace editor::pathanim {
 
 enum PathAction : int16_t {
   kPathNone = 0,
@@ -119,4 +119,4 @@ class PathEditor {
 // The leading-number normalisation of the value box for an action.
 std::string NormalisePathValueText(int code, std::string_view text);
 
-}  // namespace editor
+}  // namespace editor::pathanim

@@ -12,7 +12,7 @@
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
 
-namespace editor {
+namespace editor::script {
 namespace {
 
 constexpr char kPageChar[] = "\x87\x6E";  // ㌻
@@ -257,4 +257,4 @@ void MessageTextEditor::Step(int delta) {
   Navigate(v);
 }
 
-}  // namespace editor
+}  // namespace editor::script

@@ -12,7 +12,7 @@
 
 #include "editor/shell/editor_state.h"
 
-namespace editor {
+namespace editor::script {
 
 inline constexpr int32_t kMaxMessageId = 32766;
 // Separators a readable file holds at most.
@@ -91,4 +91,4 @@ class MessageTextEditor {
   std::map<int32_t, std::string> lost_;  // message ID -> characters stored as "?" (UTF-8)
 };
 
-}  // namespace editor
+}  // namespace editor::script

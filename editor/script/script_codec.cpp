@@ -7,7 +7,7 @@
 #include "editor/shell/editor_ui.h"
 #include "host/core/gcc12_string_warning.h"
 
-namespace editor {
+namespace editor::script {
 namespace {
 
 double Clamp(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
@@ -105,4 +105,4 @@ std::string FunctionHelpText(const ScriptFunctionDef& row) {
   return out;
 }
 
-}  // namespace editor
+}  // namespace editor::script

@@ -10,7 +10,7 @@
 
 #include "editor/shell/editor_state.h"
 
-namespace editor {
+namespace editor::script {
 
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
@@ -73,4 +73,4 @@ bool applyArgType(std::string_view letter, ArgBox& box);
 // after "　①" .. "　④" (Shift-JIS).
 std::string FunctionHelpText(const ScriptFunctionDef& row);
 
-}  // namespace editor
+}  // namespace editor::script

@@ -9,7 +9,7 @@
 #include "host/core/gcc12_string_warning.h"
 #include "host/core/msgbox.h"
 
-namespace editor {
+namespace editor::script {
 namespace {
 
 VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
@@ -395,4 +395,4 @@ std::string RenumberNotesForDelete(std::string_view memo, int line) {
 void ScriptEditor::renumberNotesForInsert(int16_t line) { memo = RenumberNotesForInsert(memo, line); }
 void ScriptEditor::renumberNotesForDelete(int16_t line) { memo = RenumberNotesForDelete(memo, line); }
 
-}  // namespace editor
+}  // namespace editor::script

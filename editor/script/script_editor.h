@@ -16,7 +16,7 @@
 #include "editor/shell/editor_state.h"
 #include "editor/shell/event_editor_host.h"
 
-namespace editor {
+namespace editor::script {
 
 inline constexpr int kScriptLines = 50;
 
@@ -148,4 +148,4 @@ std::string RenumberNotesForDelete(std::string_view memo, int line);
 
 inline constexpr char kMemoMarker[] = "-- system added --";
 
-}  // namespace editor
+}  // namespace editor::script

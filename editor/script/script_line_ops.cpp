@@ -8,7 +8,7 @@
 #include "editor/shell/editor_ui.h"
 #include "host/core/msgbox.h"
 
-namespace editor {
+namespace editor::script {
 namespace {
 
 constexpr char kCrLf[] = "\r\n";
@@ -208,4 +208,4 @@ void ScriptEditor::KeyDown(int keyCode, int shift) {
   }
 }
 
-}  // namespace editor
+}  // namespace editor::script

@@ -2,7 +2,7 @@
 
 #include "host/core/sjis.h"
 
-namespace editor {
+namespace editor::script {
 
 size_t SjisCharLen(std::string_view text, size_t i) {
   if (i + 1 < text.size() && host::IsDBCSLeadByte(uint8_t(text[i]))) {
@@ -76,4 +76,4 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(b, e - b));
 }
 
-}  // namespace editor
+}  // namespace editor::script

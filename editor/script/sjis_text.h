@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace editor {
+namespace editor::script {
 
 // Byte length of the character starting at text[i]: 2 for a lead byte and
 // a byte that may follow it, else 1 (also for a stray lead byte).
@@ -38,4 +38,4 @@ std::string TrimBlanks(std::string_view text);
 // The full-width space (U+3000) that separates the fields of a script line.
 inline constexpr char kWideSpace[] = "\x81\x40";
 
-}  // namespace editor
+}  // namespace editor::script

@@ -217,7 +217,7 @@ const std::vector<std::string>& EventKindMenuNames();
 int32_t getRealEventFuncID(int32_t menuIndex);
 int32_t getMenuEventFuncID(int32_t kind);
 
-// Step 1 of UpdateEventListLine: a line of an event in use that has no
+// UpdateEventListLine's first step: a line of an event in use that has no
 // comment after its first ")" becomes the kind's menu name. Returns true
 // when the line changed. (The windows then redraw.)
 bool FillEmptyListComment(int32_t eventId);

@@ -1,6 +1,9 @@
 #include "editor/shell/event_file_io.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -303,9 +306,21 @@ bool WriteEventFile(const std::string& path) {
   return true;
 }
 
-void ConvertEventFile(const std::string& path) {
-  if (path.size() < 4) return;
-  fileaccess::ConvData(path, path.substr(0, path.size() - 4) + ".evd");
+std::string PackedEventFilePath(const std::string& path) {
+  return path.size() < 4 ? std::string() : path.substr(0, path.size() - 4) + ".evd";
+}
+
+bool ConvertEventFile(const std::string& path, std::string* error) {
+  const std::string packed = PackedEventFilePath(path);
+  if (packed.empty()) return false;
+  errno = 0;
+  const int32_t made = fileaccess::ConvData(path, packed);
+  if (made == 1) return true;
+  // The library leaves the system's reason in errno; -1 is a library that
+  // could not be loaded.
+  const int err = errno;
+  if (error) *error = made < 0 ? "the file library VelkFileAccess could not be loaded" : err ? std::strerror(err) : "";
+  return false;
 }
 
 namespace {
@@ -355,48 +370,137 @@ class ChunkPipe {
   bool finished_ = false, whole_ = false, reading_ = true;
 };
 
-// What the save's disk work met, for the boxes shown after it.
-struct SaveOutcome {
-  const char* failed = nullptr;  // UTF-8 reason the event file was not saved
-  std::string file, error;
-  bool listSaved = true;
-  std::string listError;
+// The system's description of the exception being handled (out of memory
+// above all: a large scene's save holds tens of megabytes at once).
+std::string ExceptionReason() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return std::strerror(ENOMEM);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return std::string();
+  }
+}
+
+// The files a save writes, named before any of them is touched: naming one
+// afterwards could itself run out of memory.
+struct SaveFiles {
+  explicit SaveFiles(const std::string& path)
+      : event(path),
+        eventBackup(path + ".bak"),
+        list(path + "$_"),
+        listBackup(list + ".bak"),
+        packed(PackedEventFilePath(path)) {}
+  std::string event, eventBackup, list, listBackup, packed;
 };
+
+// A file the save did not write, and why.
+struct NotWritten {
+  const char* what = nullptr;  // UTF-8
+  const std::string* file = nullptr;
+  std::string error;
+};
+
+// What the save's disk work met, for the one box shown after it. Kept
+// without allocating: a failure is recorded also when memory has run out.
+struct SaveOutcome {
+  std::array<NotWritten, 2> notWritten;
+  size_t count = 0;
+  // A step the rest depend on failed (a backup, the event file): nothing
+  // after it was written.
+  bool stopped = false;
+};
+
+const char kNotWritten[] = "ファイルを書き込めませんでした。";
 
 // The save's disk work: it runs aside from the windows, so it reads no
 // table and shows no box. The file's bytes come through `pipe`; the list
-// file's text was taken beforehand.
-SaveOutcome WriteSceneFiles(const std::string& path, ChunkPipe& pipe, const std::string& list) {
-  SaveOutcome out;
-  const auto fail = [&](const char* what, const std::string& file, const std::string& error) {
-    pipe.StopReading();
-    out.failed = what;
-    out.file = file;
-    out.error = error;
-    return out;
+// file's text was taken beforehand. Every step's failure, an exception
+// included, is kept in `out`; none leaves this function, and every file is
+// either its old self or wholly new: the backups and the event file stop
+// the save, the packed copy and the list file are each written or not.
+void WriteSceneFiles(const SaveFiles& files, ChunkPipe& pipe, const std::string& list, SaveOutcome& out) {
+  // One step: true when it wrote its file; `file` is what it writes.
+  const auto step = [&](const char* what, const std::string& file, auto&& body) {
+    std::string error;
+    bool ok = false;
+    try {
+      ok = body(error);
+    } catch (...) {
+      try {
+        error = ExceptionReason();
+      } catch (...) {
+      }
+    }
+    if (!ok && out.count < out.notWritten.size()) out.notWritten[out.count++] = NotWritten{what, &file, std::move(error)};
+    return ok;
   };
-  std::string error;
+  const auto stop = [&] {
+    pipe.StopReading();
+    out.stopped = true;
+  };
   // The old files become the backups without a copy: both are then replaced
   // whole by new files, never written in place.
-  if (IsRegularFile(path) && !KeepBackup(path, path + ".bak", &error))
-    return fail("バックアップを作れませんでした。", path + ".bak", error);
-  const std::string listPath = path + "$_";
-  if (IsRegularFile(listPath) && !KeepBackup(listPath, listPath + ".bak", &error))
-    return fail("バックアップを作れませんでした。", listPath + ".bak", error);
-  host::AtomicFile file(path);
-  std::vector<uint8_t> chunk;
-  while (pipe.Take(chunk)) file.Write(chunk);
-  // A file the tables could not make whole is dropped; the producer says why.
-  if (!pipe.Whole()) return out;
-  if (!file.Commit()) return fail("ファイルを書き込めませんでした。", path, file.Error());
-  ConvertEventFile(path);
-  if (!WriteFileAtomic(listPath, list, &out.listError)) out.listSaved = false;
-  return out;
+  if (!step("バックアップを作れませんでした。", files.eventBackup, [&](std::string& error) {
+        return !IsRegularFile(files.event) || KeepBackup(files.event, files.eventBackup, &error);
+      }))
+    return stop();
+  if (!step("バックアップを作れませんでした。", files.listBackup, [&](std::string& error) {
+        return !IsRegularFile(files.list) || KeepBackup(files.list, files.listBackup, &error);
+      }))
+    return stop();
+  bool whole = true;
+  if (!step(kNotWritten, files.event, [&](std::string& error) {
+        host::AtomicFile file(files.event);
+        std::vector<uint8_t> chunk;
+        while (pipe.Take(chunk)) file.Write(chunk);
+        // A file the tables could not make whole is dropped; the producer
+        // says why.
+        whole = pipe.Whole();
+        if (!whole) return true;
+        if (file.Commit()) return true;
+        error = file.Error();
+        return false;
+      }))
+    return stop();
+  if (!whole) return;
+  // The packed copy is what the game plays: the author hears when it is not
+  // written (the old one then stays whole).
+  step(kNotWritten, files.packed, [&](std::string& error) { return ConvertEventFile(files.event, &error); });
+  step(kNotWritten, files.list, [&](std::string& error) { return WriteFileAtomic(files.list, list, &error); });
 }
 
-}  // namespace
+// Shows a box built by `show`. Building it can run out of memory when the
+// save did; the large buffers are gone by then, so it is tried once more.
+template <class Show>
+void ShowAfterSave(Show&& show) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      show();
+      return;
+    } catch (...) {
+    }
+  }
+}
 
-bool SaveEventFileWithBackup(const std::string& path) {
+// The one box of a save that did not write everything.
+void WarnNotWritten(const SaveOutcome& out, const SaveFiles& files) {
+  if (out.count == 1 && out.notWritten[0].file == &files.list) {
+    ReportEventListSaveError(files.list, out.notWritten[0].error);
+    return;
+  }
+  std::string text = Sjis("イベントファイルの保存に失敗しました。");
+  for (size_t k = 0; k < out.count; ++k) {
+    const NotWritten& f = out.notWritten[k];
+    text += "\r\n" + Sjis(f.what) + "\r\n" + Sjis("「") + host::Utf8ToSjis(*f.file) + Sjis("」");
+    if (!f.error.empty()) text += "\r\n" + host::Utf8ToSjis(f.error);
+  }
+  ShowMessage(text, host::MB_ICONEXCLAMATION);
+}
+
+bool SaveSteps(const std::string& path) {
   // A header the tables cannot fill stops the save before anything on disk
   // changes.
   try {
@@ -405,12 +509,15 @@ bool SaveEventFileWithBackup(const std::string& path) {
     Warn("イベントファイルの保存に失敗しました。");
     return false;
   }
+  const SaveFiles files(path);
   const std::string list = EventListFileText();
   ChunkPipe pipe;
   SaveOutcome out;
+  std::string producerError;
+  bool producerThrew = false;
   // The tables are read here while the writer aside takes the bytes; then
   // the windows keep drawing while some 34 MB are flushed and packed.
-  RunAside([&] { out = WriteSceneFiles(path, pipe, list); },
+  RunAside([&] { WriteSceneFiles(files, pipe, list, out); },
            [&] {
              try {
                ProduceEventFile([&](const std::vector<uint8_t>& chunk) { pipe.Put(chunk); });
@@ -418,20 +525,51 @@ bool SaveEventFileWithBackup(const std::string& path) {
              } catch (const std::out_of_range&) {
                pipe.Finish(false);
              } catch (...) {
+               // Out of memory while reading the tables: the event file is
+               // dropped, as for a bad row, and the box names it.
                pipe.Finish(false);
-               throw;
+               producerThrew = true;
+               try {
+                 producerError = ExceptionReason();
+               } catch (...) {
+               }
              }
            });
-  if (out.failed) {
-    WarnSave(out.failed, out.file, out.error);
+  if (out.stopped) {
+    if (out.count == 0) out.notWritten[out.count++] = NotWritten{kNotWritten, &files.event, std::string()};
+    ShowAfterSave([&] { WarnNotWritten(out, files); });
     return false;
   }
   if (!pipe.Whole()) {
-    Warn("イベントファイルの保存に失敗しました。");
+    if (producerThrew)
+      ShowAfterSave([&] { WarnSave(kNotWritten, path, producerError); });
+    else
+      ShowAfterSave([] { Warn("イベントファイルの保存に失敗しました。"); });
     return false;  // the temporary is dropped; the old file stays
   }
-  if (!out.listSaved) ReportEventListSaveError(path + "$_", out.listError);
-  return true;
+  if (out.count == 0) return true;
+  ShowAfterSave([&] { WarnNotWritten(out, files); });
+  // The event file itself is saved; a list file alone failing leaves the
+  // game as it plays.
+  return out.count == 1 && out.notWritten[0].file == &files.list;
+}
+
+}  // namespace
+
+bool SaveEventFileWithBackup(const std::string& path) {
+  // A failure outside the steps (out of memory taking the list text, no
+  // thread for the writer) comes before any file is touched.
+  try {
+    return SaveSteps(path);
+  } catch (...) {
+    std::string reason;
+    try {
+      reason = ExceptionReason();
+    } catch (...) {
+    }
+    ShowAfterSave([&] { WarnSave(kNotWritten, path, reason); });
+    return false;
+  }
 }
 
 bool OpenEventFile(const std::string& path) {

@@ -29,12 +29,19 @@ std::string IncludeSourcePath(const std::string& storedPath);
 // row points outside its block array.
 std::vector<uint8_t> BuildEventFile();
 bool WriteEventFile(const std::string& path);
-// The packed copy (path with its last four characters replaced by ".evd").
-void ConvertEventFile(const std::string& path);
+// The packed copy's path: path with its last four characters replaced by
+// ".evd" ("" for a shorter path).
+std::string PackedEventFilePath(const std::string& path);
+// Writes the packed copy; false, with the reason in *error, when it was not
+// written (an old packed copy then stays whole).
+bool ConvertEventFile(const std::string& path, std::string* error = nullptr);
 
 // The event file window's save: ".bak" copies of the file and its list
 // file, then the file, the packed copy and the list file. The tables are
-// read on the calling thread; the disk work runs aside (RunAside).
+// read on the calling thread; the disk work runs aside (RunAside). Any
+// failure, out of memory included, ends in one box naming each file that
+// was not written (each stays as it was); false unless the event file and
+// its packed copy were both written.
 bool SaveEventFileWithBackup(const std::string& path);
 // The event file window's open: file, list file, includes.
 bool OpenEventFile(const std::string& path);

@@ -50,9 +50,20 @@ bool IsReleasablePath(const std::string& value) {
   return true;
 }
 
+// Shift-JIS texts of the failure box: the reason, and the path it names
+// (else the source of the last copy begun).
 struct ReleaseFailure {
-  std::string error;
+  std::string reason;
+  std::optional<std::string> path;
 };
+
+ReleaseFailure SystemFailure(const std::string& errorUtf8) { return {host::Utf8ToSjis(errorUtf8), std::nullopt}; }
+
+// Release and 削除 touch only files whose real path lies inside the real
+// release folder: a linked folder inside it would carry a copy, or a delete,
+// anywhere (into the game's own folders, or out of the game). Such a folder
+// is refused, named; a link where a file goes is replaced (copies) or itself
+// removed (削除), never followed.
 
 class Releaser {
  public:
@@ -61,7 +72,7 @@ class Releaser {
 
   void Run() {
     auto& rows = State().gSceneRows;
-    // 1. Every folder along every row's path.
+    // Every folder along every row's path.
     for (const SceneRow& row : rows) {
       const std::string value = CutAtNul(row.value);
       if (!IsReleasablePath(value)) continue;
@@ -70,27 +81,28 @@ class Releaser {
       for (size_t k = 0; k + 1 < parts.size(); ++k) {
         stored += "\\" + parts[k];
         const std::string dir = host::ResolvePath(out_, stored);
+        RefuseLinks(dir + "/");
         std::string error;
-        if (!host::MakeFolder(dir, &error)) throw ReleaseFailure{error};
+        if (!host::MakeFolder(dir, &error)) throw SystemFailure(error);
       }
     }
-    // 2. The files of every row.
+    // The files of every row.
     for (const SceneRow& row : rows) {
       const std::string value = CutAtNul(row.value);
       if (value.size() < 2 || value[0] != '.' || value[1] != '\\') continue;
       if (!IsReleasablePath(value)) Fail(EINVAL, host::Utf8ToSjis(work_) + value.substr(1));
       CopyRow(row.code, value);
     }
-    // 3. MIDI files of the work folder's top level.
+    // MIDI files of the work folder's top level.
     int error = 0;
     for (const std::string& name : host::FilesInFolder(work_, &error)) {
       if (name.size() < 4) continue;
       if (LowerAscii(name.substr(name.size() - 4)) != ".mid") continue;
-      Plain(work_ + (work_.empty() || work_.back() == '/' ? "" : "/") + name, out_ + "/" + name);
+      Plain(work_ + (work_.empty() || work_.back() == '/' ? "" : "/") + name, Fresh(out_ + "/" + name));
     }
     if (error) Fail(error);
-    // 4. The release runtime.
-    Plain(host::ResolvePath(work_, kReleaseRuntime), out_ + "/" + kReleaseRuntime);
+    // The release runtime.
+    Plain(host::ResolvePath(work_, kReleaseRuntime), Fresh(out_ + "/" + kReleaseRuntime));
   }
 
   const std::string& LastSource() const { return lastSource_; }
@@ -98,11 +110,27 @@ class Releaser {
  private:
   [[noreturn]] void Fail(int err, std::optional<std::string> source = std::nullopt) {
     if (source) lastSource_ = *source;
-    throw ReleaseFailure{std::strerror(err)};
+    throw SystemFailure(std::strerror(err));
+  }
+
+  // A folder of `target` below the release folder that is a link ends the
+  // release before anything is written through it.
+  void RefuseLinks(const std::string& target) {
+    const std::string linked = host::LinkOnTheWay(out_, target);
+    if (!linked.empty()) throw ReleaseFailure{Sjis("リンクされたフォルダには書き込みません。"), host::Utf8ToSjis(linked)};
   }
 
   std::string Source(const std::string& stored) { return host::ResolvePath(work_, stored); }
-  std::string Target(const std::string& stored) { return host::ResolvePath(out_, stored); }
+  std::string Target(const std::string& stored) { return Fresh(host::ResolvePath(out_, stored)); }
+
+  // A release file that is a link gives way to the copy: the link itself is
+  // removed, so the copy never lands where it points (nor is refused as the
+  // source's own file, where it points back into the game).
+  std::string Fresh(const std::string& target) {
+    RefuseLinks(target);
+    if (host::IsLink(target) && !host::RemoveFile(target)) Fail(errno);
+    return target;
+  }
 
   void Begin(const std::string& source) {
     lastSource_ = host::Utf8ToSjis(source);
@@ -112,7 +140,7 @@ class Releaser {
   void Plain(const std::string& source, const std::string& target) {
     Begin(source);
     std::string error;
-    if (!CopyFileReplace(source, target, &error)) throw ReleaseFailure{error};
+    if (!CopyFileReplace(source, target, &error)) throw SystemFailure(error);
   }
 
   // A picture in release form, else a plain copy.
@@ -211,7 +239,7 @@ bool BuildRelease(const std::string& outputFolder, bool transform) {
     SaveSceneDefinition(TrimSlash(outputFolder) + "/scene.scn");
     LoadSceneDefinition(host::ResolvePath(s.gWorkFolder, "scene.scn"));
   } catch (const ReleaseFailure& f) {
-    ShowMessage(Sjis("リリースに失敗しました。") + "\r" + host::Utf8ToSjis(f.error) + "\r" + r.LastSource(),
+    ShowMessage(Sjis("リリースに失敗しました。") + "\r" + f.reason + "\r" + f.path.value_or(r.LastSource()),
                 host::MB_ICONERROR);
     return false;
   }
@@ -220,20 +248,32 @@ bool BuildRelease(const std::string& outputFolder, bool transform) {
 }
 
 bool DeleteRelease(const std::string& outputFolder) {
-  if (ShowMessage(Sjis("フォルダの内容を削除します。よろしいですか？"),
-                  host::MB_YESNO | host::MB_ICONQUESTION) != host::IDYES)
-    return false;
   const std::string out = TrimSlash(outputFolder);
+  // What 削除 would remove: the rows' files and their masks. One behind a
+  // linked folder could be the author's own (the game's pictures) or lie
+  // outside the game, so the command is refused, naming the link, before
+  // anything is removed.
+  std::vector<std::string> targets;
   for (const SceneRow& row : State().gSceneRows) {
     const std::string value = CutAtNul(row.value);
     if (!IsReleasablePath(value)) continue;
-    const std::string target = host::ResolvePath(out, value);
-    if (IsRegularFile(target)) host::RemoveFile(target);
-    if (LowerAscii(value).find(".png") != std::string::npos) {
-      const std::string mask = host::ResolvePath(out, value + "a.png");
-      if (IsRegularFile(mask)) host::RemoveFile(mask);
-    }
+    targets.push_back(host::ResolvePath(out, value));
+    if (LowerAscii(value).find(".png") != std::string::npos) targets.push_back(host::ResolvePath(out, value + "a.png"));
   }
+  for (const std::string& target : targets) {
+    const std::string linked = host::LinkOnTheWay(out, target);
+    if (linked.empty()) continue;
+    ShowMessage(Sjis("フォルダの内容を削除できませんでした。") + "\r" + Sjis("リンクされたフォルダの中は削除しません。") +
+                    "\r" + host::Utf8ToSjis(linked),
+                host::MB_ICONERROR);
+    return false;
+  }
+  if (ShowMessage(Sjis("フォルダの内容を削除します。よろしいですか？"),
+                  host::MB_YESNO | host::MB_ICONQUESTION) != host::IDYES)
+    return false;
+  // A file that is a link is removed itself (RemoveFile never follows it).
+  for (const std::string& target : targets)
+    if (IsRegularFile(target)) host::RemoveFile(target);
   host::RemoveFile(out + "/scene.scn");
   host::RemoveFile(out + "/" + kReleaseRuntime);
   return true;

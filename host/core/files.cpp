@@ -123,7 +123,8 @@ AtomicFile::AtomicFile(std::string target, int mode) : target_(std::move(target)
   temp_ = TempNamePrefix(target_) + "XXXXXX";
   fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
   if (fd_ < 0) {
-    error_ = std::strerror(errno);
+    errno_ = errno;
+    error_ = std::strerror(errno_);
     temp_.clear();
     failed_ = true;
   }
@@ -135,6 +136,7 @@ bool AtomicFile::Write(const void* data, size_t size) {
   if (fd_ < 0 || failed_) return false;
   int err = 0;
   if (!WriteFd(fd_, static_cast<const uint8_t*>(data), size, &err)) {
+    errno_ = err;
     error_ = std::strerror(err);
     failed_ = true;
   }
@@ -143,10 +145,16 @@ bool AtomicFile::Write(const void* data, size_t size) {
 
 bool AtomicFile::Commit() {
   if (fd_ < 0 || failed_) {
-    if (error_.empty()) error_ = std::strerror(EBADF);
+    if (error_.empty()) {
+      errno_ = EBADF;
+      error_ = std::strerror(EBADF);
+    }
     Discard();
     return false;
   }
+  // Everything that allocates comes before the rename: once the new file is
+  // in place, the commit cannot fail.
+  const std::string folder = FolderOf(target_);
   int err = 0;
   if (::fchmod(fd_, ModeFor(target_, mode_)) != 0) err = errno;
   if (!err && ::fsync(fd_) != 0) err = errno;
@@ -154,6 +162,7 @@ bool AtomicFile::Commit() {
   fd_ = -1;
   if (!err && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
   if (err) {
+    errno_ = err;
     error_ = std::strerror(err);
     failed_ = true;
     ::unlink(temp_.c_str());
@@ -161,7 +170,7 @@ bool AtomicFile::Commit() {
     return false;
   }
   temp_.clear();
-  SyncFolder(FolderOf(target_));
+  SyncFolder(folder);
   return true;
 }
 
@@ -196,7 +205,9 @@ bool KeepBackup(const std::string& path, const std::string& backup, std::string*
   // A second name is only safe for a plain file with no other names: nothing
   // else can then change the bytes the backup keeps.
   if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
-    SweepOnce(FolderOf(backup));
+    // Nothing allocates between the link and the rename.
+    const std::string folder = FolderOf(backup);
+    SweepOnce(folder);
     static constexpr char kAlnum[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     uint32_t seed = uint32_t(::getpid()) * 2654435761u ^ uint32_t(st.st_ino) ^ uint32_t(std::time(nullptr));
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -216,7 +227,7 @@ bool KeepBackup(const std::string& path, const std::string& backup, std::string*
         SetError(error, err);
         return false;
       }
-      SyncFolder(FolderOf(backup));
+      SyncFolder(folder);
       return true;
     }
   }
@@ -355,8 +366,24 @@ int64_t FileSize(const std::string& path) {
 
 namespace {
 
+// Opens `path` for an in-place write. A link where the file goes is removed
+// and a plain file made in its place: the write never lands where the link
+// points (outside the game, or on one of the author's files).
+int OpenInPlace(const std::string& path, int flags) {
+  const int open = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | flags;
+  int fd = ::open(path.c_str(), open, 0666);
+  if (fd < 0 && errno == ELOOP) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path.c_str()) == 0)
+      fd = ::open(path.c_str(), open | O_EXCL, 0666);
+    else
+      errno = ELOOP;
+  }
+  return fd;
+}
+
 bool WriteWhole(const std::string& path, int flags, std::string_view bytes, std::string* error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+  const int fd = OpenInPlace(path, flags);
   if (fd < 0) {
     SetError(error, errno);
     return false;
@@ -395,16 +422,6 @@ bool StoredPathStaysInside(std::string_view stored) {
     if (part == "..") return false;
   return true;
 }
-
-namespace {
-
-// The path with every link and "." or ".." resolved; "" when it cannot be.
-std::string RealPath(const std::string& path) {
-  std::unique_ptr<char, void (*)(void*)> real(::realpath(path.empty() ? "." : path.c_str(), nullptr), ::free);
-  return real ? std::string(real.get()) : std::string();
-}
-
-}  // namespace
 
 bool HostPathLandsInside(const std::string& base, const std::string& hostPath, std::string* error) {
   const std::string root = RealPath(base);
@@ -480,6 +497,26 @@ std::string UserCacheFolder(const std::string& name) { return UserFolder("XDG_CA
 bool IsFolder(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st{};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string LinkOnTheWay(const std::string& base, const std::string& hostPath) {
+  std::string root = base;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  if (hostPath.size() <= root.size() || hostPath.compare(0, root.size(), root) != 0 ||
+      (root != "/" && hostPath[root.size()] != '/'))
+    return {};
+  // Every folder after the base, each as it is opened on the way.
+  for (size_t slash = hostPath.find('/', root.size() + 1); slash != std::string::npos;
+       slash = hostPath.find('/', slash + 1)) {
+    const std::string folder = hostPath.substr(0, slash);
+    if (IsLink(folder)) return folder;
+  }
+  return {};
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -48,11 +48,14 @@ class AtomicFile {
   // Removes the temporary; the target is left as it was.
   void Discard();
   const std::string& Error() const { return error_; }
+  // The system's error number behind Error(); 0 while there is none.
+  int ErrorNumber() const { return errno_; }
 
  private:
   std::string target_;
   std::string temp_;
   std::string error_;
+  int errno_ = 0;
   int fd_ = -1;
   int mode_ = kDefaultMode;
   bool failed_ = false;
@@ -112,10 +115,13 @@ int64_t FileSize(const std::string& path);
 
 // Appends to a log (created when missing). Logs are the one kind of file
 // written in place: a cut line at a crash loses nothing of anyone's work.
+// Like every in-place write, it never writes through a link: a link where
+// the file goes is replaced by a new plain file.
 bool AppendToFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
-// Creates or truncates `path` and writes `bytes` into it, in place. Only for
-// the data-file library's calls that promise exactly that (their callers
-// hand them a temporary); everything else replaces files whole.
+// Creates or truncates `path` and writes `bytes` into it, in place (a link
+// there is replaced, not followed). Only for the data-file library's calls
+// that promise exactly that (their callers hand them a temporary);
+// everything else replaces files whole.
 bool WriteFileInPlace(const std::string& path, std::span<const uint8_t> bytes, std::string* error = nullptr);
 
 // True when a stored path (Shift-JIS, '\' or '/') names something inside the
@@ -140,6 +146,12 @@ bool HostPathLandsInside(const std::string& base, const std::string& hostPath,
 
 bool IsRegularFile(const std::string& path);
 bool IsFolder(const std::string& path);
+// True when `path` itself is a symbolic link (to anything, or dangling).
+bool IsLink(const std::string& path);
+// The first folder of `hostPath` below `base` that is a link ("" when there
+// is none, or when `hostPath` does not begin with `base` and a '/'): a file
+// reached through it may lie anywhere. `hostPath` as ResolvePath gives it.
+std::string LinkOnTheWay(const std::string& base, const std::string& hostPath);
 // The base of this user's settings folders ($XDG_CONFIG_HOME when absolute,
 // else $HOME/.config), ending in '/'; "" without a home. Nothing is created.
 std::string UserConfigBase();

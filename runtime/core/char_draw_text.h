@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "runtime/core/char_draw.h"
-#include "runtime/platform/engine_hooks.h"
+#include "runtime/platform/debug_text.h"
 
 // Formats `format` into at most 255 characters with every conversion taking
 // the next of five int32 values (there are no others). Only integer
@@ -20,9 +20,7 @@
 // Game data supplies the format, so it is never handed to printf.
 std::string FormatWithIntegers(std::string_view format, const int32_t (&values)[5]);
 
-// DrawDebugTextLine, the debug text, is declared with the engine calls of
-// the platform layer.
-// The same for a format taking five int32 values.
+// DrawDebugTextLine (runtime/platform/debug_text.h) for a format taking five int32 values.
 void DrawDebugText(int32_t x, int32_t y, std::string_view format, const int32_t (&values)[5]);
 
 // The rotated flat draw of the 3D layer that the rotated number methods use

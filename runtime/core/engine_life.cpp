@@ -83,7 +83,7 @@ void SecondTick() {
   if (ReloadPending) {
     // Only the scene word is needed here; the rest is read after the scene loads.
     std::vector<uint8_t> b;
-    const bool ok = host::ReadFileHead(StoredToHostPath(kTempStateFile), b, 4) && b.size() == 4;
+    const bool ok = host::ReadFileHead(host::ResolvePath("", kTempStateFile), b, 4) && b.size() == 4;
     if (!ok) {
       QuitFlag = 1;
       WarnBox(kMsgTempState);

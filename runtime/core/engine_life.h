@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/platform/engine_hooks.h"
-
 // Runs InitEngine's work once (the first tick).
 void InitEngine();
 // Starts filling the angle tables (pure arithmetic) on a worker, so that the
@@ -17,7 +15,8 @@ void StartAngleTables(void (*before)() = nullptr);
 // they use is destroyed at the process's end, which an early quit reaches
 // soon.
 void FinishStartupWorkers();
-// ShutdownEngine is declared with the engine calls of the platform layer.
+// Releases the runtime's own resources; only the first call does the work.
+void ShutdownEngine();
 // Writes "velketemp.bin" once, unless loading or ending.
 void WriteTempState();
 // The arguments a relaunch starts the program with (program path excluded).

@@ -4,11 +4,10 @@
 
 #include <cstdint>
 
-#include "runtime/script/engine_calls.h"
-
 void RunEventPass();
-// SetViewportClip and SetClipRect: declared with the engine calls of the script
-// machine (runtime/script/engine_calls.h).
+// The clip of the scene's screen rectangle, and of a rectangle within it.
+void SetViewportClip();
+void SetClipRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // Fills EventKindFunc and CharActionFunc.
 void InitEventKindFunc();
 void InitCharActionFunc();

@@ -13,7 +13,6 @@
 
 #include "formats/blocks.h"
 #include "formats/save_file.h"
-#include "runtime/script/engine_calls.h"
 #include "runtime/state/particle_arrays.h"
 
 // Emitters that name emitters (directly or through their particles) nest at
@@ -40,8 +39,8 @@ struct ParticlePlatformOps {
 inline ParticlePlatformOps ParticlePlatform;
 
 // ---- Emitter ----
-// StepParticleEmitter, one emission step: declared with the engine calls of the script
-// machine (runtime/script/engine_calls.h).
+// One emission step of a particle event.
+void StepParticleEmitter(int32_t id);
 void EmitterGeometry(int32_t id, int32_t index);
 void EmitAtParticle(int32_t id, int32_t index, int32_t target, int32_t count, int32_t flags);
 // The derived values of the first emitter step (slot 84), in the emitter's

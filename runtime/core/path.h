@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "runtime/core/particles.h"
-#include "runtime/script/engine_calls.h"
 
 // What a path point does when the event reaches it (stored by the path editor).
 enum PathAction : int16_t {
@@ -26,8 +25,10 @@ enum PathAction : int16_t {
   kPathScript = 14,   // value: script event ID
 };
 
-// MovePath, one frame along the path: declared with the engine calls of the script
-// machine (runtime/script/engine_calls.h).
+// Moves event `id` one frame along its path, rotated by `angle` (radians) and
+// scaled by (scaleX, scaleY) about the path's origin; at most ten point
+// arrivals per call. Events without a path, or whose path has ended, stay put.
+void MovePath(int32_t id, double angle, double scaleX, double scaleY);
 
 // One emission step of a particle event (the PARTICLE action), after the path
 // set its emission point: a seam whose default is the particle system's

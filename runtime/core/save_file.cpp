@@ -8,6 +8,7 @@
 #include "formats/map_file.h"
 #include "formats/save_file.h"
 #include "host/core/files.h"
+#include "host/core/paths.h"
 #include "host/core/sjis.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/scene_readers.h"
@@ -103,8 +104,8 @@ bool ScanSections(std::span<const uint8_t> rest, bool apply) {
 std::optional<std::string> ResolveName(const std::optional<std::string>& storedName) {
   std::string name = storedName ? *storedName : SaveSlotName(SaveSlot);
   if (name.size() > 127) name.resize(127);
-  if (name.empty() || !SaveNameIsSafe(name)) return std::nullopt;
-  return StoredToHostPath(name);
+  if (name.empty() || !host::StoredPathStaysInside(name)) return std::nullopt;
+  return host::ResolvePath("", name);
 }
 
 }  // namespace
@@ -116,8 +117,6 @@ std::string SaveSlotName(int32_t slot) {
   }
   return "save" + std::to_string(slot) + ".dat";
 }
-
-bool SaveNameIsSafe(const std::string& storedName) { return host::StoredPathStaysInside(storedName); }
 
 std::vector<uint8_t> BuildSaveFile() {
   std::vector<uint8_t> out;
@@ -241,6 +240,6 @@ int32_t LoadSaveFile(const std::optional<std::string>& storedName) {
   const auto path = ResolveName(storedName);
   if (!path) return 0;
   std::vector<uint8_t> file;
-  if (!ReadWholeFile(*path, file, kMaxSaveFileSize)) return 0;
+  if (!host::ReadFileCapped(*path, file, kMaxSaveFileSize)) return 0;
   return ApplySaveFile(file);
 }

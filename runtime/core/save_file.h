@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "formats/save_file.h"
-#include "runtime/script/engine_calls.h"
 
 // Byte layouts live in formats/save_file.h.
 inline constexpr const char* kTempStateFile = formats::SaveFile::kTempStateFile;
 inline constexpr int32_t kInputAssignRecordSize = formats::SaveFile::kInputAssignRecordSize;
 inline constexpr int32_t kInputAssignRecords = formats::SaveFile::kInputAssignRecords;
 
-// SaveSlotName and SaveNameIsSafe: declared with the engine calls of the script
-// machine (runtime/script/engine_calls.h).
+// The stored name of save slot n: the n-th save-name row of the scene, else
+// "save<n>.dat".
+std::string SaveSlotName(int32_t slot);
 
 // The bytes WriteSaveFile writes for the running scene.
 std::vector<uint8_t> BuildSaveFile();

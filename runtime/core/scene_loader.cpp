@@ -396,12 +396,6 @@ void TeardownScene() {
   ReportDrawStats();
 }
 
-void TogglePauseSceneMusic() {
-  if (SceneLoading || EngineEnding) return;
-  for (const AudioEntry& e : AudioTable)
-    if (e.type == 1 && e.slot >= 0 && e.slot <= 127) kaSound::TogglePauseMusicSlot(e.slot);
-}
-
 void FreeSceneList() {
   std::vector<SceneRow>().swap(SceneRows);
   sceneRowsLast = -1;

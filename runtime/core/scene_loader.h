@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runtime/platform/engine_hooks.h"
+#include "runtime/platform/music_slots.h"
 
 inline int32_t LoaderStage = 0;
 inline int32_t rowsTotal = 0;
@@ -19,7 +19,6 @@ void CaptureCarryOver();
 void RestoreCarryOver();
 // Frees the scene list read at start-up.
 void FreeSceneList();
-// TogglePauseSceneMusic is declared with the engine calls of the platform layer.
 // Drops the carry-over buffers (shut-down).
 void FreeCarryOver();
 // Writes the draw statistics lines to "REPORT.TXT".

@@ -39,12 +39,6 @@ SceneRect ToSceneRect(const formats::EventFileTrailer& t) {
   return SceneRect{t.left, t.top, t.right, t.bottom, t.colorKeyMode, t.r, t.g, t.b};
 }
 
-std::string StoredToHostPath(const std::string& storedPath) { return host::ResolvePath("", storedPath); }
-
-bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out, size_t maxBytes) {
-  return host::ReadFileCapped(hostPath, out, maxBytes);
-}
-
 PackedResult DecodePackedEventFile(std::span<const uint8_t> file, DecodedEventFile& out) {
   formats::EventFile f;
   if (formats::ParsePackedEventFile(file, f) != formats::EventFileError::kNone) return PackedResult::kBad;
@@ -59,9 +53,9 @@ namespace {
 
 // The whole packed file at a stored path, read in one go.
 PackedResult ReadPackedFile(const std::string& storedPath, std::vector<uint8_t>& file) {
-  const std::string host = StoredToHostPath(storedPath);
-  if (!host::CanOpenForReading(host)) return PackedResult::kCannotOpen;
-  if (!ReadWholeFile(host, file, formats::kMaxPackedFileSize)) return PackedResult::kBad;
+  const std::string path = host::ResolvePath("", storedPath);
+  if (!host::CanOpenForReading(path)) return PackedResult::kCannotOpen;
+  if (!host::ReadFileCapped(path, file, formats::kMaxPackedFileSize)) return PackedResult::kBad;
   return PackedResult::kOk;
 }
 
@@ -91,7 +85,7 @@ void ParseSceneList(std::span<const uint8_t> file) {
 
 void ReadSceneList(const std::string& hostPath) {
   std::vector<uint8_t> file;
-  if (!ReadWholeFile(hostPath, file, formats::kMaxSceneFileSize)) {
+  if (!host::ReadFileCapped(hostPath, file, formats::kMaxSceneFileSize)) {
     SceneRows.clear();
     sceneRowsLast = -1;
     Fail(kMsgSceneFile);
@@ -176,7 +170,7 @@ bool ParseMapRecord(std::span<const uint8_t> file, MapRecord& out) {
 std::unique_ptr<MapRecord> LoadMapRecord(const std::string& storedPath) {
   auto rec = std::make_unique<MapRecord>();
   std::vector<uint8_t> file;
-  if (!ReadWholeFile(StoredToHostPath(storedPath), file, formats::kMaxMapFileSize) ||
+  if (!host::ReadFileCapped(host::ResolvePath("", storedPath), file, formats::kMaxMapFileSize) ||
       !ParseMapRecord(file, *rec)) {
     Fail(kMsgMapFile);
     *rec = MapRecord{};
@@ -195,7 +189,7 @@ std::vector<std::string> SplitMessageText(std::span<const uint8_t> file) {
 void ReadTextFile(const std::string& storedPath) {
   FreeTextTable();
   std::vector<uint8_t> file;
-  if (!ReadWholeFile(StoredToHostPath(storedPath), file, kMaxTextFileSize)) {
+  if (!host::ReadFileCapped(host::ResolvePath("", storedPath), file, kMaxTextFileSize)) {
     Fail(kMsgTextFile);
     return;
   }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "formats/event_record.h"
-#include "runtime/script/engine_calls.h"
 #include "runtime/state/events.h"
 #include "runtime/state/scene_tables.h"
 
@@ -57,6 +56,3 @@ void ReadTextFile(const std::string& storedPath);
 // Splits message text bytes (plain or release form) into messages.
 std::vector<std::string> SplitMessageText(std::span<const uint8_t> file);
 void FreeTextTable();
-
-// ReadWholeFile and StoredToHostPath: declared with the engine calls of the script
-// machine (runtime/script/engine_calls.h).

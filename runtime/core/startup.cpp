@@ -36,12 +36,6 @@
 #include "runtime/state/runtime_globals.h"
 #include "runtime/state/scene_tables.h"
 
-
-void SetRefreshModeSynced(int32_t mode) {
-  kaDraw::SetRefreshMode(mode);
-  VsyncMode = kaDraw::VsyncMode;
-}
-
 namespace {
 
 bool Has(std::string_view option) { return FindOption(option) >= 0; }
@@ -270,10 +264,10 @@ host::DynamicLibrary& DwmLibrary() {
   return lib;
 }
 
-// The outside music library: bound by name, all 12 entries or none.
+// The outside music library: bound by name, all 12 entries or none
+// (TuneLibraryBound says which).
 struct PxtoneApi {
   host::DynamicLibrary lib;
-  bool loaded = false;
   void* fn[12] = {};
 };
 PxtoneApi& Pxtone() {
@@ -303,7 +297,7 @@ void BindLibraries() {
     host::MessageBox(Sjis(kMsgPxtone), kEngineBanner, host::MB_OK | host::MB_ICONWARNING);
     return;  // the library stays mapped but unused
   }
-  px.loaded = true;
+  TuneLibraryBound = true;
   // The tune commands call the library through these entries.
   script::Tune.isStreaming = [] { return int32_t(reinterpret_cast<int (*)()>(Pxtone().fn[kStreaming])()); };
   script::Tune.release = [] { return int32_t(reinterpret_cast<int (*)()>(Pxtone().fn[kTuneRelease])()); };
@@ -378,27 +372,25 @@ host::Window* CreateMainWindow(const WindowModeResult& mode) {
 
 }  // namespace
 
-bool TuneLibraryLoaded() { return Pxtone().loaded; }
-
 void StopTune() {
-  if (Pxtone().loaded) reinterpret_cast<int (*)()>(Pxtone().fn[kStop])();
+  if (TuneLibraryBound) reinterpret_cast<int (*)()>(Pxtone().fn[kStop])();
 }
 
 void ReleaseTune() {
-  if (Pxtone().loaded) reinterpret_cast<int (*)()>(Pxtone().fn[kTuneRelease])();
+  if (TuneLibraryBound) reinterpret_cast<int (*)()>(Pxtone().fn[kTuneRelease])();
 }
 
 void ShutdownTuneLibrary() {
   PxtoneApi& p = Pxtone();
-  if (!p.loaded) return;
+  if (!TuneLibraryBound) return;
   reinterpret_cast<int (*)()>(p.fn[kRelease])();
-  p.loaded = false;
+  TuneLibraryBound = false;
   p.lib.Close();
 }
 
 bool ReadyTuneLibrary(std::string* error) {
   PxtoneApi& p = Pxtone();
-  if (!p.loaded) return true;
+  if (!TuneLibraryBound) return true;
   using ReadyFn = int (*)(void*, int, int, int, float, int, void*);
   const int ok = reinterpret_cast<ReadyFn>(p.fn[kReady])(MainWindow, 2, 22050, 16, 0.1f, 1, nullptr);
   if (ok == 0 && error) {

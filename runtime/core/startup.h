@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/platform/engine_hooks.h"
-#include "runtime/script/engine_calls.h"
 
 namespace host {
 struct Window;
@@ -28,18 +26,17 @@ int32_t FindOption(std::string_view option);
 void RestartScreen();
 
 // The outside music library, bound at start when it is present. Each call
-// does nothing (Ready succeeds) while it is not loaded; TuneLibraryLoaded is
-// declared with the engine calls of the platform layer.
+// does nothing (Ready succeeds) while it is not loaded (TuneLibraryBound,
+// runtime/platform/platform_ops.h).
 void StopTune();
 void ReleaseTune();
 void ShutdownTuneLibrary();
 // Readies the library for the main window: false with the library's error text.
 bool ReadyTuneLibrary(std::string* error);
 
-// SetRefreshModeSynced: declared with the engine calls of the script
-// machine (runtime/script/engine_calls.h).
 // Refresh-mode calls made while the options are read and before the window
-// opens: a seam whose default is SetRefreshModeSynced; the option tests
+// opens: a seam whose default is SetRefreshModeSynced
+// (runtime/platform/present.h); the option tests
 // record the calls there (without the report log) and put the default back.
 extern void (*StartupSetRefreshMode)(int32_t mode);
 

@@ -22,28 +22,6 @@
 #include "runtime/state/runtime_globals.h"
 
 
-namespace window_default {
-
-bool AltHeld() { return host::GetKeyState(host::VK_MENU) < 0; }
-void DesktopSize(int32_t* w, int32_t* h) {
-  const host::DesktopMode d = host::GetDesktopMode();
-  *w = d.width;
-  *h = d.height;
-}
-void OnActivate(int32_t active) { kaSystem::OnActivate(active); }
-void ReadCursor(int32_t flag) { kaSystem::ReadCursor(flag); }
-void Relaunch(int32_t mode, int32_t color) { ::Relaunch(mode, color); }
-void EndRun() {
-  ShutdownEngine();
-  Platform.endScreen();
-}
-void MciNotifySuccessful() { kaSound::HandleMciNotify(host::MCI_NOTIFY_SUCCESSFUL); }
-void MusicSlotEvents() { kaSound::ProcessMusicSlotEvents(); }
-
-}  // namespace window_default
-
-WindowProcOps WindowServices;
-
 namespace {
 
 void EndRun() { WindowServices.endRun(); }

@@ -1,39 +1,36 @@
 #pragma once
-// The engine's routines the platform layer calls back. The engine
-// (runtime/core) sits above this layer and defines them; the platform layer
-// reaches it only through this list.
+// What the platform layer needs from the engine above it. The platform layer
+// is its own library and cannot link to the engine's routines, so the engine
+// hands them down: it fills EngineHooks before main runs
+// (runtime/core/hand_down.cpp, linked into every program that links the
+// engine). An entry used while nothing was handed down (a program of the
+// platform layer alone) stops the program with a message naming the entry;
+// such a program hands down its own entries first.
 
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
 
-#include "host/video/dib.h"
+// Reports an engine entry asked for before the engine handed it down, then
+// aborts.
+[[noreturn]] void MissingEngineEntry(const char* layer, const char* entry);
 
-// The program's named bitmaps: "SYSFONT" (any case); nothing else.
-std::optional<host::Dib> RuntimeBitmapResource(const std::string& nameSjis);
+struct PlatformEngineHooks {
+  // Releases the engine's resources; only the first call does the work.
+  void (*shutdownEngine)() = [] { MissingEngineEntry("platform", "shutdownEngine"); };
+  // Starts the program again in display mode `mode` and colour `color`, and
+  // ends this run.
+  void (*relaunch)(int32_t mode, int32_t color) = [](int32_t, int32_t) {
+    MissingEngineEntry("platform", "relaunch");
+  };
+};
 
-// Draws the system-font glyph 127 at (x, y), then each character of the text
-// 8 pixels further right, from SysFontObject. Codes outside 32..127 draw
-// nothing but still take their place. Empty text draws nothing.
-void DrawDebugTextLine(int32_t x, int32_t y, std::string_view text);
-
-// The outside music library (pxtone) was bound at start.
-bool TuneLibraryLoaded();
-
-// Releases the runtime's own resources; only the first call does the work.
-void ShutdownEngine();
-
-// Toggles the pause of every music-slot entry of the scene (not while
-// loading or after shut-down).
-void TogglePauseSceneMusic();
+extern PlatformEngineHooks EngineHooks;
 
 // The services the window procedure (runtime/core/window_proc.cpp) calls
 // outside its file, a seam for the window procedure tests, which record the
 // calls; the platform layer's own boxes ask for a relaunch or the end of the
-// run through it too. Every entry starts as the
-// runtime's own service (the window_default routines); a test that swaps
-// entries puts the defaults back when it is done.
+// run through it too. Every entry starts as the runtime's own service (the
+// window_default routines); a test that swaps entries puts the defaults back
+// when it is done.
 namespace window_default {
 bool AltHeld();
 void DesktopSize(int32_t* w, int32_t* h);
@@ -50,8 +47,8 @@ struct WindowProcOps {
   void (*desktopSize)(int32_t* w, int32_t* h) = &window_default::DesktopSize;
   void (*onActivate)(int32_t active) = &window_default::OnActivate;  // the input layer
   void (*readCursor)(int32_t flag) = &window_default::ReadCursor;
-  void (*relaunch)(int32_t mode, int32_t color) = &window_default::Relaunch;  // the engine's Relaunch
-  void (*endRun)() = &window_default::EndRun;  // ShutdownEngine, then the screen's end
+  void (*relaunch)(int32_t mode, int32_t color) = &window_default::Relaunch;  // the engine's relaunch
+  void (*endRun)() = &window_default::EndRun;  // the engine's shut-down, then the screen's end
   // Playback completions of the sound layer: a successful MCI notice (MIDI
   // and CD looping or closing) and the media-event message of the music
   // slots (rewind or stop each finished graph).

@@ -11,10 +11,10 @@
 #include "host/gdi/pixels.h"
 #include "host/window/window.h"
 #include "runtime/platform/draw_log.h"
-#include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/png_loader.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"
+#include "runtime/platform/sysfont.h"
 #include "runtime/platform/system.h"
 #include "runtime/state/runtime_globals.h"
 

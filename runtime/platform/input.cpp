@@ -7,7 +7,7 @@
 #include "host/core/sjis.h"
 #include "host/video/display.h"
 #include "host/window/window.h"
-#include "runtime/platform/engine_hooks.h"
+#include "runtime/platform/music_slots.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
@@ -37,7 +37,14 @@ int64_t gMotionRest[2] = {};    // full screen: desktop motion not yet a whole m
 bool gEmptyReported = false;    // NextInputEvent gave the empty record
 int32_t gLastActive = -1;
 
-// Log texts (Shift-JIS).
+// Log texts, kept as the Shift-JIS bytes REPORT.TXT has always held:
+//   kLogKeyboard       "キーボード = %d キー"
+//   kLogMouse          "マウス = %d 軸 / %d ボタン"
+//   kLogJoystick       "ジョイスティック = No.%d / %s / "
+//   kLogJoyCounts      "%d 軸 / %d ボタン"
+//   kLogForceFeedback  " / フォースフィードバック"
+//   kLogPolled         " / バッファリング性能低下"
+//   kMsgNoInput        "DirectInputが使用できません"
 constexpr const char kLogKeyboard[] = "\x83L\x81[\x83{\x81[\x83h = %d \x83L\x81[\n";
 constexpr const char kLogMouse[] = "\x83}\x83""E\x83X = %d \x8E\xB2 / %d \x83{\x83^\x83\x93\n";
 constexpr const char kLogJoystick[] =

@@ -10,6 +10,7 @@
 #include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/state/runtime_globals.h"
+#include "runtime/state/scene_tables.h"
 
 namespace kaSound {
 
@@ -192,3 +193,9 @@ MusicSlotState MusicSlotInfo(int32_t slot) {
 }
 
 }  // namespace kaSound
+
+void TogglePauseSceneMusic() {
+  if (SceneLoading || EngineEnding) return;
+  for (const AudioEntry& e : AudioTable)
+    if (e.type == 1 && e.slot >= 0 && e.slot <= 127) kaSound::TogglePauseMusicSlot(e.slot);
+}

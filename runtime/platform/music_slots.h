@@ -59,3 +59,7 @@ struct MusicSlotState {
 MusicSlotState MusicSlotInfo(int32_t slot);
 
 }  // namespace kaSound
+
+// Toggles the pause of every music-slot entry of the scene's sound table
+// (not while the scene loads or after the engine's shut-down).
+void TogglePauseSceneMusic();

@@ -2,7 +2,7 @@
 
 #include "host/window/window.h"
 #include "runtime/platform/d3d.h"
-#include "runtime/platform/engine_hooks.h"
+#include "runtime/platform/debug_text.h"
 #include "runtime/platform/image_objects.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/music_ogg.h"
@@ -14,6 +14,7 @@
 #include "runtime/state/runtime_globals.h"
 
 PlatformOps Platform;
+bool TuneLibraryBound = false;
 
 namespace platform_default {
 
@@ -32,7 +33,7 @@ int32_t LoadOgg(const std::string& pathSjis, int32_t* stream) { return kaSound::
 void FreeOggStream(int32_t stream) { kaSound::FreeOggStream(stream); }
 int32_t OpenMusicSlot(const std::string& pathSjis) { return kaSound::OpenMusicSlot(pathSjis); }
 void CloseMusicSlot(int32_t slot) { kaSound::CloseMusicSlot(slot); }
-bool TuneLibraryLoaded() { return ::TuneLibraryLoaded(); }
+bool TuneLibraryLoaded() { return TuneLibraryBound; }
 void DrawDebugText(int32_t x, int32_t y, const std::string& text) { DrawDebugTextLine(x, y, text); }
 void SetWindowTitle(const std::string& titleSjis) {
   if (MainWindow) host::SetWindowText(MainWindow, titleSjis);

@@ -69,3 +69,8 @@ struct PlatformOps {
 };
 
 extern PlatformOps Platform;
+
+// The outside music library (pxtone) is bound with all its entries: set by the
+// engine's start-up when it binds the library and cleared when it lets it go;
+// the default tuneLibraryLoaded reads it.
+extern bool TuneLibraryBound;

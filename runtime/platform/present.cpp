@@ -6,6 +6,7 @@
 #include "host/video/display.h"
 #include "runtime/platform/draw_log.h"
 #include "runtime/platform/screen.h"
+#include "runtime/state/runtime_globals.h"
 
 namespace kaDraw {
 
@@ -124,3 +125,8 @@ float& MeasuredFps = kaDraw::FrameRate.rate;
 int32_t& FrameCounter = kaDraw::FrameRate.frames;
 uint32_t& FpsDeadline = kaDraw::FrameRate.deadline;
 int32_t& FpsDeadlineSet = kaDraw::FrameRate.deadlineSet;
+
+void SetRefreshModeSynced(int32_t mode) {
+  kaDraw::SetRefreshMode(mode);
+  ::VsyncMode = kaDraw::VsyncMode;
+}

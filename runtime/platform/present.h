@@ -50,3 +50,6 @@ extern float& MeasuredFps;
 extern int32_t& FrameCounter;
 extern uint32_t& FpsDeadline;
 extern int32_t& FpsDeadlineSet;
+
+// kaDraw::SetRefreshMode, and the runtime's VsyncMode follows it.
+void SetRefreshModeSynced(int32_t mode);

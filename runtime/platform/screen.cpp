@@ -367,7 +367,7 @@ int32_t End() {
   if (State.ended) return 1;
   // Marked first, so a shut-down step that ends the screen again returns at once.
   State.ended = 1;
-  ShutdownEngine();
+  EngineHooks.shutdownEngine();
   ka4D::ReleaseForScreenEnd();
   kaSystem::Release();
   kaSystem::UnclipCursor();

@@ -57,7 +57,7 @@ bool Waiting(uint8_t* o) {
 void ShowFrame(uint8_t* o, int64_t f, int32_t p, bool restartWait) {
   const auto frame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(f) & 0xFFFFu));
   WrI16(o, CR::cNowFrm, frame);
-  SetAnimationCellRect(o, frame);
+  EngineCalls.setAnimationCellRect(o, frame);
   WrI32(o, CR::ShownPattern, p);
   if (restartWait) WrI32(o, CR::cAnmCnt, RdI32(o, CR::cAnimSp));
 }

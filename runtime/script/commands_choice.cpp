@@ -281,7 +281,7 @@ void ChoiceCall::Run(int32_t number) {
     blk_.Set(kCurY, y_);
     if (!waitMet_) blk_.Set(kWait, delay_);
   }
-  SetViewportClip();
+  EngineCalls.setViewportClip();
 }
 
 void ChoiceCall::PageStart() {

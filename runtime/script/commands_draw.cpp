@@ -109,9 +109,9 @@ Ends ReadEnds(uint8_t* b, VariableGetter* g, int32_t a1, int32_t a2, int32_t a3,
 class PrimitiveClip {
  public:
   explicit PrimitiveClip(uint8_t* b) {
-    if (RdI32(b, CR::dDwType) != 0) SetClipRect(RdI32(b, CR::dDrawX1), RdI32(b, CR::dDrawY1), RdI32(b, CR::dDrawX2), RdI32(b, CR::dDrawY2));
+    if (RdI32(b, CR::dDwType) != 0) EngineCalls.setClipRect(RdI32(b, CR::dDrawX1), RdI32(b, CR::dDrawY1), RdI32(b, CR::dDrawX2), RdI32(b, CR::dDrawY2));
   }
-  ~PrimitiveClip() { SetViewportClip(); }
+  ~PrimitiveClip() { EngineCalls.setViewportClip(); }
   PrimitiveClip(const PrimitiveClip&) = delete;
   PrimitiveClip& operator=(const PrimitiveClip&) = delete;
 };

@@ -246,7 +246,7 @@ void MessageText(uint8_t* base, VariableGetter* g, VariableSetter* st, int32_t o
     drop += (Lead(page.text[drop]) && drop + 1 < page.text.size()) ? 2 : 1;
   }
   kaDraw::EndTextDraw();
-  SetViewportClip();
+  EngineCalls.setViewportClip();
   // Scrolling moves the start of the page being shown. After a "%p" the stored start is
   // already the next page's, which the dropped characters of this page must not move.
   if (!page.pageEnded) page.pageStart = static_cast<int32_t>(page.pageStart + drop);
@@ -261,7 +261,7 @@ void MessageText(uint8_t* base, VariableGetter* g, VariableSetter* st, int32_t o
     int32_t& object = PictureObjectTable[static_cast<size_t>(pictureId)];
     if (object == 0) object = msg::LoadPictureFile(pictureId);
     if (object == 0) {
-      SetViewportClip();
+      EngineCalls.setViewportClip();
       return;
     }
     const int32_t cw = RdI32(b, CR::CellWidth), ch = RdI32(b, CR::CellHeight);
@@ -282,7 +282,7 @@ void MessageText(uint8_t* base, VariableGetter* g, VariableSetter* st, int32_t o
         else kaDraw::CopyObjectOpaque16(texture, 0, 0, object, 0, 0, cw, ch);
       }
     }
-    SetViewportClip();
+    EngineCalls.setViewportClip();
     return;
   }
 

@@ -39,7 +39,7 @@ bool CheckParticleEvent(int32_t own, int32_t e, const char* name) {
 
 void EmitAndAnswer(uint8_t* own, int32_t e) {
   const int32_t before = PSlot(e, pslot::kLiveCount);
-  StepParticleEmitter(e);
+  EngineCalls.stepParticleEmitter(e);
   ops::Answer(own, particle::Wrap32(int64_t{PSlot(e, pslot::kLiveCount)} - before));
 }
 
@@ -146,7 +146,7 @@ void FireEmitter(const Hit& h, int32_t eventSlot) {
   if (flags & 1)
     SetPSlot(t, pslot::kDirection, AngleAtan2(ev::LoadF32(h.p, particle::kVx), ev::LoadF32(h.p, particle::kVy)));
   if (flags & 2) SetPSlot(t, pslot::kSpeed, TruncToInt32(ev::LoadF32(h.p, particle::kSpeed) * 100.0));
-  StepParticleEmitter(t);
+  EngineCalls.stepParticleEmitter(t);
 }
 
 void Kill(const Hit& h) {

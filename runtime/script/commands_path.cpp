@@ -280,7 +280,7 @@ void PathStep(uint8_t* base, VariableGetter* getters, VariableSetter*, int32_t o
   const double rotation = a / AngleSteps * 2.0 * std::numbers::pi;
   const double sx = a3 != 0 ? static_cast<double>(Var(getters, o, a3)) : 1.0;
   const double sy = a4 != 0 ? static_cast<double>(Var(getters, o, a4)) : 1.0;
-  MovePath(own, rotation, sx, sy);
+  EngineCalls.movePath(own, rotation, sx, sy);
 }
 
 void PathStepVar(uint8_t* base, VariableGetter* getters, VariableSetter* setters, int32_t own, int32_t a1, int32_t a2,
@@ -310,7 +310,7 @@ void PathStepVar(uint8_t* base, VariableGetter* getters, VariableSetter* setters
     WrI16(x, CR::PathOriginY, TruncToInt16(Var(getters, o, a4 + 4)));
   }
 
-  MovePath(scratch, 0.0, 1.0, 1.0);
+  EngineCalls.movePath(scratch, 0.0, 1.0, 1.0);
 
   // The path step may run scripts that replace the scene's events.
   if (EventArray != base || own > EventCount || scratch != EventCount) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/core/files.h"
+#include "host/core/paths.h"
 #include "runtime/platform/game_writes.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/commands_save.h"
@@ -28,23 +29,23 @@ constexpr size_t kMaxSlotFile = size_t{1} << 30;
 
 // The host path of a slot's file; none when the stored name would leave the game folder.
 std::optional<std::string> SlotPath(int32_t slot) {
-  std::string name = SaveSlotName(slot);
+  std::string name = EngineCalls.saveSlotName(slot);
   if (name.size() > 127) name.resize(127);
-  if (name.empty() || !SaveNameIsSafe(name)) return std::nullopt;
-  return StoredToHostPath(name);
+  if (name.empty() || !host::StoredPathStaysInside(name)) return std::nullopt;
+  return host::ResolvePath("", name);
 }
 
 std::optional<std::vector<uint8_t>> ReadSlot(int32_t slot) {
   const auto path = SlotPath(slot);
   std::vector<uint8_t> bytes;
-  if (!path || !ReadWholeFile(*path, bytes, kMaxSlotFile)) return std::nullopt;
+  if (!path || !host::ReadFileCapped(*path, bytes, kMaxSlotFile)) return std::nullopt;
   return bytes;
 }
 
 // Never outside the game folder, also not through a linked folder; a
 // failure is logged.
 bool WriteSlot(int32_t slot, const std::vector<uint8_t>& bytes) {
-  std::string name = SaveSlotName(slot);
+  std::string name = EngineCalls.saveSlotName(slot);
   if (name.size() > 127) name.resize(127);
   return WriteSaveData(name, bytes);
 }

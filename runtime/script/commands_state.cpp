@@ -296,7 +296,7 @@ int32_t PictureObjectWidth(int32_t id) {
 void ShowFrame(uint8_t* o, int64_t f, int32_t p) {
   const auto frame = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(f) & 0xFFFFu));
   WrI16(o, CR::cNowFrm, frame);
-  SetAnimationCellRect(o, frame);
+  EngineCalls.setAnimationCellRect(o, frame);
   WrI32(o, CR::ShownPattern, p);
   WrI32(o, CR::cAnmCnt, RdI32(o, CR::cAnimSp));
 }
@@ -330,7 +330,7 @@ void AnimLoop(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int3
   uint8_t* o = BlockAt(base, own);
   Answer(o, 0);
   if (RdI32(o, CR::AnimEvent) == 0 || StatusOf(base, own) == kStatusSleep) return;
-  StepAnimation(o);
+  EngineCalls.stepAnimation(o);
 }
 
 // One step that stops on the pattern's last frame and answers 0 from then on.

@@ -1,6 +1,7 @@
 #include "runtime/script/script_machine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
 #include "runtime/script/angles.h"
+#include "runtime/script/call_commands.h"
 #include "runtime/script/commands_basic.h"
 #include "runtime/script/engine_calls.h"
 #include "runtime/script/variables.h"
@@ -102,8 +104,10 @@ namespace {
 
 // Commands the line loop runs itself while their table slots hold the built-in handlers.
 enum FastCommand : int32_t { kFastEmpty = 0, kFastJump = 5, kFastEnd = 8, kFastAdd = 14, kFastMul = 15,
-                             kFastLoop = 16, kFastSub = 32 };
-constexpr int32_t kFastCommands[] = {kFastEmpty, kFastJump, kFastEnd, kFastAdd, kFastMul, kFastLoop, kFastSub};
+                             kFastLoop = 16, kFastCall = 20, kFastSub = 32, kFastNe = 39, kFastEq = 40, kFastGt = 41,
+                             kFastLt = 42, kFastGe = 43, kFastLe = 44 };
+constexpr int32_t kFastCommands[] = {kFastEmpty, kFastJump, kFastEnd, kFastAdd, kFastMul, kFastLoop, kFastCall,
+                                     kFastSub,   kFastNe,   kFastEq,  kFastGt,  kFastLt,  kFastGe,   kFastLe};
 constexpr uint64_t kFastSet = [] {
   uint64_t m = 0;
   for (int32_t k : kFastCommands) m |= uint64_t{1} << k;
@@ -121,6 +125,7 @@ const ScriptCommandHandler* BuiltInHandlers() {
     RegisterFlowCommands(t);
     RegisterValueCommands(t);
     t[kFastEmpty] = &EmptyCommand;
+    t[kFastCall] = &CmdCallScript;
     return t;
   }();
   return table;
@@ -326,32 +331,44 @@ static_assert(sizeof(Handled) == 16, "returned in two registers");
 // A script's lines are decoded into ops with their variable fields, literals and jump
 // targets resolved, so the common lines run without looking anything up. An op is trusted
 // only after it has been compared with its line's stored bytes in the current epoch (lines
-// left to their handlers are read as stored every time and need no comparison); a new
-// epoch starts with every run, every script switch and after every handler (anything that
-// could write script data), so scripts that are rewritten or reloaded run as stored.
+// left to their handlers are read as stored every time and need no comparison). A new
+// epoch starts with every run, after every handler (anything that could write script
+// data) and when a decoded slot changes hands between two scripts, so scripts that are
+// rewritten or reloaded run as stored. Switching scripts through a call or its end keeps
+// the epoch: no handler ran, so no line changed.
 
 enum OpKind : uint8_t { kOpUndecoded, kOpRaw, kOpEmpty, kOpEnd, kOpJump, kOpAddLit, kOpSubLit, kOpAddVar,
-                        kOpSubVar, kOpLoop, kOpKinds };
+                        kOpSubVar, kOpLoop, kOpArithF, kOpArithD, kOpNe, kOpEq, kOpGt, kOpLt, kOpGe, kOpLe, kOpCall,
+                        kOpAddFrac, kOpKinds };
 
 struct Op {
   uint32_t epoch;   // the epoch in which the op was last compared with its line; 0: none
   uint8_t kind;     // OpKind
   uint8_t command;  // its bit in the fast mask
-  uint16_t x;       // A's field in the own block
-  uint16_t y;       // AddVar/SubVar: B's field
-  uint16_t r;       // AddVar/SubVar: the result's field
-  int32_t k;        // AddLit/SubLit: the signed whole literal; Loop: the limit B
-  int32_t lo;       // AddLit/SubLit: lowest A whose value and result both stay within 2^24 ...
+  FieldKind xKind;  // Arith/Compare: A's kind (Int, Real or Global)
+  FieldKind yKind;  // Arith/Compare: B's kind, Other for the literal
+  FieldKind rKind;  // Arith: the result's kind
+  uint16_t x;       // A's field in the own block (or the global's index)
+  uint16_t y;       // AddVar/SubVar/Arith/Compare: B's field
+  uint16_t r;       // AddVar/SubVar/Arith: the result's field
+  int32_t k;        // AddLit/SubLit: the signed whole literal; AddFrac: the signed literal's floor; Loop: the
+                    // limit B; Compare: the literal as stored (hundredths); Call: the script event
+  int32_t lo;       // AddLit/SubLit/AddFrac: lowest A whose value and result both stay exact ...
   uint32_t span;    // ... and the width of that range
   int32_t next;     // byte offset from the first op of the op that runs next
-  int32_t other;    // Loop: byte offset of the op after the last round
+  int32_t other;    // Loop: byte offset of the op after the last round; Compare: of the jump target, or
+                    // -1 when the answer goes to cRetVal
+  float litF;       // Compare: the literal as a real; ArithF: the literal B
+  double lit;       // ArithD: the literal B (stored value times 0.01)
 };
-static_assert(sizeof(Op) == 32);
+static_assert(sizeof(Op) == 48);
 
 struct DecodedScript {
   // Decodes every line as "run it from its bytes": for a script whose lines the own
   // event's fields overlap, so that a write can change a line already compared.
   bool bytesOnly = false;
+  // The lines the ops were last trusted for: another script taking the slot starts a new epoch.
+  const uint8_t* owner = nullptr;
   // One op per line and the op past the last line (never trusted: reaching it ends the run).
   Op ops[kScriptLines + 1] = {};
   // The bytes each op was decoded from.
@@ -399,7 +416,9 @@ inline bool SameLine(const uint8_t* a, const uint8_t* b) {
   return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
 }
 
-DecodedScript& DecodedFor(int32_t scriptEvent, const uint8_t* lines, const uint8_t* block) {
+// The decoded ops for script `scriptEvent` (lines at `lines`) run for the event whose block
+// is `block`. Starts a new epoch in `epoch` when the slot last served other lines.
+DecodedScript& DecodedFor(int32_t scriptEvent, const uint8_t* lines, const uint8_t* block, uint32_t& epoch) {
   if (DecodedForFields != PlainFieldGeneration) {
     // The plain fields were filled again: decode everything anew.
     EachDecodedScript([](DecodedScript& d) {
@@ -408,10 +427,18 @@ DecodedScript& DecodedFor(int32_t scriptEvent, const uint8_t* lines, const uint8
     DecodedForFields = PlainFieldGeneration;
   }
   const auto at = [](const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); };
-  if (at(block) < at(lines) + kScriptLines * kLineBytes && at(lines) < at(block) + kBlockBytes)
-    return SelfWritingScript;
-  auto& d = DecodedScripts[static_cast<uint32_t>(scriptEvent) % kDecodedSlots];
-  if (!d) d = std::make_unique<DecodedScript>();
+  DecodedScript* d;
+  if (at(block) < at(lines) + kScriptLines * kLineBytes && at(lines) < at(block) + kBlockBytes) {
+    d = &SelfWritingScript;
+  } else {
+    auto& slot = DecodedScripts[static_cast<uint32_t>(scriptEvent) % kDecodedSlots];
+    if (!slot) slot = std::make_unique<DecodedScript>();
+    d = slot.get();
+  }
+  if (d->owner != lines) {
+    d->owner = lines;
+    epoch = NewEpoch();
+  }
   return *d;
 }
 
@@ -423,6 +450,41 @@ inline bool OwnIntField(int32_t slot, uint16_t& at) {
   const PlainField f = PlainSlot(slot);
   at = f.at;
   return f.kind == FieldKind::Int;
+}
+
+// A plain slot's kind and field, or false.
+inline bool PlainOperand(int32_t slot, FieldKind& kind, uint16_t& at) {
+  const PlainField f = PlainSlot(slot);
+  kind = f.kind;
+  at = f.at;
+  return f.kind != FieldKind::Other;
+}
+
+// A plain slot's value as its getter gives it.
+inline float ReadOperand(FieldKind kind, uint16_t at, const uint8_t* block, const int32_t* globals) {
+  return ReadPlain(PlainField{kind, at}, block, globals);
+}
+
+// An own integer field plus a literal of `hundredths` with a fraction a real holds exactly
+// (a multiple of 0.25): the handler's sum, rounded to a real and truncated, is exact while
+// |A| and |literal| stay within 2^(22 - fraction bits), so A + floor(literal), plus 1 when that
+// sum is below 0 (truncation goes towards 0), gives it. False for any other literal.
+bool DecodeAddFrac(Op& op, int64_t hundredths) {
+  const double lit = static_cast<double>(hundredths) * 0.01;
+  if (static_cast<double>(static_cast<float>(lit)) != lit) return false;
+  int fractionBits = 0;
+  for (double v = lit; v != std::floor(v); v *= 2) ++fractionBits;
+  const int32_t limit = int32_t{1} << (22 - fractionBits);
+  if (fractionBits == 0 || std::fabs(lit) > limit) return false;
+  const int32_t floorLit = static_cast<int32_t>(std::floor(lit));
+  op.kind = kOpAddFrac;
+  op.k = floorLit;
+  op.lo = -limit;
+  op.span = 2u * static_cast<uint32_t>(limit);
+  op.y = 0;
+  // A + literal < 0 exactly when A < -floor(literal) (the literal has a fraction).
+  op.other = -floorLit;
+  return true;
 }
 
 // Decodes line `line` from its bytes `l`. Shapes the ops below do not cover run from the
@@ -437,6 +499,22 @@ void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
   op.command = static_cast<uint8_t>(command);
   op.next = OpOffset(line + 1);
   const int32_t a1 = RdI32(l, SL::Arg1), a2 = RdI32(l, SL::Arg2), a3 = RdI32(l, SL::Arg3), a4 = RdI32(l, SL::Arg4);
+  // add, sub and mul on any plain slots: A (op) B into the result slot, through the
+  // accessors' conversions.
+  const auto generalArith = [&] {
+    if (!PlainOperand(a1, op.xKind, op.x)) return;
+    op.rKind = op.xKind;
+    op.r = op.x;
+    if (a4 != 0 && !PlainOperand(a4, op.rKind, op.r)) return;
+    op.yKind = FieldKind::Other;
+    if (a2 != 0 && !PlainOperand(a2, op.yKind, op.y)) return;
+    op.lit = a3 * 0.01;
+    op.litF = static_cast<float>(op.lit);
+    // Two reals added, subtracted or multiplied in double and rounded to a real give the
+    // real operation's own result (double holds more than twice a real's digits), so B as a
+    // variable or a literal that a real holds exactly runs in single precision.
+    op.kind = a2 != 0 || static_cast<double>(op.litF) == op.lit ? kOpArithF : kOpArithD;
+  };
   switch (command) {
     case kFastEmpty:
       op.kind = kOpEmpty;
@@ -453,11 +531,12 @@ void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
     case kFastAdd:
     case kFastSub: {
       const bool add = command == kFastAdd;
-      if (!OwnIntField(a1, op.x)) return;
+      if (!OwnIntField(a1, op.x)) return generalArith();
       if (a2 == 0) {
         // A plus or minus a whole literal, a4 == 0: A stays the result.
         const int32_t k = a3 / 100;
-        if (a4 != 0 || k * 100 != a3 || !SmallInt(k)) return;
+        if (a4 == 0 && k * 100 != a3 && DecodeAddFrac(op, add ? a3 : -static_cast<int64_t>(a3))) return;
+        if (a4 != 0 || k * 100 != a3 || !SmallInt(k)) return generalArith();
         const int32_t delta = add ? k : -k;
         // |A| <= 2^24 and |A + delta| <= 2^24.
         const int32_t lo = std::max(-kExactInFloat, -kExactInFloat - delta);
@@ -469,10 +548,12 @@ void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
         return;
       }
       op.r = op.x;
-      if (!OwnIntField(a2, op.y) || (a4 != 0 && !OwnIntField(a4, op.r))) return;
+      if (!OwnIntField(a2, op.y) || (a4 != 0 && !OwnIntField(a4, op.r))) return generalArith();
       op.kind = add ? kOpAddVar : kOpSubVar;
       return;
     }
+    case kFastMul:
+      return generalArith();
     case kFastLoop: {
       const int32_t after = a4 != 0 ? JumpedLine(a4) : line + 1;
       if (!OwnIntField(a1, op.x) || !InScript(JumpedLine(a3)) || !(InScript(after) || after == kScriptLines)) return;
@@ -482,65 +563,124 @@ void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
       op.other = OpOffset(after);
       return;
     }
+    case kFastCall:
+      // A literal script event; whether it is a script is asked each time the line runs.
+      if (a2 != 0) return;
+      op.kind = kOpCall;
+      op.k = a1;
+      return;
+    case kFastNe:
+    case kFastEq:
+    case kFastGt:
+    case kFastLt:
+    case kFastGe:
+    case kFastLe:
+      if (!PlainOperand(a1, op.xKind, op.x)) return;
+      op.yKind = FieldKind::Other;
+      if (a2 != 0 && !PlainOperand(a2, op.yKind, op.y)) return;
+      if (a4 != 0 && !InScript(JumpedLine(a4))) return;
+      op.k = a3;
+      op.litF = static_cast<float>(a3 * 0.01);
+      op.other = a4 != 0 ? OpOffset(JumpedLine(a4)) : -1;
+      op.kind = static_cast<uint8_t>(kOpNe + (command - kFastNe));
+      return;
     default:
       return;
   }
 }
 
-// ---- Counted loops ----
+template <int32_t C, class T>
+inline bool Holds(T l, T r) {
+  if constexpr (C == kFastNe) return l != r;  // true for a NaN operand
+  else if constexpr (C == kFastEq) return l == r;
+  else if constexpr (C == kFastGt) return l > r;
+  else if constexpr (C == kFastLt) return l < r;
+  else if constexpr (C == kFastGe) return l >= r;
+  else return l <= r;
+}
+
+// Whether comparison line C's relation holds, as its handler decides: gt and lt compare as
+// reals; the others compare small left values in hundredths (truncated) so that values set
+// from the same literal match, and large or NaN ones as reals.
+template <int32_t C>
+inline bool CompareHolds(const Op& op, const uint8_t* block, const int32_t* globals) {
+  const float l = ReadOperand(op.xKind, op.x, block, globals);
+  const bool plainB = op.yKind != FieldKind::Other;
+  if constexpr (C != kFastGt && C != kFastLt) {
+    if (l > -4096.0f && l < 4096.0f) {
+      const int32_t li = TruncToInt32(static_cast<double>(l) * 100.0);
+      const int32_t ri =
+          plainB ? TruncToInt32(static_cast<double>(ReadOperand(op.yKind, op.y, block, globals)) * 100.0) : op.k;
+      return Holds<C>(li, ri);
+    }
+  }
+  const float r = plainB ? ReadOperand(op.yKind, op.y, block, globals) : op.litF;
+  return Holds<C>(l, r);
+}
+
+// add, sub or mul of two reals as the handlers compute it (in double, then rounded).
+template <ArithOp O>
+inline float ArithInDouble(float x, double y) {
+  return static_cast<float>(ops::Arith<O>(x, y));
+}
+// The same for a real B, in single precision (the same result but for which NaN survives
+// two NaN operands: that case goes the handlers' way).
+template <ArithOp O>
+inline float ArithInSingle(float x, float y) {
+  const float r = O == ArithOp::Add ? x + y : O == ArithOp::Sub ? x - y : x * y;
+  if (r != r) [[unlikely]] return ArithInDouble<O>(x, y);
+  return r;
+}
+
+// DecodedFor with the epoch passed by value, so that the run loop keeps its own in a register.
+inline DecodedScript* Decoded(int32_t scriptEvent, const uint8_t* lines, const uint8_t* block, uint32_t& epoch) {
+  uint32_t e = epoch;
+  DecodedScript* d = &DecodedFor(scriptEvent, lines, block, e);
+  epoch = e;
+  return d;
+}
+
+// The script a line loop is running, and the callers waiting for it (innermost last).
+struct Caller {
+  int32_t returnLine;
+  int32_t script;
+  const uint8_t* lines;
+};
+struct Running {
+  int32_t script;
+  const uint8_t* lines;
+  std::vector<Caller> callers;
+};
 
 // A counter the loop op runs in place: strictly inside +-2^24, so it passes through float unchanged.
 inline bool ExactCounter(int32_t n) {
   return static_cast<uint32_t>(n) + uint32_t(kExactInFloat - 1) <= uint32_t(2 * kExactInFloat - 2);
 }
 
-// The common counted loop: a loop line jumping back to the line before it, which adds or
-// subtracts a whole literal to another own integer field. Entered after the loop op has
-// raised its counter and jumped back, this runs whole rounds (the add, then the loop test)
-// with both values in registers while two more steps fit in the budget and both values stay
-// in their exact ranges. No handler runs in between, so the two ops, compared in this epoch,
-// stay trusted. Returns the loop's exit op when the loop ended here, else null: the rounds
-// stopped at the start of one, at the add line, for dispatch to go on with it as usual.
-Op* RunAddRounds(Op* const ops, const Op& add, const Op& loopOp, uint8_t* block, int64_t& budget) {
-  int32_t x = RdI32(block, add.x), n = RdI32(block, loopOp.x);
-  const int32_t k = add.k, lo = add.lo, limit = loopOp.k;
-  const uint32_t span = add.span;
-  int64_t left = budget;
-  bool exited = false;
-  while (left >= 2 && static_cast<uint32_t>(x) - static_cast<uint32_t>(lo) <= span && ExactCounter(n)) {
-    x += k;
-    left -= 2;
-    if (n >= limit) {
-      exited = true;
-      break;
-    }
-    ++n;
-  }
-  WrI32(block, add.x, x);
-  WrI32(block, loopOp.x, n);
-  budget = left;
-  return exited ? reinterpret_cast<Op*>(reinterpret_cast<char*>(ops) + loopOp.other) : nullptr;
-}
-
-// Runs one script's lines from `line` (within the script) until the script ends, the step
-// guard ends the run or a handler asks for a called script (`called`). Returns the line
-// counter to store.
-int32_t RunDecoded(LineLoop& loop, uint8_t* block, const uint8_t* lines, DecodedScript& d, int32_t line,
-                   uint64_t& fastInOut, int64_t& budgetInOut, bool& called) {
+// Runs the running script's lines from `line` (within the script) until the run ends, the
+// step guard ends it or a handler asks for a called script (`called`). Called scripts whose
+// line the ops run (a literal script event) and their ends switch scripts here; the callers
+// of a script that ended are resumed here too. Returns the line counter to store.
+int32_t RunDecoded(LineLoop& loop, uint8_t* block, Running& run, int32_t line, uint64_t& fastInOut,
+                   int64_t& budgetInOut, uint32_t& epochInOut, bool& called) {
   // Dispatch tables: while every command the loop runs itself holds its built-in handler
   // (and no handler ran since that was checked), ops run straight from their kind.
   // Undecoded ops (and the one past the last line) go to `verify`; ops that run from the
   // line's bytes need no comparison.
-  static void* const kTrusted[kOpKinds] = {&&verify, &&raw, &&empty, &&end, &&jump, &&addLit, &&subLit, &&addVar,
-                                           &&subVar, &&loopOp};
-  static void* const kChecked[kOpKinds] = {&&verify, &&raw, &&check, &&check, &&check, &&check, &&check, &&check,
-                                           &&check, &&check};
-  Op* const ops = d.ops;
+  static void* const kTrusted[kOpKinds] = {&&verify, &&raw,    &&empty,  &&end,    &&jump,   &&addLit, &&subLit,
+                                           &&addVar, &&subVar, &&loopOp, &&arithF, &&arithD, &&ne,     &&eq,
+                                           &&gt,     &&lt,     &&ge,     &&le,     &&call,   &&addFrac};
+  static void* const kChecked[kOpKinds] = {&&verify, &&raw,   &&check, &&check, &&check, &&check, &&check,
+                                           &&check,  &&check, &&check, &&check, &&check, &&check, &&check,
+                                           &&check,  &&check, &&check, &&check, &&check, &&check};
   uint64_t fast = fastInOut;
   // Lines this budget still allows before the guard; at 0 the next line trips it.
   int64_t budget = budgetInOut;
   void* const* labels = fast == kFastSet ? kTrusted : kChecked;
-  uint32_t epoch = NewEpoch();
+  uint32_t epoch = epochInOut;
+  const uint8_t* lines = run.lines;
+  DecodedScript* d = Decoded(run.script, lines, block, epoch);
+  Op* ops = d->ops;
   Op* op = ops + line;
 
 #define VELK_DISPATCH()                        \
@@ -564,24 +704,24 @@ verify: {
   if (at >= kScriptLines) {
     ++budget;  // past the last line: no line ran
     line = at;
-    goto out;
+    goto ended;
   }
   const uint8_t* l = lines + at * kLineBytes;
-  if (op->kind == kOpUndecoded || !SameLine(d.bytes[at], l)) [[unlikely]] Decode(d, at, l);
+  if (op->kind == kOpUndecoded || !SameLine(d->bytes[at], l)) [[unlikely]] Decode(*d, at, l);
   op->epoch = epoch;
   goto* labels[op->kind];
 }
 
 guard:
   line = static_cast<int32_t>(op - ops);
-  if (line >= kScriptLines) goto out;  // past the last line: the script ended before the guard
+  if (line >= kScriptLines) goto ended;  // past the last line: the script ended before the guard
   // Past the limit every further line of this budget is skipped without a second report.
   if (budget == 0) {
     budget = -1;
     ScriptStepCounter = kStepLimit;
     ReportInfiniteLoop(loop.own);
   }
-  goto out;
+  goto ended;
 
 check:
   // A decoded op while a handler may have replaced command slots since the mask was taken.
@@ -601,7 +741,7 @@ empty:
 end:
   VELK_TRUST();
   line = kScriptLines + 1;
-  goto out;
+  goto ended;
 
 jump:
   VELK_TRUST();
@@ -619,6 +759,15 @@ subLit: {
   VELK_DISPATCH();
 }
 
+addFrac: {
+  VELK_TRUST();
+  const int32_t x = RdI32(block, op->x);
+  if (static_cast<uint32_t>(x) - static_cast<uint32_t>(op->lo) > op->span) [[unlikely]] goto raw;
+  WrI32(block, op->x, x + op->k + (x < op->other ? 1 : 0));
+  ++op;
+  VELK_DISPATCH();
+}
+
 addVar:
 subVar: {
   VELK_TRUST();
@@ -631,22 +780,87 @@ subVar: {
   VELK_DISPATCH();
 }
 
+arithF: {
+  VELK_TRUST();
+  int32_t* const globals = GlobalVariableBlock;
+  const float x = ReadOperand(op->xKind, op->x, block, globals);
+  const float y = op->yKind != FieldKind::Other ? ReadOperand(op->yKind, op->y, block, globals) : op->litF;
+  float r;
+  switch (op->command) {
+    case kFastAdd: r = ArithInSingle<ArithOp::Add>(x, y); break;
+    case kFastSub: r = ArithInSingle<ArithOp::Sub>(x, y); break;
+    default: r = ArithInSingle<ArithOp::Mul>(x, y); break;
+  }
+  WritePlain(PlainField{op->rKind, op->r}, block, globals, r);
+  ++op;
+  VELK_DISPATCH();
+}
+
+arithD: {
+  VELK_TRUST();
+  int32_t* const globals = GlobalVariableBlock;
+  const float x = ReadOperand(op->xKind, op->x, block, globals);
+  float r;
+  switch (op->command) {
+    case kFastAdd: r = ArithInDouble<ArithOp::Add>(x, op->lit); break;
+    case kFastSub: r = ArithInDouble<ArithOp::Sub>(x, op->lit); break;
+    default: r = ArithInDouble<ArithOp::Mul>(x, op->lit); break;
+  }
+  WritePlain(PlainField{op->rKind, op->r}, block, globals, r);
+  ++op;
+  VELK_DISPATCH();
+}
+
 loopOp: {
   VELK_TRUST();
   const int32_t n = RdI32(block, op->x);
   if (!ExactCounter(n)) [[unlikely]] goto raw;
   if (n < op->k) {
     WrI32(block, op->x, n + 1);
-    Op* const loopAt = op;
-    Op* const top = VELK_AT(op->next);
-    op = top;
-    if (top + 1 == loopAt && labels == kTrusted && top->epoch == epoch &&
-        (top->kind == kOpAddLit || top->kind == kOpSubLit) && top->x != loopAt->x) {
-      if (Op* const exit = RunAddRounds(ops, *top, *loopAt, block, budget)) op = exit;
-    }
+    op = VELK_AT(op->next);
   } else {
     op = VELK_AT(op->other);
   }
+  VELK_DISPATCH();
+}
+
+#define VELK_COMPARE(label, C)                                   \
+  label: {                                                       \
+    VELK_TRUST();                                                \
+    const bool holds = CompareHolds<C>(*op, block, GlobalVariableBlock); \
+    if (op->other >= 0) {                                        \
+      /* A jump leaves cRetVal alone; a failed test runs the next line. A branch, not a \
+         select: the next op is then fetched before the test is done. */ \
+      if (holds) {                                               \
+        op = VELK_AT(op->other);                                 \
+        VELK_DISPATCH();                                         \
+      }                                                          \
+      ++op;                                                      \
+    } else {                                                     \
+      WrI32(block, CR::cRetVal, holds ? 1 : 0);                  \
+      ++op;                                                      \
+    }                                                            \
+    VELK_DISPATCH();                                             \
+  }
+  VELK_COMPARE(ne, kFastNe)
+  VELK_COMPARE(eq, kFastEq)
+  VELK_COMPARE(gt, kFastGt)
+  VELK_COMPARE(lt, kFastLt)
+  VELK_COMPARE(ge, kFastGe)
+  VELK_COMPARE(le, kFastLe)
+#undef VELK_COMPARE
+
+call: {
+  VELK_TRUST();
+  const int32_t target = op->k;
+  // A target that is no script is reported by the handler.
+  if (!IsScriptEvent(target)) [[unlikely]] goto raw;
+  run.callers.push_back({static_cast<int32_t>(op - ops), run.script, lines});
+  CurrentScriptEvent = run.script = target;
+  run.lines = lines = BlockAt(loop.base, target);
+  d = Decoded(target, lines, block, epoch);
+  ops = d->ops;
+  op = ops;
   VELK_DISPATCH();
 }
 
@@ -657,9 +871,10 @@ raw: {
   const int32_t command = RdI32(l, SL::Command);
   if (static_cast<uint32_t>(command) < 64u && (kFastSet >> command & 1u)) {
     if (op->kind == kOpRaw && op->epoch != epoch) {
-      // A line left to its bytes that may have become one the ops run: decode it for next time.
-      if (!SameLine(d.bytes[line], l)) Decode(d, line, l);
+      // A line left to its bytes that may have become one the ops run: decode it and run the op.
+      if (!SameLine(d->bytes[line], l)) Decode(*d, line, l);
       op->epoch = epoch;
+      if (op->kind != kOpRaw) goto* labels[op->kind];
     }
     if (fast & kMaskStale) {
       fast = FastCommandMask(loop.getters, loop.setters);
@@ -682,11 +897,29 @@ raw: {
   }
   if (!InScript(next)) {
     line = next;
-    goto out;
+    goto ended;
   }
   op = ops + next;
   VELK_DISPATCH();
 }
+
+ended:
+  // The running script ended, normally or by the step guard: back to its caller, on with the
+  // line after the call; a caller whose next line is past its end ends as well (after the
+  // guard every resumed caller meets it again at once).
+  while (!run.callers.empty()) {
+    const Caller c = run.callers.back();
+    run.callers.pop_back();
+    CurrentScriptEvent = run.script = c.script;
+    run.lines = lines = c.lines;
+    line = static_cast<int32_t>(static_cast<uint32_t>(c.returnLine) + 1u);
+    if (InScript(line)) {
+      d = Decoded(run.script, lines, block, epoch);
+      ops = d->ops;
+      op = ops + line;
+      VELK_DISPATCH();
+    }
+  }
 
 #undef VELK_AT
 #undef VELK_TRUST
@@ -695,6 +928,7 @@ raw: {
 out:
   fastInOut = fast;
   budgetInOut = budget;
+  epochInOut = epoch;
   return line;
 }
 
@@ -702,47 +936,44 @@ out:
 
 void script::RunLines(uint8_t* base, VariableGetter* getters, VariableSetter* setters, int32_t own,
                       int32_t scriptEvent) {
-  struct Caller {
-    int32_t returnLine;
-    int32_t script;
-    const uint8_t* lines;
-  };
-  // Called scripts: the callers waiting for them, innermost last.
-  std::vector<Caller> callers;
   LineLoop loop{base, getters, setters, own};
   LineLoop* const outer = InnermostLoop;
   InnermostLoop = &loop;
 
   uint8_t* block = BlockAt(base, own);
-  int32_t script = scriptEvent;
-  const uint8_t* lines = BlockAt(base, scriptEvent);
+  Running run{scriptEvent, BlockAt(base, scriptEvent), {}};
   // The step count and the line counter live in the runner while it runs its own commands
   // (none of which reads either); the global and the block are brought up to date around
   // every handler and when the loop ends.
   uint64_t fast = FastCommandMask(getters, setters);
   int64_t budget = int64_t{kStepLimit - 1} - ScriptStepCounter;
+  // Anything may have changed the scripts since the last run.
+  uint32_t epoch = NewEpoch();
   for (;;) {
     bool called = false;
     int32_t line = RdI32(block, CR::LineCounter);
     // A counter below 0 (a hand-stored target) ends the run instead of reading before the block.
-    if (InScript(line)) line = RunDecoded(loop, block, lines, DecodedFor(script, lines, block), line, fast, budget, called);
+    if (InScript(line)) {
+      line = RunDecoded(loop, block, run, line, fast, budget, epoch, called);
+    }
     if (called) {
+      // A handler asked for a called script: the running loop switches to it.
       loop.callRequested = false;
-      callers.push_back({loop.callReturnLine, script, lines});
-      CurrentScriptEvent = script = loop.callTarget;
-      lines = BlockAt(base, loop.callTarget);
+      run.callers.push_back({loop.callReturnLine, run.script, run.lines});
+      CurrentScriptEvent = run.script = loop.callTarget;
+      run.lines = BlockAt(base, loop.callTarget);
       WrI32(block, CR::LineCounter, 0);
       continue;
     }
     WrI32(block, CR::LineCounter, line);
-    // The current script ended, normally or by the step guard: back to its caller, on with
-    // the line after the call; a caller whose next line is past its end ends as well.
+    // A counter outside the script at the start: the script ends, and its callers as RunDecoded
+    // resumes them.
     bool resumed = false;
-    while (!resumed && !callers.empty()) {
-      const Caller c = callers.back();
-      callers.pop_back();
-      CurrentScriptEvent = script = c.script;
-      lines = c.lines;
+    while (!resumed && !run.callers.empty()) {
+      const Caller c = run.callers.back();
+      run.callers.pop_back();
+      CurrentScriptEvent = run.script = c.script;
+      run.lines = c.lines;
       const uint32_t next = static_cast<uint32_t>(c.returnLine) + 1u;
       WrI32(block, CR::LineCounter, static_cast<int32_t>(next));
       resumed = static_cast<int32_t>(next) >= 0 && static_cast<int32_t>(next) < kScriptLines;
@@ -826,7 +1057,7 @@ void RunScriptWithMotion(int32_t index) {
         ReportDefinitionError(index, "パスデータ移動", "パスデータを指定してください。");
         return;
       }
-      MovePath(index, 0.0, 1.0, 1.0);
+      EngineCalls.movePath(index, 0.0, 1.0, 1.0);
     }
     uint8_t* b = ev::Block(index);
     if (!b) return;

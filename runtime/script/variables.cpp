@@ -13,7 +13,6 @@
 #include "runtime/platform/platform_ops.h"
 #include "runtime/platform/present.h"
 #include "runtime/platform/system.h"
-#include "runtime/script/engine_calls.h"
 #include "runtime/script/script_machine.h"
 #include "runtime/state/events.h"
 #include "runtime/state/runtime_globals.h"

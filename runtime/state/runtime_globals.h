@@ -42,7 +42,7 @@ inline constexpr int32_t kWindowModeFull = 1;
 inline constexpr int32_t kWindowModeWindow = 2;
 extern int32_t ColorOption;        // "-color": 1 16-bit, 2 32-bit
 extern int32_t RefreshModeGiven;   // "-ws" given or a script chose a refresh mode
-extern int32_t VsyncMode;          // presentation mode (platform's; mirrored here until it lands)
+extern int32_t VsyncMode;          // refresh mode as scripts read it: a copy of kaDraw::VsyncMode, set with it
 extern int32_t VsyncWaitMs;        // "-waitvs"
 extern int32_t FullScreenRequest;  // start in full screen
 extern int32_t FullScreenActive;   // the screen runs in full screen now

@@ -107,7 +107,7 @@ TEST_F(SampleInEditor, SceneFileMapsMessagesAndNamesReadBack) {
   // The messages, with the page break shown as the editor shows it.
   const velktest::Bytes bytes = velktest::ReadFile(game + "/msg/scene1.txt");
   std::vector<std::string> messages;
-  ASSERT_TRUE(editor::ParseMessageText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+  ASSERT_TRUE(editor::script::ParseMessageText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                                        messages));
   const auto expected = sample::MessagesUtf8();
   ASSERT_EQ(messages.size(), expected.size() + 1) << "the messages and the empty slot after them";
@@ -115,7 +115,7 @@ TEST_F(SampleInEditor, SceneFileMapsMessagesAndNamesReadBack) {
   EXPECT_NE(edtest::U8(messages[0]).find("%0:1"), std::string::npos);
   EXPECT_EQ(edtest::U8(messages[1]), expected[1]);
   // Saving them unchanged writes the same file.
-  EXPECT_EQ(editor::BuildMessageText(messages) + "\r\n",
+  EXPECT_EQ(editor::script::BuildMessageText(messages) + "\r\n",
             std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   EXPECT_EQ(TakeBoxes(), std::vector<std::string>());
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
 #include "fileaccess/file_io.h"
@@ -75,6 +78,71 @@ TEST(ConvData, Failures) {
   WriteFile(dir / "convtemp.dat_/x", Bytes{});
   EXPECT_EQ(velkConvData("a.evt", "a.evd"), 0);
   EXPECT_FALSE(FileExists(dir / "a.evd"));
+}
+
+// The caller names the file that was not written and why: a 0 leaves the
+// system's reason in errno.
+TEST(ConvData, AFailureLeavesItsReasonInErrno) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  WriteFile(dir / "a.evt", Bytes{1, 0, 0, 2});
+  WriteFile(dir / "old.evd", Bytes{'o', 'l', 'd'});
+  std::filesystem::create_directories(dir / "dir.evd");
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* target;
+    int err;
+  };
+  const Case cases[] = {
+      {"missing source", "missing.evt", "old.evd", ENOENT},
+      {"missing folder", "a.evt", "no/such/a.evd", ENOENT},
+      {"a folder where the target goes", "a.evt", "dir.evd", EISDIR},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_EQ(velkConvData(c.source, c.target), 0) << c.name;
+    EXPECT_EQ(errno, c.err) << c.name;
+  }
+  EXPECT_EQ(ReadFile(dir / "old.evd"), (Bytes{'o', 'l', 'd'}));
+  errno = EINTR;
+  EXPECT_EQ(velkConvData("a.evt", "old.evd"), 1);
+  EXPECT_EQ(errno, 0);
+}
+
+// "convtemp.dat_" is written in place in the current folder: a link of that
+// name, put there by anyone, is replaced instead of written through.
+TEST(ConvData, ALinkedTemporaryIsReplacedNotFollowed) {
+  TempDir dir, outside;
+  ScopedChdir cd(dir.path());
+  velktest::EventFileBuilder ev(1, 2, 3);
+  WriteFile(dir / "s.evt", ev.Evt());
+  WriteFile(dir / "keep.txt", std::string("the author's"));
+  WriteFile(outside / "victim", std::string("outside the game"));
+  struct Case {
+    const char* name;
+    std::string to;
+  };
+  const Case cases[] = {
+      {"to a file outside", outside / "victim"},
+      {"to a file of the game", dir / "keep.txt"},
+      {"to the source itself", dir / "s.evt"},
+      {"dangling, outside", outside / "never-made"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(::symlink(c.to.c_str(), "convtemp.dat_"), 0) << c.name;
+    EXPECT_EQ(velkConvData("s.evt", "s.evd"), 1) << c.name;
+    EXPECT_EQ(ReadFile(dir / "s.evd"), ev.Evd()) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "convtemp.dat_"))) << c.name;
+    EXPECT_EQ(ReadFile(outside / "victim"), Bytes(std::string_view("outside the game").begin(),
+                                                  std::string_view("outside the game").end()))
+        << c.name;
+    EXPECT_EQ(ReadFile(dir / "keep.txt"), Bytes(std::string_view("the author's").begin(),
+                                                 std::string_view("the author's").end()))
+        << c.name;
+    EXPECT_EQ(ReadFile(dir / "s.evt"), ev.Evt()) << c.name;
+    EXPECT_FALSE(FileExists(outside / "never-made")) << c.name;
+  }
 }
 
 TEST(LibraryReaders, SourcesPastTheSizeCapAreRefusedWithAMessage) {

@@ -25,6 +25,8 @@ expect() {  # expect pass|fail <what>
 
 make_tree
 expect pass "includes that run down"
+printf '#include "runtime/core/../platform/p.h"\n#include "./../state/a.h"\n' >>"$work/tree/runtime/script/s.cpp"
+expect pass "includes that climb out and back down"
 
 cases=(
   'runtime/platform/p.cpp|#include "runtime/core/c.h"'
@@ -32,6 +34,10 @@ cases=(
   'runtime/script/s.h|  #  include <runtime/core/c.h>'
   'runtime/platform/sub/q.cpp|#include "../../core/c.h"'
   'runtime/state/x.inc|#include "../script/s.h"'
+  'runtime/platform/p.cpp|#include "./../core/c.h"'
+  'runtime/platform/p.cpp|#include "runtime/platform/../core/c.h"'
+  'runtime/platform/p.cpp|#include "runtime//core/c.h"'
+  'runtime/script/s.cpp|#include "runtime/./core/c.h"'
 )
 for c in "${cases[@]}"; do
   make_tree

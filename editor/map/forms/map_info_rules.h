@@ -34,10 +34,12 @@ class MapInfoRules {
   void PerRowLeft();
 
   enum class OkResult { kNeedsSmallerChip, kAskShrink, kApply };
-  // OK steps 1 and 2 against the map window's sheet width and the current
-  // map; kAskShrink: the caller asks and calls Apply on Yes.
+  // Checks the chip size against the map window's sheet width
+  // (kNeedsSmallerChip), settles the width and height boxes, and compares them
+  // with the current map (kAskShrink: it gets smaller; the caller asks and
+  // calls Apply on Yes).
   OkResult Check(int32_t mapSheetWidth, const formats::MapHeader& current);
-  // OK steps 4 to 8: the header and cells at the new size, the kept area
+  // Resizes the map: the header and cells at the new size, the kept area
   // copied back, the undo ring anew. False (nothing changed) when the map
   // would be larger than a map may be.
   bool Apply(EditorState& s) const;

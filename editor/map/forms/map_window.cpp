@@ -1,7 +1,6 @@
 #include "editor/map/forms/map_window.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFocusEvent>
@@ -23,6 +22,7 @@
 #include "editor/shell/map_file_io.h"
 #include "editor/shell/number_rules.h"
 #include "editor/shell/preview_link.h"
+#include "host/core/files.h"
 #include "host/core/msgbox.h"
 
 namespace editor::map {
@@ -114,6 +114,7 @@ void Form4::ToolView::selectPalettePicture(int index) {
 void Form4::ToolView::loadBackMapSheet(int32_t pictureId) { w_.LoadUraBitMap(w_.HScroll2->value(), pictureId); }
 
 Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
+  kit::RegisterSavingWindow(kit::SavedFile::kMapFile, this, this);
   setWindowTitle(QStringLiteral("マップ編集"));
   setKeyPreview(true);
   resize(10065 / kTw, 9465 / kTw);
@@ -418,6 +419,7 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
 }
 
 Form4::~Form4() {
+  kit::UnregisterSavingWindow(this);
   if (palette_) {
     palette_->unloadByMapWindow();
     delete palette_.data();
@@ -705,7 +707,8 @@ std::optional<std::string> Form4::askMapFile(bool save, const std::string& prese
 void Form4::fileChosen(const std::string& path) {
   tools_.strMapFilePath = path;
   tools_.readFailed = false;
-  const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+  const QString full = QString::fromStdString(path);
+  const QString name = full.mid(full.lastIndexOf(u'/') + 1);
   tools_.fileLabel = ToSjis(name);
   tools_.caption = ToSjis(name + QStringLiteral(" - マップ編集"));
   showCaption();
@@ -714,7 +717,7 @@ void Form4::fileChosen(const std::string& path) {
 void Form4::onOpen() {
   const auto path = askMapFile(false, {});
   if (!path) return;
-  if (!QFileInfo(QString::fromStdString(*path)).isFile()) {
+  if (!host::IsRegularFile(*path)) {
     Message(QStringLiteral("指定したファイルは存在しません。"), host::MB_ICONWARNING);
     return;
   }
@@ -768,7 +771,7 @@ void Form4::onBackMap() {
   r.hideReadOnly = true;
   const auto chosen = Services().openFile(r, this);
   if (!chosen || chosen->isEmpty()) return;
-  if (!QFileInfo(*chosen).isFile()) {
+  if (!host::IsRegularFile(chosen->toStdString())) {
     Message(QStringLiteral("指定したファイルは存在しません。"), host::MB_ICONWARNING);
     return;
   }

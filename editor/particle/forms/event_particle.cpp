@@ -23,7 +23,7 @@
 #include "formats/blocks.h"
 #include "host/core/msgbox.h"
 
-namespace editor::particleforms {
+namespace editor::particle {
 namespace {
 
 using kit::FromSjis;
@@ -979,14 +979,14 @@ void EventParticle::soundPick() {
   };
   // The sound check dialog in sound-only mode; its public variables carry
   // the choice in and out, read once it has closed.
-  auto* d = new scriptforms::SoundMusic(s_, this);
+  auto* d = new script::SoundMusic(s_, this);
   d->setAttribute(Qt::WA_DeleteOnClose);
   d->setWindowModality(Qt::ApplicationModal);
   d->SelectOnlySound = true;
   d->SelectSoundID = preselect;
   d->load();
   QPointer<EventParticle> self(this);
-  connect(d, &scriptforms::SoundMusic::finished, this, [self, d, take] {
+  connect(d, &script::SoundMusic::finished, this, [self, d, take] {
     if (self) take(d->SelectSoundID);
   });
   d->move(geometry().center() - d->rect().center());
@@ -1231,10 +1231,6 @@ bool EventParticle::saveParticleData() {
 }
 
 bool EventParticle::formKeyDown(int keyCode, int shift) {
-  if (keyCode == kit::kKeyReturn) {
-    if (Command1->isEnabled()) Command1_Click();
-    return true;
-  }
   if ((keyCode == kit::kKeyS && (shift & kit::kCtrlMask)) || keyCode == kit::kKeyF1 || keyCode == kit::kKeyF9) {
     const int32_t now = s_.gNowEventID;
     s_.gNowEventID = eventId_;
@@ -1274,7 +1270,7 @@ namespace {
 const bool kRegistered = (RegisterParticleWindow(), true);
 }  // namespace
 
-}  // namespace editor::particleforms
+}  // namespace editor::particle
 
 // Named so the editor's link can ask for this object (and its registration).
-extern "C" void velk_register_particle_window() { editor::particleforms::RegisterParticleWindow(); }
+extern "C" void velk_register_particle_window() { editor::particle::RegisterParticleWindow(); }

@@ -23,7 +23,7 @@
 #include "editor/kit/forms_kit.h"
 #include "editor/particle/particle_editor.h"
 
-namespace editor::particleforms {
+namespace editor::particle {
 
 // The direction gauge (twips inside a 645-twip square): three lines from the
 // centre and the bearing dot.
@@ -132,4 +132,4 @@ void RegisterParticleWindow();
 // Opens the window modally on the current event (the opener's body).
 EventParticle* OpenEventParticle(QWidget* owner);
 
-}  // namespace editor::particleforms
+}  // namespace editor::particle

@@ -13,7 +13,7 @@
 #include "formats/blocks.h"
 #include "host/core/msgbox.h"
 
-namespace editor::pathanimforms {
+namespace editor::pathanim {
 namespace {
 
 using kit::FromSjis;
@@ -471,4 +471,4 @@ EventAnimData* OpenAnimEditor(QWidget* owner) {
   return w;
 }
 
-}  // namespace editor::pathanimforms
+}  // namespace editor::pathanim

@@ -20,7 +20,7 @@
 #include "editor/pathanim/forms/frame_outline.h"
 #include "editor/shell/number_rules.h"
 
-namespace editor::pathanimforms {
+namespace editor::pathanim {
 
 class EventAnimData;
 
@@ -130,4 +130,4 @@ class EventAnimData : public kit::VbForm, private PictureReader {
 // Opens the dialog modally on the current event.
 EventAnimData* OpenAnimEditor(QWidget* owner);
 
-}  // namespace editor::pathanimforms
+}  // namespace editor::pathanim

@@ -16,7 +16,7 @@
 #include "formats/event_record.h"
 #include "host/core/msgbox.h"
 
-namespace editor::pathanimforms {
+namespace editor::pathanim {
 namespace {
 
 using kit::FromSjis;
@@ -435,4 +435,4 @@ void PathSelectionProtocol(int32_t id, bool fromList) {
   }
 }
 
-}  // namespace editor::pathanimforms
+}  // namespace editor::pathanim

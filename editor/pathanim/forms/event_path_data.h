@@ -16,7 +16,7 @@
 #include "editor/pathanim/path_editor.h"
 #include "editor/shell/number_rules.h"
 
-namespace editor::pathanimforms {
+namespace editor::pathanim {
 
 class EventPathData : public kit::VbForm {
   Q_OBJECT
@@ -109,4 +109,4 @@ EventPathData* OpenPathEditor(int32_t eventId);
 // list does so only for those kinds and handles path events itself.
 void PathSelectionProtocol(int32_t eventId, bool fromList);
 
-}  // namespace editor::pathanimforms
+}  // namespace editor::pathanim

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace editor::pathanimforms {
+namespace editor::pathanim {
 
 FrameOutline OutlineFrames(int32_t first, int32_t last, int32_t n, int32_t w, int32_t h, int32_t Y) {
   n = std::max(1, n);
@@ -43,4 +43,4 @@ FrameOutline OutlineFrames(int32_t first, int32_t last, int32_t n, int32_t w, in
   return o;
 }
 
-}  // namespace editor::pathanimforms
+}  // namespace editor::pathanim

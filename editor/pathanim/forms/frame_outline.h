@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace editor::pathanimforms {
+namespace editor::pathanim {
 
 struct OutlineLine {
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -22,4 +22,4 @@ using FrameOutline = std::array<OutlineLine, kOutlineLines>;
 // Lines around frames first..last with n columns of w x h cells from row Y.
 FrameOutline OutlineFrames(int32_t first, int32_t last, int32_t n, int32_t w, int32_t h, int32_t yOrigin);
 
-}  // namespace editor::pathanimforms
+}  // namespace editor::pathanim

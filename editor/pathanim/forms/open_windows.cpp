@@ -6,7 +6,7 @@
 #include "editor/pathanim/forms/event_anim_data.h"
 #include "editor/pathanim/forms/event_path_data.h"
 
-namespace editor::pathanimforms {
+namespace editor::pathanim {
 
 void RegisterPathAnimWindows() {
   // Modeless: opens on the current event, or switches the open window to it.
@@ -20,8 +20,8 @@ namespace {
 const bool kRegistered = (RegisterPathAnimWindows(), true);
 }  // namespace
 
-}  // namespace editor::pathanimforms
+}  // namespace editor::pathanim
 
 // Named by the editor's link line so that this object, and the registration
 // above with it, is taken from the library.
-extern "C" void velk_register_pathanim_windows() { editor::pathanimforms::RegisterPathAnimWindows(); }
+extern "C" void velk_register_pathanim_windows() { editor::pathanim::RegisterPathAnimWindows(); }

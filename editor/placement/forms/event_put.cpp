@@ -1,6 +1,5 @@
 #include "editor/placement/forms/event_put.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +22,7 @@
 #include "formats/blocks.h"
 #include "formats/char_record.h"
 #include "host/core/msgbox.h"
+#include "host/core/paths.h"
 
 namespace editor::placement {
 
@@ -97,11 +97,11 @@ QString Comment(const std::string& line) {
   return p == std::string::npos ? QString() : FromSjis(line.substr(p + 1));
 }
 
-using pathanimforms::EventPathData;
-using pathanimforms::PathEditorWindow;
+using pathanim::EventPathData;
+using pathanim::PathEditorWindow;
 
 // The open path editor's logic; nullptr without the window.
-PathEditor* PathLogic() {
+pathanim::PathEditor* PathLogic() {
   auto* w = PathEditorWindow();
   return w ? &w->logic() : nullptr;
 }
@@ -348,7 +348,7 @@ void EventPut::load() {
       path = map::WorkFileHostPath(s_.gWorkFolder, r.value);
       break;
     }
-  if (!path.empty() && QFileInfo::exists(QString::fromStdString(path))) {
+  if (!path.empty() && host::PathExists(path)) {
     readBackgroundMap(path);
     MakeZoomChipSheet();
   }
@@ -500,7 +500,7 @@ void EventPut::openMap() {
   req.hideReadOnly = false;
   const auto file = kit::Services().openFile(req, this);
   if (!file) return;
-  if (QFileInfo::exists(*file)) {
+  if (host::PathExists(file->toStdString())) {
     readBackgroundMap(ToSjis(*file));
     MakeZoomChipSheet();
     sMapFilePath = ToSjis(*file);
@@ -620,14 +620,14 @@ void EventPut::RefreshAllMap() {
   v.cursorY = nCursorY;
   v.nowDrawEvent = gNowDrawEvent;
   v.pathDrawBaseEvt = gPathDrawBaseEvt;
-  PathEditor* pe = PathLogic();
+  pathanim::PathEditor* pe = PathLogic();
   v.pathEditorLoaded = pe != nullptr;
   if (pe) {
     v.selectedPoint = pe->sNowPathId;
     v.pathAction = pe->actionIndex;
   }
   const RenderSheets sh{&chips_, &zoomChips_, &chars_, &zoomChars_, &glyphs_};
-  RenderPlacementView(BackBuffer, s_, PathWorkRecord(), v, sh);
+  RenderPlacementView(BackBuffer, s_, pathanim::PathWorkRecord(), v, sh);
   Picture1->showFrame(BackBuffer);
 }
 
@@ -642,9 +642,9 @@ bool EventPut::pathMode() const {
 }
 
 PathOrigin EventPut::pathOrigin() const {
-  PathEditor* pe = PathLogic();
+  pathanim::PathEditor* pe = PathLogic();
   // Without the path editor no event is edited: no character can be the origin.
-  return PathOriginOf(s_, PathWorkRecord(), pe ? gPathDrawBaseEvt : 0, pe ? pe->sEditEvtID : 0,
+  return PathOriginOf(s_, pathanim::PathWorkRecord(), pe ? gPathDrawBaseEvt : 0, pe ? pe->sEditEvtID : 0,
                       PathOriginUse::Editing);
 }
 
@@ -801,10 +801,10 @@ void EventPut::makeCurrent(int32_t id) {
 bool EventPut::checkPath() {
   EventPathData* w = PathEditorWindow();
   if (!w) return false;
-  PathEditor* pe = &w->logic();
+  pathanim::PathEditor* pe = &w->logic();
   const PathOrigin o = pathOrigin();
   if (o.copyBase) return false;  // a copy's points are not marked
-  const int32_t i = HitPathPoint(PathWorkRecord(), o.at.x, o.at.y, zoom(), pe->sNowPathId, nCursorX, nCursorY);
+  const int32_t i = HitPathPoint(pathanim::PathWorkRecord(), o.at.x, o.at.y, zoom(), pe->sNowPathId, nCursorX, nCursorY);
   if (i < 0) return false;
   gNowDrawEvent = -1;
   w->EditUnLock();
@@ -823,7 +823,7 @@ bool EventPut::select(bool mouseClick, bool activeLink) {
   else makeCurrent(hit);
   nSelCharID = s_.gNowEventID;
   gNowDrawEvent = -1;
-  pathanimforms::PathSelectionProtocol(s_.gNowEventID, false);
+  pathanim::PathSelectionProtocol(s_.gNowEventID, false);
   return true;
 }
 
@@ -891,7 +891,7 @@ void EventPut::keyDown(int key, int shift) {
       if (select(true, false)) {
         const CharMemRecord* r = CharOf(s_, s_.gNowEventID);
         if (r && r->Field(CR::cPthEvt) > 0 && !kit::IsFormLoaded(QStringLiteral("EventPathData")))
-          pathanimforms::OpenPathEditor(r->Field(CR::cPthEvt));
+          pathanim::OpenPathEditor(r->Field(CR::cPthEvt));
       }
       break;
     case 'A':

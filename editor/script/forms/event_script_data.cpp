@@ -17,7 +17,7 @@
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
 
-namespace editor::scriptforms {
+namespace editor::script {
 namespace {
 
 using kit::FromSjis;
@@ -764,4 +764,4 @@ void EventScriptData::openNamed(const QString& name) {
   render();
 }
 
-}  // namespace editor::scriptforms
+}  // namespace editor::script

@@ -16,7 +16,7 @@
 #include "editor/kit/forms_kit.h"
 #include "editor/script/script_editor.h"
 
-namespace editor::scriptforms {
+namespace editor::script {
 
 // A text box that reports its keys and mouse presses and moves to the form
 // before handling them (X in twips from the box's left edge).
@@ -150,4 +150,4 @@ class EventScriptData : public kit::VbForm {
 // in the tool bar's table; the event file window opens editors by name.
 void RegisterScriptWindows();
 
-}  // namespace editor::scriptforms
+}  // namespace editor::script

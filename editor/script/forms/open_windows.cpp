@@ -9,7 +9,7 @@
 #include "editor/script/forms/sound_music.h"
 #include "editor/script/forms/text_viewer.h"
 
-namespace editor::scriptforms {
+namespace editor::script {
 
 void RegisterScriptWindows() {
   kit::WindowOpeners()["EventScriptData"] = [](QWidget* owner) -> kit::VbForm* {
@@ -62,8 +62,8 @@ namespace {
 const bool kRegistered = (RegisterScriptWindows(), true);
 }  // namespace
 
-}  // namespace editor::scriptforms
+}  // namespace editor::script
 
 // Named by the editor's link line so that this object, and the registration
 // above with it, is taken from the library.
-extern "C" void velk_register_script_windows() { editor::scriptforms::RegisterScriptWindows(); }
+extern "C" void velk_register_script_windows() { editor::script::RegisterScriptWindows(); }

@@ -12,7 +12,7 @@
 #include "editor/script/forms/event_script_data.h"
 #include "editor/shell/editor_ui.h"
 
-namespace editor::scriptforms {
+namespace editor::script {
 namespace {
 
 constexpr int Px(int twips) { return twips / 15; }
@@ -191,4 +191,4 @@ bool ScriptSupport::eventFilter(QObject* watched, QEvent* e) {
   return kit::VbForm::eventFilter(watched, e);
 }
 
-}  // namespace editor::scriptforms
+}  // namespace editor::script

@@ -16,7 +16,7 @@
 #include "editor/kit/forms_kit.h"
 #include "editor/shell/editor_state.h"
 
-namespace editor::scriptforms {
+namespace editor::script {
 
 class EventScriptData;
 
@@ -80,4 +80,4 @@ class ScriptSupport : public kit::VbForm {
   QButtonGroup* group_;
 };
 
-}  // namespace editor::scriptforms
+}  // namespace editor::script

@@ -11,7 +11,7 @@
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 
-namespace editor::scriptforms {
+namespace editor::script {
 namespace {
 
 constexpr int Px(int twips) { return twips / 15; }
@@ -208,4 +208,4 @@ void SoundMusic::discarded() {
   emit finished();
 }
 
-}  // namespace editor::scriptforms
+}  // namespace editor::script

@@ -19,7 +19,7 @@ namespace host {
 class MediaPlayer;
 }
 
-namespace editor::scriptforms {
+namespace editor::script {
 
 // The dialog's list: the empty entry, "SND( n ): value" per sound row of the
 // scene, then in full mode "AUD( n ): value" per music row.
@@ -93,4 +93,4 @@ class SoundMusic : public kit::VbForm {
   bool filling_ = false;
 };
 
-}  // namespace editor::scriptforms
+}  // namespace editor::script

@@ -9,7 +9,7 @@
 #include "editor/script/sjis_text.h"
 #include "host/core/msgbox.h"
 
-namespace editor::scriptforms {
+namespace editor::script {
 namespace {
 
 constexpr int Px(int twips) { return twips / 15; }
@@ -202,4 +202,4 @@ bool TextViewer::eventFilter(QObject* watched, QEvent* e) {
   return kit::VbForm::eventFilter(watched, e);
 }
 
-}  // namespace editor::scriptforms
+}  // namespace editor::script

@@ -13,7 +13,7 @@
 #include "editor/script/forms/event_script_data.h"
 #include "editor/script/message_text.h"
 
-namespace editor::scriptforms {
+namespace editor::script {
 
 class TextViewer : public kit::VbForm {
   Q_OBJECT
@@ -50,4 +50,4 @@ class TextViewer : public kit::VbForm {
   bool mirroring_ = false;
 };
 
-}  // namespace editor::scriptforms
+}  // namespace editor::script

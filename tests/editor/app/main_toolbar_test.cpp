@@ -134,7 +134,7 @@ TEST_F(ToolBarTest, SaveBothReportsEachWindowThatFails) {
   const QStringList bothFailed = {QStringLiteral("イベントファイルの上書き保存に失敗しました。"),
                                   QStringLiteral("マップファイルの上書き保存に失敗しました。")};
   {
-    apptest::SavingForm events("Form8"), map("Form4");
+    apptest::SavingForm events(SavedFile::kEventFile, "Form8"), map(SavedFile::kMapFile, "Form4");
     events.result = map.result = false;
     HandleEditorHotKey(kKeyS, kCtrlMask);
     EXPECT_EQ(services.takeBoxes(), bothFailed);
@@ -144,10 +144,11 @@ TEST_F(ToolBarTest, SaveBothReportsEachWindowThatFails) {
     EXPECT_EQ(events.saves, 2);
     EXPECT_EQ(map.saves, 2);
   }
-  // An open window that does not save through the shared save has failed.
+  // Windows that are gone are not saved, and a window of the same name that
+  // did not register what it writes is none of the shared save's business.
   VbForm events("Form8"), map("Form4");
   HandleEditorHotKey(kKeyS, kCtrlMask);
-  EXPECT_EQ(services.takeBoxes(), bothFailed);
+  EXPECT_TRUE(services.takeBoxes().isEmpty());
 }
 
 TEST_F(ToolBarTest, SceneSelectAsksOnlyWhileEditWindowsAreOpen) {

@@ -22,7 +22,7 @@ class ValInitTest : public DrawEventsTest {
 TEST_F(ValInitTest, NamesAndCommentsFromTheScriptMemo) {
   editor::CharMemRecord work{};
   work.SetField(CR::i(3), 42);
-  editor::CharValInitModel m(editor::State(), work, std::string("5"));
+  editor::drawevents::CharValInitModel m(editor::State(), work, std::string("5"));
   EXPECT_TRUE(m.okEnabled);
   EXPECT_EQ(U(m.RowLabel(3)), "speed：the walking speed");
   EXPECT_EQ(m.RowText(3), "42");
@@ -33,7 +33,7 @@ TEST_F(ValInitTest, NamesAndCommentsFromTheScriptMemo) {
   EXPECT_EQ(U(m.RowLabel(0)), "i30：");   // i3= does not name i30
 
   // Without a memo of that script every row is the bare name.
-  editor::CharValInitModel none(editor::State(), work, std::string("6"));
+  editor::drawevents::CharValInitModel none(editor::State(), work, std::string("6"));
   EXPECT_EQ(U(none.RowLabel(3)), "i3：");
 }
 
@@ -41,10 +41,10 @@ TEST_F(ValInitTest, ScriptFromStoredRecordWhenEditorIsClosed) {
   formats::EventDataBlock b{};
   b.Set(CR::ScriptEvent, 5);
   Store(25, 1, 400, b);
-  editor::CharValInitModel m(editor::State(), editor::CharMemRecord{}, std::nullopt);
+  editor::drawevents::CharValInitModel m(editor::State(), editor::CharMemRecord{}, std::nullopt);
   EXPECT_EQ(U(m.RowLabel(3)), "speed：the walking speed");
   editor::State().gEventInclude[25] = -2;
-  editor::CharValInitModel ro(editor::State(), editor::CharMemRecord{}, std::nullopt);
+  editor::drawevents::CharValInitModel ro(editor::State(), editor::CharMemRecord{}, std::nullopt);
   EXPECT_FALSE(ro.okEnabled);
 }
 
@@ -52,7 +52,7 @@ TEST_F(ValInitTest, EditingPastingCopyingAndOk) {
   editor::CharMemRecord work{};
   for (int k = 0; k < 64; ++k) work.SetField(CR::i(k), 9);
   work.SetField(CR::cInitX, 123);
-  editor::CharValInitModel m(editor::State(), work, std::string("0"));
+  editor::drawevents::CharValInitModel m(editor::State(), work, std::string("0"));
   m.Paste("5\r\n6\r\n");
   EXPECT_EQ(m.value(0), 5);
   EXPECT_EQ(m.value(1), 6);
@@ -84,7 +84,7 @@ TEST_F(ValInitTest, EditingPastingCopyingAndOk) {
 }
 
 TEST_F(ValInitTest, UpAndDownMoveTheFocusThenScroll) {
-  editor::CharValInitModel m(editor::State(), editor::CharMemRecord{}, std::string("0"));
+  editor::drawevents::CharValInitModel m(editor::State(), editor::CharMemRecord{}, std::string("0"));
   m.Key(true);
   EXPECT_EQ(m.focusRow, 0);
   EXPECT_EQ(m.top, 0);
@@ -101,7 +101,7 @@ class PosSetTest : public DrawEventsTest {
   // Parent 20 (33 x 48, picture 1), child 25 edited, sibling 22 of frame 2.
   void SetUp() override {
     DrawEventsTest::SetUp();
-    editor::PosSetCursor() = {};
+    editor::drawevents::PosSetCursor() = {};
     formats::EventDataBlock parent{};
     parent.Set(CR::CellWidth, 33), parent.Set(CR::CellHeight, 48), parent.Set(CR::dBMPID, 1);
     parent.Set(CR::PicLeft, 8), parent.Set(CR::cAnimY, 16);
@@ -119,11 +119,11 @@ class PosSetTest : public DrawEventsTest {
     ed.SetText1(1, "-3");
     ed.SetText1(21, "2");
   }
-  editor::CharacterModel ed{editor::State()};
+  editor::drawevents::CharacterModel ed{editor::State()};
 };
 
 TEST_F(PosSetTest, OpeningPlacesParentAndChild) {
-  editor::CharPosSetModel m(editor::State(), ed);
+  editor::drawevents::CharPosSetModel m(editor::State(), ed);
   ASSERT_TRUE(m.Open());
   EXPECT_EQ(U(m.parentCaption), "親イベント：■20)");
   EXPECT_FALSE(m.scrollEnabled);
@@ -136,18 +136,18 @@ TEST_F(PosSetTest, OpeningPlacesParentAndChild) {
   EXPECT_EQ(m.childPicturePath, "/tmp/game/a.png");  // "-" reads 0
   auto ops = m.Redraw();
   ASSERT_FALSE(ops.empty());
-  EXPECT_EQ(ops[0].kind, editor::PosDrawOp::kCopy);
+  EXPECT_EQ(ops[0].kind, editor::drawevents::PosDrawOp::kCopy);
   EXPECT_EQ(ops[0].sx, 8);
   EXPECT_EQ(ops[0].sy, 16);
   // The sibling of frame 2 is drawn from the parent's picture.
-  auto sib = std::find_if(ops.begin(), ops.end(), [&](const editor::PosDrawOp& op) {
-    return op.kind == editor::PosDrawOp::kOr && op.holder == editor::PosDrawOp::kParent;
+  auto sib = std::find_if(ops.begin(), ops.end(), [&](const editor::drawevents::PosDrawOp& op) {
+    return op.kind == editor::drawevents::PosDrawOp::kOr && op.holder == editor::drawevents::PosDrawOp::kParent;
   });
   ASSERT_NE(sib, ops.end());
   EXPECT_EQ(sib->x, 308);
   m.scrollValue = 3;
   ops = m.Redraw();
-  EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](auto& op) { return op.kind == editor::PosDrawOp::kOr; }), 0);
+  EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](auto& op) { return op.kind == editor::drawevents::PosDrawOp::kOr; }), 0);
   EXPECT_EQ(m.Ok().x, "7");
   EXPECT_EQ(m.Ok().y, "-3");
   EXPECT_EQ(m.Ok().frame, "3");
@@ -164,7 +164,7 @@ TEST_F(PosSetTest, AnimatedParentClampsTheFrame) {
   parent.Set(CR::AnimEvent, 8);
   parent.Set(CR::CellsPerRow, 0);  // no cell per row: must not fail
   Store(20, 1, 400, parent);
-  editor::CharPosSetModel m(s, ed);
+  editor::drawevents::CharPosSetModel m(s, ed);
   m.Open();
   EXPECT_TRUE(m.scrollEnabled);
   EXPECT_EQ(m.scrollMax, 1);
@@ -177,14 +177,14 @@ TEST_F(PosSetTest, SnappingNudgesAndCoordinateLine) {
     int shift, step;
   };
   for (Case c : {Case{0, 16}, {2, 32}, {1, 8}, {3, 8}, {4, 4}, {6, 2}, {7, 2}, {5, 1}})
-    EXPECT_EQ(editor::PosGridStep(c.shift), c.step) << c.shift;
-  editor::CharPosSetModel m(editor::State(), ed);
+    EXPECT_EQ(editor::drawevents::PosGridStep(c.shift), c.step) << c.shift;
+  editor::drawevents::CharPosSetModel m(editor::State(), ed);
   m.Open();
   m.MouseMove(330, 230, 1, 0);  // 16 * 20 + 304 % 16 (0) = 320
-  EXPECT_EQ(editor::PosSetCursor().lMouseX, 320);
-  EXPECT_EQ(editor::PosSetCursor().lMouseY, 232);  // 16 * 14 + 216 % 16 (8)
+  EXPECT_EQ(editor::drawevents::PosSetCursor().lMouseX, 320);
+  EXPECT_EQ(editor::drawevents::PosSetCursor().lMouseY, 232);  // 16 * 14 + 216 % 16 (8)
   m.MouseMove(331, 229, 3, 0);                     // both buttons: no snap
-  EXPECT_EQ(editor::PosSetCursor().lMouseX, 331);
+  EXPECT_EQ(editor::drawevents::PosSetCursor().lMouseX, 331);
   m.MouseUp(1);
   EXPECT_EQ(m.nRelX, 27);
   EXPECT_EQ(m.nRelY, 13);

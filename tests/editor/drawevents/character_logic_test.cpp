@@ -32,9 +32,9 @@ class CharacterTest : public DrawEventsTest {
   struct Pictures : editor::PictureReader {
     std::optional<editor::PictureSize> read(const std::string&) override { return editor::PictureSize{240, 160}; }
   };
-  editor::CharacterModel Open() {
+  editor::drawevents::CharacterModel Open() {
     static Pictures pictures;
-    editor::CharacterModel m(editor::State(), pictures);
+    editor::drawevents::CharacterModel m(editor::State(), pictures);
     m.Open();
     return m;
   }
@@ -218,7 +218,7 @@ TEST_F(CharacterTest, BitmapListAndMissingFile) {
   m.ChooseBitmap(2);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].rfind("ファイルが見つかりません。ビットマップファイルを開けませんでした。\r", 0), 0u);
-  EXPECT_EQ(m.picture.width, editor::kNoPictureSize);
+  EXPECT_EQ(m.picture.width, editor::drawevents::kNoPictureSize);
   m.ChooseBitmap(3);
   EXPECT_EQ(m.text1[4], "-");
   EXPECT_EQ(m.combo8, "8");
@@ -245,13 +245,13 @@ TEST_F(CharacterTest, Text1RulesAndSizeRule) {
   };
   const Case cases[] = {{2, "-5", "-"}, {2, "-", "-"}, {4, "-1", "-"}, {3, "-5", "0"}, {8, "12abc", "12"},
                         {8, "-3", "-3"}, {12, "007", "7"}, {0, "12abc", "12abc"}};
-  for (const Case& c : cases) EXPECT_EQ(editor::CharText1ChangeRule(c.index, c.in), c.out) << c.index << c.in;
-  EXPECT_EQ(editor::CharText1LostFocus(2, "-"), "-");
-  EXPECT_EQ(editor::CharText1LostFocus(0, "abc"), "0");
+  for (const Case& c : cases) EXPECT_EQ(editor::drawevents::CharText1ChangeRule(c.index, c.in), c.out) << c.index << c.in;
+  EXPECT_EQ(editor::drawevents::CharText1LostFocus(2, "-"), "-");
+  EXPECT_EQ(editor::drawevents::CharText1LostFocus(0, "abc"), "0");
   for (auto [in, out] : {std::pair{"-5", "0"}, {"12345", "9999"}, {"abc", "0"}, {"12.5", "12.5"}})
-    EXPECT_EQ(editor::CharSizeRule(in), out) << in;
-  EXPECT_EQ(editor::DisplayTextRule("ABCDEFGHIJKLM"), "ABCDEFGHIJK");
-  EXPECT_EQ(editor::DisplayTextRule("AB" + S("あ")), "");
+    EXPECT_EQ(editor::drawevents::CharSizeRule(in), out) << in;
+  EXPECT_EQ(editor::drawevents::DisplayTextRule("ABCDEFGHIJKLM"), "ABCDEFGHIJK");
+  EXPECT_EQ(editor::drawevents::DisplayTextRule("AB" + S("あ")), "");
 }
 
 TEST_F(CharacterTest, PickersParentAndLayer) {
@@ -360,7 +360,7 @@ TEST_F(CharacterTest, CalculatorsAndMouseRules) {
   m.CentreCalc();
   EXPECT_EQ(m.text1[16], "16");
 
-  for (auto [v, want] : {std::pair{5.0, 0}, {6.0, 8}, {13.0, 8}, {14.0, 16}}) EXPECT_EQ(editor::SnapToGrid(v), want);
+  for (auto [v, want] : {std::pair{5.0, 0}, {6.0, 8}, {13.0, 8}, {14.0, 16}}) EXPECT_EQ(editor::drawevents::SnapToGrid(v), want);
   m.ChooseBitmap(0);
   int32_t r[4];
   m.PictureDown(5, 5);
@@ -393,30 +393,30 @@ TEST_F(CharacterTest, CalculatorsAndMouseRules) {
 }
 
 TEST_F(CharacterTest, CodeTablesAndHelp) {
-  EXPECT_EQ(editor::CharDrawMethodNames().size(), 49u);
-  EXPECT_EQ(editor::MapDrawMethodNames().size(), 10u);
-  for (int m = 0; m < 49; ++m) EXPECT_FALSE(editor::DrawMethodHelp(m).empty()) << m;
-  EXPECT_EQ(U(editor::DrawMethodHelp(1)), "透過処理をしない描画方法です。\r\nLayerより高速です。");
+  EXPECT_EQ(editor::drawevents::CharDrawMethodNames().size(), 49u);
+  EXPECT_EQ(editor::drawevents::MapDrawMethodNames().size(), 10u);
+  for (int m = 0; m < 49; ++m) EXPECT_FALSE(editor::drawevents::DrawMethodHelp(m).empty()) << m;
+  EXPECT_EQ(U(editor::drawevents::DrawMethodHelp(1)), "透過処理をしない描画方法です。\r\nLayerより高速です。");
   // Names in code order: list positions are the codes the block stores.
-  EXPECT_EQ(U(editor::CharDrawMethodNames()[0]), "Layer");
-  EXPECT_EQ(U(editor::CharDrawMethodNames()[16]), "予約(使用不可)");
-  EXPECT_EQ(U(editor::CharDrawMethodNames()[40]), "描画しない");
-  EXPECT_EQ(U(editor::CharDrawMethodNames()[48]), "3D)Flush");
-  ASSERT_EQ(editor::ActionMethodNames().size(), 7u);
-  EXPECT_EQ(U(editor::ActionMethodNames()[3]), "スクリプト実行(計算なし)");
-  EXPECT_EQ(U(editor::ActionMethodNames()[4]), "アニメーション後スリープ");
+  EXPECT_EQ(U(editor::drawevents::CharDrawMethodNames()[0]), "Layer");
+  EXPECT_EQ(U(editor::drawevents::CharDrawMethodNames()[16]), "予約(使用不可)");
+  EXPECT_EQ(U(editor::drawevents::CharDrawMethodNames()[40]), "描画しない");
+  EXPECT_EQ(U(editor::drawevents::CharDrawMethodNames()[48]), "3D)Flush");
+  ASSERT_EQ(editor::drawevents::ActionMethodNames().size(), 7u);
+  EXPECT_EQ(U(editor::drawevents::ActionMethodNames()[3]), "スクリプト実行(計算なし)");
+  EXPECT_EQ(U(editor::drawevents::ActionMethodNames()[4]), "アニメーション後スリープ");
   const std::pair<int, int> actions[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 6}, {5, 8}, {6, 10}};
   for (auto [index, code] : actions) {
-    EXPECT_EQ(editor::ActionIndexToCode(index), code);
-    EXPECT_EQ(editor::ActionCodeToIndex(code), index);
+    EXPECT_EQ(editor::drawevents::ActionIndexToCode(index), code);
+    EXPECT_EQ(editor::drawevents::ActionCodeToIndex(code), index);
   }
-  EXPECT_EQ(editor::ActionIndexToCode(7), 0);
-  EXPECT_EQ(editor::ActionIndexToCode(-1), 0);
-  EXPECT_EQ(editor::ActionCodeToIndex(4), 0);  // not offered
-  EXPECT_EQ(editor::ActionCodeToIndex(11), 0);
-  EXPECT_TRUE(editor::DrawMethodInputsOf(48).zoom);
-  EXPECT_TRUE(editor::DrawMethodInputsOf(46).text);
-  EXPECT_FALSE(editor::DrawMethodInputsOf(37).blend);
+  EXPECT_EQ(editor::drawevents::ActionIndexToCode(7), 0);
+  EXPECT_EQ(editor::drawevents::ActionIndexToCode(-1), 0);
+  EXPECT_EQ(editor::drawevents::ActionCodeToIndex(4), 0);  // not offered
+  EXPECT_EQ(editor::drawevents::ActionCodeToIndex(11), 0);
+  EXPECT_TRUE(editor::drawevents::DrawMethodInputsOf(48).zoom);
+  EXPECT_TRUE(editor::drawevents::DrawMethodInputsOf(46).text);
+  EXPECT_FALSE(editor::drawevents::DrawMethodInputsOf(37).blend);
 }
 
 }  // namespace
@@ -426,23 +426,23 @@ namespace {
 TEST(Magnifier, SquareStaysInsideTheVisibleCell) {
   // A 40 x 40 character: the left and top bounds win whatever the pointer.
   for (auto [x, y] : {std::pair{0.0, 0.0}, {20.0, 30.0}, {39.0, 39.0}}) {
-    const auto m = editor::MagnifierAt(100 + x, 50 + y, 100, 50, 40, 40, 0, 0);
+    const auto m = editor::drawevents::MagnifierAt(100 + x, 50 + y, 100, 50, 40, 40, 0, 0);
     EXPECT_EQ(m.ox, 100);
     EXPECT_EQ(m.oy, 50);
     EXPECT_EQ(m.markX, 63 + 2 * (int(100 + x) - 32 - 100));
   }
   // A large character: centred on the pointer, pushed back at the far edges.
-  auto m = editor::MagnifierAt(200, 200, 0, 0, 300, 300, 0, 0);
+  auto m = editor::drawevents::MagnifierAt(200, 200, 0, 0, 300, 300, 0, 0);
   EXPECT_EQ(m.ox, 168);
   EXPECT_EQ(m.markX, 63);
-  m = editor::MagnifierAt(299, 10, 0, 0, 300, 300, 0, 0);
+  m = editor::drawevents::MagnifierAt(299, 10, 0, 0, 300, 300, 0, 0);
   EXPECT_EQ(m.ox, 236);  // 300 - 64
   EXPECT_EQ(m.oy, 0);
-  m = editor::MagnifierAt(500, 10, 0, 0, 600, 600, 0, 0);
+  m = editor::drawevents::MagnifierAt(500, 10, 0, 0, 600, 600, 0, 0);
   EXPECT_EQ(m.ox, 292);  // limited by the view
-  EXPECT_TRUE(editor::MagnifierMovesAway(300, 300, true));
-  EXPECT_FALSE(editor::MagnifierMovesAway(300, 300, false));
-  EXPECT_FALSE(editor::MagnifierMovesAway(40, 300, true));
+  EXPECT_TRUE(editor::drawevents::MagnifierMovesAway(300, 300, true));
+  EXPECT_FALSE(editor::drawevents::MagnifierMovesAway(300, 300, false));
+  EXPECT_FALSE(editor::drawevents::MagnifierMovesAway(40, 300, true));
 }
 
 }  // namespace

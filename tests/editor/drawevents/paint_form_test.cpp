@@ -205,7 +205,7 @@ TEST_F(PaintFormTest, BothEditorsKeepTheirWindowAndStackTheirStandByBoxes) {
   for (int kind : {11, 12}) {
     SCOPED_TRACE(kind);
     using editor::drawevents::PaintForm;
-    PaintForm* w = kind == 12 ? static_cast<PaintForm*>(new MapChipPaint()) : new CharPaint();
+    editor::drawevents::PaintForm* w = kind == 12 ? static_cast<PaintForm*>(new MapChipPaint()) : new CharPaint();
     w->load();
     w->show();
     EXPECT_EQ(w->size(), QSize(745, 267));  // 11175 x 4005 twips
@@ -240,7 +240,7 @@ TEST_F(PaintFormTest, PickersShowTheirFirstEntryWholeAndZoomStandsAfterItsCaptio
   for (int kind : {11, 12}) {
     SCOPED_TRACE(kind);
     using editor::drawevents::PaintForm;
-    PaintForm* w = kind == 12 ? static_cast<PaintForm*>(new MapChipPaint()) : new CharPaint();
+    editor::drawevents::PaintForm* w = kind == 12 ? static_cast<PaintForm*>(new MapChipPaint()) : new CharPaint();
     w->load();
     w->show();
     for (QComboBox* picker : {static_cast<QComboBox*>(w->Combo3), static_cast<QComboBox*>(w->Combo11)}) {

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/window_registry.h"
@@ -498,6 +499,77 @@ TEST_F(EventWindowsTest, CtrlAndShiftClicksBuildTheSelectionTheRowCommandsUse) {
   form->Command10->click();  // 行削除: rows 3 and 4 go
   EXPECT_EQ(S().gEventKind[6], 10);
   EXPECT_EQ(Line(6), QStringLiteral("■6)動く"));
+}
+
+// Whatever changes the rows, the window then shows the current event as it
+// is now: its kind in the menu and its export and import buttons. ▼編集
+// then opens that event's editor without offering to overwrite it.
+TEST_F(EventWindowsTest, TheKindMenuFollowsEveryRowChange) {
+  using formats::kKindAnimData, formats::kKindPathData, formats::kKindParticleDraw, formats::kKindScriptData;
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    int current;  // the current event afterwards
+    int kind;     // what it then holds
+  } cases[] = {
+      // Rows 3 and 4 go: ID 7 holds what was at 9.
+      {"行削除", [&] { form->Command10->click(); }, 7, kKindAnimData},
+      // Two rows come in at 3: ID 7 holds what was at 5.
+      {"行挿入", [&] { form->Command15->click(); }, 7, kKindPathData},
+      {"削除", [&] { form->Command9->click(); }, 7, 0},
+      {"Del in the list", [&] { Key(list->List1, Qt::Key_Delete); }, 7, 0},
+      // Event 12 pasted over both lines (yes to all): the first becomes current.
+      {"貼付け over the selection",
+       [&] {
+         form->gCopyID = 12;
+         services.answers.push_back(host::IDYES);
+         Key(list->List1, Qt::Key_V, Qt::ControlModifier);
+       },
+       3, kKindParticleDraw},
+  };
+  int opened = 0;
+  for (const char* name : {"EventAnimData", "EventPathData", "EventParticle", "EventScriptData"})
+    EditorWindows()[name] = [&](int32_t, int32_t) { ++opened; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    velktest::EventFileBuilder b(5, 5, 10);
+    b.Set(3, velktest::ScriptEvent({}));
+    b.Set(5, velktest::PathEvent(1.0f, {}));
+    b.Set(7, velktest::ScriptEvent({}));
+    b.Set(9, velktest::AnimEvent({3}));
+    b.Set(12, velktest::ParticleEvent({}));
+    WriteStage(b);
+    Open();
+    form->show();
+    list->show();
+    QListWidget* l = list->List1;
+    auto click = [&](int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+      QTest::mouseClick(l->viewport(), Qt::LeftButton, mods, l->visualItemRect(l->item(row)).center());
+    };
+    click(3);
+    click(7, Qt::ControlModifier);
+    ASSERT_EQ(form->Combo1->currentIndex(), Form8::getMenuEventFuncID(kKindScriptData));
+    c.act();
+    EXPECT_EQ(S().gNowEventID, c.current);
+    EXPECT_EQ(S().gEventKind[size_t(c.current)], c.kind);
+    EXPECT_EQ(form->lblEventID->text(), QString::number(c.current));
+    EXPECT_EQ(form->Combo1->currentIndex(), Form8::getMenuEventFuncID(c.kind));
+    EXPECT_EQ(form->Command5->isVisible() && form->Command5->isEnabled(), c.kind == kKindScriptData);
+    EXPECT_EQ(form->Command12->isVisible(), c.kind == kKindPathData);
+    EXPECT_EQ(form->Command14->isVisible(), c.kind == kKindParticleDraw);
+    EXPECT_EQ(form->Command6->isEnabled(), c.kind == 0);
+    services.boxes.clear();
+    opened = 0;
+    form->Command4->click();
+    EXPECT_TRUE(services.takeBoxes().isEmpty());
+    EXPECT_EQ(S().gEventKind[size_t(c.current)], c.kind);
+    EXPECT_EQ(opened, c.kind ? 1 : 0);
+    form->closeByCode();
+    delete form.data();
+    if (list) delete list.data();
+  }
+  for (const char* name : {"EventAnimData", "EventPathData", "EventParticle", "EventScriptData"})
+    EditorWindows().erase(name);
 }
 
 TEST_F(EventWindowsTest, AreaBarClickJumpsToTheAreaStart) {

@@ -136,7 +136,11 @@ inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 // counts its saves and answers with `result`.
 class SavingForm : public editor::kit::VbForm, public editor::kit::SavingWindow {
  public:
-  explicit SavingForm(const QString& name) : VbForm(name) {}
+  // Registers as the window that writes `file`, as the real windows do.
+  SavingForm(editor::kit::SavedFile file, const QString& name) : VbForm(name) {
+    editor::kit::RegisterSavingWindow(file, this, this);
+  }
+  ~SavingForm() override { editor::kit::UnregisterSavingWindow(this); }
   bool saveFile() override {
     ++saves;
     return result;

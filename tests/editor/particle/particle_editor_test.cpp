@@ -33,7 +33,7 @@ class ParticleEditorTest : public ::testing::Test {
     auto& s = editor::State();
     return s.gParticleBlocks[size_t(s.gEventIndex[9])];
   }
-  editor::ParticleEditor ed{editor::State()};
+  editor::particle::ParticleEditor ed{editor::State()};
   edtest::RecordingUi ui;
   std::vector<std::string>& boxes = ui.boxes;
 };
@@ -92,7 +92,7 @@ TEST_F(ParticleEditorTest, StoredFormsAndReopening) {
     if (c.slotB >= 0) {
       EXPECT_EQ(P::Slot(Stored(), c.slotB), c.b) << c.box << " " << c.text;
     }
-    editor::ParticleEditor again(editor::State());
+    editor::particle::ParticleEditor again(editor::State());
     again.Load();
     EXPECT_EQ(again.controls.text1[size_t(c.box)], c.reopened) << c.box << " " << c.text;
   }
@@ -106,7 +106,7 @@ TEST_F(ParticleEditorTest, DrawingRangeSurvivesReopening) {
   ASSERT_TRUE(ed.saveParticleData());
   const int32_t stored[] = {-5, 7, 300, 200};
   for (int n = 80; n <= 83; ++n) EXPECT_EQ(P::Slot(Stored(), n), stored[n - 80]) << n;
-  editor::ParticleEditor again(editor::State());
+  editor::particle::ParticleEditor again(editor::State());
   again.Load();
   for (int w = 2; w <= 5; ++w) EXPECT_EQ(again.controls.rect[size_t(w)], ed.controls.rect[size_t(w)]) << w;
 }
@@ -122,7 +122,7 @@ TEST_F(ParticleEditorTest, SpanPairsStoreSpanAndNegatedLower) {
   EXPECT_EQ(P::Slot(Stored(), 31), 5000);
   EXPECT_EQ(P::Slot(Stored(), 34), 200);
   EXPECT_EQ(P::Slot(Stored(), 35), 50);
-  editor::ParticleEditor again(editor::State());
+  editor::particle::ParticleEditor again(editor::State());
   again.Load();
   EXPECT_EQ(again.controls.text1[25], "-0.5");
   EXPECT_EQ(again.controls.text1[24], "1.5");
@@ -142,7 +142,7 @@ TEST_F(ParticleEditorTest, OriginEventDecidesScrollSynchronisation) {
     EXPECT_EQ(P::Slot(Stored(), 73), c.s73);
   }
   // An ID that no picker lists reopens as none and is stored as 0.
-  editor::ParticleEditor again(editor::State());
+  editor::particle::ParticleEditor again(editor::State());
   again.Load();
   EXPECT_EQ(again.controls.text1[33], "0");
 }
@@ -158,7 +158,7 @@ TEST_F(ParticleEditorTest, PickersAndScriptOrPathId) {
   EXPECT_EQ(P::Slot(Stored(), 91), 6);
   EXPECT_EQ(P::Slot(Stored(), 78), 7);
   EXPECT_EQ(P::Slot(Stored(), 62), 3);
-  editor::ParticleEditor again(editor::State());
+  editor::particle::ParticleEditor again(editor::State());
   again.Load();
   EXPECT_EQ(again.controls.text1[52], "6");
   EXPECT_EQ(again.controls.refParticle, 7);
@@ -181,7 +181,7 @@ TEST_F(ParticleEditorTest, StatusKeptChecksAndBits) {
   EXPECT_EQ(P::Slot(Stored(), 113), 2);
   EXPECT_EQ(P::Slot(Stored(), 148), 1);
   EXPECT_EQ(P::Slot(Stored(), 25), 255);
-  editor::ParticleEditor again(editor::State());
+  editor::particle::ParticleEditor again(editor::State());
   again.Load();
   EXPECT_EQ(again.controls.option1, 1);
   EXPECT_TRUE(again.controls.check[25]);
@@ -217,12 +217,12 @@ TEST_F(ParticleEditorTest, KeysCommitAndSave) {
 }
 
 TEST(ParticleLists, CodeListsHaveTheirLengths) {
-  EXPECT_EQ(editor::ParticleMoveMethodNames().size(), 14u);
-  EXPECT_EQ(editor::ParticleDrawMethodNames().size(), 30u);
-  EXPECT_EQ(editor::ParticleHitActionNames().size(), 6u);
-  EXPECT_EQ(editor::ParticleBlendWaveNames().size(), 7u);
-  EXPECT_EQ(editor::ParticleZoomWaveNames().size(), 15u);
-  EXPECT_EQ(host::SjisToUtf8(editor::ParticleDrawMethodNames()[16]), "キャラクター");
+  EXPECT_EQ(editor::particle::ParticleMoveMethodNames().size(), 14u);
+  EXPECT_EQ(editor::particle::ParticleDrawMethodNames().size(), 30u);
+  EXPECT_EQ(editor::particle::ParticleHitActionNames().size(), 6u);
+  EXPECT_EQ(editor::particle::ParticleBlendWaveNames().size(), 7u);
+  EXPECT_EQ(editor::particle::ParticleZoomWaveNames().size(), 15u);
+  EXPECT_EQ(host::SjisToUtf8(editor::particle::ParticleDrawMethodNames()[16]), "キャラクター");
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
+#include <functional>
 #include <vector>
 
 #include "editor/kit/window_registry.h"
@@ -16,7 +19,7 @@
 
 namespace {
 
-using editor::particleforms::EventParticle;
+using editor::particle::EventParticle;
 namespace P = formats::ParticleDataBlock;
 
 class ParticleWindow : public ::testing::Test {
@@ -47,7 +50,7 @@ class ParticleWindow : public ::testing::Test {
     editor::ResetUi();
   }
   void Open() {
-    w = std::make_unique<EventParticle>(editor::State());
+    w = std::make_unique<editor::particle::EventParticle>(editor::State());
     w->load();
     w->show();
   }
@@ -64,7 +67,7 @@ class ParticleWindow : public ::testing::Test {
   void Type(int n, const QString& t) { w->Text1[size_t(n)]->setText(t); }
 
   apptest::FakeServices services;
-  std::unique_ptr<EventParticle> w;
+  std::unique_ptr<editor::particle::EventParticle> w;
 };
 
 TEST_F(ParticleWindow, UnderALowEventWindowItStaysOnTheScreenWithItsOkInReach) {
@@ -140,7 +143,7 @@ TEST_F(ParticleWindow, HiddenStatesOpenUnselectedAndSurviveACommit) {
 
 TEST_F(ParticleWindow, AStoredEmitterRoundTripsThroughTheWindow) {
   // A block made by the editor's own encoder from a busy set of controls.
-  editor::ParticleEditor ed(editor::State());
+  editor::particle::ParticleEditor ed(editor::State());
   ed.Load();
   auto& c = ed.controls;
   c.SetText(0, "250");
@@ -167,7 +170,7 @@ TEST_F(ParticleWindow, AStoredEmitterRoundTripsThroughTheWindow) {
   c.check[5] = true;
   c.rect[2] = "5";  // an own drawing range, not the file's screen
   c.rect[4] = "700";
-  const formats::EventDataBlock block = editor::EncodeParticleBlock(c, ed.pickers);
+  const formats::EventDataBlock block = editor::particle::EncodeParticleBlock(c, ed.pickers);
   StoreEvent(block, 400);
 
   Open();
@@ -210,7 +213,7 @@ TEST_F(ParticleWindow, IncludedEventIsViewOnlyButKeysStillCommit) {
   QTest::keyClick(w->Text1[0], Qt::Key_F9);
   EXPECT_EQ(editor::State().gEventKind[9], 0);
 
-  apptest::SavingForm form8(QStringLiteral("Form8"));
+  apptest::SavingForm form8(editor::kit::SavedFile::kEventFile, QStringLiteral("Form8"));
   form8.result = false;
   Type(0, "77");
   QTest::keyClick(w->Text1[0], Qt::Key_S, Qt::ControlModifier);
@@ -229,6 +232,38 @@ TEST_F(ParticleWindow, IncludedEventIsViewOnlyButKeysStillCommit) {
   EXPECT_EQ(editor::State().KindLastIndex[editor::kSlotParticle], 2);
   EXPECT_EQ(P::Slot(Stored(), 1), 12);
   EXPECT_TRUE(w->isLoaded());
+}
+
+// The window's only command button is OK: Enter presses it wherever the
+// focus is, once.
+TEST_F(ParticleWindow, EnterFromAnyControlCommitsOnce) {
+  struct Case {
+    const char* what;
+    std::function<QWidget*(EventParticle&)> focus;
+  } cases[] = {
+      {"a number box", [](EventParticle& p) -> QWidget* { return p.Text1[0]; }},
+      {"a list", [](EventParticle& p) -> QWidget* { return p.Combo1; }},
+      {"a check box", [](EventParticle& p) -> QWidget* { return p.Check1; }},
+      {"a scroll bar", [](EventParticle& p) -> QWidget* { return p.HScroll1; }},
+      {"the page tabs", [](EventParticle& p) -> QWidget* { return p.SSTab1->tabBar(); }},
+      {"OK itself", [](EventParticle& p) -> QWidget* { return p.Command1; }},
+  };
+  auto& s = editor::State();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QWidget* target = c.focus(*w);
+    target->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), target);
+    const int32_t before = s.KindLastIndex[editor::kSlotParticle];
+    QTest::keyClick(target, Qt::Key_Return);
+    EXPECT_FALSE(w->isLoaded());
+    EXPECT_EQ(s.KindLastIndex[editor::kSlotParticle], before + 1);
+    EXPECT_EQ(s.gEventKind[9], formats::kKindParticleDraw);
+    w.reset();
+  }
 }
 
 TEST_F(ParticleWindow, F1OpensTheManualPage) {
@@ -457,7 +492,7 @@ TEST_F(ParticleWindow, SoundBoxPicksThroughTheSoundDialog) {
   Open();
   auto dialog = [&] {
     QTest::mouseClick(w->Text1[70], Qt::LeftButton);
-    return qobject_cast<editor::scriptforms::SoundMusic*>(w->soundDialog.data());
+    return qobject_cast<editor::script::SoundMusic*>(w->soundDialog.data());
   };
   // "-" opens on the empty entry; the fourth sound (ID 3) is taken.
   auto* d = dialog();
@@ -481,7 +516,7 @@ TEST_F(ParticleWindow, SoundBoxOpensTheSoundCheckDialogInSoundOnlyMode) {
   Open();
   Type(70, "3");
   QTest::mouseClick(w->Text1[70], Qt::LeftButton);
-  auto* d = qobject_cast<editor::scriptforms::SoundMusic*>(w->soundDialog.data());
+  auto* d = qobject_cast<editor::script::SoundMusic*>(w->soundDialog.data());
   ASSERT_TRUE(d);
   EXPECT_TRUE(d->SelectOnlySound);
   d->close();  // closed without OK: the box keeps its text
@@ -489,7 +524,7 @@ TEST_F(ParticleWindow, SoundBoxOpensTheSoundCheckDialogInSoundOnlyMode) {
   EXPECT_EQ(T(70), "3");
 
   QTest::mouseClick(w->Text1[70], Qt::LeftButton);
-  d = qobject_cast<editor::scriptforms::SoundMusic*>(w->soundDialog.data());
+  d = qobject_cast<editor::script::SoundMusic*>(w->soundDialog.data());
   ASSERT_TRUE(d);
   d->Combo1->setCurrentIndex(0);  // the empty entry
   d->Command2_Click();

@@ -32,7 +32,7 @@ class AnimEditorTest : public ::testing::Test {
   struct Pictures : editor::PictureReader {
     std::optional<editor::PictureSize> read(const std::string&) override { return editor::PictureSize{100, 64}; }
   } sheets;
-  editor::AnimEditor ed{editor::State(), sheets};
+  editor::pathanim::AnimEditor ed{editor::State(), sheets};
   edtest::RecordingUi ui;
   std::vector<std::string>& boxes = ui.boxes;
 };
@@ -162,13 +162,13 @@ TEST(AnimFrameCell, FramesRunLeftToRightFromOrigin) {
     int32_t left, top;
   } cases[] = {{0, 3, 0, 10}, {2, 3, 64, 10}, {3, 3, 0, 58}, {7, 3, 32, 106}, {5, 0, 0, 250}};
   for (const auto& c : cases) {
-    const auto cell = editor::FrameCell(c.f, c.columns, 32, 48, 10);
+    const auto cell = editor::pathanim::FrameCell(c.f, c.columns, 32, 48, 10);
     EXPECT_EQ(cell.left, c.left) << c.f;
     EXPECT_EQ(cell.top, c.top) << c.f;
   }
-  EXPECT_EQ(editor::SheetColumns(100, 32), 3);
-  EXPECT_EQ(editor::SheetColumns(10, 32), 1);
-  EXPECT_EQ(editor::SheetColumns(10, 0), 1);
+  EXPECT_EQ(editor::pathanim::SheetColumns(100, 32), 3);
+  EXPECT_EQ(editor::pathanim::SheetColumns(10, 32), 1);
+  EXPECT_EQ(editor::pathanim::SheetColumns(10, 0), 1);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace {
 
 namespace PDB = formats::PathDataBlock;
-using editor::PathEditor;
+using editor::pathanim::PathEditor;
 using formats::PathPoint;
 
 class PathEditorTest : public ::testing::Test {
@@ -177,7 +177,7 @@ TEST_F(PathEditorTest, ActionChangeCarriesValueInNewUnit) {
   EXPECT_EQ(ed.valueText, "0.3");
   EXPECT_EQ(PDB::GetPoint(Block(), 0), (PathPoint{2, 30, 0, 0}));
   ed.ChooseAction(1);
-  EXPECT_EQ(ed.valueStyle, editor::PathValueStyle::Hidden);
+  EXPECT_EQ(ed.valueStyle, editor::pathanim::PathValueStyle::Hidden);
   EXPECT_EQ(PDB::GetPoint(Block(), 0), (PathPoint{1, 30, 0, 0}));
   ed.ChooseAction(0);  // "----" is MOVE
   EXPECT_EQ(ed.actionIndex, 1);
@@ -185,7 +185,7 @@ TEST_F(PathEditorTest, ActionChangeCarriesValueInNewUnit) {
   EXPECT_EQ(ed.valueText, "30");
   PathPoint p = PDB::GetPoint(Block(), 0);
   p.value = 0;
-  PDB::SetPoint(editor::PathWorkRecord(), 0, p);
+  PDB::SetPoint(editor::pathanim::PathWorkRecord(), 0, p);
   ed.ChooseAction(13);
   EXPECT_EQ(ed.valueText, "60");
   EXPECT_EQ(PDB::GetPoint(Block(), 0).value, 60);
@@ -251,7 +251,7 @@ TEST_F(PathEditorTest, ScrollBarNeverPassesTheEndAndReadOnlyStoresNothing) {
   EXPECT_TRUE(ed.readOnly);
   ed.FlipHorizontal();
   EXPECT_EQ(PDB::GetPoint(Block(), 1).dx, 4);
-  EXPECT_EQ(PDB::GetPoint(editor::PathWorkRecord(), 1).dx, -4);
+  EXPECT_EQ(PDB::GetPoint(editor::pathanim::PathWorkRecord(), 1).dx, -4);
 }
 
 TEST_F(PathEditorTest, PickersListQualifyingEvents) {

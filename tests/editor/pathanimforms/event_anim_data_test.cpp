@@ -9,7 +9,7 @@
 namespace {
 
 using apptest::FakeServices;
-using namespace editor::pathanimforms;
+using namespace editor::pathanim;
 namespace ADB = formats::AnimDataBlock;
 
 constexpr int kAnim = 3, kBlank = 4;
@@ -67,7 +67,7 @@ class AnimWindow : public ::testing::Test {
 
   FakeServices services;
   velktest::TempDir dir;
-  std::unique_ptr<EventAnimData> w;
+  std::unique_ptr<editor::pathanim::EventAnimData> w;
 };
 
 TEST_F(AnimWindow, LoadsTheStoredBlockAndItsPicture) {
@@ -86,7 +86,7 @@ TEST_F(AnimWindow, LoadsTheStoredBlockAndItsPicture) {
   EXPECT_EQ(w->List2->currentRow(), 0);
   EXPECT_EQ(w->Label14->text(), "0");
   EXPECT_TRUE(w->outlineShown[1]);
-  EXPECT_EQ(w->outlines[1], OutlineFrames(0, 5, 4, 16, 16, 0));
+  EXPECT_EQ(w->outlines[1], editor::pathanim::OutlineFrames(0, 5, 4, 16, 16, 0));
   EXPECT_EQ(w->Combo2->currentText(), QStringLiteral("等倍"));
   EXPECT_TRUE(w->Command3->isEnabled());
   // A picture that cannot be loaded leaves the sheet empty, no message.
@@ -131,7 +131,7 @@ TEST_F(AnimWindow, AddFollowsTheFrameCursorAndOkStoresANewBlock) {
   EXPECT_EQ(w->Command1->text(), QStringLiteral("リストに追加(&A)＞"));
   EXPECT_TRUE(w->outlineShown[0]);
   // 8 x 8 cells on no sheet: one column, the run 10..12 is a column of cells.
-  EXPECT_EQ(w->outlines[0], OutlineFrames(10, 12, 1, 8, 8, 0));
+  EXPECT_EQ(w->outlines[0], editor::pathanim::OutlineFrames(10, 12, 1, 8, 8, 0));
   // Lengthen the first pattern, then delete it.
   w->List2->setCurrentRow(0);
   w->Command4->click();
@@ -180,7 +180,7 @@ TEST_F(AnimWindow, PreviewPlaysTheSelectedPatternFromTheSheet) {
   Open(kAnim);
   w->List2->setCurrentRow(1);
   EXPECT_EQ(w->gNowFrame, 10);
-  EXPECT_EQ(w->outlines[1], OutlineFrames(6, 9, 4, 16, 16, 0));
+  EXPECT_EQ(w->outlines[1], editor::pathanim::OutlineFrames(6, 9, 4, 16, 16, 0));
   std::vector<int> seen;
   for (int i = 0; i < 5; ++i) {
     w->Timer1_Timer();

@@ -13,7 +13,7 @@ namespace {
 
 using formats::PathPoint;
 using apptest::FakeServices;
-using namespace editor::pathanimforms;
+using namespace editor::pathanim;
 namespace PDB = formats::PathDataBlock;
 namespace CR = formats::CharRecord;
 
@@ -66,7 +66,7 @@ class PathWindow : public ::testing::Test {
     }
   }
   void TearDown() override {
-    if (auto* w = PathEditorWindow()) delete w;
+    if (auto* w = editor::pathanim::PathEditorWindow()) delete w;
     editor::kit::SetServices(nullptr);
   }
 
@@ -96,7 +96,7 @@ class PathWindow : public ::testing::Test {
 
 TEST_F(PathWindow, BesideAPlacementViewNearTheEdgeItStaysOnTheScreen) {
   view.setGeometry(600, 500, 300, 200);
-  EventPathData* w = Open(kPathEvent);
+  editor::pathanim::EventPathData* w = Open(kPathEvent);
   ASSERT_NE(w, nullptr);
   QApplication::processEvents();
   const QRect f = w->frameGeometry();
@@ -112,7 +112,7 @@ TEST_F(PathWindow, SpeedBoxesShowTheStoredSinglesShortestDecimal) {
   b.Set(PDB::AddSpeed, 0.1f);
   b.Set(PDB::DecSpeed, -1234.56f);
   s.gPathBlocks[size_t(s.gEventIndex[kPathEvent])] = b;
-  EventPathData* w = Open(kPathEvent);
+  editor::pathanim::EventPathData* w = Open(kPathEvent);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->inispeed->text(), "0.3");
   EXPECT_EQ(w->addspeed->text(), "0.1");
@@ -124,7 +124,7 @@ TEST_F(PathWindow, SpeedBoxesShowTheStoredSinglesShortestDecimal) {
 }
 
 TEST_F(PathWindow, OpensOnAPathAndShowsItsFirstPoint) {
-  EventPathData* w = Open(kPathEvent);
+  editor::pathanim::EventPathData* w = Open(kPathEvent);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("[イベントID:2] - パスデータ"));
   EXPECT_EQ(w->pathid->text(), "0");
@@ -141,7 +141,7 @@ TEST_F(PathWindow, OpensOnAPathAndShowsItsFirstPoint) {
 }
 
 TEST_F(PathWindow, ActionChangeCarriesTheValueAndTypingStoresAtOnce) {
-  EventPathData* w = Open(kPathEvent);
+  editor::pathanim::EventPathData* w = Open(kPathEvent);
   w->HScroll1->setValue(1);
   EXPECT_EQ(w->pathid->text(), "1");
   EXPECT_EQ(w->xpos->text(), "10");
@@ -178,7 +178,7 @@ void Mouse(QWidget* w, QEvent::Type type, int x, Qt::MouseButtons held) {
 }
 
 TEST_F(PathWindow, DraggingASpeedBoxStepsByTenthsPastTheDeadZone) {
-  EventPathData* w = Open(kPathEvent);
+  editor::pathanim::EventPathData* w = Open(kPathEvent);
   Mouse(w->inispeed, QEvent::MouseButtonPress, 10, Qt::LeftButton);
   Mouse(w->inispeed, QEvent::MouseMove, 50, Qt::LeftButton);  // 600 twips: still inside
   EXPECT_EQ(w->inispeed->text(), "2");
@@ -190,7 +190,7 @@ TEST_F(PathWindow, DraggingASpeedBoxStepsByTenthsPastTheDeadZone) {
 }
 
 TEST_F(PathWindow, ButtonsDeleteFlipAndTurnTheStoredPath) {
-  EventPathData* w = Open(kPathEvent);
+  editor::pathanim::EventPathData* w = Open(kPathEvent);
   w->Command2->click();  // point 0: the base moves onto point 1
   EXPECT_EQ(Block(kPathEvent).Get(PDB::BaseX), 110);
   EXPECT_EQ(Block(kPathEvent).Get(PDB::BaseY), 105);
@@ -206,7 +206,7 @@ TEST_F(PathWindow, ButtonsDeleteFlipAndTurnTheStoredPath) {
 
 TEST_F(PathWindow, ReadOnlyEventShowsTheMarkAndKeepsItsBlock) {
   editor::State().gEventInclude[kPathEvent] = -2;
-  EventPathData* w = Open(kPathEvent);
+  editor::pathanim::EventPathData* w = Open(kPathEvent);
   EXPECT_FALSE(w->Label9->isHidden());
   EXPECT_FALSE(w->Command1->isEnabled());
   const auto before = Block(kPathEvent);
@@ -218,7 +218,7 @@ TEST_F(PathWindow, ReadOnlyEventShowsTheMarkAndKeepsItsBlock) {
 
 TEST_F(PathWindow, FirstPointOnAnEmptyEventMakesItAPath) {
   auto& s = editor::State();
-  EventPathData* w = Open(kEmpty);
+  editor::pathanim::EventPathData* w = Open(kEmpty);
   w->AddPointFromView(64, 48, 0, 0);
   ASSERT_EQ(s.gEventKind[kEmpty], 3);
   EXPECT_EQ(s.gEventStatus[kEmpty], 200);
@@ -232,7 +232,7 @@ TEST_F(PathWindow, NoPointIsAddedPastTheLastAndAFullPathLosesNothing) {
   formats::EventDataBlock b{};
   for (int i = 0; i < 120; ++i) PDB::SetPoint(b, i, PathPoint{1, 0, int16_t(i), 0});
   Put(kEmpty, 3, b);
-  EventPathData* w = Open(kEmpty);
+  editor::pathanim::EventPathData* w = Open(kEmpty);
   // Point 119 selected: the click moves it instead of adding.
   w->sNowPathId() = 119;
   w->ShowPendingPoint(3, 4);
@@ -250,7 +250,7 @@ TEST_F(PathWindow, NoPointIsAddedPastTheLastAndAFullPathLosesNothing) {
 }
 
 TEST_F(PathWindow, PickerOverTheValueBoxWritesTheChosenId) {
-  EventPathData* w = Open(kPathEvent);
+  editor::pathanim::EventPathData* w = Open(kPathEvent);
   w->HScroll1->setValue(1);
   emit w->pathaction->activated(9);  // KILL
   QTest::mouseClick(w->pathactionval, Qt::LeftButton);
@@ -269,9 +269,9 @@ TEST_F(PathWindow, PickerOverTheValueBoxWritesTheChosenId) {
 
 TEST_F(PathWindow, AssignAndReleaseFollowTheSelectedCharacter) {
   auto& s = editor::State();
-  EventPathData* w = Open(kPathEvent);
+  editor::pathanim::EventPathData* w = Open(kPathEvent);
   s.gNowEventID = kChar;
-  PathSelectionProtocol(kChar, true);
+  editor::pathanim::PathSelectionProtocol(kChar, true);
   EXPECT_TRUE(w->Command3->isEnabled());
   EXPECT_FALSE(w->Command4->isEnabled());
   EXPECT_FALSE(w->pathaction->isEnabled());
@@ -290,7 +290,7 @@ TEST_F(PathWindow, AssignAndReleaseFollowTheSelectedCharacter) {
   // A character with a path shows it, drawn from the character, unlocked.
   s.gCharRecords[0].SetField(CR::cPthEvt, int32_t(kPathEvent));
   Open(kEmpty);
-  PathSelectionProtocol(kChar, true);
+  editor::pathanim::PathSelectionProtocol(kChar, true);
   EXPECT_EQ(w->sEditEvtID(), kPathEvent);
   EXPECT_EQ(baseEvt, kChar);
   EXPECT_TRUE(w->pathaction->isEnabled());
@@ -299,7 +299,7 @@ TEST_F(PathWindow, AssignAndReleaseFollowTheSelectedCharacter) {
   // A copy shows its source's path, locked, without assign or release.
   s.gCharRecords[1].SetField(CR::CopyLink, int32_t(kChar));
   s.gEventKind[kDrawing] = 1;
-  PathSelectionProtocol(kDrawing, true);
+  editor::pathanim::PathSelectionProtocol(kDrawing, true);
   EXPECT_EQ(w->sEditEvtID(), kPathEvent);
   EXPECT_EQ(baseEvt, kDrawing);
   EXPECT_FALSE(w->pathaction->isEnabled());
@@ -309,9 +309,9 @@ TEST_F(PathWindow, AssignAndReleaseFollowTheSelectedCharacter) {
 
 TEST_F(PathWindow, PointHitOnTheViewUnlocksAndSelectsIt) {
   auto& s = editor::State();
-  EventPathData* w = Open(kPathEvent);
+  editor::pathanim::EventPathData* w = Open(kPathEvent);
   s.gNowEventID = kChar;
-  PathSelectionProtocol(kChar, true);  // locked, assign on
+  editor::pathanim::PathSelectionProtocol(kChar, true);  // locked, assign on
   w->SelectPointFromView(2);
   EXPECT_EQ(w->pathid->text(), "2");
   EXPECT_EQ(w->xpos->text(), "20");
@@ -324,7 +324,7 @@ TEST_F(PathWindow, PointHitOnTheViewUnlocksAndSelectsIt) {
 
 TEST_F(PathWindow, AssignChangesNothingOnIncludedOrNonCharacterEvents) {
   auto& s = editor::State();
-  EventPathData* w = Open(kPathEvent);
+  editor::pathanim::EventPathData* w = Open(kPathEvent);
   s.gEventInclude[kChar] = -2;
   s.gNowEventID = kChar;
   w->Command3->setEnabled(true);
@@ -334,7 +334,7 @@ TEST_F(PathWindow, AssignChangesNothingOnIncludedOrNonCharacterEvents) {
   w->Command3->click();
   EXPECT_EQ(baseEvt, 0);
   // Selecting the path event in the list: unlocked, both buttons off.
-  PathSelectionProtocol(kPathEvent, true);
+  editor::pathanim::PathSelectionProtocol(kPathEvent, true);
   EXPECT_TRUE(w->pathaction->isEnabled());
   EXPECT_FALSE(w->Command3->isEnabled());
   EXPECT_FALSE(w->Command4->isEnabled());
@@ -344,12 +344,12 @@ TEST_F(PathWindow, AssignChangesNothingOnIncludedOrNonCharacterEvents) {
 // were; a pick on the view (link mode keeps such an event current) locks
 // editing and forgets the base character whatever the kind.
 TEST_F(PathWindow, OtherKindsLockOnlyWhenPickedOnTheView) {
-  EventPathData* w = Open(kPathEvent);
+  editor::pathanim::EventPathData* w = Open(kPathEvent);
   view.setPathDrawBaseEvent(kChar);
-  PathSelectionProtocol(kParticle, true);
+  editor::pathanim::PathSelectionProtocol(kParticle, true);
   EXPECT_TRUE(w->pathaction->isEnabled());
   EXPECT_EQ(baseEvt, kChar);
-  PathSelectionProtocol(kParticle, false);
+  editor::pathanim::PathSelectionProtocol(kParticle, false);
   EXPECT_FALSE(w->pathaction->isEnabled());
   EXPECT_EQ(baseEvt, 0);
   EXPECT_EQ(w->sEditEvtID(), kPathEvent);
@@ -358,7 +358,7 @@ TEST_F(PathWindow, OtherKindsLockOnlyWhenPickedOnTheView) {
 TEST_F(PathWindow, HelpKeyAndClosingResetTheWorkingCopy) {
   auto& s = editor::State();
   s.gAppFolder = "/opt/velk";
-  EventPathData* w = Open(kPathEvent);
+  editor::pathanim::EventPathData* w = Open(kPathEvent);
   QTest::keyClick(w->Check1, Qt::Key_F1);
   ASSERT_EQ(services.helpPages.size(), 1);
   EXPECT_TRUE(services.helpPages[0].endsWith("manual_4_18.html#i4-18-a"));
@@ -366,14 +366,14 @@ TEST_F(PathWindow, HelpKeyAndClosingResetTheWorkingCopy) {
   const int before = refreshes;
   w->closeByCode();
   EXPECT_GT(refreshes, before);
-  EXPECT_EQ(PDB::GetPoint(editor::PathWorkRecord(), 0).action, 0);
-  EXPECT_EQ(editor::PathWorkRecord().Get(PDB::InitialSpeed), 1.0f);
-  EXPECT_EQ(PathEditorWindow(), nullptr);
+  EXPECT_EQ(PDB::GetPoint(editor::pathanim::PathWorkRecord(), 0).action, 0);
+  EXPECT_EQ(editor::pathanim::PathWorkRecord().Get(PDB::InitialSpeed), 1.0f);
+  EXPECT_EQ(editor::pathanim::PathEditorWindow(), nullptr);
 }
 
 TEST_F(PathWindow, CentreAsksTheViewToCentreOnTheBasePoint) {
-  EventPathData* w = Open(kPathEvent);  // base (100, 100)
-  editor::PathWorkRecord().Set(PDB::BaseX, -70000);
+  editor::pathanim::EventPathData* w = Open(kPathEvent);  // base (100, 100)
+  editor::pathanim::PathWorkRecord().Set(PDB::BaseX, -70000);
   w->EventPutCenter();
   EXPECT_EQ(view.centredOn, (std::pair<double, double>{-70000, 100}));
 }

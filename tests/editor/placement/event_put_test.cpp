@@ -317,14 +317,14 @@ TEST_F(EventPutTest, PathModeClicksEnterPointsOfTheEditedPath) {
   s.gNowEventID = 5;
   EventPut& v = Open();
   v.show();
-  auto* path = pathanimforms::OpenPathEditor(5);
+  auto* path = editor::pathanim::OpenPathEditor(5);
   ASSERT_NE(path, nullptr);
   v.canvasMouseDown(1, 0, 37, 21);
   v.canvasMouseUp(1, 0, 37, 21);
   v.canvasMouseDown(1, 0, 100, 50);
   v.canvasMouseUp(1, 0, 100, 50);
   namespace PDB = formats::PathDataBlock;
-  const auto& w = PathWorkRecord();
+  const auto& w = editor::pathanim::PathWorkRecord();
   EXPECT_EQ(w.Get(PDB::BaseX), 32);   // point 0 sets the base
   EXPECT_EQ(w.Get(PDB::BaseY), 16);
   EXPECT_EQ(PDB::GetPoint(w, 1).dx, 96 - 32);
@@ -363,7 +363,7 @@ TEST_F(EventPutTest, CentringFromTheListAndThePathEditorAgreesAtTheEdges) {
   PathEvent(5);
   EventPut& v = Open();
   v.show();
-  auto* path = pathanimforms::OpenPathEditor(5);
+  auto* path = editor::pathanim::OpenPathEditor(5);
   ASSERT_NE(path, nullptr);
   ASSERT_EQ(v.Picture1->width(), 640);
   ASSERT_EQ(v.Picture1->height(), 480);
@@ -390,8 +390,8 @@ TEST_F(EventPutTest, CentringFromTheListAndThePathEditorAgreesAtTheEdges) {
                                       << (fromPathEditor ? " path editor" : " list"));
       v.ScrollTo(0, 0);
       if (fromPathEditor) {
-        PathWorkRecord().Set(formats::PathDataBlock::BaseX, c.x);
-        PathWorkRecord().Set(formats::PathDataBlock::BaseY, c.y);
+        editor::pathanim::PathWorkRecord().Set(formats::PathDataBlock::BaseX, c.x);
+        editor::pathanim::PathWorkRecord().Set(formats::PathDataBlock::BaseY, c.y);
         path->EventPutCenter();
       } else {
         ASSERT_EQ(kit::PlacementView(), &v);
@@ -421,7 +421,7 @@ TEST_F(EventPutTest, PickingACharacterSwitchesThePathEditor) {
   s.gNowEventID = 5;
   EventPut& v = Open();
   v.show();
-  auto* path = pathanimforms::OpenPathEditor(5);
+  auto* path = editor::pathanim::OpenPathEditor(5);
   ASSERT_NE(path, nullptr);
   auto pick = [&](double x, double y) {
     v.canvasMouseDown(2, 0, x, y);
@@ -466,7 +466,7 @@ TEST_F(EventPutTest, PointEntryMeasuresFromAnOwnCharacterButNotFromACopy) {
   s.gNowEventID = 5;
   EventPut& v = Open();
   v.show();
-  auto* path = pathanimforms::OpenPathEditor(5);
+  auto* path = editor::pathanim::OpenPathEditor(5);
   ASSERT_NE(path, nullptr);
 
   struct Case { int32_t base; int32_t ox, oy; };
@@ -476,7 +476,7 @@ TEST_F(EventPutTest, PointEntryMeasuresFromAnOwnCharacterButNotFromACopy) {
     path->SelectPointFromView(0);
     v.canvasMouseDown(1, 0, 300, 200);
     v.canvasMouseUp(1, 0, 300, 200);
-    const auto p = PDB::GetPoint(PathWorkRecord(), 1);
+    const auto p = PDB::GetPoint(editor::pathanim::PathWorkRecord(), 1);
     EXPECT_EQ(p.dx, v.cursorX() - c.ox);
     EXPECT_EQ(p.dy, v.cursorY() - c.oy);
   }

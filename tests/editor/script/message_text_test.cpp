@@ -36,7 +36,7 @@ TEST(MessageTextFile, ReadSplitsOnSeparators) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> got;
-    ASSERT_TRUE(editor::ParseMessageText(c.file, got));
+    ASSERT_TRUE(editor::script::ParseMessageText(c.file, got));
     EXPECT_EQ(got, c.messages) << c.file;
   }
 }
@@ -45,9 +45,9 @@ TEST(MessageTextFile, TooManySeparatorsIsAReadFailure) {
   std::string file;
   for (int i = 0; i < 32768; ++i) file += "%%";
   std::vector<std::string> got;
-  EXPECT_FALSE(editor::ParseMessageText(file, got));
+  EXPECT_FALSE(editor::script::ParseMessageText(file, got));
   file.resize(file.size() - 2);
-  EXPECT_TRUE(editor::ParseMessageText(file, got));
+  EXPECT_TRUE(editor::script::ParseMessageText(file, got));
   EXPECT_EQ(got.size(), 32768u);
 }
 
@@ -64,11 +64,11 @@ TEST(MessageTextFile, WriteJoinsAndDropsTrailingPercent) {
       {{kPage + "x" + kStop, ""}, "%px%s%%"},
       {{"\x87\x87\x6E"}, "\x87\x87n%%"},  // a trail byte followed by "n" is no ㌻
   };
-  for (const auto& c : cases) EXPECT_EQ(editor::BuildMessageText(c.messages), c.file);
+  for (const auto& c : cases) EXPECT_EQ(editor::script::BuildMessageText(c.messages), c.file);
 }
 
 TEST(MessageTextFile, CodeListEntries) {
-  const auto& list = editor::MessageCodeList();
+  const auto& list = editor::script::MessageCodeList();
   ASSERT_EQ(list.size(), 35u);
   EXPECT_EQ(U(list[0].insert), "㌻");
   EXPECT_EQ(U(list[3].insert), "%0:0");
@@ -101,8 +101,8 @@ class MessageTextWindow : public ScriptFixture {
 
 TEST_F(MessageTextWindow, OpensEditsAndSavesTheScenesFile) {
   Write("A%%B%%\r\n");
-  editor::MessageTextEditor w(St());
-  ASSERT_EQ(w.Load(), editor::MessageTextEditor::LoadResult::Loaded);
+  editor::script::MessageTextEditor w(St());
+  ASSERT_EQ(w.Load(), editor::script::MessageTextEditor::LoadResult::Loaded);
   EXPECT_EQ(w.maximum, 2);
   EXPECT_EQ(w.text, "A");
   EXPECT_EQ(w.caption, " .\\TEXT\\msg.txt   - TextViewer");
@@ -124,15 +124,15 @@ TEST_F(MessageTextWindow, OpensEditsAndSavesTheScenesFile) {
 }
 
 TEST_F(MessageTextWindow, MissingFileStartsNewAndUnsafePathIsRefused) {
-  editor::MessageTextEditor w(St());
-  ASSERT_EQ(w.Load(), editor::MessageTextEditor::LoadResult::NewFile);
+  editor::script::MessageTextEditor w(St());
+  ASSERT_EQ(w.Load(), editor::script::MessageTextEditor::LoadResult::NewFile);
   EXPECT_EQ(boxes, std::vector<std::string>{"テキストファイルを新規に作成します。"});
   EXPECT_EQ(St().gMessageTexts, (std::vector<std::string>{"", ""}));
   ASSERT_TRUE(w.Save());
   EXPECT_EQ(Read(), "%%\r\n");
 
   St().gSceneRows[1].value = ".\\..\\outside.txt";
-  editor::MessageTextEditor bad(St());
+  editor::script::MessageTextEditor bad(St());
   bad.Load();
   EXPECT_FALSE(bad.Save());
   EXPECT_EQ(boxes.back(), "ファイルの保存に失敗しました。");
@@ -141,7 +141,7 @@ TEST_F(MessageTextWindow, MissingFileStartsNewAndUnsafePathIsRefused) {
 
 TEST_F(MessageTextWindow, StepOntoLastSlotGrowsList) {
   Write("A%%B%%");
-  editor::MessageTextEditor w(St());
+  editor::script::MessageTextEditor w(St());
   w.Load();
   w.Step(1);
   w.Step(1);

@@ -7,7 +7,7 @@ namespace {
 
 class ScriptCodec : public ScriptFixture {
  protected:
-  editor::ScriptArgContext Ctx() {
+  editor::script::ScriptArgContext Ctx() {
     vars = {"", "i0", "HP", "g1"};  // i0's alias... slot 2 shows "HP"
     return {&vars, &St().gValTable, 100};
   }
@@ -32,7 +32,7 @@ TEST_F(ScriptCodec, TextToStoredValue) {
       {"3", "F", 3},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(editor::scriptArgFromText(c.text, c.letter, ctx), c.stored) << c.text << " " << c.letter;
+    EXPECT_EQ(editor::script::scriptArgFromText(c.text, c.letter, ctx), c.stored) << c.text << " " << c.letter;
 }
 
 TEST_F(ScriptCodec, StoredValueToText) {
@@ -45,17 +45,17 @@ TEST_F(ScriptCodec, StoredValueToText) {
                {0, "f", "0"},     {-3, "i", "-3"},   {2, "v", "HP"},      {99, "v", ""},
                {-1, "v", ""},     {5, "n", ""},      {5, "s", "5"},       {5, "zz", "5"}};
   for (const auto& c : cases)
-    EXPECT_EQ(editor::scriptArgToText(c.v, c.letter, ctx), c.text) << c.v << " " << c.letter;
+    EXPECT_EQ(editor::script::scriptArgToText(c.v, c.letter, ctx), c.text) << c.v << " " << c.letter;
 }
 
 TEST_F(ScriptCodec, ListLookupIgnoresAsciiCaseOnly) {
   const std::vector<std::string> list = {"", "Move", "move", S("ａ")};
-  EXPECT_EQ(editor::findListIndex(list, "MOVE"), 1);
-  EXPECT_EQ(editor::findListIndex(list, "nope"), -1);
-  EXPECT_EQ(editor::findListIndex(list, ""), 0);
+  EXPECT_EQ(editor::script::findListIndex(list, "MOVE"), 1);
+  EXPECT_EQ(editor::script::findListIndex(list, "nope"), -1);
+  EXPECT_EQ(editor::script::findListIndex(list, ""), 0);
   // Full-width letters are not folded, and a trail byte is no letter.
-  EXPECT_EQ(editor::findListIndex(list, S("Ａ")), -1);
-  EXPECT_EQ(editor::findListIndex({"\x82\x61"}, "\x82\x81"), -1);
+  EXPECT_EQ(editor::script::findListIndex(list, S("Ａ")), -1);
+  EXPECT_EQ(editor::script::findListIndex({"\x82\x61"}, "\x82\x81"), -1);
 }
 
 TEST_F(ScriptCodec, BoxTypesNormaliseText) {
@@ -70,18 +70,18 @@ TEST_F(ScriptCodec, BoxTypesNormaliseText) {
                {"?", "", "0", true},     {"?", "x", "x", true},     {"n", "5", "5", false},
                {"q", "5", "5", false}};
   for (const auto& c : cases) {
-    editor::ArgBox box{c.before};
-    EXPECT_EQ(editor::applyArgType(c.letter, box), c.changed) << c.letter;
+    editor::script::ArgBox box{c.before};
+    EXPECT_EQ(editor::script::applyArgType(c.letter, box), c.changed) << c.letter;
     EXPECT_EQ(box.text, c.after) << c.letter << " " << c.before;
   }
-  editor::ArgBox box{"1"};
-  editor::applyArgType("e", box);
-  EXPECT_EQ(box.color, editor::kArgColorEvent);
+  editor::script::ArgBox box{"1"};
+  editor::script::applyArgType("e", box);
+  EXPECT_EQ(box.color, editor::script::kArgColorEvent);
 }
 
 TEST_F(ScriptCodec, HelpTextListsDescribedArguments) {
-  EXPECT_EQ(U(editor::FunctionHelpText(St().gFuncTable[1])), "【t_jump】　①A1　③A3");
-  EXPECT_EQ(U(editor::FunctionHelpText(St().gFuncTable[0])), "【】");
+  EXPECT_EQ(U(editor::script::FunctionHelpText(St().gFuncTable[1])), "【t_jump】　①A1　③A3");
+  EXPECT_EQ(U(editor::script::FunctionHelpText(St().gFuncTable[0])), "【】");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class ScriptEditorTest : public ScriptFixture {
   const formats::EventDataBlock& Stored(int id = 5) {
     return St().gScriptBlocks[size_t(St().gEventIndex[size_t(id)])];
   }
-  void Line(editor::ScriptEditor& ed, int n, const char* func, std::vector<const char*> args) {
+  void Line(editor::script::ScriptEditor& ed, int n, const char* func, std::vector<const char*> args) {
     ed.SetFunctionText(n, func);
     for (size_t k = 0; k < args.size(); ++k) ed.lines[size_t(n)].args[k].text = args[k];
   }
@@ -32,7 +32,7 @@ class ScriptEditorTest : public ScriptFixture {
 
 TEST_F(ScriptEditorTest, NewEventCommitsEmptyScriptWithKindStatusAndMemo) {
   St().gNowEventID = 7;
-  editor::ScriptEditor ed(St());
+  editor::script::ScriptEditor ed(St());
   ed.Load();
   for (const auto& l : ed.lines) {
     EXPECT_TRUE(l.func.empty());
@@ -58,7 +58,7 @@ TEST_F(ScriptEditorTest, LoadShowsStoredValuesAndCommitRoundTrips) {
               {2, {77, {1, 2, 3, 4}}},  // no such command
               {3, {3, {1, 2, 3, 4}}}},
              0xAB);
-  editor::ScriptEditor ed(St());
+  editor::script::ScriptEditor ed(St());
   ed.Load();
   EXPECT_EQ(ed.lines[0].func, "calc");
   EXPECT_EQ(ed.lines[0].args[0].text, "-3");
@@ -86,7 +86,7 @@ TEST_F(ScriptEditorTest, LoadShowsStoredValuesAndCommitRoundTrips) {
 TEST_F(ScriptEditorTest, LinesWithUnknownCommandsAreNamedAndKeptUntilEdited) {
   const ScriptLine big{9999, {1, 2, 3, 4}}, negative{-1, {-5, 0, 7, 0}}, other{9999, {9, 9, 9, 9}};
   GiveScript({{1, big}, {2, negative}, {4, other}, {6, {4, {0, 7, 0, 0}}}, {49, big}});
-  editor::ScriptEditor ed(St());
+  editor::script::ScriptEditor ed(St());
   ed.Load();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("1行目(9999), 2行目(-1), 4行目(9999), 49行目(9999)"), std::string::npos) << boxes[0];
@@ -124,13 +124,13 @@ TEST_F(ScriptEditorTest, LinesWithUnknownCommandsAreNamedAndKeptUntilEdited) {
 
 TEST_F(ScriptEditorTest, CommitClampsAndLooksUpNames) {
   St().gNowEventID = 5;
-  editor::ScriptEditor ed(St());
+  editor::script::ScriptEditor ed(St());
   ed.Load();
   Line(ed, 0, "CALC", {"20000000", "0.125", "100", "CRETVAL"});
   Line(ed, 1, "jump", {"60", "-3"});
   Line(ed, 2, "nosuch", {"1", "2", "3", "4"});
-  EXPECT_EQ(ed.lines[2].funcColor, editor::kFuncColorUnknown);
-  EXPECT_EQ(ed.lines[2].args[0].color, editor::kArgColorGrey);
+  EXPECT_EQ(ed.lines[2].funcColor, editor::script::kFuncColorUnknown);
+  EXPECT_EQ(ed.lines[2].args[0].color, editor::script::kArgColorGrey);
   ASSERT_TRUE(ed.saveScriptData());
   const auto& b = Stored();
   EXPECT_EQ(SDB::GetLine(b, 0), (ScriptLine{2, {16777216, 12, 0, 2}}));
@@ -142,7 +142,7 @@ TEST_F(ScriptEditorTest, CommitClampsAndLooksUpNames) {
 TEST_F(ScriptEditorTest, IncludedEventOpensWithoutOk) {
   St().gEventInclude[5] = -2;
   St().gNowEventID = 5;
-  editor::ScriptEditor ed(St());
+  editor::script::ScriptEditor ed(St());
   ed.Load();
   EXPECT_FALSE(ed.okEnabled);
   St().gSceneRows = {editor::SceneRow{0, 0, "", 0}, editor::SceneRow{3, 700, ".\\m.txt", 0}};
@@ -155,7 +155,7 @@ TEST_F(ScriptEditorTest, EventPickerListsEventsInUse) {
   St().gEventKind[3] = 1;
   St().gEventKind[9] = 10;
   St().gNowEventID = 5;
-  editor::ScriptEditor ed(St());
+  editor::script::ScriptEditor ed(St());
   ed.Load();
   ASSERT_EQ(ed.eventPicker.size(), 3u);
   EXPECT_EQ(U(ed.eventPicker[0]), "□0)指定無し");
@@ -173,7 +173,7 @@ class ScriptLineOps : public ScriptEditorTest {
     St().gNowEventID = 5;
     ed.Load();
   }
-  editor::ScriptEditor ed{editor::State()};
+  editor::script::ScriptEditor ed{editor::State()};
 };
 
 TEST_F(ScriptLineOps, InsertRenumbersJumpsPastTheLine) {
@@ -242,8 +242,8 @@ TEST_F(ScriptLineOps, NotesFollowInsertAndDelete) {
       {false, 1, "#11:a", "#10:a"},
   };
   for (const auto& c : cases) {
-    const std::string got = c.insert ? editor::RenumberNotesForInsert(c.before, c.line)
-                                     : editor::RenumberNotesForDelete(c.before, c.line);
+    const std::string got = c.insert ? editor::script::RenumberNotesForInsert(c.before, c.line)
+                                     : editor::script::RenumberNotesForDelete(c.before, c.line);
     EXPECT_EQ(got, c.after) << c.before;
   }
   ed.memo = "#3:note three\r\n#3:second";
@@ -298,13 +298,13 @@ TEST_F(ScriptLineOps, ClipboardTextAndPasteBack) {
   Line(ed, 7, "skip", {"", "9"});
   ed.memo = "hello\r\n";
   const std::string text = ed.ClipboardText();
-  const std::string w = editor::kWideSpace;
+  const std::string w = editor::script::kWideSpace;
   EXPECT_EQ(text, St().gListLines[5] + "\r\n" + "0" + w + "jump" + w + "1" + w + "2" + w + w + w + w +
                       "\r\n" + "3" + w + "calc" + w + "4" + w + "0.5" + w + "7" + w + "i0\r\n" + "7" +
                       w + "skip" + w + w + w + "9" + w + w + w + w + "\r\n" + "' hello\r\n' \r\n");
 
   // Paste into another script: only lines 0, 3 and 7 are rewritten.
-  editor::ScriptEditor other(St());
+  editor::script::ScriptEditor other(St());
   St().gNowEventID = 6;
   other.Load();
   Line(other, 1, "calc", {"8", "0", "0", ""});
@@ -320,7 +320,7 @@ TEST_F(ScriptLineOps, ClipboardTextAndPasteBack) {
 }
 
 TEST_F(ScriptLineOps, PasteSkipsBadPieces) {
-  const std::string w = editor::kWideSpace;
+  const std::string w = editor::script::kWideSpace;
   ed.PasteText("12" + w + "calc\r\n50" + w + "jump\r\n-1" + w + "jump\r\n3.7" + w + "jump" + w + " 9 \r\nx" +
                w + "jump\r\n4\r\n");
   EXPECT_EQ(ed.lines[12].func, "calc");
@@ -339,9 +339,9 @@ TEST_F(ScriptLineOps, MemoStoredWithListingAndLoadedWithoutIt) {
   ed.memo = "my memo";
   ASSERT_TRUE(ed.saveScriptData());
   const auto& m = St().gMemos[size_t(St().FindMemo(5))];
-  const std::string w = editor::kWideSpace;
+  const std::string w = editor::script::kWideSpace;
   EXPECT_EQ(m.text, "my memo-- system added --\r\n2" + w + "jump" + w + "1" + w + "2" + w + w + w + w + "\r\n");
-  editor::ScriptEditor again(St());
+  editor::script::ScriptEditor again(St());
   again.Load();
   EXPECT_EQ(again.memo, "my memo");
 }
@@ -467,7 +467,7 @@ TEST(ScriptCandidates, ClickCutsListToClickedCandidate) {
   };
   for (const auto& c : cases) {
     std::string list = c.list;
-    const auto got = editor::PickCandidate(list, c.caret);
+    const auto got = editor::script::PickCandidate(list, c.caret);
     EXPECT_EQ(list, c.after) << c.list << " @" << c.caret;
     if (c.picked) {
       ASSERT_TRUE(got) << c.list;

@@ -9,7 +9,7 @@
 
 namespace {
 
-using editor::scriptforms::EventScriptData;
+using editor::script::EventScriptData;
 
 class ScriptWindow : public ::testing::Test {
  protected:
@@ -40,7 +40,7 @@ class ScriptWindow : public ::testing::Test {
     editor::ResetKindCounters();
     s.gMemos.clear();
     s.gNowEventID = 5;
-    w = std::make_unique<EventScriptData>();
+    w = std::make_unique<editor::script::EventScriptData>();
     w->show();
     w->load();
     QApplication::setActiveWindow(w.get());
@@ -60,28 +60,28 @@ class ScriptWindow : public ::testing::Test {
   QString Info() { return w->Text4->toPlainText(); }
 
   apptest::FakeServices services;
-  std::unique_ptr<EventScriptData> w;
+  std::unique_ptr<editor::script::EventScriptData> w;
 };
 
 TEST_F(ScriptWindow, TypingAFunctionNameSetsUpTheLine) {
   Focus(w->Text3[3]);
   QTest::keyClicks(w->Text3[3], "cal");
   auto& line = w->editor().lines[3];
-  EXPECT_EQ(line.funcColor, editor::kFuncColorUnknown);
-  EXPECT_EQ(line.args[0].color, editor::kArgColorGrey);
+  EXPECT_EQ(line.funcColor, editor::script::kFuncColorUnknown);
+  EXPECT_EQ(line.args[0].color, editor::script::kArgColorGrey);
   EXPECT_TRUE(w->Text2->toPlainText().contains("calc / "));
   EXPECT_TRUE(w->Combo1->isHidden());
 
   QTest::keyClicks(w->Text3[3], "C");  // capitals become the table's form
   EXPECT_EQ(w->Text3[3]->text(), "calc");
-  EXPECT_EQ(line.funcColor, editor::kFuncColorKnown);
+  EXPECT_EQ(line.funcColor, editor::script::kFuncColorKnown);
   EXPECT_FALSE(w->Combo1->isHidden());
   EXPECT_EQ(w->Combo1->currentIndex(), 2);
   EXPECT_EQ(w->Combo1->pos(), w->Text3[3]->pos());
   // Colours by type; a real box holding 0 shows 0.0, a variable box empty.
-  EXPECT_EQ(line.args[0].color, editor::kArgColorInt);
-  EXPECT_EQ(line.args[1].color, editor::kArgColorReal);
-  EXPECT_EQ(line.args[2].color, editor::kArgColorEvent);
+  EXPECT_EQ(line.args[0].color, editor::script::kArgColorInt);
+  EXPECT_EQ(line.args[1].color, editor::script::kArgColorReal);
+  EXPECT_EQ(line.args[2].color, editor::script::kArgColorEvent);
   EXPECT_EQ(w->Text1[13]->text(), "0.0");
   EXPECT_EQ(w->Text1[15]->text(), "");
   EXPECT_TRUE(w->Label1[3]->font().bold());
@@ -284,7 +284,7 @@ TEST_F(ScriptWindow, IncludedEventIsReadOnlyAndReloads) {
   w->setArgText(16, "9");
   QTest::mouseClick(w->Command1, Qt::LeftButton);
   s.gEventInclude[5] = -2;
-  w = std::make_unique<EventScriptData>();
+  w = std::make_unique<editor::script::EventScriptData>();
   w->load();
   EXPECT_FALSE(w->Command1->isEnabled());
   EXPECT_EQ(w->Text3[4]->text(), "jump");
@@ -298,7 +298,7 @@ TEST_F(ScriptWindow, IncludedEventIsReadOnlyAndReloads) {
   w->load();
   w->setFunctionText(0, "calc");
   QTest::mouseClick(w->Command1, Qt::LeftButton);
-  w = std::make_unique<EventScriptData>();
+  w = std::make_unique<editor::script::EventScriptData>();
   w->load();
   EXPECT_FALSE(w->Combo1->isHidden());
   EXPECT_EQ(w->Combo1->currentText(), "calc");
@@ -334,7 +334,7 @@ TEST_F(ScriptWindow, CtrlSCommitsAndSavesWhileTheEventWindowIsOpen) {
   EXPECT_EQ(s.gEventKind[5], 10);
   EXPECT_TRUE(s.gScriptBlocks.empty());
   {
-    apptest::SavingForm form8("Form8");
+    apptest::SavingForm form8(editor::kit::SavedFile::kEventFile, "Form8");
     QTest::keyClick(w->Text3[0], Qt::Key_S, Qt::ControlModifier);
     form8.result = false;
     QTest::keyClick(w->Text3[0], Qt::Key_S, Qt::ControlModifier);
@@ -423,7 +423,7 @@ TEST_F(ScriptWindow, CopyAndPasteThroughTheClipboard) {
   EXPECT_TRUE(services.clipboard.startsWith(QStringLiteral("□5)ev5\r\n6　calc　3　2.5　0　")));
   EXPECT_TRUE(services.clipboard.endsWith(QStringLiteral("' 説明\r\n")));
 
-  w = std::make_unique<EventScriptData>();
+  w = std::make_unique<editor::script::EventScriptData>();
   w->load();
   QTest::mouseClick(w->Command10, Qt::LeftButton);
   EXPECT_EQ(w->Text3[6]->text(), "calc");

@@ -13,8 +13,8 @@
 namespace {
 
 using editor::ScriptFunctionDef;
-using editor::scriptforms::EventScriptData;
-using editor::scriptforms::ScriptSupport;
+using editor::script::EventScriptData;
+using editor::script::ScriptSupport;
 
 ScriptFunctionDef Row(const char* name, const char* title, const char* c1, const char* c2,
                       std::array<std::string, 4> texts = {}) {
@@ -42,10 +42,10 @@ class Assistant : public ::testing::Test {
     s.gEventHeader.total = 4;
     s.gEventInclude.assign(4, -1);
     s.gNowEventID = 1;
-    script = std::make_unique<EventScriptData>();
+    script = std::make_unique<editor::script::EventScriptData>();
     script->load();
     script->editor().gFocusText = 7;
-    dlg = std::make_unique<ScriptSupport>(script.get());
+    dlg = std::make_unique<editor::script::ScriptSupport>(script.get());
     dlg->load();
     dlg->show();
   }
@@ -60,8 +60,8 @@ class Assistant : public ::testing::Test {
       if (!b->isHidden()) out.push_back(b->text());
     return out;
   }
-  std::unique_ptr<EventScriptData> script;
-  std::unique_ptr<ScriptSupport> dlg;
+  std::unique_ptr<editor::script::EventScriptData> script;
+  std::unique_ptr<editor::script::ScriptSupport> dlg;
 };
 
 TEST_F(Assistant, CategoriesAndEntries) {
@@ -117,7 +117,7 @@ TEST_F(Assistant, OkWritesTheLastSelectedFunction) {
 
 TEST_F(Assistant, DoubleClickAcceptsAndOkWithoutChoiceWritesNothingNamed) {
   script->setFunctionText(7, "loop");
-  ScriptSupport fresh(script.get());
+  editor::script::ScriptSupport fresh(script.get());
   fresh.load();
   fresh.show();
   QTest::mouseClick(fresh.Command1, Qt::LeftButton);
@@ -132,7 +132,7 @@ TEST_F(Assistant, DoubleClickAcceptsAndOkWithoutChoiceWritesNothingNamed) {
 
 TEST(AssistantTable, NoCategoriesGiveAnEmptyList) {
   std::vector<ScriptFunctionDef> t{ScriptFunctionDef{}, Row("a", "", "", "")};
-  EXPECT_TRUE(editor::scriptforms::SupportCategories(t).empty());
+  EXPECT_TRUE(editor::script::SupportCategories(t).empty());
 }
 
 // The assistant's window as designed (twips / 15), and every category shown

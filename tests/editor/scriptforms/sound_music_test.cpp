@@ -12,7 +12,7 @@
 
 namespace {
 
-using editor::scriptforms::SoundMusic;
+using editor::script::SoundMusic;
 
 // A short mono 16-bit WAV file.
 QByteArray TinyWav() {
@@ -54,7 +54,7 @@ class SoundCheck : public ::testing::Test {
 };
 
 TEST_F(SoundCheck, FullModeListsSoundsThenMusic) {
-  SoundMusic d;
+  editor::script::SoundMusic d;
   d.SelectSoundID = 7;
   d.load();
   EXPECT_EQ(Entries(d), (QStringList{"", "SND( 0 ): .\\se\\a.wav", "SND( 1 ): .\\se\\b.wav",
@@ -79,7 +79,7 @@ TEST_F(SoundCheck, SoundOnlyPicker) {
       {2, false, -2},   // closed without OK
   };
   for (const auto& c : cases) {
-    SoundMusic d;
+    editor::script::SoundMusic d;
     d.SelectOnlySound = true;
     d.SelectSoundID = c.preset;
     d.load();
@@ -94,7 +94,7 @@ TEST_F(SoundCheck, SoundOnlyPicker) {
 }
 
 TEST_F(SoundCheck, ChoosingOpensThePlayerAndTheDesktopProgram) {
-  SoundMusic d;
+  editor::script::SoundMusic d;
   d.load();
   d.Combo1->setCurrentIndex(1);
   EXPECT_TRUE(d.Command1->isEnabled());
@@ -126,10 +126,10 @@ TEST_F(SoundCheck, ScriptWindowOpensItInFullMode) {
   s.ResizeEvents(2);
   s.gEventHeader.total = 2;
   s.gEventInclude.assign(2, -1);
-  editor::scriptforms::EventScriptData script;
+  editor::script::EventScriptData script;
   script.load();
   script.Command5->click();
-  auto* d = qobject_cast<SoundMusic*>(editor::kit::FindForm("SoundMusic"));
+  auto* d = qobject_cast<editor::script::SoundMusic*>(editor::kit::FindForm("SoundMusic"));
   ASSERT_NE(d, nullptr);
   EXPECT_FALSE(d->SelectOnlySound);
   EXPECT_EQ(d->Combo1->count(), 4);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using editor::scriptforms::TextViewer;
+using editor::script::TextViewer;
 
 class MessageWindow : public ::testing::Test {
  protected:
@@ -41,7 +41,7 @@ class MessageWindow : public ::testing::Test {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
   }
   void Open() {
-    w = std::make_unique<TextViewer>();
+    w = std::make_unique<editor::script::TextViewer>();
     ASSERT_TRUE(w->load());
     w->show();
     QApplication::setActiveWindow(w.get());
@@ -54,7 +54,7 @@ class MessageWindow : public ::testing::Test {
   apptest::FakeServices services;
   QTemporaryDir work;
   QString path;
-  std::unique_ptr<TextViewer> w;
+  std::unique_ptr<editor::script::TextViewer> w;
 };
 
 TEST_F(MessageWindow, OpensStepsAndSaves) {
@@ -182,19 +182,19 @@ TEST_F(MessageWindow, ScriptWindowOpensItOnlyWithAMessageRow) {
   s.ResizeEvents(2);
   s.gEventHeader.total = 2;
   s.gEventInclude.assign(2, -1);
-  editor::scriptforms::EventScriptData script;
+  editor::script::EventScriptData script;
   script.load();
   EXPECT_TRUE(script.Command4->isEnabled());
   Write("hello%%");
   script.Command4->click();
-  auto* viewer = qobject_cast<TextViewer*>(editor::kit::FindForm("TextViewer"));
+  auto* viewer = qobject_cast<editor::script::TextViewer*>(editor::kit::FindForm("TextViewer"));
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(viewer->RichTextBox1->toPlainText(), "hello");
   EXPECT_TRUE(viewer->isModal());
   viewer->discard();
 
   s.gNowScene = 3;
-  editor::scriptforms::EventScriptData other;
+  editor::script::EventScriptData other;
   other.load();
   EXPECT_FALSE(other.Command4->isEnabled());
 }

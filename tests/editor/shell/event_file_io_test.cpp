@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "editor/shell/event_list_file.h"
 #include "formats/char_record.h"
+#include "formats/packed_event.h"
 #include "shell_test_support.h"
 #include "tests/support/fixtures.h"
 
@@ -339,6 +342,57 @@ TEST_F(EventFileTest, SaveKeepsBackupsAndWritesListFile) {
   EXPECT_EQ(velktest::ReadFile(path + "$_.bak").size(), 8u);
   EXPECT_EQ(velktest::ReadFile(path).size(), formats::EventFileSize(100));
   EXPECT_TRUE(velktest::FileExists(path + "$_"));
+}
+
+// The packed copy is what the game plays: when it cannot be written after
+// the event file was, the author is told which file, and the old one stays
+// whole (the game would otherwise play the old events unannounced).
+TEST_F(EventFileTest, APackedCopyNotWrittenIsNamedAndTheOldOneKept) {
+  velktest::EventFileBuilder ev(2, 3, 40);
+  ev.Set(3, velktest::ScriptEvent({{6, {100, 5, 0, 0}}}));
+  struct Case {
+    const char* name;
+    const char* blocker;  // a folder where a file of the packing goes
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"the packed file's name is a folder", "s.evd", std::strerror(EISDIR)},
+      {"the packing's temporary name is a folder", "convtemp.dat_", std::strerror(EISDIR)},
+  };
+  for (const Case& c : cases) {
+    velktest::TempDir game;
+    velktest::ScopedChdir cd(game.path());  // the editor works in the game folder
+    const std::string path = game / "s.evt";
+    velktest::WriteFile(path, ev.Evt());
+    velktest::WriteFile(path + "$_", std::string("old list"));
+    const Bytes oldPacked = {'o', 'l', 'd'};
+    if (std::string(c.blocker) != "s.evd") velktest::WriteFile(game / "s.evd", oldPacked);
+    std::filesystem::create_directories(game / c.blocker);
+    ASSERT_TRUE(LoadEventFile(path)) << c.name;
+    S().gListLines[0] = "new";
+    S().CommitEvent(5, 10, 200, velktest::ScriptEvent({{9, {5}}}).block);
+    const Bytes evt = BuildEventFile();
+
+    EXPECT_FALSE(SaveEventFileWithBackup(path)) << c.name;
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"イベントファイルの保存に失敗しました。\r\nファイルを書き込めませんでした。\r\n「" +
+                                                    (game / "s.evd") + "」\r\n" + c.reason})
+        << c.name;
+    EXPECT_EQ(velktest::ReadFile(path), evt) << c.name;  // the event file and its list are saved
+    EXPECT_EQ(velktest::ReadFile(path + ".bak"), ev.Evt()) << c.name;
+    EXPECT_NE(velktest::ReadFile(path + "$_"), Bytes({'o', 'l', 'd', ' ', 'l', 'i', 's', 't'})) << c.name;
+    if (std::string(c.blocker) != "s.evd") {
+      EXPECT_EQ(velktest::ReadFile(game / "s.evd"), oldPacked) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(game / c.blocker)) << c.name;
+    for (const auto& entry : std::filesystem::directory_iterator(game.path()))
+      EXPECT_EQ(entry.path().filename().string().find(".tmp~"), std::string::npos) << entry.path();
+
+    // With the way clear, the next save writes it.
+    std::filesystem::remove(game / c.blocker);
+    EXPECT_TRUE(SaveEventFileWithBackup(path)) << c.name;
+    EXPECT_TRUE(TakeBoxes().empty()) << c.name;
+    EXPECT_EQ(velktest::ReadFile(game / "s.evd"), formats::PackEventBytes(evt)) << c.name;
+  }
 }
 
 }  // namespace

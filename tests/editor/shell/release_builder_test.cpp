@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "editor/shell/file_access.h"
 #include "editor/shell/scene_store.h"
@@ -110,6 +112,132 @@ TEST_F(ReleaseBuilderTest, MissingSourceOrEscapingPathFails) {
   S().gSceneRows.back().value = ".\\..\\outside.txt";
   EXPECT_FALSE(BuildRelease(out.path(), false));
   EXPECT_FALSE(velktest::FileExists(out.path() + "/../outside.txt"));
+}
+
+// Every file under a folder with its bytes, links listed as where they
+// point: what a release or a delete must leave as it was.
+std::map<std::string, Bytes> Snapshot(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, Bytes> files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), root).string();
+    if (it->is_symlink()) {
+      const std::string to = fs::read_symlink(it->path()).string();
+      files[rel] = Bytes(to.begin(), to.end());
+    } else if (it->is_regular_file()) {
+      files[rel] = velktest::ReadFile(it->path().string());
+    }
+  }
+  return files;
+}
+
+void Link(const std::string& to, const std::string& at) {
+  std::filesystem::create_directories(std::filesystem::path(at).parent_path());
+  ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0) << at;
+}
+
+// Linked folders in the release folder, into the game and out of it.
+class ReleaseLinkTest : public ReleaseBuilderTest {
+ protected:
+  void SetUp() override {
+    ReleaseBuilderTest::SetUp();
+    if (IsSkipped()) return;
+    velktest::WriteFile(outside / "t.txt", std::string("outside, not the release's"));
+    velktest::WriteFile(outside / "velk", std::string("outside runtime"));
+  }
+  // Where a case's link points: "game:" + a folder of the game, else a
+  // folder beside the game.
+  std::string To(const std::string& where) {
+    return where.rfind("game:", 0) == 0 ? game.Path(where.substr(5)) : outside / where;
+  }
+  velktest::TempDir outside;
+};
+
+struct LinkedFolderCase {
+  const char* name;
+  const char* at;  // in the release folder
+  const char* to;  // see ReleaseLinkTest::To
+};
+
+const LinkedFolderCase kLinkedFolders[] = {
+    {"a picture folder into the game's own", "img", "game:Img"},
+    {"found without regard to case", "IMG", "game:Img"},
+    {"a deeper folder into the game's", "img/ui", "game:Img/UI"},
+    {"a text folder out of the game", "msg", ""},
+    {"a sound folder out of the game", "snd", ""},
+};
+
+TEST_F(ReleaseLinkTest, ReleaseRefusesALinkedFolderAndWritesNothingThroughIt) {
+  for (const LinkedFolderCase& c : kLinkedFolders) {
+    std::filesystem::remove_all(out.path());
+    std::filesystem::create_directories(out.path());
+    Link(To(c.to), out / c.at);
+    const auto gameBefore = Snapshot(game.path()), outsideBefore = Snapshot(outside.path());
+    for (bool transform : {true, false}) {
+      EXPECT_FALSE(BuildRelease(out.path(), transform)) << c.name;
+      const auto texts = TakeBoxes();
+      ASSERT_EQ(texts.size(), 1u) << c.name;
+      EXPECT_EQ(texts[0], "リリースに失敗しました。\rリンクされたフォルダには書き込みません。\r" + (out / c.at)) << c.name;
+      EXPECT_EQ(Snapshot(game.path()), gameBefore) << c.name;
+      EXPECT_EQ(Snapshot(outside.path()), outsideBefore) << c.name;
+      EXPECT_EQ(S().gSceneRows.size(), rowsBefore) << c.name;
+      EXPECT_FALSE(velktest::FileExists(out / "scene.scn")) << c.name;
+    }
+  }
+}
+
+TEST_F(ReleaseLinkTest, DeleteRefusesALinkedFolderAndRemovesNothing) {
+  for (const LinkedFolderCase& c : kLinkedFolders) {
+    std::filesystem::remove_all(out.path());
+    std::filesystem::create_directories(out.path());
+    ASSERT_TRUE(BuildRelease(out.path(), false)) << c.name;
+    TakeBoxes();
+    // The release's own folder gives way to a link, as an author might make.
+    std::string made = c.at;  // as the release made it
+    for (char& ch : made) ch = char(std::tolower(uint8_t(ch)));
+    std::filesystem::remove_all(out / made);
+    Link(To(c.to), out / c.at);
+    const auto gameBefore = Snapshot(game.path()), outsideBefore = Snapshot(outside.path());
+    const auto releaseBefore = Snapshot(out.path());
+    ui.answer = host::IDYES;
+    EXPECT_FALSE(DeleteRelease(out.path())) << c.name;
+    EXPECT_EQ(TakeBoxes(),
+              std::vector<std::string>{"フォルダの内容を削除できませんでした。\rリンクされたフォルダの中は削除しません。\r" +
+                                       (out / c.at)})
+        << c.name;  // refused before the question
+    EXPECT_EQ(Snapshot(game.path()), gameBefore) << c.name;
+    EXPECT_EQ(Snapshot(outside.path()), outsideBefore) << c.name;
+    EXPECT_EQ(Snapshot(out.path()), releaseBefore) << c.name;
+  }
+}
+
+TEST_F(ReleaseLinkTest, LinkedFilesAreReplacedOnReleaseAndRemovedThemselvesOnDelete) {
+  // Files of the release that are links: into the game and out of it.
+  Link(game.Path("scene.scn"), out / "scene.scn");
+  Link(game.Path("snd/a.wav"), out / "snd/a.wav");
+  Link(game.Path("Img/UI/Title.png"), out / "img/ui/title.png");
+  Link(outside / "velk", out / "velk");
+  Link(outside / "t.txt", out / "msg/t.txt");
+  const auto gameBefore = Snapshot(game.path()), outsideBefore = Snapshot(outside.path());
+  ASSERT_TRUE(BuildRelease(out.path(), true));
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"リリースに成功しました。"});
+  EXPECT_EQ(Snapshot(game.path()), gameBefore);
+  EXPECT_EQ(Snapshot(outside.path()), outsideBefore);
+  for (const char* file : {"scene.scn", "snd/a.wav", "img/ui/title.png", "velk", "msg/t.txt"})
+    EXPECT_FALSE(std::filesystem::is_symlink(out / file)) << file;
+  EXPECT_EQ(Out("msg/t.txt"), (Bytes{0xFF, uint8_t(~'h'), uint8_t(~'i')}));
+
+  // A link where a release file was is removed itself, never what it names.
+  for (const char* file : {"snd/a.wav", "velk", "msg/t.txt"}) std::filesystem::remove(out / file);
+  Link(game.Path("snd/a.wav"), out / "snd/a.wav");
+  Link(outside / "velk", out / "velk");
+  Link(outside / "t.txt", out / "msg/t.txt");
+  ui.answer = host::IDYES;
+  EXPECT_TRUE(DeleteRelease(out.path()));
+  EXPECT_EQ(Snapshot(game.path()), gameBefore);
+  EXPECT_EQ(Snapshot(outside.path()), outsideBefore);
+  for (const char* file : {"snd/a.wav", "velk", "msg/t.txt", "scene.scn"})
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out / file))) << file;
 }
 
 TEST_F(ReleaseBuilderTest, FolderChoiceAndCreation) {

@@ -373,6 +373,62 @@ TEST_F(GameWritePath, ASaveThatIsALinkIsReplacedNotFollowed) {
   EXPECT_TRUE(host::IsRegularFile(game_ + "/link.dat"));
 }
 
+TEST_F(GameWritePath, InPlaceWritesReplaceALinkInsteadOfWritingThroughIt) {
+  const uint8_t bytes[3] = {'n', 'e', 'w'};
+  struct Case {
+    const char* name;
+    std::string linkTo;  // where the link at the written name points
+    bool append;
+  };
+  const Case cases[] = {
+      {"in place, to a file outside", outside_ + "/victim.dat", false},
+      {"appended, to a file outside", outside_ + "/victim.dat", true},
+      {"in place, to the game's own file", game_ + "/save/keep.dat", false},
+      {"appended, dangling", outside_ + "/never-made", true},
+      {"in place, dangling", outside_ + "/never-made", false},
+  };
+  for (const Case& c : cases) {
+    const std::string at = game_ + "/written";
+    std::filesystem::remove(at);
+    Link(c.linkTo, at);
+    std::string error;
+    const bool ok = c.append ? host::AppendToFile(at, "new", &error) : host::WriteFileInPlace(at, bytes, &error);
+    EXPECT_TRUE(ok) << c.name << ": " << error;
+    EXPECT_FALSE(host::IsLink(at)) << c.name;
+    EXPECT_EQ(ReadAll(at), "new") << c.name;
+    EXPECT_EQ(ReadAll(outside_ + "/victim.dat"), "not the game's") << c.name;
+    EXPECT_EQ(ReadAll(game_ + "/save/keep.dat"), "x") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(outside_ + "/never-made")) << c.name;
+  }
+}
+
+TEST_F(GameWritePath, LinkOnTheWayNamesTheFirstLinkedFolderBelowTheBase) {
+  struct Case {
+    std::string path;    // below the game folder
+    std::string linked;  // below the game folder; "" = none
+  };
+  const Case cases[] = {
+      {"save/keep.dat", ""},
+      {"link.dat", ""},  // the file itself: only folders are asked about
+      {"out/victim.dat", "out"},
+      {"in/keep.dat", "in"},  // leads inside, still a link
+      {"save/far/keep", "save/far"},
+      {"in/far/keep", "in"},
+      {"nofolder/x", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(host::LinkOnTheWay(game_, game_ + "/" + c.path), c.linked.empty() ? "" : game_ + "/" + c.linked)
+        << c.path;
+  // The base itself may be a link; a path outside it is not answered for.
+  Link(game_, dir_ / "alias");
+  EXPECT_EQ(host::LinkOnTheWay(dir_ / "alias", dir_ / "alias/save/keep.dat"), "");
+  EXPECT_EQ(host::LinkOnTheWay(dir_ / "alias/", dir_ / "alias/out/x"), dir_ / "alias/out");
+  EXPECT_EQ(host::LinkOnTheWay(game_ + "/sa", game_ + "/save/far/keep"), "");
+  EXPECT_TRUE(host::IsLink(game_ + "/link.dat"));
+  EXPECT_FALSE(host::IsLink(game_ + "/save"));
+  EXPECT_FALSE(host::IsLink(game_ + "/missing"));
+}
+
 TEST(Folders, MakeRemoveAndQuery) {
   TempFolder dir;
   EXPECT_TRUE(host::MakeFolder(dir / "a"));

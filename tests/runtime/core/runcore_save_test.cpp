@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "formats/save_file.h"
+#include "host/core/files.h"
 #include "runcore_helpers.h"
 #include "runtime/core/save_file.h"
 #include "tests/support/fixtures.h"
@@ -82,9 +83,9 @@ TEST_F(SaveTest, SlotNames) {
 
 TEST_F(SaveTest, NamesLeavingTheGameFolderAreRefused) {
   for (const char* bad : {"..\\x.dat", "a\\..\\..\\x.dat", "\\etc\\x", "/tmp/x", "C:\\x.dat", "..", "a/../../b"})
-    EXPECT_FALSE(SaveNameIsSafe(bad)) << bad;
+    EXPECT_FALSE(host::StoredPathStaysInside(bad)) << bad;
   for (const char* ok : {"save1.dat", ".\\save\\a.dat", "a..b.dat", "\x83\x5C\\x.dat"})
-    EXPECT_TRUE(SaveNameIsSafe(ok)) << ok;
+    EXPECT_TRUE(host::StoredPathStaysInside(ok)) << ok;
   BuildScene();
   EXPECT_EQ(WriteSaveFile(std::string("..\\escape.dat")), 0);
   EXPECT_FALSE(velktest::FileExists(dir_ / "../escape.dat"));

@@ -1,7 +1,7 @@
 // The built-in font sheet: layout, colours and the box of code 127.
 #include <gtest/gtest.h>
 
-#include "runtime/core/sysfont.h"
+#include "runtime/platform/sysfont.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime/core/sysfont.h"
+#include "runtime/platform/sysfont.h"
 #include "screen_fixture.h"
 #include "tests/support/pictures.h"
 

@@ -13,7 +13,6 @@
 #include "host/core/desktop.h"
 #include "host/video/display.h"
 #include "host/window/window.h"
-#include "runtime/core/window_proc.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
 #include "runtime/state/runtime_globals.h"

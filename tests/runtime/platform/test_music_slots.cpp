@@ -1,8 +1,7 @@
 #include "runtime/platform/music_slots.h"
 
 #include "host/window/window.h"
-#include "runtime/core/startup.h"
-#include "runtime/core/window_proc.h"
+#include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/input.h"
 #include "runtime/state/runtime_globals.h"
 #include "runtime/state/scene_tables.h"

@@ -14,7 +14,7 @@
 #include "host/input/devices.h"
 #include "host/video/display.h"
 #include "host/window/window.h"
-#include "runtime/core/window_proc.h"
+#include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"

@@ -12,8 +12,6 @@
 #include "host/core/msgbox.h"
 #include "host/core/random.h"
 #include "host/core/sjis.h"
-#include "runtime/core/frame_step.h"
-#include "runtime/core/window_proc.h"
 #include "runtime/platform/system.h"
 #include "runtime/script/angles.h"
 #include "runtime/script/script_machine.h"

@@ -9,7 +9,6 @@
 
 #include "commands_scene.h"
 #include "host/window/window.h"
-#include "runtime/core/frame_step.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/platform_ops.h"
 

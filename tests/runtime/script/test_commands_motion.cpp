@@ -2,7 +2,6 @@
 // movement angle and speed beside them, and direct moves of the position.
 
 #include "commands_scene.h"
-#include "runtime/core/window_proc.h"
 
 namespace {
 

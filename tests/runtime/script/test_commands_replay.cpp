@@ -16,7 +16,6 @@
 #include "commands_scene.h"
 #include "runtime/platform/input.h"
 #include "runtime/script/commands_replay.h"
-#include "runtime/core/frame_step.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/kill_during_write.h"
 

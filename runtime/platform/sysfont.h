@@ -6,7 +6,6 @@
 #include <string>
 
 #include "host/video/dib.h"
-#include "runtime/platform/engine_hooks.h"
 
 inline constexpr int32_t kSysFontWidth = 128;
 inline constexpr int32_t kSysFontHeight = 48;
@@ -19,5 +18,6 @@ inline constexpr uint32_t kSysFontGlyph = 0xFFFFFF;
 inline constexpr uint32_t kSysFontBoxLight = 0xC0C0C0;
 
 host::Dib SysFontSheet();
-// RuntimeBitmapResource, the program's named bitmaps, is declared with the
-// engine calls of the platform layer.
+// The program's named bitmaps, which the image loader looks up before a
+// file: "SYSFONT" (any case); nothing else.
+std::optional<host::Dib> RuntimeBitmapResource(const std::string& nameSjis);

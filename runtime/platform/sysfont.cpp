@@ -1,4 +1,4 @@
-#include "runtime/core/sysfont.h"
+#include "runtime/platform/sysfont.h"
 
 #include <cstdint>
 #include <strings.h>

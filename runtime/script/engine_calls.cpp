@@ -1,0 +1,3 @@
+#include "runtime/script/engine_calls.h"
+
+ScriptEngineCalls EngineCalls;
