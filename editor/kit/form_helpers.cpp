@@ -351,7 +351,10 @@ class FormPlacer : public QObject {
 
   // The frame (this window's or the anchor's) became known or changed.
   void tick() {
-    if (!form_->isVisible()) return;
+    if (!form_->isVisible()) {
+      timer_.stop();  // again when it is shown
+      return;
+    }
     const bool anchorMoved = anchor && anchor->frameGeometry() != lastAnchor_;
     if (FrameMargins(form_) != margins_ || anchorMoved) apply();
     if (shownAt_.isValid() && shownAt_.elapsed() >= kSettleMs) {
