@@ -143,6 +143,10 @@ void SetWindowIcon(Window* window, const uint32_t* argb, int width, int height);
 void MinimizeWindow(Window* window);
 bool IsIconic(Window* window);
 SDL_Window* GetSdlWindow(Window* window);
+// The client origin of the window made here that shows `sdl`, as its last
+// WM_MOVE told it; false for an SDL window not made by CreateAppWindow.
+// What the display presents to is placed by the same origin.
+bool ClientOriginOf(SDL_Window* sdl, int32_t* x, int32_t* y);
 bool WindowActive();
 
 // The message queue of this thread.
