@@ -101,7 +101,10 @@ Form1::Form1(const QString& appFolder, const QString& commandLine)
   connect(Command4, &QPushButton::clicked, this, &Form1::onChangeWorkFolder);
   connect(Timer1, &QTimer::timeout, this, &Form1::dockTick);
 
-  move(0, 0);
+  // At the top left of the work area, by its frame; the windows opened from
+  // here are kept inside the work area too.
+  MoveFormOnScreen(this, WorkArea(this).topLeft());
+  KeepWindowsOnScreen();
 }
 
 Form1::~Form1() {
@@ -111,9 +114,10 @@ Form1::~Form1() {
 
 bool Form1::load() {
   auto& s = State();
-  // 1. The project state, with the desktop size in twips.
+  // 1. The project state, with the desktop size in twips: the work area, the
+  // screen less its panels.
   QSize desktop;
-  if (QScreen* screen = QGuiApplication::primaryScreen()) desktop = screen->geometry().size();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) desktop = screen->availableGeometry().size();
   InitModuleGlobals(desktop.width() * kTwipsPerPixel, desktop.height() * kTwipsPerPixel);
   // 2. An empty work-folder box.
   Text1->setText(QString());
@@ -288,14 +292,15 @@ void Form1::layOut() {
 }
 
 QPoint Form1::placementDock() const {
-  // Beside the bar, and below the event file window while that stands beside
-  // the bar too (it is taller than the bar), so the view never covers its
-  // kind menu and buttons.
+  // Beside the bar, and below the event file window while that stands over
+  // the same column (beside the bar it is taller than the bar; where the
+  // screen is too narrow for it there, it docks lower), so the view never
+  // covers its kind menu and buttons.
   const QRect tb = frameGeometry();
   int top = tb.bottom() + 1;
   if (VbForm* events = FindForm("Form8"); events && events->isVisible() && State().gbEventEditOpen) {
     const QRect f = events->frameGeometry();
-    if (f.right() > tb.right() && f.top() <= tb.bottom()) top = std::max(top, f.bottom() + 1);
+    if (f.right() > tb.right() && f.bottom() >= top) top = f.bottom() + 1;
   }
   return {tb.right() + 1, top};
 }
@@ -304,9 +309,9 @@ void Form1::onEventEdit() {
   VbForm* events = openWindow("Form8", QStringLiteral("イベント編集"));
   if (!events) return;
   const QRect tb = frameGeometry();
-  MoveFormOnScreen(events, {tb.right() + 1, tb.top()});
+  DockBesideOthers(events, {tb.right() + 1, tb.top()});
   if (VbForm* list = openWindow("EventList", QStringLiteral("イベントリスト")))
-    MoveFormOnScreen(list, {tb.left(), tb.bottom() + 1});
+    DockBesideOthers(list, {tb.left(), tb.bottom() + 1});
   Command3->setEnabled(true);
 }
 
@@ -318,7 +323,8 @@ void Form1::onPlacement() {
     return;
   }
   if (put->isMinimized() || put->isMaximized()) put->showNormal();
-  MoveFormOnScreen(put, placementDock());
+  // As tall as the work area leaves room for below its top; it scrolls.
+  DockBesideOthers(put, placementDock(), {}, true);
 }
 
 void Form1::onMap() {
@@ -418,14 +424,29 @@ void Form1::dockTick() {
   const QRect tb = frameGeometry();
   const int top = tb.top() * kTwipsPerPixel, left = tb.left() * kTwipsPerPixel;
   if ((top != lastTop_ || left != lastLeft_) && Command3->isEnabled()) {
+    // Each docks where it belongs when that covers no other window's
+    // controls, else at the nearest place that covers none, else it stays.
+    // The list goes first, then the event file window, then the view (whose
+    // place depends on the event file window's); the windows still to move
+    // and the path editor, which follows the view, do not count. None of
+    // them lies over another's controls either.
     const auto& s = State();
     VbForm* events = FindForm("Form8");
-    if (events && events->isVisible() && s.gbEventEditOpen) MoveFormOnScreen(events, {tb.right() + 1, tb.top()});
     VbForm* list = FindForm("EventList");
-    if (list && list->isVisible() && s.gbEventEditOpen) MoveFormOnScreen(list, {tb.left(), tb.bottom() + 1});
     VbForm* put = FindForm("EventPut");
-    if (put && put->isVisible() && put->windowState() == Qt::WindowNoState && s.gbEventPutOpen)
-      MoveFormOnScreen(put, placementDock());
+    VbForm* path = FindForm("EventPathData");
+    if (list && list->isVisible() && s.gbEventEditOpen) {
+      QWidget* const moving[] = {events, put, path};
+      DockBesideOthers(list, {tb.left(), tb.bottom() + 1}, moving, false, nullptr, true);
+    }
+    if (events && events->isVisible() && s.gbEventEditOpen) {
+      QWidget* const moving[] = {put, path};
+      DockBesideOthers(events, {tb.right() + 1, tb.top()}, moving, false, nullptr, true);
+    }
+    if (put && put->isVisible() && put->windowState() == Qt::WindowNoState && s.gbEventPutOpen) {
+      QWidget* const moving[] = {path};
+      DockBesideOthers(put, placementDock(), moving, true, nullptr, true);
+    }
   }
   lastTop_ = top;
   lastLeft_ = left;

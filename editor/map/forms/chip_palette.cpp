@@ -29,6 +29,8 @@ constexpr int kBar = 16;        // scroll bar thickness
 constexpr int kMinViewW = 320, kMinViewH = 256;
 }  // namespace
 
+QSize Form5::FirstSize() { return {kMinViewW + kBar, kMinViewH + kBar + kTopHeight + kBarHeight}; }
+
 Form5::Form5(Form4* mapWindow) : VbForm("Form5", mapWindow ? mapWindow->parentWidget() : nullptr), map_(mapWindow) {
   setWindowTitle(QStringLiteral("マップチップ選択"));
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
@@ -132,7 +134,7 @@ Form5::Form5(Form4* mapWindow) : VbForm("Form5", mapWindow ? mapWindow->parentWi
     const QRect f = map_->frameGeometry();
     move(f.left() + f.width(), f.top());
   }
-  resize(kMinViewW + kBar, kMinViewH + kBar + kTopHeight + kBarHeight);
+  resize(FirstSize());
   model.bMapDetails = true;
   Init_ChipSelect();
   ListSceneBitmaps(map_ ? map_->HScroll2->value() : State().gNowScene);

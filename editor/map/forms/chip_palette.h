@@ -21,6 +21,8 @@ class Form5 : public editor::kit::VbForm {
  public:
   explicit Form5(Form4* mapWindow);
   ~Form5() override;
+  // The size it opens at (client area), before a sheet is chosen.
+  static QSize FirstSize();
 
   void Init_ChipSelect();
   void Reset_ChipSize();

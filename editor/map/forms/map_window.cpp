@@ -429,8 +429,13 @@ Form4::~Form4() {
 
 void Form4::load() {
   tools_.strMapFilePath.clear();
+  // Where it was last closed, when that covers no other window's controls,
+  // else nearby, with room for the chip palette at its right (placed again
+  // once its size is final).
   const auto& pos = MapEditWindow();
-  move(pos.left / kTw, pos.top / kTw);
+  const QSize palette = Form5::FirstSize() + (frameGeometry().size() - size());
+  editor::kit::OpenClearOfOthers(this, "Form4", nullptr, editor::kit::DockSide::kBelow,
+                                 {pos.left / kTw, pos.top / kTw}, palette);
   bScreenGrid = true;
   s_.gbMapEditOpen = true;
   tools_.nZoomChipSize = 0;
@@ -490,12 +495,10 @@ void Form4::resizeEvent(QResizeEvent* e) {
 
 void Form4::dockPalette() {
   if (!palette_) return;
+  // At the right edge, where that covers no other window's controls; else
+  // at the nearest place that covers none, off the map window.
   const QRect f = frameGeometry();
-  const QPoint target(f.left() + f.width(), f.top());
-  palette_->move(target);
-  // Platforms differ in whether move() places the frame or the client area.
-  const QPoint off = palette_->frameGeometry().topLeft() - target;
-  if (!off.isNull()) palette_->move(target - off);
+  editor::kit::DockBesideOthers(palette_, {f.left() + f.width(), f.top()}, {}, false, this);
 }
 
 void Form4::dockTick() {
