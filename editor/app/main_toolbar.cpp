@@ -114,31 +114,31 @@ Form1::~Form1() {
 
 bool Form1::load() {
   auto& s = State();
-  // 1. The project state, with the desktop size in twips: the work area, the
+  // The project state, with the desktop size in twips: the work area, the
   // screen less its panels.
   QSize desktop;
   if (QScreen* screen = QGuiApplication::primaryScreen()) desktop = screen->availableGeometry().size();
   InitModuleGlobals(desktop.width() * kTwipsPerPixel, desktop.height() * kTwipsPerPixel);
-  // 2. An empty work-folder box.
+  // An empty work-folder box.
   Text1->setText(QString());
   onText1Changed(QString());
-  // 3. The editor's folder, in its long (canonical) form when there is one.
+  // The editor's folder, in its long (canonical) form when there is one.
   QString folder = appFolder_;
   if (folder.isEmpty()) folder = Q(host::ExeFolder());
   while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
   const QString canonical = Q(host::RealPath(folder.toStdString()));
   if (!canonical.isEmpty() && canonical != folder) folder = canonical;
   s.gAppFolder = folder.toStdString();
-  // 4.-5. An empty project.
+  // An empty project.
   s.gWorkFolder.clear();
   SetProjectDefaults();
   ResetKindCounters();
-  // 6. The script tables; without them the editor cannot work.
+  // The script tables; without them the editor cannot work.
   if (!LoadScriptTables()) {
     Services().endProgram();
     return false;
   }
-  // 7. The work-folder chooser.
+  // The work-folder chooser.
   Timer1->start();
   showFolderChooser();
   return true;
