@@ -7,7 +7,6 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "editor/app/main_toolbar.h"
 #include "editor/kit/services.h"
 #include "editor/shell/editor_settings.h"
 #include "editor/shell/editor_state.h"
@@ -60,7 +59,7 @@ QString WithoutTrailingSeparator(QString p) {
   return p;
 }
 
-Form3::Form3(Form1* toolBar, const QString& commandLine)
+Form3::Form3(kit::ToolBarForm* toolBar, const QString& commandLine)
     : VbForm(QStringLiteral("Form3")), toolBar_(toolBar), commandLine_(commandLine) {
   setWindowTitle(QStringLiteral("VelkE - 作業フォルダを指定してください。"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

@@ -418,6 +418,34 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   load();
 }
 
+int32_t Form4::shownScene() const { return HScroll2->value(); }
+bool Form4::edgeChecked() const { return Check4->isChecked(); }
+bool Form4::maskChecked() const { return Check5->isChecked(); }
+
+void Form4::setEdgeBox(int enabled, const QString& caption) {
+  if (enabled == 0) {
+    Check4->setEnabled(false);
+    Check4->setChecked(false);
+  } else if (enabled == 1) {
+    Check4->setEnabled(true);
+  }
+  if (!caption.isEmpty()) Check4->setText(caption);
+}
+
+void Form4::dropCopySource() {
+  tools().gbCopySrcUse = false;
+  RefreshAllMap();
+}
+
+void Form4::sheetChosen(int32_t scene, int32_t index, bool details) {
+  LoadBitMap(scene, index);
+  RefreshAllMap();
+  DrawMapchipInfo();
+  if (details) Command3->click();
+}
+
+void Form4::pressOpen() { Command1->click(); }
+
 Form4::~Form4() {
   kit::UnregisterSavingWindow(this);
   if (palette_) {
