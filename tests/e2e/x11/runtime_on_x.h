@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/sample_game.h"
 #include "formats/stage_info.h"
 #include "host/core/sjis.h"
 #include "tests/e2e/x11/x_display.h"
@@ -177,5 +178,17 @@ inline void MakeMouseGame(velktest::GameFolder& game) {
   game.Row(1, formats::kCodePackedEvents, game.WriteEvents("scene1", ev));
   game.WriteSceneFile();
 }
+
+// The sample game made afresh in a folder of its own for each test.
+class SampleGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_PROGRAM("Xvfb");
+    folder_ = dir_.path() + "/sample";
+    sample::MakeSampleGame(folder_);
+  }
+  velktest::TempDir dir_;
+  std::string folder_;
+};
 
 }  // namespace velkgame

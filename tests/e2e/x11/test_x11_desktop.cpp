@@ -61,16 +61,7 @@ bool WaitForFullScreen(velkx::XDisplay& x, Game& game, velkx::WindowInfo* w) {
       kPatience);
 }
 
-class SampleOnDesktop : public ::testing::Test {
- protected:
-  void SetUp() override {
-    REQUIRE_PROGRAM("Xvfb");
-    folder_ = dir_.path() + "/sample";
-    sample::MakeSampleGame(folder_);
-  }
-  velktest::TempDir dir_;
-  std::string folder_;
-};
+class SampleOnDesktop : public SampleGame {};
 
 // Full screen at 1280 x 720 shows the 320 x 240 game three times as large
 // between bars 160 pixels wide. The bars are the game's and stay black: after

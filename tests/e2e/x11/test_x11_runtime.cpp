@@ -35,17 +35,6 @@ using namespace velkgame;
 // The hero's round face: rows and columns 1 to 31 of its picture.
 constexpr int kFaceLeft = sample::kHeroX + 1, kFaceTop = sample::kHeroY + 1, kFaceSize = sample::kHeroSize - 1;
 
-class SampleGame : public ::testing::Test {
- protected:
-  void SetUp() override {
-    REQUIRE_PROGRAM("Xvfb");
-    folder_ = dir_.path() + "/sample";
-    sample::MakeSampleGame(folder_);
-  }
-  velktest::TempDir dir_;
-  std::string folder_;
-};
-
 // The sample game in a window, at both desktop depths: the window has the
 // game's size, the hero is drawn where it stands, keys pressed on the
 // keyboard reach the game (an arrow walks the hero, F12 shows the load graph,
