@@ -325,6 +325,19 @@ TEST(X11FullScreenMouse, RelativeMotionStaysOnThePicture) {
       x.Focus(w.id);
       ASSERT_TRUE(velkx::WaitFor([&] { return x.FocusedWindow() == w.id; }, kPatience));
       x.CloseWindow(other);
+      // The game has taken the focus back once it follows a small move: the
+      // focus event comes before the motion in its queue. (A hand is never
+      // faster than the frame that takes it.)
+      int cx = -1, cy = -1;
+      x.MovePointerBy(30, 0);
+      ASSERT_TRUE(x.PointerAt(&cx, &cy));
+      ASSERT_TRUE(velkx::WaitFor(
+          [&] {
+            box = Find(x.Grab(0, 0, 1280, 720), kPointerColour);
+            return box.left == desktopX(gameX(cx));
+          },
+          kPatience))
+          << box.left << " for the pointer at " << cx;
     }
 
     // Pushed far to the left, then up: the pointer stops on the picture's edge.
