@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Program code outside host/ reaches files only through host/core/files.h and
-# host/core/paths.h: that is where writes are atomic, reads capped, stored
-# paths resolved and game-data writes kept inside the game folder. This check
-# fails on any name in program code that would open, create, remove or list
-# files itself, read the environment, or include a POSIX header.
+# Program code reaches files, folders, other programs and the environment only
+# through host/ (host/core/files.h, paths.h, process.h). The compiler holds
+# that rule: host/core/file_service_rules.h, read before every program source,
+# makes each other call a compile error. This check covers what a compiler
+# cannot see:
+# - an #include of a POSIX header: the file, folder and process functions in
+#   it stay unusable, but program code is kept off the POSIX interface (and
+#   dlopen/dlsym, which could fetch any of them by name) altogether;
+# - a pragma, a Qt macro or a compile option that stops reporting deprecated
+#   names (or stops making that an error), which would let Qt's file classes
+#   and std::filesystem back in.
 #
-# Not checked: host/ (the service itself), tests/, bench/ and fuzz/ (they build
-# fixtures and scratch folders), and the generators under runtime/*/tools/,
-# which run at build time and write only into the build folder.
+# Not checked: host/ (the service itself), tests/, bench/ and fuzz/ (they make
+# fixture files and scratch folders and start the programs they test).
 #
 # Usage: check-file-access.sh [SOURCE_ROOT]   (default: this checkout)
 set -euo pipefail
@@ -15,27 +20,25 @@ cd "${1:-$(dirname "$0")/..}"
 
 folders=(runtime editor fileaccess formats tools examples)
 rules=(
-  'C stdio files|\b(fopen|freopen|fdopen|tmpfile|tmpnam)\s*\(|\bFILE\s*\*|std::FILE\b'
-  'C++ file streams|std::(i|o)?fstream\b|<fstream>'
-  'std::filesystem|std::filesystem\b|<filesystem>'
-  'Qt file classes|\b(QFile|QSaveFile|QTemporaryFile)\b'
-  'POSIX calls|(^|[^A-Za-z0-9_:.>])::(open|openat|creat|unlink|rename|mkdir|rmdir|opendir|stat|lstat)\s*\(|std::rename\s*\(|(^|[^A-Za-z0-9_:.>])(std::)?remove\s*\([^,()]*\)'
-  'POSIX headers|#\s*include\s*<(unistd|fcntl|dirent|sys/[a-z_]+)\.h>'
-  'the environment|\b(secure_)?getenv\s*\('
+  'POSIX headers|#\s*include\s*[<"](unistd|fcntl|dirent|spawn|dlfcn|ftw|fts|glob|wordexp|sys/[a-z_]+)\.h[>"]'
+  'the rule turned off|diagnostic\s+(ignored|warning)\s*\\?"-W(no-)?(error=)?deprecated|QT_WARNING_DISABLE_DEPRECATED|-Wno-(error=)?deprecated'
 )
 
 status=0
-for rule in "${rules[@]}"; do
-  name=${rule%%|*}
-  pattern=${rule#*|}
-  # Whole-line comments are skipped; code after a comment marker is not code.
-  hits=$(grep -rnE --include='*.cpp' --include='*.h' --include='*.c' "$pattern" "${folders[@]}" 2>/dev/null |
-    grep -vE '^runtime/[a-z]+/tools/' |
-    grep -vE '^[^:]+:[0-9]+:\s*(//|\*|/\*)' || true)
-  if [[ -n "$hits" ]]; then
-    echo "Program code must use host/core/files.h or paths.h instead ($name):" >&2
-    echo "$hits" >&2
+report() {  # report <what> <hits>
+  if [[ -n "$2" ]]; then
+    echo "Program code must reach files through host/ ($1):" >&2
+    echo "$2" >&2
     status=1
   fi
+}
+for rule in "${rules[@]}"; do
+  # Whole-line comments are skipped.
+  report "${rule%%|*}" "$(grep -rnE --include='*.cpp' --include='*.h' --include='*.c' "${rule#*|}" "${folders[@]}" 2>/dev/null |
+    grep -vE '^[^:]+:[0-9]+:\s*(//|/\*|\*)' || true)"
 done
+# Compile options in the program folders' build files (comments skipped).
+report "the rule turned off by a compile option" \
+  "$(grep -rnE --include='CMakeLists.txt' --include='*.cmake' -- '-Wno-(error=)?deprecated' CMakeLists.txt "${folders[@]}" 2>/dev/null |
+    grep -vE '^[^:]+:[0-9]+:\s*#' || true)"
 exit $status

@@ -1,9 +1,7 @@
 #include "editor/app/main_toolbar.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -103,7 +101,10 @@ Form1::Form1(const QString& appFolder, const QString& commandLine)
   connect(Command4, &QPushButton::clicked, this, &Form1::onChangeWorkFolder);
   connect(Timer1, &QTimer::timeout, this, &Form1::dockTick);
 
-  move(0, 0);
+  // At the top left of the work area, by its frame; the windows opened from
+  // here are kept inside the work area too.
+  MoveFormOnScreen(this, WorkArea(this).topLeft());
+  KeepWindowsOnScreen();
 }
 
 Form1::~Form1() {
@@ -113,30 +114,31 @@ Form1::~Form1() {
 
 bool Form1::load() {
   auto& s = State();
-  // 1. The project state, with the desktop size in twips.
+  // The project state, with the desktop size in twips: the work area, the
+  // screen less its panels.
   QSize desktop;
-  if (QScreen* screen = QGuiApplication::primaryScreen()) desktop = screen->geometry().size();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) desktop = screen->availableGeometry().size();
   InitModuleGlobals(desktop.width() * kTwipsPerPixel, desktop.height() * kTwipsPerPixel);
-  // 2. An empty work-folder box.
+  // An empty work-folder box.
   Text1->setText(QString());
   onText1Changed(QString());
-  // 3. The editor's folder, in its long (canonical) form when there is one.
+  // The editor's folder, in its long (canonical) form when there is one.
   QString folder = appFolder_;
   if (folder.isEmpty()) folder = Q(host::ExeFolder());
   while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
-  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  const QString canonical = Q(host::RealPath(folder.toStdString()));
   if (!canonical.isEmpty() && canonical != folder) folder = canonical;
   s.gAppFolder = folder.toStdString();
-  // 4.-5. An empty project.
+  // An empty project.
   s.gWorkFolder.clear();
   SetProjectDefaults();
   ResetKindCounters();
-  // 6. The script tables; without them the editor cannot work.
+  // The script tables; without them the editor cannot work.
   if (!LoadScriptTables()) {
     Services().endProgram();
     return false;
   }
-  // 7. The work-folder chooser.
+  // The work-folder chooser.
   Timer1->start();
   showFolderChooser();
   return true;
@@ -199,7 +201,7 @@ void Form1::runTest(TestRun run) {
   }
   s.gbRunStarted = true;
   const QString work = Q(s.gWorkFolder);
-  if (!QDir::setCurrent(work)) return;
+  if (!host::SetCurrentFolder(s.gWorkFolder)) return;
   QStringList args;
   for (const auto& a : TestRunArguments(run, s.gNowScene)) args << Q(a);
   Services().startProgram(Q(path), args, work);  // a failure ends the click silently
@@ -290,14 +292,15 @@ void Form1::layOut() {
 }
 
 QPoint Form1::placementDock() const {
-  // Beside the bar, and below the event file window while that stands beside
-  // the bar too (it is taller than the bar), so the view never covers its
-  // kind menu and buttons.
+  // Beside the bar, and below the event file window while that stands over
+  // the same column (beside the bar it is taller than the bar; where the
+  // screen is too narrow for it there, it docks lower), so the view never
+  // covers its kind menu and buttons.
   const QRect tb = frameGeometry();
   int top = tb.bottom() + 1;
   if (VbForm* events = FindForm("Form8"); events && events->isVisible() && State().gbEventEditOpen) {
     const QRect f = events->frameGeometry();
-    if (f.right() > tb.right() && f.top() <= tb.bottom()) top = std::max(top, f.bottom() + 1);
+    if (f.right() > tb.right() && f.bottom() >= top) top = f.bottom() + 1;
   }
   return {tb.right() + 1, top};
 }
@@ -306,9 +309,9 @@ void Form1::onEventEdit() {
   VbForm* events = openWindow("Form8", QStringLiteral("イベント編集"));
   if (!events) return;
   const QRect tb = frameGeometry();
-  MoveFormOnScreen(events, {tb.right() + 1, tb.top()});
+  DockBesideOthers(events, {tb.right() + 1, tb.top()});
   if (VbForm* list = openWindow("EventList", QStringLiteral("イベントリスト")))
-    MoveFormOnScreen(list, {tb.left(), tb.bottom() + 1});
+    DockBesideOthers(list, {tb.left(), tb.bottom() + 1});
   Command3->setEnabled(true);
 }
 
@@ -320,7 +323,8 @@ void Form1::onPlacement() {
     return;
   }
   if (put->isMinimized() || put->isMaximized()) put->showNormal();
-  MoveFormOnScreen(put, placementDock());
+  // As tall as the work area leaves room for below its top; it scrolls.
+  DockBesideOthers(put, placementDock(), {}, true);
 }
 
 void Form1::onMap() {
@@ -420,14 +424,29 @@ void Form1::dockTick() {
   const QRect tb = frameGeometry();
   const int top = tb.top() * kTwipsPerPixel, left = tb.left() * kTwipsPerPixel;
   if ((top != lastTop_ || left != lastLeft_) && Command3->isEnabled()) {
+    // Each docks where it belongs when that covers no other window's
+    // controls, else at the nearest place that covers none, else it stays.
+    // The list goes first, then the event file window, then the view (whose
+    // place depends on the event file window's); the windows still to move
+    // and the path editor, which follows the view, do not count. None of
+    // them lies over another's controls either.
     const auto& s = State();
     VbForm* events = FindForm("Form8");
-    if (events && events->isVisible() && s.gbEventEditOpen) MoveFormOnScreen(events, {tb.right() + 1, tb.top()});
     VbForm* list = FindForm("EventList");
-    if (list && list->isVisible() && s.gbEventEditOpen) MoveFormOnScreen(list, {tb.left(), tb.bottom() + 1});
     VbForm* put = FindForm("EventPut");
-    if (put && put->isVisible() && put->windowState() == Qt::WindowNoState && s.gbEventPutOpen)
-      MoveFormOnScreen(put, placementDock());
+    VbForm* path = FindForm("EventPathData");
+    if (list && list->isVisible() && s.gbEventEditOpen) {
+      QWidget* const moving[] = {events, put, path};
+      DockBesideOthers(list, {tb.left(), tb.bottom() + 1}, moving, false, nullptr, true);
+    }
+    if (events && events->isVisible() && s.gbEventEditOpen) {
+      QWidget* const moving[] = {put, path};
+      DockBesideOthers(events, {tb.right() + 1, tb.top()}, moving, false, nullptr, true);
+    }
+    if (put && put->isVisible() && put->windowState() == Qt::WindowNoState && s.gbEventPutOpen) {
+      QWidget* const moving[] = {path};
+      DockBesideOthers(put, placementDock(), moving, true, nullptr, true);
+    }
   }
   lastTop_ = top;
   lastLeft_ = left;

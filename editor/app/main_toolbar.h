@@ -38,10 +38,9 @@ class Form1 : public kit::ToolBarForm {
   void lockSceneCommands() override;
   void focusEventEdit() override;
   void setPlacementEnabled(bool on) override;
-  // Writes the work-folder box (its change handler updates gWorkFolder).
-  void setWorkFolderText(const QString& folder);
-  // Opens the scene chooser and the work-folder chooser (not modal).
-  void showSceneChooser();
+  void setWorkFolderText(const QString& folder) override;
+  void showSceneChooser() override;
+  // Opens the work-folder chooser (not modal).
   void showFolderChooser();
   // Presses "実行", "D" or "P".
   void runTest(kit::TestRun run) override;

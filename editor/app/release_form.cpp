@@ -1,7 +1,6 @@
 #include "editor/app/release_form.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFont>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -12,6 +11,7 @@
 #include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/release_builder.h"
+#include "host/core/paths.h"
 
 namespace editor::app {
 
@@ -70,7 +70,7 @@ void ReleaseFrm::load() {
   Command3->setEnabled(false);
   Drive1->setCurrentIndex(0);
   const QString work = QString::fromStdString(State().gWorkFolder);
-  if (!Dir1->setPath(work)) Dir1->setPath(QDir::currentPath());
+  if (!Dir1->setPath(work)) Dir1->setPath(QString::fromStdString(host::CurrentFolder()));
   output_ = WithoutTrailingSeparator(Dir1->path());
   adjustSize();
   if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -79,7 +79,7 @@ void ReleaseFrm::load() {
 
 void ReleaseFrm::onDriveChanged() {
   // The drive's current folder; a drive that cannot be read leaves the list.
-  Dir1->setPath(QDir::currentPath());
+  Dir1->setPath(QString::fromStdString(host::CurrentFolder()));
 }
 
 void ReleaseFrm::onDirChanged() {

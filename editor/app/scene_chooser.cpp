@@ -1,7 +1,6 @@
 #include "editor/app/scene_chooser.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -11,7 +10,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "editor/app/main_toolbar.h"
 #include "editor/kit/form_helpers.h"
 #include "editor/app/runtime_files.h"
 #include "editor/kit/services.h"
@@ -135,7 +133,7 @@ const SizeOption kSizes[6] = {{"640x480", 640, 480},       {"320x240", 320, 240}
 
 }  // namespace
 
-Form2::Form2(Form1* toolBar) : VbForm(QStringLiteral("Form2")), toolBar_(toolBar) {
+Form2::Form2(kit::ToolBarForm* toolBar) : VbForm(QStringLiteral("Form2")), toolBar_(toolBar) {
   setWindowTitle(QStringLiteral("VelkE - 作業するシーンを選択してください。"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);

@@ -13,15 +13,14 @@
 #include <array>
 
 #include "editor/kit/forms_kit.h"
+#include "editor/kit/window_registry.h"
 
 namespace editor::app {
-
-class Form1;
 
 class Form2 : public kit::VbForm {
   Q_OBJECT
  public:
-  explicit Form2(Form1* toolBar);
+  explicit Form2(kit::ToolBarForm* toolBar);
 
   // The opening: prepares the scene file (false: the editor has ended),
   // fills the controls and shows the window.
@@ -104,7 +103,7 @@ class Form2 : public kit::VbForm {
   void setComboEntry(int index, const QString& text);
   void syncNamesToStore();
 
-  QPointer<Form1> toolBar_;
+  QPointer<kit::ToolBarForm> toolBar_;
   bool closingAnswered_ = false;
   bool inSizeChange_ = false;
 };

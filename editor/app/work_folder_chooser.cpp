@@ -1,7 +1,5 @@
 #include "editor/app/work_folder_chooser.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLayout>
 #include <QGuiApplication>
@@ -9,10 +7,10 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "editor/app/main_toolbar.h"
 #include "editor/kit/services.h"
 #include "editor/shell/editor_settings.h"
 #include "editor/shell/editor_state.h"
+#include "host/core/files.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 
@@ -34,9 +32,16 @@ namespace {
 
 // The long form of a name: the canonical path when it exists, else the name.
 QString LongForm(const QString& name) {
-  const QString c = QFileInfo(name).canonicalFilePath();
+  const QString c = QString::fromStdString(host::RealPath(name.toStdString()));
   return c.isEmpty() ? name : c;
 }
+
+// `name` inside the folder `folder`.
+QString InFolder(const QString& folder, const QString& name) {
+  return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString CurrentFolderPath() { return WithoutTrailingSeparator(QString::fromStdString(host::CurrentFolder())); }
 
 }  // namespace
 
@@ -54,7 +59,7 @@ QString WithoutTrailingSeparator(QString p) {
   return p;
 }
 
-Form3::Form3(Form1* toolBar, const QString& commandLine)
+Form3::Form3(kit::ToolBarForm* toolBar, const QString& commandLine)
     : VbForm(QStringLiteral("Form3")), toolBar_(toolBar), commandLine_(commandLine) {
   setWindowTitle(QStringLiteral("VelkE - 作業フォルダを指定してください。"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -115,17 +120,17 @@ void Form3::open() {
   if (toolBar_) toolBar_->hide();
   Label1->setText(QStringLiteral("VelkE(Velk-GameEngine)\n\nVelk-Editor\n        Version 2. 8. 5"));
   LoadEditorSettings(ToolBarHeightTwips());
-  selected_ = WithoutTrailingSeparator(QDir::currentPath());
+  selected_ = CurrentFolderPath();
   const auto& s = State();
   bool placed = false;
   if (!s.gWorkFolder.empty()) {
     // A remembered folder that is gone leaves the list where it was.
     placed = Dir1->setPath(QString::fromStdString(s.gWorkFolder));
   } else {
-    const QString home = qEnvironmentVariable("HOME");
+    const QString home = QString::fromStdString(host::HomeFolder());
     placed = !home.isEmpty() && Dir1->setPath(home);
   }
-  if (!placed && Dir1->path().isEmpty()) Dir1->setPath(QDir::currentPath());
+  if (!placed && Dir1->path().isEmpty()) Dir1->setPath(CurrentFolderPath());
   onDirChanged();
   QString line = commandLine_;
   line.remove(u'"');
@@ -143,11 +148,13 @@ void Form3::applyDroppedName(QString name) {
   name.remove(u'"');
   if (name.isEmpty()) return;
   name = LongForm(name);
-  const QFileInfo info(name);
-  if (info.isFile()) {
-    selectFolder(info.absolutePath());
-  } else if (info.isDir()) {
-    selectFolder(info.absoluteFilePath());
+  const std::string path = name.toStdString();
+  if (host::IsRegularFile(path)) {
+    const QString full = QString::fromStdString(host::AbsolutePath(path));
+    const qsizetype slash = full.lastIndexOf(u'/');
+    selectFolder(slash > 0 ? full.left(slash) : QStringLiteral("/"));
+  } else if (host::IsFolder(path)) {
+    selectFolder(QString::fromStdString(host::AbsolutePath(path)));
   } else {
     Message(QStringLiteral("指定されたファイル又はフォルダは無効です。"), host::MB_ICONWARNING);
   }
@@ -177,22 +184,22 @@ void Form3::onNewFolderRule() {
     Text1->setText(QString());
     return;
   }
-  Command2->setEnabled(!QFileInfo(QDir(selected_).filePath(t)).exists());
+  Command2->setEnabled(!host::PathExists(InFolder(selected_, t).toStdString()));
 }
 
 void Form3::onCreate() {
   const QString t = Text1->text().trimmed();
   if (!IsValidFolderName(t)) return;
-  QDir here(selected_);
-  if (!here.mkdir(t)) return;
-  if (!Dir1->setPath(here.filePath(t))) return;
+  const QString folder = InFolder(selected_, t);
+  if (host::PathExists(folder.toStdString()) || !host::MakeFolder(folder.toStdString())) return;
+  if (!Dir1->setPath(folder)) return;
   Dir1->refresh();
   Text1->setText(QString());
 }
 
 void Form3::onOk() {
   State().gWorkFolder = selected_.toStdString();
-  QDir::setCurrent(selected_);
+  host::SetCurrentFolder(selected_.toStdString());
   if (toolBar_) toolBar_->setWorkFolderText(selected_);
   closeByCode();
 }

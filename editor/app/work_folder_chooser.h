@@ -9,15 +9,14 @@
 #include <QPushButton>
 
 #include "editor/kit/forms_kit.h"
+#include "editor/kit/window_registry.h"
 
 namespace editor::app {
-
-class Form1;
 
 class Form3 : public kit::VbForm {
   Q_OBJECT
  public:
-  Form3(Form1* toolBar, const QString& commandLine);
+  Form3(kit::ToolBarForm* toolBar, const QString& commandLine);
 
   // The load: hides the tool bar, reads the settings, selects the proposed
   // folder, applies the command line; then shows the window.
@@ -50,7 +49,7 @@ class Form3 : public kit::VbForm {
   void onOk();
   bool selectFolder(const QString& folder);
 
-  QPointer<Form1> toolBar_;
+  QPointer<kit::ToolBarForm> toolBar_;
   QString commandLine_;
   QString selected_;
 };

@@ -6,7 +6,6 @@
 #include "editor/kit/form_helpers.h"
 #include "editor/kit/services.h"
 #include "editor/events/event_list.h"
-#include "editor/events/event_file_window.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/number_rules.h"
 #include "host/core/msgbox.h"

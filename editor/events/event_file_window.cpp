@@ -9,9 +9,7 @@
 #include "editor/kit/window_registry.h"
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
-#include "editor/events/event_list.h"
 #include "editor/events/event_file_info_dialog.h"
-#include "editor/events/event_windows.h"
 #include "editor/events/list_lines.h"
 #include "editor/shell/data_files.h"
 #include "editor/shell/editor_state.h"
@@ -71,9 +69,28 @@ using editor::kit::ToolBar;
 
 void WarnText(const QString& t) { Message(t, host::MB_ICONWARNING); }
 
+// Event line changes as the open event windows show them (found by name when
+// a line changes): the list redraws the line, this window shows its current
+// event again, then the list its selection.
+class OpenEventWindows : public EventLineView {
+ public:
+  void eventLineChanged(int32_t eventId) override {
+    auto* list = dynamic_cast<EventList*>(editor::kit::FindForm(QStringLiteral("EventList")));
+    if (list) list->ReDrawEventListIndex(eventId);
+    if (auto* events = dynamic_cast<Form8*>(editor::kit::FindForm(QStringLiteral("Form8")))) events->RefreshObjects();
+    if (list) list->EventSelect();
+  }
+};
+
+// Points the event tables' line changes at the open event windows.
+void ShowLineChangesInEventWindows() {
+  static OpenEventWindows view;
+  SetEventLineView(&view);
+}
+
 }  // namespace
 
-Form8::Form8(QWidget* toolBar) : VbForm(QStringLiteral("Form8")), toolBar_(toolBar) {
+Form8::Form8(QWidget* toolBar) : EventFileForm(QStringLiteral("Form8")), toolBar_(toolBar) {
   setAttribute(Qt::WA_DeleteOnClose);
   kit::RegisterSavingWindow(kit::SavedFile::kEventFile, this, this);
   setWindowTitle(QStringLiteral("イベント編集"));
@@ -236,6 +253,16 @@ void Form8::showEventControls(int32_t id) {
 }
 
 void Form8::RefreshObjects() { showCurrentEvent(); }
+
+void Form8::press(Command command) {
+  switch (command) {
+    case Command::Open: Command1->click(); break;
+    case Command::Edit: Command4->click(); break;
+    case Command::Copy: Command7->click(); break;
+    case Command::Paste: Command8->click(); break;
+    case Command::Delete: Command9->click(); break;
+  }
+}
 
 bool Form8::saveFile() {
   if (!EventSave()) return false;

@@ -1,7 +1,9 @@
 // The event file window: owns the current event (its scroll bar), opens,
 // saves and backs up the scene's event file, sets kinds and opens the kind
 // editors, copies, pastes and deletes events, inserts and deletes rows, and
-// exports and imports single events.
+// exports and imports single events. It owns the event list (made with the
+// window, closed with it) and installs the view that shows event line
+// changes in both windows; the list drives it through EventFileForm.
 #pragma once
 
 #include <QFrame>
@@ -13,19 +15,18 @@
 #include <map>
 #include <string>
 
+#include "editor/events/event_list.h"
 #include "editor/kit/forms_kit.h"
 #include "editor/kit/window_registry.h"
 
 namespace editor::events {
-
-class EventList;
 
 // The kind editors by form name (Character, EventScriptData, ...): each
 // opens its window on the event. A kind without one gets a message.
 using KindEditorOpener = std::function<void(int32_t kind, int32_t eventId)>;
 std::map<QString, KindEditorOpener>& EditorWindows();
 
-class Form8 : public editor::kit::VbForm, public editor::kit::SavingWindow {
+class Form8 : public EventFileForm, public editor::kit::SavingWindow {
   Q_OBJECT
  public:
   // The load: a fresh table, the event list (loaded hidden), the scene's
@@ -39,7 +40,7 @@ class Form8 : public editor::kit::VbForm, public editor::kit::SavingWindow {
   void FormRedraw();
   // The shared save: EventSave, then FormRedraw when it succeeded.
   bool saveFile() override;
-  void RefreshObjects();
+  void RefreshObjects() override;
   static int32_t getRealEventFuncID(int32_t menuIndex);
   static int32_t getMenuEventFuncID(int32_t kind);
 
@@ -72,10 +73,15 @@ class Form8 : public editor::kit::VbForm, public editor::kit::SavingWindow {
   void Command9_Click();   // delete
   void Command15_Click();  // insert rows
   void Command10_Click();  // delete rows
-  // "削除" on each of `rows` in turn (top first), done on the tables in one
-  // pass: the scroll bar ends on the last row and the window is redrawn once.
-  // Returns the rows whose list lines changed; the caller redraws them.
-  std::vector<int32_t> deleteEvents(const std::vector<int32_t>& rows);
+  std::vector<int32_t> deleteEvents(const std::vector<int32_t>& rows) override;
+
+  // The list's hold on the window (EventFileForm).
+  void press(Command command) override;
+  void setCurrentEvent(int32_t id) override { HScroll1->setValue(id); }
+  int32_t kindMenuIndex() const override { return Combo1->currentIndex(); }
+  void setKindMenuIndex(int32_t index) override { Combo1->setCurrentIndex(index); }
+  void setCopySource(int32_t id) override { gCopyID = id; }
+  void setKeepListLines(bool on) override { gbNoEventMemoDelete = on; }
   // A press on the form at (x, y) twips (the area bars).
   void formMouseDown(int xTwips, int yTwips);
 
@@ -110,8 +116,5 @@ class Form8 : public editor::kit::VbForm, public editor::kit::SavingWindow {
   std::string sEventFilePath;
   QWidget* toolBar_ = nullptr;
 };
-
-// Twips to pixels and back (15 per pixel).
-inline int Px(double twips) { return int(twips / 15.0); }
 
 }  // namespace editor::events

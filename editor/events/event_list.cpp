@@ -10,8 +10,6 @@
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
 #include "editor/kit/window_registry.h"
-#include "editor/events/event_file_window.h"
-#include "editor/events/event_windows.h"
 #include "editor/events/list_lines.h"
 #include "editor/pathanim/forms/event_path_data.h"
 #include "editor/shell/editor_state.h"
@@ -169,15 +167,15 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
   connect(Text1, &QLineEdit::textChanged, this, [this](const QString& t) { Text1->setToolTip(t); });
   connect(Command1, &QPushButton::clicked, this, &EventList::Command1_Click);
   connect(List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-    Form8* f = form8();
+    EventFileForm* f = EventFileWindow();
     if (!f || !item) return;
     const int32_t id = List1->row(item);
-    f->HScroll1->setValue(id);
-    if (f->Combo1->currentIndex() == 0) {
+    f->setCurrentEvent(id);
+    if (f->kindMenuIndex() == 0) {
       const auto& h = State().gEventHeader;
-      f->Combo1->setCurrentIndex(id < h.drawAreaSize ? 4 : id < h.firstCharId ? 3 : 1);
+      f->setKindMenuIndex(id < h.drawAreaSize ? 4 : id < h.firstCharId ? 3 : 1);
     }
-    f->Command4->click();
+    f->press(EventFileForm::Command::Edit);
     if (State().gEventKind[size_t(State().gNowEventID)] == formats::kKindPathData)
       if (auto* path = editor::pathanim::PathEditorWindow()) path->EventPutCenter();
   });
@@ -199,8 +197,6 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
     return key == kKeyF3 || key == kKeyF4;
   }));
 
-  ShowLineChangesInEventWindows();
-
   // Form_Load
   gbSearching = gbLockListSelect = gbGroupProc = false;
   const int height = State().gEventListHeight > 0 ? State().gEventListHeight : 7185;
@@ -212,7 +208,9 @@ EventList::EventList(QWidget* parent) : VbForm(QStringLiteral("EventList"), pare
 
 EventList::~EventList() = default;
 
-Form8* EventList::form8() const { return dynamic_cast<Form8*>(editor::kit::FindForm(QStringLiteral("Form8"))); }
+EventFileForm* EventFileWindow() {
+  return dynamic_cast<EventFileForm*>(editor::kit::FindForm(QStringLiteral("Form8")));
+}
 
 void EventList::syncCount() {
   const int n = State().EventCount();
@@ -286,7 +284,7 @@ void EventList::EventSelect() {
   if (row < 0 || row >= s.EventCount()) return;
   if (!gbSearching) Text1->setText(FromSjis(std::string(LineComment(s.gListLines[size_t(row)]))));
   Text1->setEnabled(s.gEventInclude[size_t(row)] == -1);
-  if (Form8* f = form8()) f->HScroll1->setValue(row);
+  if (EventFileForm* f = EventFileWindow()) f->setCurrentEvent(row);
   // The path editor follows the line's event when it is open.
   editor::pathanim::PathSelectionProtocol(row, true);
   // The placement view takes the current event as its copy source and, for
@@ -342,7 +340,7 @@ void EventList::endGroup(const std::vector<int32_t>& touched) {
 }
 
 void EventList::groupDelete(bool keepComments) {
-  Form8* f = form8();
+  EventFileForm* f = EventFileWindow();
   if (!f) return;
   auto& s = State();
   const auto rows = selectedRows();
@@ -354,9 +352,9 @@ void EventList::groupDelete(bool keepComments) {
     const QSignalBlocker quiet(List1->selectionModel());
     List1->clearSelection();
   }
-  f->gbNoEventMemoDelete = keepComments;
+  f->setKeepListLines(keepComments);
   std::vector<int32_t> touched = f->deleteEvents(rows);
-  f->gbNoEventMemoDelete = false;
+  f->setKeepListLines(false);
   touched.insert(touched.end(), rows.begin(), rows.end());
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
@@ -367,14 +365,14 @@ void EventList::groupDelete(bool keepComments) {
 }
 
 void EventList::paste() {
-  Form8* f = form8();
+  EventFileForm* f = EventFileWindow();
   if (!f) return;
   auto& s = State();
   std::vector<int32_t> touched;
   const auto rows = selectedRows();
   beginGroup();
   const auto goTo = [&](int32_t id) {
-    f->HScroll1->setValue(id);
+    f->setCurrentEvent(id);
     f->RefreshObjects();
   };
   if (gPickedEventIDs.size() <= 1) {
@@ -385,7 +383,7 @@ void EventList::paste() {
     }
     for (int32_t row : rows) {
       goTo(row);
-      f->Command8->click();
+      f->press(EventFileForm::Command::Paste);
       touched.push_back(row);
     }
   } else {
@@ -394,8 +392,8 @@ void EventList::paste() {
     gbGroupProc = true;
     gbForceCopy = false;
     for (int32_t picked : gPickedEventIDs) {
-      f->gCopyID = picked;
-      f->Command8->click();
+      f->setCopySource(picked);
+      f->press(EventFileForm::Command::Paste);
       touched.push_back(s.gNowEventID);
       if (s.gNowEventID >= s.EventCount() - 1) break;
       goTo(s.gNowEventID + 1);
@@ -407,15 +405,15 @@ void EventList::paste() {
   s.gbListRedraw = true;
   if (gbCopyIsMove) {
     s.gbListRedraw = false;
-    f->gbNoEventMemoDelete = true;
+    f->setKeepListLines(true);
     for (int32_t picked : gPickedEventIDs) {
       if (picked < 0 || picked >= s.EventCount()) continue;
       goTo(picked);
-      f->Command9->click();
+      f->press(EventFileForm::Command::Delete);
       s.gListLines[size_t(picked)].clear();
       touched.push_back(picked);
     }
-    f->gbNoEventMemoDelete = false;
+    f->setKeepListLines(false);
     s.gbListRedraw = true;
   }
   Command1->setEnabled(true);
@@ -440,7 +438,7 @@ void EventList::paste() {
 }
 
 void EventList::placeCopies() {
-  Form8* f = form8();
+  EventFileForm* f = EventFileWindow();
   auto& s = State();
   const int32_t src = List1->currentRow();
   if (!f || src < 0 || src >= s.EventCount() || !List1->item(src)->isSelected()) return;
@@ -465,7 +463,7 @@ void EventList::placeCopies() {
                                  QStringLiteral(" の範囲に配置します。\r\n続ける場合はOKを押してください。"),
                              host::MB_OKCANCEL);
   if (answer == host::IDOK) {
-    f->gCopyID = src;
+    f->setCopySource(src);
     beginGroup();
     s.gbListRedraw = false;
     gbGroupProc = true;
@@ -474,10 +472,10 @@ void EventList::placeCopies() {
     const int32_t first = std::max(range->first, 0);
     const int32_t last = std::min(range->last, s.EventCount() - 1);
     for (int32_t i = first; i <= last; ++i) {
-      f->HScroll1->setValue(i);
+      f->setCurrentEvent(i);
       f->RefreshObjects();
       const int32_t before = s.KindLastIndex[kSlotChar];
-      f->Command8->click();
+      f->press(EventFileForm::Command::Paste);
       if (s.KindLastIndex[kSlotChar] != before && s.gEventKind[size_t(i)] == formats::kKindCharacter) {
         const int32_t index = s.gEventIndex[size_t(i)];
         if (index >= 0 && index < int32_t(s.gCharRecords.size()))
@@ -561,11 +559,11 @@ void EventList::listKeyDown(int key, int shift) {
     return;
   }
   if (ctrl) {
-    Form8* f = form8();
+    EventFileForm* f = EventFileWindow();
     if (key == kKeyC || key == kKeyX) {
       gbCopyIsMove = key == kKeyX;
       gPickedEventIDs = selectedRows();
-      if (f) f->Command7->click();
+      if (f) f->press(EventFileForm::Command::Copy);
     } else if (key == kKeyV) {
       paste();
     } else if (key == kKeyP) {
@@ -593,7 +591,7 @@ void EventList::textKeyDown(int key, int shift) {
 bool EventList::formKeyDown(int keyCode, int shift) {
   if (editor::kit::HandleEditorHotKey(keyCode, shift)) return true;
   if (keyCode == kKeyO && (shift & editor::kit::kCtrlMask)) {
-    if (Form8* f = form8()) f->Command1->click();
+    if (EventFileForm* f = EventFileWindow()) f->press(EventFileForm::Command::Open);
     return true;
   }
   if (keyCode == editor::kit::kKeyF1) {

@@ -3,12 +3,17 @@
 // operations (copy, cut, paste, delete, placement of copies of a source
 // character, related events, searches) run through the event file window's
 // buttons one event at a time.
+//
+// The event file window owns the list and includes it; the list reaches the
+// window only through EventFileForm below, which the window implements, so
+// includes among the event windows run one way.
 #pragma once
 
 #include <QFrame>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,7 +26,40 @@ struct EditorState;
 
 namespace editor::events {
 
-class Form8;
+// Twips to pixels (15 per pixel, cut toward zero), as the event windows lay
+// out their controls.
+inline int Px(double twips) { return int(twips / 15.0); }
+
+// The event file window as its list drives it. The list's double-click,
+// copy, paste, delete and placement run through the window's own commands,
+// one event at a time, exactly as a person would press them.
+class EventFileForm : public editor::kit::VbForm {
+ public:
+  using VbForm::VbForm;
+
+  // The window's buttons the list presses.
+  enum class Command { Open, Edit, Copy, Paste, Delete };
+  virtual void press(Command command) = 0;
+  // Moves the window's event bar to `id`; the window shows that event when
+  // the bar's value changes.
+  virtual void setCurrentEvent(int32_t id) = 0;
+  // Shows the current event again, whether or not the bar moved.
+  virtual void RefreshObjects() = 0;
+  // The kind menu's index, and choosing one as a person would.
+  virtual int32_t kindMenuIndex() const = 0;
+  virtual void setKindMenuIndex(int32_t index) = 0;
+  // The event the next paste copies from.
+  virtual void setCopySource(int32_t id) = 0;
+  // While on, deleting an event keeps its list line (comment included).
+  virtual void setKeepListLines(bool on) = 0;
+  // "削除" on each of `rows` in turn (top first), done on the tables in one
+  // pass: the event bar ends on the last row and the window is redrawn once.
+  // Returns the rows whose list lines changed; the caller redraws them.
+  virtual std::vector<int32_t> deleteEvents(const std::vector<int32_t>& rows) = 0;
+};
+
+// The loaded event file window, or nullptr when there is none.
+EventFileForm* EventFileWindow();
 
 // The game point the placement view centres on for an event: a character's
 // position plus its centre offset, a path's base point, a particle
@@ -82,7 +120,6 @@ class EventList : public editor::kit::VbForm {
   void mousePressEvent(QMouseEvent* e) override;
 
  private:
-  Form8* form8() const;
   void groupDelete(bool keepComments);
   void paste();
   void placeCopies();

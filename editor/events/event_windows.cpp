@@ -3,7 +3,6 @@
 #include "editor/kit/window_registry.h"
 #include "editor/events/event_array_data.h"
 #include "editor/events/event_include.h"
-#include "editor/events/event_list.h"
 #include "editor/events/event_file_window.h"
 #include "editor/shell/editor_state.h"
 
@@ -21,22 +20,7 @@ void ShowModal(editor::kit::VbForm* f, int32_t id) {
   f->show();
 }
 
-class OpenEventWindows : public EventLineView {
- public:
-  void eventLineChanged(int32_t eventId) override {
-    auto* list = dynamic_cast<EventList*>(editor::kit::FindForm(QStringLiteral("EventList")));
-    if (list) list->ReDrawEventListIndex(eventId);
-    if (auto* events = dynamic_cast<Form8*>(editor::kit::FindForm(QStringLiteral("Form8")))) events->RefreshObjects();
-    if (list) list->EventSelect();
-  }
-};
-
 }  // namespace
-
-void ShowLineChangesInEventWindows() {
-  static OpenEventWindows view;
-  SetEventLineView(&view);
-}
 
 void RegisterEventWindows() {
   auto& openers = editor::kit::WindowOpeners();

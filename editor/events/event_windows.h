@@ -1,14 +1,10 @@
-// Registers the event file window and the event list with the table of
-// window openers, and points event line changes at them.
+// Registers the event file window, the event list and the event file
+// window's modal kind editors with the tables of window openers. The windows
+// themselves know nothing of this file: it sits above them.
 #pragma once
 
 namespace editor::events {
 
 void RegisterEventWindows();
-
-// Points the event tables' line changes at the open event list and event
-// file window (found by name when a line changes). The windows call it as
-// they open.
-void ShowLineChangesInEventWindows();
 
 }  // namespace editor::events

@@ -1,12 +1,24 @@
 #include "editor/kit/form_helpers.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
+#include <climits>
+#include <map>
 
 #include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
@@ -23,114 +35,446 @@ int32_t KeepInside(int32_t pos, int32_t extent, int32_t desktop) {
   return pos;
 }
 
-namespace {
-
-// Places the window's frame at `wanted`, pulled in past the far edges.
-void KeepInsideFrom(QWidget* form, QPoint wanted) {
+QRect WorkArea(const QWidget* form) {
+  QScreen* screen = form && form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+  QRect area = screen ? screen->availableGeometry() : QRect();
+  if (screen && area.isEmpty()) area = screen->geometry();
+  // The project's desktop size, taken from the work area at start-up, rules
+  // (tests set it to stand for screens of other sizes).
   const auto& s = State();
-  const QRect g = form->frameGeometry();
-  const int32_t top = KeepInside(wanted.y() * kTwipsPerPixel, g.height() * kTwipsPerPixel, s.gDesktopHeight);
-  const int32_t left = KeepInside(wanted.x() * kTwipsPerPixel, g.width() * kTwipsPerPixel, s.gDesktopWidth);
-  const QPoint want(left / kTwipsPerPixel, top / kTwipsPerPixel);
-  if (want != g.topLeft()) form->move(form->pos() + (want - g.topLeft()));
+  if (s.gDesktopWidth > 0 && s.gDesktopHeight > 0)
+    area.setSize({s.gDesktopWidth / kTwipsPerPixel, s.gDesktopHeight / kTwipsPerPixel});
+  return area;
 }
 
-// A window's load handler places it before the window has its final size:
-// the load may still resize it, its layout settles when it is shown and the
-// platform adds the frames then, its own and those of the window it docks
-// to. The rule runs again from the place the load asked for (recomputed
-// from the anchor's frame when it docks) on each of those, until the window
-// is first painted.
-class KeepOnScreenUntilPainted : public QObject {
+QPoint InsideArea(QPoint frameTopLeft, QSize frame, const QRect& area) {
+  if (area.isEmpty()) return frameTopLeft;
+  int x = frameTopLeft.x(), y = frameTopLeft.y();
+  if (x + frame.width() > area.right() + 1) x = area.right() + 1 - frame.width();
+  if (y + frame.height() > area.bottom() + 1) y = area.bottom() + 1 - frame.height();
+  return {std::max(x, area.left()), std::max(y, area.top())};
+}
+
+namespace {
+
+int CoveredCount(const QRect& frame, std::span<const QRect> controls, int enough) {
+  int n = 0;
+  for (const QRect& c : controls)
+    if (frame.intersects(c) && ++n >= enough) break;
+  return n;
+}
+
+}  // namespace
+
+namespace {
+
+// A rectangle to keep clear weighs more than any number of controls.
+constexpr int kKeepClearWeight = 1 << 16;
+
+// Covered controls first (the others' under this frame, this window's own
+// under the others' frames), overlapped windows second, distance last.
+struct Cost {
+  int controls, frames;
+  int64_t distance;
+  bool operator<(const Cost& o) const {
+    return controls != o.controls ? controls < o.controls : frames != o.frames ? frames < o.frames : distance < o.distance;
+  }
+};
+
+// The cost of the frame at `p`; counting stops once it exceeds `bound`.
+Cost CostAt(QPoint p, QSize frame, const Neighbours& n, int64_t distance, int bound) {
+  const QRect r(p, frame);
+  Cost c{CoveredCount(r, n.keepClear, int(n.keepClear.size()) + 1) * kKeepClearWeight, 0, distance};
+  if (c.controls > bound) return c;
+  c.controls += CoveredCount(r, n.controls, bound + 1 - c.controls);
+  if (c.controls > bound) return c;
+  for (const QRect& f : n.frames) {
+    if (!r.intersects(f)) continue;
+    ++c.frames;
+    for (const QRect& own : n.ownControls)
+      if (own.translated(p).intersects(f) && ++c.controls > bound) return c;
+  }
+  return c;
+}
+
+}  // namespace
+
+int CoveredAt(QPoint frameTopLeft, QSize frame, const Neighbours& around) {
+  return CostAt(frameTopLeft, frame, around, 0, INT_MAX - 1).controls;
+}
+
+FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, const Neighbours& n) {
+  const QPoint start = InsideArea(wanted, frame, area);
+  auto costAt = [&](QPoint p, const Cost& bound) {
+    const int64_t dx = p.x() - start.x(), dy = p.y() - start.y();
+    return CostAt(p, frame, n, dx * dx + dy * dy, bound.controls);
+  };
+  const std::span<const QRect> controls = n.controls, frames = n.frames, keepClear = n.keepClear;
+  const Cost worst{INT_MAX - 1, INT_MAX, INT64_MAX};
+  Cost best = costAt(start, worst);
+  FreePlace place{start, best.controls};
+  if ((best.controls == 0 && best.frames == 0) || area.isEmpty()) return place;
+  // The best place has each of its edges against an edge of the area, of a
+  // control or of a window, or where the window was wanted.
+  const int maxX = std::max(area.left(), area.right() + 1 - frame.width());
+  const int maxY = std::max(area.top(), area.bottom() + 1 - frame.height());
+  std::vector<int> xs{start.x(), area.left(), maxX}, ys{start.y(), area.top(), maxY};
+  for (std::span<const QRect> rects : {controls, frames, keepClear}) {
+    for (const QRect& c : rects) {
+      xs.push_back(c.right() + 1);
+      xs.push_back(c.left() - frame.width());
+      ys.push_back(c.bottom() + 1);
+      ys.push_back(c.top() - frame.height());
+    }
+  }
+  // Or this window's own controls just clear of another window.
+  if (!n.ownControls.empty()) {
+    QRect own;
+    for (const QRect& c : n.ownControls) own |= c;
+    for (const QRect& f : frames) {
+      xs.push_back(f.right() + 1 - own.left());
+      xs.push_back(f.left() - own.right() - 1);
+      ys.push_back(f.bottom() + 1 - own.top());
+      ys.push_back(f.top() - own.bottom() - 1);
+    }
+  }
+  auto settle = [](std::vector<int>& v, int lo, int hi) {
+    for (int& p : v) p = std::clamp(p, lo, hi);
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  };
+  settle(xs, area.left(), maxX);
+  settle(ys, area.top(), maxY);
+  for (int y : ys) {
+    for (int x : xs) {
+      const QPoint p(x, y);
+      const Cost c = costAt(p, best);
+      if (c < best) {
+        best = c;
+        place = {p, c.controls};
+      }
+    }
+  }
+  return place;
+}
+
+namespace {
+
+// What counts as a control another window must not cover: what the author
+// clicks or types into.
+bool IsControl(const QWidget* w) {
+  return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
+         qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+         qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+         qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w);
+}
+
+bool Owns(const QWidget* owner, const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget())
+    if (p == owner) return true;
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
+// The window's controls and title bar, relative to its frame's top left.
+void AddControls(QWidget* w, QPoint origin, std::vector<QRect>& out) {
+  const QRect frame = w->frameGeometry();
+  if (const int title = w->geometry().top() - frame.top(); title > 0)
+    out.emplace_back(frame.left() - origin.x(), frame.top() - origin.y(), frame.width(), title);
+  for (QWidget* c : w->findChildren<QWidget*>()) {
+    if (c->window() != w || !IsControl(c) || !c->isVisibleTo(w) || c->width() <= 0 || c->height() <= 0) continue;
+    bool inner = false;  // a list's own scroll bar counts as the list
+    for (QWidget* p = c->parentWidget(); p && p != w; p = p->parentWidget())
+      if (IsControl(p)) inner = true;
+    if (!inner) out.emplace_back(c->mapToGlobal(QPoint(0, 0)) - origin, c->size());
+  }
+}
+
+}  // namespace
+
+Surroundings WindowsAround(const QWidget* form, std::span<QWidget* const> moving) {
+  Surroundings out;
+  if (form) AddControls(const_cast<QWidget*>(form), form->frameGeometry().topLeft(), out.ownControls);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = w->windowType();
+    if ((type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) || !w->isVisible() || w->isMinimized() ||
+        Owns(form, w))
+      continue;
+    if (std::any_of(moving.begin(), moving.end(), [w](QWidget* m) { return m && Owns(m, w); })) continue;
+    out.frames.push_back(w->frameGeometry());
+    // The title bar the author drags the window by counts as a control.
+    AddControls(w, QPoint(0, 0), out.controls);
+  }
+  return out;
+}
+
+namespace {
+
+std::map<std::string, QPoint>& Remembered() {
+  static std::map<std::string, QPoint> places;
+  return places;
+}
+
+void MoveFrameTo(QWidget* form, QPoint topLeft) {
+  const QRect g = form->frameGeometry();
+  if (topLeft != g.topLeft()) form->move(form->pos() + (topLeft - g.topLeft()));
+}
+
+QMargins FrameMargins(const QWidget* form) {
+  const QRect f = form->frameGeometry(), g = form->geometry();
+  return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+// Each window's placement: the last one asked for, made again while the
+// window settles (its load may still resize it, the platform lays it out and
+// the window manager frames it some time after it is shown, and the window
+// it docks to is framed too), and where the author moved it when it closes.
+class FormPlacer : public QObject {
  public:
-  static constexpr char kName[] = "KeepOnScreenUntilPainted";
-  explicit KeepOnScreenUntilPainted(QWidget* form) : QObject(form) {
+  static constexpr char kName[] = "FormPlacer";
+  // How long after it is shown a window waits for its frame (a busy window
+  // manager takes its time).
+  static constexpr int kSettleMs = 3000;
+
+  explicit FormPlacer(QWidget* form) : QObject(form), form_(form) {
     setObjectName(kName);
     form->installEventFilter(this);
+    timer_.setInterval(40);
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
   }
+
+  static FormPlacer* Of(QWidget* form) {
+    form->ensurePolished();
+    if (QLayout* l = form->layout()) l->activate();
+    auto* p = static_cast<FormPlacer*>(form->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    return p ? p : new FormPlacer(form);
+  }
+
   QPoint wanted;
   QPointer<QWidget> anchor;
   DockSide side = DockSide::kBelow;
+  bool avoid = false;          // keep off the other windows' controls
+  bool stayIfCrowded = false;  // where no place is free, stay
+  bool fitHeight = false;
+  bool keepOnly = false;       // only pulls the frame back inside from where it is
+  std::vector<QPointer<QWidget>> moving;
+  QPointer<QWidget> partner;  // kept clear of
+  bool ownControlsClear = false;
+  QSize companion;            // room kept at the right edge
+  std::string key;             // remembers where the author moves the window
 
-  void apply(QWidget* form) {
+  // Places the window now and again while it settles.
+  void request() {
+    settling_ = true;
+    shownAt_.invalidate();
+    if (form_->isVisible()) startSettling();
+    apply();
+  }
+
+  void apply() {
+    if (applying_) return;
+    applying_ = true;
+    const QRect area = WorkArea(form_);
+    QPoint base = keepOnly ? form_->frameGeometry().topLeft() : wanted;
     if (anchor) {
       const QRect a = anchor->frameGeometry();
-      wanted = side == DockSide::kBelow ? QPoint(a.left(), a.bottom() + 1) : QPoint(a.right() + 1, a.top());
+      base = side == DockSide::kBelow ? QPoint(a.left(), a.bottom() + 1) : QPoint(a.right() + 1, a.top());
+      lastAnchor_ = a;
     }
-    KeepInsideFrom(form, wanted);
+    if (fitHeight && !area.isEmpty()) {
+      if (designedHeight_ < 0) designedHeight_ = form_->height();
+      const int extra = form_->frameGeometry().height() - form_->height();
+      const int top = std::clamp(base.y(), area.top(), area.bottom());
+      const int h = std::max(std::min(designedHeight_, area.bottom() + 1 - top - extra), form_->minimumHeight());
+      if (h != form_->height()) form_->resize(form_->width(), h);
+    }
+    QSize size = form_->frameGeometry().size();
+    if (companion.isValid()) size = {size.width() + companion.width(), std::max(size.height(), companion.height())};
+    QPoint target = InsideArea(base, size, area);
+    if (avoid) {
+      std::vector<QWidget*> others;
+      for (const auto& m : moving)
+        if (m) others.push_back(m.data());
+      if (partner) others.push_back(partner.data());
+      const Surroundings around = WindowsAround(form_, others);
+      std::vector<QRect> keepClear;
+      if (partner && partner->isVisible()) keepClear.push_back(partner->frameGeometry());
+      const Neighbours n{.controls = around.controls,
+                         .frames = around.frames,
+                         .keepClear = keepClear,
+                         .ownControls = ownControlsClear ? std::span<const QRect>(around.ownControls)
+                                                         : std::span<const QRect>()};
+      const FreePlace place = FindFreePlace(size, base, area, n);
+      target = place.topLeft;
+      if (place.covered > 0 && stayIfCrowded) {
+        // Crowded: a shown window stays unless that covers more.
+        const QPoint here = InsideArea(form_->frameGeometry().topLeft(), size, area);
+        if (CoveredAt(here, size, n) <= place.covered) target = here;
+      }
+    }
+    MoveFrameTo(form_, target);
+    placedAt_ = form_->frameGeometry().topLeft();
+    margins_ = FrameMargins(form_);
+    applying_ = false;
   }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    auto* form = static_cast<QWidget*>(watched);
+  bool eventFilter(QObject*, QEvent* e) override {
     switch (e->type()) {
       case QEvent::Show:
-      case QEvent::Resize:
-        apply(form);
+        if (settling_) {
+          startSettling();
+          apply();
+        }
         break;
-      case QEvent::Paint:
-        apply(form);
-        form->removeEventFilter(this);
-        deleteLater();
+      case QEvent::Resize:
+        if (settling_ && !applying_) apply();
+        break;
+      case QEvent::Hide:
+      case QEvent::Close:
+        if (!key.empty() && placedAt_ && !settling_ && form_->frameGeometry().topLeft() != *placedAt_)
+          Remembered()[key] = form_->frameGeometry().topLeft();
         break;
       default: break;
     }
     return false;
   }
+
+ private:
+  void startSettling() {
+    if (!shownAt_.isValid()) shownAt_.start();
+    timer_.start();
+  }
+
+  // The frame (this window's or the anchor's) became known or changed.
+  void tick() {
+    if (!form_->isVisible()) {
+      timer_.stop();  // again when it is shown
+      return;
+    }
+    const bool anchorMoved = anchor && anchor->frameGeometry() != lastAnchor_;
+    if (FrameMargins(form_) != margins_ || anchorMoved) apply();
+    if (shownAt_.isValid() && shownAt_.elapsed() >= kSettleMs) {
+      timer_.stop();
+      settling_ = false;
+    }
+  }
+
+  QWidget* form_;
+  QTimer timer_;
+  QElapsedTimer shownAt_;
+  bool settling_ = false;
+  bool applying_ = false;
+  int designedHeight_ = -1;
+  std::optional<QPoint> placedAt_;
+  QMargins margins_;
+  QRect lastAnchor_;
 };
 
-KeepOnScreenUntilPainted* Keeper(QWidget* form) {
-  form->ensurePolished();
-  if (QLayout* l = form->layout()) l->activate();
-  auto* keep = static_cast<KeepOnScreenUntilPainted*>(
-      form->findChild<QObject*>(KeepOnScreenUntilPainted::kName, Qt::FindDirectChildrenOnly));
-  return keep ? keep : new KeepOnScreenUntilPainted(form);
+FormPlacer* Placed(QWidget* form, QPoint wanted, QWidget* anchor, DockSide side) {
+  auto* p = FormPlacer::Of(form);
+  p->wanted = wanted;
+  p->anchor = anchor;
+  p->side = side;
+  p->avoid = p->stayIfCrowded = p->fitHeight = p->keepOnly = false;
+  p->moving.clear();
+  p->partner = nullptr;
+  p->ownControlsClear = false;
+  p->companion = QSize();
+  return p;
 }
 
 }  // namespace
 
 void KeepFormOnScreen(QWidget* form) {
   if (!form) return;
-  auto* keep = Keeper(form);
-  keep->anchor = nullptr;
-  keep->wanted = form->frameGeometry().topLeft();
-  keep->apply(form);
+  Placed(form, form->frameGeometry().topLeft(), nullptr, DockSide::kBelow)->request();
 }
 
 void DockFormOnScreen(QWidget* form, QWidget* anchor, DockSide side) {
   if (!form) return;
-  if (!anchor) {
-    KeepFormOnScreen(form);
-    return;
-  }
-  auto* keep = Keeper(form);
-  keep->anchor = anchor;
-  keep->side = side;
-  keep->apply(form);
+  Placed(form, form->frameGeometry().topLeft(), anchor, side)->request();
 }
 
 void MoveFormOnScreen(QWidget* form, QPoint frameTopLeft) {
   if (!form) return;
-  // A window shown and painted is moved once; one still settling keeps the
-  // new place through its frames and final size.
-  auto* keep = static_cast<KeepOnScreenUntilPainted*>(
-      form->findChild<QObject*>(KeepOnScreenUntilPainted::kName, Qt::FindDirectChildrenOnly));
-  if (!keep && form->isVisible()) {
-    KeepInsideFrom(form, frameTopLeft);
-    return;
-  }
-  keep = Keeper(form);
-  keep->anchor = nullptr;
-  keep->wanted = frameTopLeft;
-  keep->apply(form);
+  Placed(form, frameTopLeft, nullptr, DockSide::kBelow)->request();
 }
+
+void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* const> moving, bool fitHeight,
+                      QWidget* partner, bool ownControlsClear) {
+  if (!form) return;
+  const bool shown = form->isVisible();
+  auto* p = Placed(form, frameTopLeft, nullptr, DockSide::kBelow);
+  p->avoid = true;
+  p->stayIfCrowded = shown;
+  p->fitHeight = fitHeight;
+  for (QWidget* m : moving) p->moving.emplace_back(m);
+  p->partner = partner;
+  p->ownControlsClear = ownControlsClear;
+  p->request();
+}
+
+void OpenClearOfOthers(QWidget* form, const char* key, QWidget* anchor, DockSide side, QPoint frameTopLeft,
+                       QSize companion) {
+  if (!form) return;
+  const std::optional<QPoint> mine = RememberedPlace(key);
+  auto* p = Placed(form, mine.value_or(frameTopLeft), mine ? nullptr : anchor, side);
+  p->avoid = !mine;
+  p->key = key ? key : "";
+  p->companion = companion;
+  p->request();
+}
+
+namespace {
+
+// Gives every window shown without a placement of its own the on-screen
+// rule, made again as the window manager frames it.
+class KeepShownWindowsOnScreen : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    const Qt::WindowType type = w->windowType();
+    if (!w->isWindow() || (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)) return false;
+    if (w->findChild<QObject*>(FormPlacer::kName, Qt::FindDirectChildrenOnly)) return false;
+    auto* p = Placed(w, w->frameGeometry().topLeft(), nullptr, DockSide::kBelow);
+    p->keepOnly = true;
+    p->request();
+    return false;
+  }
+};
+
+}  // namespace
+
+void KeepWindowsOnScreen() {
+  static QPointer<QObject> filter;
+  if (filter || !qApp) return;
+  filter = new KeepShownWindowsOnScreen;
+  filter->setParent(qApp);
+  qApp->installEventFilter(filter);
+}
+
+std::optional<QPoint> RememberedPlace(const char* key) {
+  if (!key) return std::nullopt;
+  auto it = Remembered().find(key);
+  if (it == Remembered().end()) return std::nullopt;
+  return it->second;
+}
+
+void ForgetPlaces() { Remembered().clear(); }
 
 namespace {
 
 QRect CentreArea(QWidget* owner, QWidget* form) {
   if (owner) return owner->frameGeometry();
+  // The middle of the screen's own work area.
   QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
-  return screen ? screen->geometry() : QRect();
+  if (!screen) return {};
+  return screen->availableGeometry().isEmpty() ? screen->geometry() : screen->availableGeometry();
 }
 
 void CentreNow(QWidget* form, QWidget* owner) {
@@ -138,7 +482,7 @@ void CentreNow(QWidget* form, QWidget* owner) {
   if (area.isEmpty()) return;
   const QRect f = form->frameGeometry();
   const QPoint topLeft(area.left() + (area.width() - f.width()) / 2, area.top() + (area.height() - f.height()) / 2);
-  form->move(form->pos() + (topLeft - f.topLeft()));
+  MoveFrameTo(form, InsideArea(topLeft, f.size(), WorkArea(form)));
 }
 
 // Centres the window again when it is shown and framed, until it is first painted.

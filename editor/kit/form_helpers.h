@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,27 +13,99 @@
 
 namespace editor::kit {
 
-// Moves a window back inside the desktop (gDesktopWidth/Height, twips): a
-// window beyond the right or bottom edge is pulled in, never past the top
-// left corner; one above or left of the screen stays where it is. The rule
-// runs again as the window gets its final size (shown, resized, framed),
-// until it is first painted.
+// Windows are placed by their frames (title bar and borders included) inside
+// the work area: the screen less the panels the window manager reserves. A
+// window manager frames a window some time after it is shown, so each
+// placement below is made again whenever the window's frame changes, for a
+// while after it is shown.
+
+// The work area of the window's screen (the primary screen's for null), as
+// large as the project's desktop size once that is set.
+QRect WorkArea(const QWidget* form = nullptr);
+// The top left that brings a frame of that size wholly inside `area`: pulled
+// back past the right and bottom edges, then past the left and top ones (a
+// frame larger than the area keeps its top left corner in it).
+QPoint InsideArea(QPoint frameTopLeft, QSize frame, const QRect& area);
+
+// Moves a window's frame back inside the work area (KeepInsideArea), again as
+// the window gets its final size and frame.
 void KeepFormOnScreen(QWidget* form);
-// Centres a window on its owner, or on the screen when `owner` is null; once
-// more when it is first shown, when its size is final.
+// Centres a window on its owner, or on the work area when `owner` is null;
+// once more when it is first shown, when its size is final.
 void CentreForm(QWidget* form, QWidget* owner);
 // Places a window against `anchor`'s frame (its left edge under the
 // anchor's bottom edge, or its top edge beside the anchor's right edge),
-// then KeepFormOnScreen; both again as the frames become known, until the
-// window is first painted. A null anchor only keeps the window on screen.
+// kept in the work area; again as the frames become known. A null anchor
+// only keeps the window on screen.
 enum class DockSide { kBelow, kRight };
 void DockFormOnScreen(QWidget* form, QWidget* anchor, DockSide side);
-// Moves a window's frame to `frameTopLeft`, then KeepFormOnScreen: the docking
-// moves of windows that may already be shown (a shown window is moved once,
-// one still to be shown as KeepFormOnScreen does).
+// Moves a window's frame to `frameTopLeft`, kept in the work area: the
+// docking moves of windows that may already be shown.
 void MoveFormOnScreen(QWidget* form, QPoint frameTopLeft);
 // The rule in twips: the new top/left for a window of that extent.
 int32_t KeepInside(int32_t pos, int32_t extent, int32_t desktop);
+
+// What a window placed among others must keep clear of, in screen
+// rectangles: the other windows' controls and frames, rectangles to keep
+// clear whenever that can be helped, and the window's own controls (relative
+// to its frame's top left), which the other windows' frames must not cover.
+struct Neighbours {
+  std::span<const QRect> controls = {};
+  std::span<const QRect> frames = {};
+  std::span<const QRect> keepClear = {};
+  std::span<const QRect> ownControls = {};
+};
+// Where a frame of `frame` size goes near `wanted` in `area`: the place with
+// the fewest controls covered (none, where the screen has room), among
+// those the one overlapping the fewest other windows, among those the
+// nearest to `wanted` (kept in the area).
+struct FreePlace {
+  QPoint topLeft;
+  int covered = 0;  // how many controls are covered there
+};
+FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, const Neighbours& around);
+// How many controls a frame covers at that place.
+int CoveredAt(QPoint frameTopLeft, QSize frame, const Neighbours& around);
+
+// The other shown editor windows: those other than `form`, the windows it
+// owns and those in `moving`, with the screen rectangles of their controls
+// (buttons, boxes, lists, scroll bars, and the title bar they are moved by);
+// and `form`'s own controls, relative to its frame's top left.
+struct Surroundings {
+  std::vector<QRect> frames;
+  std::vector<QRect> controls;
+  std::vector<QRect> ownControls;
+};
+Surroundings WindowsAround(const QWidget* form, std::span<QWidget* const> moving = {});
+
+// Docks a window that stands beside others: its frame at `frameTopLeft` when
+// that lies in the work area and covers no other window's controls; else at
+// the nearest place that covers none; where there is none, a window already
+// shown stays where it is and one being opened takes the place that covers
+// the fewest. The windows in `moving` are being docked too: their controls
+// do not count. With `fitHeight` the window's height is fitted to the work
+// area below its top first (not below its minimum height, not above the
+// height it had when it was first docked). A `partner` (the window it docks
+// to) is not covered at all where that can be helped. With `ownControlsClear`
+// the window's own controls are kept from under the other windows too (for
+// windows that dock again beside others with no order among them; a window
+// that opens, or stands on its partner, lies above them).
+void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* const> moving = {},
+                      bool fitHeight = false, QWidget* partner = nullptr, bool ownControlsClear = false);
+// Opens a window that would cover its neighbours: where the author last moved
+// it in this run (`key` names the window), else against `anchor` (or at
+// `frameTopLeft` for a null anchor) when that covers no other window's
+// controls, else at the nearest place that covers none, else where it covers
+// the fewest. A window that docks a `companion` of that frame size at its
+// right edge is placed with room for it.
+void OpenClearOfOthers(QWidget* form, const char* key, QWidget* anchor, DockSide side, QPoint frameTopLeft = {},
+                       QSize companion = {});
+// From now on every window shown without a placement of its own is kept
+// inside the work area too, once framed (the dialogs the windows open).
+void KeepWindowsOnScreen();
+// Where the author last moved the window `key` names, if the author did.
+std::optional<QPoint> RememberedPlace(const char* key);
+void ForgetPlaces();
 
 void SetControlArrayText(std::span<QLineEdit* const> controls, const QString& text);
 // text2 for members whose text colour is RGB(0, 192, 192), text1 for others.

@@ -2,15 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
 
 #include "editor/kit/form_layout.h"
+#include "host/core/files.h"
+#include "host/core/paths.h"
 
 namespace editor::kit {
 
@@ -221,9 +221,8 @@ DirListBox::DirListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 bool DirListBox::setPath(const QString& path) {
-  QFileInfo info(path);
-  if (path.isEmpty() || !info.isDir()) return false;
-  path_ = QDir::cleanPath(info.absoluteFilePath());
+  if (path.isEmpty() || !host::IsFolder(path.toStdString())) return false;
+  path_ = QString::fromStdString(host::AbsolutePath(path.toStdString()));
   refresh();
   emit changed();
   return true;
@@ -234,21 +233,30 @@ void DirListBox::refresh() {
   if (path_.isEmpty()) return;
   // The chain from the root down, indented, then the sub-folders.
   QStringList chain;
-  for (QDir d(path_);; ) {
-    chain.prepend(d.absolutePath());
-    if (d.isRoot() || !d.cdUp()) break;
+  for (QString p = path_;;) {
+    chain.prepend(p);
+    if (p == u'/') break;
+    const qsizetype slash = p.lastIndexOf(u'/');
+    p = slash > 0 ? p.left(slash) : QStringLiteral("/");
   }
   int depth = 0;
   for (const QString& p : chain) {
-    const QString name = p == "/" ? QStringLiteral("/") : QFileInfo(p).fileName();
+    const QString name = p == "/" ? QStringLiteral("/") : p.mid(p.lastIndexOf(u'/') + 1);
     auto* item = new QListWidgetItem(QString(depth * 2, u' ') + name, this);
     item->setData(Qt::UserRole, p);
     ++depth;
   }
-  const QDir here(path_);
-  for (const QString& sub : here.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+  // Hidden folders are left out; the rest in name order, ignoring case.
+  QStringList subs;
+  for (const std::string& name : host::FoldersInFolder(path_.toStdString()))
+    if (name.front() != '.') subs << QString::fromStdString(name);
+  std::stable_sort(subs.begin(), subs.end(), [](const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+  });
+  const QString prefix = path_ == u'/' ? path_ : path_ + u'/';
+  for (const QString& sub : subs) {
     auto* item = new QListWidgetItem(QString(depth * 2, u' ') + sub, this);
-    item->setData(Qt::UserRole, here.absoluteFilePath(sub));
+    item->setData(Qt::UserRole, prefix + sub);
   }
   setCurrentRow(int(chain.size()) - 1);
 }

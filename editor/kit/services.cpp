@@ -5,10 +5,8 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
-#include <QProcess>
 #include <QUrl>
 #include <QWidget>
 #include <QThread>
@@ -20,7 +18,10 @@
 
 #include "editor/kit/window_registry.h"
 #include "editor/shell/editor_ui.h"
+#include "host/core/files.h"
 #include "host/core/msgbox.h"
+#include "host/core/paths.h"
+#include "host/core/process.h"
 #include "host/core/sjis.h"
 
 namespace editor::kit {
@@ -213,18 +214,21 @@ std::optional<QString> DesktopServices::openFile(const FileDialogRequest& reques
   dialog.setNameFilters(filters);
   if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
     dialog.selectNameFilter(filters[request.filterIndex - 1]);
-  const QFileInfo initial(request.fileName);
   if (!request.fileName.isEmpty()) {
-    dialog.setDirectory(initial.absolutePath());
-    if (!initial.fileName().contains(u'*')) dialog.selectFile(initial.fileName());
+    // The request's folder (made absolute) and the name after it.
+    const qsizetype slash = request.fileName.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : request.fileName.left(slash);
+    const QString name = request.fileName.mid(slash + 1);
+    dialog.setDirectory(QString::fromStdString(host::AbsolutePath(folder.toStdString())));
+    if (!name.contains(u'*')) dialog.selectFile(name);
   }
   for (;;) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString chosen = dialog.selectedFiles().front();
-    if (!request.createPrompt || QFileInfo::exists(chosen)) return chosen;
+    if (!request.createPrompt || host::PathExists(chosen.toStdString())) return chosen;
     const auto answer = QMessageBox::question(
         parent, request.title.isEmpty() ? QStringLiteral("名前を付けて保存") : request.title,
-        QStringLiteral("%1 は存在しません。\nファイルを作成しますか?").arg(QFileInfo(chosen).fileName()));
+        QStringLiteral("%1 は存在しません。\nファイルを作成しますか?").arg(chosen.mid(chosen.lastIndexOf(u'/') + 1)));
     if (answer == QMessageBox::Yes) return chosen;
   }
 }
@@ -244,11 +248,13 @@ bool DesktopServices::openHelp(const QString& page) {
 
 bool DesktopServices::startProgram(const QString& program, const QStringList& args,
                                    const QString& workFolder) {
-  return QProcess::startDetached(program, args, workFolder);
+  std::vector<std::string> arguments;
+  for (const QString& a : args) arguments.push_back(a.toStdString());
+  return host::StartProcess(program.toStdString(), arguments, workFolder.toStdString()) >= 0;
 }
 
 bool DesktopServices::openFolder(const QString& path) {
-  if (!QFileInfo(path).isDir()) return false;
+  if (!host::IsFolder(path.toStdString())) return false;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

@@ -44,6 +44,10 @@ class ToolBarForm : public VbForm {
   virtual void runTest(TestRun run) = 0;
   // Presses "キャラ配置" (nothing while it is disabled).
   virtual void openPlacementView() = 0;
+  // Writes the work-folder box (its change handler updates gWorkFolder).
+  virtual void setWorkFolderText(const QString& folder) = 0;
+  // Opens the scene chooser (not modal).
+  virtual void showSceneChooser() = 0;
 };
 
 // The loaded tool bar, or nullptr when there is none.

@@ -423,16 +423,6 @@ bool StoredPathStaysInside(std::string_view stored) {
   return true;
 }
 
-namespace {
-
-// The path with every link and "." or ".." resolved; "" when it cannot be.
-std::string RealPath(const std::string& path) {
-  std::unique_ptr<char, void (*)(void*)> real(::realpath(path.empty() ? "." : path.c_str(), nullptr), ::free);
-  return real ? std::string(real.get()) : std::string();
-}
-
-}  // namespace
-
 bool HostPathLandsInside(const std::string& base, const std::string& hostPath, std::string* error) {
   const std::string root = RealPath(base);
   const std::string folder = RealPath(FolderOf(hostPath));

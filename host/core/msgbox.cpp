@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,22 +14,6 @@
 
 namespace host {
 namespace {
-
-struct Button {
-  int id;
-  const char* label;
-};
-
-std::vector<Button> ButtonsFor(uint32_t type) {
-  switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
-    case MB_YESNOCANCEL: return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
-    case MB_YESNO: return {{IDYES, "Yes"}, {IDNO, "No"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
-    default: return {{IDOK, "OK"}};
-  }
-}
 
 struct CaptureState {
   std::mutex mutex;
@@ -41,87 +27,102 @@ CaptureState& Capture() {
   return state;
 }
 
-SDL_Window* gOwner = nullptr;
+std::atomic<uint32_t> gOwnerId{0};
+std::atomic<MessageBoxPresenter*> gPresenter{nullptr};
 
+// While capturing with a queued answer: takes it, records the call and
+// gives true.
+bool TakeScriptedAnswer(std::string_view textSjis, std::string_view captionSjis, uint32_t type, int* answer) {
+  CaptureState& cap = Capture();
+  std::lock_guard<std::mutex> lock(cap.mutex);
+  if (!cap.on || cap.answers.empty()) return false;
+  *answer = cap.answers.front();
+  cap.answers.pop_front();
+  cap.calls.push_back({std::string(textSjis), std::string(captionSjis), type, *answer});
+  return true;
+}
+
+// Records a call that was answered (while capturing).
+void Record(std::string_view textSjis, std::string_view captionSjis, uint32_t type, int answer) {
+  CaptureState& cap = Capture();
+  std::lock_guard<std::mutex> lock(cap.mutex);
+  if (cap.on) cap.calls.push_back({std::string(textSjis), std::string(captionSjis), type, answer});
+}
+
+// The box nobody can see: "[caption] text" in UTF-8; the default button.
+int WriteToStandardError(std::string_view textSjis, std::string_view captionSjis, uint32_t type) {
+  const std::string text = SjisToUtf8(textSjis);
+  const std::string caption = SjisToUtf8(captionSjis);
+  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+  std::fflush(stderr);
+  return DefaultMessageBoxAnswer(type);
+}
+
+// Not under SDL's dummy or offscreen driver, and an X or Wayland display named.
 bool DisplayExists() {
   const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!driver) driver = std::getenv("SDL_VIDEODRIVER");
   if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return false;
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x11 && *x11) || (wayland && *wayland);
 }
 
-// Shows the box with SDL; false when it could not be shown.
-bool ShowWithSdl(const std::string& text, const std::string& caption, uint32_t type, int* answer) {
-  std::vector<Button> buttons = ButtonsFor(type);
-  int def = DefaultMessageBoxAnswer(type);
-  bool hasCancel = false;
-  for (const Button& b : buttons) hasCancel |= b.id == IDCANCEL;
-
-  std::vector<SDL_MessageBoxButtonData> data;
-  for (const Button& b : buttons) {
-    Uint32 flags = 0;
-    if (b.id == def) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    if (hasCancel ? b.id == IDCANCEL : b.id == def) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    data.push_back({flags, b.id, b.label});
-  }
-  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-  switch (type & MB_ICONMASK) {
-    case MB_ICONERROR: flags = SDL_MESSAGEBOX_ERROR; break;
-    case MB_ICONWARNING: flags = SDL_MESSAGEBOX_WARNING; break;
-    default: break;
-  }
-  SDL_MessageBoxData box{};
-  box.flags = flags;
-  box.window = gOwner;
-  box.title = caption.c_str();
-  box.message = text.c_str();
-  box.numbuttons = static_cast<int>(data.size());
-  box.buttons = data.data();
-  int chosen = -1;
-  if (SDL_ShowMessageBox(&box, &chosen) != 0) return false;
-  *answer = chosen < 0 ? (hasCancel ? IDCANCEL : def) : chosen;
-  return true;
+bool Has(const std::vector<int>& buttons, int id) {
+  return std::find(buttons.begin(), buttons.end(), id) != buttons.end();
 }
 
 }  // namespace
 
+std::vector<int> MessageBoxButtons(uint32_t type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
+  }
+}
+
 int DefaultMessageBoxAnswer(uint32_t type) {
-  std::vector<Button> buttons = ButtonsFor(type);
+  std::vector<int> buttons = MessageBoxButtons(type);
   size_t index = (type & MB_DEFMASK) >> 8;
   if (index >= buttons.size()) index = 0;
-  return buttons[index].id;
+  return buttons[index];
 }
 
-void SetMessageBoxOwner(SDL_Window* window) { gOwner = window; }
+int MessageBoxEscapeAnswer(uint32_t type) {
+  std::vector<int> buttons = MessageBoxButtons(type);
+  if (Has(buttons, IDCANCEL)) return IDCANCEL;
+  if (buttons.size() == 1) return buttons[0];
+  return 0;
+}
+
+int MessageBoxQuitAnswer(uint32_t type) {
+  if (int answer = MessageBoxEscapeAnswer(type)) return answer;
+  std::vector<int> buttons = MessageBoxButtons(type);
+  if (Has(buttons, IDNO)) return IDNO;
+  if (Has(buttons, IDABORT)) return IDABORT;
+  return buttons[0];
+}
+
+void SetMessageBoxOwner(SDL_Window* window) { gOwnerId = window ? SDL_GetWindowID(window) : 0; }
+
+uint32_t MessageBoxOwnerId() { return gOwnerId; }
+
+void SetMessageBoxPresenter(MessageBoxPresenter* presenter) { gPresenter = presenter; }
 
 int MessageBox(std::string_view textSjis, std::string_view captionSjis, uint32_t type) {
-  CaptureState& cap = Capture();
-  bool recording = false;
-  {
-    std::lock_guard<std::mutex> lock(cap.mutex);
-    recording = cap.on;
-    if (recording && !cap.answers.empty()) {
-      int answer = cap.answers.front();
-      cap.answers.pop_front();
-      cap.calls.push_back({std::string(textSjis), std::string(captionSjis), type, answer});
-      return answer;
-    }
-  }
-  std::string text = SjisToUtf8(textSjis);
-  std::string caption = SjisToUtf8(captionSjis);
   int answer = 0;
-  if (!DisplayExists() || !ShowWithSdl(text, caption, type, &answer)) {
-    answer = DefaultMessageBoxAnswer(type);
-    std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-    std::fflush(stderr);
-  }
-  if (recording) {
-    std::lock_guard<std::mutex> lock(cap.mutex);
-    cap.calls.push_back({std::string(textSjis), std::string(captionSjis), type, answer});
-  }
+  if (TakeScriptedAnswer(textSjis, captionSjis, type, &answer)) return answer;
+  MessageBoxPresenter* presenter = gPresenter;
+  if (!presenter || !DisplayExists() || !presenter->Show(textSjis, captionSjis, type, &answer))
+    answer = WriteToStandardError(textSjis, captionSjis, type);
+  Record(textSjis, captionSjis, type, answer);
   return answer;
 }
+
 
 namespace test {
 

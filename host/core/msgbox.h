@@ -1,6 +1,9 @@
 #pragma once
-// Message boxes. Shown with SDL when a display exists; otherwise written to
-// standard error and answered with the default button.
+// Message boxes: the button sets, the answers and the test hooks. What
+// shows a box on the screen is a presenter: the window layer installs its
+// own (host/window/message_box.h) in every program that links it, a window
+// drawn with the runtime's fonts. Without a display or a presenter, a box is
+// written to standard error and answered with its default button.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,14 +53,39 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 // Shows a box and waits for it to close; returns the ID of the button chosen.
-// Text and caption are Shift-JIS.
+// Text and caption are Shift-JIS; a line ends at CR LF, a lone CR or LF.
 int MessageBox(std::string_view textSjis, std::string_view captionSjis, uint32_t type);
 
-// The window boxes belong to (nullptr: none). Set by the window layer.
-void SetMessageBoxOwner(SDL_Window* window);
+// What shows a box on the screen.
+class MessageBoxPresenter {
+ public:
+  virtual ~MessageBoxPresenter() = default;
+  // Shows the box and waits for an answer; false when it cannot be shown.
+  virtual bool Show(std::string_view textSjis, std::string_view captionSjis, uint32_t type, int* answer) = 0;
+};
+// The presenter boxes go to while a display exists (nullptr: none; the box
+// is written to standard error). Not owned.
+void SetMessageBoxPresenter(MessageBoxPresenter* presenter);
 
+// The window boxes are centred on (nullptr: none; they are centred on the
+// screen). Only its SDL window ID is kept, so a window destroyed later is
+// simply not found.
+void SetMessageBoxOwner(SDL_Window* window);
+// The owner's SDL window ID; 0 for none.
+uint32_t MessageBoxOwnerId();
+
+// The buttons of a box of this type, left to right.
+std::vector<int> MessageBoxButtons(uint32_t type);
 // The button a box of this type answers when nobody can be asked.
 int DefaultMessageBoxAnswer(uint32_t type);
+// What Esc and the window's close button answer: Cancel where the box has
+// one, OK on a lone OK button; 0 where they do nothing (Yes/No,
+// Abort/Retry/Ignore, which need a choice).
+int MessageBoxEscapeAnswer(uint32_t type);
+// What a box answers when the program is asked to end while it is open:
+// Esc's answer, else No, else Abort.
+int MessageBoxQuitAnswer(uint32_t type);
+
 
 namespace test {
 struct MessageBoxCall {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "host/core/gcc12_string_warning.h"
@@ -132,7 +134,10 @@ bool StoredPathExists(std::string_view base, std::string_view stored) {
   return Exists(path.empty() ? std::string(".") : path);
 }
 
-std::vector<std::string> FilesInFolder(const std::string& folder, int* error) {
+namespace {
+// The names in `folder` (sorted) whose entry, links followed, passes `keep`.
+template <typename Keep>
+std::vector<std::string> NamesInFolder(const std::string& folder, int* error, Keep keep) {
   std::vector<std::string> names;
   if (error) *error = 0;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
@@ -143,11 +148,52 @@ std::vector<std::string> FilesInFolder(const std::string& folder, int* error) {
   while (dirent* e = ::readdir(dir.get())) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    struct stat st;
-    if (::stat(Join(folder, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+    if (keep(Join(folder, name))) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+}  // namespace
+
+std::vector<std::string> FilesInFolder(const std::string& folder, int* error) {
+  return NamesInFolder(folder, error, [](const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  });
+}
+
+std::vector<std::string> FoldersInFolder(const std::string& folder, int* error) {
+  return NamesInFolder(folder, error, [](const std::string& path) { return IsDirectory(path); });
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::string full = !path.empty() && path.front() == '/' ? path : CurrentFolder() + path;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= full.size()) {
+    size_t end = full.find('/', start);
+    if (end == std::string::npos) end = full.size();
+    const std::string part = full.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? std::string("/") : out;
+}
+
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, void (*)(void*)> real(::realpath(path.empty() ? "." : path.c_str(), nullptr), ::free);
+  return real ? std::string(real.get()) : std::string();
 }
 
 std::string ExePath() {
@@ -171,6 +217,17 @@ std::string CurrentFolder() {
   std::string folder(cwd.get());
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
+}
+
+bool SetCurrentFolder(const std::string& folder, std::string* error) {
+  if (::chdir(folder.c_str()) == 0) return true;
+  if (error) *error = std::strerror(errno);
+  return false;
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  return home ? std::string(home) : std::string();
 }
 
 }  // namespace host

@@ -29,11 +29,33 @@ bool StoredPathExists(std::string_view base, std::string_view storedSjis);
 // sorted; empty when it cannot be read (*error then holds the errno).
 std::vector<std::string> FilesInFolder(const std::string& folder, int* error = nullptr);
 
+// The names of the folders (links to folders included) in a host folder,
+// without "." and "..", sorted bytewise; empty when it cannot be read (*error
+// then holds the errno).
+std::vector<std::string> FoldersInFolder(const std::string& folder, int* error = nullptr);
+
+// True when `path` names something that exists, after links (a dangling
+// link does not count).
+bool PathExists(const std::string& path);
+
+// `path` made absolute against the current folder, with "." and ".."
+// components and repeated and trailing separators taken out by their text
+// alone (links are not followed). The root stays "/".
+std::string AbsolutePath(const std::string& path);
+// The absolute path of what `path` names (empty: the current folder) with
+// every link resolved; "" when it does not exist.
+std::string RealPath(const std::string& path);
+
 // Full path of the running executable, from /proc/self/exe.
 std::string ExePath();
 // Its folder, ending in '/'.
 std::string ExeFolder();
 // The current working folder, ending in '/'.
 std::string CurrentFolder();
+// Makes `folder` the current working folder; false (nothing changed, *error
+// holding the system's description) when it cannot be entered.
+bool SetCurrentFolder(const std::string& folder, std::string* error = nullptr);
+// This user's home folder as $HOME names it; "" when it is not set.
+std::string HomeFolder();
 
 }  // namespace host

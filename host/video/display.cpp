@@ -11,6 +11,7 @@
 
 #include "host/core/clock.h"
 #include "host/core/desktop.h"
+#include "host/video/client_origin.h"
 
 namespace host {
 namespace {
@@ -345,6 +346,11 @@ void Display::PrefaultFrame(Surface& back) {
 
 std::pair<int32_t, int32_t> Display::ClientOrigin() const {
   if (fullScreen_ || !window_) return {0, 0};
+  // The runtime's window knows where it is from its messages, also where
+  // SDL missed a window manager's move; the display rectangles the runtime
+  // gives are placed by that same origin.
+  int32_t wx = 0, wy = 0;
+  if (ClientOriginOf(window_, &wx, &wy)) return {wx, wy};
   int x = 0, y = 0;
   SDL_GetWindowPosition(window_, &x, &y);
   return {x, y};
@@ -365,6 +371,13 @@ int32_t Display::Present(Surface& back, const Rect& src, const Rect& dst) {
   if (g_capture) Capture(back, *primary_, s, d);
   ShowFrame(back, s, d);
   return DD_OK;
+}
+
+int32_t Display::Repaint(Surface& back, const Rect& src, const Rect& dst) {
+  // Forgetting the geometry shown makes the next frame paint the bars black
+  // again and send the whole window.
+  g_shown = ShownGeometry{};
+  return Present(back, src, dst);
 }
 
 int32_t Display::FlipToGDISurface() {
@@ -410,7 +423,10 @@ void Display::ShowFrame(Surface& back, const Rect& src, const Rect& dst) {
   now.windowFormat = ws->format->format;
   now.backW = back.Width();
   now.backH = back.Height();
-  now.fit = fullScreen_ ? PictureFit::Of(pw, ph, ws->w, ws->h) : PictureFit{pw, ph, 0, 0, ws->w, ws->h};
+  // Full screen scales the mode onto the desktop; a window shows it one to
+  // one, or, when the window manager forced another client size on it, as
+  // large as that allows with its shape kept, as full screen does.
+  now.fit = PictureFit::Of(pw, ph, ws->w, ws->h);
   now.src = src;
   now.dst = dst;
   const bool changed = !g_shown.Same(now);
@@ -511,14 +527,14 @@ void PictureFit::ToWindow(int32_t* x, int32_t* y) const {
 }
 
 PictureFit Display::Fit() const {
-  if (!fullScreen_ || !primary_ || !window_) {
-    const int32_t w = primary_ ? primary_->Width() : clientWidth_;
-    const int32_t h = primary_ ? primary_->Height() : clientHeight_;
-    return PictureFit::Of(w, h, w, h);
-  }
+  const int32_t w = primary_ ? primary_->Width() : clientWidth_;
+  const int32_t h = primary_ ? primary_->Height() : clientHeight_;
+  if (!primary_ || !window_) return PictureFit::Of(w, h, w, h);
+  // The window's size as presenting finds it (SDL's window surface follows it).
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
-  return PictureFit::Of(primary_->Width(), primary_->Height(), ww, wh);
+  if (ww <= 0 || wh <= 0) return PictureFit::Of(w, h, w, h);
+  return PictureFit::Of(w, h, ww, wh);
 }
 
 int32_t Display::WaitForVerticalBlank() {

@@ -73,6 +73,9 @@ class Display {
   // back buffer into the window's pixels. The primary surface's own pixels
   // are not written. kSurfaceLost when either surface is lost.
   int32_t Present(Surface& back, const Rect& src, const Rect& dst);
+  // Present for an expose: the whole window goes to the screen again, the
+  // bars beside the picture painted black, not only the picture.
+  int32_t Repaint(Surface& back, const Rect& src, const Rect& dst);
 
   // Makes the primary surface, the one GDI draws on, the picture shown, so a
   // box opened next appears over what the player last saw. DDERR_NOTFOUND
@@ -80,10 +83,12 @@ class Display {
   int32_t FlipToGDISurface();
 
   // How the primary surface stands in the window: in full screen the mode is
-  // shown scaled onto the whole desktop; in window modes one to one.
+  // shown scaled onto the whole desktop; in window modes one to one, unless
+  // the window manager forced another client size: then scaled onto it with
+  // its shape kept, between black bars, as in full screen.
   PictureFit Fit() const;
   // A point of the window (full screen: the whole desktop) in the pixels of
-  // the shown picture, and back; unchanged in window modes.
+  // the shown picture, and back; unchanged in a window of the size asked for.
   void WindowToPicture(int32_t* x, int32_t* y) const { Fit().ToPicture(x, y); }
   void PictureToWindow(int32_t* x, int32_t* y) const { Fit().ToWindow(x, y); }
 

@@ -15,6 +15,8 @@
 #include "host/core/sjis.h"
 #include "host/input/devices.h"
 #include "host/ipc/copydata.h"
+#include "host/video/client_origin.h"
+#include "host/window/true_origin.h"
 
 namespace host {
 
@@ -49,6 +51,7 @@ uint32_t gWakeEvent = 0;      // SDL event type that wakes WaitMessage
 
 bool gActive = false;
 int gProcDepth = 0;           // window procedures running now
+uint64_t gSentCount = 0;      // messages sent to a procedure so far: a wait ends at one
 
 // Key states, down and toggled: as the system events arrived (for the flags
 // a new message carries), and as of the last key message taken from the
@@ -104,6 +107,22 @@ void ClampToClip(int32_t* x, int32_t* y) {
   *y = std::clamp(*y, gClip.top, std::max(gClip.top, gClip.bottom - 1));
 }
 
+// Hands the confinement to SDL in the window's coordinates as they are now.
+// SDL on X11 builds its pointer barriers only for a window that has the
+// input focus (otherwise it keeps the rectangle for a later pointer-enter,
+// which a full-screen window never sees), so this runs again whenever the
+// window gains the focus.
+void ApplyClip(Window* w) {
+  if (!w || !w->sdl) return;
+  if (!gClipOn) {
+    SDL_SetWindowMouseRect(w->sdl, nullptr);
+    return;
+  }
+  const SDL_Rect r{gClip.left - w->originX, gClip.top - w->originY, gClip.right - gClip.left,
+                   gClip.bottom - gClip.top};
+  SDL_SetWindowMouseRect(w->sdl, &r);
+}
+
 void SetActive(bool active) {
   SetInputForeground(active);
   if (active == gActive) return;
@@ -113,11 +132,24 @@ void SetActive(bool active) {
 }
 
 void SendMove(Window* w) {
+  NoteClientOrigin(w->sdl, w->originX, w->originY);
   SendMessage(w, WM_MOVE, 0, MakeLParam(w->originX, w->originY));
 }
 
 void SendSize(Window* w, uintptr_t kind) {
   SendMessage(w, WM_SIZE, kind, kind == SIZE_MINIMIZED ? 0 : MakeLParam(w->width, w->height));
+}
+
+// SDL may not have seen a window manager move the window (see
+// TrueClientOrigin): the origin is checked with the window system whenever
+// the window is shown, sized, restored or focused.
+void RefreshOrigin(Window* w) {
+  int x = 0, y = 0;
+  if (!w->sdl || !detail::TrueClientOrigin(w->sdl, &x, &y)) return;
+  if (x == w->originX && y == w->originY) return;
+  w->originX = x;
+  w->originY = y;
+  SendMove(w);
 }
 
 uintptr_t MouseKeys() {
@@ -208,6 +240,7 @@ void Translate(const SDL_Event& e) {
       case SDL_WINDOWEVENT_SHOWN:
         w->visible = true;
         w->needsPaint = true;
+        RefreshOrigin(w);
         break;
       case SDL_WINDOWEVENT_HIDDEN:
         w->visible = false;
@@ -229,6 +262,7 @@ void Translate(const SDL_Event& e) {
           w->height = e.window.data2;
           SendSize(w, SIZE_RESTORED);
         }
+        RefreshOrigin(w);
         break;
       case SDL_WINDOWEVENT_MINIMIZED:
         w->minimized = true;
@@ -246,11 +280,14 @@ void Translate(const SDL_Event& e) {
         w->minimized = false;
         w->needsPaint = true;
         SendSize(w, SIZE_RESTORED);
+        RefreshOrigin(w);
         // Restoring a minimised window brings the application back to the front.
         if (wasMinimized) SetActive(true);
         break;
       }
       case SDL_WINDOWEVENT_FOCUS_GAINED:
+        RefreshOrigin(w);
+        if (gClipOn) ApplyClip(w);
         SetActive(true);
         break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -404,6 +441,7 @@ Window* CreateAppWindow(const WindowDesc& desc) {
   w->title = desc.titleSjis;
   w->originX = desc.x;
   w->originY = desc.y;
+  NoteClientOrigin(sdl, desc.x, desc.y);
   w->width = desc.clientWidth;
   w->height = desc.clientHeight;
   w->link.Register(w->title);  // no preview link is not fatal
@@ -441,6 +479,7 @@ void DestroyWindow(Window* window) {
     gClipOn = false;
     SDL_SetWindowMouseRect(window->sdl, nullptr);
   }
+  ForgetClientOrigin(window->sdl);
   SDL_DestroyWindow(window->sdl);
   window->sdl = nullptr;
   // The record itself goes at the next pump: the window may be destroyed from
@@ -586,8 +625,11 @@ bool GetMessage(Msg* msg) {
 
 void WaitMessage() {
   for (;;) {
-    // A message from another process, handled on the way, also ends the wait.
-    if (PumpSources() > 0) return;
+    // A message from another process, or any message sent to a procedure on
+    // the way (activation among them), also ends the wait: it may have
+    // changed what the caller waits for.
+    const uint64_t sent = gSentCount;
+    if (PumpSources() > 0 || gSentCount != sent) return;
     Msg m;
     if (TakeMessage(&m, false)) return;
     std::vector<pollfd> fds;
@@ -615,6 +657,7 @@ intptr_t SendMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_
   // While a procedure runs, destroyed window records stay allocated: it may
   // still hold its own pointer.
   ++gProcDepth;
+  ++gSentCount;
   intptr_t r = window->proc ? window->proc(window, message, wParam, lParam)
                             : DefWindowProc(window, message, wParam, lParam);
   --gProcDepth;
@@ -699,19 +742,12 @@ void ClipCursor(const WindowRect* rect) {
       w = p.get();
       break;
     }
-  if (!rect) {
-    gClipOn = false;
-    if (w) SDL_SetWindowMouseRect(w->sdl, nullptr);
-    return;
+  gClipOn = rect != nullptr;
+  if (rect) {
+    gClip = *rect;
+    ClampToClip(&gCursorX, &gCursorY);
   }
-  gClipOn = true;
-  gClip = *rect;
-  ClampToClip(&gCursorX, &gCursorY);
-  if (w) {
-    SDL_Rect r{rect->left - w->originX, rect->top - w->originY, rect->right - rect->left,
-               rect->bottom - rect->top};
-    SDL_SetWindowMouseRect(w->sdl, &r);
-  }
+  ApplyClip(w);
 }
 
 bool CursorClipped(WindowRect* rect) {

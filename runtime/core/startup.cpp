@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -28,6 +29,7 @@
 #include "runtime/platform/input.h"
 #include "runtime/platform/platform_ops.h"
 #include "runtime/platform/present.h"
+#include "runtime/platform/report.h"
 #include "runtime/platform/screen.h"
 #include "runtime/platform/system.h"
 #include "runtime/platform/text.h"
@@ -420,7 +422,64 @@ void RestartScreen() {
   TickState = 1;
 }
 
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") return true;
+  return false;
+}
+
+std::string UsageText(const std::string& programPath) {
+  const size_t slash = programPath.rfind('/');
+  std::string name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);
+  if (name.empty()) name = "VelkDebug";
+  return "Usage: " + name + " [option ...]\n" +
+         R"(Plays the Velk game whose scene file, scene.scn, lies in the same folder as the
+program. The game's own files are read and written relative to the current
+folder, which should be the game's folder; its log is REPORT.TXT there.
+
+Options are looked for anywhere in the command line; a number follows its
+option after a space.
+  -wm full|window|w2|w3|w4|wh|wq|bl
+                     window mode: full screen, a window of the game's size,
+                     two, three or four times it, half or a quarter of it,
+                     or a borderless window fitted to the desktop
+  -bdless            a window without a frame
+  -color 16|32       colour depth of full screen
+  -3d, -dd           draw through the 3D device, or through the 2D path
+  -ww WIDTH, -wh HEIGHT
+                     the game's screen size in pixels
+  -ox X, -oy Y       offset of the game's screen inside the window
+  -scene N           start at scene N (not for a released game)
+  -fps N             frames per second, 1 to 999
+  -ws vsync|vs2|novsync|adsync
+                     present with the display's refresh, every second
+                     refresh, at once, or adaptively
+  -novsync           present every frame at once
+  -waitvs MS         milliseconds of each frame left for the presentation
+  -sleep0, -nosleep  wait for the next frame by yielding, or by spinning
+  -vs PERCENT, -va PERCENT
+                     volume of sound effects and of music
+  -noalpha           colour keys apply to pictures with an alpha channel too
+  -no360             a joystick's hat is not read as its stick, nor button 17
+                     as Space
+  -nostop            keep playing while the window is not active, and accept
+                     the editor's preview messages
+  -reload            restore the state saved in velketemp.bin
+  -h, --help         print this help and exit
+)";
+}
+
 int RuntimeMain(const std::string& programPath, const std::vector<std::string>& args) {
+  if (AsksForHelp(args)) {
+    const std::string usage = UsageText(programPath);
+    std::fwrite(usage.data(), 1, usage.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  // The log starts afresh before anything writes to it: reading the options
+  // already logs the refresh mode.
+  ReportReset();
+  kaDraw::State.logStarted = 1;
   // The command line, and the program a relaunch starts again.
   CommandLine.clear();
   for (size_t i = 0; i < args.size(); ++i) {

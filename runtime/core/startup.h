@@ -72,6 +72,13 @@ struct WindowModeResult {
 // (true = full screen); it is asked only for start mode 1 without "-wm".
 WindowModeResult DecideWindowMode(const WindowModeInput& in, bool (*askFullScreen)());
 
+// "--help" or "-h" as one of the arguments: the program prints its usage
+// and starts no game. The game's own options are read from the whole line
+// as before; neither word is one of them.
+bool AsksForHelp(const std::vector<std::string>& args);
+// The usage the program prints, for the name it was started as.
+std::string UsageText(const std::string& programPath);
+
 // The whole start: from the arguments (without the program) to the end of
 // the main loop. Returns the process exit code.
 int RuntimeMain(const std::string& programPath, const std::vector<std::string>& args);

@@ -37,14 +37,17 @@ void Paint() {
   host::Display& display = host::Display::Get();
   if (!back || !display.IsOpen() || !display.Primary()) return;
   const host::Rect src{0, 0, kaDraw::State.screenWidth, kaDraw::State.screenHeight};
-  if (display.Present(*back, src, kaDraw::State.displayRect) == host::DDERR_SURFACELOST) kaDraw::RestoreSurfaces();
+  // An expose: the whole window, the black bars beside the picture too.
+  if (display.Repaint(*back, src, kaDraw::State.displayRect) == host::DDERR_SURFACELOST) kaDraw::RestoreSurfaces();
 }
 
 void OnMouseMove(intptr_t lParam) {
   int32_t x = static_cast<uint16_t>(Lo16(lParam)), y = static_cast<uint16_t>(Hi16(lParam));
+  // Full screen shows the mode scaled onto the desktop, and a window whose
+  // size the window manager forced shows the client asked for scaled onto
+  // it: back to those pixels (unchanged in a window of the size asked for).
+  host::Display::Get().WindowToPicture(&x, &y);
   if (FullScreenActive) {
-    // The mode is shown scaled onto the desktop: back to the mode's pixels.
-    host::Display::Get().WindowToPicture(&x, &y);
     GameMouseX = x;
     GameMouseY = y;
     return;
@@ -178,6 +181,13 @@ intptr_t WindowProc(host::Window* window, uint32_t message, uintptr_t wParam, in
         WindowVisible = 0;
       } else {
         WindowVisible = 1;
+        // The client as it is: a window manager may have given it another
+        // size than the one asked for (the picture is then shown fitted
+        // into it, and the cursor hides over all of it).
+        if (!FullScreenActive && Lo16(lParam) > 0 && Hi16(lParam) > 0) {
+          WindowWidth = Lo16(lParam);
+          WindowHeight = Hi16(lParam);
+        }
       }
       break;
     case host::WM_PAINT:

@@ -57,11 +57,6 @@ constexpr const char kLogPolled[] =
 constexpr const char kMsgNoInput[] =
     "DirectInput\x82\xAA\x8Eg\x97p\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
 
-void ClientOrigin(int32_t* x, int32_t* y) {
-  *x = ClientOriginX;
-  *y = ClientOriginY;
-}
-
 // Reads buffered records into the queue from `at`; on failure acquires the
 // device and tries once more. Returns the number read (0 when the device
 // delivers nothing this tick).
@@ -216,10 +211,11 @@ void PollInput() {
     int32_t first = inputCount;
     inputCount += ReadDevice(*Mouse, inputCount);
     const bool windowed = IsWindowed() != 0;
-    int32_t cx = 0, cy = 0, ox = 0, oy = 0;
+    int32_t cx = 0, cy = 0;
     if (windowed && (mask & kMaskMouse)) {
-      host::GetCursorPos(&cx, &cy);
-      ClientOrigin(&ox, &oy);
+      int32_t sx = 0, sy = 0;
+      host::GetCursorPos(&sx, &sy);
+      CursorToClient(sx, sy, &cx, &cy);
     }
     for (int32_t i = first; i < inputCount; ++i) {
       InputEvent& e = InputQueue[i];
@@ -244,7 +240,7 @@ void PollInput() {
           }
           v = pos;
         } else {
-          v = ofs == 0 ? cx - ox : cy - oy;
+          v = ofs == 0 ? cx : cy;
         }
       }
       e.value = v;

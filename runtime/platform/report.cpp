@@ -58,9 +58,16 @@ int Error(const char* func, const char* messageSjis, int32_t result) {
 
 namespace {
 constexpr const char* kReportFile = "REPORT.TXT";
-}
 
-void ReportReset() { host::RemoveFile(kReportFile); }
+// The log is game data in the game's folder (the current one): found as the
+// runtime finds its files, whatever the case of its name on disk.
+std::string ReportPath() { return host::ResolveGameWritePath("", kReportFile); }
+}  // namespace
+
+void ReportReset() {
+  const std::string path = ReportPath();
+  if (!path.empty()) host::RemoveFile(path);
+}
 
 void ReportWrite(std::string_view piece) {
   // Text mode as the log always had: every '\n' is written as CR LF.
@@ -70,7 +77,8 @@ void ReportWrite(std::string_view piece) {
     if (c == '\n') out += '\r';
     out += c;
   }
-  host::AppendToFile(kReportFile, out);
+  const std::string path = ReportPath();
+  if (!path.empty()) host::AppendToFile(path, out);
 }
 
 void ReportPrintf(const char* fmt, ...) {

@@ -19,11 +19,13 @@ extern const char* const kEngineBanner;
 
 }  // namespace kaDraw
 
-// Deletes "REPORT.TXT" in the current folder; a failed delete is ignored.
+// Deletes "REPORT.TXT" in the current folder (a link there is removed, not
+// what it names); a failed delete is ignored.
 void ReportReset();
 // Appends one formatted piece to "REPORT.TXT": opens, writes, closes. '\n'
 // becomes CR LF. Our own format strings only, never text from game data as
-// the format. A piece that cannot be written is dropped silently.
+// the format. A piece that cannot be written is dropped silently. A link
+// named "REPORT.TXT" is replaced by the log, never written through.
 void ReportPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Appends `pieceSjis` as it is (with the same line-end conversion).
 void ReportWrite(std::string_view pieceSjis);

@@ -165,8 +165,9 @@ int32_t Screen() {
   if (State.displayHeight == 0) State.displayHeight = h;
   if (State.videoCardName.empty()) State.videoCardName = detail::Sjis("不明");
 
-  // Log start.
-  ReportReset();
+  // Log start, unless the entry point started it before the options wrote
+  // their first line.
+  if (!State.logStarted) ReportReset();
   Log("Velk-Engine v2.8.5 Debug\n");
   Log("コマンド引数 ＝ %s\n", State.commandLine.c_str());
   Log("画面 = %d × %d / ", w, h);

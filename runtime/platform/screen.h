@@ -23,6 +23,7 @@ struct ScreenState {
   int32_t desktopSized = 0;         // the screen took the desktop's size
   SDL_Window* window = nullptr;     // null: the display opens its own
   std::string commandLine;          // as the program received it
+  int32_t logStarted = 0;           // the log was started afresh before its first line
 
   // Set by Screen.
   int32_t screenWidth = 0, screenHeight = 0;

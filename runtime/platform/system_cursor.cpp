@@ -18,38 +18,39 @@ int32_t lastKey = 0;
 void ClipCursorToWindow() {
   const int32_t w = kaDraw::State.screenWidth, h = kaDraw::State.screenHeight;
   ClipRect rect{0, 0, w, h};
+  // The desktop's cursor stays on the pixels showing the picture: the mode
+  // scaled onto the desktop in full screen; in a window the client as asked
+  // for, scaled where the window manager forced another size.
+  ClipRect shown = rect;
+  host::Display::Get().PictureToWindow(&shown.left, &shown.top);
+  host::Display::Get().PictureToWindow(&shown.right, &shown.bottom);
   if (IsWindowed()) {
     rect = {ClientOriginX, ClientOriginY, ClientOriginX + w, ClientOriginY + h};
-    host::ClipCursor(&rect);
-  } else {
-    // The mode's pixels; the desktop's cursor stays on the pixels showing them.
-    ClipRect shown = rect;
-    host::Display::Get().PictureToWindow(&shown.left, &shown.top);
-    host::Display::Get().PictureToWindow(&shown.right, &shown.bottom);
-    host::ClipCursor(&shown);
+    shown = {ClientOriginX + shown.left, ClientOriginY + shown.top, ClientOriginX + shown.right,
+             ClientOriginY + shown.bottom};
   }
+  host::ClipCursor(&shown);
   cursorClipRect = rect;
   cursorConfined = 1;
 }
 
 void CursorToClient(int32_t cursorX, int32_t cursorY, int32_t* x, int32_t* y) {
-  if (IsWindowed()) {
-    *x = cursorX - ClientOriginX;
-    *y = cursorY - ClientOriginY;
-    return;
-  }
   // Full screen: the window covers the desktop from its origin.
   *x = cursorX;
   *y = cursorY;
+  if (IsWindowed()) {
+    *x -= ClientOriginX;
+    *y -= ClientOriginY;
+  }
   host::Display::Get().WindowToPicture(x, y);
 }
 
 void SetCursorToClient(int32_t x, int32_t y) {
-  int32_t cx = ClientOriginX + x, cy = ClientOriginY + y;
-  if (!IsWindowed()) {
-    cx = x;
-    cy = y;
-    host::Display::Get().PictureToWindow(&cx, &cy);
+  int32_t cx = x, cy = y;
+  host::Display::Get().PictureToWindow(&cx, &cy);
+  if (IsWindowed()) {
+    cx += ClientOriginX;
+    cy += ClientOriginY;
   }
   host::SetCursorPos(cx, cy);
   if (InputDeviceMask & kMaskMouse) {

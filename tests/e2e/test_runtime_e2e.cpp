@@ -56,7 +56,7 @@ struct RunResult {
 
 // Starts the program in `folder` with the dummy drivers; -1 when it cannot start.
 pid_t Spawn(const std::string& exe, const std::string& folder, const std::vector<std::string>& args,
-            const std::string& errorFile = {}) {
+            const std::string& errorFile = {}, const std::string& outputFile = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) && std::strncmp(*e, "SDL_AUDIODRIVER=", 16)) env.emplace_back(*e);
@@ -77,6 +77,8 @@ pid_t Spawn(const std::string& exe, const std::string& folder, const std::vector
   posix_spawn_file_actions_init(&actions);
   if (!errorFile.empty())
     posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!outputFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
@@ -235,6 +237,66 @@ TEST(RuntimeEndToEnd, ASaveThroughALinkedFolderLeadingOutWritesNothingThere) {
   const std::string report = Text(velktest::ReadFile(game.Path("REPORT.TXT")));
   EXPECT_NE(report.find(".\\out\\evil5.dat (its folder lies outside the game folder)\r\n"), std::string::npos)
       << report;
+}
+
+// The log starts afresh before its first line: the refresh mode that the
+// options set is its first line, in the new log only. A "REPORT.TXT" that
+// is a link is replaced by the log; the file it named is left alone.
+TEST(RuntimeEndToEnd, TheLogStartsAfreshBeforeItsFirstLineAndFollowsNoLink) {
+  struct Case {
+    const char* name;
+    bool link;
+  } cases[] = {{"the last run's log", false}, {"a link leading out of the game", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    velktest::GameFolder game;
+    velktest::TempDir outside;
+    const std::string target = outside.path() + "/notes.txt";
+    velktest::WriteFile(target, std::string_view("keep"));
+    if (c.link) {
+      ASSERT_EQ(::symlink(target.c_str(), game.Path("REPORT.TXT").c_str()), 0);
+    } else {
+      velktest::WriteFile(game.Path("REPORT.TXT"), std::string_view("old\r\n"));
+    }
+    MakeGame(game, {{kQuit, {}}});
+    const std::string exe = InstallRuntime(game);
+    const RunResult r = RunGame(exe, game.path(), {"-wm", "window", "-nosleep"});
+    ASSERT_TRUE(r.finished) << "the runtime did not end";
+    const std::string report = Text(velktest::ReadFile(game.Path("REPORT.TXT")));
+    const std::string refresh = Sjis("リフレッシュモード変更:1\r\n");
+    EXPECT_EQ(report.find(refresh), 0u) << report.substr(0, 200);
+    EXPECT_EQ(report.find(refresh, 1), std::string::npos);
+    EXPECT_EQ(report.find("Velk-Engine v2.8.5 Debug\r\n"), refresh.size());
+    EXPECT_EQ(report.find("old"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::is_symlink(game.Path("REPORT.TXT")));
+    EXPECT_EQ(Text(velktest::ReadFile(target)), "keep");
+  }
+}
+
+// "--help" or "-h" anywhere in the command line prints the usage and ends
+// at once: no game, no window, the last run's log kept.
+TEST(RuntimeEndToEnd, HelpPrintsTheUsageAndStartsNoGame) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"-wm", "window", "-h"}, {"-novsync", "--help", "-scene", "2"}}) {
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    SCOPED_TRACE(line);
+    velktest::GameFolder game;
+    MakeGame(game, {{kQuit, {}}});
+    velktest::WriteFile(game.Path("REPORT.TXT"), std::string_view("old"));
+    const std::string exe = InstallRuntime(game);
+    const std::string out = game.Path("stdout.txt");
+    const RunResult r = Wait(Spawn(exe, game.path(), args, {}, out), 60);
+    ASSERT_TRUE(r.finished);
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    const std::string usage = Text(velktest::ReadFile(out));
+    EXPECT_EQ(usage.rfind("Usage: VelkDebug [option ...]\n", 0), 0u) << usage;
+    for (const char* option : {"-wm full|window|w2|w3|w4|wh|wq|bl", "-color 16|32", "-ws vsync|vs2|novsync|adsync",
+                               "-nostop", "-reload", "--help"})
+      EXPECT_NE(usage.find(option), std::string::npos) << option;
+    EXPECT_EQ(Text(velktest::ReadFile(game.Path("REPORT.TXT"))), "old");
+  }
 }
 
 TEST(RuntimeEndToEnd, AMissingSceneFileEndsAtOnceWithoutAWindowLoop) {

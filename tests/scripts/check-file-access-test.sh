@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The file-access check passes program code that uses the host file service
-# and names that merely look alike, and fails each way of opening, removing or
-# listing files, reading the environment or including a POSIX header.
+# The file-access check covers what the compiler cannot see: it passes program
+# code that uses the host file service (and comments and code outside the
+# checked folders that name POSIX headers or the deprecation switch), and fails
+# each POSIX header include and each way of turning off the deprecation error
+# that keeps Qt's file classes and std::filesystem out.
 set -euo pipefail
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-file-access.sh
 work=$(mktemp -d)
@@ -9,20 +11,19 @@ trap 'rm -rf "$work"' EXIT
 
 make_tree() {
   rm -rf "$work/tree"
-  mkdir -p "$work/tree"/{runtime/core/tools,editor/shell,fileaccess,formats,tools,examples,host/core,tests}
+  mkdir -p "$work/tree"/{runtime/core,editor/shell,fileaccess,formats,tools,examples,host/core,tests}
   cat >"$work/tree/editor/shell/ok.cpp" <<'CPP'
 #include <algorithm>
 #include <cstdio>
 #include "host/core/files.h"
-// fopen, std::ifstream and getenv are named in this comment only.
+// #include <unistd.h> and "-Wno-deprecated-declarations" are named in this comment only.
+/* #include <sys/stat.h> */
 bool Form3::open() { return true; }
-void Drop(std::vector<int>& v) { v.erase(std::remove(v.begin(), v.end(), 0), v.end()); }
-void Say() { std::fprintf(stderr, "%d\n", 1); list.remove(x); file.open(mode); }
 CPP
-  # The service itself, tests and build-time generators are not program code.
-  printf 'FILE* f = fopen("x", "rb");\n' >"$work/tree/host/core/files.cpp"
-  printf 'std::ofstream out("x");\n' >"$work/tree/tests/t.cpp"
-  printf 'FILE* o = std::fopen(argv[1], "wb");\n' >"$work/tree/runtime/core/tools/gen.cpp"
+  printf 'cmake_minimum_required(VERSION 3.25)\n# -Wno-deprecated-declarations in a comment\n' >"$work/tree/CMakeLists.txt"
+  # The service itself and the tests are not program code.
+  printf '#include <unistd.h>\n#include <sys/stat.h>\n' >"$work/tree/host/core/files.cpp"
+  printf '#include <dirent.h>\n#pragma GCC diagnostic ignored "-Wdeprecated-declarations"\n' >"$work/tree/tests/t.cpp"
 }
 
 expect() {  # expect pass|fail <what>
@@ -35,27 +36,27 @@ expect() {  # expect pass|fail <what>
 }
 
 make_tree
-expect pass "the file service, look-alike names and code outside the checked folders"
+expect pass "the file service, comments and code outside the checked folders"
 
 cases=(
-  'runtime/core/a.cpp|FILE* f = std::fopen(path, "rb");'
-  'fileaccess/a.h|  std::FILE* f = nullptr;'
-  'formats/a.cpp|std::ifstream in(path, std::ios::binary);'
-  'tools/a.cpp|#include <fstream>'
-  'editor/shell/a.cpp|namespace fs = std::filesystem;'
-  'examples/a.cpp|#include <filesystem>'
-  'editor/shell/a.cpp|QFile f(path);'
-  'runtime/core/a.cpp|const int fd = ::open(path, O_RDONLY);'
-  'runtime/core/a.cpp|std::remove(kTempName);'
-  'runtime/core/a.cpp|std::rename(a, b);'
   'runtime/core/a.cpp|#include <unistd.h>'
-  'runtime/core/a.cpp|#include <sys/stat.h>'
-  'runtime/core/a.cpp|const char* home = std::getenv("HOME");'
+  'runtime/core/a.cpp|#  include <fcntl.h>'
+  'editor/shell/a.h|#include <sys/stat.h>'
+  'fileaccess/a.c|#include <dirent.h>'
+  'formats/a.cpp|#include "spawn.h"'
+  'tools/a.cpp|#include <sys/wait.h>'
+  'runtime/core/a.cpp|#include <dlfcn.h>'
+  'editor/shell/a.cpp|#pragma GCC diagnostic ignored "-Wdeprecated-declarations"'
+  'editor/shell/a.cpp|  #pragma GCC diagnostic warning "-Wdeprecated-declarations"'
+  'examples/a.cpp|_Pragma("GCC diagnostic ignored \"-Wdeprecated-declarations\"")'
+  'editor/shell/a.cpp|QT_WARNING_DISABLE_DEPRECATED'
+  'editor/shell/CMakeLists.txt|target_compile_options(velk_editor_shell PRIVATE -Wno-deprecated-declarations)'
+  'CMakeLists.txt|add_compile_options(-Wno-error=deprecated-declarations)'
 )
 for c in "${cases[@]}"; do
   make_tree
   file=${c%%|*}
-  printf '%s\n' "${c#*|}" >"$work/tree/$file"
+  printf '%s\n' "${c#*|}" >>"$work/tree/$file"
   expect fail "$c"
 done
 echo "file-access check: all cases behave"

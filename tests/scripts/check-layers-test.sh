@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The layer check passes a tree whose includes run down, and fails each way an
-# include can run back up.
+# include can run back up; inside an editor folder it passes units that
+# include one way and a listed circle, and fails a new circle however its
+# includes are spelled, and a listed circle that is gone.
 set -euo pipefail
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-layers.sh
 work=$(mktemp -d)
@@ -12,6 +14,28 @@ make_tree() {
   printf '#include "runtime/state/a.h"\n' >"$work/tree/runtime/platform/p.cpp"
   printf '#include "runtime/platform/p.h"\n#include "runtime/state/a.h"\n' >"$work/tree/runtime/script/s.cpp"
   printf '#include "runtime/script/s.h"\n#include "../platform/p.h"\n' >"$work/tree/runtime/core/c.cpp"
+  # editor/events: the window drives the list, the registration both; a
+  # subfolder of its own; and one listed circle in editor/old.
+  mkdir -p "$work/tree/editor"/{events,map/forms,old} "$work/tree/scripts"
+  local e=$work/tree/editor/events
+  printf '#pragma once\n#include <vector>\n' >"$e/list.h"
+  printf '#include "editor/events/list.h"\n' >"$e/list.cpp"
+  printf '#pragma once\n#include "editor/events/list.h"\n' >"$e/window.h"
+  printf '#include "window.h"\n#include "editor/map/forms/w.h"\n' >"$e/window.cpp"
+  printf '#pragma once\n' >"$e/registration.h"
+  printf '#include "editor/events/registration.h"\n#include "editor/events/window.h"\n' >"$e/registration.cpp"
+  local f=$work/tree/editor/map/forms
+  printf '#pragma once\n' >"$f/w.h"
+  printf '#pragma once\n' >"$f/p.h"
+  printf '#include "editor/map/forms/w.h"\n#include "p.h"\n' >"$f/w.cpp"
+  printf '#include "p.h"\n' >"$f/p.cpp"
+  printf '#pragma once\n' >"$work/tree/editor/old/a.h"
+  printf '#pragma once\n' >"$work/tree/editor/old/b.h"
+  printf '#include "editor/old/b.h"\n' >"$work/tree/editor/old/a.cpp"
+  printf '#include "editor/old/a.h"\n' >"$work/tree/editor/old/b.cpp"
+  printf '#pragma once\n' >"$work/tree/editor/old/c.h"
+  printf '#include "editor/old/a.h"\n' >"$work/tree/editor/old/c.cpp"
+  printf '# circles to break\neditor/old/b editor/old/a\n' >"$work/tree/scripts/editor-circles-to-break.txt"
 }
 
 expect() {  # expect pass|fail <what>
@@ -50,4 +74,33 @@ done
 make_tree
 mkdir "$work/tree/runtime/extra"
 expect fail "a folder in no layer"
+
+# A new circle inside one editor folder, through the unit's source or its
+# header, however the include finds the other unit; also beside a listed one.
+circles=(
+  'editor/events/list.cpp|#include "editor/events/window.h"'
+  'editor/events/list.h|#include "window.h"'
+  'editor/events/list.cpp|#include "./registration.h"'
+  'editor/events/list.cpp|#include "../events/window.h"'
+  'editor/events/list.cpp|  #  include <editor//events/window.h>'
+  'editor/map/forms/p.cpp|#include "editor/map/forms/w.h"'
+  'editor/old/a.cpp|#include "c.h"'
+)
+for c in "${circles[@]}"; do
+  make_tree
+  file=${c%%|*}
+  printf '%s\n' "${c#*|}" >>"$work/tree/$file"
+  expect fail "$file: ${c#*|}"
+done
+
+# Names that only look like another unit of the folder: a header of another
+# folder, a system header, a file's own header.
+make_tree
+printf '#include "editor/map/forms/w.h"\n#include <list.h>\n#include "editor/events/window.h"\n' \
+  >>"$work/tree/editor/events/window.h"
+expect pass "includes of other folders, system headers and a unit's own header"
+
+make_tree
+: >"$work/tree/editor/old/b.cpp"
+expect fail "a listed circle that is gone"
 echo "layer check: all cases behave"

@@ -9,7 +9,6 @@
 #include "editor/kit/form_layout.h"
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/kit/services.h"
-#include "editor/map/forms/map_window.h"
 #include "editor/map/forms/sheet_loader.h"
 #include "editor/map/map_cells.h"
 #include "editor/map/scene_paths.h"
@@ -29,7 +28,10 @@ constexpr int kBar = 16;        // scroll bar thickness
 constexpr int kMinViewW = 320, kMinViewH = 256;
 }  // namespace
 
-Form5::Form5(Form4* mapWindow) : VbForm("Form5", mapWindow ? mapWindow->parentWidget() : nullptr), map_(mapWindow) {
+QSize Form5::FirstSize() { return {kMinViewW + kBar, kMinViewH + kBar + kTopHeight + kBarHeight}; }
+
+Form5::Form5(PaletteOwner* mapWindow)
+    : VbForm("Form5", mapWindow ? mapWindow->paletteAnchor()->parentWidget() : nullptr), map_(mapWindow) {
   setWindowTitle(QStringLiteral("マップチップ選択"));
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
   setKeyPreview(true);
@@ -129,13 +131,13 @@ Form5::Form5(Form4* mapWindow) : VbForm("Form5", mapWindow ? mapWindow->parentWi
   // Load: buffer, docking, the window's size, the selection and the sheets.
   buffer_ = PixelImage(512, 512, 0);
   if (map_) {
-    const QRect f = map_->frameGeometry();
+    const QRect f = map_->paletteAnchor()->frameGeometry();
     move(f.left() + f.width(), f.top());
   }
-  resize(kMinViewW + kBar, kMinViewH + kBar + kTopHeight + kBarHeight);
+  resize(FirstSize());
   model.bMapDetails = true;
   Init_ChipSelect();
-  ListSceneBitmaps(map_ ? map_->HScroll2->value() : State().gNowScene);
+  ListSceneBitmaps(map_ ? map_->shownScene() : State().gNowScene);
   syncGeometry();
 }
 
@@ -186,7 +188,7 @@ void Form5::Init_ChipSelect() {
   model.InitChipSelect();
   setLblID(0);
   ShowChipSelInfo();
-  if (map_) map_->Check4->setText(QStringLiteral("ﾌﾁﾄﾞﾘ"));
+  if (map_) map_->setEdgeBox(-1, QStringLiteral("ﾌﾁﾄﾞﾘ"));
 }
 
 void Form5::Reset_ChipSize() {
@@ -234,14 +236,12 @@ void Form5::LoadChipBitmap(int32_t scene, int32_t listIndex) {
 void Form5::sheetChosen(int index) {
   if (index < 0 || index >= Combo1->count()) return;
   Combo1->setToolTip(Combo1->itemText(index));
-  const int32_t scene = map_ ? map_->HScroll2->value() : State().gNowScene;
+  const int32_t scene = map_ ? map_->shownScene() : State().gNowScene;
   LoadChipBitmap(scene, index);
   if (map_) {
-    map_->LoadBitMap(scene, index);
-    map_->RefreshAllMap();
-    map_->DrawMapchipInfo();
-    if (model.bMapDetails) map_->Command3->click();
-    else model.bMapDetails = true;
+    const bool details = model.bMapDetails;
+    map_->sheetChosen(scene, index, details);
+    if (!details) model.bMapDetails = true;  // the details show from the next sheet on
   }
   syncGeometry();
   buffer_ = PixelImage(std::max(sheet_.width, 1), std::max(sheet_.height, 1), 0);
@@ -277,25 +277,17 @@ void Form5::DrawChipPalette(double x, double y) {
   model.c = h.chipSize;
   model.n = h.chipsPerRow;
   if (buffer_.Empty()) return;
-  const bool edge = map_ && map_->Check4->isChecked();
-  const bool mask = map_ && map_->Check5->isChecked();
+  const bool edge = map_ && map_->edgeChecked();
+  const bool mask = map_ && map_->maskChecked();
   model.Draw(buffer_, sheet_, Check1->isChecked(), State().gChipHits, edge, mask, x, y);
   Picture1->show(buffer_);
 }
 
 void Form5::applyEffects(const PaletteEffects& fx) {
   if (!map_) return;
-  if (fx.clearCopySource) {
-    map_->tools().gbCopySrcUse = false;
-    map_->RefreshAllMap();
-  }
-  if (fx.check4Enabled == 0) {
-    map_->Check4->setEnabled(false);
-    map_->Check4->setChecked(false);
-  } else if (fx.check4Enabled == 1) {
-    map_->Check4->setEnabled(true);
-  }
-  if (!fx.check4Caption.empty()) map_->Check4->setText(QString::fromStdString(fx.check4Caption));
+  if (fx.clearCopySource) map_->dropCopySource();
+  if (fx.check4Enabled != -1 || !fx.check4Caption.empty())
+    map_->setEdgeBox(fx.check4Enabled, QString::fromStdString(fx.check4Caption));
 }
 
 void Form5::pointerMove(int buttons, double x, double y) {
@@ -305,8 +297,8 @@ void Form5::pointerMove(int buttons, double x, double y) {
     activateWindow();
     Picture1->setFocus();
   }
-  const bool edge = map_ && map_->Check4->isChecked();
-  const bool mask = map_ && map_->Check5->isChecked();
+  const bool edge = map_ && map_->edgeChecked();
+  const bool mask = map_ && map_->maskChecked();
   applyEffects(model.Move(int16_t(buttons), x, y, edge, mask));
   ShowChipSelInfo();
   redraw();
@@ -317,8 +309,8 @@ void Form5::pointerDown(int button, double x, double y) {
   model.n = State().gMapHeader.chipsPerRow;
   (void)x;
   (void)y;
-  const bool edge = map_ && map_->Check4->isChecked();
-  const bool mask = map_ && map_->Check5->isChecked();
+  const bool edge = map_ && map_->edgeChecked();
+  const bool mask = map_ && map_->maskChecked();
   const int32_t before = model.pen.firstChip;
   applyEffects(model.Press(int16_t(button), edge, mask));
   if (model.pen.firstChip != before || button == 1) setLblID(model.pen.firstChip);
@@ -329,7 +321,7 @@ bool Form5::formKeyDown(int keyCode, int shift) {
   using namespace editor::kit;
   if (HandleEditorHotKey(keyCode, shift)) return true;
   if ((shift & kCtrlMask) && keyCode == 0x4F) {
-    if (map_) map_->Command1->click();
+    if (map_) map_->pressOpen();
     return true;
   }
   if (keyCode == kKeyF1) {

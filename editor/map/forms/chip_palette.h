@@ -14,13 +14,37 @@
 
 namespace editor::map {
 
-class Form4;
+// The map window as its palette drives it: the two work as one window, and
+// the map window (Form4), which owns the palette, implements this.
+class PaletteOwner {
+ public:
+  virtual ~PaletteOwner() = default;
+  // The window the palette docks beside and whose parent it shares.
+  virtual QWidget* paletteAnchor() = 0;
+  // The scene whose sheets the map window shows.
+  virtual int32_t shownScene() const = 0;
+  // The automatic-edge ("ﾌﾁﾄﾞﾘ") and mask boxes as they stand.
+  virtual bool edgeChecked() const = 0;
+  virtual bool maskChecked() const = 0;
+  // The automatic-edge box: enabled 0 (off and cleared), 1 (on) or -1 (as it
+  // is); a caption when not empty.
+  virtual void setEdgeBox(int enabled, const QString& caption) = 0;
+  // The pen no longer copies from the map.
+  virtual void dropCopySource() = 0;
+  // The palette chose sheet `index` of `scene`: the map window loads and
+  // draws it, and shows the chip details when `details`.
+  virtual void sheetChosen(int32_t scene, int32_t index, bool details) = 0;
+  // Presses the map window's "open" button (Ctrl+O in the palette).
+  virtual void pressOpen() = 0;
+};
 
 class Form5 : public editor::kit::VbForm {
   Q_OBJECT
  public:
-  explicit Form5(Form4* mapWindow);
+  explicit Form5(PaletteOwner* mapWindow);
   ~Form5() override;
+  // The size it opens at (client area), before a sheet is chosen.
+  static QSize FirstSize();
 
   void Init_ChipSelect();
   void Reset_ChipSize();
@@ -74,7 +98,7 @@ class Form5 : public editor::kit::VbForm {
   void syncGeometry();
   void redraw() { DrawChipPalette(model.lastX, model.lastY); }
 
-  Form4* map_;
+  PaletteOwner* map_;
   PixelImage sheet_;
   PixelImage buffer_;
   int32_t surfaceWidth_ = 512, surfaceHeight_ = 512;

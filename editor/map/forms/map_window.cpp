@@ -1,7 +1,6 @@
 #include "editor/map/forms/map_window.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFocusEvent>
@@ -23,6 +22,7 @@
 #include "editor/shell/map_file_io.h"
 #include "editor/shell/number_rules.h"
 #include "editor/shell/preview_link.h"
+#include "host/core/files.h"
 #include "host/core/msgbox.h"
 
 namespace editor::map {
@@ -418,6 +418,34 @@ Form4::Form4() : VbForm("Form4"), s_(State()), tools_(State()) {
   load();
 }
 
+int32_t Form4::shownScene() const { return HScroll2->value(); }
+bool Form4::edgeChecked() const { return Check4->isChecked(); }
+bool Form4::maskChecked() const { return Check5->isChecked(); }
+
+void Form4::setEdgeBox(int enabled, const QString& caption) {
+  if (enabled == 0) {
+    Check4->setEnabled(false);
+    Check4->setChecked(false);
+  } else if (enabled == 1) {
+    Check4->setEnabled(true);
+  }
+  if (!caption.isEmpty()) Check4->setText(caption);
+}
+
+void Form4::dropCopySource() {
+  tools().gbCopySrcUse = false;
+  RefreshAllMap();
+}
+
+void Form4::sheetChosen(int32_t scene, int32_t index, bool details) {
+  LoadBitMap(scene, index);
+  RefreshAllMap();
+  DrawMapchipInfo();
+  if (details) Command3->click();
+}
+
+void Form4::pressOpen() { Command1->click(); }
+
 Form4::~Form4() {
   kit::UnregisterSavingWindow(this);
   if (palette_) {
@@ -429,8 +457,13 @@ Form4::~Form4() {
 
 void Form4::load() {
   tools_.strMapFilePath.clear();
+  // Where it was last closed, when that covers no other window's controls,
+  // else nearby, with room for the chip palette at its right (placed again
+  // once its size is final).
   const auto& pos = MapEditWindow();
-  move(pos.left / kTw, pos.top / kTw);
+  const QSize palette = Form5::FirstSize() + (frameGeometry().size() - size());
+  editor::kit::OpenClearOfOthers(this, "Form4", nullptr, editor::kit::DockSide::kBelow,
+                                 {pos.left / kTw, pos.top / kTw}, palette);
   bScreenGrid = true;
   s_.gbMapEditOpen = true;
   tools_.nZoomChipSize = 0;
@@ -490,12 +523,10 @@ void Form4::resizeEvent(QResizeEvent* e) {
 
 void Form4::dockPalette() {
   if (!palette_) return;
+  // At the right edge, where that covers no other window's controls; else
+  // at the nearest place that covers none, off the map window.
   const QRect f = frameGeometry();
-  const QPoint target(f.left() + f.width(), f.top());
-  palette_->move(target);
-  // Platforms differ in whether move() places the frame or the client area.
-  const QPoint off = palette_->frameGeometry().topLeft() - target;
-  if (!off.isNull()) palette_->move(target - off);
+  editor::kit::DockBesideOthers(palette_, {f.left() + f.width(), f.top()}, {}, false, this);
 }
 
 void Form4::dockTick() {
@@ -704,7 +735,8 @@ std::optional<std::string> Form4::askMapFile(bool save, const std::string& prese
 void Form4::fileChosen(const std::string& path) {
   tools_.strMapFilePath = path;
   tools_.readFailed = false;
-  const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+  const QString full = QString::fromStdString(path);
+  const QString name = full.mid(full.lastIndexOf(u'/') + 1);
   tools_.fileLabel = ToSjis(name);
   tools_.caption = ToSjis(name + QStringLiteral(" - マップ編集"));
   showCaption();
@@ -713,7 +745,7 @@ void Form4::fileChosen(const std::string& path) {
 void Form4::onOpen() {
   const auto path = askMapFile(false, {});
   if (!path) return;
-  if (!QFileInfo(QString::fromStdString(*path)).isFile()) {
+  if (!host::IsRegularFile(*path)) {
     Message(QStringLiteral("指定したファイルは存在しません。"), host::MB_ICONWARNING);
     return;
   }
@@ -767,7 +799,7 @@ void Form4::onBackMap() {
   r.hideReadOnly = true;
   const auto chosen = Services().openFile(r, this);
   if (!chosen || chosen->isEmpty()) return;
-  if (!QFileInfo(*chosen).isFile()) {
+  if (!host::IsRegularFile(chosen->toStdString())) {
     Message(QStringLiteral("指定したファイルは存在しません。"), host::MB_ICONWARNING);
     return;
   }

@@ -26,7 +26,7 @@
 namespace editor::map {
 
 
-class Form4 : public editor::kit::VbForm, public editor::kit::SavingWindow {
+class Form4 : public editor::kit::VbForm, public editor::kit::SavingWindow, public PaletteOwner {
   Q_OBJECT
  public:
   Form4();
@@ -36,6 +36,15 @@ class Form4 : public editor::kit::VbForm, public editor::kit::SavingWindow {
   int16_t SaveMapFile();
   // The shared save: SaveMapFile, true when it wrote the file.
   bool saveFile() override { return SaveMapFile() == -1; }
+  // What the palette drives.
+  QWidget* paletteAnchor() override { return this; }
+  int32_t shownScene() const override;
+  bool edgeChecked() const override;
+  bool maskChecked() const override;
+  void setEdgeBox(int enabled, const QString& caption) override;
+  void dropCopySource() override;
+  void sheetChosen(int32_t scene, int32_t index, bool details) override;
+  void pressOpen() override;
   void DrawMapchipInfo();
   void RefreshForm();
   void RefreshAllMap();

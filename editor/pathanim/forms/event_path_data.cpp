@@ -191,9 +191,10 @@ bool PathIsFull() { return PDB::GetPoint(PathWorkRecord(), kLastPathPoint).actio
 
 void EventPathData::load(int32_t eventId) {
   OpenPlacementView();
-  if (auto* view = kit::FindForm(QStringLiteral("EventPut"))) {
-    kit::DockFormOnScreen(this, view, kit::DockSide::kRight);
-  }
+  // At the view's right edge when that covers no other window's controls,
+  // else nearby; where the author last moved it, once moved.
+  if (auto* view = kit::FindForm(QStringLiteral("EventPut")))
+    kit::OpenClearOfOthers(this, "EventPathData", view, kit::DockSide::kRight);
   setEditEventID(eventId);
 }
 

@@ -1,6 +1,5 @@
 #include "editor/placement/forms/event_put.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +22,7 @@
 #include "formats/blocks.h"
 #include "formats/char_record.h"
 #include "host/core/msgbox.h"
+#include "host/core/paths.h"
 
 namespace editor::placement {
 
@@ -325,6 +325,9 @@ void EventPut::load() {
   kit::DockFormOnScreen(this, kit::FindForm(QStringLiteral("Form8")), kit::DockSide::kBelow);
   nMarginW = width() - Picture2->width();
   nMarginH = height() - Picture2->height();
+  // The canvas is at least 640 x 240; a lower work area gets a shorter view
+  // that scrolls.
+  setMinimumSize(nMarginW + 640, nMarginH + 240);
   const int sw = s_.gScreenWidth > 0 ? s_.gScreenWidth : 640, sh = s_.gScreenHeight > 0 ? s_.gScreenHeight : 480;
   resize(width() + (sw > 640 ? sw - 640 : 0), std::max(height() + sh - 480, 1));
   SizeCanvas(sw, sh);
@@ -345,7 +348,7 @@ void EventPut::load() {
       path = map::WorkFileHostPath(s_.gWorkFolder, r.value);
       break;
     }
-  if (!path.empty() && QFileInfo::exists(QString::fromStdString(path))) {
+  if (!path.empty() && host::PathExists(path)) {
     readBackgroundMap(path);
     MakeZoomChipSheet();
   }
@@ -387,10 +390,10 @@ void EventPut::showEvent(QShowEvent*) {
 }
 
 void EventPut::dockPathEditor() {
-  // At the view's right edge, kept on the screen where that edge is too near
-  // the screen's.
+  // At the view's right edge; where that covers another window's controls,
+  // at the nearest place that covers none, or where it is.
   const QRect f = frameGeometry();
-  if (auto* w = PathEditorWindow()) kit::MoveFormOnScreen(w, {f.right() + 1, f.top()});
+  if (auto* w = PathEditorWindow()) kit::DockBesideOthers(w, {f.right() + 1, f.top()});
 }
 
 void EventPut::RefreshForm() {
@@ -497,7 +500,7 @@ void EventPut::openMap() {
   req.hideReadOnly = false;
   const auto file = kit::Services().openFile(req, this);
   if (!file) return;
-  if (QFileInfo::exists(*file)) {
+  if (host::PathExists(file->toStdString())) {
     readBackgroundMap(ToSjis(*file));
     MakeZoomChipSheet();
     sMapFilePath = ToSjis(*file);

@@ -17,9 +17,10 @@ void RegisterScriptWindows() {
     auto* w = new EventScriptData(State(), owner ? owner->window() : nullptr);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowModality(Qt::ApplicationModal);
-    // Directly below the event file window, left edges aligned, and kept on
-    // the screen.
-    kit::DockFormOnScreen(w, kit::FindForm("Form8"), kit::DockSide::kBelow);
+    // Below the event file window, left edges aligned, where that covers no
+    // other window's controls, else nearby; where the author last moved it,
+    // once moved.
+    kit::OpenClearOfOthers(w, "EventScriptData", kit::FindForm("Form8"), kit::DockSide::kBelow);
     w->show();
     w->load();
     return w;

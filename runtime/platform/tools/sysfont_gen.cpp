@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/core/files.h"
 #include "host/gdi/pixel_font.h"
 
 int main(int argc, char** argv) {
@@ -43,8 +44,7 @@ int main(int argc, char** argv) {
                   rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], rows[6], rows[7], code);
     out += line;
   }
-  FILE* o = std::fopen(argv[1], "wb");
-  if (!o || std::fwrite(out.data(), 1, out.size(), o) != out.size() || std::fclose(o) != 0) {
+  if (!host::WriteFileAtomic(argv[1], out)) {
     std::fprintf(stderr, "sysfont_gen: cannot write %s\n", argv[1]);
     return 1;
   }

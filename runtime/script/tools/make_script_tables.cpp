@@ -1,18 +1,9 @@
 // Writes "func.csv" and "val.csv" into the folder given on the command line (data/).
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "host/core/files.h"
 #include "runtime/script/script_tables_csv.h"
-
-static bool Write(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
-}
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -20,7 +11,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string dir = argv[1];
-  if (!Write(dir + "/func.csv", script::FunctionTableCsv()) || !Write(dir + "/val.csv", script::VariableTableCsv())) {
+  if (!host::WriteFileAtomic(dir + "/func.csv", script::FunctionTableCsv()) ||
+      !host::WriteFileAtomic(dir + "/val.csv", script::VariableTableCsv())) {
     std::fprintf(stderr, "cannot write the script tables into %s\n", dir.c_str());
     return 1;
   }

@@ -1,9 +1,13 @@
 // The editor's windows on real screens of laptop and desktop sizes (Xvfb, Qt's
-// xcb platform): every window the tool bar, the event file window and the
-// placement view open lies wholly on the screen, and the windows that stay
-// open side by side (the tool bar, the event file window, the event list,
-// the placement view and the path editor) do not cover each other's controls
-// when they open or dock again after the tool bar has moved.
+// xcb platform), bare and under a window manager that draws title bars and
+// reserves a panel's room at the bottom: every window the tool bar, the event
+// file window and the placement view open lies wholly (frame and title bar
+// included) inside the work area, and the windows that stay open side by side
+// (the tool bar, the event file window, the event list, the placement view
+// and the path editor) do not cover each other's controls when they open or
+// dock again after the tool bar has moved; the windows that open over them
+// (the path editor, the script editor, the map editor and its palette) cover
+// none of their controls where the screen has room for that.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "examples/sample_game.h"
+#include "formats/stage_info.h"
 #include "tests/e2e/x11/x_display.h"
 #include "tests/support/fixtures.h"
 
@@ -42,7 +47,9 @@ struct Control {
 
 struct Step {
   std::string visit;
-  std::map<std::string, Rect> windows;
+  std::map<std::string, Rect> windows;  // frames
+  std::map<std::string, Rect> clients;
+  Rect workArea;  // as the editor sees it
   std::map<std::string, std::vector<Control>> controls;
 };
 
@@ -53,15 +60,33 @@ struct Layout {
   std::string errors;
 };
 
+// The screen, the window manager and the game of one case.
+struct Screen {
+  int width, height;
+  bool windowManager;   // openbox, with title bars and borders
+  int panel;            // pixels reserved at the bottom, as a panel would
+  int gameWidth, gameHeight;
+  std::string Name() const {
+    std::string n = std::to_string(width) + "x" + std::to_string(height);
+    if (windowManager) n += "_openbox";
+    if (panel) n += "_panel" + std::to_string(panel);
+    return n + "_game" + std::to_string(gameWidth) + "x" + std::to_string(gameHeight);
+  }
+};
+
 // Runs the layout walk on the display and reads what it reported.
-Layout Walk(const velkx::XDisplay& x, const std::string& folder) {
+Layout Walk(const velkx::XDisplay& x, const std::string& folder, const Screen& screen) {
   Layout out;
   const std::string game = folder + "/game";
-  sample::MakeSampleGame(game);
+  if (screen.gameWidth == sample::kScreenW && screen.gameHeight == sample::kScreenH)
+    sample::MakeSampleGame(game);
+  else
+    sample::MakeSampleGame(game, {sample::SettingRow(formats::kCodeScreenWidth, std::to_string(screen.gameWidth)),
+                                  sample::SettingRow(formats::kCodeScreenHeight, std::to_string(screen.gameHeight))});
   const std::string report = folder + "/layout.txt", errors = folder + "/errors.txt";
   std::vector<std::string> args{VELK_WINDOW_LAYOUT_EXE, VELK_DATA_DIR, game};
   if (const char* pictures = std::getenv("VELK_LAYOUT_PICTURES"))
-    args.push_back(std::string(pictures) + "/" + std::to_string(x.Width()) + "x" + std::to_string(x.Height()));
+    args.push_back(std::string(pictures) + "/" + screen.Name());
   std::vector<std::string> env = velkx::EnvironmentFor(x);
   for (auto it = env.begin(); it != env.end();)
     it = it->rfind("QT_QPA_PLATFORM=", 0) == 0 ? env.erase(it) : it + 1;
@@ -89,6 +114,9 @@ Layout Walk(const velkx::XDisplay& x, const std::string& folder) {
   const velktest::Bytes e = velktest::ReadFile(errors);
   out.errors.assign(e.begin(), e.end());
   const velktest::Bytes r = velktest::ReadFile(report);
+  // Beside the pictures, what the walk reported at each of them.
+  if (const char* pictures = std::getenv("VELK_LAYOUT_PICTURES"))
+    velktest::WriteFile(std::string(pictures) + "/" + screen.Name() + "/layout.txt", r);
   std::istringstream lines(std::string(r.begin(), r.end()));
   for (std::string line; std::getline(lines, line);) {
     std::istringstream in(line);
@@ -106,11 +134,28 @@ Layout Walk(const velkx::XDisplay& x, const std::string& folder) {
       Rect r;
       in >> name >> r.x >> r.y >> r.w >> r.h;
       out.steps.back().windows[name] = r;
+    } else if (!out.steps.empty() && what == "workarea") {
+      std::string dash;
+      Rect& r = out.steps.back().workArea;
+      in >> dash >> r.x >> r.y >> r.w >> r.h;
+    } else if (!out.steps.empty() && what == "client") {
+      std::string name;
+      Rect r;
+      in >> name >> r.x >> r.y >> r.w >> r.h;
+      out.steps.back().clients[name] = r;
     } else if (!out.steps.empty() && what == "control") {
       std::string window;
       Control c;
       in >> window >> c.name >> c.rect.x >> c.rect.y >> c.rect.w >> c.rect.h;
       out.steps.back().controls[window].push_back(c);
+    }
+  }
+  // A window's title bar, which the author moves it by, counts as a control.
+  for (Step& step : out.steps) {
+    for (const auto& [name, frame] : step.windows) {
+      auto client = step.clients.find(name);
+      if (client != step.clients.end() && client->second.y > frame.y)
+        step.controls[name].push_back({"(title bar)", {frame.x, frame.y, frame.w, client->second.y - frame.y}});
     }
   }
   return out;
@@ -119,55 +164,127 @@ Layout Walk(const velkx::XDisplay& x, const std::string& folder) {
 // The windows that stay open beside each other while an author works.
 const char* const kSideBySide[] = {"Form1", "Form8", "EventList", "EventPut", "EventPathData"};
 
-class EditorOnScreen : public ::testing::TestWithParam<std::pair<int, int>> {};
+// Windows that open over the side-by-side ones, at the visit that opens them.
+// (The script editor and the map editor are taller than what the others
+// leave free on any of these screens: they take the place that covers the
+// fewest controls.)
+const char* const kOpenOver[] = {"EventPathData", "Form5"};
+
+// openbox with its stock look, and the room of a panel kept free at the bottom.
+std::string WriteOpenboxConfig(const std::string& folder, int panel) {
+  const std::string path = folder + "/rc.xml";
+  std::ostringstream rc;
+  rc << "<?xml version=\"1.0\"?>\n"
+        "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+        "  <margins><top>0</top><bottom>"
+     << panel
+     << "</bottom><left>0</left><right>0</right></margins>\n"
+        "  <desktops><number>1</number></desktops>\n"
+        "</openbox_config>\n";
+  velktest::WriteFile(path, rc.str());
+  return path;
+}
+
+// On the laptop screens the path editor is taller than the view's canvas at
+// its smallest and nothing beside the view is free: it stands on the canvas
+// and may lie over the canvas's scroll bars.
+bool MayCover(const std::string& over, const std::string& under, const std::string& control, int width) {
+  return width < 1366 && over == "EventPathData" && under == "EventPut" &&
+         (control == "HScroll1" || control == "VScroll1");
+}
+
+class EditorOnScreen : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(EditorOnScreen, EveryWindowOnTheScreenAndNoneOverAnothersControls) {
-  const auto [width, height] = GetParam();
+  const Screen screen = GetParam();
+  const int width = screen.width, height = screen.height;
   velkx::XDisplay x(width, height, 24);
   if (!x.Ok()) GTEST_SKIP() << "no X server: " << x.Error();
   velktest::TempDir folder;
-  const Layout layout = Walk(x, folder.path());
+  if (screen.windowManager) {
+    ASSERT_TRUE(x.StartWindowManager({"openbox", "--config-file", WriteOpenboxConfig(folder.path(), screen.panel)}))
+        << "openbox does not start";
+  }
+  const Layout layout = Walk(x, folder.path(), screen);
   ASSERT_EQ(layout.status, 0) << layout.errors;
   EXPECT_TRUE(layout.missing.empty());
+  const Rect workArea{0, 0, width, height - screen.panel};
 
   std::map<std::string, int> seen;
   for (const Step& step : layout.steps) {
     ++seen[step.visit];
+    // The editor sees the panel's room as taken.
+    EXPECT_EQ(step.workArea.Text(), workArea.Text()) << "at " << step.visit;
     for (const auto& [name, r] : step.windows) {
-      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= width && r.y + r.h <= height)
-          << "at " << step.visit << ": " << name << " " << r.Text() << " leaves the screen";
+      EXPECT_TRUE(r.x >= workArea.x && r.y >= workArea.y && r.x + r.w <= workArea.x + workArea.w &&
+                  r.y + r.h <= workArea.y + workArea.h)
+          << "at " << step.visit << ": " << name << " " << r.Text() << " leaves the work area " << workArea.Text();
     }
+    if (screen.windowManager) {
+      // Every frame the window manager drew is known: a title bar above the client.
+      for (const auto& [name, r] : step.windows) {
+        auto c = step.clients.find(name);
+        ASSERT_NE(c, step.clients.end()) << name;
+        EXPECT_GT(c->second.y, r.y) << "at " << step.visit << ": " << name << " has no title bar " << r.Text();
+      }
+    }
+    // Dragged far to the right on a narrow screen, the tool bar with the
+    // list below it and the view no longer fit side by side: no window
+    // covers the tool bar's buttons then, the others may overlap.
+    const bool crowded = step.windows.count("Form1") && step.windows.count("EventPut") &&
+                         step.windows.at("Form1").x + step.windows.at("Form1").w + step.windows.at("EventPut").w >
+                             workArea.x + workArea.w;
     for (const char* over : kSideBySide) {
       auto w = step.windows.find(over);
       if (w == step.windows.end()) continue;
       for (const char* under : kSideBySide) {
         if (std::string(over) == under || !step.controls.count(under)) continue;
-        // The path editor docks at the placement view's right edge: on a
-        // screen narrower than the list, the view and the editor side by
-        // side, it is kept on the screen over the view's right edge.
-        const std::pair<std::string, std::string> pair{over, under};
-        if ((pair == std::pair<std::string, std::string>{"EventPathData", "EventPut"} ||
-             pair == std::pair<std::string, std::string>{"EventPut", "EventPathData"}) &&
-            step.windows.count("EventList") && step.windows.count("EventPut") && step.windows.count("EventPathData") &&
-            step.windows.at("EventList").w + step.windows.at("EventPut").w + step.windows.at("EventPathData").w > width)
-          continue;
+        if (crowded && std::string(under) != "Form1") continue;
+        // Where nothing else is free the path editor stands on the view's
+        // canvas, above the view: the view covers nothing of it then.
+        if (std::string(over) == "EventPut" && std::string(under) == "EventPathData") continue;
         for (const Control& c : step.controls.at(under))
-          EXPECT_FALSE(w->second.Intersects(c.rect))
+          EXPECT_TRUE(MayCover(over, under, c.name, width) || (crowded && c.name == "(title bar)") ||
+                      !w->second.Intersects(c.rect))
               << "at " << step.visit << ": " << over << " " << w->second.Text() << " covers " << under << "."
               << c.name << " " << c.rect.Text();
       }
     }
   }
+  // A window that opens over the others covers none of their controls where
+  // the screen has room for it: the path editor always (over the view's
+  // canvas where nothing else is free), the chip palette on the wide screens.
+  for (const Step& step : layout.steps) {
+    for (const char* over : kOpenOver) {
+      if (step.visit != over || (std::string(over) == "Form5" && width < 1366)) continue;
+      auto w = step.windows.find(over);
+      if (w == step.windows.end()) continue;
+      for (const char* under : kSideBySide) {
+        if (std::string(over) == under || !step.controls.count(under)) continue;
+        for (const Control& c : step.controls.at(under)) {
+          if (MayCover(over, under, c.name, width)) continue;
+          EXPECT_FALSE(w->second.Intersects(c.rect))
+              << "at " << step.visit << ": " << over << " " << w->second.Text() << " covers " << under << "."
+              << c.name << " " << c.rect.Text();
+        }
+      }
+    }
+  }
   // The steps that matter here were all taken.
   for (const char* visit : {"Form1", "Form8", "EventList", "EventPut", "EventPathData", "EventScriptData",
-                            "EventInclude", "Form7", "Form4", "Form5", "ReleaseFrm", "Redocked"})
+                            "EventInclude", "Form7", "Form4", "Form5", "ReleaseFrm", "Redocked", "RedockedFar"})
     EXPECT_EQ(seen[visit], 1) << visit;
 }
 
+constexpr int kSmallW = sample::kScreenW, kSmallH = sample::kScreenH;
 INSTANTIATE_TEST_SUITE_P(Screens, EditorOnScreen,
-                         ::testing::Values(std::pair{1024, 768}, std::pair{1366, 768}, std::pair{1600, 1000}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
-                         });
+                         ::testing::Values(Screen{1024, 768, false, 0, kSmallW, kSmallH},
+                                           Screen{1366, 768, false, 0, kSmallW, kSmallH},
+                                           Screen{1600, 1000, false, 0, kSmallW, kSmallH},
+                                           Screen{1024, 768, true, 0, kSmallW, kSmallH},
+                                           Screen{1366, 768, true, 40, kSmallW, kSmallH},
+                                           Screen{1024, 768, true, 40, 640, 480},
+                                           Screen{1366, 768, true, 0, 640, 480}),
+                         [](const auto& info) { return info.param.Name(); });
 
 }  // namespace

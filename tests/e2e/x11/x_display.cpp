@@ -206,6 +206,107 @@ void XDisplay::MovePointer(int x, int y) {
   XSync(display_, False);
 }
 
+void XDisplay::MovePointerBy(int dx, int dy) {
+  if (!display_) return;
+  XTestFakeRelativeMotionEvent(display_, dx, dy, 0);
+  XSync(display_, False);
+}
+
+namespace {
+// The pixel value of an 0xRRGGBB colour on the default visual.
+unsigned long PixelOf(Display* d, uint32_t colour) {
+  const int screen = DefaultScreen(d);
+  XVisualInfo vi{};
+  if (!XMatchVisualInfo(d, screen, DefaultDepth(d, screen), TrueColor, &vi)) return colour;
+  auto place = [](uint32_t v, unsigned long mask) -> unsigned long {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const unsigned long max = mask >> shift;
+    return ((v * max + 127) / 255) << shift;
+  };
+  return place(colour >> 16 & 0xFF, vi.red_mask) | place(colour >> 8 & 0xFF, vi.green_mask) |
+         place(colour & 0xFF, vi.blue_mask);
+}
+}  // namespace
+
+void XDisplay::PaintDesktop(uint32_t colour) {
+  if (!display_) return;
+  XSetWindowBackground(display_, DefaultRootWindow(display_), PixelOf(display_, colour));
+  XClearWindow(display_, DefaultRootWindow(display_));
+  XSync(display_, False);
+}
+
+unsigned long XDisplay::OpenWindow(int x, int y, int width, int height, uint32_t colour, bool managed) {
+  if (!display_) return 0;
+  XSetWindowAttributes a{};
+  a.override_redirect = managed ? False : True;
+  a.background_pixel = PixelOf(display_, colour);
+  a.border_pixel = 0;
+  const Window w = XCreateWindow(display_, DefaultRootWindow(display_), x, y, unsigned(width), unsigned(height), 0,
+                                 CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel | CWBorderPixel, &a);
+  if (!w) return 0;
+  if (managed) {
+    // Placed where asked, not where the window manager would choose.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints(display_, w, &hints);
+  }
+  XMapRaised(display_, w);
+  XSync(display_, False);
+  return w;
+}
+
+void XDisplay::CloseWindow(unsigned long id) {
+  if (!display_ || !id) return;
+  XDestroyWindow(display_, id);
+  XSync(display_, False);
+}
+
+void XDisplay::Focus(unsigned long id) {
+  if (!display_) return;
+  XSetInputFocus(display_, id, RevertToPointerRoot, CurrentTime);
+  XSync(display_, False);
+}
+
+unsigned long XDisplay::FocusedWindow() {
+  if (!display_) return 0;
+  Window w = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &w, &revert);
+  return w;
+}
+
+void XDisplay::Resize(unsigned long id, int width, int height) {
+  if (!display_) return;
+  XResizeWindow(display_, id, unsigned(width), unsigned(height));
+  XSync(display_, False);
+}
+
+void XDisplay::Minimise(unsigned long id) {
+  if (!display_) return;
+  XIconifyWindow(display_, id, DefaultScreen(display_));
+  XSync(display_, False);
+}
+
+void XDisplay::Activate(unsigned long id) {
+  if (!display_) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = id;
+  e.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // from a pager: obeyed as the user's own request
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(display_, False);
+}
+
 bool XDisplay::PointerAt(int* x, int* y) {
   if (!display_) return false;
   Window root = 0, child = 0;

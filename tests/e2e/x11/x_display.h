@@ -54,10 +54,31 @@ class XDisplay {
   Picture Grab(int x, int y, int width, int height);
 
   void MovePointer(int x, int y);
+  // Moves the pointer as a mouse does, by a distance: pointer barriers hold
+  // it, where a jump to a place would pass them.
+  void MovePointerBy(int dx, int dy);
   // Where the pointer is on the screen.
   bool PointerAt(int* x, int* y);
   // Presses and releases a key, named as X names its key symbol ("space", "F12").
   void Key(const char* keysym, int holdMs = 150);
+  // A window of one colour on the screen, another program's as far as the
+  // game can tell. `managed`: the window manager frames and focuses it;
+  // otherwise it stands where it is put, over everything. 0 on failure.
+  unsigned long OpenWindow(int x, int y, int width, int height, uint32_t colour, bool managed);
+  void CloseWindow(unsigned long id);
+  // Paints the desktop (the root window) one colour.
+  void PaintDesktop(uint32_t colour);
+  // Gives the keyboard focus to a window directly, as a desktop without a
+  // window manager does when a program asks for it.
+  void Focus(unsigned long id);
+  unsigned long FocusedWindow();
+  // Sizes a window from outside, as a window manager or xdotool does.
+  void Resize(unsigned long id, int width, int height);
+  // Asks the window manager to minimise a window, or to bring it back and
+  // give it the focus.
+  void Minimise(unsigned long id);
+  void Activate(unsigned long id);
+
   // One half of a key press, for a key held until the game shows it saw it.
   void KeyDown(const char* keysym);
   void KeyUp(const char* keysym);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -72,6 +73,23 @@ TEST_F(DesktopDialogTest, ASaveDialogAddsTheSuffixAndAsksBeforeCreatingAFile) {
   ASSERT_TRUE(existing);
   EXPECT_EQ(*existing, apptest::Q(work) + "/old.evt");
   EXPECT_TRUE(question.isEmpty());
+}
+
+// Programs start with their arguments as given (no shell reads them) in the
+// folder named, and a program or folder that is not there is a failure.
+TEST_F(DesktopDialogTest, StartsProgramsWithTheirArgumentsInTheWorkFolder) {
+  const QString out = apptest::Q(work) + "/args.txt";
+  ASSERT_TRUE(desktop.startProgram("/bin/sh", {"-c", "pwd > args.txt; printf '%s|' \"$0\" >> args.txt", "a b;*"},
+                                   apptest::Q(work)));
+  std::string text;
+  for (int i = 0; i < 500 && text.find('|') == std::string::npos; ++i) {
+    QTest::qWait(10);
+    const auto bytes = velktest::ReadFile(out.toStdString());
+    text.assign(bytes.begin(), bytes.end());
+  }
+  EXPECT_EQ(text, work + "\na b;*|");
+  EXPECT_FALSE(desktop.startProgram(apptest::Q(work) + "/no-such-program", {}, apptest::Q(work)));
+  EXPECT_FALSE(desktop.startProgram("/bin/sh", {"-c", "true"}, apptest::Q(work) + "/no-such-folder"));
 }
 
 }  // namespace

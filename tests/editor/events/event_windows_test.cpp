@@ -406,6 +406,39 @@ TEST_F(EventWindowsTest, EditAsksBeforeChangingTheKindOfAUsedEvent) {
   EXPECT_EQ(services.takeBoxes().size(), 1);
 }
 
+// A double-click on a line makes its event current and presses ▼編集 in the
+// event file window; an empty event first takes the kind its area suggests
+// (drawing: chip drawing, data: script, characters: character), a used one
+// keeps its own.
+TEST_F(EventWindowsTest, DoubleClickOnALineEditsItsEventWithTheAreasKindWhenEmpty) {
+  velktest::EventFileBuilder b(5, 5, 10);
+  b.Set(3, velktest::ScriptEvent({}));
+  WriteStage(b);
+  Open();
+  std::vector<std::pair<int32_t, int32_t>> opened;  // kind, event
+  for (const char* name : {"CharPaint", "EventScriptData", "Character"})
+    EditorWindows()[name] = [&](int32_t kind, int32_t id) { opened.emplace_back(kind, id); };
+  const struct {
+    int32_t id, kind;
+  } cases[] = {
+      {2, 11},  // empty, drawing area
+      {7, 10},  // empty, data area
+      {12, 1},  // empty, character area
+      {19, 1},  // the last character
+      {3, 10},  // a script in the drawing area keeps its kind
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    opened.clear();
+    emit list->List1->itemDoubleClicked(list->List1->item(c.id));
+    EXPECT_EQ(S().gNowEventID, c.id);
+    EXPECT_EQ(form->HScroll1->value(), c.id);
+    EXPECT_EQ(opened, (std::vector<std::pair<int32_t, int32_t>>{{c.kind, c.id}}));
+  }
+  EXPECT_TRUE(services.boxes.empty());
+  for (const char* name : {"CharPaint", "EventScriptData", "Character"}) EditorWindows().erase(name);
+}
+
 TEST_F(EventWindowsTest, DeleteClearsOwnEventsAndWholeIncludes) {
   velktest::EventFileBuilder b(5, 5, 10);
   b.Set(3, velktest::ScriptEvent({}));

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "tests/editor/kit/window_test_support.h"
 
@@ -175,6 +176,59 @@ TEST(FolderList, ShowsChainAndSubFoldersAndRefusesFiles) {
   EXPECT_EQ(last->text().trimmed(), "sub");
   emit list.itemDoubleClicked(last);
   EXPECT_EQ(list.path(), QString::fromStdString(dir / "sub"));
+}
+
+TEST(FolderList, SubFoldersInNameOrderIgnoringCaseWithoutHiddenOnesOrFiles) {
+  velktest::TempDir dir;
+  for (const char* f : {"beta/x", "Alpha/x", "gamma/x", ".hidden/x", "Zeta.txt", "ファイル/x"})
+    velktest::WriteFile(dir / f, "x");
+  std::filesystem::create_directory_symlink(dir / "gamma", dir / "Delta");  // a link to a folder is one
+  std::filesystem::create_symlink(dir / "gone", dir / "epsilon");           // a link to nothing is not
+  DirListBox list;
+  ASSERT_TRUE(list.setPath(QString::fromStdString(dir.path())));
+  QStringList shown, targets;
+  for (int i = 0; i < list.count(); ++i) {
+    shown << list.item(i)->text();
+    targets << list.item(i)->data(Qt::UserRole).toString();
+  }
+  // The chain from the root, each step indented two more, then the sub-folders.
+  const QString path = QString::fromStdString(dir.path());
+  const QStringList chain = path.split(u'/', Qt::SkipEmptyParts);
+  ASSERT_EQ(shown.size(), chain.size() + 1 + 5);
+  EXPECT_EQ(shown[0], "/");
+  EXPECT_EQ(targets[0], "/");
+  for (int i = 0; i < chain.size(); ++i) {
+    EXPECT_EQ(shown[i + 1], QString((i + 1) * 2, u' ') + chain[i]);
+    EXPECT_EQ(targets[i + 1], u'/' + chain.mid(0, i + 1).join(u'/'));
+  }
+  const QString indent((chain.size() + 1) * 2, u' ');
+  const QStringList subs{"Alpha", "beta", "Delta", "gamma", "ファイル"};
+  for (int i = 0; i < subs.size(); ++i) {
+    EXPECT_EQ(shown[chain.size() + 1 + i], indent + subs[i]);
+    EXPECT_EQ(targets[chain.size() + 1 + i], path + u'/' + subs[i]);
+  }
+  EXPECT_EQ(list.currentRow(), chain.size());  // the folder itself
+}
+
+TEST(FolderList, PathsAreMadeAbsoluteAndCleanAndTheRootListsItsFolders) {
+  velktest::TempDir dir;
+  velktest::WriteFile(dir / "a/b/x", "x");
+  DirListBox list;
+  const QString path = QString::fromStdString(dir.path());
+  ASSERT_TRUE(list.setPath(path + "//a/./b/../"));
+  EXPECT_EQ(list.path(), path + "/a");
+  EXPECT_FALSE(list.setPath(QString()));
+  EXPECT_FALSE(list.setPath(path + "/none"));
+  EXPECT_EQ(list.path(), path + "/a");
+
+  ASSERT_TRUE(list.setPath("/"));
+  EXPECT_EQ(list.path(), "/");
+  ASSERT_GE(list.count(), 2);
+  EXPECT_EQ(list.item(0)->text(), "/");
+  EXPECT_EQ(list.currentRow(), 0);
+  const QString first = list.item(1)->data(Qt::UserRole).toString();
+  EXPECT_TRUE(first.startsWith(u'/') && !first.startsWith("//")) << first.toStdString();
+  EXPECT_EQ(list.item(1)->text(), "  " + first.mid(1));
 }
 
 }  // namespace

@@ -196,6 +196,8 @@ TEST_F(MapWindowTest, ArrowKeysScrollWithinRangeAndF1OpensTheManualPage) {
 }
 
 TEST_F(MapWindowTest, TheTimerDocksAVisibleNormalPaletteAfterAMove) {
+  // A desktop with room for the palette beside the moved window.
+  S().gDesktopWidth = 1600 * 15;
   Open();
   QCoreApplication::processEvents();
   Form5* pal = form->palette();

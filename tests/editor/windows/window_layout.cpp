@@ -2,7 +2,9 @@
 // editor window on the game in WORK_FOLDER, the way an author reaches it, on
 // the X display it is given, and reports where each window stands at each
 // step: one "visit NAME" line per step, then for every window shown
-// "window NAME x y width height" (its frame, in screen pixels) and for its
+// "window NAME x y width height" (its frame, in screen pixels), "client NAME
+// x y width height" (the area inside the frame), "workarea - x y width
+// height" (the screen less its panels) and for its
 // controls "control WINDOW NAME x y width height". With a picture folder it
 // also saves the screen at each step (NN-NAME.png). The layout test on a
 // real X server runs it.
@@ -59,11 +61,29 @@ int main(int argc, char** argv) {
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 400) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        // Under a window manager (some window has a frame), a little longer
+        // until it has framed every window.
+        auto framed = [](QWidget* w) { return w->frameGeometry() != w->geometry(); };
+        auto waiting = [&] {
+          bool any = false, unframed = false;
+          for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!qobject_cast<editor::kit::VbForm*>(w) || !w->isVisible()) continue;
+            (framed(w) ? any : unframed) = true;
+          }
+          return any && unframed;
+        };
+        while (waiting() && settle.elapsed() < 3000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        // Windows placed as their frames became known have settled too.
+        const qint64 framedAt = settle.elapsed();
+        while (settle.elapsed() < framedAt + 200) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         std::printf("visit %s\n", name.toUtf8().constData());
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+          Print("workarea", QString(), QStringLiteral("-"), screen->availableGeometry());
         for (QWidget* w : QApplication::topLevelWidgets()) {
           auto* form = qobject_cast<editor::kit::VbForm*>(w);
           if (!form || !form->isVisible() || !form->isLoaded()) continue;
           Print("window", QString(), form->objectName(), form->frameGeometry());
+          Print("client", QString(), form->objectName(), form->geometry());
           for (QWidget* c : form->findChildren<QWidget*>()) {
             // Windows owned by the form (its dialogs) report their own controls.
             if (c->window() != form || !IsControl(c) || !c->isVisibleTo(form) || c->width() <= 0 || c->height() <= 0)

@@ -195,12 +195,26 @@ QStringList Tour(const QString& dataFolder, const QString& workFolder, const Vis
     // around it again at its next timer tick.
     for (const char* name : {"Form4", "Form5"})
       if (VbForm* f = FindForm(name)) f->discard();
-    toolBar.move(10, 10);
-    QElapsedTimer moved;
-    moved.start();
-    while (moved.elapsed() < 3 * toolBar.Timer1->interval())
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    auto moveToolBar = [&toolBar](QPoint to) {
+      toolBar.move(to);
+      QElapsedTimer moved;
+      moved.start();
+      while (moved.elapsed() < 3 * toolBar.Timer1->interval())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    };
+    moveToolBar({10, 10});
     walk.See("Redocked", &toolBar);
+    // Dragged further, with the path editor open beside the view.
+    if (events) {
+      events->HScroll1->setValue(EventFor(3));
+      events->Combo1->setCurrentIndex(editor::events::Form8::getMenuEventFuncID(3));
+      events->Command4->click();
+      Settle();
+    }
+    moveToolBar({150, 100});
+    walk.See("RedockedFar", &toolBar);
+    if (VbForm* path = FindForm("EventPathData")) path->discard();
+    Settle();
 
     for (const char* name : {"EventPut", "Form4", "Form5", "EventList", "Form8"})
       if (VbForm* f = FindForm(name)) f->discard();

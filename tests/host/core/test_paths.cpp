@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "host/core/paths.h"
@@ -83,6 +85,85 @@ TEST(Paths, ExecutableFolder) {
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.back(), '/');
   EXPECT_EQ(exe.rfind(folder, 0), 0u);
+}
+
+TEST(Folders, ListsSubFoldersThroughLinksSorted) {
+  TempFolder dir;
+  dir.Write("b/x", "x");
+  dir.Write("A/x", "x");
+  dir.Write(".hidden/x", "x");
+  dir.Write("file", "x");
+  std::filesystem::create_directory_symlink(dir / "b", dir / "link");
+  std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+  int err = -1;
+  // Hidden folders are listed too: which to show is the caller's choice.
+  EXPECT_EQ(host::FoldersInFolder(dir.path(), &err), (std::vector<std::string>{".hidden", "A", "b", "link"}));
+  EXPECT_EQ(err, 0);
+  EXPECT_TRUE(host::FoldersInFolder(dir / "file", &err).empty());
+  EXPECT_EQ(err, ENOTDIR);
+  EXPECT_TRUE(host::FoldersInFolder(dir / "none", &err).empty());
+  EXPECT_EQ(err, ENOENT);
+
+  EXPECT_TRUE(host::PathExists(dir / "file"));
+  EXPECT_TRUE(host::PathExists(dir / "link"));
+  EXPECT_FALSE(host::PathExists(dir / "dangling"));  // a link to nothing names nothing
+  EXPECT_FALSE(host::PathExists(dir / "none"));
+}
+
+TEST(Folders, AbsolutePathsAreCleanedByTheirText) {
+  TempFolder dir(true);
+  const std::string here = std::filesystem::current_path().string();
+  struct Case {
+    std::string path, absolute;
+  };
+  const Case cases[] = {
+      {"/", "/"},
+      {"/a/b", "/a/b"},
+      {"/a/b/", "/a/b"},
+      {"//a///b//", "/a/b"},
+      {"/a/./b/.", "/a/b"},
+      {"/a/b/../c", "/a/c"},
+      {"/..", "/"},
+      {"/a/../..", "/"},
+      {"x/y", here + "/x/y"},
+      {"./x/../y", here + "/y"},
+      {"", here},
+      {".", here},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::AbsolutePath(c.path), c.absolute) << c.path;
+}
+
+TEST(Folders, RealPathResolvesLinksAndIsEmptyForNothing) {
+  TempFolder dir;
+  dir.Write("real/f", "x");
+  std::filesystem::create_directory_symlink(dir / "real", dir / "link");
+  const std::string real = std::filesystem::canonical(dir / "real").string();
+  EXPECT_EQ(host::RealPath(dir / "link"), real);
+  EXPECT_EQ(host::RealPath(dir / "link/../link/f"), real + "/f");
+  EXPECT_EQ(host::RealPath(dir / "none"), "");
+}
+
+TEST(Folders, CurrentFolderChangesAndRefusesWhatIsNoFolder) {
+  TempFolder dir(true);  // puts the folder back at the end
+  dir.Write("sub/f", "x");
+  const std::string sub = std::filesystem::canonical(dir / "sub").string();
+  ASSERT_TRUE(host::SetCurrentFolder(dir / "sub"));
+  EXPECT_EQ(host::CurrentFolder(), sub + "/");
+  std::string error;
+  EXPECT_FALSE(host::SetCurrentFolder(dir / "sub/f", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(host::SetCurrentFolder(dir / "none"));
+  EXPECT_EQ(host::CurrentFolder(), sub + "/");  // unchanged by the failures
+}
+
+TEST(Folders, HomeFolderIsWhatHomeSays) {
+  const char* saved = std::getenv("HOME");
+  const std::string before = saved ? saved : "";
+  ::setenv("HOME", "/home/someone", 1);
+  EXPECT_EQ(host::HomeFolder(), "/home/someone");
+  ::unsetenv("HOME");
+  EXPECT_EQ(host::HomeFolder(), "");
+  if (saved) ::setenv("HOME", before.c_str(), 1);
 }
 
 }  // namespace

@@ -157,6 +157,73 @@ TEST_F(DisplayTest, PresentWritesTheWindowsPixelsScaledAndWidened) {
   }
 }
 
+// A window the window manager gave another size than the one asked for
+// shows the picture as large as it fits with its shape kept, centred
+// between black bars, and maps points through the same fit; an expose
+// (Repaint) paints the bars black again, also when nothing else changed.
+TEST_F(DisplayTest, AWindowOfAForcedSizeShowsThePictureWholeBetweenBars) {
+  struct Case {
+    const char* name;
+    int32_t windowW, windowH;
+    host::PictureFit fit;  // where the 32 x 16 picture stands
+  } cases[] = {
+      {"as asked", 32, 16, {32, 16, 0, 0, 32, 16}},
+      {"wider", 100, 32, {32, 16, 18, 0, 64, 32}},
+      {"taller", 48, 60, {32, 16, 0, 18, 48, 24}},
+      {"smaller", 16, 16, {32, 16, 0, 4, 16, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::test::ResetDisplay();
+    host::test::SetDesktopMode({1920, 1200, 32});
+    SDL_Window* win = SDL_CreateWindow("t", 0, 0, 32, 16, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(win, nullptr);
+    host::Display& d = host::Display::Get();
+    ASSERT_EQ(d.Open(win, 32, 16), host::DD_OK);
+    ASSERT_EQ(d.CreatePrimary(), host::DD_OK);
+    SDL_SetWindowSize(win, c.windowW, c.windowH);
+    host::Surface back(32, 16, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 32; ++x) back.PutRaw(x, y, 0x400000u | uint32_t(1 + y * 32 + x) * 0x81u);
+    const auto [ox, oy] = d.ClientOrigin();
+    const host::Rect whole{0, 0, 32, 16}, shown{ox, oy, ox + 32, oy + 16};
+    ASSERT_EQ(d.Present(back, whole, shown), host::DD_OK);
+
+    const host::PictureFit fit = d.Fit();
+    EXPECT_EQ(fit.left, c.fit.left);
+    EXPECT_EQ(fit.top, c.fit.top);
+    EXPECT_EQ(fit.width, c.fit.width);
+    EXPECT_EQ(fit.height, c.fit.height);
+    // The window's centre is the picture's.
+    int32_t px = c.windowW / 2, py = c.windowH / 2;
+    d.WindowToPicture(&px, &py);
+    EXPECT_EQ(px, 16);
+    EXPECT_EQ(py, 8);
+
+    SDL_Surface* ws = SDL_GetWindowSurface(win);
+    ASSERT_EQ(ws->w, c.windowW);
+    auto check = [&](const char* when) {
+      for (int32_t y = 0; y < ws->h; ++y)
+        for (int32_t x = 0; x < ws->w; ++x) {
+          int32_t bx = x, by = y;
+          c.fit.ToPicture(&bx, &by);
+          const bool onPicture = bx >= 0 && bx < 32 && by >= 0 && by < 16;
+          const uint32_t got =
+              reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(ws->pixels) + y * ws->pitch)[x];
+          ASSERT_EQ(got & 0xFFFFFF, onPicture ? back.GetRaw(bx, by) : 0u) << when << " at " << x << "," << y;
+        }
+    };
+    check("presented");
+    // Something drew over the window's pixels; the expose paints them all again.
+    SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0x12, 0x34, 0x56));
+    ASSERT_EQ(d.Repaint(back, whole, shown), host::DD_OK);
+    ws = SDL_GetWindowSurface(win);
+    check("repainted");
+    host::test::ResetDisplay();
+    SDL_DestroyWindow(win);
+  }
+}
+
 // A window that shows the whole back buffer one to one in its own format
 // lends the back buffer its pixels: what is drawn is what is shown, and
 // presenting copies nothing. When the window's size changes the back buffer

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "host/input/devices.h"
@@ -347,6 +350,52 @@ TEST_F(WindowTest, GetMessageEndsAtQuitAndPostsWakeTheWait) {
   EXPECT_EQ(m.wParam, 3u);
 }
 
+// Activation reaches the procedure as a sent message, never through the
+// queue, yet it ends a wait like a posted one: a runtime idling until it is
+// active again plays on as soon as it is. (A post after a long while stands
+// in for the wait never ending.)
+TEST_F(WindowTest, EveryChangeOfActivationEndsAWait) {
+  ShowWindow(win_, true);
+  Drain();
+  struct Case {
+    const char* name;
+    int event;
+    uintptr_t active;
+  } cases[] = {
+      {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, 0},
+      {"focus gained", SDL_WINDOWEVENT_FOCUS_GAINED, 1},
+      {"minimised", SDL_WINDOWEVENT_MINIMIZED, 0},
+      {"restored", SDL_WINDOWEVENT_RESTORED, 1},
+  };
+  constexpr uint32_t kLate = WM_APP + 9;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Msg pending;
+    ASSERT_FALSE(PeekMessage(&pending, false));
+    test::PushWindowEvent(win_, c.event);
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread late([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (!ended.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) PostMessage(win_, kLate, 0, 0);
+    });
+    gSeen.clear();
+    WaitMessage();
+    const std::vector<Seen> during = gSeen;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+    }
+    ended.notify_all();
+    late.join();
+    EXPECT_TRUE(std::any_of(during.begin(), during.end(), [&](const Seen& s) {
+      return s.message == WM_ACTIVATEAPP && s.wParam == c.active;
+    }));
+    for (const Seen& s : Drain()) EXPECT_NE(s.message, kLate) << "the wait ended only for the late post";
+  }
+}
+
 TEST_F(WindowTest, CopyDataArrivesByTitleDuringThePump) {
   const std::string title = "\x83\x65\x83\x58\x83\x67 - Preview";  // Shift-JIS
   SetWindowText(win_, title);
@@ -409,8 +458,28 @@ TEST_F(WindowTest, CursorCounterAndClip) {
       EXPECT_EQ(s.lParam, MakeLParam(50, 49));
     }
   EXPECT_TRUE(moved);
+  // The confinement goes to the system again when the window gains the
+  // focus, in the window's coordinates of that moment (the system may build
+  // it only for a focused window).
+  ClipCursor(&r);
+  SDL_Rect mouseRect{};
+  ASSERT_NE(SDL_GetWindowMouseRect(GetSdlWindow(win_)), nullptr);
+  mouseRect = *SDL_GetWindowMouseRect(GetSdlWindow(win_));
+  EXPECT_EQ(mouseRect.x, 0);
+  EXPECT_EQ(mouseRect.w, 320);
+  test::PushWindowEvent(win_, SDL_WINDOWEVENT_MOVED, 130, 60);
+  test::PushWindowEvent(win_, SDL_WINDOWEVENT_FOCUS_LOST);
+  test::PushWindowEvent(win_, SDL_WINDOWEVENT_FOCUS_GAINED);
+  Drain();
+  ASSERT_NE(SDL_GetWindowMouseRect(GetSdlWindow(win_)), nullptr);
+  mouseRect = *SDL_GetWindowMouseRect(GetSdlWindow(win_));
+  EXPECT_EQ(mouseRect.x, -30);
+  EXPECT_EQ(mouseRect.y, -10);
+  EXPECT_EQ(mouseRect.w, 320);
+  EXPECT_EQ(mouseRect.h, 240);
   ClipCursor(nullptr);
   EXPECT_FALSE(CursorClipped(nullptr));
+  EXPECT_EQ(SDL_GetWindowMouseRect(GetSdlWindow(win_)), nullptr);
   SetCursorPos(1000, -3);
   GetCursorPos(&x, &y);
   EXPECT_EQ(x, 1000);

@@ -285,6 +285,24 @@ TEST_F(WindowProcTest, ScreenSaverIsSwallowedAndMinimisingHidesTheGame) {
   EXPECT_EQ(WindowVisible, 1);
 }
 
+// A window manager that sizes the window itself: the client size the
+// runtime keeps (over which the cursor hides) is the one it got; full screen
+// keeps the game's.
+TEST_F(WindowProcTest, TheClientSizeFollowsTheSizeTheWindowGot) {
+  WindowWidth = 320;
+  WindowHeight = 240;
+  FullScreenActive = 0;
+  Send(host::WM_SIZE, host::SIZE_RESTORED, host::MakeLParam(1280, 720));
+  EXPECT_EQ(WindowWidth, 1280);
+  EXPECT_EQ(WindowHeight, 720);
+  Send(host::WM_SIZE, host::SIZE_MINIMIZED, 0);
+  EXPECT_EQ(WindowWidth, 1280);
+  FullScreenActive = 1;
+  Send(host::WM_SIZE, host::SIZE_RESTORED, host::MakeLParam(1920, 1080));
+  EXPECT_EQ(WindowWidth, 1280);
+  FullScreenActive = 0;
+}
+
 // ---- Preview receiver
 
 class PreviewTest : public WindowProcTest {
