@@ -17,8 +17,6 @@
 # include each other in a circle (a.cpp including b.h while b.cpp includes
 # a.h). Where a window drives a window beside it, the lower one declares what
 # it needs as a small interface the upper one implements.
-# The circles still to be broken are listed in
-# scripts/editor-circles-to-break.txt.
 # Usage: scripts/check-layers.sh [source root]
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
@@ -88,15 +86,6 @@ if hits=$(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --includ
   fi
 fi
 
-# Circles still to be broken, each named by the include that closes it.
-known_circles=()
-if [[ -f scripts/editor-circles-to-break.txt ]]; then
-  while read -r from to; do
-    [[ -z $from || $from == \#* ]] && continue
-    known_circles+=("$from $to")
-  done <scripts/editor-circles-to-break.txt
-fi
-
 # Each include of an editor file found where the compiler finds it (a quoted
 # name beside the includer first, then from the source root), kept when it
 # lands in another unit of the includer's own folder.
@@ -118,13 +107,6 @@ if [[ -d editor ]]; then
               else if (exists(normal(inc))) target = normal(inc)
               if (target != "" && dirOf(target) == dir && unit(target) != unit(file)) print unit(file), unit(target)
             }' | sort -u)
-  for known in "${known_circles[@]}"; do
-    if ! grep -qxF "$known" <<<"$edges"; then
-      echo "the circle closed by \"$known\" is gone: take it off scripts/editor-circles-to-break.txt" >&2
-      status=1
-    fi
-    edges=$(grep -vxF "$known" <<<"$edges" || true)
-  done
   # tsort names the units of each circle it finds.
   if ! loops=$(tsort <<<"$edges" 2>&1 >/dev/null); then
     awk '/input contains a loop/ { if (line != "") print line; line = "include circle inside an editor folder:"; next }

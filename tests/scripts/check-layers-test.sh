@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The layer check passes a tree whose includes run down, and fails each way an
 # include can run back up; inside an editor folder it passes units that
-# include one way and a listed circle, and fails a new circle however its
-# includes are spelled, and a listed circle that is gone.
+# include one way, and fails a circle however its includes are spelled.
 set -euo pipefail
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-layers.sh
 work=$(mktemp -d)
@@ -15,8 +14,8 @@ make_tree() {
   printf '#include "runtime/platform/p.h"\n#include "runtime/state/a.h"\n' >"$work/tree/runtime/script/s.cpp"
   printf '#include "runtime/script/s.h"\n#include "../platform/p.h"\n' >"$work/tree/runtime/core/c.cpp"
   # editor/events: the window drives the list, the registration both; a
-  # subfolder of its own; and one listed circle in editor/old.
-  mkdir -p "$work/tree/editor"/{events,map/forms,old} "$work/tree/scripts"
+  # subfolder of its own; and units in editor/old that include one way.
+  mkdir -p "$work/tree/editor"/{events,map/forms,old}
   local e=$work/tree/editor/events
   printf '#pragma once\n#include <vector>\n' >"$e/list.h"
   printf '#include "editor/events/list.h"\n' >"$e/list.cpp"
@@ -32,10 +31,8 @@ make_tree() {
   printf '#pragma once\n' >"$work/tree/editor/old/a.h"
   printf '#pragma once\n' >"$work/tree/editor/old/b.h"
   printf '#include "editor/old/b.h"\n' >"$work/tree/editor/old/a.cpp"
-  printf '#include "editor/old/a.h"\n' >"$work/tree/editor/old/b.cpp"
   printf '#pragma once\n' >"$work/tree/editor/old/c.h"
   printf '#include "editor/old/a.h"\n' >"$work/tree/editor/old/c.cpp"
-  printf '# circles to break\neditor/old/b editor/old/a\n' >"$work/tree/scripts/editor-circles-to-break.txt"
 }
 
 expect() {  # expect pass|fail <what>
@@ -76,7 +73,7 @@ mkdir "$work/tree/runtime/extra"
 expect fail "a folder in no layer"
 
 # A new circle inside one editor folder, through the unit's source or its
-# header, however the include finds the other unit; also beside a listed one.
+# header, however the include finds the other unit; also through three units.
 circles=(
   'editor/events/list.cpp|#include "editor/events/window.h"'
   'editor/events/list.h|#include "window.h"'
@@ -84,7 +81,7 @@ circles=(
   'editor/events/list.cpp|#include "../events/window.h"'
   'editor/events/list.cpp|  #  include <editor//events/window.h>'
   'editor/map/forms/p.cpp|#include "editor/map/forms/w.h"'
-  'editor/old/a.cpp|#include "c.h"'
+  'editor/old/b.cpp|#include "c.h"'
 )
 for c in "${circles[@]}"; do
   make_tree
@@ -99,8 +96,4 @@ make_tree
 printf '#include "editor/map/forms/w.h"\n#include <list.h>\n#include "editor/events/window.h"\n' \
   >>"$work/tree/editor/events/window.h"
 expect pass "includes of other folders, system headers and a unit's own header"
-
-make_tree
-: >"$work/tree/editor/old/b.cpp"
-expect fail "a listed circle that is gone"
 echo "layer check: all cases behave"
