@@ -268,7 +268,8 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nloop set, ours / Lua 5.4 numeric for over locals (ratios of medians)\n");
+  std::printf("\nloop set, ours / Lua 5.4 numeric for over locals (ratios of medians; no goal on each body,\n"
+              "the goal is on their geometric mean below)\n");
   double logSum = 0;
   int measured = 0;
   for (const LoopCase& c : Cases()) {
