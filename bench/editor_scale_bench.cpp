@@ -15,7 +15,7 @@
 // With the accessibility bridge on (Qt's AT-SPI bridge, which needs a session
 // bus and the accessibility bus that at-spi-bus-launcher starts), under its
 // own Xvfb:
-//   bench/editor_with_accessibility.sh build-bench/bench/bench_editor_scale
+//   bench/editor_with_accessibility.sh build-bench/bin/bench_editor_scale
 // The program prints whether the bridge is on.
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 # bridge on: its own Xvfb, a private session bus, and the accessibility bus
 # started on it by at-spi-bus-launcher (from at-spi2-core) before the program
 # starts; Qt's bridge connects to that bus and comes on.
-#   bench/editor_with_accessibility.sh build-bench/bench/bench_editor_scale
+#   bench/editor_with_accessibility.sh build-bench/bin/bench_editor_scale
 set -eu
 [ $# -ge 1 ] || { echo "usage: $0 BENCHMARK [ARGS...]" >&2; exit 2; }
 launcher=
@@ -11,17 +11,10 @@ for f in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launc
   [ -x "$f" ] && launcher=$f && break
 done
 [ -n "$launcher" ] || { echo "at-spi-bus-launcher not found (install at-spi2-core)" >&2; exit 1; }
-fifo=$(mktemp -u /tmp/velk-xvfb-XXXXXX)
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; rm -f "$fifo"' EXIT INT TERM
-read -r display <"$fifo" || true
-[ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 VELK_A11Y_LAUNCHER="$launcher"
 # Inside the session: the launcher registers the accessibility bus (org.a11y.Bus)
 # on the session bus; the benchmark starts once the name is there.
-dbus-run-session -- sh -c '
+exec "$(dirname "$0")/with_xvfb.sh" env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+  VELK_A11Y_LAUNCHER="$launcher" dbus-run-session -- sh -c '
   "$VELK_A11Y_LAUNCHER" --launch-immediately &
   launcher=$!
   i=0
