@@ -417,8 +417,9 @@ class Font {
 namespace {
 
 // Loads and renders one glyph in the font's slot, with the font's own
-// transform (escapement) when `rotate`. False when the slot holds nothing.
-bool RenderGlyph(const Font& font, uint32_t code, bool rotate) {
+// transform (escapement) when `rotate`, one bit per pixel when `bilevel`
+// (same outline and advance). False when the slot holds nothing.
+bool RenderGlyph(const Font& font, uint32_t code, bool rotate, bool bilevel = false) {
   FT_Face face = font.face;
   FT_Activate_Size(font.size);
   FT_UInt index = 0;
@@ -456,7 +457,7 @@ bool RenderGlyph(const Font& font, uint32_t code, bool rotate) {
     }
     if (font.synthBold) FT_Outline_EmboldenXY(&slot->outline, font.boldStrength, 0);
   }
-  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
+  if (FT_Render_Glyph(slot, bilevel ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return false;
   return true;
 }
 
@@ -562,17 +563,34 @@ std::string FontFileOf(const Font& font) { return font.file; }
 const LogFont& FontDescriptionOf(const Font& font) { return font.desc; }
 TextMetric GetTextMetrics(const Font& font) { return font.metric; }
 
-uint32_t GetGlyphOutlineGray8(const Font& font, uint32_t code, GlyphMetrics* metrics, uint32_t bufferSize,
-                              uint8_t* buffer) {
+namespace {
+
+// One glyph as 8-bit levels 0..64, rows padded to 4 bytes: from the grey
+// rasteriser, or from the one-bit one (0 or 64).
+uint32_t GlyphLevels(const Font& font, uint32_t code, bool bilevel, GlyphMetrics* metrics, uint32_t bufferSize,
+                     uint8_t* buffer) {
   GlyphMetrics gm;
-  if (!RenderGlyph(font, code, false)) {
+  if (!RenderGlyph(font, code, false, bilevel)) {
     if (metrics) *metrics = GlyphMetrics{1, 1, 0, 0, 0, 0};
     return 0;
   }
   const FT_GlyphSlot slot = font.face->glyph;
   const FT_Bitmap& bm = slot->bitmap;
   gm.cellIncX = static_cast<int16_t>(std::clamp(AdvanceOf(font), -32768, 32767));
-  if (bm.width == 0 || bm.rows == 0) {
+  const bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+  auto level = [&](uint32_t r, uint32_t c) {
+    const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
+    return mono ? uint8_t(((src[c >> 3] >> (7 - (c & 7))) & 1) * 64) : Level64(src[c]);
+  };
+  bool blank = bm.width == 0 || bm.rows == 0;
+  // The one-bit rasteriser gives an outline without contours (a space) one
+  // blank pixel; as from the grey one, that is no bitmap.
+  if (mono && !blank) {
+    blank = true;
+    for (uint32_t r = 0; r < bm.rows && blank; ++r)
+      for (uint32_t c = 0; c < bm.width && blank; ++c) blank = level(r, c) == 0;
+  }
+  if (blank) {
     gm.blackBoxX = gm.blackBoxY = 1;
     if (metrics) *metrics = gm;
     return 0;
@@ -587,11 +605,21 @@ uint32_t GetGlyphOutlineGray8(const Font& font, uint32_t code, GlyphMetrics* met
   if (!buffer) return size;
   if (bufferSize < size) return GDI_ERROR;
   std::memset(buffer, 0, size);
-  for (uint32_t r = 0; r < bm.rows; ++r) {
-    const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
-    for (uint32_t c = 0; c < bm.width; ++c) buffer[r * pitch + c] = Level64(src[c]);
-  }
+  for (uint32_t r = 0; r < bm.rows; ++r)
+    for (uint32_t c = 0; c < bm.width; ++c) buffer[r * pitch + c] = level(r, c);
   return size;
+}
+
+}  // namespace
+
+uint32_t GetGlyphOutlineGray8(const Font& font, uint32_t code, GlyphMetrics* metrics, uint32_t bufferSize,
+                              uint8_t* buffer) {
+  return GlyphLevels(font, code, false, metrics, bufferSize, buffer);
+}
+
+uint32_t GetGlyphOutlineBilevel(const Font& font, uint32_t code, GlyphMetrics* metrics, uint32_t bufferSize,
+                                uint8_t* buffer) {
+  return GlyphLevels(font, code, true, metrics, bufferSize, buffer);
 }
 
 uint32_t SjisCharAt(std::string_view text, size_t pos, size_t* length) {

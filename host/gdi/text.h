@@ -77,6 +77,14 @@ TextMetric GetTextMetrics(const Font& font);
 uint32_t GetGlyphOutlineGray8(const Font& font, uint32_t code, GlyphMetrics* metrics, uint32_t bufferSize,
                               uint8_t* buffer);
 
+// The same character without grey levels, in the same layout: every pixel
+// 0 or 64. For a surface whose alpha has too few bits for grey levels: the
+// one-bit rasteriser closes the gaps of strokes thinner than a pixel, which
+// a cut of the grey bitmap at half coverage would lose. Same outline and
+// advance as the grey bitmap; the black box may be tighter.
+uint32_t GetGlyphOutlineBilevel(const Font& font, uint32_t code, GlyphMetrics* metrics, uint32_t bufferSize,
+                                uint8_t* buffer);
+
 // Width and height of a line of text (no line breaks processed).
 struct TextSize {
   int32_t cx = 0, cy = 0;

@@ -443,7 +443,8 @@ option after a space.
                      window mode: full screen, a window of the game's size,
                      two, three or four times it, half or a quarter of it,
                      or a borderless window fitted to the desktop
-  -bdless            a window without a frame
+  -bdless            a full-screen start becomes a borderless window fitted
+                     to the desktop; no effect on the window modes
   -color 16|32       colour depth of full screen
   -3d, -dd           draw through the 3D device, or through the 2D path
   -ww WIDTH, -wh HEIGHT
@@ -460,7 +461,7 @@ option after a space.
   -vs PERCENT, -va PERCENT
                      volume of sound effects and of music
   -noalpha           colour keys apply to pictures with an alpha channel too
-  -no360             a joystick's hat is not read as its stick, nor button 17
+  -no360             a joystick's hat is not read as its stick, nor button 7
                      as Space
   -nostop            keep playing while the window is not active, and accept
                      the editor's preview messages

@@ -202,17 +202,24 @@ int32_t DrawGlyphText(int32_t object, int32_t x, int32_t y, std::string_view tex
   int32_t pitch = 0;
   if (s->Lock(&bits, &pitch) != host::DD_OK) return 0;
 
-  size_t len = 0;
-  const uint32_t code = host::SjisCharAt(text, 0, &len);
-  host::GlyphMetrics gm;
-  const uint32_t size = host::GetGlyphOutlineGray8(*g_font, code, &gm, 0, nullptr);
-  std::vector<uint8_t> glyph(size == host::GDI_ERROR ? 0 : size, 0);
-  if (!glyph.empty()) host::GetGlyphOutlineGray8(*g_font, code, &gm, size, glyph.data());
-
   // The channels of the object's format; a 32-bit format without alpha
   // keeps the coverage in its top byte, as a texture would.
   const Channel red(fmt.redMask), green(fmt.greenMask), blue(fmt.blueMask);
   const Channel alpha(fmt.alphaMask ? fmt.alphaMask : bytes == 4 ? 0xFF000000u : 0u);
+
+  // An alpha of one to three bits (the 1-5-5-5 texture of a 16-bit screen)
+  // cannot hold the grey levels: cut at half coverage, every stroke thinner
+  // than a pixel would vanish. Such objects take the glyph without grey
+  // levels, whose rasteriser keeps those strokes.
+  const bool bilevel = alpha.max > 0 && alpha.max < 15;
+  const auto outline = bilevel ? host::GetGlyphOutlineBilevel : host::GetGlyphOutlineGray8;
+  size_t len = 0;
+  const uint32_t code = host::SjisCharAt(text, 0, &len);
+  host::GlyphMetrics gm;
+  const uint32_t size = outline(*g_font, code, &gm, 0, nullptr);
+  std::vector<uint8_t> glyph(size == host::GDI_ERROR ? 0 : size, 0);
+  if (!glyph.empty()) outline(*g_font, code, &gm, size, glyph.data());
+
   const uint32_t sr = red.From8(TextColor & 0xFF), sg = green.From8((TextColor >> 8) & 0xFF),
                  sb = blue.From8((TextColor >> 16) & 0xFF);
   const uint32_t rowBytes = (gm.blackBoxX + 3u) & ~3u;

@@ -46,8 +46,9 @@ void EndTextDraw();
 host::TextContext* TextContext();
 
 // Blends the first character of the text into an image object at (x, y),
-// the top of the font's cell, the coverage going into the alpha channel.
-// Result: the character's advance, or 0 when the object cannot be locked
+// the top of the font's cell, the coverage going into the alpha channel
+// (an object whose alpha has fewer than 4 bits takes the glyph without grey
+// levels, so that its thin strokes stay). Result: the character's advance, or 0 when the object cannot be locked
 // (or no bracket is open).
 int32_t DrawGlyphText(int32_t object, int32_t x, int32_t y, std::string_view textSjis);
 

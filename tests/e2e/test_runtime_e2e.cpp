@@ -295,8 +295,41 @@ TEST(RuntimeEndToEnd, HelpPrintsTheUsageAndStartsNoGame) {
     for (const char* option : {"-wm full|window|w2|w3|w4|wh|wq|bl", "-color 16|32", "-ws vsync|vs2|novsync|adsync",
                                "-nostop", "-reload", "--help"})
       EXPECT_NE(usage.find(option), std::string::npos) << option;
+    // What the options actually do: "-bdless" turns only a full-screen start
+    // into the fitted borderless window, and "-no360" drops the joystick's
+    // button 7 (not some button 17) as Space.
+    for (const char* line :
+         {"  -bdless            a full-screen start becomes a borderless window fitted\n"
+          "                     to the desktop; no effect on the window modes\n",
+          "  -no360             a joystick's hat is not read as its stick, nor button 7\n"
+          "                     as Space\n"})
+      EXPECT_NE(usage.find(line), std::string::npos) << line;
+    EXPECT_EQ(usage.find("without a frame"), std::string::npos);
+    EXPECT_EQ(usage.find("button 17"), std::string::npos);
     EXPECT_EQ(Text(velktest::ReadFile(game.Path("REPORT.TXT"))), "old");
   }
+}
+
+// The manual page says the same of those two options.
+TEST(RuntimeEndToEnd, ManualPageDescribesBdlessAndNo360AsTheyWork) {
+  const std::string page = Text(velktest::ReadFile(VELK_MAN_PAGE));
+  ASSERT_FALSE(page.empty());
+  // One option's entry: from its tag line to the next tag.
+  auto entry = [&](const std::string& tag) {
+    const size_t at = page.find(".B " + tag + "\n");
+    if (at == std::string::npos) return std::string();
+    const size_t end = page.find(".TP", at);
+    return page.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  };
+  const std::string bdless = entry("\\-bdless"), no360 = entry("\\-no360");
+  ASSERT_FALSE(bdless.empty());
+  ASSERT_FALSE(no360.empty());
+  EXPECT_NE(bdless.find("full-screen start"), std::string::npos) << bdless;
+  EXPECT_NE(bdless.find("borderless window fitted to the\ndesktop"), std::string::npos) << bdless;
+  EXPECT_NE(bdless.find("No effect on the window modes"), std::string::npos) << bdless;
+  EXPECT_EQ(bdless.find("without a frame"), std::string::npos) << bdless;
+  EXPECT_NE(no360.find("button 7 as Space"), std::string::npos) << no360;
+  EXPECT_EQ(no360.find("button 17"), std::string::npos) << no360;
 }
 
 TEST(RuntimeEndToEnd, AMissingSceneFileEndsAtOnceWithoutAWindowLoop) {

@@ -65,37 +65,55 @@ TEST(TextFonts, PositiveHeightIsTheCellNegativeTheEm) {
   }
 }
 
+// The grey bitmap and the one without grey levels share the layout; the
+// second holds only 0 and 64 and keeps the grey glyph's advance.
 TEST(TextFonts, GlyphBitmapHasLevelsUpTo64AndPaddedRows) {
+  using Outline = uint32_t (*)(const host::Font&, uint32_t, host::GlyphMetrics*, uint32_t, uint8_t*);
+  struct Kind {
+    const char* name;
+    Outline outline;
+    bool bilevel;
+  };
   auto font = host::CreateFontIndirect(Desc("標準ゴシック", 32));
   ASSERT_TRUE(font);
-  for (const char* ch : {"A", "W", "あ", "漢", "ｱ"}) {
-    const std::string s = Sjis(ch);
-    size_t len = 0;
-    const uint32_t code = host::SjisCharAt(s, 0, &len);
-    ASSERT_EQ(len, s.size()) << ch;
-    host::GlyphMetrics gm;
-    const uint32_t size = host::GetGlyphOutlineGray8(*font, code, &gm, 0, nullptr);
-    ASSERT_GT(size, 0u) << ch;
-    const uint32_t pitch = (gm.blackBoxX + 3) & ~3u;
-    EXPECT_EQ(size, pitch * gm.blackBoxY) << ch;
-    std::vector<uint8_t> buf(size, 0xEE);
-    EXPECT_EQ(host::GetGlyphOutlineGray8(*font, code, &gm, size, buf.data()), size);
-    uint8_t maxLevel = 0;
-    for (uint32_t r = 0; r < gm.blackBoxY; ++r) {
-      for (uint32_t c = 0; c < pitch; ++c) {
-        const uint8_t v = buf[r * pitch + c];
-        ASSERT_LE(v, 64) << ch;
-        if (c >= gm.blackBoxX) {
-          EXPECT_EQ(v, 0) << "padding of " << ch;
+  for (const Kind kind : {Kind{"grey", host::GetGlyphOutlineGray8, false},
+                          Kind{"bilevel", host::GetGlyphOutlineBilevel, true}}) {
+    for (const char* ch : {"A", "W", "あ", "漢", "ｱ"}) {
+      SCOPED_TRACE(std::string(kind.name) + " " + ch);
+      const std::string s = Sjis(ch);
+      size_t len = 0;
+      const uint32_t code = host::SjisCharAt(s, 0, &len);
+      ASSERT_EQ(len, s.size());
+      host::GlyphMetrics gm, grey;
+      const uint32_t size = kind.outline(*font, code, &gm, 0, nullptr);
+      ASSERT_GT(size, 0u);
+      const uint32_t pitch = (gm.blackBoxX + 3) & ~3u;
+      EXPECT_EQ(size, pitch * gm.blackBoxY);
+      std::vector<uint8_t> buf(size, 0xEE);
+      EXPECT_EQ(kind.outline(*font, code, &gm, size, buf.data()), size);
+      uint8_t maxLevel = 0;
+      int partial = 0;
+      for (uint32_t r = 0; r < gm.blackBoxY; ++r) {
+        for (uint32_t c = 0; c < pitch; ++c) {
+          const uint8_t v = buf[r * pitch + c];
+          ASSERT_LE(v, 64);
+          if (c >= gm.blackBoxX) {
+            EXPECT_EQ(v, 0) << "padding";
+          }
+          partial += v != 0 && v != 64;
+          maxLevel = std::max(maxLevel, v);
         }
-        maxLevel = std::max(maxLevel, v);
       }
+      EXPECT_EQ(maxLevel, 64);
+      if (kind.bilevel) EXPECT_EQ(partial, 0);
+      else EXPECT_GT(partial, 0);
+      host::GetGlyphOutlineGray8(*font, code, &grey, 0, nullptr);
+      EXPECT_EQ(gm.cellIncX, grey.cellIncX);
+      EXPECT_GT(gm.cellIncX, 0);
+      EXPECT_LE(gm.originY, host::GetTextMetrics(*font).ascent + 1);
+      // Too small a buffer is refused, nothing written past it.
+      EXPECT_EQ(kind.outline(*font, code, &gm, size - 1, buf.data()), host::GDI_ERROR);
     }
-    EXPECT_EQ(maxLevel, 64) << ch;
-    EXPECT_GT(gm.cellIncX, 0) << ch;
-    EXPECT_LE(gm.originY, host::GetTextMetrics(*font).ascent + 1) << ch;
-    // Too small a buffer is refused, nothing written past it.
-    EXPECT_EQ(host::GetGlyphOutlineGray8(*font, code, &gm, size - 1, buf.data()), host::GDI_ERROR);
   }
 }
 
@@ -120,6 +138,10 @@ TEST(TextFonts, SpaceAndMissingCharactersGiveAnEmptyBitmap) {
   EXPECT_GT(gm.cellIncX, 0);
   // A lead byte with a trail that forms no character.
   EXPECT_EQ(host::GetGlyphOutlineGray8(*font, 0x8100 + 0x20, &gm, 0, nullptr), 0u);
+  EXPECT_EQ(host::GetGlyphOutlineBilevel(*font, ' ', &gm, 0, nullptr), 0u);
+  EXPECT_EQ(gm.blackBoxX, 1u);
+  EXPECT_GT(gm.cellIncX, 0);
+  EXPECT_EQ(host::GetGlyphOutlineBilevel(*font, 0x8100 + 0x20, &gm, 0, nullptr), 0u);
 }
 
 TEST(TextFonts, SjisCharacterSplitting) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/core/clock.h"
+#include "host/core/sjis.h"
 #include "host/gdi/pixels.h"
 #include "runtime/platform/d3d.h"
 #include "runtime/platform/polygon_counter.h"
@@ -225,6 +226,73 @@ TEST_F(TextRenderer, GlyphIntoA16BitTextureFormatUsesItsChannels) {
   EXPECT_GT(full, 0);
   EXPECT_GT(partial, 0);
   kaDraw::EndTextDraw();
+}
+
+// The 16-bit screen's textures keep one bit of alpha (1-5-5-5). The same
+// line drawn there and at 32 bits, binarised: the 16-bit ink keeps every
+// stroke the 32-bit ink shows, down to strokes of a quarter coverage (within
+// a pixel: a stroke thinner than a pixel lands on one of the rows it
+// straddles), and adds none where the 32-bit glyph has nothing; the advances
+// are the same, and the ink has the text colour.
+TEST_F(TextRenderer, OneBitAlphaKeepsTheThinStrokesOfTheLine) {
+  const std::string line = Sjis("何音印シツミ聞");
+  constexpr int32_t kW = 240, kH = 40;
+  for (const char* face : {"IPAGothic", "IPAMincho"}) {
+    for (const int32_t height : {12, 14, 16, 20}) {
+      SCOPED_TRACE(std::string(face) + " " + std::to_string(height));
+      kaDraw::BeginTextDraw(face, height, 0, 0, 0, 0);
+      kaDraw::SetTextColors(0xFFFFFF, 0, 1);
+      int32_t objects[2];
+      std::vector<int32_t> starts[2];
+      const host::PixelFormat formats[2] = {host::PixelFormat::A8R8G8B8, host::PixelFormat::A1R5G5B5};
+      for (int k = 0; k < 2; ++k) {
+        objects[k] = Object(kW, kH, 0);
+        kaDraw::DrawObjectTable[objects[k]].surface =
+            std::make_unique<host::Surface>(kW, kH, formats[k], host::MemoryKind::System);
+        int32_t x = 2;
+        for (size_t at = 0; at < line.size(); at += 2) {
+          starts[k].push_back(x);
+          x += kaDraw::DrawGlyphText(objects[k], x, 4, line.substr(at, 2));
+        }
+      }
+      kaDraw::EndTextDraw();
+      ASSERT_EQ(starts[0], starts[1]);
+      const host::Surface &s32 = Obj(objects[0]), &s16 = Obj(objects[1]);
+      auto alpha32 = [&](int32_t x, int32_t y) { return s32.GetRaw(x, y) >> 24; };
+      auto ink16 = [&](int32_t x, int32_t y) { return (s16.GetRaw(x, y) & 0x8000) != 0; };
+      auto near = [&](int32_t x, int32_t y, auto test) {
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t nx = x + dx, ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < kW && ny < kH && test(nx, ny)) return true;
+          }
+        return false;
+      };
+      // Misses per character, for the message.
+      std::vector<int> lost(starts[0].size(), 0), madeUp(starts[0].size(), 0);
+      auto charAt = [&](int32_t x) {
+        size_t i = 0;
+        while (i + 1 < starts[0].size() && x >= starts[0][i + 1]) ++i;
+        return i;
+      };
+      int ink = 0, dimmed = 0;
+      for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+          if (alpha32(x, y) >= 64 && !near(x, y, ink16)) ++lost[charAt(x)];
+          if (ink16(x, y)) {
+            ++ink;
+            dimmed += s16.GetRaw(x, y) != 0xFFFFu;
+            if (!near(x, y, [&](int32_t nx, int32_t ny) { return alpha32(nx, ny) > 0; })) ++madeUp[charAt(x)];
+          }
+        }
+      EXPECT_GT(ink, 0);
+      EXPECT_EQ(dimmed, 0) << "ink pixels not in the text colour";
+      for (size_t i = 0; i < lost.size(); ++i) {
+        EXPECT_EQ(lost[i], 0) << "strokes lost in " << host::SjisToUtf8(line.substr(2 * i, 2));
+        EXPECT_EQ(madeUp[i], 0) << "ink made up in " << host::SjisToUtf8(line.substr(2 * i, 2));
+      }
+    }
+  }
 }
 
 TEST_F(TextRenderer, AdvanceOfSingleAndDoubleByteCharacters) {
