@@ -16,6 +16,7 @@
 #include "fileaccess/file_io.h"
 #include "fileaccess/velk_file_access.h"
 #include "formats/packed_event.h"
+#include "host/core/gcc12_string_warning.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/kill_during_write.h"
 
@@ -211,6 +212,7 @@ int PackRepeatedly(const std::string& source, const std::string& target, const B
   return wrong;
 }
 
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 // Two editors saving scenes in one work folder pack at the same time: each
 // call's packed file holds its own source, or the call fails and its old
 // packed file stays. Never another call's stream under this header.
@@ -254,6 +256,8 @@ TEST(ConvData, PackingsRunningTogetherInOneFolderEachWriteTheirOwnFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "process " << w << ": wrong packed files";
   }
 }
+
+VELK_GCC12_STRING_WARNING_ON
 
 TEST(LibraryReaders, SourcesPastTheSizeCapAreRefusedWithAMessage) {
   TempDir dir;
