@@ -1,6 +1,8 @@
 // Packing event files and writing the release forms of pictures, texts and
 // sounds.
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -35,23 +37,34 @@ int32_t ConvData(const char* source, const char* target, int& err) {
   if (bytes.size() > formats::kMaxPackSource) return 0;
   const uint32_t length = uint32_t(bytes.size() + 1);
   // The packed file is the length, then the coded stream; the stream goes
-  // through the temporary file (a link of that name is replaced, never
-  // written through).
+  // through the temporary file. That is always a new file of this call (what
+  // had the name is removed, never written through or waited on), and what
+  // is read back comes from this call's own open file and must be what was
+  // written: a second packing in this folder cannot slip its stream in.
   std::vector<uint8_t> packed = formats::PackEventBytes(bytes);
   bytes = {};
   uint8_t header[formats::kPackedHeaderSize];
   std::memcpy(header, packed.data(), sizeof header);
-  if (!host::WriteFileInPlace(kConvTempName, std::span<const uint8_t>(packed).subspan(sizeof header))) {
-    err = errno ? errno : EIO;
-    host::RemoveFile(kConvTempName);
+  const auto written = std::span<const uint8_t>(packed).subspan(sizeof header);
+  host::FixedNameTemp temp(kConvTempName);
+  if (!temp.Ready() || !temp.Write(written)) {
+    err = temp.ErrorNumber() ? temp.ErrorNumber() : EIO;
+    temp.Remove();
     return 0;
   }
-  packed = {};
 
   // Two coded bytes at most per source byte, and the end byte.
   std::vector<uint8_t> stream;
+  if (!temp.ReadBack(stream, 2 * size_t(length) + 1)) {
+    err = temp.ErrorNumber() ? temp.ErrorNumber() : EIO;
+    return 0;
+  }
   err = EIO;
-  if (!ReadSource(kConvTempName, stream, 2 * size_t(length) + 1)) return 0;
+  if (!std::equal(stream.begin(), stream.end(), written.begin(), written.end())) {
+    std::fprintf(stderr, "VelkFileAccess: %s read back other bytes than were written\n", kConvTempName);
+    return 0;
+  }
+  packed = {};
 
   // The runtime loads scenes from the packed file only, so it is replaced
   // whole: written beside the target, flushed and renamed over it. On a
@@ -62,7 +75,7 @@ int32_t ConvData(const char* source, const char* target, int& err) {
     err = out.ErrorNumber() ? out.ErrorNumber() : EIO;
     return 0;
   }
-  host::RemoveFile(kConvTempName);
+  temp.Remove();
   return 1;
 }
 

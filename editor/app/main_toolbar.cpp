@@ -18,6 +18,7 @@
 #include "editor/shell/editor_settings.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"
+#include "editor/shell/file_access.h"
 #include "editor/shell/file_util.h"
 #include "editor/shell/number_rules.h"
 #include "editor/shell/preview_link.h"
@@ -138,6 +139,9 @@ bool Form1::load() {
     Services().endProgram();
     return false;
   }
+  // Without the file library no scene file can be read or written: the
+  // author hears it now, not from an empty scene list.
+  fileaccess::ReportIfUnavailable();
   // The work-folder chooser.
   Timer1->start();
   showFolderChooser();

@@ -1,64 +1,125 @@
 #include "editor/shell/file_access.h"
 
+#include <optional>
+
+#include "editor/shell/editor_ui.h"
 #include "host/core/dynlib.h"
+#include "host/core/msgbox.h"
+#include "host/core/paths.h"
+#include "host/core/sjis.h"
 
 namespace editor::fileaccess {
 
 namespace {
 
-// Opened once, whichever thread calls first (the save packs on a worker).
-host::DynamicLibrary& Library() {
-  static host::DynamicLibrary lib = [] {
-    host::DynamicLibrary l;
-    l.Open("VelkFileAccess.dll");
-    return l;
+constexpr char kLibrary[] = "VelkFileAccess.dll";
+
+enum Function { kSaveNum, kSave, kGetNum, kGet, kConv, kPng, kBmp, kTxt, kWav, kFunctionCount };
+constexpr const char* kNames[kFunctionCount] = {"velkSaveStageInfoNum", "velkSaveStageInfo", "velkGetStageInfoNum",
+                                                "velkGetStageInfo",     "velkConvData",      "velkSP_PNGCopy",
+                                                "velkSP_BMPCopy",       "velkSP_TXTCopy",    "velkSP_WAVCopy"};
+
+struct Binding {
+  host::DynamicLibrary lib;
+  void* functions[kFunctionCount] = {};
+  std::string failure;  // UTF-8; empty when every function is bound
+};
+
+// Looks in `folder`, and along the system's library path unless `onlyThere`.
+void Load(Binding& b, const std::string& folder, bool onlyThere) {
+  const std::string file = host::LibraryFileName(kLibrary);
+  std::string where = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + file;
+  bool open = b.lib.OpenIn(folder, kLibrary);
+  std::string reasons = open ? std::string() : b.lib.LastError();
+  if (!open && !onlyThere) {
+    where += "\r\n" + std::string("システムのライブラリ検索パス（LD_LIBRARY_PATH、/etc/ld.so.conf）");
+    open = b.lib.Open(kLibrary);
+    if (!open) reasons += "\r\n" + b.lib.LastError();
+  }
+  if (open) {
+    std::string missing;
+    for (int k = 0; k < kFunctionCount; ++k) {
+      b.functions[k] = b.lib.Symbol(kNames[k]);
+      if (!b.functions[k]) missing += std::string(missing.empty() ? "" : ", ") + kNames[k];
+    }
+    if (missing.empty()) return;
+    // An older or foreign library: none of it is used.
+    for (void*& f : b.functions) f = nullptr;
+    b.lib.Close();
+    reasons = "関数がありません: " + missing;
+  }
+  b.failure = "ファイルライブラリ " + file + " を使えません。\r\n探した場所:\r\n" + where + "\r\n理由:\r\n" + reasons;
+}
+
+// Opened once, whichever thread asks first (the save packs on a worker).
+std::optional<Binding>& Current() {
+  static std::optional<Binding> binding = [] {
+    std::optional<Binding> b(std::in_place);
+    Load(*b, host::ExeFolder(), false);
+    return b;
   }();
-  return lib;
+  return binding;
 }
 
 template <class Fn>
-Fn Bind(const char* name) {
-  auto& lib = Library();
-  return lib.IsOpen() ? reinterpret_cast<Fn>(lib.Symbol(name)) : nullptr;
+Fn Bound(Function f) {
+  return reinterpret_cast<Fn>(Current()->functions[f]);
 }
 
 using PathCopyFn = int32_t (*)(const char*, const char*);
 
-int32_t CallCopy(const char* name, const std::string& source, const std::string& target) {
-  auto fn = Bind<PathCopyFn>(name);
+int32_t CallCopy(Function f, const std::string& source, const std::string& target) {
+  auto fn = Bound<PathCopyFn>(f);
   return fn ? fn(source.c_str(), target.c_str()) : -1;
 }
 
 }  // namespace
 
-bool Available() { return Library().IsOpen(); }
+bool Available() { return Current()->failure.empty(); }
+
+std::string LoadFailure() { return Current()->failure; }
+
+bool ReportIfUnavailable() {
+  if (Available()) return true;
+  ShowMessage(host::Utf8ToSjis(LoadFailure() +
+                               "\r\nシーンファイルの読み書き、イベントファイルの変換（.evd）とリリースはできません。"
+                               "\r\nエディタと同じフォルダにライブラリを置いてから起動し直してください。"),
+              host::MB_ICONERROR);
+  return false;
+}
+
+void LoadOnlyFromForTesting(const std::string& folder) {
+  auto& current = Current();
+  current.reset();
+  current.emplace();
+  Load(*current, folder, true);
+}
 
 int32_t SaveStageInfoNum(int32_t lastIndex, const std::string& path) {
-  static auto fn = Bind<int32_t (*)(int32_t, const char*)>("velkSaveStageInfoNum");
+  auto fn = Bound<int32_t (*)(int32_t, const char*)>(kSaveNum);
   return fn ? fn(lastIndex, path.c_str()) : -1;
 }
 
 int32_t SaveStageInfo(int32_t scene, int32_t code, const std::string& value, int32_t length,
                       const std::string& path) {
-  static auto fn =
-      Bind<int32_t (*)(int32_t, int32_t, const char*, int32_t, const char*)>("velkSaveStageInfo");
+  auto fn = Bound<int32_t (*)(int32_t, int32_t, const char*, int32_t, const char*)>(kSave);
   return fn ? fn(scene, code, value.c_str(), length, path.c_str()) : -1;
 }
 
 int32_t GetStageInfoNum(const std::string& path) {
-  static auto fn = Bind<int32_t (*)(const char*)>("velkGetStageInfoNum");
+  auto fn = Bound<int32_t (*)(const char*)>(kGetNum);
   return fn ? fn(path.c_str()) : -1;
 }
 
 int32_t GetStageInfo(int32_t index, void* record136, const std::string& path) {
-  static auto fn = Bind<int32_t (*)(int32_t, void*, const char*)>("velkGetStageInfo");
+  auto fn = Bound<int32_t (*)(int32_t, void*, const char*)>(kGet);
   return fn ? fn(index, record136, path.c_str()) : -1;
 }
 
-int32_t ConvData(const std::string& s, const std::string& t) { return CallCopy("velkConvData", s, t); }
-int32_t PNGCopy(const std::string& s, const std::string& t) { return CallCopy("velkSP_PNGCopy", s, t); }
-int32_t BMPCopy(const std::string& s, const std::string& t) { return CallCopy("velkSP_BMPCopy", s, t); }
-int32_t TXTCopy(const std::string& s, const std::string& t) { return CallCopy("velkSP_TXTCopy", s, t); }
-int32_t WAVCopy(const std::string& s, const std::string& t) { return CallCopy("velkSP_WAVCopy", s, t); }
+int32_t ConvData(const std::string& s, const std::string& t) { return CallCopy(kConv, s, t); }
+int32_t PNGCopy(const std::string& s, const std::string& t) { return CallCopy(kPng, s, t); }
+int32_t BMPCopy(const std::string& s, const std::string& t) { return CallCopy(kBmp, s, t); }
+int32_t TXTCopy(const std::string& s, const std::string& t) { return CallCopy(kTxt, s, t); }
+int32_t WAVCopy(const std::string& s, const std::string& t) { return CallCopy(kWav, s, t); }
 
 }  // namespace editor::fileaccess

@@ -230,14 +230,23 @@ std::string CreateReleaseSubfolder(const std::string& outputFolder, const std::s
 
 bool BuildRelease(const std::string& outputFolder, bool transform) {
   auto& s = State();
+  // The release's scene file (and the release forms) are written by the
+  // file library: without it, nothing is written at all.
+  if (!fileaccess::Available()) {
+    ShowMessage(Sjis("リリースに失敗しました。") + "\r" + host::Utf8ToSjis(fileaccess::LoadFailure()),
+                host::MB_ICONERROR);
+    return false;
+  }
   Releaser r(outputFolder, transform);
   try {
     r.Run();
     // The release's scene file carries the released-game row; the rows in
     // memory go back to the work folder's.
     AddSceneEntry(0, kCodeReleased, "1");
-    SaveSceneDefinition(TrimSlash(outputFolder) + "/scene.scn");
+    const std::string scene = TrimSlash(outputFolder) + "/scene.scn";
+    const bool saved = SaveSceneDefinition(scene);
     LoadSceneDefinition(host::ResolvePath(s.gWorkFolder, "scene.scn"));
+    if (!saved) throw ReleaseFailure{Sjis("ファイルを書き込めませんでした。"), host::Utf8ToSjis(scene)};
   } catch (const ReleaseFailure& f) {
     ShowMessage(Sjis("リリースに失敗しました。") + "\r" + f.reason + "\r" + f.path.value_or(r.LastSource()),
                 host::MB_ICONERROR);

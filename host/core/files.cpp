@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "host/core/paths.h"
 
@@ -403,6 +404,67 @@ bool AppendToFile(const std::string& path, std::string_view bytes, std::string* 
 
 bool WriteFileInPlace(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
   return WriteWhole(path, O_TRUNC, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+}
+
+FixedNameTemp::FixedNameTemp(std::string path) : path_(std::move(path)) {
+  // Whatever has the name goes first; the name is then taken only by a file
+  // made here (O_EXCL): never a link followed, a pipe waited on, or a second
+  // name of another file written through. Another writer may take the name
+  // between the two steps: then its file goes too (it keeps writing through
+  // its own descriptor) and the name is tried again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+      errno_ = errno;
+      return;
+    }
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd_ >= 0) return;
+    if (errno != EEXIST) {
+      errno_ = errno;
+      return;
+    }
+  }
+  errno_ = EEXIST;
+}
+
+FixedNameTemp::~FixedNameTemp() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FixedNameTemp::Write(std::span<const uint8_t> bytes) {
+  if (fd_ < 0) {
+    if (!errno_) errno_ = EBADF;
+    return false;
+  }
+  int err = 0;
+  if (WriteFd(fd_, bytes.data(), bytes.size(), &err)) return true;
+  errno_ = err;
+  return false;
+}
+
+bool FixedNameTemp::ReadBack(std::vector<uint8_t>& out, size_t cap) {
+  out.clear();
+  if (fd_ < 0) {
+    if (!errno_) errno_ = EBADF;
+    return false;
+  }
+  if (::lseek(fd_, 0, SEEK_SET) != 0) {
+    errno_ = errno;
+    return false;
+  }
+  errno = 0;
+  if (ReadFd(fd_, out, cap, true, nullptr)) return true;
+  errno_ = errno ? errno : EIO;
+  out.clear();
+  return false;
+}
+
+void FixedNameTemp::Remove() {
+  if (fd_ < 0) return;
+  struct stat mine{}, named{};
+  if (::fstat(fd_, &mine) == 0 && ::lstat(path_.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+      mine.st_ino == named.st_ino)
+    ::unlink(path_.c_str());
 }
 
 bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t cap,

@@ -124,6 +124,40 @@ bool AppendToFile(const std::string& path, std::string_view bytes, std::string* 
 // everything else replaces files whole.
 bool WriteFileInPlace(const std::string& path, std::span<const uint8_t> bytes, std::string* error = nullptr);
 
+// A scratch file under a fixed name (the data-file library's packing
+// temporary in the current folder), written and read back within one call.
+// It is always a new plain file of this object: whatever holds the name (a
+// file, a second name of someone's file, a pipe, a device, a link) is removed,
+// never opened, and the open never waits. Reads come from this object's own
+// open file, so another writer taking the same name meanwhile changes nothing
+// that this one reads back. Closed on destruction; the name stays unless
+// Remove() is called.
+class FixedNameTemp {
+ public:
+  explicit FixedNameTemp(std::string path);
+  ~FixedNameTemp();
+  FixedNameTemp(const FixedNameTemp&) = delete;
+  FixedNameTemp& operator=(const FixedNameTemp&) = delete;
+
+  // False when the file could not be made (see ErrorNumber()).
+  bool Ready() const { return fd_ >= 0; }
+  // Appends `bytes`; false on an error.
+  bool Write(std::span<const uint8_t> bytes);
+  // Reads the whole file from its start; false when it cannot be read or
+  // holds more than `cap` bytes.
+  bool ReadBack(std::vector<uint8_t>& out, size_t cap);
+  // Removes the name while it still names this file: once another writer has
+  // taken the name, the file there is theirs.
+  void Remove();
+  // The system's error number of the last failure; 0 while there is none.
+  int ErrorNumber() const { return errno_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  int errno_ = 0;
+};
+
 // True when a stored path (Shift-JIS, '\' or '/') names something inside the
 // folder it is resolved against: not empty, not from the root or a drive
 // ("C:"), and no ".." component. Separators inside double-byte characters do

@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
 
 #include "fileaccess/file_io.h"
 #include "fileaccess/velk_file_access.h"
 #include "formats/packed_event.h"
+#include "host/core/gcc12_string_warning.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/kill_during_write.h"
 
@@ -144,6 +153,111 @@ TEST(ConvData, ALinkedTemporaryIsReplacedNotFollowed) {
     EXPECT_FALSE(FileExists(outside / "never-made")) << c.name;
   }
 }
+
+// Whatever holds the temporary's name is removed, never written through: a
+// second name of the author's notes, or of the very source being packed.
+TEST(ConvData, AHardLinkedTemporaryLeavesTheOtherNameAlone) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  velktest::EventFileBuilder ev(1, 2, 3);
+  ev.Set(1, velktest::ScriptEvent({{6, {100, 5, 0, 0}}}));
+  WriteFile(dir / "s.evt", ev.Evt());
+  const Bytes notes(6116, 'n');
+  WriteFile(dir / "notes.txt", notes);
+  for (const char* other : {"notes.txt", "s.evt"}) {
+    ASSERT_EQ(::link(other, kConvTempName), 0) << other;
+    EXPECT_EQ(velkConvData("s.evt", "s.evd"), 1) << other;
+    EXPECT_EQ(ReadFile(dir / "notes.txt"), notes) << other;
+    EXPECT_EQ(ReadFile(dir / "s.evt"), ev.Evt()) << other;
+    EXPECT_EQ(ReadFile(dir / "s.evd"), ev.Evd()) << other;
+    EXPECT_FALSE(FileExists(dir / kConvTempName)) << other;
+  }
+}
+
+// A pipe of the temporary's name is removed, not opened: opening it to write
+// would wait for a reader for good.
+TEST(ConvData, APipeOfTheTemporaryNameDoesNotBlock) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  velktest::EventFileBuilder ev(1, 2, 3);
+  WriteFile(dir / "s.evt", ev.Evt());
+  ASSERT_EQ(::mkfifo(kConvTempName, 0600), 0);
+  auto packing = std::async(std::launch::async, [] { return velkConvData("s.evt", "s.evd"); });
+  // A guard, not a timing: a call stuck in open() is freed by opening the
+  // pipe's other end.
+  if (packing.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "velkConvData waited on the pipe";
+    const int reader = ::open((dir / kConvTempName).c_str(), O_RDONLY | O_NONBLOCK);
+    packing.wait();
+    if (reader >= 0) ::close(reader);
+  }
+  EXPECT_EQ(packing.get(), 1);
+  EXPECT_EQ(ReadFile(dir / "s.evd"), ev.Evd());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / kConvTempName)));
+}
+
+// Packs `source` to `target` `times` times; returns how often the target was
+// then anything but `expect` (a wrong packed file, reported as success or
+// not) or a success left no target.
+int PackRepeatedly(const std::string& source, const std::string& target, const Bytes& expect, int times) {
+  int wrong = 0;
+  for (int k = 0; k < times; ++k) {
+    const int32_t made = velkConvData(source.c_str(), target.c_str());
+    if (!FileExists(target)) {
+      wrong += made == 1;
+      continue;
+    }
+    if (ReadFile(target) != expect) ++wrong;
+  }
+  return wrong;
+}
+
+VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
+// Two editors saving scenes in one work folder pack at the same time: each
+// call's packed file holds its own source, or the call fails and its old
+// packed file stays. Never another call's stream under this header.
+TEST(ConvData, PackingsRunningTogetherInOneFolderEachWriteTheirOwnFile) {
+  TempDir dir;
+  ScopedChdir cd(dir.path());
+  constexpr int kWriters = 4;
+  constexpr int kTimes = 25;
+  std::vector<Bytes> expect;
+  for (int w = 0; w < kWriters; ++w) {
+    velktest::EventFileBuilder ev(10 + w, 20, 400 + 200 * w);
+    for (int id = 40; id < 400 + 200 * w; id += 3)
+      ev.Set(id, velktest::CharacterEvent({.x = id + w, .y = 7 * w, .action = w + 1}));
+    WriteFile(dir / ("s" + std::to_string(w) + ".evt"), ev.Evt());
+    expect.push_back(ev.Evd());
+  }
+  const auto source = [](int w) { return "s" + std::to_string(w) + ".evt"; };
+  const auto target = [](int w) { return "s" + std::to_string(w) + ".evd"; };
+
+  // Threads of one process.
+  {
+    std::vector<std::future<int>> writers;
+    for (int w = 0; w < kWriters; ++w)
+      writers.push_back(std::async(std::launch::async, [&, w] {
+        return PackRepeatedly(source(w), target(w), expect[size_t(w)], kTimes);
+      }));
+    for (int w = 0; w < kWriters; ++w) EXPECT_EQ(writers[size_t(w)].get(), 0) << "thread " << w;
+  }
+  // Processes, as two editors are.
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(std::min(PackRepeatedly(source(w), target(w), expect[size_t(w)], kTimes), 100));
+    children.push_back(pid);
+  }
+  for (int w = 0; w < kWriters; ++w) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(children[size_t(w)], &status, 0), children[size_t(w)]);
+    ASSERT_TRUE(WIFEXITED(status)) << "process " << w;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "process " << w << ": wrong packed files";
+  }
+}
+
+VELK_GCC12_STRING_WARNING_ON
 
 TEST(LibraryReaders, SourcesPastTheSizeCapAreRefusedWithAMessage) {
   TempDir dir;

@@ -6,6 +6,8 @@
 #include "editor/app/work_folder_chooser.h"
 #include "editor/kit/editor_hotkeys.h"
 #include "editor/shell/editor_settings.h"
+#include "editor/shell/file_access.h"
+#include "host/core/paths.h"
 #include "tests/editor/kit/window_test_support.h"
 
 namespace {
@@ -285,6 +287,25 @@ TEST_F(ToolBarTest, StartUpResetsTheProjectAndOpensTheFolderChooser) {
   ASSERT_NE(form->folderChooser(), nullptr);
   EXPECT_TRUE(form->folderChooser()->isVisible());
   EXPECT_FALSE(form->isVisible());
+}
+
+// Without its file library the editor can read and write no scene file:
+// the start-up says so, naming the library and where it was looked for,
+// instead of showing an empty game.
+TEST_F(ToolBarTest, StartUpWithoutTheFileLibraryNamesItAndWhereItWasLookedFor) {
+  CopyTables();
+  velktest::TempDir nowhere;
+  editor::fileaccess::LoadOnlyFromForTesting(nowhere.path());
+  const bool loaded = form->load();
+  editor::fileaccess::LoadOnlyFromForTesting(host::ExeFolder());
+  ASSERT_TRUE(loaded);
+  const std::vector<apptest::Box> boxes = services.boxes;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("libVelkFileAccess.so"))) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.contains(Q(nowhere.path()))) << boxes[0].text.toStdString();
+  EXPECT_EQ(boxes[0].type, uint32_t(host::MB_ICONERROR));
+  EXPECT_EQ(services.ends, 0);
+  ASSERT_NE(form->folderChooser(), nullptr);
 }
 
 TEST_F(ToolBarTest, StartUpChainEndsWithTheToolBarShowingTheChosenScene) {

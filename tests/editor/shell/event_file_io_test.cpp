@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <future>
 
 #include "editor/shell/event_list_file.h"
 #include "formats/char_record.h"
@@ -392,6 +398,49 @@ TEST_F(EventFileTest, APackedCopyNotWrittenIsNamedAndTheOldOneKept) {
     EXPECT_TRUE(SaveEventFileWithBackup(path)) << c.name;
     EXPECT_TRUE(TakeBoxes().empty()) << c.name;
     EXPECT_EQ(velktest::ReadFile(game / "s.evd"), formats::PackEventBytes(evt)) << c.name;
+  }
+}
+
+// A second name of the author's notes, or a pipe, where the packing's
+// temporary goes: the save packs through a new file of its own, so the notes
+// stay as they are and the save never waits on the pipe.
+TEST_F(EventFileTest, TheSavesPackingNeverWritesThroughOrWaitsOnItsTemporaryName) {
+  velktest::EventFileBuilder ev(2, 3, 40);
+  ev.Set(3, velktest::ScriptEvent({{6, {100, 5, 0, 0}}}));
+  struct Case {
+    const char* name;
+    bool pipe;
+  };
+  for (const Case& c : {Case{"a second name of the notes", false}, Case{"a pipe", true}}) {
+    velktest::TempDir game;
+    velktest::ScopedChdir cd(game.path());  // the editor works in the game folder
+    const std::string path = game / "s.evt";
+    velktest::WriteFile(path, ev.Evt());
+    const Bytes notes(6116, 'n');
+    velktest::WriteFile(game / "notes.txt", notes);
+    const std::string temp = game / "convtemp.dat_";
+    if (c.pipe)
+      ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0) << c.name;
+    else
+      ASSERT_EQ(::link((game / "notes.txt").c_str(), temp.c_str()), 0) << c.name;
+    ASSERT_TRUE(LoadEventFile(path)) << c.name;
+    S().CommitEvent(5, 10, 200, velktest::ScriptEvent({{9, {5}}}).block);
+    const Bytes evt = BuildEventFile();
+
+    auto saving = std::async(std::launch::async, [&] { return SaveEventFileWithBackup(path); });
+    // A guard, not a timing: a save stuck in open() is freed by opening the
+    // pipe's other end.
+    if (saving.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << c.name << ": the save waited on the pipe";
+      const int reader = ::open(temp.c_str(), O_RDONLY | O_NONBLOCK);
+      saving.wait();
+      if (reader >= 0) ::close(reader);
+    }
+    EXPECT_TRUE(saving.get()) << c.name;
+    EXPECT_TRUE(TakeBoxes().empty()) << c.name;
+    EXPECT_EQ(velktest::ReadFile(game / "notes.txt"), notes) << c.name;
+    EXPECT_EQ(velktest::ReadFile(game / "s.evd"), formats::PackEventBytes(evt)) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp))) << c.name;
   }
 }
 

@@ -7,7 +7,13 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <fcntl.h>
+
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
 #include <fstream>
 #include <optional>
 
@@ -272,6 +278,91 @@ TEST(PieceReads, ReaderAppendAndInPlaceWrites) {
   EXPECT_EQ(err, 0);
   EXPECT_TRUE(host::FilesInFolder(dir / "none", &err).empty());
   EXPECT_EQ(err, ENOENT);
+}
+
+// A fixed-name temporary is always a new plain file of its own, whatever
+// holds the name; a pipe there is removed, never opened (an open would wait
+// for a reader for good).
+TEST(FixedNameTemp, WhateverHoldsTheNameIsRemovedNeverOpened) {
+  TempFolder dir;
+  dir.Write("notes.txt", "the author's notes");
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> put;  // puts something at the name
+  };
+  const Case cases[] = {
+      {"nothing", [](const std::string&) {}},
+      {"an old file", [&](const std::string&) { dir.Write("convtemp.dat_", "old bytes, longer than the new"); }},
+      {"a second name of the notes",
+       [&](const std::string& at) { ASSERT_EQ(::link((dir / "notes.txt").c_str(), at.c_str()), 0); }},
+      {"a link to the notes",
+       [&](const std::string& at) { ASSERT_EQ(::symlink((dir / "notes.txt").c_str(), at.c_str()), 0); }},
+      {"a dangling link",
+       [&](const std::string& at) { ASSERT_EQ(::symlink((dir / "never-made").c_str(), at.c_str()), 0); }},
+      {"a pipe", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+  };
+  const std::string at = dir / "convtemp.dat_";
+  const uint8_t bytes[3] = {'n', 'e', 'w'};
+  for (const Case& c : cases) {
+    c.put(at);
+    // A guard, not a timing: a writer stuck in open() on the pipe is freed by
+    // opening its other end.
+    auto made = std::async(std::launch::async, [&] {
+      auto temp = std::make_unique<host::FixedNameTemp>(at);
+      EXPECT_TRUE(temp->Ready()) << c.name << ": " << std::strerror(temp->ErrorNumber());
+      EXPECT_TRUE(temp->Write(bytes)) << c.name;
+      return temp;
+    });
+    if (made.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << c.name << ": the open waited";
+      const int reader = ::open(at.c_str(), O_RDONLY | O_NONBLOCK);
+      made.wait();
+      if (reader >= 0) ::close(reader);
+    }
+    auto temp = made.get();
+    struct stat st{};
+    ASSERT_EQ(::lstat(at.c_str(), &st), 0) << c.name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
+    EXPECT_EQ(st.st_nlink, 1u) << c.name;
+    std::vector<uint8_t> back;
+    EXPECT_TRUE(temp->ReadBack(back, 100)) << c.name;
+    EXPECT_EQ(std::string(back.begin(), back.end()), "new") << c.name;
+    EXPECT_EQ(ReadAll(at), "new") << c.name;
+    EXPECT_EQ(ReadAll(dir / "notes.txt"), "the author's notes") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(dir / "never-made")) << c.name;
+    temp->Remove();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(at))) << c.name;
+  }
+
+  // A folder of that name is not removed: the temporary cannot be made.
+  std::filesystem::create_directories(at);
+  host::FixedNameTemp blocked(at);
+  EXPECT_FALSE(blocked.Ready());
+  EXPECT_EQ(blocked.ErrorNumber(), EISDIR);
+  EXPECT_FALSE(blocked.Write(bytes));
+  EXPECT_TRUE(std::filesystem::is_directory(at));
+}
+
+// Two writers of one name: each reads back its own bytes, and the first one's
+// Remove leaves the name to the second.
+TEST(FixedNameTemp, EachWriterReadsBackItsOwnBytes) {
+  TempFolder dir;
+  const std::string at = dir / "convtemp.dat_";
+  const std::string one(70000, '1'), two(50000, '2');
+  host::FixedNameTemp first(at);
+  ASSERT_TRUE(first.Write(std::span(reinterpret_cast<const uint8_t*>(one.data()), one.size())));
+  host::FixedNameTemp second(at);
+  ASSERT_TRUE(second.Write(std::span(reinterpret_cast<const uint8_t*>(two.data()), two.size())));
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(first.ReadBack(back, one.size()));
+  EXPECT_TRUE(std::string(back.begin(), back.end()) == one);
+  EXPECT_FALSE(first.ReadBack(back, one.size() - 1));  // over the cap
+  first.Remove();
+  EXPECT_EQ(ReadAll(at), two);
+  ASSERT_TRUE(second.ReadBack(back, two.size()));
+  EXPECT_TRUE(std::string(back.begin(), back.end()) == two);
+  second.Remove();
+  EXPECT_FALSE(std::filesystem::exists(at));
 }
 
 TEST(StoredPath, StaysInsideItsFolder) {
