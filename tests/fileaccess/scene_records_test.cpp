@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <cstring>
@@ -188,8 +189,15 @@ TEST(SceneRecords, KilledWhileAppendingLeavesWholeRows) {
     const Bytes r = Row(1, 200, "r" + std::to_string(k));
     old.insert(old.end(), r.begin(), r.end());
   }
+  // Kills are spread over a few times what one append takes here and now, so
+  // some land inside an append and some after one also on a loaded machine.
+  WriteFile(path, old);
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(velkSaveStageInfo(1, 100, value.c_str(), int32_t(value.size()), path.c_str()), 1);
+  const auto once = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - t0).count();
   std::mt19937 rng(7);
-  std::uniform_int_distribution<int> delay(0, 4000);
+  std::uniform_int_distribution<long long> delay(0, std::max<long long>(4000, 4 * once));
   int torn = 0, grew = 0;
   for (int round = 0; round < 200; ++round) {
     WriteFile(path, old);
