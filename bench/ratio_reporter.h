@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,4 +75,13 @@ inline bool PrintRatio(const char* label, double ratio, double goal, bool atMost
 inline void PrintComparison(const char* label, double ratio) {
   if (!(ratio > 0)) return;
   std::printf("%s: %.2f (for comparison only, no goal)\n", label, ratio);
+}
+
+// A check before timing: when it fails, says what is wrong on stderr and ends
+// the run with exit status 1, before anything is timed or any figure printed.
+inline void CheckBeforeTiming(bool ok, const std::string& what) {
+  if (ok) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "stopped before timing: %s\n", what.c_str());
+  std::exit(1);
 }
