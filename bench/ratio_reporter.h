@@ -77,11 +77,16 @@ inline void PrintComparison(const char* label, double ratio) {
   std::printf("%s: %.2f (for comparison only, no goal)\n", label, ratio);
 }
 
-// A check before timing: when it fails, says what is wrong on stderr and ends
-// the run with exit status 1, before anything is timed or any figure printed.
-inline void CheckBeforeTiming(bool ok, const std::string& what) {
-  if (ok) return;
+// Ends a run that went wrong (a check failed, a side could not run): says
+// what is wrong on stderr and exits with status 1, printing no figure.
+[[noreturn]] inline void StopRun(const char* when, const std::string& what) {
   std::fflush(stdout);
-  std::fprintf(stderr, "stopped before timing: %s\n", what.c_str());
+  std::fprintf(stderr, "stopped %s: %s\n", when, what.c_str());
   std::exit(1);
+}
+
+// A check before timing: when it fails, the run stops before anything is
+// timed.
+inline void CheckBeforeTiming(bool ok, const std::string& what) {
+  if (!ok) StopRun("before timing", what);
 }
