@@ -193,7 +193,7 @@ void BM_Pack(benchmark::State& state) {
 void BM_Load(benchmark::State& state) {
   const Bytes& packed = Packed();
   for (auto _ : state) {
-    if (!LoadPackedEventBytes(packed)) state.SkipWithError("the packed file does not load");
+    if (!LoadPackedEventBytes(packed)) StopRun("while timing", "the packed file does not load");
     benchmark::DoNotOptimize(EventArray);
     ev::Free();
   }
@@ -204,7 +204,7 @@ void BM_Load(benchmark::State& state) {
 void BM_LoadFile(benchmark::State& state) {
   const std::string& path = TheSceneFile().path;
   for (auto _ : state) {
-    if (!LoadPackedEventFile(path)) state.SkipWithError("the scene file does not load");
+    if (!LoadPackedEventFile(path)) StopRun("while timing", "the scene file does not load");
     benchmark::DoNotOptimize(EventArray);
     ev::Free();
   }

@@ -196,10 +196,7 @@ std::string Differences(int bits, int n, bool memsetClear) {
 
 void Ours(benchmark::State& state, int bits, int n) {
   Runtime r(bits, n);
-  if (!r.ok()) {
-    state.SkipWithError("the screen does not start");
-    return;
-  }
+  if (!r.ok()) StopRun("before timing", "the runtime's screen does not start");
   for (auto _ : state) {
     r.Frame();
     benchmark::ClobberMemory();
