@@ -9,6 +9,9 @@
 //             opaque, against SDL2 without RLE: kept to compare with older
 //             runs; flattering (few games key such pictures, and without
 //             RLE SDL2 tests every pixel)
+//
+// Before timing, each peer's pixels are checked against ours (the same
+// pixels, every pair), and the run stops if one differs.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -39,37 +42,78 @@ void Pattern(host::Surface& s, uint32_t key) {
 
 host::PixelFormat Fmt(int bits) { return bits == 16 ? host::PixelFormat::R5G6B5 : host::PixelFormat::X8R8G8B8; }
 
+uint32_t StripeKey(int bits) { return bits == 16 ? 0xF81Fu : 0xFF00FFu; }
+
+struct OurStripes {
+  host::Surface src, dst;
+  bool keyed;
+  OurStripes(int bits, bool k)
+      : src(kW, kH, Fmt(bits), host::MemoryKind::System), dst(kW, kH, Fmt(bits), host::MemoryKind::System), keyed(k) {
+    if (bits == 16) Pattern<uint16_t>(src, StripeKey(bits)); else Pattern<uint32_t>(src, StripeKey(bits));
+    src.SetColorKey(StripeKey(bits));
+  }
+  void Draw() { dst.BltFast(kX, kY, src, &kRect, keyed ? host::kBltFastSrcColorKey : 0); }
+};
+
+struct SdlStripes {
+  SDL_Surface* src;
+  SDL_Surface* dst;
+  SdlStripes(int bits, bool keyed) {
+    const Uint32 fmt = bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
+    src = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, bits, fmt);
+    dst = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, bits, fmt);
+    host::Surface pattern(kW, kH, Fmt(bits), host::MemoryKind::System);
+    if (bits == 16) Pattern<uint16_t>(pattern, StripeKey(bits)); else Pattern<uint32_t>(pattern, StripeKey(bits));
+    for (int y = 0; y < kH; ++y)
+      std::memcpy(static_cast<uint8_t*>(src->pixels) + y * src->pitch, pattern.Row(y), size_t(kW) * bits / 8);
+    SDL_SetColorKey(src, keyed ? SDL_TRUE : SDL_FALSE, StripeKey(bits));
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+  }
+  ~SdlStripes() {
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(dst);
+  }
+  void Draw() {
+    SDL_Rect s{kRect.left, kRect.top, kRect.Width(), kRect.Height()};
+    SDL_Rect d{kX, kY, 0, 0};
+    SDL_BlitSurface(src, &s, dst, &d);
+  }
+};
+
 void Ours(benchmark::State& state, int bits, bool keyed) {
-  host::Surface src(kW, kH, Fmt(bits), host::MemoryKind::System);
-  host::Surface dst(kW, kH, Fmt(bits), host::MemoryKind::System);
-  const uint32_t key = bits == 16 ? 0xF81F : 0xFF00FF;
-  if (bits == 16) Pattern<uint16_t>(src, key); else Pattern<uint32_t>(src, key);
-  src.SetColorKey(key);
+  OurStripes s(bits, keyed);
   for (auto _ : state) {
-    dst.BltFast(kX, kY, src, &kRect, keyed ? host::kBltFastSrcColorKey : 0);
+    s.Draw();
     benchmark::ClobberMemory();
   }
 }
 
 void Sdl(benchmark::State& state, int bits, bool keyed) {
-  const Uint32 fmt = bits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
-  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, bits, fmt);
-  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, bits, fmt);
-  const uint32_t key = bits == 16 ? 0xF81F : 0xFF00FF;
-  host::Surface pattern(kW, kH, Fmt(bits), host::MemoryKind::System);
-  if (bits == 16) Pattern<uint16_t>(pattern, key); else Pattern<uint32_t>(pattern, key);
-  for (int y = 0; y < kH; ++y)
-    std::memcpy(static_cast<uint8_t*>(src->pixels) + y * src->pitch, pattern.Row(y), size_t(kW) * bits / 8);
-  SDL_SetColorKey(src, keyed ? SDL_TRUE : SDL_FALSE, key);
-  SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-  SDL_Rect s{kRect.left, kRect.top, kRect.Width(), kRect.Height()};
+  SdlStripes s(bits, keyed);
   for (auto _ : state) {
-    SDL_Rect d{kX, kY, 0, 0};
-    SDL_BlitSurface(src, &s, dst, &d);
+    s.Draw();
     benchmark::ClobberMemory();
   }
-  SDL_FreeSurface(src);
-  SDL_FreeSurface(dst);
+}
+
+// How many rows of our target differ from the SDL surface's, in the colour
+// channels (the fourth byte of an X8R8G8B8 pixel holds nothing: SDL2's keyed
+// blit writes 0 there, ours copies the source's).
+int RowsDiffering(const host::Surface& ours, const SDL_Surface& peer, int bits) {
+  int rows = 0;
+  for (int y = 0; y < kH; ++y) {
+    const uint8_t* p = static_cast<const uint8_t*>(peer.pixels) + y * peer.pitch;
+    for (int x = 0; x < kW; ++x) {
+      uint32_t v = 0;
+      std::memcpy(&v, p + x * (bits / 8), size_t(bits / 8));
+      const uint32_t mask = bits == 16 ? 0xFFFFu : 0xFFFFFFu;
+      if ((ours.GetRaw(x, y) & mask) != (v & mask)) {
+        ++rows;
+        break;
+      }
+    }
+  }
+  return rows;
 }
 
 // ---- 1,000 round sprites ----
@@ -134,17 +178,21 @@ struct SdlSpriteSet {
   }
 };
 
-// Both draw the 1,000 sprites onto a cleared target: the pixels must agree.
-bool SameSprites(int bits) {
+// Both draw the 1,000 sprites onto a cleared target: the rows that differ.
+int SpritesDiffering(int bits, bool rle) {
   OurSprites ours(bits);
-  SdlSpriteSet peer(bits, true);
+  SdlSpriteSet peer(bits, rle);
   ours.Draw();
   peer.Draw();
-  const size_t row = size_t(kW) * size_t(bits / 8);
-  for (int y = 0; y < kH; ++y)
-    if (std::memcmp(ours.dst.Row(y), static_cast<const uint8_t*>(peer.dst->pixels) + y * peer.dst->pitch, row) != 0)
-      return false;
-  return true;
+  return RowsDiffering(ours.dst, *peer.dst, bits);
+}
+
+int StripesDiffering(int bits, bool keyed) {
+  OurStripes ours(bits, keyed);
+  SdlStripes peer(bits, keyed);
+  ours.Draw();
+  peer.Draw();
+  return RowsDiffering(ours.dst, *peer.dst, bits);
 }
 
 void OursSprites(benchmark::State& state, int bits) {
@@ -178,11 +226,10 @@ void Memcpy(benchmark::State& state) {
   host::Surface ours(kW, kH, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
   ours.BltFast(kX, kY, src, &kRect, 0);
   copy();
+  int rows = 0;
   for (int y = 0; y < kH; ++y)
-    if (std::memcmp(std::as_const(ours).Row(y), std::as_const(dst).Row(y), size_t(kW) * 4) != 0) {
-      state.SkipWithError("the peer's pixels differ from ours");
-      return;
-    }
+    rows += std::memcmp(std::as_const(ours).Row(y), std::as_const(dst).Row(y), size_t(kW) * 4) != 0;
+  CheckBeforeTiming(rows == 0, "memcpy of the opaque stripes: " + std::to_string(rows) + " rows differ from ours");
   for (auto _ : state) {
     copy();
     benchmark::ClobberMemory();
@@ -209,8 +256,18 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("sdl/16/keyed", Sdl, 16, true);
   benchmark::RegisterBenchmark("memcpy/32", Memcpy);
   benchmark::Initialize(&argc, argv);
-  std::printf("same pixels as SDL2 with RLE, 1,000 sprites: 32 bit %s, 16 bit %s\n", SameSprites(32) ? "yes" : "NO",
-              SameSprites(16) ? "yes" : "NO");
+  for (int bits : {32, 16}) {
+    const std::string b = std::to_string(bits) + " bit: ";
+    for (bool rle : {true, false})
+      if (const int rows = SpritesDiffering(bits, rle))
+        CheckBeforeTiming(false, b + "1,000 sprites, SDL2 " + (rle ? "with" : "without") + " RLE: " +
+                                     std::to_string(rows) + " rows differ from ours");
+    for (bool keyed : {true, false})
+      if (const int rows = StripesDiffering(bits, keyed))
+        CheckBeforeTiming(false, b + (keyed ? "keyed" : "opaque") + " stripes, SDL2: " + std::to_string(rows) +
+                                     " rows differ from ours");
+  }
+  std::printf("checked before timing: every peer gives our pixels\n");
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // goal 0: printed for comparison only.

@@ -16,7 +16,8 @@
 // against a straight reference computed here, see StraightLinearReference.) pixman takes the texture as 8-8-8-8 on both targets (on 16-bit
 // ones the A4R4G4B4 texels widened, the same colours). Before timing, each
 // mode's frame from the device is compared with pixman's, pixel by pixel,
-// within the rounding of the two (each colour channel within a few steps).
+// within the rounding of the two (each colour channel within a few steps);
+// a larger difference stops the run.
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
@@ -287,16 +288,11 @@ void BM_Device(benchmark::State& state) {
   const bool is16 = state.range(0) != 0;
   const int mode = int(state.range(1));
   const int states = int(state.range(2));
-  if (const int d = LargestDifference(is16, mode, states); d > kTolerance) {
-    const std::string what = "the device's pixels differ from pixman's by up to " + std::to_string(d);
-    state.SkipWithError(what.c_str());
-    return;
-  }
   Scene& s = S(is16);
   s.Background();
   BeginDevice(s, mode, states);
   for (auto _ : state) {
-    if (!DeviceFrame(s)) state.SkipWithError("draw failed");
+    if (!DeviceFrame(s)) StopRun("while timing", "the device's draw failed");
     benchmark::ClobberMemory();
   }
   s.device->EndScene();
@@ -323,6 +319,18 @@ BENCHMARK(BM_Pixman)->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})->Unit(benchmark::
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (int is16 : {0, 1})
+    for (int states : {0, 1, 2})
+      for (int mode : {0, 1, 2})
+        if (const int d = LargestDifference(is16, mode, states); d > kTolerance)
+          CheckBeforeTiming(false, std::to_string(is16 ? 16 : 32) + " bit, blend " + std::to_string(mode) + ", " +
+                                       (states == 0 ? "point" : states == 1 ? "point, Z" : "linear, Z") +
+                                       ": the device's pixels differ from " +
+                                       (states == 2 && mode != 0 ? "the straight reference's" : "pixman's") +
+                                       " by up to " + std::to_string(d) + " steps (allowed " +
+                                       std::to_string(kTolerance) + ")");
+  std::printf("checked before timing: each frame of the device within %d steps of a channel of pixman's\n",
+              kTolerance);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -12,9 +12,17 @@
 // on 32-bit targets (A8R8G8B8 textures) and 16-bit ones (A1R5G5B5, the
 // format the runtime picks there). Also the per-frame clear of target and Z
 // buffer against memset of the same bytes. Prints the ratios of medians.
+// Before timing, the point-filtered frame must show the 2D path's pixels (on
+// 32-bit targets exactly; on 16-bit ones, which dither and whose A1R5G5B5
+// texture keeps 5 bits of green where the target keeps 6, within one step of
+// red and blue and two of green), and the run stops if it does not. With the linear filter the
+// sprite's edges blend with the transparent texels around them, so that
+// frame has no 2D twin to be checked against.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -171,6 +179,40 @@ void BM_Memset(benchmark::State& state) {
   }
 }
 
+// The 2D path's frame and the device's point-filtered one over the same
+// background: how many colour channels differ by more than allowed (in the
+// target's own steps: 8 bits, or 5-6-5).
+int ChannelsBeyond(bool is16, const int (&allowed)[3]) {
+  Sprites& s = S(is16);
+  s.Background();
+  const host::Rect whole{0, 0, kSprite, kSprite};
+  for (int i = 0; i < kCount; ++i)
+    s.target->BltFast(s.xs[size_t(i)], s.ys[size_t(i)], *s.keyed, &whole, host::kBltFastSrcColorKey);
+  std::vector<uint32_t> keyed;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) keyed.push_back(s.target->GetRaw(x, y));
+  s.Background();
+  host::D3DDevice& d = *s.device;
+  d.SetTextureStageState(0, d3d::TSS_MINFILTER, d3d::TFN_POINT);
+  d.SetTextureStageState(0, d3d::TSS_MAGFILTER, d3d::TFG_POINT);
+  d.BeginScene();
+  d.Clear(0, nullptr, d3d::CLEAR_ZBUFFER, 0, 1.0f, 0);
+  for (int i = 0; i < kCount; ++i) s.Flat(s.xs[size_t(i)], s.ys[size_t(i)]);
+  d.EndScene();
+  const int shifts32[] = {0, 8, 16}, masks32[] = {0xFF, 0xFF, 0xFF};
+  const int shifts16[] = {0, 5, 11}, masks16[] = {0x1F, 0x3F, 0x1F};
+  int beyond = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t a = keyed[size_t(y) * kW + size_t(x)], b = s.target->GetRaw(x, y);
+      for (int k = 0; k < 3; ++k) {
+        const int shift = is16 ? shifts16[k] : shifts32[k], mask = is16 ? masks16[k] : masks32[k];
+        beyond += std::abs(int(a >> shift & uint32_t(mask)) - int(b >> shift & uint32_t(mask))) > allowed[k];
+      }
+    }
+  return beyond;
+}
+
 BENCHMARK(BM_Keyed2D)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Device3D)->ArgsProduct({{32, 16}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Clear)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
@@ -181,6 +223,14 @@ BENCHMARK(BM_Memset)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Allowed steps of blue, green and red.
+  constexpr int kExact[3] = {0, 0, 0}, kDithered[3] = {1, 2, 1};
+  for (bool is16 : {false, true})
+    if (const int n = ChannelsBeyond(is16, is16 ? kDithered : kExact))
+      CheckBeforeTiming(false, std::string(is16 ? "16" : "32") + " bit: " + std::to_string(n) +
+                                   " colour channels of the device's point-filtered sprites differ from the 2D path's "
+                                   "by more than allowed");
+  std::printf("checked before timing: the point-filtered frame shows the 2D path's pixels\n");
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

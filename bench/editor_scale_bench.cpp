@@ -16,7 +16,8 @@
 // bus and the accessibility bus that at-spi-bus-launcher starts), under its
 // own Xvfb:
 //   bench/editor_with_accessibility.sh build-bench/bin/bench_editor_scale
-// The program prints whether the bridge is on.
+// The program prints whether the bridge is on. A side whose result is wrong
+// (lines not deleted, a save or the peer's write that failed) stops the run.
 #include <benchmark/benchmark.h>
 
 #include <QAccessible>
@@ -48,6 +49,13 @@
 namespace {
 
 constexpr int kEvents = formats::kMaxEvents;
+
+// Ends a wrong run; the windows stay with the process, as at the normal end.
+[[noreturn]] void Stop(const char* what) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "stopped: %s\n", what);
+  std::_Exit(1);
+}
 
 class QuietServices : public editor::kit::EditorServices {
  public:
@@ -136,7 +144,7 @@ void BM_DeleteAllLines(benchmark::State& st) {
     QTest::keyClick(e.list->List1, Qt::Key_Delete);
     QApplication::processEvents();  // the repaint and what the bridge is told
   }
-  if (editor::State().gEventKind[size_t(kEvents - 1)] != 0) st.SkipWithError("the lines were not deleted");
+  if (editor::State().gEventKind[size_t(kEvents - 1)] != 0) Stop("delete all: the lines were not deleted");
 }
 
 // The peer: a list of the same rows, all selected; every row relabelled and
@@ -167,7 +175,7 @@ void BM_SaveWithBackups(benchmark::State& st) {
   Editor& e = TheEditor();
   editor::State() = e.opened;
   for (auto _ : st)
-    if (!editor::SaveEventFileWithBackup(e.scene.evt)) st.SkipWithError("the save failed");
+    if (!editor::SaveEventFileWithBackup(e.scene.evt)) Stop("the save failed");
 }
 
 // The longest gap between turns of the message loop while Ctrl+S is pressed
@@ -195,7 +203,7 @@ void BM_CtrlSLongestStall(benchmark::State& st) {
     longest = std::max(longest, clock.nsecsElapsed() - last);
     tick.stop();
     st.SetIterationTime(double(longest) / 1e9);
-    if (!editor::IsRegularFile(bak)) st.SkipWithError("Ctrl+S did not save");
+    if (!editor::IsRegularFile(bak)) Stop("Ctrl+S did not save");
   }
 }
 
@@ -205,7 +213,7 @@ void BM_BackupAndWriteEventFile(benchmark::State& st) {
   editor::State() = e.opened;
   for (auto _ : st)
     if (!editor::KeepBackup(e.scene.evt, e.scene.evt + ".bak") || !editor::WriteEventFile(e.scene.evt))
-      st.SkipWithError("the save failed");
+      Stop("the backup or the event file was not written");
 }
 
 // The rest of the save: the packed copy for the game and the list file.
@@ -214,7 +222,7 @@ void BM_PackedCopyAndListFile(benchmark::State& st) {
   editor::State() = e.opened;
   for (auto _ : st) {
     editor::ConvertEventFile(e.scene.evt);
-    if (!editor::SaveEventListFile(e.scene.evt)) st.SkipWithError("the list file was not written");
+    if (!editor::SaveEventListFile(e.scene.evt)) Stop("the list file was not written");
   }
 }
 
@@ -227,15 +235,16 @@ void BM_WriteFlushRename(benchmark::State& st) {
   const std::string target = e.scene.dir.path() + "/peer.evt", temp = target + ".new";
   for (auto _ : st) {
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) Stop("the peer could not create its file");
     size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
       if (n <= 0) break;
       done += size_t(n);
     }
-    ::fsync(fd);
-    ::close(fd);
-    ::rename(temp.c_str(), target.c_str());
+    const bool flushed = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !flushed || done != bytes.size() || ::rename(temp.c_str(), target.c_str()) != 0)
+      Stop("the peer's write, flush or rename failed");
   }
 }
 

@@ -1,6 +1,8 @@
 // Loading an Ogg Vorbis file that carries junk after its stream: opening and
 // decoding it must cost no more than reading the file once, whatever the
-// junk's size. Peer: a plain read of the same file.
+// junk's size. Peer: a plain read of the same file. Before timing, each file
+// must open and decode to the same sound as the file without junk; the run
+// stops if one does not.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -36,11 +38,26 @@ std::string FileWithJunk(int junkMiB) {
   for (auto& b : junk) b = uint8_t(rng());
   bytes.insert(bytes.end(), junk.begin(), junk.end());
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (f) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+  const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if ((f && std::fclose(f) != 0) || !written) {
+    std::remove(path.c_str());
+    StopRun("before timing", "could not write " + path);
   }
   return path;
+}
+
+// The whole sound decoded from a file, or nothing when it does not open.
+std::vector<uint8_t> Decoded(const std::string& path) {
+  host::OggVorbisReader r;
+  std::vector<uint8_t> pcm, chunk(1 << 16);
+  if (!r.Open(path)) return pcm;
+  for (long n; (n = r.Read(chunk.data(), int(chunk.size()))) > 0;) pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + n);
+  return pcm;
+}
+
+void RemoveFiles() {
+  for (const char* mib : {"0", "16", "64"}) std::remove((Folder() + "/junk" + mib + ".ogg").c_str());
+  std::remove(Folder().c_str());
 }
 
 void BM_ReadFile(benchmark::State& state) {
@@ -48,10 +65,7 @@ void BM_ReadFile(benchmark::State& state) {
   std::vector<uint8_t> buf(1 << 20);
   for (auto _ : state) {
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-      state.SkipWithError("open");
-      break;
-    }
+    if (!f) StopRun("while timing", "the file does not open: " + path);
     while (std::fread(buf.data(), 1, buf.size(), f) == buf.size()) {
     }
     std::fclose(f);
@@ -65,10 +79,7 @@ void BM_OpenAndDecode(benchmark::State& state) {
   std::vector<uint8_t> pcm(1 << 16);
   for (auto _ : state) {
     host::OggVorbisReader r;
-    if (!r.Open(path)) {
-      state.SkipWithError("open");
-      break;
-    }
+    if (!r.Open(path)) StopRun("while timing", "the reader does not open " + path);
     while (r.Read(pcm.data(), int(pcm.size())) > 0) {
     }
     benchmark::DoNotOptimize(pcm.data());
@@ -83,27 +94,38 @@ BENCHMARK(BM_OpenAndDecode)->Arg(0)->Arg(16)->Arg(64)->Unit(benchmark::kMillisec
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const std::vector<uint8_t> clean = Decoded(FileWithJunk(0));
+  if (clean.empty()) {
+    RemoveFiles();
+    CheckBeforeTiming(false, "the file without junk does not decode");
+  }
+  for (int mib : {16, 64})
+    if (Decoded(FileWithJunk(mib)) != clean) {
+      RemoveFiles();
+      CheckBeforeTiming(false, "the file with " + std::to_string(mib) +
+                                   " MiB of junk does not decode to the sound without junk");
+    }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const double clean = reporter.Seconds("BM_OpenAndDecode/0");
-  if (clean <= 0) return 0;
+  const double cleanLoad = reporter.Seconds("BM_OpenAndDecode/0");
+  if (cleanLoad <= 0) {
+    RemoveFiles();
+    return 0;
+  }
   // Bound: the junk may cost at most as much as reading the whole file
   // twice on top of the clean file's decode.
-  std::printf("\nclean file: open and decode %.2f ms\n", clean * 1e3);
+  std::printf("\nclean file: open and decode %.2f ms\n", cleanLoad * 1e3);
   for (const char* mib : {"16", "64"}) {
     const double read = reporter.Seconds(std::string("BM_ReadFile/") + mib);
     const double load = reporter.Seconds(std::string("BM_OpenAndDecode/") + mib);
     if (read <= 0 || load <= 0) continue;
-    const double bound = clean + 2 * read;
+    const double bound = cleanLoad + 2 * read;
     char label[128];
     std::snprintf(label, sizeof label, "%3s MiB of junk: %.2f ms, read %.2f ms, bound %.2f ms; time / bound", mib,
                   load * 1e3, read * 1e3, bound * 1e3);
     PrintRatio(label, load / bound, 1.0);
   }
-  std::remove((Folder() + "/junk0.ogg").c_str());
-  std::remove((Folder() + "/junk16.ogg").c_str());
-  std::remove((Folder() + "/junk64.ogg").c_str());
-  std::remove(Folder().c_str());
+  RemoveFiles();
   return 0;
 }

@@ -2,7 +2,9 @@
 // against memcpy of the same bytes, through the code the programs ship: the
 // file library's packer and the game's scene load (decoded straight into the
 // event array; from memory, and from disk with the file read in one go).
-// Targets: loading within 1.5x of memcpy, packing within 6x.
+// Targets: loading within 1.5x of memcpy, packing within 6x. Before timing,
+// the packer's output must decode to the file, and each load must give the
+// file's header, records and trailer; the run stops if one does not.
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
@@ -79,6 +81,79 @@ const Bytes& Packed() {
   return p;
 }
 
+// The scene file BM_LoadFile reads: the packed bytes in a scratch folder.
+struct SceneFile {
+  std::string dir, path;
+  bool written = false;
+  SceneFile() {
+    char d[] = "/tmp/velk-bench-XXXXXX";
+    if (!mkdtemp(d)) return;
+    dir = d;
+    path = dir + "/scene.evd";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    written = f && std::fwrite(Packed().data(), 1, Packed().size(), f) == Packed().size();
+    if (f && std::fclose(f) != 0) written = false;
+  }
+  ~SceneFile() {
+    if (!path.empty()) std::remove(path.c_str());
+    if (!dir.empty()) rmdir(dir.c_str());
+  }
+};
+const SceneFile& TheSceneFile() {
+  static const SceneFile f;
+  return f;
+}
+
+// What the loaded scene holds against the file it came from: what is wrong,
+// or empty when the header, every record (and the zeroed scratch record
+// after them) and the trailer are the file's.
+std::string LoadedDifferences() {
+  const Bytes& file = LargestEventFile();
+  const formats::EventFileHeader h = formats::EventFileHeader::Load(file.data());
+  const size_t records = size_t(h.total) * formats::EventRecord::kSize;
+  const formats::EventFileTrailer t =
+      formats::EventFileTrailer::Load(file.data() + formats::EventFileHeader::kSize + records);
+  if (!EventArray || EventCount != h.total) return "the event count is not the file's";
+  const SceneHeader& g = SceneEventHeader;
+  if (g.count != h.total || g.drawSize != h.drawAreaSize || g.dataSize != h.dataAreaSize ||
+      g.charSize != h.charAreaSize || g.firstChar != h.firstCharId || g.charCount != h.charCount)
+    return "the scene header is not the file's";
+  const SceneRect& v = SceneViewport;
+  if (v.left != t.left || v.top != t.top || v.right != t.right || v.bottom != t.bottom || v.keyMode != t.colorKeyMode ||
+      v.r != t.r || v.g != t.g || v.b != t.b)
+    return "the screen rectangle is not the file's";
+  if (std::memcmp(EventArray, file.data() + formats::EventFileHeader::kSize, records) != 0) {
+    size_t i = 0;
+    while (EventArray[i] == file[formats::EventFileHeader::kSize + i]) ++i;
+    return "event " + std::to_string(i / formats::EventRecord::kSize) + " differs from the file's at byte " +
+           std::to_string(i % formats::EventRecord::kSize);
+  }
+  for (size_t i = 0; i < formats::EventRecord::kSize; ++i)
+    if (EventArray[records + i] != 0) return "the scratch record after the events is not zeroed";
+  return {};
+}
+
+// The checks before timing: what is wrong, or empty.
+std::string Differences() {
+  const Bytes& file = LargestEventFile();
+  // The stream the packer writes (as BM_Pack times it) decodes to the file.
+  Bytes stream;
+  formats::EncodePackedStream(file, stream);
+  Bytes decoded(file.size());
+  formats::PackedStreamReader reader(stream, formats::PackedMode::kStrict);
+  if (reader.Read(decoded) != file.size() || decoded != file) return "the packed stream does not decode to the file";
+  if (!LoadPackedEventBytes(Packed())) return "the packed file does not load";
+  std::string wrong = LoadedDifferences();
+  ev::Free();
+  if (!wrong.empty()) return "load: " + wrong;
+  if (!TheSceneFile().written) return "the scene file could not be written";
+  if (!LoadPackedEventFile(TheSceneFile().path)) return "the scene file does not load";
+  wrong = LoadedDifferences();
+  ev::Free();
+  if (!wrong.empty()) return "load file: " + wrong;
+  return {};
+}
+
 void BM_Memcpy(benchmark::State& state) {
   const Bytes& src = LargestEventFile();
   Bytes dst(src.size() + 1);
@@ -118,7 +193,7 @@ void BM_Pack(benchmark::State& state) {
 void BM_Load(benchmark::State& state) {
   const Bytes& packed = Packed();
   for (auto _ : state) {
-    if (!LoadPackedEventBytes(packed)) state.SkipWithError("decode");
+    if (!LoadPackedEventBytes(packed)) StopRun("while timing", "the packed file does not load");
     benchmark::DoNotOptimize(EventArray);
     ev::Free();
   }
@@ -127,22 +202,12 @@ void BM_Load(benchmark::State& state) {
 
 // The scene load as the loader calls it: open, read, decode.
 void BM_LoadFile(benchmark::State& state) {
-  char dir[] = "/tmp/velk-bench-XXXXXX";
-  if (!mkdtemp(dir)) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const std::string path = std::string(dir) + "/scene.evd";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  const bool written = f && std::fwrite(Packed().data(), 1, Packed().size(), f) == Packed().size();
-  if (f) std::fclose(f);
+  const std::string& path = TheSceneFile().path;
   for (auto _ : state) {
-    if (!written || !LoadPackedEventFile(path)) state.SkipWithError("load");
+    if (!LoadPackedEventFile(path)) StopRun("while timing", "the scene file does not load");
     benchmark::DoNotOptimize(EventArray);
     ev::Free();
   }
-  std::remove(path.c_str());
-  rmdir(dir);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(LargestEventFile().size()));
 }
 
@@ -157,6 +222,8 @@ BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const std::string wrong = Differences();
+  CheckBeforeTiming(wrong.empty(), wrong);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -2,7 +2,8 @@
 // picture object): ours against the pixel-by-pixel way, in which each pixel
 // looks its source layout and the target's channel masks up again. Prints the
 // ratios at the end (ours / per pixel: below 1 is faster). Also the stretch
-// between two surfaces that a stretched draw does every frame.
+// between two surfaces that a stretched draw does every frame. Before timing,
+// each pair must give the same pixels; the run stops if one does not.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -52,24 +53,50 @@ void Slow(benchmark::State& state, int dibBits, int surfaceBits, int dstW) {
   }
 }
 
-// A 320x240 object stretched onto a 640x480 surface of the same format.
+// A 320x240 object (a picture of varied pixels) stretched onto a 640x480
+// surface of the same format.
+void FillStretchSource(host::Surface& src, int surfaceBits) {
+  uint32_t seed = 777;
+  for (int y = 0; y < src.Height(); ++y)
+    for (int x = 0; x < src.Width(); ++x)
+      src.PutRaw(x, y, ((seed = seed * 1664525u + 1013904223u) >> 8) & (surfaceBits == 16 ? 0xFFFFu : 0xFFFFFFu));
+}
+
+void StretchSurfaceOurs(host::Surface& dst, host::Surface& src) {
+  host::StretchSurface(dst, {0, 0, kW, kH}, src, {0, 0, kW / 2, kH / 2});
+}
+
+void StretchSurfacePerPixel(host::Surface& dst, host::Surface& src) {
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) dst.PutRaw(x, y, src.GetRaw(int32_t(int64_t(x) * (kW / 2) / kW), y / 2));
+}
+
 void StretchOurs(benchmark::State& state, int surfaceBits) {
   host::Surface src(kW / 2, kH / 2, Fmt(surfaceBits), host::MemoryKind::System);
+  FillStretchSource(src, surfaceBits);
   host::Surface dst(kW, kH, Fmt(surfaceBits), host::MemoryKind::System);
   for (auto _ : state) {
-    host::StretchSurface(dst, {0, 0, kW, kH}, src, {0, 0, kW / 2, kH / 2});
+    StretchSurfaceOurs(dst, src);
     benchmark::ClobberMemory();
   }
 }
 
 void StretchPerPixel(benchmark::State& state, int surfaceBits) {
   host::Surface src(kW / 2, kH / 2, Fmt(surfaceBits), host::MemoryKind::System);
+  FillStretchSource(src, surfaceBits);
   host::Surface dst(kW, kH, Fmt(surfaceBits), host::MemoryKind::System);
   for (auto _ : state) {
-    for (int32_t y = 0; y < kH; ++y)
-      for (int32_t x = 0; x < kW; ++x) dst.PutRaw(x, y, src.GetRaw(int32_t(int64_t(x) * (kW / 2) / kW), y / 2));
+    StretchSurfacePerPixel(dst, src);
     benchmark::ClobberMemory();
   }
+}
+
+// How many pixels of two surfaces of one size differ.
+int PixelsDiffering(const host::Surface& a, const host::Surface& b) {
+  int n = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) n += a.GetRaw(x, y) != b.GetRaw(x, y);
+  return n;
 }
 
 std::string Name(const char* who, int dibBits, int surfaceBits, int dstW) {
@@ -93,6 +120,27 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ours/stretchsurface/16", StretchOurs, 16);
   benchmark::RegisterBenchmark("perpixel/stretchsurface/16", StretchPerPixel, 16);
   benchmark::Initialize(&argc, argv);
+  for (const Case& c : cases) {
+    const host::Dib dib = Picture(c.dibBits);
+    host::Surface ours(c.dstW, c.dstW * kH / kW, Fmt(c.surfaceBits), host::MemoryKind::System);
+    host::Surface slow(c.dstW, c.dstW * kH / kW, Fmt(c.surfaceBits), host::MemoryKind::System);
+    host::StretchDibToSurface(dib, {0, 0, kW, kH}, ours, {0, 0, ours.Width(), ours.Height()});
+    velk_test::RefStretchDib(dib, {0, 0, kW, kH}, slow, {0, 0, slow.Width(), slow.Height()});
+    if (const int n = PixelsDiffering(ours, slow))
+      CheckBeforeTiming(false, Name("ours", c.dibBits, c.surfaceBits, c.dstW) + ": " + std::to_string(n) +
+                                   " pixels differ from the per-pixel way's");
+  }
+  for (int bits : {32, 16}) {
+    host::Surface src(kW / 2, kH / 2, Fmt(bits), host::MemoryKind::System);
+    FillStretchSource(src, bits);
+    host::Surface ours(kW, kH, Fmt(bits), host::MemoryKind::System), slow(kW, kH, Fmt(bits), host::MemoryKind::System);
+    StretchSurfaceOurs(ours, src);
+    StretchSurfacePerPixel(slow, src);
+    if (const int n = PixelsDiffering(ours, slow))
+      CheckBeforeTiming(false, "stretch surface, " + std::to_string(bits) + " bit: " + std::to_string(n) +
+                                   " pixels differ from the per-pixel way's");
+  }
+  std::printf("checked before timing: every pair gives the same pixels\n");
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");

@@ -1,7 +1,8 @@
 // Where a player waits for the screen: an empty frame (clear the back buffer
 // and present it to the window) against a plain SDL2 program that clears its
 // window surface and updates the window, in one pass (two peers: one clears with
-// memset, the fastest clear for a black frame, one with SDL_FillRect), and, when the runtime and the
+// memset, the fastest clear for a black frame, against which the goal is set,
+// and one with SDL_FillRect, for comparison only), and, when the runtime and the
 // test fixtures are built, the whole process that starts a game and quits
 // after one frame against an SDL2 program that opens a window, shows one frame
 // and quits. The two processes run in turn, pair by pair, and their ratio is
@@ -12,7 +13,9 @@
 // names another. The dummy driver's SDL_UpdateWindowSurface does nothing, so
 // headless the empty frames time only the clear and our copy to the window:
 // bench/present_under_xvfb.sh runs this under Xvfb with SDL's x11 driver,
-// where both sides put their pixels on the X server.
+// where both sides put their pixels on the X server. A side that cannot run
+// (no window, a screen that does not start, a program that fails) stops the
+// run.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -78,10 +81,7 @@ void OursEmptyFrame(benchmark::State& state) {
   kaDraw::State.colorDepth = 32;
   kaDraw::State.window = window;
   kaDraw::VsyncMode = 0;  // presents at once, as "-novsync" does
-  if (!window || kaDraw::Screen() == 0) {
-    state.SkipWithError("the screen does not start");
-    return;
-  }
+  if (!window || kaDraw::Screen() == 0) StopRun("before timing", "empty frame: the screen does not start");
   host::Surface* back = kaDraw::BackBuffer();
   for (auto _ : state) {
     back->Blt(nullptr, nullptr, nullptr, host::kBltColorFill | host::kBltWait, 0);
@@ -92,9 +92,12 @@ void OursEmptyFrame(benchmark::State& state) {
 }
 
 // An idle 16-bit game's frame (clear and present) at 320 x 240, in a window
-// of its size (at the desktop's depth, as a window runs) and in full screen, where the mode is shown scaled onto the
-// whole desktop: run side by side, their ratio is what full screen keeps of
-// the windowed frame rate. Meant for SDL's x11 driver on a real desktop.
+// of its size (at the desktop's depth, as a window runs) and in full screen,
+// where the mode is shown scaled onto the whole desktop. The goal: full
+// screen keeps 60 frames a second with half of each 16.7 ms frame left to the
+// game's drawing and scripts, so its idle frame takes at most half a frame.
+// Meant for SDL's x11 driver on a real desktop (under Xvfb, the desktop is
+// Xvfb's screen).
 void OursIdleFrame(benchmark::State& state, bool fullScreen) {
   constexpr int kGameW = 320, kGameH = 240;
   SDL_Window* window = SDL_CreateWindow("ours", 0, 0, kGameW, kGameH, 0);
@@ -106,10 +109,9 @@ void OursIdleFrame(benchmark::State& state, bool fullScreen) {
   kaDraw::State.window = window;
   kaDraw::VsyncMode = 0;
   // A window takes the desktop's depth.
-  if (!window || kaDraw::Screen() == 0 || (fullScreen && kaDraw::State.colorDepth != 16)) {
-    state.SkipWithError("the screen does not start");
-    return;
-  }
+  if (!window || kaDraw::Screen() == 0 || (fullScreen && kaDraw::State.colorDepth != 16))
+    StopRun("before timing", std::string("idle frame: the ") + (fullScreen ? "full-screen" : "windowed") +
+                                 " 16-bit screen does not start");
   host::Surface* back = kaDraw::BackBuffer();
   for (auto _ : state) {
     back->Blt(nullptr, nullptr, nullptr, host::kBltColorFill | host::kBltWait, 0x1234);
@@ -135,10 +137,7 @@ void MemsetBlack(SDL_Surface* s) {
 // surface and update the window; one pass.
 void SdlEmptyFrame(benchmark::State& state, bool memsetClear) {
   SDL_Window* window = SDL_CreateWindow("peer", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
-  if (!window || !SDL_GetWindowSurface(window)) {
-    state.SkipWithError("no window");
-    return;
-  }
+  if (!window || !SDL_GetWindowSurface(window)) StopRun("before timing", "the peer's window does not open");
   for (auto _ : state) {
     SDL_Surface* ws = SDL_GetWindowSurface(window);
     if (memsetClear)
@@ -190,10 +189,7 @@ void TimeProcessPairs(benchmark::State& state, const std::vector<std::string>& o
   for (auto _ : state) {
     const double sa = RunOnce(ours, oursFolder);
     const double sb = RunOnce(peer, peerFolder);
-    if (sa < 0 || sb < 0) {
-      state.SkipWithError(sa < 0 ? "our program failed" : "the peer failed");
-      return;
-    }
+    if (sa < 0 || sb < 0) StopRun("while timing", sa < 0 ? "our one-frame program failed" : "the peer's program failed");
     a.push_back(sa);
     b.push_back(sb);
     ratio.push_back(sa / sb);
@@ -267,31 +263,34 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // goal 0: printed for comparison only.
   auto ratio = [&](const char* a, const char* b, double goal) {
     const double ta = reporter.Seconds(a), tb = reporter.Seconds(b);
     if (ta <= 0 || tb <= 0) return;
     char label[96];
     std::snprintf(label, sizeof label, "%-24s / %-26s", a, b);
-    PrintRatio(label, ta / tb, goal);
+    if (goal > 0) PrintRatio(label, ta / tb, goal);
+    else PrintComparison(label, ta / tb);
   };
   const char* driver = SDL_GetCurrentVideoDriver();
   std::printf("\nvideo driver: %s%s\n", driver ? driver : "none",
               driver && std::strcmp(driver, "dummy") == 0 ? " (presents nothing: the empty frames time the clear and the copy)"
                                                           : "");
   ratio("ours/empty-frame", "sdl2-memset/empty-frame", 1.3);
-  ratio("ours/empty-frame", "sdl2-fillrect/empty-frame", 1.3);
+  ratio("ours/empty-frame", "sdl2-fillrect/empty-frame", 0);
   {
-    // Frame rates: the runtime paces at 60 frames a second at most.
+    // What the idle frames cost; the goal is on the full-screen one alone.
     const double window = reporter.Seconds("ours/idle-frame-16bit/window/real_time");
     const double full = reporter.Seconds("ours/idle-frame-16bit/full-screen/real_time");
+    constexpr double kFrame = 1.0 / 60;
     if (window > 0 && full > 0) {
-      const double fw = 1 / window, ff = 1 / full;
-      char label[160];
-      std::snprintf(label, sizeof label,
-                    "16-bit idle frame, full screen / window (%.0f / %.0f frames a second = %.3f; desktop %d x %d), "
-                    "paced at 60",
-                    ff, fw, ff / fw, host::DesktopWidth(), host::DesktopHeight());
-      PrintRatio(label, std::min(ff, 60.0) / std::min(fw, 60.0), 0.9, false);
+      char label[192];
+      std::snprintf(label, sizeof label, "16-bit idle frame, full screen %.3f ms / window %.3f ms (desktop %d x %d)",
+                    full * 1e3, window * 1e3, host::DesktopWidth(), host::DesktopHeight());
+      PrintComparison(label, full / window);
+      std::snprintf(label, sizeof label, "16-bit idle frame, full screen %.3f ms / one 60 fps frame %.1f ms", full * 1e3,
+                    kFrame * 1e3);
+      PrintRatio(label, full / kFrame, 0.5);
     }
   }
   for (const auto& [name, c] : reporter.counters) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,4 +75,18 @@ inline bool PrintRatio(const char* label, double ratio, double goal, bool atMost
 inline void PrintComparison(const char* label, double ratio) {
   if (!(ratio > 0)) return;
   std::printf("%s: %.2f (for comparison only, no goal)\n", label, ratio);
+}
+
+// Ends a run that went wrong (a check failed, a side could not run): says
+// what is wrong on stderr and exits with status 1, printing no figure.
+[[noreturn]] inline void StopRun(const char* when, const std::string& what) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "stopped %s: %s\n", when, what.c_str());
+  std::exit(1);
+}
+
+// A check before timing: when it fails, the run stops before anything is
+// timed.
+inline void CheckBeforeTiming(bool ok, const std::string& what) {
+  if (!ok) StopRun("before timing", what);
 }

@@ -1,8 +1,7 @@
 // The 32-bit software blitters against pixman on the same surfaces: additive
-// blend, 50 % blend and rotate-zoom of a round 64 x 64 and 256 x 256 sprite
-// onto a 640 x 480 target. Before timing, each pair is checked to give the
-// same pixels. Each pixman peer works on the formats that get its fast path
-// where the pixels come out the same:
+// blend, 50 % blend, 60 % blend and rotate-zoom of a round 64 x 64 and
+// 256 x 256 sprite onto a 640 x 480 target. Each pixman peer works on the
+// formats that get its fast path where the pixels come out the same:
 //
 //   additive   ours DrawAddBlend32      pixman ADD (saturating per channel) of
 //                                       the sprite onto the target, both seen
@@ -14,12 +13,31 @@
 //                                       at alpha 128 (colour s >> 1, alpha 0
 //                                       where the sprite is 0); d * 127 / 255
 //                                       rounded equals d >> 1 for every d
-//   rotozoom   ours DrawZoomRot32       pixman OVER, nearest, affine transform
-//                                       of the same angle and zoom
 //   60 %       ours DrawSpBlend32 at    pixman OVER of the keyed sprite (alpha
 //              0.6                      255 inside, 0 outside) through a solid
-//                                       60 % mask (timed only: pixman rounds
-//                                       where we truncate)
+//                                       60 % mask
+//   rotozoom   ours DrawZoomRot32, a    pixman OVER, nearest, affine transform
+//              keyed copy turned 30     of the same angle and zoom, of the
+//              degrees at zoom 0.8      keyed sprite (alpha 255 inside, 0
+//                                       outside: OVER copies the sprite's
+//                                       pixels and keeps the target's where
+//                                       the key is)
+//
+// Before timing, each pair runs once on the same background, with the
+// arguments that are timed, and the run stops when the two differ beyond
+// what the pair allows:
+//   additive, 50 %       none: the same pixels (additive: all 32 bits)
+//   60 %                 one step of a colour channel (pixman rounds each of
+//                        its two products, we truncate their sum); pixels
+//                        outside the sprite unchanged
+//   rotozoom             each pixel drawn from a source pixel at most one
+//                        pixel away, on each axis, from the other's (we step
+//                        the turned position in whole pixels before dividing
+//                        by the zoom, pixman divides the exact position): a
+//                        pixel that one draws and the other leaves lies at
+//                        the sprite's edge, one pixel from its key. Turned by
+//                        0 degrees at zoom 0.5, where both map exactly, the
+//                        pixels must be the same.
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
@@ -27,9 +45,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "host/video/surface.h"
 #include "runtime/platform/image_objects.h"
@@ -179,22 +200,97 @@ void PixmanRoto(Setup& s) {
                            s.kSprite);
 }
 
-// Runs both on the same background and counts the differing pixels; with
-// `whole`, all 32 bits of each pixel, else the colour channels only.
-int Differences(Setup& s, Op ours, Op theirs, bool whole) {
+// The target after drawing once on the background, colour channels only
+// (with `whole`, all 32 bits).
+std::vector<uint32_t> DrawnOnce(Setup& s, Op fn, bool whole = false) {
   const uint32_t mask = whole ? 0xFFFFFFFFu : 0xFFFFFFu;
   s.Background();
-  ours(s);
-  std::vector<uint32_t> a(size_t(kW) * kH);
+  fn(s);
+  std::vector<uint32_t> v(size_t(kW) * kH);
   for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) a[size_t(y) * kW + x] = s.target->GetRaw(x, y) & mask;
+    for (int x = 0; x < kW; ++x) v[size_t(y) * kW + size_t(x)] = s.target->GetRaw(x, y) & mask;
+  return v;
+}
+
+std::vector<uint32_t> BackgroundPixels(Setup& s) {
   s.Background();
-  theirs(s);
-  int diff = 0;
+  std::vector<uint32_t> v(size_t(kW) * kH);
   for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x)
-      if ((s.target->GetRaw(x, y) & mask) != a[size_t(y) * kW + x]) ++diff;
-  return diff;
+    for (int x = 0; x < kW; ++x) v[size_t(y) * kW + size_t(x)] = s.target->GetRaw(x, y) & 0xFFFFFFu;
+  return v;
+}
+
+// Checks: what is wrong, or empty.
+std::string SamePixels(Setup& s, Op ours, Op theirs, bool whole) {
+  const std::vector<uint32_t> a = DrawnOnce(s, ours, whole), b = DrawnOnce(s, theirs, whole);
+  size_t diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff += a[i] != b[i];
+  return diff ? std::to_string(diff) + " pixels differ" : std::string();
+}
+
+std::string WithinOneStep(Setup& s, Op ours, Op theirs) {
+  const std::vector<uint32_t> a = DrawnOnce(s, ours), b = DrawnOnce(s, theirs), bg = BackgroundPixels(s);
+  size_t far = 0, outside = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const size_t i = size_t(y) * kW + size_t(x);
+      const bool in = x >= kX && x < kX + s.kSprite && y >= kY && y < kY + s.kSprite &&
+                      s.sprite->GetRaw(x - kX, y - kY) != 0;
+      if (!in) {
+        outside += a[i] != bg[i] || b[i] != bg[i];
+        continue;
+      }
+      for (int k = 0; k < 24; k += 8)
+        if (std::abs(int(a[i] >> k & 0xFF) - int(b[i] >> k & 0xFF)) > 1) {
+          ++far;
+          break;
+        }
+    }
+  if (!far && !outside) return {};
+  return std::to_string(far) + " sprite pixels differ by more than one step, " + std::to_string(outside) +
+         " pixels outside the sprite changed";
+}
+
+// The rotozoom's tolerance: see the top of the file.
+std::string WithinOnePixel(Setup& s, Op ours, Op theirs) {
+  const std::vector<uint32_t> a = DrawnOnce(s, ours), b = DrawnOnce(s, theirs), bg = BackgroundPixels(s);
+  const int n = s.kSprite;
+  // Where each colour lies in the sprite (a colour may occur more than once).
+  std::unordered_multimap<uint32_t, int> where;
+  for (int v = 0; v < n; ++v)
+    for (int u = 0; u < n; ++u)
+      if (const uint32_t c = s.sprite->GetRaw(u, v)) where.emplace(c, v * n + u);
+  auto key = [&](int u, int v) { return u < 0 || v < 0 || u >= n || v >= n || s.sprite->GetRaw(u, v) == 0; };
+  auto nearKey = [&](int p) {
+    for (int dv = -1; dv <= 1; ++dv)
+      for (int du = -1; du <= 1; ++du)
+        if (key(p % n + du, p / n + dv)) return true;
+    return false;
+  };
+  size_t drawn = 0, differ = 0, wrong = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    drawn += a[i] != bg[i];
+    if (a[i] == b[i]) continue;
+    ++differ;
+    const auto ra = where.equal_range(a[i]), rb = where.equal_range(b[i]);
+    const bool aSprite = a[i] != bg[i], bSprite = b[i] != bg[i];
+    bool ok = false;
+    if ((aSprite && ra.first == ra.second) || (bSprite && rb.first == rb.second)) {
+      ok = false;  // a colour that is neither the background's nor the sprite's
+    } else if (aSprite && bSprite) {
+      for (auto p = ra.first; p != ra.second && !ok; ++p)
+        for (auto q = rb.first; q != rb.second && !ok; ++q)
+          ok = std::abs(p->second % n - q->second % n) <= 1 && std::abs(p->second / n - q->second / n) <= 1;
+    } else {
+      for (auto p = aSprite ? ra.first : rb.first; p != (aSprite ? ra.second : rb.second) && !ok; ++p)
+        ok = nearKey(p->second);
+    }
+    wrong += !ok;
+  }
+  if (drawn == 0) return "ours drew nothing";
+  if (wrong == 0) return {};
+  return std::to_string(wrong) + " of " + std::to_string(differ) +
+         " differing pixels come from source pixels more than one pixel apart";
 }
 
 void Run(benchmark::State& state, int size, Op fn) {
@@ -234,26 +330,27 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   for (int size : {64, 256}) {
     Setup& s = S(size);
-    gAngle = 30;
-    gZoom = 0.8f;
-    RotoTransform(s, gAngle, gZoom);
-    const int rotoDiff30 = Differences(s, OursRoto, PixmanRoto, false);
-    // Angle 0 at zoom 0.5 maps exactly in both; other angles differ at edges
-    // (our sine table is whole numbers scaled by 360).
+    const std::string where = std::to_string(size) + " x " + std::to_string(size) + ", ";
+    auto check = [&](const char* what, const std::string& wrong) {
+      CheckBeforeTiming(wrong.empty(), where + what + ": " + wrong);
+    };
+    // Turned by 0 degrees at zoom 0.5 both map exactly.
     gAngle = 0;
     gZoom = 0.5f;
     RotoTransform(s, gAngle, gZoom);
-    const int rotoDiff = Differences(s, OursRoto, PixmanRoto, false);
+    check("rotozoom 0/0.5", SamePixels(s, OursRoto, PixmanRoto, false));
+    // The rest with the arguments that are timed.
     gAngle = 30;
     gZoom = 0.8f;
     RotoTransform(s, gAngle, gZoom);
-    const int addDiff = Differences(s, OursAdd, PixmanAdd, true);
-    const int halfDiff = Differences(s, OursHalf, PixmanHalf, false);
-    std::printf("%d x %d, same pixels: add (all 32 bits) %s (%d differ), 50%% %s (%d differ), rotozoom 0/0.5 %s "
-                "(%d differ); rotozoom 30/0.8: %d of %d sprite pixels differ\n",
-                size, size, addDiff ? "NO" : "yes", addDiff, halfDiff ? "NO" : "yes", halfDiff,
-                rotoDiff ? "NO" : "yes", rotoDiff, rotoDiff30, size * size);
+    check("rotozoom 30/0.8", WithinOnePixel(s, OursRoto, PixmanRoto));
+    check("additive", SamePixels(s, OursAdd, PixmanAdd, true));
+    check("additive, X8R8G8B8", SamePixels(s, OursAdd, PixmanAddX8, false));
+    check("50% blend", SamePixels(s, OursHalf, PixmanHalf, false));
+    check("60% blend", WithinOneStep(s, OursSpBlend, PixmanSpBlend));
   }
+  std::printf("checked before timing: each pair on one background, within the tolerance the top of "
+              "soft_blit_bench.cpp states\n");
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -264,7 +361,7 @@ int main(int argc, char** argv) {
       const std::string tail = std::string(p.name) + "/" + std::to_string(size);
       const double a = reporter.Seconds("ours/" + tail), b = reporter.Seconds("pixman/" + tail);
       if (a <= 0 || b <= 0) continue;
-      char label[96];
+      char label[192];
       std::snprintf(label, sizeof label, "%-10s ours %8.2f us  pixman %8.2f us  ours/pixman", p.what, a * 1e6, b * 1e6);
       if (p.goal) PrintRatio(label, a / b, 1.0);
       else PrintComparison(label, a / b);

@@ -7,12 +7,14 @@
 // SDL_SetSurfaceRLE, as a game on SDL2 would, after clearing the frame surface
 // either with memset (the fastest clear an SDL2 programmer writes for a black
 // frame, which keeps the frame in the cache as ours does) or with SDL_FillRect
-// (whose non-temporal stores push the frame out of the cache). Both are
-// reported; the goal is set against the memset peer. Both draw a round 32 x 32 sprite (transparent
-// corners) on a 640 x 480 screen, 32 and 16 bit, 1,000 and 32,761 sprites
-// (the most characters a scene holds beside its layer event); presenting is
-// left out of both. Before timing, each pair is checked to give the same
-// pixels. Prints the ratios of medians (ours / peer: below 1 is faster).
+// (whose non-temporal stores push the frame out of the cache). The goal is
+// set against the memset peer; the SDL_FillRect line is printed for
+// comparison only. Both draw a round 32 x 32 sprite (transparent corners) on
+// a 640 x 480 screen, 32 and 16 bit, 1,000 and 32,761 sprites (the most
+// characters a scene holds beside its layer event); presenting is left out of
+// both. Before timing, each pair is checked to give the same pixels, and the
+// run stops if one does not. Prints the ratios of medians (ours / peer: below
+// 1 is faster).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -176,26 +178,25 @@ class SdlProgram {
   SDL_Surface* sprite_;
 };
 
-bool SamePixels(int bits, int n, bool memsetClear) {
+// Both draw one frame: what is wrong, or empty when the pixels agree.
+std::string Differences(int bits, int n, bool memsetClear) {
   Runtime ours(bits, n);
   SdlProgram peer(bits, n, memsetClear);
-  if (!ours.ok()) return false;
+  if (!ours.ok()) return "the runtime's screen does not start";
   ours.Frame();
   peer.Frame();
   const size_t row = size_t(kW) * size_t(bits / 8);
+  int rows = 0;
   for (int y = 0; y < kH; ++y)
     if (std::memcmp(ours.Back().Row(y), static_cast<const uint8_t*>(peer.Surface().pixels) + y * peer.Surface().pitch,
                     row) != 0)
-      return false;
-  return true;
+      ++rows;
+  return rows == 0 ? std::string() : std::to_string(rows) + " of " + std::to_string(kH) + " rows differ";
 }
 
 void Ours(benchmark::State& state, int bits, int n) {
   Runtime r(bits, n);
-  if (!r.ok()) {
-    state.SkipWithError("the screen does not start");
-    return;
-  }
+  if (!r.ok()) StopRun("before timing", "the runtime's screen does not start");
   for (auto _ : state) {
     r.Frame();
     benchmark::ClobberMemory();
@@ -204,10 +205,6 @@ void Ours(benchmark::State& state, int bits, int n) {
 
 void Sdl(benchmark::State& state, int bits, int n, bool memsetClear) {
   SdlProgram p(bits, n, memsetClear);
-  if (!SamePixels(bits, n, memsetClear)) {
-    state.SkipWithError("the peer's pixels differ from ours");
-    return;
-  }
   for (auto _ : state) {
     p.Frame();
     benchmark::ClobberMemory();
@@ -239,6 +236,15 @@ int main(int argc, char** argv) {
     }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  for (int bits : {32, 16})
+    for (int n : {1000, 32761})
+      for (bool memsetClear : {true, false})
+        if (const std::string wrong = Differences(bits, n, memsetClear); !wrong.empty()) {
+          std::filesystem::current_path(previous);
+          std::filesystem::remove_all(folder);
+          CheckBeforeTiming(false, std::to_string(bits) + " bit, " + std::to_string(n) + " sprites, SDL2 with " +
+                                       (memsetClear ? "memset" : "SDL_FillRect") + " clear: " + wrong);
+        }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
@@ -253,7 +259,9 @@ int main(int argc, char** argv) {
         char label[128];
         std::snprintf(label, sizeof label, "%2d bit, %5d sprites: ours %7.3f ms / SDL2 RLE, %-8s clear %7.3f ms", bits,
                       n, a * 1e3, clear, b * 1e3);
-        PrintRatio(label, a / b, 1.0);
+        // The goal rests on the memset peer alone.
+        if (std::strcmp(clear, "memset") == 0) PrintRatio(label, a / b, 1.0);
+        else PrintComparison(label, a / b);
       }
     }
   std::filesystem::current_path(previous);
