@@ -10,9 +10,10 @@
 // libsndfile, FreeType, fontconfig, FluidSynth, libvorbisfile, zlib) that
 // take a path, open a library, start a program or touch the environment, and
 // Qt's classes for files, folders, settings, programs, the environment,
-// dynamic libraries, picture files and translations. The build force-includes it (-include) into
-// each target of runtime/, editor/, fileaccess/, formats/, tools/ and
-// examples/; host/ is the one place these calls live and never takes it.
+// dynamic libraries, picture files and translations. The build force-includes
+// it (-include) into each target of runtime/, editor/, fileaccess/, formats/,
+// tools/ and examples/; host/ is the one place these calls live and never
+// takes it.
 //
 // How, and why this way (g++ 12 and clang 14, glibc, Qt 6):
 //
