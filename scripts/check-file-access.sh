@@ -9,7 +9,12 @@
 #   dlopen/dlsym, which could fetch any of them by name) altogether;
 # - a pragma, a Qt macro or a compile option that stops reporting deprecated
 #   names (or stops making that an error), which would let Qt's file classes
-#   and std::filesystem back in.
+#   and std::filesystem back in;
+# - a way to make program code count as a system header, where the compiler
+#   reports no deprecated name: `#pragma GCC system_header`, a line marker
+#   (`# 1 "x.h" 3`), or a build file that adds a program folder as a system
+#   include folder (SYSTEM, -isystem); and `-w`, which silences every warning,
+#   the ones made errors included.
 #
 # Not checked: host/ (the service itself), tests/, bench/ and fuzz/ (they make
 # fixture files and scratch folders and start the programs they test).
@@ -21,7 +26,8 @@ cd "${1:-$(dirname "$0")/..}"
 folders=(runtime editor fileaccess formats tools examples)
 rules=(
   'POSIX headers|#\s*include\s*[<"](unistd|fcntl|dirent|spawn|dlfcn|ftw|fts|glob|wordexp|sys/[a-z_]+)\.h[>"]'
-  'the rule turned off|diagnostic\s+(ignored|warning)\s*\\?"-W(no-)?(error=)?deprecated|QT_WARNING_DISABLE_DEPRECATED|-Wno-(error=)?deprecated'
+  'the rule turned off|diagnostic\s+(ignored|warning)\s*\\?"-W(no-)?(error=)?deprecated|QT_WARNING_DISABLE_DEPRECATED|QT_WARNING_DISABLE_[A-Z]+\s*\(\s*\\?"-W(no-)?(error=)?deprecated|-Wno-(error=)?deprecated'
+  'code made a system header|(GCC|clang)\s+system_header|^\s*#\s*[0-9]+(\s|$)'
 )
 
 status=0
@@ -39,6 +45,7 @@ for rule in "${rules[@]}"; do
 done
 # Compile options in the program folders' build files (comments skipped).
 report "the rule turned off by a compile option" \
-  "$(grep -rnE --include='CMakeLists.txt' --include='*.cmake' -- '-Wno-(error=)?deprecated' CMakeLists.txt "${folders[@]}" 2>/dev/null |
+  "$(grep -rnE --include='CMakeLists.txt' --include='*.cmake' -- '-Wno-(error=)?deprecated|(^|[[:space:](":])-w($|[[:space:])">])|\bSYSTEM\b|-isystem|--system-header-prefix' \
+       CMakeLists.txt "${folders[@]}" 2>/dev/null |
     grep -vE '^[^:]+:[0-9]+:\s*#' || true)"
 exit $status

@@ -7,13 +7,16 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "host/core/files.h"
 
 namespace editor::kit {
 
@@ -67,17 +70,33 @@ QFont DefaultFormFont() { return FormFont(QStringLiteral("ＭＳ Ｐゴシック
 void UseFormFontForApplication() { QApplication::setFont(DefaultFormFont()); }
 
 bool UseJapaneseQtTranslations() {
-  static QTranslator* translator = nullptr;
-  if (translator) return true;
-  auto* t = new QTranslator(qApp);
-  if (!t->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
-               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    delete t;
-    return false;
+  static bool installed = false;
+  if (installed) return true;
+  // Qt's own lookup for "qtbase" in the Japanese locale (each UI language in
+  // its written and lower case, cut back at '_'), but the file is read
+  // through host/core and Qt is handed the bytes.
+  constexpr size_t kMostTranslationBytes = size_t(16) << 20;
+  const std::string folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+  QStringList languages;
+  for (const QString& language : QLocale(QLocale::Japanese).uiLanguages()) {
+    languages << language;
+    if (language != language.toLower()) languages << language.toLower();
   }
-  QApplication::installTranslator(t);
-  translator = t;
-  return true;
+  for (QString name : languages) {
+    name.replace(u'-', u'_');
+    for (;;) {
+      std::vector<uint8_t> bytes;
+      if (host::ReadFileCapped(folder + "/qtbase_" + name.toStdString() + ".qm", bytes, kMostTranslationBytes) &&
+          velk::InstallQtTranslation(std::move(bytes))) {
+        installed = true;
+        return true;
+      }
+      const qsizetype cut = name.lastIndexOf(u'_');
+      if (cut <= 0) break;
+      name.truncate(cut);
+    }
+  }
+  return false;
 }
 
 QString SymbolCaption(const QString& face, const QString& caption) {

@@ -2,12 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
-#include <QUrl>
 #include <QWidget>
 #include <QThread>
 #include <QTimer>
@@ -18,6 +16,7 @@
 
 #include "editor/kit/window_registry.h"
 #include "editor/shell/editor_ui.h"
+#include "host/core/file_manager.h"
 #include "host/core/files.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
@@ -253,10 +252,7 @@ bool DesktopServices::startProgram(const QString& program, const QStringList& ar
   return host::StartProcess(program.toStdString(), arguments, workFolder.toStdString()) >= 0;
 }
 
-bool DesktopServices::openFolder(const QString& path) {
-  if (!host::IsFolder(path.toStdString())) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
+bool DesktopServices::openFolder(const QString& path) { return host::ShowInFileManager(path.toStdString()); }
 
 void DesktopServices::setClipboardText(const QString& text) { QApplication::clipboard()->setText(text); }
 QString DesktopServices::clipboardText() { return QApplication::clipboard()->text(); }

@@ -48,7 +48,8 @@ class EditorServices {
   virtual void endProgram() = 0;
 };
 
-// The desktop's own dialogs, QProcess and the file manager. There is no
+// The desktop's own dialogs; programs and the file manager are started
+// through host/core (process.h, file_manager.h). There is no
 // viewer for the compiled manual here: openHelp says so on standard error and
 // returns false, so callers take their failure path.
 class DesktopServices : public EditorServices {

@@ -3,10 +3,17 @@
 // only through the host layer: host/core/files.h and paths.h (whole-file
 // reads under a cap, files replaced whole, stored paths kept inside the game
 // folder, folders, the current and home folders), process.h (programs started
-// with an argument vector), profile.h and dynlib.h. This header makes every
-// other way in a compile error. The build force-includes it (-include) into
-// each target of runtime/, editor/, fileaccess/, formats/, tools/ and
-// examples/; host/ is the one place these calls live and never takes it.
+// with an argument vector), file_manager.h (a folder shown in the desktop's
+// file manager), profile.h and dynlib.h. This header makes the other ways in
+// a compile error: the C library's and POSIX's file, folder, process and
+// environment calls, the calls of the C libraries host/ wraps (SDL2,
+// libsndfile, FreeType, fontconfig, FluidSynth, libvorbisfile, zlib) that
+// take a path, open a library, start a program or touch the environment, and
+// Qt's classes for files, folders, settings, programs, the environment,
+// dynamic libraries, picture files and translations. The build force-includes
+// it (-include) into each target of runtime/, editor/, fileaccess/, formats/,
+// tools/ and examples/; host/ is the one place these calls live and never
+// takes it.
 //
 // How, and why this way (g++ 12 and clang 14, glibc, Qt 6):
 //
@@ -46,10 +53,21 @@
 //   `QDir::setCurrent(...)`, `QDir::mkdir`, `QFileInfo::exists(...)`. A QDir
 //   that a Qt call hands back unnamed (`auto d = dialog.directory();`) is not
 //   seen; the editor's dialog service (editor/kit/services.cpp) is the one
-//   holder of a QFileDialog.
+//   holder of a QFileDialog. QTranslator is one of them: the one translator
+//   program code gets is velk::InstallQtTranslation's, loaded from bytes.
 //
-// What a compiler cannot see — an #include of a POSIX header, or a pragma that
-// turns the deprecation error back off — scripts/check-file-access.sh checks.
+// - Members of Qt classes that program code needs for other work cannot be
+//   marked from outside: QImage's, QPixmap's and QIcon's constructors, load
+//   and save that take a file name, and QFontDatabase::addApplicationFont,
+//   are not held here. Program code gives them bytes (loadFromData) or a
+//   QBuffer.
+//
+// The build also passes -Werror=deprecated-declarations, so a stray
+// `#pragma GCC diagnostic pop` in program code (which falls back to the
+// command line's state) keeps the error. What a compiler cannot see — an
+// #include of a POSIX header, a pragma or option that turns the deprecation
+// error back off, code made a system header (`#pragma GCC system_header`, a
+// line marker, a SYSTEM include folder) — scripts/check-file-access.sh checks.
 
 // ---- C library: declared first by the standard headers, declared again here
 #include <cstdio>
@@ -242,6 +260,73 @@ int scandir(const char* folder, struct dirent*** names, int (*select)(const stru
             int (*compare)(const struct dirent**, const struct dirent**));
 }  // extern "C"
 
+// ---- The C libraries host/ wraps: their calls that take a path (or open a
+// library, start a program or touch the environment). Declared here first by
+// their structs' tags, with the types their headers give them, so a header
+// read later only declares them again and the attribute stays. SDL's
+// SDL_LoadBMP, SDL_SaveBMP, SDL_LoadWAV and
+// SDL_GameControllerAddMappingsFromFile are macros over SDL_RWFromFile.
+struct SDL_RWops;
+struct sf_private_tag;
+struct SF_INFO;
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+struct _FcConfig;
+struct _fluid_synth_t;
+struct _fluid_player_t;
+struct OggVorbis_File;
+struct gzFile_s;
+
+extern "C" {
+// SDL2
+VELK_FILE_SERVICE_ONLY("ReadFileCapped, FileReader, WriteFileAtomic, AtomicFile")
+SDL_RWops* SDL_RWFromFile(const char* file, const char* mode);
+VELK_FILE_SERVICE_ONLY("ReadFileCapped")
+void* SDL_LoadFile(const char* file, size_t* size);
+VELK_FILE_SERVICE_ONLY("UserConfigFolder, UserCacheFolder, MakeFolder")
+char* SDL_GetPrefPath(const char* organisation, const char* application);
+VELK_FILE_SERVICE_ONLY("HomeFolder, UserConfigFolder, UserCacheFolder")
+char* SDL_getenv(const char* name);
+VELK_FILE_SERVICE_ONLY("the environment is the host's")
+int SDL_setenv(const char* name, const char* value, int overwrite);
+VELK_FILE_SERVICE_ONLY("DynamicLibrary (dynlib.h)")
+void* SDL_LoadObject(const char* file);
+VELK_FILE_SERVICE_ONLY("ShowInFileManager, StartProcess")
+int SDL_OpenURL(const char* url);
+// libsndfile
+VELK_FILE_SERVICE_ONLY("ReadFileCapped, FileReader")
+sf_private_tag* sf_open(const char* path, int mode, SF_INFO* info);
+// FreeType
+VELK_FILE_SERVICE_ONLY("ReadFileCapped, FileReader")
+int FT_New_Face(FT_LibraryRec_* library, const char* path, long faceIndex, FT_FaceRec_** face);
+VELK_FILE_SERVICE_ONLY("ReadFileCapped, FileReader")
+int FT_Attach_File(FT_FaceRec_* face, const char* path);
+// fontconfig
+VELK_FILE_SERVICE_ONLY("ReadFileCapped, FileReader")
+int FcConfigAppFontAddFile(_FcConfig* config, const unsigned char* path);
+VELK_FILE_SERVICE_ONLY("ReadFileCapped, FileReader")
+int FcConfigAppFontAddDir(_FcConfig* config, const unsigned char* path);
+VELK_FILE_SERVICE_ONLY("ReadFileCapped, FileReader")
+int FcConfigParseAndLoad(_FcConfig* config, const unsigned char* path, int complain);
+// FluidSynth
+VELK_FILE_SERVICE_ONLY("ReadFileCapped, FileReader")
+int fluid_synth_sfload(_fluid_synth_t* synth, const char* path, int resetPresets);
+VELK_FILE_SERVICE_ONLY("ReadFileCapped, FileReader")
+int fluid_player_add(_fluid_player_t* player, const char* path);
+VELK_FILE_SERVICE_ONLY("ReadFileHead")
+int fluid_is_soundfont(const char* path);
+VELK_FILE_SERVICE_ONLY("ReadFileHead")
+int fluid_is_midifile(const char* path);
+// libvorbisfile
+VELK_FILE_SERVICE_ONLY("ReadFileCapped, FileReader")
+int ov_fopen(const char* path, OggVorbis_File* file);
+// zlib
+VELK_FILE_SERVICE_ONLY("ReadFileCapped, WriteFileAtomic")
+gzFile_s* gzopen(const char* path, const char* mode);
+VELK_FILE_SERVICE_ONLY("ReadFileCapped, WriteFileAtomic")
+gzFile_s* gzopen64(const char* path, const char* mode);
+}  // extern "C"
+
 #undef VELK_FILE_SERVICE_ONLY
 
 // ---- Names that are the forbidden things themselves (see above).
@@ -277,6 +362,15 @@ class VELK_HOST_SERVICE("host/core/process.h (StartProcess)") QProcess;
 class VELK_HOST_SERVICE("host/core/paths.h (HomeFolder)") QProcessEnvironment;
 class VELK_HOST_SERVICE("host/core/dynlib.h") QLibrary;
 class VELK_HOST_SERVICE("host/core/dynlib.h") QPluginLoader;
+class VELK_HOST_SERVICE("host/core/file_manager.h and process.h") QDesktopServices;
+// Classes whose work is reading or writing a named file. Pictures come in as
+// bytes read through host/core (QImage::loadFromData) and go out the same way.
+class VELK_HOST_SERVICE("host/core/files.h (ReadFileCapped) and QImage::loadFromData") QImageReader;
+class VELK_HOST_SERVICE("host/core/files.h (WriteFileAtomic) and QImage::save to a QBuffer") QImageWriter;
+class VELK_HOST_SERVICE("host/core/files.h (ReadFileCapped)") QMovie;
+// A translator loads files; program code hands Qt a translation's bytes
+// through velk::InstallQtTranslation below.
+class VELK_HOST_SERVICE("host/core/files.h (ReadFileCapped) and velk::InstallQtTranslation") QTranslator;
 #undef VELK_HOST_SERVICE
 
 // Qt's environment functions, in targets that use Qt.
@@ -294,6 +388,45 @@ VELK_HOST_ENVIRONMENT decltype(::qEnvironmentVariableIsSet) qEnvironmentVariable
 // Written out: a decltype redeclaration here repeats the default argument.
 VELK_HOST_ENVIRONMENT int qEnvironmentVariableIntValue(const char* name, bool* ok) noexcept;
 #undef VELK_HOST_ENVIRONMENT
+#endif
+
+// The one way program code installs a Qt translation: the .qm file's bytes,
+// read through host/core, handed to a translator that keeps them (Qt reads
+// them in place) and that no code outside this function can name, so its
+// file loads stay out of reach. False when Qt refuses the bytes or there is
+// no application.
+#if __has_include(<QtCore/qtranslator.h>)
+#include <QtCore/qcoreapplication.h>
+#include <QtCore/qtranslator.h>
+
+#include <climits>
+#include <cstdint>
+#include <utility>
+#include <vector>
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+namespace velk {
+inline bool InstallQtTranslation(std::vector<uint8_t> bytes) {
+  class FromBytes final : public QTranslator {
+   public:
+    explicit FromBytes(std::vector<uint8_t> b) : bytes_(std::move(b)) {}
+    bool loadBytes() { return bytes_.size() <= size_t(INT_MAX) && load(bytes_.data(), int(bytes_.size())); }
+
+   private:
+    std::vector<uint8_t> bytes_;
+  };
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return false;
+  auto* translator = new FromBytes(std::move(bytes));
+  if (!translator->loadBytes() || !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return false;
+  }
+  translator->setParent(app);
+  return true;
+}
+}  // namespace velk
+#pragma GCC diagnostic pop
 #endif
 
 // A deprecated name used in program code is an error (Qt and the standard

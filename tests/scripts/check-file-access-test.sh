@@ -2,8 +2,9 @@
 # The file-access check covers what the compiler cannot see: it passes program
 # code that uses the host file service (and comments and code outside the
 # checked folders that name POSIX headers or the deprecation switch), and fails
-# each POSIX header include and each way of turning off the deprecation error
-# that keeps Qt's file classes and std::filesystem out.
+# each POSIX header include, each way of turning off the deprecation error
+# that keeps Qt's file classes and std::filesystem out, and each way of making
+# program code a system header (where deprecated names are not reported).
 set -euo pipefail
 check=$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-file-access.sh
 work=$(mktemp -d)
@@ -18,9 +19,14 @@ make_tree() {
 #include "host/core/files.h"
 // #include <unistd.h> and "-Wno-deprecated-declarations" are named in this comment only.
 /* #include <sys/stat.h> */
+// #pragma GCC system_header
+#define WIDTH 1
 bool Form3::open() { return true; }
+int w = -WIDTH;
 CPP
   printf 'cmake_minimum_required(VERSION 3.25)\n# -Wno-deprecated-declarations in a comment\n' >"$work/tree/CMakeLists.txt"
+  # Names that merely hold the words: a target list, a -Wall, a -Wshadow.
+  printf 'get_property(t DIRECTORY . PROPERTY BUILDSYSTEM_TARGETS)\nadd_compile_options(-Wall -Wshadow)\n' >>"$work/tree/CMakeLists.txt"
   # The service itself and the tests are not program code.
   printf '#include <unistd.h>\n#include <sys/stat.h>\n' >"$work/tree/host/core/files.cpp"
   printf '#include <dirent.h>\n#pragma GCC diagnostic ignored "-Wdeprecated-declarations"\n' >"$work/tree/tests/t.cpp"
@@ -50,6 +56,18 @@ cases=(
   'editor/shell/a.cpp|  #pragma GCC diagnostic warning "-Wdeprecated-declarations"'
   'examples/a.cpp|_Pragma("GCC diagnostic ignored \"-Wdeprecated-declarations\"")'
   'editor/shell/a.cpp|QT_WARNING_DISABLE_DEPRECATED'
+  'editor/shell/a.cpp|QT_WARNING_DISABLE_GCC("-Wdeprecated-declarations")'
+  'editor/shell/a.h|  QT_WARNING_DISABLE_CLANG( "-Wdeprecated-declarations" )'
+  'editor/shell/a.h|#pragma GCC system_header'
+  'runtime/core/a.cpp|_Pragma("GCC system_header")'
+  'tools/a.h|#pragma clang system_header'
+  'runtime/core/a.cpp|# 1 "runtime/core/a.cpp" 3'
+  'formats/a.cpp|#12 "x.h" 1 3 4'
+  'editor/shell/CMakeLists.txt|target_include_directories(velk_editor_shell SYSTEM PUBLIC ${CMAKE_SOURCE_DIR})'
+  'CMakeLists.txt|include_directories(SYSTEM ${CMAKE_SOURCE_DIR})'
+  'runtime/CMakeLists.txt|target_compile_options(velk_runtime_core PRIVATE -isystem ${CMAKE_SOURCE_DIR})'
+  'editor/CMakeLists.txt|add_compile_options(-w)'
+  'tools/CMakeLists.txt|target_compile_options(fontsheetmono PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:-w>")'
   'editor/shell/CMakeLists.txt|target_compile_options(velk_editor_shell PRIVATE -Wno-deprecated-declarations)'
   'CMakeLists.txt|add_compile_options(-Wno-error=deprecated-declarations)'
 )

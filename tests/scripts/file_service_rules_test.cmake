@@ -2,12 +2,13 @@
 # except through host/: host/core/file_service_rules.h, which the build reads
 # before every program source, makes each other way a compile error.
 #
-# 1. Every program source in the build takes the rule header, and no host/
-#    source does (read from the build's compile_commands.json).
+# 1. Every program source in the build takes the rule header and
+#    -Werror=deprecated-declarations, and no host/ source takes the header
+#    (read from the build's compile_commands.json).
 # 2. Each planted violation fails to compile, for the rule's own reason, with
-#    the exact command the build uses for a real program source (its flags,
-#    its include folders, its rule header); clean code using the same names in
-#    allowed ways compiles.
+#    the command the build uses for a real program source (its flags but a
+#    plain -Werror, its include folders, its rule header); clean code using
+#    the same names in allowed ways compiles.
 #
 #   cmake -DSOURCE_DIR=<checkout> -DBUILD_DIR=<build> -DWORK=<scratch> -P file_service_rules_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -31,10 +32,14 @@ foreach(i RANGE ${last})
   endif()
   file(RELATIVE_PATH rel "${SOURCE_DIR}" "${file}")
   string(FIND "${command}" "-include ${rules}" at)
+  string(FIND "${command}" "-Werror=deprecated-declarations" error_at)
   if(rel MATCHES "^(formats|runtime|fileaccess|editor|tools|examples)/")
     math(EXPR program_sources "${program_sources} + 1")
     if(at EQUAL -1)
       string(APPEND failures "program source built without the rule header: ${rel}\n")
+    endif()
+    if(error_at EQUAL -1)
+      string(APPEND failures "program source built without -Werror=deprecated-declarations: ${rel}\n")
     endif()
     if(plain_entry STREQUAL "" AND rel MATCHES "^runtime/")
       set(plain_entry ${i})
@@ -51,6 +56,8 @@ if(program_sources EQUAL 0 OR plain_entry STREQUAL "" OR qt_entry STREQUAL "")
 endif()
 
 # The compile command of entry `entry`, turned onto `source` (front end only).
+# Without a plain -Werror: the rule holds in builds that leave warnings
+# warnings, and a case fails only where the rule makes it an error.
 function(command_for entry source out)
   string(JSON command GET "${db}" ${entry} command)
   separate_arguments(args UNIX_COMMAND "${command}")
@@ -61,7 +68,7 @@ function(command_for entry source out)
       set(skip FALSE)
     elseif(a MATCHES "^-(o|MF|MT|MQ|c)$")
       set(skip TRUE)
-    elseif(NOT a MATCHES "^-(MD|MMD)$")
+    elseif(NOT a MATCHES "^-(MD|MMD|Werror)$")
       list(APPEND result "${a}")
     endif()
   endforeach()
@@ -128,11 +135,16 @@ int Use(std::vector<int>& v, std::list<int>& l, Form3& f) {
   return host::StartProcess("prog", {"a"}) + int(host::FoldersInFolder("e").size()) + f.open();
 }]=])
 expect(compiles qt "clean editor code" [=[
+#include <QBuffer>
 #include <QFileDialog>
+#include <QImage>
+#include <QLabel>
 #include <QLocale>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
+#include "host/core/file_manager.h"
+#include "host/core/files.h"
 #include "host/core/paths.h"
 QString Use(QWidget* parent) {
   QString s = QLocale::system().name();
@@ -141,6 +153,15 @@ QString Use(QWidget* parent) {
   l.removeAll("a");
   QFileDialog dialog(parent, "x");
   dialog.setDirectory(QString::fromStdString(host::HomeFolder()));
+  std::vector<uint8_t> bytes;
+  host::ReadFileCapped("qtbase_ja.qm", bytes, 1 << 20);
+  velk::InstallQtTranslation(bytes);
+  QImage picture;
+  picture.loadFromData(bytes.data(), int(bytes.size()));
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
+  picture.save(&out, "PNG");
+  host::ShowInFileManager(host::HomeFolder());
   return s + QUrl::fromLocalFile("/tmp").toLocalFile();
 }]=])
 
@@ -237,6 +258,73 @@ char** All() { return environ; }]=])
 expect(fails plain "a using-declaration does not hide it" [=[
 #include <cstdio>
 namespace game { using std::rename; int Move(const char* a, const char* b) { return rename(a, b); } }]=])
+expect(fails plain "#pragma GCC diagnostic pop without a push" [=[
+#pragma GCC diagnostic pop
+#include <filesystem>
+bool Exists(const char* p) { return std::filesystem::exists(p); }]=])
+# The C libraries host/ wraps, their calls that take a path, open a library,
+# start a program or read the environment (the FreeType, fontconfig and
+# FluidSynth calls named without their headers: the rule header alone holds).
+expect(fails plain "SDL_RWFromFile" [=[
+#include <SDL.h>
+SDL_RWops* Open(const char* p) { return SDL_RWFromFile(p, "rb"); }]=])
+expect(fails plain "SDL_LoadBMP (a macro over SDL_RWFromFile)" [=[
+#include <SDL.h>
+SDL_Surface* Load(const char* p) { return SDL_LoadBMP(p); }]=])
+expect(fails plain "SDL_LoadFile" [=[
+#include <SDL.h>
+void* Load(const char* p, size_t* n) { return SDL_LoadFile(p, n); }]=])
+expect(fails plain "SDL_getenv" [=[
+#include <SDL.h>
+const char* Home() { return SDL_getenv("HOME"); }]=])
+expect(fails plain "SDL_setenv" [=[
+#include <SDL.h>
+void Set() { SDL_setenv("A", "b", 1); }]=])
+expect(fails plain "SDL_LoadObject" [=[
+#include <SDL.h>
+void* Load(const char* p) { return SDL_LoadObject(p); }]=])
+expect(fails plain "SDL_OpenURL" [=[
+#include <SDL.h>
+int Show(const char* url) { return SDL_OpenURL(url); }]=])
+expect(fails plain "SDL_GetPrefPath" [=[
+#include <SDL.h>
+char* Where() { return SDL_GetPrefPath("velk", "game"); }]=])
+expect(fails plain "sf_open" [=[
+#include <sndfile.h>
+SNDFILE* Open(const char* p, SF_INFO* info) { return sf_open(p, SFM_READ, info); }]=])
+expect(fails plain "ov_fopen" [=[
+#include <vorbis/vorbisfile.h>
+int Open(const char* p, OggVorbis_File* f) { return ov_fopen(p, f); }]=])
+expect(fails plain "gzopen" [=[
+#include <zlib.h>
+gzFile Open(const char* p) { return gzopen(p, "rb"); }]=])
+expect(fails plain "FT_New_Face" [=[
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+int Open(FT_LibraryRec_* library, const char* p, FT_FaceRec_** face) { return FT_New_Face(library, p, 0, face); }]=])
+expect(fails plain "FcConfigAppFontAddFile" [=[
+int Add(const char* p) { return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const unsigned char*>(p)); }]=])
+expect(fails plain "fluid_synth_sfload" [=[
+struct _fluid_synth_t;
+int Load(_fluid_synth_t* synth, const char* p) { return fluid_synth_sfload(synth, p, 1); }]=])
+expect(fails qt "QDesktopServices::openUrl" [=[
+#include <QDesktopServices>
+#include <QUrl>
+bool Show(const QString& p) { return QDesktopServices::openUrl(QUrl::fromLocalFile(p)); }]=])
+expect(fails qt "QTranslator::load of a file" [=[
+#include <QLocale>
+#include <QTranslator>
+bool Load(QTranslator& t) { return t.load(QLocale(QLocale::Japanese), "qtbase", "_", "/usr/share/qt6/translations"); }]=])
+expect(fails qt "new QTranslator" [=[
+#include <QCoreApplication>
+#include <QTranslator>
+void Use() { QCoreApplication::installTranslator(new QTranslator(qApp)); }]=])
+expect(fails qt "QImageReader" [=[
+#include <QImageReader>
+QImage Load(const QString& p) { return QImageReader(p).read(); }]=])
+expect(fails qt "QImageWriter" [=[
+#include <QImageWriter>
+bool Save(const QImage& i, const QString& p) { QImageWriter w(p); return w.write(i); }]=])
 expect(fails qt "qgetenv" [=[
 #include <QByteArray>
 QByteArray Home() { return qgetenv("HOME"); }]=])

@@ -6,11 +6,15 @@
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "editor/shell/editor_ui.h"
 #include "tests/editor/kit/window_test_support.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -84,6 +88,29 @@ TEST_F(RunAsideTest, AFailureInEitherPartReachesTheCallerAfterTheWorkEnded) {
   EXPECT_NE(outer, std::this_thread::get_id());
   editor::RunAside([] {}, [&] { editor::RunAside([&] { inner = std::this_thread::get_id(); }); });
   EXPECT_EQ(inner, std::this_thread::get_id());
+}
+
+// The folder button's file manager is xdg-open, started through host/core
+// with the folder's path as its one argument: a stand-in first on PATH writes
+// down what it was given.
+TEST(DesktopServicesTest, OpenFolderHandsTheFolderToTheDesktopsOpener) {
+  velktest::TempDir tools, work;
+  const std::string record = tools / "record";
+  velktest::WriteFile(tools / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + ".part' && mv '" + record +
+                                              ".part' '" + record + "'\n");
+  std::filesystem::permissions(tools / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (tools.path() + ":" + oldPath).c_str(), 1);
+
+  const std::string folder = work / "ゲーム $(x) 1";
+  std::filesystem::create_directories(folder);
+  editor::kit::DesktopServices desktop;
+  EXPECT_FALSE(desktop.openFolder(QString::fromStdString(work / "missing")));
+  EXPECT_TRUE(desktop.openFolder(QString::fromStdString(folder)));
+  EXPECT_TRUE(WaitFor([&] { return velktest::FileExists(record); }));
+  const velktest::Bytes said = velktest::ReadFile(record);
+  EXPECT_EQ(std::string(said.begin(), said.end()), folder + "\n");
+  ::setenv("PATH", oldPath.c_str(), 1);
 }
 
 }  // namespace
