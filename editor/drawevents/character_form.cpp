@@ -330,11 +330,15 @@ void Character::build() {
   mono.setStyleHint(QFont::TypeWriter);
   Text7->setFont(mono);
   y += 42;
-  // A hidden dBlend or dZoom box leaves a disabled empty box in its place.
-  text(this, QStringLiteral("Text4"), "dBlend：", 8, y, 60);
-  at(Text4, 70, y, 60, 20);
-  text(this, QStringLiteral("Text5"), "dZoom：", 160, y, 56);
-  at(Text5, 220, y, 60, 20);
+  // One caption for both values: the dBlend box in its blank, the dZoom box
+  // after it. A hidden box leaves a disabled empty box in its place.
+  QLabel* blendZoom = text(this, QStringLiteral("Text4"), " dBlend：         dZoom：", 8, y, 220);
+  // In the proportional face the caption's blank is narrower than a box of
+  // four digits; the fixed-pitch face gives each half-width space half an em.
+  blendZoom->setFont(kit::FormFont(QStringLiteral("ＭＳ ゴシック"), 9));
+  kit::FitCaption(blendZoom);
+  kit::PlaceInBlank(Text4, blendZoom, 0, std::min(kit::CaptionBlank(blendZoom, 0).width() - 8, 44), 20);
+  at(Text5, kit::CaptionEnd(blendZoom) + 4, y, 60, 20);
   standBy(Text4, QStringLiteral("Text4StandBy"));
   standBy(Text5, QStringLiteral("Text5StandBy"));
   y += kRowH;

@@ -315,6 +315,7 @@ TEST_F(CharacterFormTest, EveryDesignedCaptionAndTipIsOnItsControl) {
              {"Label_Combo2", Said::kCaption, "動作方法："},
              {"Label_Combo6", Said::kCaption, "描画方法："},
              {"Label_Text1_12", Said::kCaption, "アニメスピード："},
+             {"Label_Text4", Said::kCaption, " dBlend：         dZoom："},
              {"Frame4", Said::kCaption, "表示文字："},
              {"Label_Combo12", Said::kCaption, "アニメパターン："},
              {"Label_HScroll9", Said::kCaption, "参照　　　フレーム："},
@@ -333,6 +334,19 @@ TEST_F(CharacterFormTest, EveryDesignedCaptionAndTipIsOnItsControl) {
              {"Command7", Said::kCaption, "リセット"},
              {"Command1", Said::kCaption, "OK"},
          });
+  // The position reference starts without a choice.
+  ASSERT_EQ(w->Combo5->count(), 3);
+  EXPECT_EQ(w->Combo5->itemText(0), QStringLiteral("画面の中心"));
+  EXPECT_EQ(w->Combo5->itemText(1), QStringLiteral("画面右(下)"));
+  EXPECT_EQ(w->Combo5->itemText(2), QStringLiteral("現在位置"));
+  EXPECT_EQ(w->Combo5->currentIndex(), -1);
+  // The blend box stands in its caption's blank, the zoom box after it.
+  const auto* blendZoom = w->findChild<QLabel*>(QStringLiteral("Label_Text4"));
+  ASSERT_NE(blendZoom, nullptr);
+  const QRect blank = editor::kit::CaptionBlank(blendZoom, 0);
+  EXPECT_GE(w->Text4->x(), blank.left() - 4);
+  EXPECT_LE(w->Text4->geometry().right(), blank.right() + 4);
+  EXPECT_GE(w->Text5->x(), editor::kit::CaptionEnd(blendZoom));
   const QWidget* sizes = w->findChild<QWidget*>(QStringLiteral("SizeFrame"));
   const QWidget* hits = w->findChild<QWidget*>(QStringLiteral("HitFrame"));
   ASSERT_TRUE(sizes && hits);
