@@ -437,7 +437,7 @@ TEST_F(ScriptWindow, CopyAndPasteThroughTheClipboard) {
 // four argument boxes where the window was designed (twips / 15).
 TEST_F(ScriptWindow, TheFiftyLinesStandInTheirTwoColumns) {
   // 11415 x 10200 twips, and one row under the help boxes for the keys note.
-  EXPECT_EQ(w->size(), QSize(761, 691));
+  EXPECT_EQ(w->size(), QSize(761, 695));
   const struct {
     int line;
     QRect label, function, firstArg, lastArg;
@@ -484,8 +484,9 @@ TEST_F(ScriptWindow, TheTopBarAndTheKeysNoteShowTheirDesignedTexts) {
                                           {"Command1", Said::kCaption, "OK"},
                                           {"Label3", Said::kCaption, "(CTRL+S) 上書き更新  (F9) プレビュー更新"},
                                       });
-  // The note stands at the bottom right, under the help boxes, whole and
-  // over nothing: the help boxes keep their designed places and sizes.
+  // The note stands at the bottom right, under the help boxes and the memo
+  // hint laid over them, whole and over nothing: the help boxes keep their
+  // designed places and sizes.
   const auto* note = w->findChild<const QLabel*>(QStringLiteral("Label3"));
   ASSERT_NE(note, nullptr);
   EXPECT_TRUE(note->isVisibleTo(w.get()));
@@ -494,9 +495,11 @@ TEST_F(ScriptWindow, TheTopBarAndTheKeysNoteShowTheirDesignedTexts) {
   EXPECT_EQ(w->Text2->geometry(), QRect(8, 624, 529, 54));
   const int drawn = QFontMetrics(note->font()).horizontalAdvance(note->text());
   const QRect text(note->contentsRect().right() + note->x() - drawn, note->y(), drawn, note->height());
-  EXPECT_GE(note->y(), w->Text4->geometry().bottom());
-  EXPECT_GE(text.left(), w->Text2->geometry().right());
+  for (const QWidget* help : {static_cast<QWidget*>(w->Text2), static_cast<QWidget*>(w->Text4),
+                              static_cast<QWidget*>(w->Text6)})
+    EXPECT_GT(note->y(), help->geometry().bottom()) << help->objectName().toStdString();
   EXPECT_GE(text.right(), w->Text4->geometry().right() - 2);
+  EXPECT_GT(text.left(), w->width() / 2);
   for (const QWidget* c : w->findChildren<QWidget*>())
     if (c != note && c->parentWidget() == w.get() && c->isVisibleTo(w.get()) && c->geometry().intersects(note->geometry()))
       ADD_FAILURE() << "the note lies over " << c->objectName().toStdString();
