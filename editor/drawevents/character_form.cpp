@@ -181,11 +181,14 @@ void Character::build() {
   // Every control at its place in pixels of the window: the settings on the
   // left, the size, position and hit rows above the bitmap view on the
   // right, each spin beside the box it steps.
-  setFixedSize(768, 590);
+  setFixedSize(768, 622);
   auto at = [](QWidget* w, int x, int y, int wd, int h) { w->setGeometry(x, y, wd, h); };
-  auto text = [this, &at](QWidget* parent, const char* caption, int x, int y, int wd) {
+  // A caption is named for the control it stands before ("Label_Text1_0").
+  auto text = [this, &at](QWidget* parent, const QString& captioned, const char* caption, int x, int y, int wd) {
     auto* l = new QLabel(QString::fromUtf8(caption), parent);
+    l->setObjectName(QStringLiteral("Label_") + captioned);
     at(l, x, y, wd, 20);
+    kit::FitCaption(l);
     return l;
   };
   for (int k = 0; k < 24; ++k) {
@@ -214,6 +217,7 @@ void Character::build() {
   Combo9->setEditable(true);
   Combo10->hide();
   Combo13->hide();
+  Combo5->setToolTip(QStringLiteral("選択して右の[< 計算]ボタンを押すと選択位置の座標を算出できます。"));
   Text2 = Box(this, QStringLiteral("Text2"), 5);
   Text2->setToolTip(QStringLiteral("オフセット"));
   Text4 = Box(this, QStringLiteral("Text4"), 4);
@@ -245,12 +249,12 @@ void Character::build() {
     Option1[size_t(k)]->setVisible(k >= 2);
     at(Option1[size_t(k)], stateX[k], 16, 96, 20);
   }
-  text(status, "X座標：", 8, 38, 60);
+  text(status, QStringLiteral("Text1_0"), "X座標：", 8, 38, 60);
   Text1[0]->setParent(status);
   at(Text1[0], 70, 38, 70, 20);
   Combo5->setParent(status);
   at(Combo5, 148, 37, 212, 22);
-  text(status, "Y座標：", 8, 60, 60);
+  text(status, QStringLiteral("Text1_1"), "Y座標：", 8, 60, 60);
   Text1[1]->setParent(status);
   at(Text1[1], 70, 60, 70, 20);
   Command2 = new QPushButton(QStringLiteral("< X計算"), status);
@@ -258,7 +262,7 @@ void Character::build() {
   at(Command2, 148, 59, 110, 22);
   Text2->setParent(status);
   at(Text2, 264, 60, 60, 20);
-  text(status, "Z座標：", 8, 82, 60);
+  text(status, QStringLiteral("Text1_20"), "Z座標：", 8, 82, 60);
   Text1[20]->setParent(status);
   at(Text1[20], 70, 82, 70, 20);
   Command8 = new QPushButton(QStringLiteral("< Y計算"), status);
@@ -269,7 +273,7 @@ void Character::build() {
   constexpr int kLabelW = 150, kBoxX = 160, kBoxW = 56, kPickX = 220, kPickW = 156, kRowH = 24;
   int y = 114;
   auto row = [&](const char* caption, QWidget* box, QWidget* pick = nullptr) {
-    text(this, caption, 8, y, kLabelW);
+    text(this, box->objectName(), caption, 8, y, kLabelW);
     if (box) at(box, kBoxX, y, kBoxW, 20);
     if (pick) at(pick, kPickX, y - 1, kPickW, 22);
     y += kRowH;
@@ -302,17 +306,17 @@ void Character::build() {
   Command6->setEnabled(false);
   row("参照AF：", Text1[21], Command6);
   row("アクティブリンク：", Text1[23], Combo13);
-  text(this, "動作方法：", 8, y, kLabelW);
+  text(this, QStringLiteral("Combo2"), "動作方法：", 8, y, kLabelW);
   at(Combo2, kBoxX, y - 1, 216, 22);
   y += kRowH;
-  text(this, "描画方法：", 8, y, kLabelW);
+  text(this, QStringLiteral("Combo6"), "描画方法：", 8, y, kLabelW);
   at(Combo6, kBoxX, y - 1, 216, 22);
   y += kRowH;
   at(Text3, 8, y, 368, 44);
   y += 48;
   Label20 = new QLabel(this);
   Label20->setObjectName(QStringLiteral("Label20"));
-  text(this, "アニメスピード：", 8, y, kLabelW);
+  text(this, QStringLiteral("Text1_12"), "アニメスピード：", 8, y, kLabelW);
   at(Text1[12], kBoxX, y, kBoxW, 20);
   HScroll8->move(kBoxX + kBoxW + 2, y + 2);
   at(Label20, kBoxX + kBoxW + 38, y, 140, 20);
@@ -326,19 +330,23 @@ void Character::build() {
   mono.setStyleHint(QFont::TypeWriter);
   Text7->setFont(mono);
   y += 42;
-  // A hidden dBlend or dZoom box leaves a disabled empty box in its place.
-  text(this, "dBlend：", 8, y, 60);
-  at(Text4, 70, y, 60, 20);
-  text(this, "dZoom：", 160, y, 56);
-  at(Text5, 220, y, 60, 20);
+  // One caption for both values: the dBlend box in its blank, the dZoom box
+  // after it. A hidden box leaves a disabled empty box in its place.
+  QLabel* blendZoom = text(this, QStringLiteral("Text4"), " dBlend：         dZoom：", 8, y, 220);
+  // In the proportional face the caption's blank is narrower than a box of
+  // four digits; the fixed-pitch face gives each half-width space half an em.
+  blendZoom->setFont(kit::FormFont(QStringLiteral("ＭＳ ゴシック"), 9));
+  kit::FitCaption(blendZoom);
+  kit::PlaceInBlank(Text4, blendZoom, 0, std::min(kit::CaptionBlank(blendZoom, 0).width() - 8, 44), 20);
+  at(Text5, kit::CaptionEnd(blendZoom) + 4, y, 60, 20);
   standBy(Text4, QStringLiteral("Text4StandBy"));
   standBy(Text5, QStringLiteral("Text5StandBy"));
   y += kRowH;
-  text(this, "アニメパターン：", 8, y, kLabelW);
+  text(this, QStringLiteral("Combo12"), "アニメパターン：", 8, y, kLabelW);
   at(Combo12, kBoxX, y - 1, 216, 22);
   y += kRowH;
   // The start frame: its number stands in the caption's blank.
-  QLabel* frameCaption = text(this, "参照　　　フレーム：", 8, y, kLabelW);
+  QLabel* frameCaption = text(this, QStringLiteral("HScroll9"), "参照　　　フレーム：", 8, y, kLabelW);
   Label23 = new QLabel(QStringLiteral("0"), this);
   Label23->setObjectName(QStringLiteral("Label23"));
   Label23->setAlignment(Qt::AlignCenter);
@@ -355,44 +363,40 @@ void Character::build() {
   Command11->setObjectName(QStringLiteral("Command11"));
   at(Command11, 8, y, 130, 26);
 
-  // Right, above the view: size and presets, picture origin, centre, hit rectangle.
-  constexpr int rx = 384;
-  text(this, "キャラクターのサイズ：", rx, 4, 130);
-  at(Combo8, rx + 132, 3, 58, 22);
-  HScroll2->move(rx + 192, 6);
-  at(Combo9, rx + 228, 3, 58, 22);
-  VScroll2->move(rx + 288, 2);
-  Command9 = new QPushButton(QStringLiteral("最大"), this);
+  // Right, above the view: the size group (size, its presets and "最大"),
+  // the picture origin and the centre.
+  constexpr int rx = 384, rw = 376;
+  auto* sizes = new QGroupBox(QStringLiteral("サイズ選択"), this);
+  sizes->setObjectName(QStringLiteral("SizeFrame"));
+  at(sizes, rx, 0, rw, 80);
+  text(sizes, QStringLiteral("Combo8"), "キャラクターのサイズ：", 6, 16, 124);
+  for (QWidget* w : std::initializer_list<QWidget*>{Combo8, HScroll2, Combo9, VScroll2}) w->setParent(sizes);
+  at(Combo8, 132, 15, 58, 22);
+  HScroll2->move(192, 18);
+  at(Combo9, 228, 15, 58, 22);
+  VScroll2->move(288, 14);
+  Command9 = new QPushButton(QStringLiteral("最大"), sizes);
   Command9->setObjectName(QStringLiteral("Command9"));
-  at(Command9, rx + 308, 3, 68, 22);
+  at(Command9, 308, 15, 62, 22);
   const char* squareNames[7] = {"8×8", "16×16", "32×32", "64×64", "128×128", "256×256", "512×512"};
   for (int k = 0; k < 7; ++k) {
-    Option3[size_t(k)] = new QRadioButton(QString::fromUtf8(squareNames[k]), this);
+    Option3[size_t(k)] = new QRadioButton(QString::fromUtf8(squareNames[k]), sizes);
     Option3[size_t(k)]->setObjectName(QStringLiteral("Option3_%1").arg(k));
-    at(Option3[size_t(k)], rx + (k % 4) * 94, 28 + (k / 4) * 19, 92, 19);
+    at(Option3[size_t(k)], 6 + (k % 4) * 92, 39 + (k / 4) * 19, 90, 19);
   }
-  text(this, "ビットマップ左上座標：", rx, 68, 130);
-  at(Text1[13], rx + 132, 68, 44, 20);
-  HScroll1->move(rx + 178, 70);
-  at(Text1[14], rx + 214, 68, 44, 20);
-  VScroll3->move(rx + 260, 66);
-  text(this, "キャラクター中心位置：", rx, 92, 130);
-  at(Text1[16], rx + 132, 92, 44, 20);
-  HScroll4->move(rx + 178, 94);
-  at(Text1[17], rx + 214, 92, 44, 20);
-  VScroll4->move(rx + 260, 90);
+  text(this, QStringLiteral("Text1_13"), "ビットマップ左上座標：", rx, 86, 130);
+  at(Text1[13], rx + 132, 86, 44, 20);
+  HScroll1->move(rx + 178, 88);
+  at(Text1[14], rx + 214, 86, 44, 20);
+  VScroll3->move(rx + 260, 84);
+  text(this, QStringLiteral("Text1_16"), "キャラクター中心位置：", rx, 112, 130);
+  at(Text1[16], rx + 132, 112, 44, 20);
+  HScroll4->move(rx + 178, 114);
+  at(Text1[17], rx + 214, 112, 44, 20);
+  VScroll4->move(rx + 260, 110);
   Command3 = new QPushButton(QStringLiteral("中心計算"), this);
   Command3->setObjectName(QStringLiteral("Command3"));
-  at(Command3, rx + 282, 91, 94, 22);
-  text(this, "矩形での判定： [hit_evt]", rx, 116, 132);
-  at(Text1[8], rx + 134, 116, 36, 20);
-  HScroll5->move(rx + 171, 118);
-  at(Text1[9], rx + 204, 116, 36, 20);
-  VScroll5->move(rx + 241, 114);
-  at(Text1[10], rx + 258, 116, 36, 20);
-  HScroll6->move(rx + 295, 118);
-  at(Text1[11], rx + 328, 116, 36, 20);
-  VScroll6->move(rx + 365, 114);
+  at(Command3, rx + 282, 111, 94, 22);
 
   // The view, 360 x 360 at (384, 144), with its scroll bars.
   Picture2 = new CharBitmapView(this);
@@ -408,23 +412,39 @@ void Character::build() {
   at(VScroll1, rx + 360, 144, 16, 360);
   at(HScroll3, rx, 504, 360, 16);
 
-  // Below the view: the hit circle, the mouse note, OK.
-  text(this, "距離(円)　での判定： [hit_circle]", rx, 526, 180);
-  at(Text1[18], rx + 182, 526, 44, 20);
-  HScroll7->move(rx + 228, 528);
-  Command10 = new QPushButton(QStringLiteral("最大"), this);
+  // Below the view: the hit group (rectangle, circle, "最大", "リセット"),
+  // then the mouse note and OK.
+  auto* hits = new QGroupBox(QStringLiteral("当たり判定"), this);
+  hits->setObjectName(QStringLiteral("HitFrame"));
+  at(hits, rx, 522, rw, 68);
+  for (QWidget* w : std::initializer_list<QWidget*>{Text1[8], HScroll5, Text1[9], VScroll5, Text1[10], HScroll6,
+                                                    Text1[11], VScroll6, Text1[18], HScroll7})
+    w->setParent(hits);
+  text(hits, QStringLiteral("Text1_8"), "矩形での判定： [hit_evt]", 6, 16, 116);
+  at(Text1[8], 124, 16, 34, 20);
+  HScroll5->move(159, 18);
+  at(Text1[9], 193, 16, 34, 20);
+  VScroll5->move(228, 14);
+  at(Text1[10], 247, 16, 34, 20);
+  HScroll6->move(282, 18);
+  at(Text1[11], 317, 16, 34, 20);
+  VScroll6->move(352, 14);
+  text(hits, QStringLiteral("Text1_18"), "距離(円)　での判定： [hit_circle]", 6, 41, 166);
+  at(Text1[18], 174, 41, 42, 20);
+  HScroll7->move(218, 43);
+  Command10 = new QPushButton(QStringLiteral("最大"), hits);
   Command10->setObjectName(QStringLiteral("Command10"));
-  at(Command10, rx + 264, 525, 50, 22);
-  Command7 = new QPushButton(QStringLiteral("リセット"), this);
+  at(Command10, 254, 40, 50, 22);
+  Command7 = new QPushButton(QStringLiteral("リセット"), hits);
   Command7->setObjectName(QStringLiteral("Command7"));
-  at(Command7, rx + 316, 525, 60, 22);
+  at(Command7, 308, 40, 62, 22);
   Label16 = new QLabel(this);
   Label16->setObjectName(QStringLiteral("Label16"));
-  at(Label16, rx, 554, 290, 20);
+  at(Label16, rx, 596, 290, 20);
   Command1 = new QPushButton(QStringLiteral("OK"), this);
   Command1->setObjectName(QStringLiteral("Command1"));
   Command1->setDefault(true);
-  at(Command1, rx + 296, 552, 80, 26);
+  at(Command1, rx + 296, 594, 80, 26);
 
   Picture4 = new MagnifierBox(this, [this] {
     const bool home = Picture4->y() == 368;

@@ -131,6 +131,35 @@ void EventParticle::build() {
   }
   Combo[14]->setToolTip(QStringLiteral("dBlendの動作オプション"));
   Combo[15]->setToolTip(QStringLiteral("dZoomの動作オプション"));
+  // Boxes whose meaning their place alone does not tell carry a tip. The
+  // angle boxes get theirs at load, where the angle resolution is known.
+  static const struct {
+    int box;
+    const char* tip;
+  } kBoxTips[] = {
+      {5, "移動量調整値(1=100%)"},
+      {31, "描画する線の数"},
+      {32, "線毎に加算する角度"},
+      {41, "ランダムの範囲、外径から内径の間に生成"},
+      {42, "発生させない部分（内径）の範囲、外径が0の時は中心からの直接の距離"},
+      {43, "移動方位を描画毎(生成毎)に加算"},
+      {44, "描画範囲に対して消去しない範囲の調整値（ドット）"},
+      {45, "あたり判定を行う先頭マップチップID"},
+      {46, "あたり判定を行う最終マップチップID"},
+      {48, "位置方位を描画毎(生成毎)に加算"},
+      {49, "衝突した時の反射率(%)"},
+      {51, "移動量を1パーティクル生成毎に加算。即更新のみ。"},
+      {59, "dAngleへの加算値"},
+      {63, "dMBdiv値(2～:モーションブラー描画の分割数)"},
+      {64, "衝突した時の摩擦力(0:摩擦無し～100)"},
+      {66, "描画時のオフセット位置X"},
+      {67, "描画時のオフセット位置Y"},
+      {68, "通常以外のときの動作オプション速度"},
+      {70, "生成時に再生するサウンドのID"},
+      {71, "生存時間に追加する延命時間の最大値"},
+      {72, "Y軸方向の⊿タイム調整値"},
+  };
+  for (const auto& t : kBoxTips) Text1[size_t(t.box)]->setToolTip(QString::fromUtf8(t.tip));
   for (int k = 1; k <= 28; ++k) {
     auto* c = new QCheckBox(this);
     c->setObjectName(QStringLiteral("Check%1").arg(k));
@@ -327,6 +356,7 @@ void EventParticle::build() {
   r += kRow;
   check(f1, 1, "円形範囲指定", 6, r, 110);
   check(f1, 28, "描画しない", 120, r, 100);
+  Check[28]->setToolTip(QStringLiteral("チェックすると初回フレームの描画をスキップします。"));
   r += kRow;
   label(f1, 12, "Ｘ範囲(+-)：", 6, r, 76);
   box(f1, 8, 84, r);
@@ -546,15 +576,20 @@ void EventParticle::build() {
   label(f7, 42, "Y方向ランダム加算の最大(絶対値)：", 6, r, 200);
   box(f7, 56, 206, r);
   y += f7->height() + 4;
-  QGroupBox* f9 = group(9, "マップ衝突設定", rx, y, rw, 16 + 2 * kRow + 4);
-  label(f9, 43, "チップID：", 6, 16, 62);
-  box(f9, 45, 70, 16);
-  box(f9, 46, 118, 16);
-  label(f9, 48, "反射率：", 168, 16, 50);
-  box(f9, 49, 218, 16, 36);
-  list(f9, 12, 6, 16 + kRow - 1, 150);
-  label(f9, 52, "摩擦：", 168, 16 + kRow, 50);
-  box(f9, 64, 218, 16 + kRow, 36);
+  // The chips tested, what a hit does to the particle, what follows it.
+  QGroupBox* f9 = group(9, "マップ衝突設定", rx, y, rw, 16 + 3 * kRow + 4);
+  r = 16;
+  label(f9, 43, "チップID：", 6, r, 62);
+  box(f9, 45, 70, r);
+  box(f9, 46, 118, r);
+  r += kRow;
+  label(f9, 48, "反射率：", 6, r, 62);
+  box(f9, 49, 70, r);
+  label(f9, 52, "摩擦：", 136, r, 50);
+  box(f9, 64, 188, r);
+  r += kRow;
+  label(f9, 54, "衝突後：", 6, r, 62);
+  list(f9, 12, 70, r - 1, 180);
   label(this, 64, "(Ctrl+S) 上書き更新  (F9) プレビュー更新", rx, kWindowHeight - kRow - 4, rw);
 
   // Captions the window switches to later are fitted now, at the widest.

@@ -27,6 +27,8 @@ constexpr int Px(int twips) { return twips / kTwipsPerPixel; }
 
 constexpr int kKeyUp = 0x26, kKeyDown = 0x28, kKeyF2 = 0x71, kKeyF4 = 0x73;
 constexpr char kSep[] = " / ";
+// Twips added below the designed height for the keys note's row.
+constexpr int kKeysNoteRow = 225;
 
 QColor ToQ(Rgb c) { return QColor(c.r, c.g, c.b); }
 
@@ -118,7 +120,9 @@ EventScriptData::~EventScriptData() {
 
 void EventScriptData::build() {
   setWindowTitle(QStringLiteral("スクリプトデータ"));
-  setFixedSize(Px(11415), Px(10200));
+  // One row below the help boxes holds the keys note: the grid and the help
+  // boxes keep their places and sizes.
+  setFixedSize(Px(11415), Px(10200 + kKeysNoteRow));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
 
@@ -215,6 +219,13 @@ void EventScriptData::build() {
   };
   Text2 = help("Text2", 120, 9360, 7935, 815);
   Text4 = help("Text4", 8160, 9360, 3135, 705);
+  // The keys note stands under the help boxes and the memo hint that covers
+  // them, flush right.
+  Label3 = new QLabel(QStringLiteral("(CTRL+S) 上書き更新  (F9) プレビュー更新"), this);
+  Label3->setObjectName("Label3");
+  Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label3->setGeometry(Px(7200), Px(10200), Px(4095), Px(kKeysNoteRow - 15));
+  kit::FitCaption(Label3);
   connect(Text2, &HelpBox::clicked, this, [this](int pos) {
     runAction([=, this] {
       ed_.ClickFunctionCandidates(ToSjis(Text2->toPlainText().left(pos)).size());

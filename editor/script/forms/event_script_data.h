@@ -100,6 +100,7 @@ class EventScriptData : public kit::VbForm {
   QComboBox* Combo2 = nullptr;
   QComboBox* Combo3 = nullptr;
   QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;  // the window's keys, at the bottom right
   QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command7,
       *Command8, *Command9, *Command10, *Command11;
 

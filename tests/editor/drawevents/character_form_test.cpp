@@ -3,6 +3,7 @@
 
 #include "drawevents_fixture.h"
 #include "editor/drawevents/character_form.h"
+#include "tests/editor/kit/quoted_texts.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -275,6 +276,96 @@ TEST_F(CharacterFormTest, DraggingOverANumberBoxStepsItsValue) {
     EXPECT_EQ(c.box->text(), QString::fromLatin1(c.after));
   }
   delete d;
+  delete w;
+}
+
+}  // namespace
+
+namespace {
+
+using apptest::Said;
+
+// Every caption and tip of the lists, pickers and commands, as the author
+// reads them; the two "最大" buttons stand in their groups.
+TEST_F(CharacterFormTest, EveryDesignedCaptionAndTipIsOnItsControl) {
+  auto* w = new Character();
+  w->load();
+  w->show();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("キャラクターイベント"));
+  apptest::ExpectQuotedTexts(
+      w, {
+             {"Label_Text1_0", Said::kCaption, "X座標："},
+             {"Label_Text1_1", Said::kCaption, "Y座標："},
+             {"Label_Text1_20", Said::kCaption, "Z座標："},
+             {"Combo5", Said::kTip, "選択して右の[< 計算]ボタンを押すと選択位置の座標を算出できます。"},
+             {"Command2", Said::kCaption, "< X計算"},
+             {"Command8", Said::kCaption, "< Y計算"},
+             {"Text2", Said::kTip, "オフセット"},
+             {"Label_Text1_2", Said::kCaption, "描画レイヤーNo．"},
+             {"Label_Text1_3", Said::kCaption, "アニメーションデータ："},
+             {"Label_Text1_4", Said::kCaption, "ビットマップID："},
+             {"Label_Text1_7", Said::kCaption, "スクリプトデータ："},
+             {"Label_Text1_22", Said::kCaption, "パスデータ："},
+             {"Label_Text1_19", Said::kCaption, "親イベントID（相対値）："},
+             {"CommandUp", Said::kCaption, "▲"},
+             {"CommandDown", Said::kCaption, "▼"},
+             {"Label_Text1_21", Said::kCaption, "参照AF："},
+             {"Command6", Said::kCaption, "相対座標指定"},
+             {"Label_Text1_23", Said::kCaption, "アクティブリンク："},
+             {"Label_Combo2", Said::kCaption, "動作方法："},
+             {"Label_Combo6", Said::kCaption, "描画方法："},
+             {"Label_Text1_12", Said::kCaption, "アニメスピード："},
+             {"Label_Text4", Said::kCaption, " dBlend：         dZoom："},
+             {"Frame4", Said::kCaption, "表示文字："},
+             {"Label_Combo12", Said::kCaption, "アニメパターン："},
+             {"Label_HScroll9", Said::kCaption, "参照　　　フレーム："},
+             {"Command11", Said::kCaption, "変数初期値設定"},
+             {"SizeFrame", Said::kCaption, "サイズ選択"},
+             {"Label_Combo8", Said::kCaption, "キャラクターのサイズ："},
+             {"Command9", Said::kCaption, "最大"},
+             {"Label_Text1_13", Said::kCaption, "ビットマップ左上座標："},
+             {"Text1_15", Said::kTip, "アニメーション時の折り返し位置(ビットマップチップの横の数)"},
+             {"Label_Text1_16", Said::kCaption, "キャラクター中心位置："},
+             {"Command3", Said::kCaption, "中心計算"},
+             {"HitFrame", Said::kCaption, "当たり判定"},
+             {"Label_Text1_8", Said::kCaption, "矩形での判定： [hit_evt]"},
+             {"Label_Text1_18", Said::kCaption, "距離(円)　での判定： [hit_circle]"},
+             {"Command10", Said::kCaption, "最大"},
+             {"Command7", Said::kCaption, "リセット"},
+             {"Command1", Said::kCaption, "OK"},
+         });
+  // The position reference starts without a choice.
+  ASSERT_EQ(w->Combo5->count(), 3);
+  EXPECT_EQ(w->Combo5->itemText(0), QStringLiteral("画面の中心"));
+  EXPECT_EQ(w->Combo5->itemText(1), QStringLiteral("画面右(下)"));
+  EXPECT_EQ(w->Combo5->itemText(2), QStringLiteral("現在位置"));
+  EXPECT_EQ(w->Combo5->currentIndex(), -1);
+  // The blend box stands in its caption's blank, the zoom box after it.
+  const auto* blendZoom = w->findChild<QLabel*>(QStringLiteral("Label_Text4"));
+  ASSERT_NE(blendZoom, nullptr);
+  const QRect blank = editor::kit::CaptionBlank(blendZoom, 0);
+  EXPECT_GE(w->Text4->x(), blank.left() - 4);
+  EXPECT_LE(w->Text4->geometry().right(), blank.right() + 4);
+  EXPECT_GE(w->Text5->x(), editor::kit::CaptionEnd(blendZoom));
+  const QWidget* sizes = w->findChild<QWidget*>(QStringLiteral("SizeFrame"));
+  const QWidget* hits = w->findChild<QWidget*>(QStringLiteral("HitFrame"));
+  ASSERT_TRUE(sizes && hits);
+  for (const QWidget* c : {static_cast<QWidget*>(w->Combo8), static_cast<QWidget*>(w->Combo9),
+                           static_cast<QWidget*>(w->Command9), static_cast<QWidget*>(w->Option3[0])}) {
+    EXPECT_EQ(c->parentWidget(), sizes) << c->objectName().toStdString();
+    EXPECT_TRUE(sizes->rect().contains(c->geometry())) << c->objectName().toStdString();
+  }
+  for (const QWidget* c : {static_cast<QWidget*>(w->Text1[8]), static_cast<QWidget*>(w->Text1[11]),
+                           static_cast<QWidget*>(w->VScroll6), static_cast<QWidget*>(w->Text1[18]),
+                           static_cast<QWidget*>(w->Command10), static_cast<QWidget*>(w->Command7)}) {
+    EXPECT_EQ(c->parentWidget(), hits) << c->objectName().toStdString();
+    EXPECT_TRUE(hits->rect().contains(c->geometry())) << c->objectName().toStdString();
+  }
+  // Neither group reaches over the view or past the window.
+  EXPECT_FALSE(sizes->geometry().intersects(w->Picture2->geometry()));
+  EXPECT_FALSE(hits->geometry().intersects(w->HScroll3->geometry()));
+  EXPECT_TRUE(w->rect().contains(hits->geometry()));
+  EXPECT_TRUE(w->rect().contains(w->Command1->geometry()));
   delete w;
 }
 

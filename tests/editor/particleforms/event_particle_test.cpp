@@ -15,6 +15,7 @@
 #include "editor/kit/window_registry.h"
 #include "editor/kit/form_layout.h"
 #include "formats/blocks.h"
+#include "tests/editor/kit/quoted_texts.h"
 #include "tests/editor/kit/window_test_support.h"
 
 namespace {
@@ -720,6 +721,223 @@ TEST_F(ParticleWindow, EveryMethodsBoxesStayInsideTheirPanels) {
   }
   w.reset();
   QApplication::setFont(before);
+}
+
+}  // namespace
+
+namespace {
+
+using apptest::Said;
+
+// Every caption and tip the window is designed with, as the author reads it.
+TEST_F(ParticleWindow, EveryDesignedCaptionAndTipIsOnItsControl) {
+  Open();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("パーティクル描画イベント"));
+  apptest::ExpectQuotedTexts(
+      w.get(),
+      {
+          // Top row, state and repeat.
+          {"Label37", Said::kCaption, "原点同期イベント：　　 　　　　 ＜選択："},
+          {"Check4", Said::kCaption, "描画後に計算"},
+          {"Label8", Said::kCaption, "移動計算方法："},
+          {"Command1", Said::kCaption, "OK"},
+          {"Frame2", Said::kCaption, "初期状態フラグ"},
+          {"Option1_0", Said::kCaption, "velkIS_DEAD"},
+          {"Option1_1", Said::kCaption, "velkIS_DATA"},
+          {"Option1_2", Said::kCaption, "SLEEP"},
+          {"Option1_3", Said::kCaption, "ACTIVE"},
+          {"Frame4", Said::kCaption, "生成のリピート"},
+          {"Option2_0", Said::kCaption, "生成し続ける"},
+          {"Option2_1", Said::kCaption, "１フレームのみ"},
+          // Left column.
+          {"Label1", Said::kCaption, "パーティクル総数："},
+          {"Label2", Said::kCaption, "履歴数："},
+          {"Label4", Said::kCaption, "生存時間（フレーム）：　　　　　　　+"},
+          {"Text1_71", Said::kTip, "生存時間に追加する延命時間の最大値"},
+          {"Label5", Said::kCaption, "■フレーム毎生成数："},
+          {"Label6", Said::kCaption, "フレームスキップ："},
+          {"Label7", Said::kCaption, "⊿タイム：              　　　　　　　 Y"},
+          {"Text1_5", Said::kTip, "移動量調整値(1=100%)"},
+          {"Text1_72", Said::kTip, "Y軸方向の⊿タイム調整値"},
+          {"Label51", Said::kCaption, "■・・・スクリプトからの生成時に制御可能"},
+          {"Frame5", Said::kCaption, "描画フレーム"},
+          {"Option3_0", Said::kCaption, "全フレーム"},
+          {"Option3_1", Said::kCaption, "Aのみ"},
+          {"Option3_2", Said::kCaption, "Bのみ"},
+          {"Label9", Said::kCaption, "描画方法："},
+          {"Label46", Said::kCaption, "サークル描画設定：　　　　　L　　　　  A"},
+          {"Text1_31", Said::kTip, "描画する線の数"},
+          {"Text1_32", Said::kTip, "線毎に加算する角度"},
+          {"Label3", Said::kCaption, "描画キャラクター："},
+          {"Label56", Said::kCaption, "3D描画時反映："},
+          {"Check6", Said::kCaption, "dAngle"},
+          {"Text1_59", Said::kTip, "dAngleへの加算値"},
+          {"Check8", Said::kCaption, "dBlend"},
+          {"Combo14", Said::kTip, "dBlendの動作オプション"},
+          {"Text1_68", Said::kTip, "通常以外のときの動作オプション速度"},
+          {"Check21", Said::kCaption, "dZoom"},
+          {"Combo15", Said::kTip, "dZoomの動作オプション"},
+          {"Label68", Said::kCaption, "dMBdiv"},
+          {"Text1_63", Said::kTip, "dMBdiv値(2～:モーションブラー描画の分割数)"},
+          {"Label29", Said::kCaption, "フィルタ設定："},
+          {"Check10", Said::kCaption, "縮小時滑らかに"},
+          {"Check9", Said::kCaption, "拡大時滑らかに"},
+          {"Frame11", Said::kCaption, "移動量を補正する(スクロールと同期)"},
+          {"Option4_0", Said::kCaption, "補正なし"},
+          {"Option4_1", Said::kCaption, "XY方向"},
+          {"Option4_2", Said::kCaption, "X方向"},
+          {"Option4_3", Said::kCaption, "Y方向"},
+          // The move method's row.
+          {"Label39", Said::kCaption, "集合対象イベントID："},
+          {"Label47", Said::kCaption, "参照パーティクル："},
+          // The creation group.
+          {"Frame1", Said::kCaption, "生成時の初期情報"},
+          {"Label10", Said::kCaption, "■Ｘ座標："},
+          {"Label11", Said::kCaption, "■Ｙ座標："},
+          {"Check1", Said::kCaption, "円形範囲指定"},
+          {"Check28", Said::kCaption, "描画しない"},
+          {"Check28", Said::kTip, "チェックすると初回フレームの描画をスキップします。"},
+          {"Label12", Said::kCaption, "Ｘ範囲(+-)："},
+          {"Label13", Said::kCaption, "Ｙ範囲(+-)："},
+          {"Text1_41", Said::kTip, "ランダムの範囲、外径から内径の間に生成"},
+          {"Text1_42", Said::kTip, "発生させない部分（内径）の範囲、外径が0の時は中心からの直接の距離"},
+          {"Label49", Said::kCaption, "■位置方位(256)："},
+          {"Text1_47", Said::kTip, "発生させる位置の方位、上=0,右=64,下=128,左=192の256段階で指定"},
+          {"Label50", Said::kCaption, "■加算値："},
+          {"Text1_48", Said::kTip, "位置方位を描画毎(生成毎)に加算"},
+          {"Check2", Said::kCaption, "即更新"},
+          {"Check11", Said::kCaption, "補"},
+          {"Label53", Said::kCaption, "位置方位範囲(+-)："},
+          {"Text1_50", Said::kTip, "位置方位のランダム範囲(0～128)"},
+          {"Check7", Said::kTip, "初期座標に向かって移動"},
+          {"Label14", Said::kCaption, "■移動方向(256)："},
+          {"Text1_10", Said::kTip, "生成後の移動方向、上=0,右=64,下=128,左=192の256段階で指定"},
+          {"Label45", Said::kCaption, "■加算値："},
+          {"Text1_43", Said::kTip, "移動方位を描画毎(生成毎)に加算"},
+          {"Check3", Said::kCaption, "即更新"},
+          {"Check12", Said::kCaption, "補"},
+          {"Label15", Said::kCaption, "移動方向範囲(+-)："},
+          {"Text1_11", Said::kTip, "移動方向のランダム範囲(0～128)"},
+          {"Check14", Said::kCaption, "初回から"},
+          {"Label59", Said::kCaption, "対象指定："},
+          {"Label16", Said::kCaption, "■移動量："},
+          {"Label58", Said::kCaption, "加算値："},
+          {"Text1_51", Said::kTip, "移動量を1パーティクル生成毎に加算。即更新のみ。"},
+          {"Label17", Said::kCaption, "移動量範囲(+-)："},
+          {"Label73", Said::kCaption, "♪効果音："},
+          {"Text1_70", Said::kTip, "生成時に再生するサウンドのID"},
+          {"Label20", Said::kCaption, "色（Ｒ）："},
+          {"Label21", Said::kCaption, "色（Ｇ）："},
+          {"Label22", Said::kCaption, "色（Ｂ）："},
+          {"Check26", Said::kTip, "3D描画時に色を反映して描画します。右クリックで色指定と切り替え"},
+          {"Label60", Said::kCaption, "同時生成："},
+          {"Label61", Said::kCaption, "生成数：            引継："},
+          {"Check15", Said::kCaption, "方向"},
+          {"Check16", Said::kCaption, "移動量"},
+          // The three pages.
+          {"Label25", Said::kCaption, "色（Ｒ）："},
+          {"Label26", Said::kCaption, "色（Ｇ）："},
+          {"Label27", Said::kCaption, "色（Ｂ）："},
+          {"Label62", Said::kCaption, "同時生成："},
+          {"Label63", Said::kCaption, "生成数：            引継："},
+          {"Check17", Said::kCaption, "方向"},
+          {"Check18", Said::kCaption, "移動量"},
+          {"Label24", Said::kCaption, "横サイズ："},
+          {"Label23", Said::kCaption, "縦サイズ："},
+          {"Label66", Said::kCaption, "同時生成："},
+          {"Label65", Said::kCaption, "生成数：            引継："},
+          {"Check22", Said::kCaption, "方向"},
+          {"Check19", Said::kCaption, "移動量"},
+          {"Label67", Said::kCaption,
+           "※衝突時の設定は、hit_particle, hit_part_cir などの衝突処理関数からの指定時のみ動作します。"},
+          {"Label70", Said::kCaption, "生成："},
+          {"Label71", Said::kCaption, "生成数：            引継："},
+          {"Check23", Said::kCaption, "方向"},
+          {"Check24", Said::kCaption, "移動量"},
+          // Right column.
+          {"Text1_66", Said::kTip, "描画時のオフセット位置X"},
+          {"Text1_67", Said::kTip, "描画時のオフセット位置Y"},
+          {"Check13", Said::kCaption, "描画範囲外で消去する 　範囲調整："},
+          {"Text1_44", Said::kTip, "描画範囲に対して消去しない範囲の調整値（ドット）"},
+          {"Check5", Said::kCaption, "スクリーン上の描画範囲を指定"},
+          {"Frame8", Said::kCaption, "描画範囲"},
+          {"Label74", Said::kCaption, "スクリーン左上（X）："},
+          {"Label75", Said::kCaption, "スクリーン左上（Y）："},
+          {"Label76", Said::kCaption, "スクリーン右下（X）："},
+          {"Label77", Said::kCaption, "スクリーン右下（Y）："},
+          {"Frame6", Said::kCaption, "個々のパーティクルに対する設定"},
+          {"Label18", Said::kCaption, "横の集合力："},
+          {"Label28", Said::kCaption, "X方向ランダム加算範囲：　　　　　　～"},
+          {"Label38", Said::kCaption, "移動方向加減値："},
+          {"Label19", Said::kCaption, "縦の集合力："},
+          {"Label30", Said::kCaption, "Ｙ方向ランダム加算範囲：　　　　　　～"},
+          {"Label32", Said::kCaption, "移動量増減値："},
+          {"Label33", Said::kCaption, "縦重力（- 上 +下）："},
+          {"Label31", Said::kCaption, "移動量範囲：　　　　　　　　　　　　 　～"},
+          {"Label34", Said::kCaption, "横重力（- 左 +右）："},
+          {"Check27", Said::kCaption, "位置情報として利用"},
+          {"Frame7", Said::kCaption, "パーティクル全体に対する設定"},
+          {"Label35", Said::kCaption, "X方向ランダム加算範囲：        　  ～"},
+          {"Label36", Said::kCaption, "X方向ランダム加算の最大(絶対値)："},
+          {"Label41", Said::kCaption, "Y方向ランダム加算範囲：　　　　　　～"},
+          {"Label42", Said::kCaption, "Y方向ランダム加算の最大(絶対値)："},
+          {"Frame9", Said::kCaption, "マップ衝突設定"},
+          {"Text1_45", Said::kTip, "あたり判定を行う先頭マップチップID"},
+          {"Text1_46", Said::kTip, "あたり判定を行う最終マップチップID"},
+          {"Text1_49", Said::kTip, "衝突した時の反射率(%)"},
+          {"Label54", Said::kCaption, "衝突後："},
+          {"Text1_64", Said::kTip, "衝突した時の摩擦力(0:摩擦無し～100)"},
+          {"Label64", Said::kCaption, "(Ctrl+S) 上書き更新  (F9) プレビュー更新"},
+      });
+  const char* const pages[] = {"終了時", "衝突時", "ACTIVE中"};
+  ASSERT_EQ(w->SSTab1->count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(w->SSTab1->tabText(i), QString::fromUtf8(pages[i]));
+  // The collision caption stands before its list, in the collision group.
+  QLabel* hit = w->findChild<QLabel*>(QStringLiteral("Label54"));
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->parentWidget(), w->Frame9);
+  EXPECT_EQ(w->Combo12->parentWidget(), w->Frame9);
+  EXPECT_LE(editor::kit::CaptionEnd(hit), w->Combo12->x());
+  EXPECT_LT(std::abs(hit->geometry().center().y() - w->Combo12->geometry().center().y()), 3);
+
+  // Captions the methods and switches put up.
+  const struct {
+    const char* state;
+    std::function<void()> set;
+    std::vector<apptest::QuotedText> texts;
+  } states[] = {
+      {"script method", [&] { w->Combo1->setCurrentIndex(12); },
+       {{"Label55", Said::kCaption, "スクリプトデータ：　　　　　　　　 ＜選択："}}},
+      {"path method", [&] { w->Combo1->setCurrentIndex(13); },
+       {{"Label55", Said::kCaption, "パスデータ　　　：　　　　　　　　 ＜選択："}}},
+      {"map method", [&] { w->Combo1->setCurrentIndex(3); },
+       {{"lblInfo", Said::kCaption, "※原点同期イベントにマップ描画イベントを指定してください。"}}},
+      {"circular range", [&] { w->Check1->setChecked(true); },
+       {{"Label12", Said::kCaption, "外径："}, {"Label13", Said::kCaption, "■内径："}}},
+      {"character drawing", [&] { w->Combo2->setCurrentIndex(16); },
+       {{"Label20", Said::kCaption, "dBlend："},
+        {"Label21", Said::kCaption, "dZoom："},
+        {"Label25", Said::kCaption, "dBlend："},
+        {"Label26", Said::kCaption, "dZoom："}}},
+  };
+  for (const auto& s : states) {
+    SCOPED_TRACE(s.state);
+    s.set();
+    apptest::ExpectQuotedTexts(w.get(), s.texts);
+  }
+  w.reset();
+
+  editor::State().gAngleRes = 4096;
+  Open();
+  apptest::ExpectQuotedTexts(
+      w.get(), {
+                   {"Label49", Said::kCaption, "■位置方位(4096)："},
+                   {"Label14", Said::kCaption, "■移動方向(4096)："},
+                   {"Text1_47", Said::kTip, "発生させる位置の方位、上=0,右=1024,下=2048,左=3072の4096段階で指定"},
+                   {"Text1_50", Said::kTip, "位置方位のランダム範囲(0～2048)"},
+                   {"Text1_10", Said::kTip, "生成後の移動方向、上=0,右=1024,下=2048,左=3072の4096段階で指定"},
+                   {"Text1_11", Said::kTip, "移動方向のランダム範囲(0～2048)"},
+               });
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "editor/script/forms/event_script_data.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 
 #include "editor/kit/window_registry.h"
 #include "formats/blocks.h"
+#include "tests/editor/kit/quoted_texts.h"
 #include "tests/editor/kit/window_test_support.h"
 
 namespace {
@@ -434,7 +436,8 @@ TEST_F(ScriptWindow, CopyAndPasteThroughTheClipboard) {
 // Fifty lines in two columns of 25, each line's label, function box and
 // four argument boxes where the window was designed (twips / 15).
 TEST_F(ScriptWindow, TheFiftyLinesStandInTheirTwoColumns) {
-  EXPECT_EQ(w->size(), QSize(761, 680));  // 11415 x 10200 twips
+  // 11415 x 10200 twips, and one row under the help boxes for the keys note.
+  EXPECT_EQ(w->size(), QSize(761, 695));
   const struct {
     int line;
     QRect label, function, firstArg, lastArg;
@@ -455,6 +458,51 @@ TEST_F(ScriptWindow, TheFiftyLinesStandInTheirTwoColumns) {
   EXPECT_EQ(w->Text4->geometry().topLeft(), QPoint(544, 624));
   // The paste button shows a symbol, not the letter of a symbol font.
   EXPECT_NE(w->Command10->text(), QStringLiteral("4"));
+}
+
+}  // namespace
+
+namespace {
+
+using apptest::Said;
+
+TEST_F(ScriptWindow, TheTopBarAndTheKeysNoteShowTheirDesignedTexts) {
+  apptest::ExpectQuotedTexts(w.get(), {
+                                          {"Command9", Said::kCaption, "入力支援 (F4)"},
+                                          {"Command7", Said::kCaption, "Memo (F2)"},
+                                          {"Command3", Said::kCaption, "行挿入"},
+                                          {"Command6", Said::kCaption, "行削除"},
+                                          {"Command11", Said::kCaption, "削除"},
+                                          {"Command10", Said::kTip, "クリップボードにコピーされたスクリプトデータを貼り付けます。"},
+                                          {"Command8", Said::kCaption, "@"},
+                                          {"Command8", Said::kTip, "スクリプトデータをクリップボードへコピーします。"},
+                                          {"Label2", Said::kCaption, ""},
+                                          {"Command4", Said::kCaption, "Text"},
+                                          {"Command5", Said::kCaption, "Sound"},
+                                          {"Command2", Said::kCaption, "?"},
+                                          {"Command2", Said::kTip, "マニュアルを開きます。"},
+                                          {"Command1", Said::kCaption, "OK"},
+                                          {"Label3", Said::kCaption, "(CTRL+S) 上書き更新  (F9) プレビュー更新"},
+                                      });
+  // The note stands at the bottom right, under the help boxes and the memo
+  // hint laid over them, whole and over nothing: the help boxes keep their
+  // designed places and sizes.
+  const auto* note = w->findChild<const QLabel*>(QStringLiteral("Label3"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->isVisibleTo(w.get()));
+  EXPECT_TRUE(w->rect().contains(note->geometry()));
+  EXPECT_EQ(w->Text4->geometry(), QRect(544, 624, 209, 47));
+  EXPECT_EQ(w->Text2->geometry(), QRect(8, 624, 529, 54));
+  const int drawn = QFontMetrics(note->font()).horizontalAdvance(note->text());
+  const QRect text(note->contentsRect().right() + note->x() - drawn, note->y(), drawn, note->height());
+  for (const QWidget* help : {static_cast<QWidget*>(w->Text2), static_cast<QWidget*>(w->Text4),
+                              static_cast<QWidget*>(w->Text6)})
+    EXPECT_GT(note->y(), help->geometry().bottom()) << help->objectName().toStdString();
+  EXPECT_GE(text.right(), w->Text4->geometry().right() - 2);
+  EXPECT_GT(text.left(), w->width() / 2);
+  for (const QWidget* c : w->findChildren<QWidget*>())
+    if (c != note && c->parentWidget() == w.get() && c->isVisibleTo(w.get()) && c->geometry().intersects(note->geometry()))
+      ADD_FAILURE() << "the note lies over " << c->objectName().toStdString();
 }
 
 }  // namespace
