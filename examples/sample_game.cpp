@@ -26,12 +26,13 @@ using formats::ScriptLine;
 
 // Script commands.
 enum : int32_t {
-  kInitJump = 1, kPlayAudio = 2, kLet = 6, kLetFrom = 7, kEnd = 8, kPlaySound = 13, kAdd = 14, kChgScene = 36,
-  kIfNe = 39, kIfEq = 40, kIfLt = 42, kIfGe = 43, kIfLe = 44, kAnimLoop = 80, kKbMove4 = 146, kMsgChoice = 167,
+  kInitJump = 1, kPlayAudio = 2, kJump = 5, kLet = 6, kLetFrom = 7, kEnd = 8, kPlaySound = 13, kAdd = 14,
+  kChgScene = 36, kIfNe = 39, kIfEq = 40, kIfLt = 42, kIfGe = 43, kIfLe = 44, kAnimLoop = 80, kKbMove4 = 146,
+  kMsgChoice = 167,
 };
 // Variable slots.
 enum : int32_t {
-  kXnpos = 13, kYnpos = 14, kB0 = 100, kI0 = 200, kSpaceHeld = 674, kZHeld = 676, kXHeld = 677,
+  kXnpos = 13, kYnpos = 14, kB0 = 100, kI0 = 200, kReload = 631, kSpaceHeld = 674, kZHeld = 676, kXHeld = 677,
 };
 // Literal reals are stored times 100.
 constexpr int32_t R(double v) { return int32_t(v * 100.0 + (v < 0 ? -0.5 : 0.5)); }
@@ -179,16 +180,32 @@ velktest::EventFileBuilder FieldEvents() {
                       }));
   // The message window: X goes on after a page, picks the chosen answer, and
   // after an answer starts the greeting again.
+  // A restart (Alt+Enter, F11) brings the variables back but loads the
+  // pictures afresh, without the text typed into them, and the window draws
+  // nothing while it waits. So after a restart the page on show is typed
+  // again from its start; at a page break, where the page on show began
+  // earlier than the variables say, the message starts again. The message
+  // number is set back to the one on show: during a choice it already holds
+  // the answer the cursor points at.
   ev.Set(kMessageScript, velktest::ScriptEvent({
+                             {kIfEq, {kReload, 0, R(1), 10}},
                              {kMsgChoice, {0, kMsgNumber, kBlock, 1}},
-                             {kIfEq, {kXHeld, 0, R(1), 3}},
+                             {kIfEq, {kXHeld, 0, R(1), 4}},
                              {kEnd, {}},
-                             {kIfEq, {kBlock, 0, R(3), 6}},
+                             {kIfEq, {kBlock, 0, R(3), 7}},
                              {kLet, {kBlock, 0, R(0), 0}},
                              {kEnd, {}},
                              {kLet, {kMsgNumber, 0, R(0), 0}},
                              {kLet, {kBlock, 0, R(-1), 0}},
                              {kEnd, {}},
+                             {kLet, {kReload, 0, R(0), 0}},
+                             {kLet, {kMsgNumber, kBlock + 2, 0, 0}},
+                             {kIfEq, {kBlock, 0, R(1), 16}},
+                             {kLet, {kBlock + 1, kBlock + 3, 0, 0}},
+                             {kLet, {kBlock, 0, R(0), 0}},
+                             {kJump, {1, 0, 0, 0}},
+                             {kLet, {kBlock, 0, R(-1), 0}},
+                             {kJump, {1, 0, 0, 0}},
                          }));
   // The cursor stands before the chosen answer while the window waits for a choice.
   ev.Set(kCursorScript, velktest::ScriptEvent({
@@ -296,7 +313,8 @@ ListFile FieldList() {
        "Ｚで効果音0、スペースでシーン2へ。"},
       {kMessageScript,
        "i0からi60は選択肢つきメッセージの変数、i61はメッセージ番号。\r\n"
-       "Ｘでページを進め、選んだ答えを表示し、答えの後はあいさつに戻る。"},
+       "Ｘでページを進め、選んだ答えを表示し、答えの後はあいさつに戻る。\r\n"
+       "Alt+Enterなどの再起動の後は、表示していたページを打ち直す。"},
       {kCursorScript, "メッセージ窓が選択を待つ間、選んでいる答えの前に立つ。"},
   };
   return l;

@@ -26,6 +26,7 @@
 #include "examples/sample_game.h"
 #include "examples/sample_media.h"
 #include "host/audio/sound_buffer.h"
+#include "host/core/sjis.h"
 #include "host/core/gcc12_string_warning.h"
 #include "tests/support/fixtures.h"
 
@@ -46,6 +47,27 @@ bool Near(uint32_t a, uint32_t b) {
     if (std::abs(ca - cb) > 8) return false;  // 16-bit screens keep 5 or 6 bits
   }
   return true;
+}
+
+// The frames a recorder wrote as <stem><N>.bin and .txt; empty when one is
+// missing or malformed.
+std::vector<Frame> ReadFrames(const std::string& folder, const std::string& stem, const std::vector<int>& at) {
+  std::vector<Frame> frames;
+  for (int n : at) {
+    const std::string path = folder + "/" + stem + std::to_string(n);
+    const velktest::Bytes bin = velktest::ReadFile(path + ".bin");
+    Frame f;
+    if (bin.size() < 8) return {};
+    std::memcpy(&f.width, bin.data(), 4);
+    std::memcpy(&f.height, bin.data() + 4, 4);
+    if (f.width <= 0 || f.height <= 0 || bin.size() != 8 + size_t(f.width) * size_t(f.height) * 4) return {};
+    f.pixels.resize(size_t(f.width) * size_t(f.height));
+    std::memcpy(f.pixels.data(), bin.data() + 8, f.pixels.size() * 4);
+    const velktest::Bytes txt = velktest::ReadFile(path + ".txt");
+    std::istringstream(std::string(txt.begin(), txt.end())) >> f.use3D >> f.direct3DSetting;
+    frames.push_back(std::move(f));
+  }
+  return frames;
 }
 
 // Runs the recorder in `folder` until it has presented `last` frames and
@@ -98,22 +120,7 @@ std::vector<Frame> RunAndCapture(const std::string& folder, const std::vector<in
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
-  std::vector<Frame> frames;
-  for (int n : at) {
-    const std::string stem = folder + "/frame" + std::to_string(n);
-    const velktest::Bytes bin = velktest::ReadFile(stem + ".bin");
-    Frame f;
-    if (bin.size() < 8) return {};
-    std::memcpy(&f.width, bin.data(), 4);
-    std::memcpy(&f.height, bin.data() + 4, 4);
-    if (f.width <= 0 || f.height <= 0 || bin.size() != 8 + size_t(f.width) * size_t(f.height) * 4) return {};
-    f.pixels.resize(size_t(f.width) * size_t(f.height));
-    std::memcpy(f.pixels.data(), bin.data() + 8, f.pixels.size() * 4);
-    const velktest::Bytes txt = velktest::ReadFile(stem + ".txt");
-    std::istringstream(std::string(txt.begin(), txt.end())) >> f.use3D >> f.direct3DSetting;
-    frames.push_back(std::move(f));
-  }
-  return frames;
+  return ReadFrames(folder, "frame", at);
 }
 VELK_GCC12_STRING_WARNING_ON
 
@@ -368,6 +375,96 @@ TEST(SampleGameFrames, SpaceGoesToTheCaveAndBack) {
   EXPECT_FALSE(cave(frames[2]));
   EXPECT_EQ(Count(frames[2], 0, 0, sample::kScreenW, sample::kScreenH, star), 0);
   ExpectFaceAt(frames[2], sample::kHeroX, sample::kHeroY);
+}
+
+// What the message window shows: nothing (not even its frame), the
+// greeting's first page, the question with the choice cursor, or the answer
+// about the music. The lines differ in length: the greeting's third line and
+// the answer's second run past the middle of the window, the question's item
+// lines do not.
+enum class Shown { kNothing, kGreeting, kQuestion, kAnswer, kUnclear };
+
+const char* Name(Shown s) {
+  switch (s) {
+    case Shown::kNothing: return "nothing";
+    case Shown::kGreeting: return "the greeting";
+    case Shown::kQuestion: return "the question";
+    case Shown::kAnswer: return "the answer";
+    default: return "something unclear";
+  }
+}
+
+Shown WhatTheWindowShows(const Frame& f) {
+  if (!Near(f.At(sample::kMsgX + sample::kMsgW - 8, sample::kMsgY + sample::kMsgH - 5), sample::kMsgGround))
+    return Shown::kNothing;
+  const int top = sample::kMsgY + sample::kTextTop, lineHeight = 18;
+  const auto long_ = [&](int n) {
+    return Count(f, sample::kMsgX + sample::kTextLeft + 150, top + n * lineHeight, sample::kMsgX + sample::kTextRight,
+                 top + (n + 1) * lineHeight, Light) > 0;
+  };
+  const auto typed = [&](int n) {
+    return Count(f, sample::kMsgX + sample::kTextLeft, top + n * lineHeight, sample::kMsgX + sample::kTextRight,
+                 top + (n + 1) * lineHeight, Light) > 20;
+  };
+  const bool cursor = Count(f, 0, sample::kMsgY, sample::kScreenW, sample::kScreenH,
+                            [](uint32_t c) { return Near(c, 0xFFE040); }) > 20;
+  if (!typed(0) || !typed(1) || !typed(2)) return Shown::kUnclear;
+  if (cursor) return long_(1) ? Shown::kUnclear : Shown::kQuestion;
+  if (long_(2)) return Shown::kGreeting;
+  return long_(1) ? Shown::kAnswer : Shown::kUnclear;
+}
+
+// Alt+Enter restarts the runtime, which restores the game from its temp
+// state; the pictures are loaded afresh, and so lose the text typed into them.
+// Whatever the window waited on before, it shows it again after the restart
+// (in 16-bit full screen), and X goes on from there as before.
+TEST(SampleGameFrames, AfterAltEnterTheMessageWindowShowsWhatItWaitedOnAndXGoesOn) {
+  constexpr int kX = 0x2D;
+  const auto press = [](int at) {
+    return std::to_string(at) + ":" + std::to_string(kX) + ":1," + std::to_string(at + 3) + ":" +
+           std::to_string(kX) + ":0";
+  };
+  struct Case {
+    const char* name;
+    std::string keys;  // before the restart
+    int altEnter;
+    Shown before, after, afterX;
+  } cases[] = {
+      {"the greeting waiting at its page break", "", 100, Shown::kGreeting, Shown::kGreeting, Shown::kQuestion},
+      {"the question waiting for a choice", press(100), 160, Shown::kQuestion, Shown::kQuestion, Shown::kAnswer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    velktest::TempDir dir;
+    const std::string folder = dir.path() + "/sample";
+    sample::MakeSampleGame(folder);
+    std::vector<std::string> env = {"VELK_CAPTURE_ALT_ENTER=" + std::to_string(c.altEnter),
+                                    "VELK_CAPTURE_RELOADED_AT=100,190",
+                                    "VELK_CAPTURE_RELOADED_KEYS=" + press(105)};
+    if (!c.keys.empty()) env.push_back("VELK_CAPTURE_KEYS=" + c.keys);
+    const std::vector<Frame> before = RunAndCapture(folder, {c.altEnter - 1}, false, {"-color", "16"}, env);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(Name(WhatTheWindowShows(before[0])), std::string(Name(c.before)));
+
+    // The relaunched runtime logs its command line, then its end.
+    const std::string report = folder + "/REPORT.TXT";
+    const std::string end = host::Utf8ToSjis("……　プログラム終了　……");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string log;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const velktest::Bytes b = velktest::ReadFile(report);
+      log.assign(b.begin(), b.end());
+      if (log.find("-reload") != std::string::npos && log.find(end) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(log.find("-reload"), std::string::npos) << log.substr(0, 300);
+    EXPECT_NE(log.find("-wm full -color 16"), std::string::npos) << log.substr(0, 300);
+    ASSERT_NE(log.find(end), std::string::npos) << "the relaunched runtime did not end";
+    const std::vector<Frame> after = ReadFrames(folder, "reloaded", {100, 190});
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(Name(WhatTheWindowShows(after[0])), std::string(Name(c.after)));
+    EXPECT_EQ(Name(WhatTheWindowShows(after[1])), std::string(Name(c.afterX)));
+  }
 }
 
 // Goertzel power of `freq` in a mono block.

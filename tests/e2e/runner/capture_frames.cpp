@@ -7,6 +7,13 @@
 // VELK_CAPTURE_3D=fail makes device creation fail, so the first-tick
 // Direct3D probe fails. VELK_CAPTURE_KEYS ("25:205:1,45:205:0") presses (1)
 // or releases (0) a key, by its DirectInput code, after the given present.
+// VELK_CAPTURE_ALT_ENTER=N types Alt+Enter after present N, as a person
+// would: the runtime relaunches itself with "-reload" and this process ends
+// without closing its window first. The relaunched recorder (its command line
+// holds "-reload") takes VELK_CAPTURE_RELOADED_AT and
+// VELK_CAPTURE_RELOADED_KEYS instead, writes reloaded<N>.bin and .txt, and
+// types no Alt+Enter.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +35,12 @@ namespace {
 
 std::set<int32_t> g_at;
 std::multimap<int32_t, std::pair<uint8_t, bool>> g_keys;
-std::string g_dir;
-int32_t g_presents = 0;
+std::string g_dir, g_stem = "frame";
+int32_t g_presents = 0, g_altEnter = 0;
 uint32_t (*g_present)() = nullptr;
 
 void Save(int32_t n) {
-  const std::string stem = g_dir + "/frame" + std::to_string(n);
+  const std::string stem = g_dir + "/" + g_stem + std::to_string(n);
   if (FILE* f = std::fopen((stem + ".bin").c_str(), "wb")) {
     const int32_t size[2] = {host::test::CapturedWidth(), host::test::CapturedHeight()};
     const auto& px = host::test::CapturedFrame();
@@ -52,9 +59,19 @@ uint32_t RecordingPresent() {
   ++g_presents;
   const auto keys = g_keys.equal_range(g_presents);
   for (auto k = keys.first; k != keys.second; ++k) host::test::InjectKey(k->second.first, k->second.second);
+  if (g_presents == g_altEnter) {
+    // Through the window's queue, so the window procedure sees the keys.
+    constexpr uint8_t kDikLeftAlt = 0x38, kDikEnter = 0x1C;
+    host::test::PushKey(host::DikToScancode(kDikLeftAlt), true);
+    host::test::PushKey(host::DikToScancode(kDikEnter), true);
+    host::test::PushKey(host::DikToScancode(kDikEnter), false);
+    host::test::PushKey(host::DikToScancode(kDikLeftAlt), false);
+  }
   if (g_at.count(g_presents)) {
     Save(g_presents);
-    if (g_presents == *g_at.rbegin() && MainWindow) host::PostMessage(MainWindow, host::WM_CLOSE, 0, 0);
+    // A process that relaunches itself is ended by the relaunch.
+    if (g_presents == *g_at.rbegin() && g_altEnter == 0 && MainWindow)
+      host::PostMessage(MainWindow, host::WM_CLOSE, 0, 0);
   }
   return stamp;
 }
@@ -62,10 +79,13 @@ uint32_t RecordingPresent() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* at = std::getenv("VELK_CAPTURE_AT");
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const bool reloaded = std::find(args.begin(), args.end(), "-reload") != args.end();
+  const char* at = std::getenv(reloaded ? "VELK_CAPTURE_RELOADED_AT" : "VELK_CAPTURE_AT");
   const char* dir = std::getenv("VELK_CAPTURE_DIR");
   if (!at || !dir) {
-    std::fprintf(stderr, "VELK_CAPTURE_AT and VELK_CAPTURE_DIR are needed\n");
+    std::fprintf(stderr, reloaded ? "VELK_CAPTURE_RELOADED_AT and VELK_CAPTURE_DIR are needed\n"
+                                  : "VELK_CAPTURE_AT and VELK_CAPTURE_DIR are needed\n");
     return 2;
   }
   std::stringstream list(at);
@@ -74,7 +94,7 @@ int main(int argc, char** argv) {
     if (n > 0) g_at.insert(n);
   }
   if (g_at.empty()) return 2;
-  if (const char* keys = std::getenv("VELK_CAPTURE_KEYS")) {
+  if (const char* keys = std::getenv(reloaded ? "VELK_CAPTURE_RELOADED_KEYS" : "VELK_CAPTURE_KEYS")) {
     std::stringstream items(keys);
     for (std::string item; std::getline(items, item, ',');) {
       int present = 0, dik = 0, down = 0;
@@ -83,6 +103,8 @@ int main(int argc, char** argv) {
     }
   }
   g_dir = dir;
+  if (reloaded) g_stem = "reloaded";
+  else if (const char* altEnter = std::getenv("VELK_CAPTURE_ALT_ENTER")) g_altEnter = std::atoi(altEnter);
   if (const char* d3d = std::getenv("VELK_CAPTURE_3D"); d3d && std::string(d3d) == "fail") {
     host::D3DProfile profile = host::DefaultD3DProfile();
     profile.deviceCreationFails = true;
@@ -91,6 +113,5 @@ int main(int argc, char** argv) {
   host::test::CaptureFrames(true);
   g_present = FramePresent;
   FramePresent = &RecordingPresent;
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return RuntimeMain(argc > 0 ? argv[0] : "", args);
 }
