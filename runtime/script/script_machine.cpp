@@ -144,8 +144,9 @@ uint64_t FastCommandMask(VariableGetter* getters, VariableSetter* setters) {
 
 // The plain field of a variable slot (1..679, as the commands count them), or `Other`.
 inline PlainField PlainSlot(int32_t slot) {
-  return static_cast<uint32_t>(slot - 1) < uint32_t(kVariableCount - 1) ? PlainFieldTable[slot]
-                                                                        : PlainField{FieldKind::Other, 0};
+  // Unsigned before the subtraction: a stored slot may be any int32, INT32_MIN included.
+  return static_cast<uint32_t>(slot) - 1u < uint32_t(kVariableCount - 1) ? PlainFieldTable[slot]
+                                                                         : PlainField{FieldKind::Other, 0};
 }
 
 // The counter after a jump to line `target`: the handler leaves target - 1 (clamped at

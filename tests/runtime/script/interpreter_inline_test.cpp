@@ -1,20 +1,23 @@
-// The line loop runs empty, jump, end, add, sub, mul and loop lines itself when their operands
-// are plain fields or globals. Every case here runs twice from the same state: once as the loop
+// The line loop runs empty, jump, end, add, sub, mul, loop and comparison lines itself when
+// their operands are plain fields or globals. Every case here runs twice from the same state: once as the loop
 // runs it, once with the command's slot holding a forwarder to the same handler (which the loop
 // cannot run itself), and the two must leave the same bytes, globals, step count and reports.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "script_fixture.h"
 
 namespace script_test {
 namespace {
 
-constexpr int32_t kAdd = 14, kMul = 15, kLoop = 16, kSub = 32;
+constexpr int32_t kAdd = 14, kMul = 15, kLoop = 16, kSub = 32, kNe = 39, kEq = 40, kGt = 41, kLt = 42, kGe = 43,
+                  kLe = 44;
 constexpr int32_t kOwn = 5, kScript = 10;
 // Slots: b0/b1 and i0 (integer fields), f0/f1 (real fields), g0/g1 (globals), an integer field
 // whose setter does more (3, the sheet row) and one without a setter (9, the event ID).
@@ -30,15 +33,17 @@ void Forward(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, i
 
 // Gives each command the interpreter runs itself a handler that forwards to the
 // built-in one, so the same script runs the handlers' way.
-void ForwardInlineCommands() {
-  ScriptCommandTable[0] = &Forward<0>;
-  ScriptCommandTable[kJump] = &Forward<kJump>;
-  ScriptCommandTable[kEnd] = &Forward<kEnd>;
-  ScriptCommandTable[kAdd] = &Forward<kAdd>;
-  ScriptCommandTable[kMul] = &Forward<kMul>;
-  ScriptCommandTable[kLoop] = &Forward<kLoop>;
-  ScriptCommandTable[kSub] = &Forward<kSub>;
+template <int32_t... C>
+void ForwardEach(std::integer_sequence<int32_t, C...>) {
+  ((ScriptCommandTable[C] = &Forward<C>), ...);
 }
+template <int32_t... C>
+constexpr std::array<int32_t, sizeof...(C)> ListOf(std::integer_sequence<int32_t, C...>) {
+  return {C...};
+}
+using InlineSet = std::integer_sequence<int32_t, 0, kJump, kEnd, kAdd, kMul, kLoop, kSub, kNe, kEq, kGt, kLt, kGe, kLe>;
+constexpr auto kInlineCommands = ListOf(InlineSet{});
+void ForwardInlineCommands() { ForwardEach(InlineSet{}); }
 
 struct Outcome {
   std::vector<uint8_t> record;
@@ -62,7 +67,7 @@ class InlineCommands : public ScriptScene {
   int32_t stepsUsed = 0;
 
   Outcome RunOnce(const std::vector<ScriptLine>& lines, const Start& v, bool throughHandlers) {
-    for (int32_t c : {0, kJump, kEnd, kAdd, kMul, kLoop, kSub}) {
+    for (int32_t c : kInlineCommands) {
       Original[c] = ScriptCommandTable[c];
     }
     if (throughHandlers) {
@@ -89,7 +94,7 @@ class InlineCommands : public ScriptScene {
     o.quit = QuitFlag;
     o.boxes = TakeBoxesUtf8();
     if (throughHandlers)
-      for (int32_t c : {0, kJump, kEnd, kAdd, kMul, kLoop, kSub}) ScriptCommandTable[c] = Original[c];
+      for (int32_t c : kInlineCommands) ScriptCommandTable[c] = Original[c];
     return o;
   }
 
@@ -194,6 +199,35 @@ TEST_F(InlineCommands, LoopAndJumpMatchTheHandlersOnEdgeValues) {
       }
 }
 
+TEST_F(InlineCommands, SlotArgumentsAtTheInt32EdgesAreNoVariables) {
+  // A damaged or hand-made script may store any int32 where a slot goes: it reads 0 and takes
+  // no write, the same inline as through the handlers (and without overflow on the way).
+  stepsUsed = script::kStepLimit - 300;
+  const int32_t kB2 = kB0 + 2;
+  for (int32_t bad : {INT32_MIN, INT32_MIN + 1, INT32_MAX, -1, script::kVariableCount})
+    for (const ScriptLine& l :
+         {L(kJump, 2, bad), L(kAdd, bad, 0, 100), L(kAdd, kB0, bad, 100), L(kAdd, kB0, 0, 100, bad),
+          L(kAdd, kF0, bad, 0, kF1), L(kMul, bad, kB0, 300), L(kMul, kB0, bad, 300, kB1), L(kMul, kF0, 0, 300, bad),
+          L(kLoop, bad, 10, 2), L(kSub, bad, 0, 100), L(kSub, kB0, bad, 0), L(kSub, kG0, 0, 100, bad),
+          L(kNe, bad, 0, 0, 2), L(kEq, bad, 0, 0, 2), L(kGt, kB0, bad, 0, 2), L(kLt, bad, kB0, 100, 2),
+          L(kGe, kF0, bad, 0), L(kLe, bad, 0, 0)}) {
+      ExpectSame({l, L(kEnd), L(kAdd, kB2, 0, 100)}, {2.0f, 0, 0.5f, 4.0f}, Describe(l, 2.0f));
+    }
+  // What the lines leave, checked by value.
+  const int32_t bad = INT32_MIN;
+  RunOnce({L(kAdd, kB0, bad, 100), L(kMul, kB1, bad, 300), L(kSub, bad, 0, 100, kB2), L(kEnd)}, {2.0f, 5.0f, 0, 0},
+          false);
+  EXPECT_EQ(Get(kB0, kOwn), 2.0f);
+  EXPECT_EQ(Get(kB1, kOwn), 0.0f);
+  EXPECT_EQ(Get(kB2, kOwn), -1.0f);
+  RunOnce({L(kEq, bad, 0, 0), L(kEnd)}, {0, 0, 0, 0}, false);
+  EXPECT_EQ(Get(1, kOwn), 1.0f);  // cRetVal: 0 == 0
+  RunOnce({L(kJump, 2, bad), L(kAdd, kB0, 0, 100), L(kEnd)}, {0, 0, 0, 0}, false);
+  EXPECT_EQ(Get(kB0, kOwn), 0.0f);  // not run: the jump went to line 0 and the guard ended it
+  EXPECT_EQ(QuitFlag, 1);
+  stepsUsed = 0;
+}
+
 TEST_F(InlineCommands, CountedLoopsAndTheStepGuardMatchTheHandlers) {
   // A counted loop: b1 counts to 1000 while b0 and f0 grow.
   ExpectSame({L(kAdd, kB0, 0, 100), L(kAdd, kF0, 0, 10), L(kLoop, kB1, 1000, 0), L(kEnd)}, {0, 0, 0, 0},
@@ -294,7 +328,7 @@ class RewrittenScripts : public InlineCommands {
 
   void SetUp() override {
     Reset(kFar + 2);
-    for (int32_t c : {0, kJump, kEnd, kAdd, kMul, kLoop, kSub}) Original[c] = ScriptCommandTable[c];
+    for (int32_t c : kInlineCommands) Original[c] = ScriptCommandTable[c];
     savedRewrite = ScriptCommandTable[kRewrite];
     ScriptCommandTable[kRewrite] = &RewriteLine;
   }
@@ -328,7 +362,7 @@ class RewrittenScripts : public InlineCommands {
     o.steps = ScriptStepCounter;
     o.quit = QuitFlag;
     o.boxes = TakeBoxesUtf8();
-    for (int32_t c : {0, kJump, kEnd, kAdd, kMul, kLoop, kSub}) ScriptCommandTable[c] = Original[c];
+    for (int32_t c : kInlineCommands) ScriptCommandTable[c] = Original[c];
     return o;
   }
 
