@@ -225,8 +225,8 @@ inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
     }
   }
   const double y = a2 != 0 ? static_cast<double>(ReadPlain(fy, block, globals)) : RdI32(l, SL::Arg3) * 0.01;
-  double x = ReadPlain(fx, block, globals);
-  WritePlain(fr, block, globals, static_cast<float>(ops::Arith<O>(x, y)));
+  const float x = ReadPlain(fx, block, globals);
+  WritePlain(fr, block, globals, ops::Arith<O>(x, y));
   return true;
 }
 
@@ -622,14 +622,14 @@ inline bool CompareHolds(const Op& op, const uint8_t* block, const int32_t* glob
 // add, sub or mul of two reals as the handlers compute it (in double, then rounded).
 template <ArithOp O>
 inline float ArithInDouble(float x, double y) {
-  return static_cast<float>(ops::Arith<O>(x, y));
+  return ops::Arith<O>(x, y);
 }
-// The same for a real B, in single precision (the same result but for which NaN survives
-// two NaN operands: that case goes the handlers' way).
+// The same for a real B, in single precision: a real's add, subtract and multiply round to
+// what the double steps round to; a NaN takes the handlers' bits.
 template <ArithOp O>
 inline float ArithInSingle(float x, float y) {
   const float r = O == ArithOp::Add ? x + y : O == ArithOp::Sub ? x - y : x * y;
-  if (r != r) [[unlikely]] return ArithInDouble<O>(x, y);
+  if (r != r) [[unlikely]] return ops::ArithNaN<O>(x, y);
   return r;
 }
 
