@@ -1,5 +1,6 @@
-// The line loop runs empty, jump, end, add, sub, mul, loop and comparison lines itself when
-// their operands are plain fields or globals. Every case here runs twice from the same state: once as the loop
+// The line loop runs empty, jump, let, end, add, sub, mul, loop and comparison lines itself
+// when their operands are plain fields or globals, and runs some handler lines without
+// trusting its decoded lines any less. Every case here runs twice from the same state: once as the loop
 // runs it, once with the command's slot holding a forwarder to the same handler (which the loop
 // cannot run itself), and the two must leave the same bytes, globals, step count and reports.
 #include <array>
@@ -16,7 +17,7 @@
 namespace script_test {
 namespace {
 
-constexpr int32_t kAdd = 14, kMul = 15, kLoop = 16, kSub = 32, kNe = 39, kEq = 40, kGt = 41, kLt = 42, kGe = 43,
+constexpr int32_t kLet = 6, kAdd = 14, kMul = 15, kLoop = 16, kSub = 32, kNe = 39, kEq = 40, kGt = 41, kLt = 42, kGe = 43,
                   kLe = 44;
 constexpr int32_t kOwn = 5, kScript = 10;
 // Slots: b0/b1 and i0 (integer fields), f0/f1 (real fields), g0/g1 (globals), an integer field
@@ -41,7 +42,8 @@ template <int32_t... C>
 constexpr std::array<int32_t, sizeof...(C)> ListOf(std::integer_sequence<int32_t, C...>) {
   return {C...};
 }
-using InlineSet = std::integer_sequence<int32_t, 0, kJump, kEnd, kAdd, kMul, kLoop, kSub, kNe, kEq, kGt, kLt, kGe, kLe>;
+using InlineSet =
+    std::integer_sequence<int32_t, 0, kJump, kLet, kEnd, kAdd, kMul, kLoop, kSub, kNe, kEq, kGt, kLt, kGe, kLe>;
 constexpr auto kInlineCommands = ListOf(InlineSet{});
 void ForwardInlineCommands() { ForwardEach(InlineSet{}); }
 
@@ -127,7 +129,9 @@ std::string Describe(const ScriptLine& l, float v) {
 }
 
 TEST_F(InlineCommands, ArithmeticMatchesTheHandlersOnEdgeValues) {
-  const int32_t literals[] = {100, -100, 0, 1, 150, -250, 1677721600, 1677721700, 2147483600, INT32_MIN, INT32_MAX};
+  const int32_t literals[] = {100,  -100,       0,          1,          150,       -250,     130,
+                              -130, 10,         -1,         33,         99999,     -4200007, 1677721600,
+                              1677721700, 1677721730, 2147483600, INT32_MIN, INT32_MAX};
   // (A, B slot, result slot): integer, real and global slots mixed, 0 for "A itself" / "the
   // literal", and slots the loop leaves to the handler.
   const int32_t shapes[][3] = {{kB0, 0, 0},      {kB0, kB1, 0},    {kB0, 0, kF1},   {kF0, 0, 0},
@@ -141,6 +145,43 @@ TEST_F(InlineCommands, ArithmeticMatchesTheHandlersOnEdgeValues) {
           ScriptLine l = L(cmd, s[0], s[1], lit, s[2]);
           ExpectSame({l, L(cmd, s[0], s[1], lit, s[2]), L(kEnd)}, {v, -v, v, v}, Describe(l, v));
         }
+  // let: (destination, source slot, event); the literal when the source is 0.
+  const int32_t lets[][3] = {{kB0, 0, 0},   {kF0, 0, 0},   {kG0, 0, 0},    {kB0, kB1, 0},  {kB0, kF0, 0},
+                             {kF1, kB0, 0}, {kG0, kF0, 0}, {kB1, kG0, 0},  {kF1, kF0, 0},  {kAnimY, kB0, 0},
+                             {kB0, kEvtId, 0}, {kEvtId, kB0, 0}, {0, kB0, 0}, {kB0, 680, 0}, {kB0, kB1, kOwn}};
+  for (const auto& s : lets)
+    for (int32_t lit : literals)
+      for (float v : kStartValues) {
+        ScriptLine l = L(kLet, s[0], s[1], lit, s[2]);
+        ExpectSame({l, L(kAdd, s[0], 0, 100), l, L(kEnd)}, {v, -v, v, v}, Describe(l, v));
+      }
+}
+
+TEST_F(InlineCommands, DecimalLiteralsMatchTheHandlersAtTheEdgesOfTheirRange) {
+  // An integer field or a global plus a literal that is not whole: the handler's sum is
+  // rounded to a real and truncated. Around every power of two up to 2^25 some of these sums
+  // stop being exact; the loop must give the handler's value on both sides of each.
+  const int32_t literals[] = {130, 10, 1, 33, 50, 150, 25, 99, -130, -1, 12345, 999999, 167772150};
+  for (int32_t cmd : {kAdd, kSub})
+    for (int32_t slot : {kB0, kG0})
+      for (int32_t lit : literals)
+        for (int power = 14; power <= 25; ++power)
+          for (int32_t sign : {1, -1})
+            for (int32_t d = -3; d <= 3; ++d) {
+              const float v = static_cast<float>(sign * ((1 << power) + d));
+              const ScriptLine l = L(cmd, slot, 0, lit);
+              ExpectSame({l, l, L(kEnd)}, {v, 0, 0, v}, Describe(l, v));
+            }
+  // A few values by hand: 7 + 1.3 = 8, -7 + 1.3 = -5, 2 - 2.5 = 0, 8388607 + 0.01 stays.
+  const struct {
+    int32_t cmd, lit;
+    float from, want;
+  } cases[] = {{kAdd, 130, 7, 8}, {kAdd, 130, -7, -5}, {kSub, 250, 2, 0}, {kAdd, 1, 8388607, 8388607}};
+  for (const auto& c : cases) {
+    RunOnce({L(c.cmd, kB0, 0, c.lit), L(c.cmd, kG0, 0, c.lit), L(kEnd)}, {c.from, 0, 0, c.from}, false);
+    EXPECT_EQ(Get(kB0, kOwn), c.want) << c.from << " " << c.lit;
+    EXPECT_EQ(Get(kG0, kOwn), c.want) << c.from << " " << c.lit;
+  }
 }
 
 TEST_F(InlineCommands, NaNOperandsKeepTheHandlersBits) {
@@ -173,6 +214,13 @@ TEST_F(InlineCommands, NaNOperandsKeepTheHandlersBits) {
               handlers);
       EXPECT_EQ(std::bit_cast<uint32_t>(Get(kF0, kOwn)), c.result)
           << c.cmd << " " << std::hex << c.a << " " << c.b << (handlers ? " (handlers)" : "");
+    }
+  }
+  // let copies a real as it is, a signalling NaN included.
+  for (uint32_t b : bits) {
+    for (bool handlers : {false, true}) {
+      RunOnce({L(kLet, kF0, kF1), L(kEnd)}, {0, 0, 0, 0, std::bit_cast<float>(b)}, handlers);
+      EXPECT_EQ(std::bit_cast<uint32_t>(Get(kF0, kOwn)), b) << std::hex << b << (handlers ? " (handlers)" : "");
     }
   }
 }
@@ -324,10 +372,11 @@ ScriptLine StoredLine(const uint8_t* block, int n) {
 class RewrittenScripts : public InlineCommands {
  protected:
   // Own events and scripts of the scenarios.
-  static constexpr int32_t kOther = 6, kFar = kScript + 1024, kRewrite = 298, kB2 = 102;
+  static constexpr int32_t kOther = 6, kFar = kScript + 1024, kArray = kFar + 1, kRewrite = 298, kB2 = 102;
 
   void SetUp() override {
     Reset(kFar + 2);
+    Put(kArray, velktest::ArrayEvent(std::vector<float>(8, 0.0f)));
     for (int32_t c : kInlineCommands) Original[c] = ScriptCommandTable[c];
     savedRewrite = ScriptCommandTable[kRewrite];
     ScriptCommandTable[kRewrite] = &RewriteLine;
@@ -354,7 +403,7 @@ class RewrittenScripts : public InlineCommands {
     QuitFlag = 0;
     scenario();
     Outcome o;
-    for (int32_t id : {kOwn, kOther, kScript, kFar}) {
+    for (int32_t id : {kOwn, kOther, kScript, kFar, kArray}) {
       const uint8_t* r = ev::Record(id);
       o.record.insert(o.record.end(), r, r + script::kEventRecordBytes);
     }
@@ -495,6 +544,61 @@ TEST_F(RewrittenScripts, ScriptsSharingACacheSlotAndScriptsRunOnThemselves) {
   EXPECT_EQ(Get(kB0 + 10, kScript), 27.0f);
 }
 
+// Command 98's slot while a test replaces it: rewrites line 0 of the own script, then divides.
+int32_t RewritingDivCalls = 0;
+void RewritingDiv(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+                  int32_t a4) {
+  if (++RewritingDivCalls == 2) {
+    const ScriptLine sub = L(kSub, kB0, 0, 1000);
+    std::memcpy(script::BlockAt(base, 10), &sub, sizeof sub);
+  }
+  Original[98](base, g, s, own, a1, a2, a3, a4);
+}
+
+TEST_F(RewrittenScripts, HandlerLinesThatMayWriteScriptsAreHeard) {
+  // A division into par_b0, whose parent is the script event: its b0 is line 16's second
+  // argument, so the add on line 16 reads b1 from the second round on.
+  constexpr int32_t kDiv = 98, kParB0 = 334, kCParent = 59, kB3 = 103;
+  ExpectSameRun(
+      [&] {
+        std::vector<ScriptLine> lines(19, L(0));
+        lines[0] = L(kJump, 16);
+        lines[1] = L(kDiv, kB3, 0, 200, kParB0);  // par_b0 = 202 / 2 = 101 (b1)
+        lines[2] = L(kJump, 16);
+        lines[16] = L(kAdd, kB0, 0, 100);
+        lines[17] = L(kLoop, kB2, 2, 1, 18);
+        lines[18] = L(kEnd);
+        PutScript(kScript, lines);
+        PutChar(kOwn, kScript);
+        Set(kCParent, kOwn, static_cast<float>(kScript - kOwn));
+        Set(kB1, kOwn, 5.0f);
+        Set(kB3, kOwn, 202.0f);
+        CurrentEventIndex = kOwn;
+        ScriptStepCounter = 0;
+        RunScript(kOwn);
+      },
+      "a division into the parent's b0, which is script data");
+  // Through the handlers: 1, then 5 twice.
+  EXPECT_EQ(Get(kB0, kOwn), 11.0f);
+  EXPECT_EQ(StoredLine(B(kScript), 16).arg[1], kB1);
+
+  // A division whose table slot a test replaced with a handler that rewrites line 0: the next
+  // round runs line 0 as rewritten.
+  const ScriptCommandHandler builtInDiv = ScriptCommandTable[kDiv];
+  Original[kDiv] = builtInDiv;
+  ScriptCommandTable[kDiv] = &RewritingDiv;
+  ExpectSameRun(
+      [&] {
+        RewritingDivCalls = 0;
+        PutScript(kScript, {L(kAdd, kB0, 0, 100), L(kDiv, kB2, 0, 100), L(kLoop, kB1, 3, 0), L(kEnd)});
+        PutChar(kOwn, kScript);
+        Frame(kOwn);
+      },
+      "a replaced division");
+  EXPECT_EQ(Get(kB0, kOwn), 1.0f + 1.0f - 10.0f - 10.0f);
+  ScriptCommandTable[kDiv] = builtInDiv;
+}
+
 TEST_F(RewrittenScripts, RandomScriptsMatchTheHandlers) {
   // Short scripts drawn from the commands the loop runs itself, a handler line and a line
   // that rewrites the script, with operands from edge values; each runs a few times from
@@ -507,7 +611,7 @@ TEST_F(RewrittenScripts, RandomScriptsMatchTheHandlers) {
   auto literal = [&] { return pick({0, 100, -100, 300, 150, -250, 1677721600, INT32_MIN, INT32_MAX}); };
   auto target = [&] { return pick({0, 1, 2, 3, 5, 8, 9, 10, -1, 50}); };
   auto line = [&]() -> ScriptLine {
-    switch (std::uniform_int_distribution<int>(0, 10)(draw)) {
+    switch (std::uniform_int_distribution<int>(0, 14)(draw)) {
       case 0: return L(0);
       case 1: return L(kEnd);
       case 2: return L(kJump, target(), pick({0, 0, 0, kB0, kG0}));
@@ -516,6 +620,11 @@ TEST_F(RewrittenScripts, RandomScriptsMatchTheHandlers) {
       case 5: return L(98, slot(), 0, pick({100, 300}));  // div: a handler line
       case 6: return L(kRewrite, kScript, std::uniform_int_distribution<int>(0, 9)(draw));
       case 7: case 8: return L(kAdd, slot(), pick({0, 0, slot()}), literal(), pick({0, 0, slot()}));
+      // let, also into another event (the script's own block included), and lines their
+      // handlers run that keep what the loop decoded: add_lim and an array element written.
+      case 11: return L(kLet, slot(), pick({0, 0, slot()}), literal(), pick({0, 0, 0, kOther, kScript}));
+      case 12: return L(26, slot(), pick({0, slot()}), literal(), pick({100, -500, 0}));
+      case 13: return L(184, kArray, pick({0, 3, 300, -1}), pick({0, slot()}), literal());
       default: return L(kSub, slot(), pick({0, 0, slot()}), literal(), pick({0, 0, slot()}));
     }
   };
