@@ -79,6 +79,22 @@ inline float Arith(float a, double b) {
   return r;
 }
 
+// A / B of div, as Arith computes: with two NaN operands A's NaN, with one that one, with
+// none (zero by zero, infinity by infinity) the default NaN; always quiet.
+[[gnu::noinline, gnu::cold]] inline float DivideNaN(float a, double b) { return ArithNaN<ArithOp::Sub>(a, b); }
+inline float Divide(float a, double b) {
+  const float r = static_cast<float>(static_cast<double>(a) / b);
+  if (r != r) [[unlikely]] return DivideNaN(a, b);
+  return r;
+}
+
+// add_lim: A + B, then the smaller of that and L when L >= 0, else the larger (a sum that is
+// not a number gives L).
+inline float AddLimited(float a, double b, double lim) {
+  const double sum = static_cast<double>(a) + b;
+  return static_cast<float>(lim >= 0 ? (sum < lim ? sum : lim) : (sum > lim ? sum : lim));
+}
+
 // Integer argument: variable `slot` truncated when it is not 0, else the literal as stored.
 inline int32_t IntOr(VariableGetter* getters, uint8_t* block, int32_t slot, int32_t literal) {
   return slot != 0 ? TruncToInt32(Get(getters, block, slot)) : literal;

@@ -87,13 +87,13 @@ void ArithCommand(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t o
 void Div(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,
          int32_t a3, int32_t a4) {
   uint8_t* b = BlockAt(base, own);
-  double x = Get(g, b, a1);
-  double y = ValueOr(g, b, a2, a3);
+  const float x = Get(g, b, a1);
+  const double y = ValueOr(g, b, a2, a3);
   if (y == 0.0) {
     ReportScriptError(own, "div", kDivByZero);
     return;
   }
-  Set(s, b, a4 != 0 ? a4 : a1, static_cast<float>(x / y));
+  Set(s, b, a4 != 0 ? a4 : a1, ops::Divide(x, y));
 }
 
 void Mod(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,
@@ -127,9 +127,8 @@ double Smaller(double x, double y) { return x < y ? x : y; }
 void AddLim(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,
             int32_t a3, int32_t a4) {
   uint8_t* b = BlockAt(base, own);
-  double sum = static_cast<double>(Get(g, b, a1)) + ValueOr(g, b, a2, a3);
-  double lim = Lit(a4);
-  Set(s, b, a1, static_cast<float>(lim >= 0 ? Smaller(sum, lim) : Larger(sum, lim)));
+  const float x = Get(g, b, a1);
+  Set(s, b, a1, ops::AddLimited(x, ValueOr(g, b, a2, a3), Lit(a4)));
 }
 
 void SubLim(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,

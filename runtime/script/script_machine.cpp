@@ -111,10 +111,13 @@ namespace {
 
 // Commands the line loop runs itself while their table slots hold the built-in handlers.
 enum FastCommand : int32_t { kFastEmpty = 0, kFastJump = 5, kFastLet = 6, kFastEnd = 8, kFastAdd = 14,
-                             kFastMul = 15, kFastLoop = 16, kFastCall = 20, kFastSub = 32, kFastNe = 39, kFastEq = 40,
-                             kFastGt = 41, kFastLt = 42, kFastGe = 43, kFastLe = 44 };
-constexpr int32_t kFastCommands[] = {kFastEmpty, kFastJump, kFastLet, kFastEnd, kFastAdd, kFastMul, kFastLoop, kFastCall,
-                                     kFastSub,   kFastNe,   kFastEq,  kFastGt,  kFastLt,  kFastGe,  kFastLe};
+                             kFastMul = 15, kFastLoop = 16, kFastCall = 20, kFastAddLim = 26, kFastSub = 32,
+                             kFastNe = 39, kFastEq = 40, kFastGt = 41, kFastLt = 42, kFastGe = 43, kFastLe = 44 };
+constexpr int32_t kFastCommands[] = {kFastEmpty, kFastJump, kFastLet, kFastEnd, kFastAdd,   kFastMul,
+                                     kFastLoop,  kFastCall, kFastAddLim, kFastSub, kFastNe, kFastEq,
+                                     kFastGt,    kFastLt,   kFastGe,  kFastLe};
+// div (98) lies past the mask's 64 bits: its op asks the table itself.
+constexpr int32_t kDivCommand = 98;
 constexpr uint64_t kFastSet = [] {
   uint64_t m = 0;
   for (int32_t k : kFastCommands) m |= uint64_t{1} << k;
@@ -385,7 +388,7 @@ static_assert(sizeof(Handled) == 16, "returned in two registers");
 enum OpKind : uint8_t { kOpUndecoded, kOpRaw, kOpEmpty, kOpEnd, kOpJump, kOpAddLit, kOpSubLit, kOpAddVar,
                         kOpSubVar, kOpLoop, kOpArithF, kOpArithD, kOpNe, kOpEq, kOpGt, kOpLt, kOpGe, kOpLe, kOpCall,
                         kOpAddFrac, kOpAddLitG, kOpAddFracG, kOpMulLit, kOpLetWord, kOpLetInt, kOpLetVar, kOpHandler,
-                        kOpKinds };
+                        kOpDiv, kOpAddLim, kOpKinds };
 
 struct Op {
   uint32_t epoch;   // the epoch in which the op was last compared with its line; 0: none
@@ -678,6 +681,15 @@ void DecodeFast(Op& op, int32_t line, const uint8_t* l, int32_t command) {
       op.other = OpOffset(after);
       return;
     }
+    case kFastAddLim:
+      // A + B up to the limit a4 into A, on plain slots.
+      if (!PlainOperand(a1, op.xKind, op.x)) return;
+      op.yKind = FieldKind::Other;
+      if (a2 != 0 && !PlainOperand(a2, op.yKind, op.y)) return;
+      op.kind = kOpAddLim;
+      op.lit = a3 * 0.01;
+      op.k = a4;
+      return;
     case kFastCall:
       // A literal script event; whether it is a script is asked each time the line runs.
       if (a2 != 0) return;
@@ -716,8 +728,25 @@ void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
     DecodeFast(op, line, l, command);
     // An assignment or arithmetic left raw has an operand that is no plain slot: its handler
     // runs it, and may keep the epoch.
-    const bool arith = command == kFastLet || command == kFastAdd || command == kFastSub || command == kFastMul;
+    const bool arith = command == kFastLet || command == kFastAdd || command == kFastSub || command == kFastMul ||
+                       command == kFastAddLim;
     if (op.kind != kOpRaw || !arith) return;
+  } else if (command == kDivCommand) {
+    // A (/) B into the result slot, on plain slots; a B of 0 goes to the handler, which reports it.
+    const int32_t a1 = RdI32(l, SL::Arg1), a2 = RdI32(l, SL::Arg2), a3 = RdI32(l, SL::Arg3), a4 = RdI32(l, SL::Arg4);
+    op.rKind = FieldKind::Other;
+    op.yKind = FieldKind::Other;
+    if (PlainOperand(a1, op.xKind, op.x) && (a4 == 0 || PlainOperand(a4, op.rKind, op.r)) &&
+        (a2 == 0 || PlainOperand(a2, op.yKind, op.y))) {
+      if (a4 == 0) {
+        op.rKind = op.xKind;
+        op.r = op.x;
+      }
+      op.kind = kOpDiv;
+      op.lit = a3 * 0.01;
+      op.next = OpOffset(line + 1);
+      return;
+    }
   }
   DecodeQuietHandler(op, l);
 }
@@ -803,13 +832,13 @@ int32_t RunDecoded(LineLoop& loop, uint8_t* block, Running& run, int32_t line, u
   static void* const kTrusted[kOpKinds] = {
       &&verify, &&raw, &&empty,  &&end,     &&jump,   &&addLit,  &&subLit,  &&addVar,  &&subVar,
       &&loopOp, &&arithF, &&arithD, &&ne, &&eq, &&gt, &&lt, &&ge, &&le, &&call, &&addFrac,
-      &&addLitG, &&addFracG, &&mulLit, &&letWord, &&letInt, &&letVar, &&handler};
+      &&addLitG, &&addFracG, &&mulLit, &&letWord, &&letInt, &&letVar, &&handler, &&divOp, &&addLim};
   // A handler line asks the table itself whether its handler is the built-in one.
   static void* const kChecked[kOpKinds] = {
       &&verify, &&raw,   &&check, &&check, &&check, &&check, &&check, &&check, &&check,
       &&check,  &&check, &&check, &&check, &&check, &&check, &&check, &&check, &&check, &&check, &&check,
-      &&check,  &&check, &&check, &&check, &&check, &&check, &&handler};
-  static_assert(kOpKinds == 27);
+      &&check,  &&check, &&check, &&check, &&check, &&check, &&handler, &&divOp, &&check};
+  static_assert(kOpKinds == 29);
   uint64_t fast = fastInOut;
   // Lines this budget still allows before the guard; at 0 the next line trips it.
   int64_t budget = budgetInOut;
@@ -1027,6 +1056,32 @@ arithD: {
     default: r = ArithInDouble<ArithOp::Mul>(x, op->lit); break;
   }
   WritePlain(PlainField{op->rKind, op->r}, block, globals, r);
+  ++op;
+  VELK_DISPATCH();
+}
+
+divOp: {
+  VELK_TRUST();
+  if (loop.getters != VariableGetterTable || loop.setters != VariableSetterTable ||
+      ScriptCommandTable[kDivCommand] != BuiltInHandlers()[kDivCommand]) [[unlikely]]
+    goto raw;
+  int32_t* const globals = GlobalVariableBlock;
+  const double y = op->yKind != FieldKind::Other ? static_cast<double>(ReadOperand(op->yKind, op->y, block, globals))
+                                                 : op->lit;
+  if (y == 0.0) [[unlikely]] goto raw;  // the handler reports it
+  WritePlain(PlainField{op->rKind, op->r}, block, globals,
+             ops::Divide(ReadOperand(op->xKind, op->x, block, globals), y));
+  ++op;
+  VELK_DISPATCH();
+}
+
+addLim: {
+  VELK_TRUST();
+  int32_t* const globals = GlobalVariableBlock;
+  const double y = op->yKind != FieldKind::Other ? static_cast<double>(ReadOperand(op->yKind, op->y, block, globals))
+                                                 : op->lit;
+  const PlainField fx{op->xKind, op->x};
+  WritePlain(fx, block, globals, ops::AddLimited(ReadPlain(fx, block, globals), y, op->k * 0.01));
   ++op;
   VELK_DISPATCH();
 }

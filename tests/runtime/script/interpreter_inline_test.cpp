@@ -17,8 +17,8 @@
 namespace script_test {
 namespace {
 
-constexpr int32_t kLet = 6, kAdd = 14, kMul = 15, kLoop = 16, kSub = 32, kNe = 39, kEq = 40, kGt = 41, kLt = 42, kGe = 43,
-                  kLe = 44;
+constexpr int32_t kLet = 6, kAdd = 14, kMul = 15, kLoop = 16, kAddLim = 26, kSub = 32, kNe = 39, kEq = 40,
+                  kGt = 41, kLt = 42, kGe = 43, kLe = 44, kDiv = 98;
 constexpr int32_t kOwn = 5, kScript = 10;
 // Slots: b0/b1 and i0 (integer fields), f0/f1 (real fields), g0/g1 (globals), an integer field
 // whose setter does more (3, the sheet row) and one without a setter (9, the event ID).
@@ -43,7 +43,8 @@ constexpr std::array<int32_t, sizeof...(C)> ListOf(std::integer_sequence<int32_t
   return {C...};
 }
 using InlineSet =
-    std::integer_sequence<int32_t, 0, kJump, kLet, kEnd, kAdd, kMul, kLoop, kSub, kNe, kEq, kGt, kLt, kGe, kLe>;
+    std::integer_sequence<int32_t, 0, kJump, kLet, kEnd, kAdd, kMul, kLoop, kAddLim, kSub, kNe, kEq, kGt, kLt, kGe,
+                          kLe, kDiv>;
 constexpr auto kInlineCommands = ListOf(InlineSet{});
 void ForwardInlineCommands() { ForwardEach(InlineSet{}); }
 
@@ -145,6 +146,15 @@ TEST_F(InlineCommands, ArithmeticMatchesTheHandlersOnEdgeValues) {
           ScriptLine l = L(cmd, s[0], s[1], lit, s[2]);
           ExpectSame({l, L(cmd, s[0], s[1], lit, s[2]), L(kEnd)}, {v, -v, v, v}, Describe(l, v));
         }
+  // div (a4: the result slot) and add_lim (a4: the limit in hundredths).
+  for (int32_t cmd : {kDiv, kAddLim})
+    for (const auto& s : shapes)
+      for (int32_t lit : literals)
+        for (float v : kStartValues) {
+          const int32_t a4 = cmd == kDiv ? s[2] : lit / 3;
+          ScriptLine l = L(cmd, s[0], s[1], lit, a4);
+          ExpectSame({l, L(cmd, s[0], s[1], lit, a4), L(kEnd)}, {v, -v, v, v}, Describe(l, v));
+        }
   // let: (destination, source slot, event); the literal when the source is 0.
   const int32_t lets[][3] = {{kB0, 0, 0},   {kF0, 0, 0},   {kG0, 0, 0},    {kB0, kB1, 0},  {kB0, kF0, 0},
                              {kF1, kB0, 0}, {kG0, kF0, 0}, {kB1, kG0, 0},  {kF1, kF0, 0},  {kAnimY, kB0, 0},
@@ -190,7 +200,7 @@ TEST_F(InlineCommands, NaNOperandsKeepTheHandlersBits) {
   const uint32_t bits[] = {0x7FC00000, 0xFFC00000, 0xFFC12345, 0x7FC54321, 0x7F800001, 0xFFA00042,
                            0x3FC00000 /* 1.5 */, 0xFF800000 /* -inf */};
   const int32_t shapes[][3] = {{kF0, kF1, 0}, {kF0, kF1, kF1}, {kF1, kF0, 0}, {kF0, kF0, 0}, {kF0, kF1, kB0}};
-  for (int32_t cmd : {kAdd, kSub, kMul})
+  for (int32_t cmd : {kAdd, kSub, kMul, kDiv})
     for (const auto& s : shapes)
       for (uint32_t a : bits)
         for (uint32_t b : bits) {
@@ -440,7 +450,8 @@ TEST_F(RewrittenScripts, LinesChangedBetweenRunsRunAsStored) {
       {0, L(kSub, kB0, 0, 100), "add becomes sub"},
       {0, L(kAdd, kF0, 0, 100), "an integer slot becomes a real one"},
       {0, L(kMul, kB0, 0, 300), "add becomes mul"},
-      {0, L(98, kB0, 0, 200), "add becomes a handler line (div)"},
+      {0, L(98, kB0, 0, 200), "add becomes div"},
+      {0, L(193, kB0, kB1, 0, 300), "add becomes a handler line (mod)"},
       {1, L(kSub, kG0, 0, 300), "a field becomes a global"},
       {2, L(kAdd, kB0, kF1, 0, kB1), "B becomes a real slot"},
       {2, L(kSub, kB0, kI0, 0, kB1), "add of two fields becomes sub"},
@@ -544,21 +555,23 @@ TEST_F(RewrittenScripts, ScriptsSharingACacheSlotAndScriptsRunOnThemselves) {
   EXPECT_EQ(Get(kB0 + 10, kScript), 27.0f);
 }
 
-// Command 98's slot while a test replaces it: rewrites line 0 of the own script, then divides.
-int32_t RewritingDivCalls = 0;
-void RewritingDiv(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+// Command 193 (mod)'s slot while a test replaces it: rewrites line 0 of the own script, then
+// runs mod.
+constexpr int32_t kMod = 193;
+int32_t RewritingModCalls = 0;
+void RewritingMod(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2, int32_t a3,
                   int32_t a4) {
-  if (++RewritingDivCalls == 2) {
+  if (++RewritingModCalls == 2) {
     const ScriptLine sub = L(kSub, kB0, 0, 1000);
     std::memcpy(script::BlockAt(base, 10), &sub, sizeof sub);
   }
-  Original[98](base, g, s, own, a1, a2, a3, a4);
+  Original[kMod](base, g, s, own, a1, a2, a3, a4);
 }
 
 TEST_F(RewrittenScripts, HandlerLinesThatMayWriteScriptsAreHeard) {
   // A division into par_b0, whose parent is the script event: its b0 is line 16's second
   // argument, so the add on line 16 reads b1 from the second round on.
-  constexpr int32_t kDiv = 98, kParB0 = 334, kCParent = 59, kB3 = 103;
+  constexpr int32_t kParB0 = 334, kCParent = 59, kB3 = 103;
   ExpectSameRun(
       [&] {
         std::vector<ScriptLine> lines(19, L(0));
@@ -582,21 +595,21 @@ TEST_F(RewrittenScripts, HandlerLinesThatMayWriteScriptsAreHeard) {
   EXPECT_EQ(Get(kB0, kOwn), 11.0f);
   EXPECT_EQ(StoredLine(B(kScript), 16).arg[1], kB1);
 
-  // A division whose table slot a test replaced with a handler that rewrites line 0: the next
-  // round runs line 0 as rewritten.
-  const ScriptCommandHandler builtInDiv = ScriptCommandTable[kDiv];
-  Original[kDiv] = builtInDiv;
-  ScriptCommandTable[kDiv] = &RewritingDiv;
+  // A mod line (whose handler keeps the decoded lines) whose table slot a test replaced with
+  // a handler that rewrites line 0: the next round runs line 0 as rewritten.
+  const ScriptCommandHandler builtInMod = ScriptCommandTable[kMod];
+  Original[kMod] = builtInMod;
+  ScriptCommandTable[kMod] = &RewritingMod;
   ExpectSameRun(
       [&] {
-        RewritingDivCalls = 0;
-        PutScript(kScript, {L(kAdd, kB0, 0, 100), L(kDiv, kB2, 0, 100), L(kLoop, kB1, 3, 0), L(kEnd)});
+        RewritingModCalls = 0;
+        PutScript(kScript, {L(kAdd, kB0, 0, 100), L(kMod, kB2, kB3, 0, 700), L(kLoop, kB1, 3, 0), L(kEnd)});
         PutChar(kOwn, kScript);
         Frame(kOwn);
       },
-      "a replaced division");
+      "a replaced mod");
   EXPECT_EQ(Get(kB0, kOwn), 1.0f + 1.0f - 10.0f - 10.0f);
-  ScriptCommandTable[kDiv] = builtInDiv;
+  ScriptCommandTable[kMod] = builtInMod;
 }
 
 TEST_F(RewrittenScripts, RandomScriptsMatchTheHandlers) {
@@ -617,7 +630,7 @@ TEST_F(RewrittenScripts, RandomScriptsMatchTheHandlers) {
       case 2: return L(kJump, target(), pick({0, 0, 0, kB0, kG0}));
       case 3: return L(kLoop, slot(), pick({0, 3, 7, 16777217}), target(), pick({0, 0, target()}));
       case 4: return L(kMul, slot(), pick({0, 0, slot()}), literal(), pick({0, 0, slot()}));
-      case 5: return L(98, slot(), 0, pick({100, 300}));  // div: a handler line
+      case 5: return L(98, slot(), pick({0, 0, slot()}), pick({100, 300, 0}), pick({0, slot()}));
       case 6: return L(kRewrite, kScript, std::uniform_int_distribution<int>(0, 9)(draw));
       case 7: case 8: return L(kAdd, slot(), pick({0, 0, slot()}), literal(), pick({0, 0, slot()}));
       // let, also into another event (the script's own block included), and lines their
