@@ -1,12 +1,13 @@
 // Script interpreter speed against Lua 5.4.
 //
-// The loop set: counted loops whose bodies are lines scripts really run (an integer counter
-// step, two steps, a variable added, a real field stepped, a fraction added to an integer,
-// a called script, a comparison that jumps over a line), each run by a loop line over b1,
-// against Lua running the same body in a numeric for over locals (how a Lua programmer
-// writes it). Each of our loops and each Lua chunk is run once and its result checked
-// before it is timed. Prints each ratio of medians (ours / Lua) and their geometric mean
-// (goal: at most 1.0).
+// The loop set: counted loops whose bodies are the lines scripts are made of: counter steps,
+// assignment with let, a variable added, literals with and without an exact binary fraction,
+// integer, real and global slots as operands, a sign flip, a called script, a comparison that
+// jumps over a line, and lines their handlers run (a division, an addition up to a limit, an
+// array element written). Each runs by a loop line over b1, against Lua running the same body
+// in a numeric for over locals (how a Lua programmer writes it). Each of our loops and each
+// Lua chunk is run once and its result checked before it is timed. Prints each ratio of
+// medians (ours / Lua) and their geometric mean (goal: at most 1.0).
 //
 // Also: a frame that trips the step guard (goal: inside one 60 Hz frame) and 1,000 active
 // characters of 50 lines. Run with --benchmark_repetitions=5
@@ -32,12 +33,13 @@
 
 namespace {
 
-constexpr int32_t kJump = 5, kEnd = 8, kAdd = 14, kLoop = 16, kCall = 20, kGreater = 41, kDiv = 98;
-constexpr int32_t kB0 = 100, kB1 = 101, kB2 = 102, kF0 = 400;
+constexpr int32_t kJump = 5, kLet = 6, kEnd = 8, kAdd = 14, kMul = 15, kLoop = 16, kCall = 20, kAddLim = 26,
+                  kGreater = 41, kDiv = 98, kLetArray = 184;
+constexpr int32_t kB0 = 100, kB1 = 101, kB2 = 102, kF0 = 400, kG0 = 500;
 // Rounds of each loop (b1 from 0 to kLast): at most 4 lines a round stay inside one step budget.
 constexpr int32_t kLast = 200000;
 constexpr int32_t kRounds = kLast + 1;
-constexpr int32_t kOwn = 2, kMain = 1, kCallee = 3;
+constexpr int32_t kOwn = 2, kMain = 1, kCallee = 3, kArray = 4;
 
 formats::ScriptLine Line(int32_t c, int32_t a1 = 0, int32_t a2 = 0, int32_t a3 = 0, int32_t a4 = 0) {
   formats::ScriptLine l;
@@ -79,63 +81,109 @@ void SetVar(int32_t slot, float v) { VariableSetterTable[slot](ev::Block(kOwn), 
 struct LoopCase {
   const char* name;
   std::vector<formats::ScriptLine> body;
-  std::vector<formats::ScriptLine> callee;  // event kCallee's lines when not empty
-  const char* luaPrelude;                   // Lua locals and functions before the loop
-  const char* luaBody;                      // Lua statements of one round
-  // What our run leaves: b0, f0 and b2 after kRounds rounds from b0 = f0 = 0, b2 = 3.
-  float b0, f0, b2;
-  // Lua's result (b0 + f0 + b2 returned by the chunk).
-  double lua;
-  int32_t lines;  // lines our loop runs (the step count it leaves)
+  std::vector<formats::ScriptLine> callee = {};  // event kCallee's lines when not empty
+  const char* luaPrelude = "";                   // Lua locals and functions before the loop
+  const char* luaBody = "";                      // Lua statements of one round
+  // What our run leaves after kRounds rounds from b0 = g0 = 0, b2 = 3 and f0 = f0Start.
+  float b0 = 0, f0 = 0, b2 = 3, g0 = 0;
+  float f0Start = 0;
+  // Lua's result: `luaResult` returned by the chunk.
+  double lua = 0;
+  int32_t lines = 2 * kRounds + 1;  // lines our loop runs (the step count it leaves)
+  const char* luaResult = "b0 + b2 + f0 + g0";
+  float element = 0;  // the array element after the run (array cases)
 };
+
+// What a Lua local holds after adding `step` to it each round, from `from`.
+double LuaSum(double from, double step) {
+  for (int32_t k = 0; k < kRounds; ++k) from += step;
+  return from;
+}
+// What a real field holds after the add line ran each round: double steps rounded to a real.
+float RealSum(float from, double step) {
+  for (int32_t k = 0; k < kRounds; ++k) from = static_cast<float>(from + step);
+  return from;
+}
 
 const std::vector<LoopCase>& Cases() {
   static const std::vector<LoopCase> cases = {
-      {"b0 += 1", {Line(kAdd, kB0, 0, 100)}, {}, "", "b0 = b0 + 1", kRounds, 0, 3, kRounds + 3.0, 2 * kRounds + 1},
-      {"b0 += 1, b2 += 2",
-       {Line(kAdd, kB0, 0, 100), Line(kAdd, kB2, 0, 200)},
-       {},
-       "",
-       "b0 = b0 + 1 b2 = b2 + 2",
-       kRounds,
-       0,
-       3 + 2.0f * kRounds,
-       3.0 * kRounds + 3,
-       3 * kRounds + 1},
-      {"b0 += b2", {Line(kAdd, kB0, kB2)}, {}, "", "b0 = b0 + b2", 3.0f * kRounds, 0, 3, 3.0 * kRounds + 3, 2 * kRounds + 1},
-      {"f0 += 1", {Line(kAdd, kF0, 0, 100)}, {}, "", "f0 = f0 + 1.0", 0, kRounds, 3, kRounds + 3.0, 2 * kRounds + 1},
+      {.name = "b0 += 1", .body = {Line(kAdd, kB0, 0, 100)}, .luaBody = "b0 = b0 + 1", .b0 = kRounds,
+       .lua = kRounds + 3.0},
+      {.name = "b0 += 1, b2 += 2",
+       .body = {Line(kAdd, kB0, 0, 100), Line(kAdd, kB2, 0, 200)},
+       .luaBody = "b0 = b0 + 1 b2 = b2 + 2",
+       .b0 = kRounds,
+       .b2 = 3 + 2.0f * kRounds,
+       .lua = 3.0 * kRounds + 3,
+       .lines = 3 * kRounds + 1},
+      {.name = "b0 += b2", .body = {Line(kAdd, kB0, kB2)}, .luaBody = "b0 = b0 + b2", .b0 = 3.0f * kRounds,
+       .lua = 3.0 * kRounds + 3},
+      {.name = "f0 += 1", .body = {Line(kAdd, kF0, 0, 100)}, .luaBody = "f0 = f0 + 1.0", .f0 = kRounds,
+       .lua = kRounds + 3.0},
       // An integer field keeps the whole part; Lua's local keeps the fraction (cheaper than
       // truncating each round, so this does not flatter us).
-      {"b0 += 1.5", {Line(kAdd, kB0, 0, 150)}, {}, "", "b0 = b0 + 1.5", kRounds, 0, 3, 1.5 * kRounds + 3, 2 * kRounds + 1},
+      {.name = "b0 += 1.5", .body = {Line(kAdd, kB0, 0, 150)}, .luaBody = "b0 = b0 + 1.5", .b0 = kRounds,
+       .lua = 1.5 * kRounds + 3},
+      // A literal that is no binary fraction: 1.3 is not a real, and the sum is truncated each round.
+      {.name = "b0 += 1.3", .body = {Line(kAdd, kB0, 0, 130)}, .luaBody = "b0 = b0 + 1.3", .b0 = kRounds,
+       .lua = LuaSum(0, 1.3) + 3},
+      // Assignment, the commonest line.
+      {.name = "let b0 = b1", .body = {Line(kLet, kB0, kB1)}, .luaBody = "b0 = b1", .b0 = kLast,
+       .lua = kLast + 3.0},
+      {.name = "let b0 = b1, b0 += 2",
+       .body = {Line(kLet, kB0, kB1), Line(kAdd, kB0, 0, 200)},
+       .luaBody = "b0 = b1 b0 = b0 + 2",
+       .b0 = kLast + 2,
+       .lua = kLast + 5.0,
+       .lines = 3 * kRounds + 1},
+      // A real operand into an integer field, a global, a real field stepped by a decimal.
+      {.name = "b0 += f0", .body = {Line(kAdd, kB0, kF0)}, .luaPrelude = "f0 = 2.5", .luaBody = "b0 = b0 + f0",
+       .b0 = 2.0f * kRounds, .f0 = 2.5f, .f0Start = 2.5f, .lua = 2.5 * kRounds + 5.5},
+      {.name = "g0 += 1", .body = {Line(kAdd, kG0, 0, 100)}, .luaBody = "g0 = g0 + 1", .g0 = kRounds,
+       .lua = kRounds + 3.0},
+      {.name = "f0 += 0.1", .body = {Line(kAdd, kF0, 0, 10)}, .luaBody = "f0 = f0 + 0.1", .f0 = RealSum(0, 0.1),
+       .lua = LuaSum(0, 0.1) + 3},
+      // Sign flips: kRounds is odd.
+      {.name = "b2 *= -1", .body = {Line(kMul, kB2, 0, -100)}, .luaBody = "b2 = b2 * -1", .b2 = -3, .lua = -3},
+      // Lines their handlers run: a division into another field, an addition up to a limit,
+      // an array element written.
+      {.name = "b0 = b1 / 2", .body = {Line(kDiv, kB1, 0, 200, kB0)}, .luaBody = "b0 = b1 / 2", .b0 = kLast / 2,
+       .lua = kLast / 2 + 3.0},
+      {.name = "add_lim b0 += 1 up to 1000",
+       .body = {Line(kAddLim, kB0, 0, 100, 100000)},
+       .luaBody = "b0 = b0 + 1 if b0 > 1000 then b0 = 1000 end",
+       .b0 = 1000,
+       .lua = 1003},
+      {.name = "array[5] = b1",
+       .body = {Line(kLetArray, kArray, 5, kB1)},
+       .luaPrelude = "local array = {0, 0, 0, 0, 0, 0, 0, 0}",
+       .luaBody = "array[6] = b1",
+       .lua = kLast + 3.0,
+       .luaResult = "array[6] + b2",
+       .element = kLast},
       // call_script: a called script of one add and its end; Lua calls a local function.
-      {"call (b0 += 1)",
-       {Line(kCall, kCallee)},
-       {Line(kAdd, kB0, 0, 100), Line(kEnd)},
-       "local function step(x) return x + 1 end",
-       "b0 = step(b0)",
-       kRounds,
-       0,
-       3,
-       kRounds + 3.0,
-       4 * kRounds + 1},
+      {.name = "call (b0 += 1)",
+       .body = {Line(kCall, kCallee)},
+       .callee = {Line(kAdd, kB0, 0, 100), Line(kEnd)},
+       .luaPrelude = "local function step(x) return x + 1 end",
+       .luaBody = "b0 = step(b0)",
+       .b0 = kRounds,
+       .lua = kRounds + 3.0,
+       .lines = 4 * kRounds + 1},
       // gt b1 > half jumps over the add (to the loop line) in the second half of the rounds.
-      {"if b1 > half skip b0 += 1",
-       {Line(kGreater, kB1, 0, (kLast / 2) * 100, 2), Line(kAdd, kB0, 0, 100)},
-       {},
-       "",
-       "if b1 <= half then b0 = b0 + 1 end",
-       kLast / 2 + 1,
-       0,
-       3,
-       kLast / 2 + 1 + 3.0,
-       3 * (kLast / 2 + 1) + 2 * (kLast / 2) + 1},
+      {.name = "if b1 > half skip b0 += 1",
+       .body = {Line(kGreater, kB1, 0, (kLast / 2) * 100, 2), Line(kAdd, kB0, 0, 100)},
+       .luaBody = "if b1 <= half then b0 = b0 + 1 end",
+       .b0 = kLast / 2 + 1,
+       .lua = kLast / 2 + 1 + 3.0,
+       .lines = 3 * (kLast / 2 + 1) + 2 * (kLast / 2) + 1},
   };
   return cases;
 }
 
 std::string LuaChunk(const LoopCase& c) {
-  return "local n, half = ...\nlocal b0, b2, f0 = 0, 3, 0.0\n" + std::string(c.luaPrelude) +
-         "\nfor b1 = 0, n do " + c.luaBody + " end\nreturn b0 + b2 + f0\n";
+  return "local n, half = ...\nlocal b0, b2, f0, g0 = 0, 3, 0.0, 0\n" + std::string(c.luaPrelude) +
+         "\nfor b1 = 0, n do " + c.luaBody + " end\nreturn " + c.luaResult + "\n";
 }
 
 void PutLoop(const LoopCase& c) {
@@ -144,40 +192,50 @@ void PutLoop(const LoopCase& c) {
   lines.push_back(Line(kEnd));
   Put(kMain, velktest::ScriptEvent(lines));
   if (!c.callee.empty()) Put(kCallee, velktest::ScriptEvent(c.callee));
+  Put(kArray, velktest::ArrayEvent(std::vector<float>(8, 0.0f)));
   PutChar(kOwn, kMain);
 }
 
-void RunLoopOnce() {
+float Element(int32_t n) {
+  float v;
+  std::memcpy(&v, ev::Block(kArray) + 4 * n, sizeof v);
+  return v;
+}
+
+void RunLoopOnce(const LoopCase& c) {
   SetVar(kB0, 0);
   SetVar(kB1, 0);
   SetVar(kB2, 3);
-  SetVar(kF0, 0);
+  SetVar(kF0, c.f0Start);
+  SetVar(kG0, 0);
   QuitFlag = 0;
   Run(kOwn);
 }
 
 // Empty when our loop left what it should, else what differs.
 std::string CheckOurs(const LoopCase& c) {
-  RunLoopOnce();
+  RunLoopOnce(c);
   const int32_t steps = ScriptStepCounter;
-  char what[256] = "";
+  char what[320] = "";
   const bool boxes = !host::test::TakeMessageBoxCalls().empty();
-  if (Var(kB0) != c.b0 || Var(kF0) != c.f0 || Var(kB2) != c.b2 || Var(kB1) != kLast || QuitFlag != 0 || boxes)
-    std::snprintf(what, sizeof what, "%s: b0 %g f0 %g b2 %g b1 %g (want %g %g %g %d)%s", c.name, Var(kB0), Var(kF0),
-                  Var(kB2), Var(kB1), c.b0, c.f0, c.b2, kLast, boxes || QuitFlag ? ", reported an error" : "");
+  if (Var(kB0) != c.b0 || Var(kF0) != c.f0 || Var(kB2) != c.b2 || Var(kG0) != c.g0 || Var(kB1) != kLast ||
+      Element(5) != c.element || QuitFlag != 0 || boxes)
+    std::snprintf(what, sizeof what, "%s: b0 %g f0 %.9g b2 %g g0 %g b1 %g element %g (want %g %.9g %g %g %d %g)%s",
+                  c.name, Var(kB0), Var(kF0), Var(kB2), Var(kG0), Var(kB1), Element(5), c.b0, c.f0, c.b2, c.g0, kLast,
+                  c.element, boxes || QuitFlag ? ", reported an error" : "");
   else if (steps != c.lines)
     std::snprintf(what, sizeof what, "%s: %d lines ran (want %d)", c.name, steps, c.lines);
   return what;
 }
 
 void BM_Loop(benchmark::State& state, const LoopCase* c) {
-  Setup(4);
+  Setup(5);
   PutLoop(*c);
   if (const std::string bad = CheckOurs(*c); !bad.empty()) {
     state.SkipWithError(bad.c_str());
     return;
   }
-  for (auto _ : state) RunLoopOnce();
+  for (auto _ : state) RunLoopOnce(*c);
   state.counters["lines/s"] =
       benchmark::Counter(double(c->lines) * state.iterations(), benchmark::Counter::kIsRate);
 }

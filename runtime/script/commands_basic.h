@@ -1,6 +1,7 @@
 // Flow, value, math and counter commands: registration and the operand helpers they share.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "host/core/random.h"
@@ -44,19 +45,54 @@ inline double ValueOr(VariableGetter* getters, uint8_t* block, int32_t slot, int
   return slot != 0 ? static_cast<double>(Get(getters, block, slot)) : Lit(literal);
 }
 
-// A + B, A - B or A * B of add, sub and mul, in double. With two NaN operands the processor
-// keeps the NaN of whichever operand the compiler happened to put first, so which payload and
-// sign survive is fixed here: add and mul keep B's, sub keeps A's. The handlers and the line
-// loop both compute through this, so saved bytes and printed signs never depend on the path.
+// A + B, A - B or A * B of add, sub and mul: computed in double and rounded to a real. Which
+// NaN a result that is not a number carries is written out in bits, not left to the processor
+// or to the optimiser (which may narrow the double steps to single ones, drop a conversion that
+// would have quieted a signalling NaN, or swap the operands of add and mul): with two NaN
+// operands add and mul keep B's and sub keeps A's, with one that one, and with none (infinity
+// minus infinity, zero times infinity) the processor's default NaN, negative; always quiet.
+// The handlers and the line loop both compute through this, so saved bytes and printed signs
+// never depend on the path or the build.
 enum class ArithOp { Add, Sub, Mul };
+
+// The bits of a real NaN: `b` rounded to a real keeps the sign and the top of the payload.
+inline uint32_t RealNaNBits(double b) {
+  const uint64_t u = std::bit_cast<uint64_t>(b);
+  return static_cast<uint32_t>(u >> 63 << 31) | 0x7F800000u | (static_cast<uint32_t>(u >> 29) & 0x007FFFFFu);
+}
+
 template <ArithOp O>
-inline double Arith(double a, double b) {
-  const double r = O == ArithOp::Add ? a + b : O == ArithOp::Sub ? a - b : a * b;
-  // Values converted from float are quiet NaNs already, so returning one as it is matches
-  // what the arithmetic gives.
-  if (r != r && a != a && b != b) [[unlikely]]
-    return O == ArithOp::Sub ? a : b;
+[[gnu::noinline, gnu::cold]] float ArithNaN(float a, double b) {
+  constexpr uint32_t kQuiet = 0x00400000u, kDefaultNaN = 0xFFC00000u;
+  const bool nanA = a != a, nanB = b != b;
+  uint32_t bits = kDefaultNaN;
+  if (nanB && (!nanA || O != ArithOp::Sub)) bits = RealNaNBits(b);
+  else if (nanA) bits = std::bit_cast<uint32_t>(a);
+  return std::bit_cast<float>(bits | kQuiet);
+}
+
+template <ArithOp O>
+inline float Arith(float a, double b) {
+  const double x = a;
+  const float r = static_cast<float>(O == ArithOp::Add ? x + b : O == ArithOp::Sub ? x - b : x * b);
+  if (r != r) [[unlikely]] return ArithNaN<O>(a, b);
   return r;
+}
+
+// A / B of div, as Arith computes: with two NaN operands A's NaN, with one that one, with
+// none (zero by zero, infinity by infinity) the default NaN; always quiet.
+[[gnu::noinline, gnu::cold]] inline float DivideNaN(float a, double b) { return ArithNaN<ArithOp::Sub>(a, b); }
+inline float Divide(float a, double b) {
+  const float r = static_cast<float>(static_cast<double>(a) / b);
+  if (r != r) [[unlikely]] return DivideNaN(a, b);
+  return r;
+}
+
+// add_lim: A + B, then the smaller of that and L when L >= 0, else the larger (a sum that is
+// not a number gives L).
+inline float AddLimited(float a, double b, double lim) {
+  const double sum = static_cast<double>(a) + b;
+  return static_cast<float>(lim >= 0 ? (sum < lim ? sum : lim) : (sum > lim ? sum : lim));
 }
 
 // Integer argument: variable `slot` truncated when it is not 0, else the literal as stored.

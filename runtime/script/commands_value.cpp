@@ -16,10 +16,16 @@ constexpr char kDivByZero[] = "0除算を検知しました。";
 
 // ---- Assignment ----
 
+// The value B of an assignment: a variable's real as it is (a NaN keeps its bits: no step
+// through double, whose conversion the optimiser may or may not drop), else the literal.
+float AssignedValue(VariableGetter* g, uint8_t* b, int32_t slot, int32_t literal) {
+  return slot != 0 ? Get(g, b, slot) : static_cast<float>(Lit(literal));
+}
+
 void Let(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,
          int32_t a3, int32_t a4) {
   uint8_t* b = BlockAt(base, own);
-  float v = static_cast<float>(ValueOr(g, b, a2, a3));
+  const float v = AssignedValue(g, b, a2, a3);
   if (a4 == 0) {
     Set(s, b, a1, v);
     return;
@@ -56,7 +62,7 @@ void LetTo(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int
   uint8_t* b = BlockAt(base, own);
   int32_t e = TruncToInt32(Get(g, b, a4));
   if (e == 0 || !EventOk(e)) return;
-  float v = static_cast<float>(ValueOr(g, b, a2, a3));
+  const float v = AssignedValue(g, b, a2, a3);
   CurrentEventScope scope(e);
   Set(s, BlockAt(base, e), a1, v);
 }
@@ -74,21 +80,20 @@ template <ArithOp O>
 void ArithCommand(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,
                   int32_t a3, int32_t a4) {
   uint8_t* b = BlockAt(base, own);
-  double x = Get(g, b, a1);
-  double y = ValueOr(g, b, a2, a3);
-  Set(s, b, a4 != 0 ? a4 : a1, static_cast<float>(ops::Arith<O>(x, y)));
+  const float x = Get(g, b, a1);
+  Set(s, b, a4 != 0 ? a4 : a1, ops::Arith<O>(x, ValueOr(g, b, a2, a3)));
 }
 
 void Div(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,
          int32_t a3, int32_t a4) {
   uint8_t* b = BlockAt(base, own);
-  double x = Get(g, b, a1);
-  double y = ValueOr(g, b, a2, a3);
+  const float x = Get(g, b, a1);
+  const double y = ValueOr(g, b, a2, a3);
   if (y == 0.0) {
     ReportScriptError(own, "div", kDivByZero);
     return;
   }
-  Set(s, b, a4 != 0 ? a4 : a1, static_cast<float>(x / y));
+  Set(s, b, a4 != 0 ? a4 : a1, ops::Divide(x, y));
 }
 
 void Mod(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,
@@ -122,9 +127,8 @@ double Smaller(double x, double y) { return x < y ? x : y; }
 void AddLim(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,
             int32_t a3, int32_t a4) {
   uint8_t* b = BlockAt(base, own);
-  double sum = static_cast<double>(Get(g, b, a1)) + ValueOr(g, b, a2, a3);
-  double lim = Lit(a4);
-  Set(s, b, a1, static_cast<float>(lim >= 0 ? Smaller(sum, lim) : Larger(sum, lim)));
+  const float x = Get(g, b, a1);
+  Set(s, b, a1, ops::AddLimited(x, ValueOr(g, b, a2, a3), Lit(a4)));
 }
 
 void SubLim(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2,

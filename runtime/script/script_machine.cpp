@@ -1,6 +1,7 @@
 #include "runtime/script/script_machine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "runtime/script/angles.h"
 #include "runtime/script/call_commands.h"
 #include "runtime/script/commands_basic.h"
+#include "runtime/script/commands_state.h"
 #include "runtime/script/engine_calls.h"
 #include "runtime/script/variables.h"
 #include "runtime/state/events.h"
@@ -57,8 +59,13 @@ struct LineLoop {
 };
 LineLoop* InnermostLoop = nullptr;
 
+// Counts the reports shown: a box waits for its answer, and the line loop trusts nothing it
+// decoded before one.
+uint32_t ReportsShown = 0;
+
 // Stores the report (cut to 511 bytes, never inside a double-byte character) and shows it.
 void ShowReport(const std::string& utf8) {
+  ++ReportsShown;
   std::string sjis = host::Utf8ToSjis(utf8);
   size_t n = 0;
   while (n < sjis.size()) {
@@ -103,11 +110,14 @@ void EmptyCommand(uint8_t*, VariableGetter*, VariableSetter*, int32_t, int32_t, 
 namespace {
 
 // Commands the line loop runs itself while their table slots hold the built-in handlers.
-enum FastCommand : int32_t { kFastEmpty = 0, kFastJump = 5, kFastEnd = 8, kFastAdd = 14, kFastMul = 15,
-                             kFastLoop = 16, kFastCall = 20, kFastSub = 32, kFastNe = 39, kFastEq = 40, kFastGt = 41,
-                             kFastLt = 42, kFastGe = 43, kFastLe = 44 };
-constexpr int32_t kFastCommands[] = {kFastEmpty, kFastJump, kFastEnd, kFastAdd, kFastMul, kFastLoop, kFastCall,
-                                     kFastSub,   kFastNe,   kFastEq,  kFastGt,  kFastLt,  kFastGe,   kFastLe};
+enum FastCommand : int32_t { kFastEmpty = 0, kFastJump = 5, kFastLet = 6, kFastEnd = 8, kFastAdd = 14,
+                             kFastMul = 15, kFastLoop = 16, kFastCall = 20, kFastAddLim = 26, kFastSub = 32,
+                             kFastNe = 39, kFastEq = 40, kFastGt = 41, kFastLt = 42, kFastGe = 43, kFastLe = 44 };
+constexpr int32_t kFastCommands[] = {kFastEmpty, kFastJump, kFastLet, kFastEnd, kFastAdd,   kFastMul,
+                                     kFastLoop,  kFastCall, kFastAddLim, kFastSub, kFastNe, kFastEq,
+                                     kFastGt,    kFastLt,   kFastGe,  kFastLe};
+// div (98) lies past the mask's 64 bits: its op asks the table itself.
+constexpr int32_t kDivCommand = 98;
 constexpr uint64_t kFastSet = [] {
   uint64_t m = 0;
   for (int32_t k : kFastCommands) m |= uint64_t{1} << k;
@@ -124,6 +134,8 @@ const ScriptCommandHandler* BuiltInHandlers() {
     static ScriptCommandHandler t[kCommandCount] = {};
     RegisterFlowCommands(t);
     RegisterValueCommands(t);
+    RegisterMathCommands(t);
+    RegisterArrayCommands(t);
     t[kFastEmpty] = &EmptyCommand;
     t[kFastCall] = &CmdCallScript;
     return t;
@@ -144,8 +156,44 @@ uint64_t FastCommandMask(VariableGetter* getters, VariableSetter* setters) {
 
 // The plain field of a variable slot (1..679, as the commands count them), or `Other`.
 inline PlainField PlainSlot(int32_t slot) {
-  return static_cast<uint32_t>(slot - 1) < uint32_t(kVariableCount - 1) ? PlainFieldTable[slot]
-                                                                        : PlainField{FieldKind::Other, 0};
+  // Unsigned before the subtraction: a stored slot may be any int32, INT32_MIN included.
+  return static_cast<uint32_t>(slot) - 1u < uint32_t(kVariableCount - 1) ? PlainFieldTable[slot]
+                                                                         : PlainField{FieldKind::Other, 0};
+}
+
+// Arguments of a handler line that name variables it writes (bit n: argument n + 1).
+constexpr uint8_t kWritesA1 = 1, kWritesA3 = 4, kWritesA4 = 8;
+constexpr uint8_t kNotQuiet = 0xFF;
+
+// Built-in handlers that can neither write script data nor replace a table slot: they write
+// the own event's fields, the own variables their arguments name, elements of array-data
+// events and the random generator's state, and report through the script error. Returns the
+// arguments that name written variables, or kNotQuiet. Such a line keeps the decoded lines
+// trusted and the command mask taken when each written variable is a plain field, a global
+// or no variable (a setter with effects elsewhere may write any event).
+uint8_t QuietWrites(int32_t command, int32_t a3, int32_t a4) {
+  switch (command) {
+    case 6:  // let into the own event
+      return a4 == 0 ? kWritesA1 : kNotQuiet;
+    case 294:  // let_int into the own event
+      return a3 == 0 ? kWritesA1 : kNotQuiet;
+    case 14: case 15: case 32: case 98:  // add, mul, sub, div
+    case 292: case 293:                  // ceil_step, floor_step
+      return kWritesA1 | kWritesA4;
+    case 69: case 70:  // shr, shl
+      return kWritesA1 | kWritesA3;
+    case 18: case 22: case 23: case 26: case 33: case 45: case 47: case 73: case 109: case 114: case 193:
+    case 213:  // rand, and, xor, add_lim, sub_lim, decay, add_rand, or, clamp, mul_add, mod, rand_var
+    case 186:  // get_array
+    case 71: case 141: case 194: case 195: case 204: case 205: case 223:  // get_dist, abs, sine tables, line_dist
+      return kWritesA1;
+    case 184: case 185:  // let_array, let_array2: elements of array-data events only
+    case 125: case 224:  // turn_accel, move_angle: own fields
+      return 0;
+    default:
+      // sin to sign: each writes its a1.
+      return command >= 269 && command <= 288 ? kWritesA1 : kNotQuiet;
+  }
 }
 
 // The counter after a jump to line `target`: the handler leaves target - 1 (clamped at
@@ -224,8 +272,8 @@ inline bool FastArith(const uint8_t* l, uint8_t* block, int32_t* globals) {
     }
   }
   const double y = a2 != 0 ? static_cast<double>(ReadPlain(fy, block, globals)) : RdI32(l, SL::Arg3) * 0.01;
-  double x = ReadPlain(fx, block, globals);
-  WritePlain(fr, block, globals, static_cast<float>(ops::Arith<O>(x, y)));
+  const float x = ReadPlain(fx, block, globals);
+  WritePlain(fr, block, globals, ops::Arith<O>(x, y));
   return true;
 }
 
@@ -339,20 +387,23 @@ static_assert(sizeof(Handled) == 16, "returned in two registers");
 
 enum OpKind : uint8_t { kOpUndecoded, kOpRaw, kOpEmpty, kOpEnd, kOpJump, kOpAddLit, kOpSubLit, kOpAddVar,
                         kOpSubVar, kOpLoop, kOpArithF, kOpArithD, kOpNe, kOpEq, kOpGt, kOpLt, kOpGe, kOpLe, kOpCall,
-                        kOpAddFrac, kOpKinds };
+                        kOpAddFrac, kOpAddLitG, kOpAddFracG, kOpMulLit, kOpLetWord, kOpLetInt, kOpLetVar, kOpHandler,
+                        kOpDiv, kOpAddLim, kOpKinds };
 
 struct Op {
   uint32_t epoch;   // the epoch in which the op was last compared with its line; 0: none
   uint8_t kind;     // OpKind
   uint8_t command;  // its bit in the fast mask
   FieldKind xKind;  // Arith/Compare: A's kind (Int, Real or Global)
-  FieldKind yKind;  // Arith/Compare: B's kind, Other for the literal
-  FieldKind rKind;  // Arith: the result's kind
-  uint16_t x;       // A's field in the own block (or the global's index)
-  uint16_t y;       // AddVar/SubVar/Arith/Compare: B's field
-  uint16_t r;       // AddVar/SubVar/Arith: the result's field
-  int32_t k;        // AddLit/SubLit: the signed whole literal; AddFrac: the signed literal's floor; Loop: the
-                    // limit B; Compare: the literal as stored (hundredths); Call: the script event
+  FieldKind yKind;  // Arith/Compare/Let: B's kind, Other for the literal
+  FieldKind rKind;  // Arith/Let: the result's kind
+  uint16_t x;       // A's field in the own block (or the global's index; for the ...G kinds, MulLit and
+                    // LetWord/LetInt, where the kind says which, the global's byte offset)
+  uint16_t y;       // AddVar/SubVar/Arith/Compare/Let: B's field
+  uint16_t r;       // AddVar/SubVar/Arith/Let: the result's field
+  int32_t k;        // AddLit/SubLit/MulLit: the signed whole literal; AddFrac: the signed literal's floor; Loop:
+                    // the limit B; Compare: the literal as stored (hundredths); Call: the script event;
+                    // LetWord: the word stored; Handler: the command
   int32_t lo;       // AddLit/SubLit/AddFrac: lowest A whose value and result both stay exact ...
   uint32_t span;    // ... and the width of that range
   int32_t next;     // byte offset from the first op of the op that runs next
@@ -465,37 +516,68 @@ inline float ReadOperand(FieldKind kind, uint16_t at, const uint8_t* block, cons
   return ReadPlain(PlainField{kind, at}, block, globals);
 }
 
-// An own integer field plus a literal of `hundredths` with a fraction a real holds exactly
-// (a multiple of 0.25): the handler's sum, rounded to a real and truncated, is exact while
-// |A| and |literal| stay within 2^(22 - fraction bits), so A + floor(literal), plus 1 when that
-// sum is below 0 (truncation goes towards 0), gives it. False for any other literal.
-bool DecodeAddFrac(Op& op, int64_t hundredths) {
+// An integer field or global plus a literal of `hundredths` that is not whole. The handler
+// adds in double and rounds the sum to a real before truncating it: while the sum stays where
+// a real's half step (plus the double sum's own rounding) is smaller than the literal's
+// distance to the nearest whole number, that rounding cannot reach a whole number, so the
+// truncated sum is A + floor(literal), plus 1 when the sum is below 0 (truncation goes
+// towards 0). False for a whole literal.
+bool DecodeAddFrac(Op& op, int64_t hundredths, bool global) {
   const double lit = static_cast<double>(hundredths) * 0.01;
-  if (static_cast<double>(static_cast<float>(lit)) != lit) return false;
-  int fractionBits = 0;
-  for (double v = lit; v != std::floor(v); v *= 2) ++fractionBits;
-  const int32_t limit = int32_t{1} << (22 - fractionBits);
-  if (fractionBits == 0 || std::fabs(lit) > limit) return false;
-  const int32_t floorLit = static_cast<int32_t>(std::floor(lit));
-  op.kind = kOpAddFrac;
-  op.k = floorLit;
-  op.lo = -limit;
-  op.span = 2u * static_cast<uint32_t>(limit);
+  const double floorLit = std::floor(lit);
+  const double frac = lit - floorLit;  // exact
+  if (frac == 0) return false;
+  const double gap = std::min(frac, 1.0 - frac);
+  int bits = 24;  // sums stay within +-2^bits
+  while (bits > 1 && std::ldexp(1.0, bits - 25) + std::ldexp(1.0, bits - 52) >= gap) --bits;
+  const double limit = std::ldexp(1.0, bits);
+  if (bits <= 1 || std::fabs(lit) >= limit) return false;
+  // A >= -limit - floor(literal) and A <= limit - floor(literal) - 2 keep -limit < A + literal < limit;
+  // A within +-2^24 reads into a real exactly.
+  const double lo = std::max(-double{kExactInFloat}, -limit - floorLit);
+  const double hi = std::min(double{kExactInFloat}, limit - floorLit - 2);
+  if (lo > hi) return false;
+  op.kind = global ? kOpAddFracG : kOpAddFrac;
+  op.k = static_cast<int32_t>(floorLit);
+  op.lo = static_cast<int32_t>(lo);
+  op.span = static_cast<uint32_t>(static_cast<int64_t>(hi) - static_cast<int64_t>(lo));
   op.y = 0;
   // A + literal < 0 exactly when A < -floor(literal) (the literal has a fraction).
-  op.other = -floorLit;
+  op.other = -op.k;
   return true;
 }
 
-// Decodes line `line` from its bytes `l`. Shapes the ops below do not cover run from the
-// bytes (RunFast, else the handler), as do the ops' own cases outside their exact range.
-void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
-  std::memcpy(d.bytes[line], l, kLineBytes);
-  Op& op = d.ops[line];
-  op = Op{};
-  op.kind = kOpRaw;
+// An integer field or global for slot `slot`: its kind and, for a global, its byte offset.
+inline bool IntWordOperand(int32_t slot, FieldKind& kind, uint16_t& at) {
+  const PlainField f = PlainSlot(slot);
+  kind = f.kind;
+  at = f.kind == FieldKind::Global ? static_cast<uint16_t>(f.at * sizeof(int32_t)) : f.at;
+  return f.kind == FieldKind::Int || f.kind == FieldKind::Global;
+}
+
+// The int32 word an IntWordOperand names.
+inline uint8_t* IntWordAt(FieldKind kind, uint16_t at, uint8_t* block) {
+  return (kind == FieldKind::Int ? block : reinterpret_cast<uint8_t*>(GlobalVariableBlock)) + at;
+}
+
+// A handler line that keeps the epoch (QuietWrites) when every variable it writes is plain.
+void DecodeQuietHandler(Op& op, const uint8_t* l) {
   const int32_t command = RdI32(l, SL::Command);
-  if (d.bytesOnly || static_cast<uint32_t>(command) >= 64u || !(kFastSet >> command & 1u)) return;
+  const int32_t args[4] = {RdI32(l, SL::Arg1), RdI32(l, SL::Arg2), RdI32(l, SL::Arg3), RdI32(l, SL::Arg4)};
+  const uint8_t writes = QuietWrites(command, args[2], args[3]);
+  if (writes == kNotQuiet) return;
+  for (int n = 0; n < 4; ++n)
+    if ((writes >> n & 1u) && static_cast<uint32_t>(args[n]) - 1u < uint32_t(kVariableCount - 1) &&
+        PlainSlot(args[n]).kind == FieldKind::Other)
+      return;
+  op.kind = kOpHandler;
+  op.k = command;
+}
+
+// Decodes line `line` (bytes `l`, command `command`, one the loop runs itself) into `op`.
+// Shapes the ops below do not cover stay raw and run from the bytes (RunFast, else the
+// handler), as do the ops' own cases outside their exact range.
+void DecodeFast(Op& op, int32_t line, const uint8_t* l, int32_t command) {
   op.command = static_cast<uint8_t>(command);
   op.next = OpOffset(line + 1);
   const int32_t a1 = RdI32(l, SL::Arg1), a2 = RdI32(l, SL::Arg2), a3 = RdI32(l, SL::Arg3), a4 = RdI32(l, SL::Arg4);
@@ -528,31 +610,67 @@ void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
         op.next = OpOffset(JumpedLine(a1));
       }
       return;
+    case kFastLet: {
+      // Into the own event: the value as it is read (a real keeps its bits), stored through the
+      // destination's conversion.
+      if (a4 != 0) return;
+      const PlainField fr = PlainSlot(a1);
+      if (fr.kind == FieldKind::Other) return;
+      if (a2 == 0) {
+        // A literal: the word the setter would store.
+        const float v = static_cast<float>(a3 * 0.01);
+        op.kind = kOpLetWord;
+        op.k = fr.kind == FieldKind::Real ? std::bit_cast<int32_t>(v) : StoreInt(v);
+        IntWordOperand(a1, op.rKind, op.r);
+        if (op.rKind == FieldKind::Real) op.rKind = FieldKind::Int;  // a word of the own block
+        return;
+      }
+      if (IntWordOperand(a1, op.rKind, op.r) && IntWordOperand(a2, op.yKind, op.y)) {
+        op.kind = kOpLetInt;
+        return;
+      }
+      if (!PlainOperand(a1, op.rKind, op.r) || !PlainOperand(a2, op.yKind, op.y)) return;
+      op.kind = kOpLetVar;
+      return;
+    }
     case kFastAdd:
     case kFastSub: {
       const bool add = command == kFastAdd;
-      if (!OwnIntField(a1, op.x)) return generalArith();
-      if (a2 == 0) {
-        // A plus or minus a whole literal, a4 == 0: A stays the result.
+      const bool global = PlainSlot(a1).kind == FieldKind::Global;
+      if (a2 == 0 && a4 == 0 && (global || PlainSlot(a1).kind == FieldKind::Int)) {
+        // A plus or minus a literal, A stays the result.
+        IntWordOperand(a1, op.xKind, op.x);
         const int32_t k = a3 / 100;
-        if (a4 == 0 && k * 100 != a3 && DecodeAddFrac(op, add ? a3 : -static_cast<int64_t>(a3))) return;
-        if (a4 != 0 || k * 100 != a3 || !SmallInt(k)) return generalArith();
+        if (k * 100 != a3) {
+          if (DecodeAddFrac(op, add ? a3 : -static_cast<int64_t>(a3), global)) return;
+          return generalArith();
+        }
+        if (!SmallInt(k)) return generalArith();
         const int32_t delta = add ? k : -k;
         // |A| <= 2^24 and |A + delta| <= 2^24.
         const int32_t lo = std::max(-kExactInFloat, -kExactInFloat - delta);
         const int32_t hi = std::min(kExactInFloat, kExactInFloat - delta);
-        op.kind = add ? kOpAddLit : kOpSubLit;
+        op.kind = global ? kOpAddLitG : add ? kOpAddLit : kOpSubLit;
         op.k = delta;
         op.lo = lo;
         op.span = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
         return;
       }
+      if (!OwnIntField(a1, op.x)) return generalArith();
+      if (a2 == 0) return generalArith();
       op.r = op.x;
       if (!OwnIntField(a2, op.y) || (a4 != 0 && !OwnIntField(a4, op.r))) return generalArith();
       op.kind = add ? kOpAddVar : kOpSubVar;
       return;
     }
     case kFastMul:
+      // An integer times a whole literal, A stays the result: exact while the product stays
+      // within 2^24.
+      if (a2 == 0 && a4 == 0 && a3 % 100 == 0 && SmallInt(a3 / 100) && IntWordOperand(a1, op.xKind, op.x)) {
+        op.kind = kOpMulLit;
+        op.k = a3 / 100;
+        return;
+      }
       return generalArith();
     case kFastLoop: {
       const int32_t after = a4 != 0 ? JumpedLine(a4) : line + 1;
@@ -563,6 +681,15 @@ void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
       op.other = OpOffset(after);
       return;
     }
+    case kFastAddLim:
+      // A + B up to the limit a4 into A, on plain slots.
+      if (!PlainOperand(a1, op.xKind, op.x)) return;
+      op.yKind = FieldKind::Other;
+      if (a2 != 0 && !PlainOperand(a2, op.yKind, op.y)) return;
+      op.kind = kOpAddLim;
+      op.lit = a3 * 0.01;
+      op.k = a4;
+      return;
     case kFastCall:
       // A literal script event; whether it is a script is asked each time the line runs.
       if (a2 != 0) return;
@@ -587,6 +714,41 @@ void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
     default:
       return;
   }
+}
+
+// Decodes line `line` from its bytes `l`.
+void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
+  std::memcpy(d.bytes[line], l, kLineBytes);
+  Op& op = d.ops[line];
+  op = Op{};
+  op.kind = kOpRaw;
+  if (d.bytesOnly) return;
+  const int32_t command = RdI32(l, SL::Command);
+  if (static_cast<uint32_t>(command) < 64u && (kFastSet >> command & 1u)) {
+    DecodeFast(op, line, l, command);
+    // An assignment or arithmetic left raw has an operand that is no plain slot: its handler
+    // runs it, and may keep the epoch.
+    const bool arith = command == kFastLet || command == kFastAdd || command == kFastSub || command == kFastMul ||
+                       command == kFastAddLim;
+    if (op.kind != kOpRaw || !arith) return;
+  } else if (command == kDivCommand) {
+    // A (/) B into the result slot, on plain slots; a B of 0 goes to the handler, which reports it.
+    const int32_t a1 = RdI32(l, SL::Arg1), a2 = RdI32(l, SL::Arg2), a3 = RdI32(l, SL::Arg3), a4 = RdI32(l, SL::Arg4);
+    op.rKind = FieldKind::Other;
+    op.yKind = FieldKind::Other;
+    if (PlainOperand(a1, op.xKind, op.x) && (a4 == 0 || PlainOperand(a4, op.rKind, op.r)) &&
+        (a2 == 0 || PlainOperand(a2, op.yKind, op.y))) {
+      if (a4 == 0) {
+        op.rKind = op.xKind;
+        op.r = op.x;
+      }
+      op.kind = kOpDiv;
+      op.lit = a3 * 0.01;
+      op.next = OpOffset(line + 1);
+      return;
+    }
+  }
+  DecodeQuietHandler(op, l);
 }
 
 template <int32_t C, class T>
@@ -621,14 +783,14 @@ inline bool CompareHolds(const Op& op, const uint8_t* block, const int32_t* glob
 // add, sub or mul of two reals as the handlers compute it (in double, then rounded).
 template <ArithOp O>
 inline float ArithInDouble(float x, double y) {
-  return static_cast<float>(ops::Arith<O>(x, y));
+  return ops::Arith<O>(x, y);
 }
-// The same for a real B, in single precision (the same result but for which NaN survives
-// two NaN operands: that case goes the handlers' way).
+// The same for a real B, in single precision: a real's add, subtract and multiply round to
+// what the double steps round to; a NaN takes the handlers' bits.
 template <ArithOp O>
 inline float ArithInSingle(float x, float y) {
   const float r = O == ArithOp::Add ? x + y : O == ArithOp::Sub ? x - y : x * y;
-  if (r != r) [[unlikely]] return ArithInDouble<O>(x, y);
+  if (r != r) [[unlikely]] return ops::ArithNaN<O>(x, y);
   return r;
 }
 
@@ -667,12 +829,16 @@ int32_t RunDecoded(LineLoop& loop, uint8_t* block, Running& run, int32_t line, u
   // (and no handler ran since that was checked), ops run straight from their kind.
   // Undecoded ops (and the one past the last line) go to `verify`; ops that run from the
   // line's bytes need no comparison.
-  static void* const kTrusted[kOpKinds] = {&&verify, &&raw,    &&empty,  &&end,    &&jump,   &&addLit, &&subLit,
-                                           &&addVar, &&subVar, &&loopOp, &&arithF, &&arithD, &&ne,     &&eq,
-                                           &&gt,     &&lt,     &&ge,     &&le,     &&call,   &&addFrac};
-  static void* const kChecked[kOpKinds] = {&&verify, &&raw,   &&check, &&check, &&check, &&check, &&check,
-                                           &&check,  &&check, &&check, &&check, &&check, &&check, &&check,
-                                           &&check,  &&check, &&check, &&check, &&check, &&check};
+  static void* const kTrusted[kOpKinds] = {
+      &&verify, &&raw, &&empty,  &&end,     &&jump,   &&addLit,  &&subLit,  &&addVar,  &&subVar,
+      &&loopOp, &&arithF, &&arithD, &&ne, &&eq, &&gt, &&lt, &&ge, &&le, &&call, &&addFrac,
+      &&addLitG, &&addFracG, &&mulLit, &&letWord, &&letInt, &&letVar, &&handler, &&divOp, &&addLim};
+  // A handler line asks the table itself whether its handler is the built-in one.
+  static void* const kChecked[kOpKinds] = {
+      &&verify, &&raw,   &&check, &&check, &&check, &&check, &&check, &&check, &&check,
+      &&check,  &&check, &&check, &&check, &&check, &&check, &&check, &&check, &&check, &&check, &&check,
+      &&check,  &&check, &&check, &&check, &&check, &&check, &&handler, &&divOp, &&check};
+  static_assert(kOpKinds == 29);
   uint64_t fast = fastInOut;
   // Lines this budget still allows before the guard; at 0 the next line trips it.
   int64_t budget = budgetInOut;
@@ -768,6 +934,89 @@ addFrac: {
   VELK_DISPATCH();
 }
 
+addLitG: {
+  VELK_TRUST();
+  uint8_t* const w = reinterpret_cast<uint8_t*>(GlobalVariableBlock) + op->x;
+  const int32_t x = RdI32(w, 0);
+  if (static_cast<uint32_t>(x) - static_cast<uint32_t>(op->lo) > op->span) [[unlikely]] goto raw;
+  WrI32(w, 0, x + op->k);
+  ++op;
+  VELK_DISPATCH();
+}
+
+addFracG: {
+  VELK_TRUST();
+  uint8_t* const w = reinterpret_cast<uint8_t*>(GlobalVariableBlock) + op->x;
+  const int32_t x = RdI32(w, 0);
+  if (static_cast<uint32_t>(x) - static_cast<uint32_t>(op->lo) > op->span) [[unlikely]] goto raw;
+  WrI32(w, 0, x + op->k + (x < op->other ? 1 : 0));
+  ++op;
+  VELK_DISPATCH();
+}
+
+mulLit: {
+  VELK_TRUST();
+  uint8_t* const w = IntWordAt(op->xKind, op->x, block);
+  const int32_t x = RdI32(w, 0);
+  const int64_t r = int64_t{x} * op->k;  // |k| <= 2^24
+  if (!SmallInt(x) || r < -kExactInFloat || r > kExactInFloat) [[unlikely]] goto raw;
+  WrI32(w, 0, static_cast<int32_t>(r));
+  ++op;
+  VELK_DISPATCH();
+}
+
+letWord:
+  VELK_TRUST();
+  WrI32(IntWordAt(op->rKind, op->r, block), 0, op->k);
+  ++op;
+  VELK_DISPATCH();
+
+letInt: {
+  VELK_TRUST();
+  const int32_t v = RdI32(IntWordAt(op->yKind, op->y, block), 0);
+  // Through a real: whole numbers past 2^24 round.
+  WrI32(IntWordAt(op->rKind, op->r, block), 0, SmallInt(v) ? v : StoreInt(static_cast<float>(v)));
+  ++op;
+  VELK_DISPATCH();
+}
+
+letVar: {
+  VELK_TRUST();
+  int32_t* const globals = GlobalVariableBlock;
+  WritePlain(PlainField{op->rKind, op->r}, block, globals, ReadOperand(op->yKind, op->y, block, globals));
+  ++op;
+  VELK_DISPATCH();
+}
+
+handler: {
+  // A handler that cannot write script data or replace a table slot: the decoded lines stay
+  // trusted and the mask holds, unless it showed a report (a box waits for its answer).
+  VELK_TRUST();
+  const int32_t command = op->k;
+  if (loop.getters != VariableGetterTable || loop.setters != VariableSetterTable ||
+      ScriptCommandTable[command] != BuiltInHandlers()[command]) [[unlikely]]
+    goto raw;
+  line = static_cast<int32_t>(op - ops);
+  const uint32_t reports = ReportsShown;
+  const Handled h = RunHandler(loop, block, lines + line * kLineBytes, line, budget);
+  budget = h.budget;
+  if (ReportsShown != reports || h.called) [[unlikely]] {
+    fast |= kMaskStale;
+    labels = kChecked;
+    epoch = NewEpoch();
+    if (h.called) {
+      called = true;
+      goto out;
+    }
+  }
+  if (!InScript(h.next)) {
+    line = h.next;
+    goto ended;
+  }
+  op = ops + h.next;
+  VELK_DISPATCH();
+}
+
 addVar:
 subVar: {
   VELK_TRUST();
@@ -807,6 +1056,32 @@ arithD: {
     default: r = ArithInDouble<ArithOp::Mul>(x, op->lit); break;
   }
   WritePlain(PlainField{op->rKind, op->r}, block, globals, r);
+  ++op;
+  VELK_DISPATCH();
+}
+
+divOp: {
+  VELK_TRUST();
+  if (loop.getters != VariableGetterTable || loop.setters != VariableSetterTable ||
+      ScriptCommandTable[kDivCommand] != BuiltInHandlers()[kDivCommand]) [[unlikely]]
+    goto raw;
+  int32_t* const globals = GlobalVariableBlock;
+  const double y = op->yKind != FieldKind::Other ? static_cast<double>(ReadOperand(op->yKind, op->y, block, globals))
+                                                 : op->lit;
+  if (y == 0.0) [[unlikely]] goto raw;  // the handler reports it
+  WritePlain(PlainField{op->rKind, op->r}, block, globals,
+             ops::Divide(ReadOperand(op->xKind, op->x, block, globals), y));
+  ++op;
+  VELK_DISPATCH();
+}
+
+addLim: {
+  VELK_TRUST();
+  int32_t* const globals = GlobalVariableBlock;
+  const double y = op->yKind != FieldKind::Other ? static_cast<double>(ReadOperand(op->yKind, op->y, block, globals))
+                                                 : op->lit;
+  const PlainField fx{op->xKind, op->x};
+  WritePlain(fx, block, globals, ops::AddLimited(ReadPlain(fx, block, globals), y, op->k * 0.01));
   ++op;
   VELK_DISPATCH();
 }

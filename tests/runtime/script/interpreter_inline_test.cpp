@@ -1,20 +1,24 @@
-// The line loop runs empty, jump, end, add, sub, mul and loop lines itself when their operands
-// are plain fields or globals. Every case here runs twice from the same state: once as the loop
+// The line loop runs empty, jump, let, end, add, sub, mul, loop and comparison lines itself
+// when their operands are plain fields or globals, and runs some handler lines without
+// trusting its decoded lines any less. Every case here runs twice from the same state: once as the loop
 // runs it, once with the command's slot holding a forwarder to the same handler (which the loop
 // cannot run itself), and the two must leave the same bytes, globals, step count and reports.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "script_fixture.h"
 
 namespace script_test {
 namespace {
 
-constexpr int32_t kAdd = 14, kMul = 15, kLoop = 16, kSub = 32;
+constexpr int32_t kLet = 6, kAdd = 14, kMul = 15, kLoop = 16, kAddLim = 26, kSub = 32, kNe = 39, kEq = 40,
+                  kGt = 41, kLt = 42, kGe = 43, kLe = 44, kDiv = 98;
 constexpr int32_t kOwn = 5, kScript = 10;
 // Slots: b0/b1 and i0 (integer fields), f0/f1 (real fields), g0/g1 (globals), an integer field
 // whose setter does more (3, the sheet row) and one without a setter (9, the event ID).
@@ -30,15 +34,19 @@ void Forward(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, i
 
 // Gives each command the interpreter runs itself a handler that forwards to the
 // built-in one, so the same script runs the handlers' way.
-void ForwardInlineCommands() {
-  ScriptCommandTable[0] = &Forward<0>;
-  ScriptCommandTable[kJump] = &Forward<kJump>;
-  ScriptCommandTable[kEnd] = &Forward<kEnd>;
-  ScriptCommandTable[kAdd] = &Forward<kAdd>;
-  ScriptCommandTable[kMul] = &Forward<kMul>;
-  ScriptCommandTable[kLoop] = &Forward<kLoop>;
-  ScriptCommandTable[kSub] = &Forward<kSub>;
+template <int32_t... C>
+void ForwardEach(std::integer_sequence<int32_t, C...>) {
+  ((ScriptCommandTable[C] = &Forward<C>), ...);
 }
+template <int32_t... C>
+constexpr std::array<int32_t, sizeof...(C)> ListOf(std::integer_sequence<int32_t, C...>) {
+  return {C...};
+}
+using InlineSet =
+    std::integer_sequence<int32_t, 0, kJump, kLet, kEnd, kAdd, kMul, kLoop, kAddLim, kSub, kNe, kEq, kGt, kLt, kGe,
+                          kLe, kDiv>;
+constexpr auto kInlineCommands = ListOf(InlineSet{});
+void ForwardInlineCommands() { ForwardEach(InlineSet{}); }
 
 struct Outcome {
   std::vector<uint8_t> record;
@@ -62,7 +70,7 @@ class InlineCommands : public ScriptScene {
   int32_t stepsUsed = 0;
 
   Outcome RunOnce(const std::vector<ScriptLine>& lines, const Start& v, bool throughHandlers) {
-    for (int32_t c : {0, kJump, kEnd, kAdd, kMul, kLoop, kSub}) {
+    for (int32_t c : kInlineCommands) {
       Original[c] = ScriptCommandTable[c];
     }
     if (throughHandlers) {
@@ -89,7 +97,7 @@ class InlineCommands : public ScriptScene {
     o.quit = QuitFlag;
     o.boxes = TakeBoxesUtf8();
     if (throughHandlers)
-      for (int32_t c : {0, kJump, kEnd, kAdd, kMul, kLoop, kSub}) ScriptCommandTable[c] = Original[c];
+      for (int32_t c : kInlineCommands) ScriptCommandTable[c] = Original[c];
     return o;
   }
 
@@ -122,7 +130,9 @@ std::string Describe(const ScriptLine& l, float v) {
 }
 
 TEST_F(InlineCommands, ArithmeticMatchesTheHandlersOnEdgeValues) {
-  const int32_t literals[] = {100, -100, 0, 1, 150, -250, 1677721600, 1677721700, 2147483600, INT32_MIN, INT32_MAX};
+  const int32_t literals[] = {100,  -100,       0,          1,          150,       -250,     130,
+                              -130, 10,         -1,         33,         99999,     -4200007, 1677721600,
+                              1677721700, 1677721730, 2147483600, INT32_MIN, INT32_MAX};
   // (A, B slot, result slot): integer, real and global slots mixed, 0 for "A itself" / "the
   // literal", and slots the loop leaves to the handler.
   const int32_t shapes[][3] = {{kB0, 0, 0},      {kB0, kB1, 0},    {kB0, 0, kF1},   {kF0, 0, 0},
@@ -136,6 +146,52 @@ TEST_F(InlineCommands, ArithmeticMatchesTheHandlersOnEdgeValues) {
           ScriptLine l = L(cmd, s[0], s[1], lit, s[2]);
           ExpectSame({l, L(cmd, s[0], s[1], lit, s[2]), L(kEnd)}, {v, -v, v, v}, Describe(l, v));
         }
+  // div (a4: the result slot) and add_lim (a4: the limit in hundredths).
+  for (int32_t cmd : {kDiv, kAddLim})
+    for (const auto& s : shapes)
+      for (int32_t lit : literals)
+        for (float v : kStartValues) {
+          const int32_t a4 = cmd == kDiv ? s[2] : lit / 3;
+          ScriptLine l = L(cmd, s[0], s[1], lit, a4);
+          ExpectSame({l, L(cmd, s[0], s[1], lit, a4), L(kEnd)}, {v, -v, v, v}, Describe(l, v));
+        }
+  // let: (destination, source slot, event); the literal when the source is 0.
+  const int32_t lets[][3] = {{kB0, 0, 0},   {kF0, 0, 0},   {kG0, 0, 0},    {kB0, kB1, 0},  {kB0, kF0, 0},
+                             {kF1, kB0, 0}, {kG0, kF0, 0}, {kB1, kG0, 0},  {kF1, kF0, 0},  {kAnimY, kB0, 0},
+                             {kB0, kEvtId, 0}, {kEvtId, kB0, 0}, {0, kB0, 0}, {kB0, 680, 0}, {kB0, kB1, kOwn}};
+  for (const auto& s : lets)
+    for (int32_t lit : literals)
+      for (float v : kStartValues) {
+        ScriptLine l = L(kLet, s[0], s[1], lit, s[2]);
+        ExpectSame({l, L(kAdd, s[0], 0, 100), l, L(kEnd)}, {v, -v, v, v}, Describe(l, v));
+      }
+}
+
+TEST_F(InlineCommands, DecimalLiteralsMatchTheHandlersAtTheEdgesOfTheirRange) {
+  // An integer field or a global plus a literal that is not whole: the handler's sum is
+  // rounded to a real and truncated. Around every power of two up to 2^25 some of these sums
+  // stop being exact; the loop must give the handler's value on both sides of each.
+  const int32_t literals[] = {130, 10, 1, 33, 50, 150, 25, 99, -130, -1, 12345, 999999, 167772150};
+  for (int32_t cmd : {kAdd, kSub})
+    for (int32_t slot : {kB0, kG0})
+      for (int32_t lit : literals)
+        for (int power = 14; power <= 25; ++power)
+          for (int32_t sign : {1, -1})
+            for (int32_t d = -3; d <= 3; ++d) {
+              const float v = static_cast<float>(sign * ((1 << power) + d));
+              const ScriptLine l = L(cmd, slot, 0, lit);
+              ExpectSame({l, l, L(kEnd)}, {v, 0, 0, v}, Describe(l, v));
+            }
+  // A few values by hand: 7 + 1.3 = 8, -7 + 1.3 = -5, 2 - 2.5 = 0, 8388607 + 0.01 stays.
+  const struct {
+    int32_t cmd, lit;
+    float from, want;
+  } cases[] = {{kAdd, 130, 7, 8}, {kAdd, 130, -7, -5}, {kSub, 250, 2, 0}, {kAdd, 1, 8388607, 8388607}};
+  for (const auto& c : cases) {
+    RunOnce({L(c.cmd, kB0, 0, c.lit), L(c.cmd, kG0, 0, c.lit), L(kEnd)}, {c.from, 0, 0, c.from}, false);
+    EXPECT_EQ(Get(kB0, kOwn), c.want) << c.from << " " << c.lit;
+    EXPECT_EQ(Get(kG0, kOwn), c.want) << c.from << " " << c.lit;
+  }
 }
 
 TEST_F(InlineCommands, NaNOperandsKeepTheHandlersBits) {
@@ -144,7 +200,7 @@ TEST_F(InlineCommands, NaNOperandsKeepTheHandlersBits) {
   const uint32_t bits[] = {0x7FC00000, 0xFFC00000, 0xFFC12345, 0x7FC54321, 0x7F800001, 0xFFA00042,
                            0x3FC00000 /* 1.5 */, 0xFF800000 /* -inf */};
   const int32_t shapes[][3] = {{kF0, kF1, 0}, {kF0, kF1, kF1}, {kF1, kF0, 0}, {kF0, kF0, 0}, {kF0, kF1, kB0}};
-  for (int32_t cmd : {kAdd, kSub, kMul})
+  for (int32_t cmd : {kAdd, kSub, kMul, kDiv})
     for (const auto& s : shapes)
       for (uint32_t a : bits)
         for (uint32_t b : bits) {
@@ -170,6 +226,13 @@ TEST_F(InlineCommands, NaNOperandsKeepTheHandlersBits) {
           << c.cmd << " " << std::hex << c.a << " " << c.b << (handlers ? " (handlers)" : "");
     }
   }
+  // let copies a real as it is, a signalling NaN included.
+  for (uint32_t b : bits) {
+    for (bool handlers : {false, true}) {
+      RunOnce({L(kLet, kF0, kF1), L(kEnd)}, {0, 0, 0, 0, std::bit_cast<float>(b)}, handlers);
+      EXPECT_EQ(std::bit_cast<uint32_t>(Get(kF0, kOwn)), b) << std::hex << b << (handlers ? " (handlers)" : "");
+    }
+  }
 }
 
 TEST_F(InlineCommands, LoopAndJumpMatchTheHandlersOnEdgeValues) {
@@ -192,6 +255,35 @@ TEST_F(InlineCommands, LoopAndJumpMatchTheHandlersOnEdgeValues) {
         ScriptLine l = L(kJump, target, slot);
         ExpectSame({l, L(kEnd), L(kAdd, kB1, 0, 100)}, {v, 0.0f, v, v}, Describe(l, v));
       }
+}
+
+TEST_F(InlineCommands, SlotArgumentsAtTheInt32EdgesAreNoVariables) {
+  // A damaged or hand-made script may store any int32 where a slot goes: it reads 0 and takes
+  // no write, the same inline as through the handlers (and without overflow on the way).
+  stepsUsed = script::kStepLimit - 300;
+  const int32_t kB2 = kB0 + 2;
+  for (int32_t bad : {INT32_MIN, INT32_MIN + 1, INT32_MAX, -1, script::kVariableCount})
+    for (const ScriptLine& l :
+         {L(kJump, 2, bad), L(kAdd, bad, 0, 100), L(kAdd, kB0, bad, 100), L(kAdd, kB0, 0, 100, bad),
+          L(kAdd, kF0, bad, 0, kF1), L(kMul, bad, kB0, 300), L(kMul, kB0, bad, 300, kB1), L(kMul, kF0, 0, 300, bad),
+          L(kLoop, bad, 10, 2), L(kSub, bad, 0, 100), L(kSub, kB0, bad, 0), L(kSub, kG0, 0, 100, bad),
+          L(kNe, bad, 0, 0, 2), L(kEq, bad, 0, 0, 2), L(kGt, kB0, bad, 0, 2), L(kLt, bad, kB0, 100, 2),
+          L(kGe, kF0, bad, 0), L(kLe, bad, 0, 0)}) {
+      ExpectSame({l, L(kEnd), L(kAdd, kB2, 0, 100)}, {2.0f, 0, 0.5f, 4.0f}, Describe(l, 2.0f));
+    }
+  // What the lines leave, checked by value.
+  const int32_t bad = INT32_MIN;
+  RunOnce({L(kAdd, kB0, bad, 100), L(kMul, kB1, bad, 300), L(kSub, bad, 0, 100, kB2), L(kEnd)}, {2.0f, 5.0f, 0, 0},
+          false);
+  EXPECT_EQ(Get(kB0, kOwn), 2.0f);
+  EXPECT_EQ(Get(kB1, kOwn), 0.0f);
+  EXPECT_EQ(Get(kB2, kOwn), -1.0f);
+  RunOnce({L(kEq, bad, 0, 0), L(kEnd)}, {0, 0, 0, 0}, false);
+  EXPECT_EQ(Get(1, kOwn), 1.0f);  // cRetVal: 0 == 0
+  RunOnce({L(kJump, 2, bad), L(kAdd, kB0, 0, 100), L(kEnd)}, {0, 0, 0, 0}, false);
+  EXPECT_EQ(Get(kB0, kOwn), 0.0f);  // not run: the jump went to line 0 and the guard ended it
+  EXPECT_EQ(QuitFlag, 1);
+  stepsUsed = 0;
 }
 
 TEST_F(InlineCommands, CountedLoopsAndTheStepGuardMatchTheHandlers) {
@@ -290,11 +382,12 @@ ScriptLine StoredLine(const uint8_t* block, int n) {
 class RewrittenScripts : public InlineCommands {
  protected:
   // Own events and scripts of the scenarios.
-  static constexpr int32_t kOther = 6, kFar = kScript + 1024, kRewrite = 298, kB2 = 102;
+  static constexpr int32_t kOther = 6, kFar = kScript + 1024, kArray = kFar + 1, kRewrite = 298, kB2 = 102;
 
   void SetUp() override {
     Reset(kFar + 2);
-    for (int32_t c : {0, kJump, kEnd, kAdd, kMul, kLoop, kSub}) Original[c] = ScriptCommandTable[c];
+    Put(kArray, velktest::ArrayEvent(std::vector<float>(8, 0.0f)));
+    for (int32_t c : kInlineCommands) Original[c] = ScriptCommandTable[c];
     savedRewrite = ScriptCommandTable[kRewrite];
     ScriptCommandTable[kRewrite] = &RewriteLine;
   }
@@ -320,7 +413,7 @@ class RewrittenScripts : public InlineCommands {
     QuitFlag = 0;
     scenario();
     Outcome o;
-    for (int32_t id : {kOwn, kOther, kScript, kFar}) {
+    for (int32_t id : {kOwn, kOther, kScript, kFar, kArray}) {
       const uint8_t* r = ev::Record(id);
       o.record.insert(o.record.end(), r, r + script::kEventRecordBytes);
     }
@@ -328,7 +421,7 @@ class RewrittenScripts : public InlineCommands {
     o.steps = ScriptStepCounter;
     o.quit = QuitFlag;
     o.boxes = TakeBoxesUtf8();
-    for (int32_t c : {0, kJump, kEnd, kAdd, kMul, kLoop, kSub}) ScriptCommandTable[c] = Original[c];
+    for (int32_t c : kInlineCommands) ScriptCommandTable[c] = Original[c];
     return o;
   }
 
@@ -357,7 +450,8 @@ TEST_F(RewrittenScripts, LinesChangedBetweenRunsRunAsStored) {
       {0, L(kSub, kB0, 0, 100), "add becomes sub"},
       {0, L(kAdd, kF0, 0, 100), "an integer slot becomes a real one"},
       {0, L(kMul, kB0, 0, 300), "add becomes mul"},
-      {0, L(98, kB0, 0, 200), "add becomes a handler line (div)"},
+      {0, L(98, kB0, 0, 200), "add becomes div"},
+      {0, L(193, kB0, kB1, 0, 300), "add becomes a handler line (mod)"},
       {1, L(kSub, kG0, 0, 300), "a field becomes a global"},
       {2, L(kAdd, kB0, kF1, 0, kB1), "B becomes a real slot"},
       {2, L(kSub, kB0, kI0, 0, kB1), "add of two fields becomes sub"},
@@ -461,6 +555,63 @@ TEST_F(RewrittenScripts, ScriptsSharingACacheSlotAndScriptsRunOnThemselves) {
   EXPECT_EQ(Get(kB0 + 10, kScript), 27.0f);
 }
 
+// Command 193 (mod)'s slot while a test replaces it: rewrites line 0 of the own script, then
+// runs mod.
+constexpr int32_t kMod = 193;
+int32_t RewritingModCalls = 0;
+void RewritingMod(uint8_t* base, VariableGetter* g, VariableSetter* s, int32_t own, int32_t a1, int32_t a2, int32_t a3,
+                  int32_t a4) {
+  if (++RewritingModCalls == 2) {
+    const ScriptLine sub = L(kSub, kB0, 0, 1000);
+    std::memcpy(script::BlockAt(base, 10), &sub, sizeof sub);
+  }
+  Original[kMod](base, g, s, own, a1, a2, a3, a4);
+}
+
+TEST_F(RewrittenScripts, HandlerLinesThatMayWriteScriptsAreHeard) {
+  // A division into par_b0, whose parent is the script event: its b0 is line 16's second
+  // argument, so the add on line 16 reads b1 from the second round on.
+  constexpr int32_t kParB0 = 334, kCParent = 59, kB3 = 103;
+  ExpectSameRun(
+      [&] {
+        std::vector<ScriptLine> lines(19, L(0));
+        lines[0] = L(kJump, 16);
+        lines[1] = L(kDiv, kB3, 0, 200, kParB0);  // par_b0 = 202 / 2 = 101 (b1)
+        lines[2] = L(kJump, 16);
+        lines[16] = L(kAdd, kB0, 0, 100);
+        lines[17] = L(kLoop, kB2, 2, 1, 18);
+        lines[18] = L(kEnd);
+        PutScript(kScript, lines);
+        PutChar(kOwn, kScript);
+        Set(kCParent, kOwn, static_cast<float>(kScript - kOwn));
+        Set(kB1, kOwn, 5.0f);
+        Set(kB3, kOwn, 202.0f);
+        CurrentEventIndex = kOwn;
+        ScriptStepCounter = 0;
+        RunScript(kOwn);
+      },
+      "a division into the parent's b0, which is script data");
+  // Through the handlers: 1, then 5 twice.
+  EXPECT_EQ(Get(kB0, kOwn), 11.0f);
+  EXPECT_EQ(StoredLine(B(kScript), 16).arg[1], kB1);
+
+  // A mod line (whose handler keeps the decoded lines) whose table slot a test replaced with
+  // a handler that rewrites line 0: the next round runs line 0 as rewritten.
+  const ScriptCommandHandler builtInMod = ScriptCommandTable[kMod];
+  Original[kMod] = builtInMod;
+  ScriptCommandTable[kMod] = &RewritingMod;
+  ExpectSameRun(
+      [&] {
+        RewritingModCalls = 0;
+        PutScript(kScript, {L(kAdd, kB0, 0, 100), L(kMod, kB2, kB3, 0, 700), L(kLoop, kB1, 3, 0), L(kEnd)});
+        PutChar(kOwn, kScript);
+        Frame(kOwn);
+      },
+      "a replaced mod");
+  EXPECT_EQ(Get(kB0, kOwn), 1.0f + 1.0f - 10.0f - 10.0f);
+  ScriptCommandTable[kMod] = builtInMod;
+}
+
 TEST_F(RewrittenScripts, RandomScriptsMatchTheHandlers) {
   // Short scripts drawn from the commands the loop runs itself, a handler line and a line
   // that rewrites the script, with operands from edge values; each runs a few times from
@@ -473,15 +624,20 @@ TEST_F(RewrittenScripts, RandomScriptsMatchTheHandlers) {
   auto literal = [&] { return pick({0, 100, -100, 300, 150, -250, 1677721600, INT32_MIN, INT32_MAX}); };
   auto target = [&] { return pick({0, 1, 2, 3, 5, 8, 9, 10, -1, 50}); };
   auto line = [&]() -> ScriptLine {
-    switch (std::uniform_int_distribution<int>(0, 10)(draw)) {
+    switch (std::uniform_int_distribution<int>(0, 14)(draw)) {
       case 0: return L(0);
       case 1: return L(kEnd);
       case 2: return L(kJump, target(), pick({0, 0, 0, kB0, kG0}));
       case 3: return L(kLoop, slot(), pick({0, 3, 7, 16777217}), target(), pick({0, 0, target()}));
       case 4: return L(kMul, slot(), pick({0, 0, slot()}), literal(), pick({0, 0, slot()}));
-      case 5: return L(98, slot(), 0, pick({100, 300}));  // div: a handler line
+      case 5: return L(98, slot(), pick({0, 0, slot()}), pick({100, 300, 0}), pick({0, slot()}));
       case 6: return L(kRewrite, kScript, std::uniform_int_distribution<int>(0, 9)(draw));
       case 7: case 8: return L(kAdd, slot(), pick({0, 0, slot()}), literal(), pick({0, 0, slot()}));
+      // let, also into another event (the script's own block included), and lines their
+      // handlers run that keep what the loop decoded: add_lim and an array element written.
+      case 11: return L(kLet, slot(), pick({0, 0, slot()}), literal(), pick({0, 0, 0, kOther, kScript}));
+      case 12: return L(26, slot(), pick({0, slot()}), literal(), pick({100, -500, 0}));
+      case 13: return L(184, kArray, pick({0, 3, 300, -1}), pick({0, slot()}), literal());
       default: return L(kSub, slot(), pick({0, 0, slot()}), literal(), pick({0, 0, slot()}));
     }
   };
