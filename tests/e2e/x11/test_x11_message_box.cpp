@@ -671,8 +671,8 @@ std::string Joined(const std::vector<std::string>& v) {
 // What is wrong with a box as a window manager shows it; empty when right:
 // a dialog, at the size it asked for (fixed), showing its picture whole, on
 // the screen and centred on `centreX`, `centreY` (the owner's or the
-// screen's centre, frames included), and offering neither maximise, resize
-// nor (where the manager reads the hints) minimise.
+// screen's centre, frames included), listed in a taskbar, and offering
+// neither maximise, resize nor (where the manager reads the hints) minimise.
 std::string BoxProblems(velkx::XDisplay& x, Xlib& xl, const velkx::WindowInfo& w, const Manager& m,
                         const host::msgbox::Layout& layout, const host::Surface& expected, int centreX, int centreY) {
   std::string out;
@@ -691,6 +691,9 @@ std::string BoxProblems(velkx::XDisplay& x, Xlib& xl, const velkx::WindowInfo& w
   if (std::abs(bx - centreX) > 2 || std::abs(by - centreY) > 2)
     out += " centre " + std::to_string(bx) + "," + std::to_string(by) + " not " + std::to_string(centreX) + "," +
            std::to_string(centreY) + ";";
+  // A box a manager minimised anyway must be found again.
+  for (const std::string& state : xl.AtomNames(w.id, "_NET_WM_STATE"))
+    if (state == "_NET_WM_STATE_SKIP_TASKBAR") out += " no taskbar entry;";
   for (const std::string& action : xl.AtomNames(w.id, "_NET_WM_ALLOWED_ACTIONS"))
     if (action == "_NET_WM_ACTION_MAXIMIZE_HORZ" || action == "_NET_WM_ACTION_MAXIMIZE_VERT" ||
         action == "_NET_WM_ACTION_RESIZE" || (m.honoursNoMinimise && action == "_NET_WM_ACTION_MINIMIZE"))
