@@ -10,6 +10,8 @@
 #include "host/core/msgbox.h"
 #include "host/core/sjis.h"
 #include "host/gdi/pixels.h"
+#include "host/window/dialog_x11.h"
+#include "host/window/true_origin.h"
 
 namespace host {
 namespace msgbox {
@@ -268,6 +270,32 @@ WindowRect PlaceBox(int32_t width, int32_t height, const WindowRect* owner, cons
   return {x, y, x + width, y + height};
 }
 
+Rect PictureRect(int32_t clientWidth, int32_t clientHeight, int32_t pictureWidth, int32_t pictureHeight) {
+  if (clientWidth <= 0 || clientHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0) return {};
+  int64_t w = pictureWidth, h = pictureHeight;
+  if (w > clientWidth || h > clientHeight) {
+    if (int64_t(clientWidth) * pictureHeight <= int64_t(clientHeight) * pictureWidth) {
+      w = clientWidth;
+      h = std::max<int64_t>(1, int64_t(pictureHeight) * clientWidth / pictureWidth);
+    } else {
+      h = clientHeight;
+      w = std::max<int64_t>(1, int64_t(pictureWidth) * clientHeight / pictureHeight);
+    }
+  }
+  const int32_t left = int32_t((clientWidth - w) / 2), top = int32_t((clientHeight - h) / 2);
+  return {left, top, left + int32_t(w), top + int32_t(h)};
+}
+
+void ClientToPicture(const Rect& shown, int32_t pictureWidth, int32_t pictureHeight, int32_t* x, int32_t* y) {
+  if (shown.Width() <= 0 || shown.Height() <= 0 || *x < shown.left || *y < shown.top || *x >= shown.right ||
+      *y >= shown.bottom) {
+    *x = *y = -1;
+    return;
+  }
+  *x = int32_t(int64_t(*x - shown.left) * pictureWidth / shown.Width());
+  *y = int32_t(int64_t(*y - shown.top) * pictureHeight / shown.Height());
+}
+
 BoxInput::BoxInput(const Layout& layout, uint32_t type) : layout_(layout), type_(type), focused_(layout.defaultIndex) {}
 
 int BoxInput::Key(int sdlScancode, bool shift) {
@@ -361,11 +389,15 @@ uint32_t WindowIdOf(const SDL_Event& e) {
 
 // Takes the box's own events and a quit request out of SDL's queue; the
 // rest stays there for the window's pump after the box.
-// An expose of the owner is seen and left queued as well.
+// The owner takes no input while its box is open: a key pressed in it
+// answers the box, and a click on it only brings the box back. Its
+// activation, restore and close button bring the box back too (and stay
+// queued, as does its expose).
 struct Taken {
   uint32_t boxId = 0;
   uint32_t ownerId = 0;
   bool ownerExposed = false;
+  bool bringBack = false;
   std::vector<SDL_Event> events;
 };
 
@@ -375,26 +407,63 @@ int TakeBoxEvents(void* data, SDL_Event* e) {
     taken.events.push_back(*e);
     return 0;
   }
-  if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_EXPOSED && taken.ownerId != 0 &&
-      e->window.windowID == taken.ownerId)
-    taken.ownerExposed = true;
-  return 1;
+  if (taken.ownerId == 0 || WindowIdOf(*e) != taken.ownerId) return 1;
+  switch (e->type) {
+    case SDL_KEYDOWN:
+      taken.events.push_back(*e);
+      return 0;
+    case SDL_MOUSEBUTTONDOWN:
+      taken.bringBack = true;
+      return 0;
+    case SDL_WINDOWEVENT:
+      switch (e->window.event) {
+        case SDL_WINDOWEVENT_EXPOSED: taken.ownerExposed = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_TAKE_FOCUS:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_CLOSE: taken.bringBack = true; break;
+        default: break;
+      }
+      return 1;
+    default:
+      return 1;
+  }
 }
 
-void Present(SDL_Window* window, const Surface& picture) {
+// Copies the picture to the window where PictureRect puts it, in the strip's
+// grey around it; returns that place.
+Rect Present(SDL_Window* window, const Surface& picture) {
   SDL_Surface* target = SDL_GetWindowSurface(window);
-  if (!target) return;
-  const int w = std::min(target->w, picture.Width()), h = std::min(target->h, picture.Height());
-  if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, picture.Row(0), picture.Pitch(), target->format->format,
-                    target->pixels, target->pitch);
-  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  if (!target) return {};
+  const Rect at = PictureRect(target->w, target->h, picture.Width(), picture.Height());
+  if (at.Width() <= 0) return at;
+  if (at.Width() != target->w || at.Height() != target->h)
+    SDL_FillRect(target, nullptr,
+                 SDL_MapRGB(target->format, kStrip & 0xFF, (kStrip >> 8) & 0xFF, (kStrip >> 16) & 0xFF));
+  if (at.Width() == picture.Width() && at.Height() == picture.Height()) {
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    uint8_t* corner = static_cast<uint8_t*>(target->pixels) + ptrdiff_t(at.top) * target->pitch +
+                      ptrdiff_t(at.left) * target->format->BytesPerPixel;
+    SDL_ConvertPixels(at.Width(), at.Height(), SDL_PIXELFORMAT_RGB888, picture.Row(0), picture.Pitch(),
+                      target->format->format, corner, target->pitch);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+  } else if (SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+                 const_cast<void*>(static_cast<const void*>(picture.Row(0))), picture.Width(), picture.Height(), 32,
+                 int(picture.Pitch()), SDL_PIXELFORMAT_RGB888)) {
+    SDL_Rect to{at.left, at.top, at.Width(), at.Height()};
+    SDL_BlitScaled(source, nullptr, target, &to);
+    SDL_FreeSurface(source);
+  }
   SDL_UpdateWindowSurface(window);
+  return at;
 }
 
 WindowRect OuterRectOf(SDL_Window* window) {
   int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
-  SDL_GetWindowPosition(window, &x, &y);
+  // SDL's idea of the place is stale after a window manager moved the
+  // window while it sized it (matchbox filling the screen with it).
+  if (!detail::TrueClientOrigin(window, &x, &y)) SDL_GetWindowPosition(window, &x, &y);
   SDL_GetWindowSize(window, &w, &h);
   if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
   return {x - left, y - top, x + w + right, y + h + bottom};
@@ -431,9 +500,12 @@ bool ShowBoxWindow(std::string_view textSjis, std::string_view captionSjis, uint
   ScopedHint closeIsNoQuit(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The picture is copied to the window as it is: no 3D renderer behind it.
   ScopedHint plainSurface(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The click that gives the box the focus also presses its button.
+  ScopedHint clickThrough(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 
+  // A taskbar entry of its own, so that a box a window manager minimised
+  // anyway can be found again.
   Uint32 flags = SDL_WINDOW_HIDDEN;
-  if (owner) flags |= SDL_WINDOW_SKIP_TASKBAR;
   if (!ownerShown || (type & (MB_SYSTEMMODAL | MB_TOPMOST))) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   const std::string caption = SjisToUtf8(captionSjis);
   SDL_Window* box = SDL_CreateWindow(caption.c_str(), place.left, place.top, layout.width, layout.height, flags);
@@ -442,6 +514,7 @@ bool ShowBoxWindow(std::string_view textSjis, std::string_view captionSjis, uint
     return false;
   }
   if (owner) SDL_SetWindowModalFor(box, owner);
+  detail::MarkAsDialog(box, owner != nullptr);
   const bool ownerHadFocus = owner && SDL_GetKeyboardFocus() == owner;
 
   // The pointer must reach the buttons: shown, free, and not in relative mode.
@@ -474,7 +547,9 @@ bool ShowBoxWindow(std::string_view textSjis, std::string_view captionSjis, uint
   placeForFrame();
   SDL_RaiseWindow(box);
   SDL_SetWindowInputFocus(box);
-  Present(box, picture);
+  Rect shown = Present(box, picture);
+  // Mouse positions in the picture's coordinates, wherever it is shown.
+  auto inPicture = [&](int32_t* x, int32_t* y) { ClientToPicture(shown, layout.width, layout.height, x, y); };
 
   Taken taken;
   taken.boxId = SDL_GetWindowID(box);
@@ -504,11 +579,16 @@ bool ShowBoxWindow(std::string_view textSjis, std::string_view captionSjis, uint
           if (!e.key.repeat) a = input.Key(e.key.keysym.scancode, (e.key.keysym.mod & KMOD_SHIFT) != 0);
           break;
         case SDL_MOUSEBUTTONDOWN:
-          if (e.button.button == SDL_BUTTON_LEFT) input.MouseDown(e.button.x, e.button.y);
+        case SDL_MOUSEBUTTONUP: {
+          if (e.button.button != SDL_BUTTON_LEFT) break;
+          int32_t x = e.button.x, y = e.button.y;
+          inPicture(&x, &y);
+          if (e.type == SDL_MOUSEBUTTONDOWN)
+            input.MouseDown(x, y);
+          else
+            a = input.MouseUp(x, y);
           break;
-        case SDL_MOUSEBUTTONUP:
-          if (e.button.button == SDL_BUTTON_LEFT) a = input.MouseUp(e.button.x, e.button.y);
-          break;
+        }
         default:
           break;
       }
@@ -516,6 +596,10 @@ bool ShowBoxWindow(std::string_view textSjis, std::string_view captionSjis, uint
     }
     if (chosen != 0) break;
     placeForFrame();
+    if (taken.bringBack) {
+      taken.bringBack = false;
+      detail::BringBoxBack(box);
+    }
     // The owner shows its last picture again where the box (or anything
     // else) uncovered it; its own repaint follows once the box is closed.
     if (taken.ownerExposed) {
@@ -523,7 +607,7 @@ bool ShowBoxWindow(std::string_view textSjis, std::string_view captionSjis, uint
       SDL_UpdateWindowSurface(owner);  // fails harmlessly for an owner that draws otherwise
     }
     if (input.TakeRedraw()) Render(picture, *font, layout, type, input.Focused(), input.Pressed()), expose = true;
-    if (expose) Present(box, picture);
+    if (expose) shown = Present(box, picture);
     SDL_Delay(10);
   }
 

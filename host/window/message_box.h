@@ -69,6 +69,15 @@ void Render(Surface& surface, const Font& font, const Layout& layout, uint32_t t
 WindowRect PlaceBox(int32_t width, int32_t height, const WindowRect* owner, const WindowRect& screen,
                     const WindowRect& frame);
 
+// Where the box's picture goes in a client area of the given size: centred
+// at its own size, or scaled down to fit (keeping its shape) when the window
+// manager gave the box less room than it asked for.
+Rect PictureRect(int32_t clientWidth, int32_t clientHeight, int32_t pictureWidth, int32_t pictureHeight);
+
+// A point of the client area in the picture's coordinates, for `shown` as
+// PictureRect placed it; a point beside the picture gives (-1, -1).
+void ClientToPicture(const Rect& shown, int32_t pictureWidth, int32_t pictureHeight, int32_t* x, int32_t* y);
+
 // The keyboard and mouse of an open box.
 class BoxInput {
  public:

@@ -127,6 +127,52 @@ class Xlib {
     if (data) XFree(data);
     return f;
   }
+  // The names of the atoms a window's property lists (_NET_WM_WINDOW_TYPE,
+  // _NET_WM_ALLOWED_ACTIONS); empty when it has none.
+  std::vector<std::string> AtomNames(unsigned long window, const char* property) {
+    std::vector<std::string> out;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d_, window, XInternAtom(d_, property, False), 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32) {
+      const Atom* atoms = reinterpret_cast<const Atom*>(data);
+      for (unsigned long i = 0; i < count; ++i)
+        if (char* name = XGetAtomName(d_, atoms[i])) {
+          out.emplace_back(name);
+          XFree(name);
+        }
+    }
+    if (data) XFree(data);
+    return out;
+  }
+  // The part of the screen the window manager leaves to windows (panels
+  // take the rest); the whole screen when it says nothing.
+  host::WindowRect WorkArea() {
+    const int screen = DefaultScreen(d_);
+    host::WindowRect r{0, 0, DisplayWidth(d_, screen), DisplayHeight(d_, screen)};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d_, DefaultRootWindow(d_), XInternAtom(d_, "_NET_WORKAREA", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 4) {
+      const unsigned long* v = reinterpret_cast<const unsigned long*>(data);
+      r = {int32_t(v[0]), int32_t(v[1]), int32_t(v[0] + v[2]), int32_t(v[1] + v[3])};
+    }
+    if (data) XFree(data);
+    return r;
+  }
+  std::string Name(unsigned long window) {
+    char* name = nullptr;
+    std::string out;
+    if (XFetchName(d_, window, &name) && name) out = name;
+    if (name) XFree(name);
+    return out;
+  }
   unsigned long Focus() {
     Window w = 0;
     int revert = 0;
@@ -559,6 +605,369 @@ TEST(X11MessageBox, TheKeyboardGoesBackToTheOwner) {
     x.Key("space");
     ASSERT_TRUE(probe.WaitForExit());
     EXPECT_EQ(probe.ExitCode(), host::IDOK) << FileText(dir.path() + "/stdout.txt");
+  }
+}
+
+// The window managers a box must be a dialog to.
+struct Manager {
+  const char* name;
+  std::vector<std::string> argv;
+  bool honoursNoMinimise;  // reads the Motif hints' window functions
+};
+const Manager kOpenbox{"openbox", {"openbox"}, false};
+const Manager kIcewm{"icewm", {"icewm"}, true};
+const Manager kMatchbox{"matchbox", {"matchbox-window-manager"}, true};
+const Manager kMatchboxBare{"matchbox without title bars", {"matchbox-window-manager", "-use_titlebar", "no"}, true};
+
+// The process's box: its window captioned with the engine banner, viewable
+// or not (a box a window manager minimised is not).
+bool FindBox(velkx::XDisplay& x, Xlib& xl, pid_t pid, velkx::WindowInfo* out) {
+  for (const velkx::WindowInfo& w : x.WindowsOf(pid))
+    if (xl.Name(w.id) == kCaption) {
+      *out = w;
+      return true;
+    }
+  return false;
+}
+
+bool WaitForShownBox(velkx::XDisplay& x, Xlib& xl, Process& p, velkx::WindowInfo* out) {
+  return velkx::WaitFor([&] { return (FindBox(x, xl, p.pid(), out) && out->viewable) || p.Exited(); }, kPatience) &&
+         !p.Exited();
+}
+
+// Pixels of the box's picture on the screen, where it stands in the window
+// the box has now, that differ from `expected` by more than `tolerance`.
+int PictureDiffers(velkx::XDisplay& x, const velkx::WindowInfo& w, const host::Surface& expected, int tolerance) {
+  const host::Rect at = host::msgbox::PictureRect(w.width, w.height, expected.Width(), expected.Height());
+  if (at.Width() != expected.Width() || at.Height() != expected.Height()) return -1;
+  const velkx::Picture pic = x.Grab(w.x + at.left, w.y + at.top, at.Width(), at.Height());
+  if (pic.width != at.Width()) return -1;
+  int differ = 0;
+  for (int y = 0; y < pic.height; ++y)
+    for (int xx = 0; xx < pic.width; ++xx) {
+      const uint32_t a = pic.At(xx, y), b = expected.GetRaw(xx, y) & 0xFFFFFF;
+      for (int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) {
+          ++differ;
+          break;
+        }
+    }
+  return differ;
+}
+
+// Where a point of the picture is on the screen, in the window the box has now.
+void PictureToScreen(const velkx::WindowInfo& w, const host::msgbox::Layout& layout, int px, int py, int* sx, int* sy) {
+  const host::Rect at = host::msgbox::PictureRect(w.width, w.height, layout.width, layout.height);
+  *sx = w.x + at.left + int(int64_t(px) * at.Width() / layout.width);
+  *sy = w.y + at.top + int(int64_t(py) * at.Height() / layout.height);
+}
+
+std::string Joined(const std::vector<std::string>& v) {
+  std::string out;
+  for (const std::string& s : v) out += s + " ";
+  return out;
+}
+
+// What is wrong with a box as a window manager shows it; empty when right:
+// a dialog, at the size it asked for (fixed), showing its picture whole, on
+// the screen and centred on `centreX`, `centreY` (the owner's or the
+// screen's centre, frames included), listed in a taskbar, and offering
+// neither maximise, resize nor (where the manager reads the hints) minimise.
+std::string BoxProblems(velkx::XDisplay& x, Xlib& xl, const velkx::WindowInfo& w, const Manager& m,
+                        const host::msgbox::Layout& layout, const host::Surface& expected, int centreX, int centreY) {
+  std::string out;
+  const std::vector<std::string> type = xl.AtomNames(w.id, "_NET_WM_WINDOW_TYPE");
+  if (type.empty() || type[0] != "_NET_WM_WINDOW_TYPE_DIALOG") out += " type " + Joined(type) + ";";
+  if (w.width != layout.width || w.height != layout.height)
+    out += " size " + std::to_string(w.width) + "x" + std::to_string(w.height) + " not " +
+           std::to_string(layout.width) + "x" + std::to_string(layout.height) + ";";
+  const int differ = PictureDiffers(x, w, expected, 0);
+  if (differ != 0) out += " " + std::to_string(differ) + " pixels of the picture differ;";
+  const host::WindowRect f = xl.FrameExtents(w.id);
+  if (w.x - f.left < 0 || w.y - f.top < 0 || w.x + w.width + f.right > x.Width() ||
+      w.y + w.height + f.bottom > x.Height())
+    out += " off the screen;";
+  const int bx = w.x - f.left + (f.left + w.width + f.right) / 2, by = w.y - f.top + (f.top + w.height + f.bottom) / 2;
+  if (std::abs(bx - centreX) > 2 || std::abs(by - centreY) > 2)
+    out += " centre " + std::to_string(bx) + "," + std::to_string(by) + " not " + std::to_string(centreX) + "," +
+           std::to_string(centreY) + ";";
+  // A box a manager minimised anyway must be found again.
+  for (const std::string& state : xl.AtomNames(w.id, "_NET_WM_STATE"))
+    if (state == "_NET_WM_STATE_SKIP_TASKBAR") out += " no taskbar entry;";
+  for (const std::string& action : xl.AtomNames(w.id, "_NET_WM_ALLOWED_ACTIONS"))
+    if (action == "_NET_WM_ACTION_MAXIMIZE_HORZ" || action == "_NET_WM_ACTION_MAXIMIZE_VERT" ||
+        action == "_NET_WM_ACTION_RESIZE" || (m.honoursNoMinimise && action == "_NET_WM_ACTION_MINIMIZE"))
+      out += " offers " + action + ";";
+  return out;
+}
+
+// The runtime's boxes under window managers that used to take them for
+// application windows: the start-up question (no owner yet) and the
+// loader's box over the game's window are dialogs of their own size,
+// readable, centred, without maximise or (where the manager honours it)
+// minimise, and answered with the keyboard.
+TEST(X11MessageBox, TheRuntimesBoxesAreDialogsUnderEveryWindowManager) {
+  REQUIRE_PROGRAM("Xvfb");
+  struct Case {
+    const Manager* manager;
+    int width, height;
+  };
+  const Case cases[] = {{&kMatchbox, 1366, 768}, {&kMatchboxBare, 1024, 768}, {&kOpenbox, 1366, 768},
+                        {&kIcewm, 1024, 768}, {&kIcewm, 1366, 768}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.manager->name << ", " << c.width << "x" << c.height);
+    if (!ProgramExists(c.manager->argv[0].c_str())) continue;
+    velkx::XDisplay x(c.width, c.height, 24);
+    ASSERT_TRUE(x.Ok()) << x.Error();
+    ASSERT_TRUE(x.StartWindowManager(c.manager->argv));
+    Xlib xl(x);
+    ASSERT_TRUE(xl.Ok());
+
+    for (bool question : {true, false}) {
+      SCOPED_TRACE(question ? "the start-up question" : "the loader's box");
+      velktest::GameFolder game;
+      game.Settings("Box", 320, 240);
+      if (question) {
+        for (formats::StageInfo& row : game.Rows())
+          if (row.code == formats::kCodeStartMode) row.SetText("1");
+        velktest::EventFileBuilder ev(2, 2, 2);
+        game.Row(1, formats::kCodePackedEvents, game.WriteEvents("scene1", ev));
+      } else {
+        game.Row(1, formats::kCodePackedEvents, ".\\missing.evd");
+      }
+      game.WriteSceneFile();
+      const std::string exe = game.path() + "/VelkDebug";
+      std::filesystem::copy_file(VELK_DEBUG_EXE, exe, std::filesystem::copy_options::overwrite_existing);
+      ::chmod(exe.c_str(), 0755);
+      const uint32_t type = question ? host::MB_YESNO | host::MB_ICONQUESTION : host::MB_ICONWARNING;
+      const std::string text =
+          host::Utf8ToSjis(question ? "フルスクリーンモードで起動しますか？"
+                                    : "イベントデータファイルが開けませんでした。\nアプリケーションを終了します。");
+      const host::msgbox::Layout layout =
+          host::msgbox::LayOut(BoxFont(), text, host::Utf8ToSjis(kCaption), type, c.width, c.height);
+      host::Surface expected(layout.width, layout.height, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
+      host::msgbox::Render(expected, BoxFont(), layout, type, layout.defaultIndex, -1);
+
+      Process runtime(x, exe, question ? std::vector<std::string>{} : std::vector<std::string>{"-wm", "window"},
+                      game.path());
+      velkx::WindowInfo w;
+      ASSERT_TRUE(WaitForShownBox(x, xl, runtime, &w)) << FileText(game.path() + "/stderr.txt");
+      std::string wrong;
+      EXPECT_TRUE(velkx::WaitFor(
+          [&] {
+            if (!FindBox(x, xl, runtime.pid(), &w)) return (wrong = "no box").empty();
+            // The start-up question is centred on the screen's work area,
+            // the loader's box on the game's window.
+            const host::WindowRect area = xl.WorkArea();
+            int cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2;
+            bool ownerFound = question;
+            for (const velkx::WindowInfo& g : x.WindowsOf(runtime.pid()))
+              if (!question && g.id != w.id && g.viewable) {
+                const host::WindowRect gf = xl.FrameExtents(g.id);
+                cx = g.x - gf.left + (gf.left + g.width + gf.right) / 2;
+                cy = g.y - gf.top + (gf.top + g.height + gf.bottom) / 2;
+                ownerFound = true;
+              }
+            wrong = ownerFound ? BoxProblems(x, xl, w, *c.manager, layout, expected, cx, cy) : "no game window";
+            return wrong.empty();
+          },
+          10))
+          << wrong;
+      KeepPicture(x, std::string(question ? "question-" : "loader-") + c.manager->argv.back() + "-" +
+                         std::to_string(c.width));
+      EXPECT_TRUE(velkx::WaitFor([&] { return xl.Focus() == w.id; }, kPatience));
+      if (question) {
+        ::kill(runtime.pid(), SIGTERM);
+      } else {
+        // The scene's box follows; Enter answers both and ends the run.
+        const unsigned long first = w.id;
+        x.Key("Return");
+        EXPECT_TRUE(velkx::WaitFor(
+            [&] { return runtime.Exited() || (FindBox(x, xl, runtime.pid(), &w) && w.id != first && w.viewable); },
+            kPatience));
+        if (!runtime.Exited()) {
+          EXPECT_TRUE(velkx::WaitFor([&] { return xl.Focus() == w.id; }, kPatience));
+          x.Key("Return");
+        }
+      }
+      ASSERT_TRUE(runtime.WaitForExit());
+      EXPECT_EQ(runtime.ExitCode(), 0);
+    }
+  }
+}
+
+// The game's window activated (as a taskbar or Alt+Tab does) or clicked
+// while its box is open hands the focus to the box, whose Enter then
+// answers it; afterwards the keyboard is the game's again (Space reaches
+// the owner). Without a window manager the owner is given the focus directly.
+TEST(X11MessageBox, FocusToTheGameAndBackLandsOnTheBox) {
+  REQUIRE_PROGRAM("Xvfb");
+  const Manager kNone{"no window manager", {}, true};
+  for (const Manager* m : {&kNone, &kOpenbox, &kIcewm, &kMatchbox, &kMatchboxBare})
+    for (bool click : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << m->name << (click ? ", a click on the game" : ", the game activated"));
+      if (!m->argv.empty() && !ProgramExists(m->argv[0].c_str())) continue;
+      velkx::XDisplay x(1024, 768, 24);
+      ASSERT_TRUE(x.Ok()) << x.Error();
+      if (!m->argv.empty()) {
+        ASSERT_TRUE(x.StartWindowManager(m->argv));
+      }
+      Xlib xl(x);
+      ASSERT_TRUE(xl.Ok());
+      velktest::TempDir dir;
+      const uint32_t type = host::MB_OK | host::MB_ICONWARNING;
+      const std::string text = "オブジェクト数が多過ぎます。";
+      Process probe(x, VELK_MSGBOX_PROBE,
+                    {std::to_string(type), text, kCaption, "100", "100", "320", "240", "space"}, dir.path());
+      velkx::WindowInfo box;
+      ASSERT_TRUE(WaitForShownBox(x, xl, probe, &box));
+      ASSERT_TRUE(velkx::WaitFor([&] { return xl.Focus() == box.id; }, kPatience));
+      velkx::WindowInfo owner;
+      for (const velkx::WindowInfo& w : x.WindowsOf(probe.pid()))
+        if (w.id != box.id) owner = w;
+      ASSERT_NE(owner.id, 0u);
+      if (click) {
+        xl.Click(owner.x + 5, owner.y + 5);  // beside the box
+      } else if (m->argv.empty()) {
+        x.Focus(owner.id);
+      } else {
+        x.Activate(owner.id);
+      }
+      usleep(500000);
+      EXPECT_TRUE(velkx::WaitFor([&] { return xl.Focus() == box.id; }, 10)) << "the focus is on " << xl.Focus();
+      x.Key("Return");
+      EXPECT_TRUE(velkx::WaitFor(
+          [&] { return FileText(dir.path() + "/stdout.txt").find("answer") != std::string::npos; }, 10));
+      usleep(300000);
+      x.Key("space");
+      ASSERT_TRUE(probe.WaitForExit(10));
+      EXPECT_EQ(probe.ExitCode(), host::IDOK) << FileText(dir.path() + "/stdout.txt");
+    }
+}
+
+// A request to minimise the box (a window manager's button, or a tool)
+// does not lose it: where the manager honours the box's hints it stays, and
+// elsewhere the game activated again brings it back with the focus; Enter
+// then answers it.
+TEST(X11MessageBox, AMinimiseAttemptDoesNotLoseTheBox) {
+  REQUIRE_PROGRAM("Xvfb");
+  for (const Manager* m : {&kIcewm, &kOpenbox, &kMatchbox, &kMatchboxBare}) {
+    SCOPED_TRACE(m->name);
+    if (!ProgramExists(m->argv[0].c_str())) continue;
+    velkx::XDisplay x(1366, 768, 24);
+    ASSERT_TRUE(x.Ok()) << x.Error();
+    ASSERT_TRUE(x.StartWindowManager(m->argv));
+    Xlib xl(x);
+    ASSERT_TRUE(xl.Ok());
+    velktest::TempDir dir;
+    const uint32_t type = host::MB_OK | host::MB_ICONWARNING;
+    Process probe(x, VELK_MSGBOX_PROBE,
+                  {std::to_string(type), "オブジェクト数が多過ぎます。", kCaption, "100", "100", "320", "240"},
+                  dir.path());
+    velkx::WindowInfo box;
+    ASSERT_TRUE(WaitForShownBox(x, xl, probe, &box));
+    ASSERT_TRUE(velkx::WaitFor([&] { return xl.Focus() == box.id; }, kPatience));
+    velkx::WindowInfo owner;
+    for (const velkx::WindowInfo& w : x.WindowsOf(probe.pid()))
+      if (w.id != box.id) owner = w;
+    ASSERT_NE(owner.id, 0u);
+    x.Minimise(box.id);
+    usleep(1000000);
+    if (m->honoursNoMinimise) {
+      EXPECT_TRUE(FindBox(x, xl, probe.pid(), &box) && box.viewable) << "minimised";
+    }
+    x.Activate(owner.id);
+    EXPECT_TRUE(velkx::WaitFor([&] { return FindBox(x, xl, probe.pid(), &box) && box.viewable; }, 10))
+        << "the box stays hidden";
+    EXPECT_TRUE(velkx::WaitFor([&] { return xl.Focus() == box.id; }, 10)) << "the focus is on " << xl.Focus();
+    x.Key("Return");
+    ASSERT_TRUE(probe.WaitForExit(10));
+    EXPECT_EQ(probe.ExitCode(), host::IDOK);
+  }
+}
+
+// A box that lost the focus to another program's window is answered by one
+// click on a button: the click that gives it the focus counts.
+TEST(X11MessageBox, OneClickAnswersABoxWithoutTheFocus) {
+  REQUIRE_PROGRAM("Xvfb");
+  for (const Manager* m : {&kOpenbox, &kIcewm}) {
+    SCOPED_TRACE(m->name);
+    if (!ProgramExists(m->argv[0].c_str())) continue;
+    velkx::XDisplay x(1024, 768, 24);
+    ASSERT_TRUE(x.Ok()) << x.Error();
+    ASSERT_TRUE(x.StartWindowManager(m->argv));
+    Xlib xl(x);
+    ASSERT_TRUE(xl.Ok());
+    velktest::TempDir dir;
+    const uint32_t type = host::MB_YESNO | host::MB_ICONQUESTION;
+    const std::string text = "フルスクリーンモードで起動しますか？";
+    const host::msgbox::Layout layout =
+        host::msgbox::LayOut(BoxFont(), host::Utf8ToSjis(text), host::Utf8ToSjis(kCaption), type, 1024, 768);
+    Process probe(x, VELK_MSGBOX_PROBE, {std::to_string(type), text, kCaption, "100", "100", "320", "240"},
+                  dir.path());
+    velkx::WindowInfo box;
+    ASSERT_TRUE(WaitForShownBox(x, xl, probe, &box));
+    ASSERT_TRUE(velkx::WaitFor([&] { return xl.Focus() == box.id; }, kPatience));
+    const unsigned long other = x.OpenWindow(600, 450, 300, 200, 0x3060A0, true);
+    ASSERT_NE(other, 0u);
+    usleep(300000);
+    x.Activate(other);
+    ASSERT_TRUE(velkx::WaitFor([&] { return xl.Focus() == other; }, 10)) << "the focus is on " << xl.Focus();
+    ASSERT_TRUE(FindBox(x, xl, probe.pid(), &box));
+    const host::Rect& no = layout.buttons[1].rect;
+    int sx = 0, sy = 0;
+    PictureToScreen(box, layout, (no.left + no.right) / 2, (no.top + no.bottom) / 2, &sx, &sy);
+    xl.Click(sx, sy);
+    EXPECT_TRUE(probe.WaitForExit(10)) << "the click only focused the box";
+    EXPECT_EQ(probe.ExitCode(), host::IDNO);
+    x.CloseWindow(other);
+  }
+}
+
+// A box sized from outside (as a tiling or full-screen-minded manager does)
+// shows its picture whole: centred at its own size in a larger window,
+// scaled down in a smaller one, and a click on a button where it is shown
+// answers it.
+TEST(X11MessageBox, ThePictureStaysWholeAndCentredInTheSizeItIsGiven) {
+  REQUIRE_PROGRAM("Xvfb");
+  velkx::XDisplay x(1024, 768, 24);
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  Xlib xl(x);
+  ASSERT_TRUE(xl.Ok());
+  const uint32_t type = host::MB_YESNO | host::MB_ICONQUESTION;
+  const std::string text = "フルスクリーンモードで起動しますか？";
+  const host::msgbox::Layout layout =
+      host::msgbox::LayOut(BoxFont(), host::Utf8ToSjis(text), host::Utf8ToSjis(kCaption), type, 1024, 768);
+  host::Surface expected(layout.width, layout.height, host::PixelFormat::X8R8G8B8, host::MemoryKind::System);
+  host::msgbox::Render(expected, BoxFont(), layout, type, layout.defaultIndex, -1);
+  struct Size {
+    const char* what;
+    int width, height;
+  };
+  const Size sizes[] = {{"the whole screen", 1024, 768}, {"larger", 900, 500}, {"half", layout.width / 2, layout.height / 2}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(size.what);
+    velktest::TempDir dir;
+    Process probe(x, VELK_MSGBOX_PROBE, {std::to_string(type), text, kCaption}, dir.path());
+    velkx::WindowInfo box;
+    ASSERT_TRUE(WaitForShownBox(x, xl, probe, &box));
+    x.Resize(box.id, size.width, size.height);
+    ASSERT_TRUE(velkx::WaitFor(
+        [&] { return FindBox(x, xl, probe.pid(), &box) && box.width == size.width && box.height == size.height; }, 10));
+    const bool scaled = size.width < layout.width;
+    if (!scaled) {
+      int differ = -1;
+      EXPECT_TRUE(velkx::WaitFor([&] { return (differ = PictureDiffers(x, box, expected, 0)) == 0; }, 10))
+          << differ << " pixels differ where the picture should stand";
+    }
+    KeepPicture(x, std::string("resized-") + std::to_string(size.width));
+    const host::Rect& no = layout.buttons[1].rect;
+    int sx = 0, sy = 0;
+    PictureToScreen(box, layout, (no.left + no.right) / 2, (no.top + no.bottom) / 2, &sx, &sy);
+    usleep(300000);
+    xl.Click(sx, sy);
+    EXPECT_TRUE(probe.WaitForExit(10)) << "the click missed the button";
+    EXPECT_EQ(probe.ExitCode(), host::IDNO);
   }
 }
 

@@ -142,7 +142,7 @@ bool XDisplay::StartWindowManager(const std::vector<std::string>& argv) {
   windowManager_ = Spawn(argv, EnvironmentFor(*this));
   if (windowManager_ <= 0) return false;
   const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-  return WaitFor(
+  const bool announced = WaitFor(
       [&] {
         Atom type = None;
         int format = 0;
@@ -155,6 +155,26 @@ bool XDisplay::StartWindowManager(const std::vector<std::string>& argv) {
         return found;
       },
       30);
+  if (!announced) return false;
+  // A manager announces itself before it reads its first request, and a
+  // window mapped in between may never be shown (openbox drops the request,
+  // and SDL then waits for the map for good). A window of our own, asked
+  // for again until the manager shows it, proves it at work.
+  const Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 16, 16, 0, 0, 0);
+  bool shown = false;
+  for (int attempt = 0; attempt < 30 && !shown; ++attempt) {
+    XMapWindow(display_, probe);
+    XSync(display_, False);
+    shown = WaitFor(
+        [&] {
+          XWindowAttributes a;
+          return XGetWindowAttributes(display_, probe, &a) && a.map_state == IsViewable;
+        },
+        1);
+  }
+  XDestroyWindow(display_, probe);
+  XSync(display_, False);
+  return shown;
 }
 
 std::vector<WindowInfo> XDisplay::Windows() {

@@ -43,7 +43,7 @@ class XDisplay {
   int Height() const { return height_; }
 
   // Starts a window manager on the display and waits until it has announced
-  // itself on the root window.
+  // itself on the root window and shows the windows it is asked to.
   bool StartWindowManager(const std::vector<std::string>& argv);
 
   // Every window that carries a _NET_WM_PID, wherever it is in the tree.

@@ -178,6 +178,59 @@ TEST(MessageBoxPlacement, CentredOnTheOwnerAndKeptOnTheScreen) {
   EXPECT_EQ(big.top, 22);
 }
 
+// In a window larger than the box (a window manager that maximises it) the
+// picture stands centred at its own size; in a smaller one it is scaled
+// down whole, keeping its shape; a click maps back to the picture's own
+// coordinates, and one beside the picture hits nothing.
+TEST(MessageBoxPlacement, ThePictureStaysWholeAndCentredInAnyWindowSize) {
+  struct Case {
+    const char* what;
+    int32_t clientW, clientH;
+    host::Rect want;
+  };
+  const Case cases[] = {
+      {"its own size", 364, 117, {0, 0, 364, 117}},
+      {"maximised under a title bar", 1358, 744, {497, 313, 861, 430}},
+      {"the whole screen", 1024, 768, {330, 325, 694, 442}},
+      {"one pixel larger", 365, 118, {0, 0, 364, 117}},
+      {"half as wide", 182, 117, {0, 29, 182, 87}},
+      {"half as high", 364, 58, {92, 0, 272, 58}},
+      {"narrower and much taller", 100, 700, {0, 334, 100, 366}},
+      {"nothing", 0, 0, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const host::Rect got = host::msgbox::PictureRect(c.clientW, c.clientH, 364, 117);
+    EXPECT_EQ(got.left, c.want.left);
+    EXPECT_EQ(got.top, c.want.top);
+    EXPECT_EQ(got.right, c.want.right);
+    EXPECT_EQ(got.bottom, c.want.bottom);
+  }
+
+  struct Click {
+    const char* what;
+    host::Rect shown;
+    int32_t x, y;
+    int32_t wantX, wantY;
+  };
+  const Click clicks[] = {
+      {"at its own size", {0, 0, 364, 117}, 300, 100, 300, 100},
+      {"centred in a larger window", {497, 313, 861, 430}, 797, 413, 300, 100},
+      {"scaled to half", {0, 29, 182, 87}, 150, 79, 300, 100},
+      {"the last pixel", {497, 313, 861, 430}, 860, 429, 363, 116},
+      {"left of the picture", {497, 313, 861, 430}, 496, 400, -1, -1},
+      {"below the picture", {497, 313, 861, 430}, 600, 430, -1, -1},
+      {"no picture", {0, 0, 0, 0}, 0, 0, -1, -1},
+  };
+  for (const Click& c : clicks) {
+    SCOPED_TRACE(c.what);
+    int32_t x = c.x, y = c.y;
+    host::msgbox::ClientToPicture(c.shown, 364, 117, &x, &y);
+    EXPECT_EQ(x, c.wantX);
+    EXPECT_EQ(y, c.wantY);
+  }
+}
+
 // Keys and clicks per button set: what answers, what moves the focus, what
 // does nothing.
 TEST(MessageBoxInput, KeysAndClicksAnswerAsTheButtonSetSays) {
