@@ -446,6 +446,9 @@ void Form1::redock() {
     const int extra = put->frameGeometry().height() - put->height();
     windows[size_t(view)].minHeight = put->minimumHeight() + extra;
     windows[size_t(view)].maxHeight = std::max(DockedFrameHeight(put), windows[size_t(view)].minHeight);
+    // What lies below its canvas follows its bottom edge as it is fitted.
+    if (auto* canvas = put->findChild<QWidget*>(QStringLiteral("Picture2")))
+      windows[size_t(view)].stretchFrom = canvas->mapToGlobal(QPoint(0, canvas->height())).y() - put->frameGeometry().top();
     if (normal(path)) windows[size_t(dock(path, {}))].dockRightOf = view;
   }
   if (order.empty()) return;
@@ -460,14 +463,19 @@ void Form1::redock() {
     DockWindow fixed;
     fixed.frame = w->frameGeometry();
     fixed.controls = ControlsOf(w);
+    // The tool bar the author just put there is covered last of all.
+    fixed.spared = w == this;
     for (size_t i = 0; i < docking; ++i)
       for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
         if (p == widgets[i]) fixed.ownedBy = int(i);
     windows.push_back(std::move(fixed));
   }
   const std::vector<QRect> frames = PlanDocking(WorkArea(this), windows, order);
-  for (size_t i = 0; i < docking; ++i)
-    if (frames[i] != windows[i].frame) MoveFormOnScreen(widgets[i], frames[i]);
+  for (size_t i = 0; i < docking; ++i) {
+    const int to = windows[i].dockRightOf;
+    const QPoint wanted = to >= 0 ? QPoint(frames[size_t(to)].right() + 1, frames[size_t(to)].top()) : windows[i].wanted;
+    PlaceDocked(widgets[i], frames[i], wanted);
+  }
 }
 
 }  // namespace editor::app

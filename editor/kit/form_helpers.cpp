@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <utility>
 
 #include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
@@ -147,19 +148,23 @@ QMargins FrameMargins(const QWidget* form) {
   return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
 }
 
+// Placed by its frame, a window tells the window manager so: a position
+// asked for from outside (a pager, a script moving the frame) is then taken
+// as the frame's, as for other programs, not as the client's (which put the
+// title bar off the screen). Qt tells it for a window moved by its frame
+// before it is created or after it is shown; a resize tells the opposite.
+void TellPlacedByFrame(QWidget* form) {
+  if (!form->isWindow() || !form->testAttribute(Qt::WA_WState_Created) || !form->isVisible()) return;
+  if (QWindow* handle = form->windowHandle(); handle && handle->isVisible())
+    handle->setFramePosition(form->frameGeometry().topLeft());
+}
+
 void MoveFrameTo(QWidget* form, QPoint topLeft) {
   const QRect g = form->frameGeometry();
   const bool moved = topLeft != g.topLeft();
-  if (moved) form->move(form->pos() + (topLeft - g.topLeft()));
-  // Placed by its frame, the window tells the window manager so: a position
-  // asked for from outside (a pager, a script moving the frame) is then
-  // taken as the frame's, as for other programs, not as the client's (which
-  // put the title bar off the screen). A hidden window that was framed
-  // before is told when it is next moved while shown.
-  QWindow* handle = form->isWindow() ? form->windowHandle() : nullptr;
-  if (!handle) return;
-  if (handle->isVisible() ? moved : FrameMargins(form).isNull())
-    handle->setFramePosition(form->frameGeometry().topLeft());
+  if (moved || (form->isWindow() && !form->testAttribute(Qt::WA_WState_Created)))
+    form->move(form->pos() + (topLeft - g.topLeft()));
+  if (moved) TellPlacedByFrame(form);
 }
 
 // Each window's placement: the last one asked for, made again while the
@@ -199,6 +204,8 @@ class FormPlacer : public QObject {
   bool ownControlsClear = false;
   QSize companion;            // room kept at the right edge
   std::string key;             // remembers where the author moves the window
+  // Where a docking plan put the window, for the place it belongs.
+  std::optional<std::pair<QPoint, QRect>> dockedFor;
 
   // The client height a fitted window was first docked with (-1: none).
   int designedHeight() const { return designedHeight_; }
@@ -313,6 +320,7 @@ class FormPlacer : public QObject {
     if (shownAt_.isValid() && shownAt_.elapsed() >= kSettleMs) {
       timer_.stop();
       settling_ = false;
+      TellPlacedByFrame(form_);  // once more after the resizes of its showing
     }
   }
 
@@ -372,10 +380,24 @@ int DockedFrameHeight(const QWidget* form) {
   return p && p->designedHeight() >= 0 ? p->designedHeight() + extra : form->frameGeometry().height();
 }
 
+void PlaceDocked(QWidget* form, const QRect& frame, QPoint wanted) {
+  if (!form) return;
+  MoveFormOnScreen(form, frame);
+  FormPlacer::Of(form)->dockedFor = {wanted, form->frameGeometry()};
+}
+
 void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* const> moving, bool fitHeight,
                       QWidget* partner, bool ownControlsClear) {
   if (!form) return;
   const bool shown = form->isVisible();
+  if (auto* placed = static_cast<FormPlacer*>(form->findChild<QObject*>(FormPlacer::kName, Qt::FindDirectChildrenOnly))) {
+    // Docked already, with the windows around it, for this very place.
+    const auto docked = std::exchange(placed->dockedFor, std::nullopt);
+    if (shown && docked && docked->first == frameTopLeft && docked->second == form->frameGeometry()) {
+      placed->dockedFor = docked;
+      return;
+    }
+  }
   auto* p = Placed(form, frameTopLeft, nullptr, DockSide::kBelow);
   p->avoid = true;
   p->stayIfCrowded = shown;

@@ -47,6 +47,11 @@ void MoveFormOnScreen(QWidget* form, QPoint frameTopLeft);
 // The same with the frame's height too (a window whose height fits the room
 // below its top).
 void MoveFormOnScreen(QWidget* form, const QRect& frame);
+// Puts a window's frame where a docking plan put it (its height too), for
+// the place it belongs at `wanted`: docked again for that same place
+// (DockBesideOthers), it stays while it stands where it was put, as the plan
+// already weighed the windows around it.
+void PlaceDocked(QWidget* form, const QRect& frame, QPoint wanted);
 // The frame height a window fitted to the room below its top had when it was
 // first docked (with `fitHeight`); its frame height now if it never was.
 int DockedFrameHeight(const QWidget* form);

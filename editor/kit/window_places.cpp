@@ -213,11 +213,11 @@ bool Related(const std::vector<DockWindow>& w, size_t i, size_t j) {
 }
 
 struct Around {
-  std::vector<QRect> controls, frames, own;
+  std::vector<QRect> controls, frames, spared, own;
   // Window `w`'s own controls as they are at frame height `height`.
   Neighbours Of(const DockWindow& w, int height) {
     own = ControlsAtHeight(w.controls, {w.frame.height(), w.stretchFrom}, height);
-    return {.controls = controls, .frames = frames, .ownControls = own};
+    return {.controls = controls, .frames = frames, .keepClear = spared, .ownControls = own};
   }
 };
 
@@ -230,7 +230,7 @@ Around AroundOf(const std::vector<DockWindow>& w, const std::vector<QRect>& fram
     if (j == i || !counts[j] || Related(w, i, j)) continue;
     a.frames.push_back(frames[j]);
     for (const QRect& c : ControlsAtHeight(w[j].controls, {w[j].frame.height(), w[j].stretchFrom}, frames[j].height()))
-      a.controls.push_back(c.translated(frames[j].topLeft()));
+      (w[j].spared ? a.spared : a.controls).push_back(c.translated(frames[j].topLeft()));
   }
   return a;
 }

@@ -91,6 +91,7 @@ struct DockWindow {
   int maxHeight = 0;            //      from minHeight to maxHeight,
   int stretchFrom = -1;         //      its controls from there down following its bottom edge
   int ownedBy = -1;             // a window's own dialogs lie above it and do not count against it
+  bool spared = false;          // its controls weigh more than any number of others' (PlaceCost)
 };
 
 // Docks the windows `order` names, in that order, among the others: each
@@ -105,7 +106,8 @@ struct DockWindow {
 std::vector<QRect> PlanDocking(const QRect& area, const std::vector<DockWindow>& windows, std::span<const int> order);
 
 // The controls window `i` covers or has covered at `frames` (the other
-// windows at theirs), counted as FindBestPlace counts them.
+// windows at theirs), counted as FindBestPlace counts them (a spared
+// window's as rectangles to keep clear).
 int64_t ConflictsOf(const std::vector<DockWindow>& windows, const std::vector<QRect>& frames, int i);
 
 }  // namespace editor::kit

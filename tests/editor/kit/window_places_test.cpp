@@ -127,7 +127,7 @@ enum { kToolBar, kList, kEvents, kView, kPath };
 std::vector<DockWindow> Windows(QPoint at, const std::vector<QRect>& before, int viewHeight) {
   std::vector<DockWindow> w(5);
   const QRect tb(at, QSize(275, 99));
-  w[kToolBar] = {.frame = tb, .controls = ToolBarControls()};
+  w[kToolBar] = {.frame = tb, .controls = ToolBarControls(), .spared = true};
   w[kList] = {.frame = before[kList], .controls = EventListControls(), .docks = true, .wanted = {tb.left(), tb.bottom() + 1}};
   w[kEvents] = {.frame = before[kEvents], .controls = EventFileControls(), .docks = true, .wanted = {tb.right() + 1, tb.top()}};
   w[kView] = {.frame = before[kView],
@@ -156,42 +156,45 @@ int64_t FewestAnywhere(const std::vector<DockWindow>& w, const std::vector<QRect
     if (nx <= 0 || ny <= 0) continue;
     // How many rectangles make each top-left position cost one more.
     const size_t stride = size_t(nx) + 1;
-    std::vector<int> cells(stride * size_t(ny + 1), 0);
-    int* grid = cells.data();
+    std::vector<int64_t> cells(stride * size_t(ny + 1), 0);
+    int64_t* grid = cells.data();
+    int64_t weight = 1;  // a spared window's controls weigh more than all others
     auto add = [&](int x0, int x1, int y0, int y1) {  // positions, inclusive, area-relative
       x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, nx - 1), y1 = std::min(y1, ny - 1);
       if (x0 > x1 || y0 > y1) return;
-      grid[size_t(y0) * stride + size_t(x0)] += 1;
-      grid[size_t(y0) * stride + size_t(x1) + 1] -= 1;
-      grid[size_t(y1 + 1) * stride + size_t(x0)] -= 1;
-      grid[size_t(y1 + 1) * stride + size_t(x1) + 1] += 1;
+      grid[size_t(y0) * stride + size_t(x0)] += weight;
+      grid[size_t(y0) * stride + size_t(x1) + 1] -= weight;
+      grid[size_t(y1 + 1) * stride + size_t(x0)] -= weight;
+      grid[size_t(y1 + 1) * stride + size_t(x1) + 1] += weight;
     };
     const std::vector<QRect> own = ControlsAtHeight(d.controls, {d.frame.height(), d.stretchFrom}, h);
     for (size_t j = 0; j < w.size(); ++j) {
       if (int(j) == i) continue;
       const QRect f = frames[j].translated(-area.topLeft());
+      weight = w[j].spared ? int64_t(1) << 32 : 1;
       for (const QRect& c0 : ControlsAtHeight(w[j].controls, {w[j].frame.height(), w[j].stretchFrom}, frames[j].height())) {
         const QRect c = c0.translated(frames[j].topLeft() - area.topLeft());
         add(c.left() - width + 1, c.right(), c.top() - h + 1, c.bottom());
       }
+      weight = 1;
       for (const QRect& o : own) add(f.left() - o.right(), f.right() - o.left(), f.top() - o.bottom(), f.bottom() - o.top());
     }
     // Running sums along the rows, then down the columns.
     for (int y = 0; y < ny; ++y) {
-      int* row = grid + size_t(y) * stride;
+      int64_t* row = grid + size_t(y) * stride;
       for (int x = 1; x < nx; ++x) row[x] += row[x - 1];
     }
     for (int y = 1; y < ny; ++y) {
-      int* row = grid + size_t(y) * stride;
-      const int* up = row - stride;
+      int64_t* row = grid + size_t(y) * stride;
+      const int64_t* up = row - stride;
       for (int x = 0; x < nx; ++x) row[x] += up[x];
     }
-    int least = INT_MAX;
+    int64_t least = INT64_MAX;
     for (int y = 0; y < ny; ++y) {
-      const int* row = grid + size_t(y) * stride;
+      const int64_t* row = grid + size_t(y) * stride;
       for (int x = 0; x < nx; ++x) least = row[x] < least ? row[x] : least;
     }
-    fewest = std::min<int64_t>(fewest, least);
+    fewest = std::min(fewest, least);
   }
   return fewest;
 }
