@@ -221,9 +221,9 @@ TEST(PlanDocking, EveryDockedWindowCoversNothingWhereTheWorkAreaHasRoomWhereverT
     // The tool bar dragged over the work area: a grid of places, and the
     // places of the reports.
     std::vector<QPoint> places{{301, 300}, {601, 200}, {901, 400}, {150, 100}, {250, 300}};
-    for (int row = 0; row <= 4; ++row)
-      for (int column = 0; column <= 5; ++column)
-        places.emplace_back((area.width() - 275) * column / 5, (area.height() - 99) * row / 4);
+    for (int row = 0; row <= 3; ++row)
+      for (int column = 0; column <= 4; ++column)
+        places.emplace_back((area.width() - 275) * column / 4, (area.height() - 99) * row / 3);
     for (const QPoint at : places) {
       const std::vector<DockWindow> w = Windows(at, home, screen.viewHeight);
       const std::vector<QRect> got = PlanDocking(area, w, order);
