@@ -18,7 +18,7 @@ PACKAGES=(
   file  # the Debian package step (cpack) reads the binaries' types with it
   lintian  # the package step checks the package against Debian's policy
   xvfb xdotool  # the package step drives the installed editor on a virtual display
-  libxtst-dev matchbox-window-manager openbox  # the end-to-end tests on a real X server (with xvfb), with and without title bars
+  libxtst-dev matchbox-window-manager openbox icewm  # the end-to-end tests on a real X server (with xvfb), with and without title bars
 )
 
 missing=()
