@@ -57,6 +57,8 @@ struct Step {
 
 struct Layout {
   std::vector<Step> steps;
+  std::vector<std::pair<Rect, Rect>> outsideMoves;  // where the tool bar's window was put, where its frame went
+  bool outsideMoveSkipped = false;
   std::vector<std::string> missing;
   int status = -1;
   std::string errors;
@@ -131,6 +133,17 @@ Layout Walk(const velkx::XDisplay& x, const std::string& folder, const Screen& s
     if (what == "visit") {
       out.steps.emplace_back();
       in >> out.steps.back().visit;
+    } else if (what == "outside-move") {
+      std::string word;
+      in >> word;
+      if (word == "skipped") {
+        out.outsideMoveSkipped = true;
+        continue;
+      }
+      Rect to, frame;
+      to.x = std::stoi(word);
+      in >> to.y >> frame.x >> frame.y;
+      out.outsideMoves.emplace_back(to, frame);
     } else if (what == "missing") {
       std::string name;
       in >> name;
@@ -355,6 +368,13 @@ TEST_P(EditorOnScreen, EveryWindowOnTheScreenAndNoneOverAnothersControls) {
         }
       }
     }
+  }
+  // Moved from outside (xdotool windowmove), the tool bar's frame lands where
+  // it was put, its title bar on the screen, as another program's would.
+  if (screen.windowManager && !layout.outsideMoveSkipped) {
+    ASSERT_EQ(layout.outsideMoves.size(), 2u);
+    for (const auto& [to, frame] : layout.outsideMoves)
+      EXPECT_EQ(frame.Text(), to.Text()) << "the tool bar's window moved to " << to.x << "," << to.y;
   }
   // The steps that matter here were all taken.
   for (const char* visit : {"Form1", "Form8", "EventList", "EventPut", "EventPathData", "EventScriptData",

@@ -8,8 +8,9 @@
 // controls "control WINDOW NAME x y width height" (a list's rows each as
 // "NAME[row]"). With a picture folder it also saves the screen at each step
 // (NN-NAME.png). With --framed a window manager frames the windows: each step
-// waits until every window shown has its frame. The layout test on a real X
-// server runs it.
+// waits until every window shown has its frame, and the tool bar is moved
+// from outside with xdotool ("outside-move TO_X TO_Y FRAME_X FRAME_Y"). The
+// layout test on a real X server runs it.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QTextEdit>
 #include <algorithm>
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
   int step = 0;
   const QStringList missing = windowtour::Tour(
       QString::fromLocal8Bit(argv[1]), QDir(QString::fromLocal8Bit(argv[2])).absolutePath(),
-      [&, framedByManager = framed](const QString& name, QWidget*) {
+      [&, framedByManager = framed](const QString& name, QWidget* window) {
         // The X server places and frames windows after they are asked for,
         // and the docking timers tick every 100 ms: let both settle.
         QElapsedTimer settle;
@@ -118,6 +120,25 @@ int main(int argc, char** argv) {
             for (int y = r.top(), k = 0; y <= r.bottom(); y += row, ++k)
               Print("control", form->objectName(), QStringLiteral("%1[%2]").arg(controlName).arg(k),
                     QRect(r.left(), y, r.width(), std::min(row, r.bottom() + 1 - y)));
+          }
+        }
+        // The tool bar moved from outside by its window (as a pager or
+        // xdotool moves it) lands where it was put, frame and title bar.
+        if (framedByManager && name == QStringLiteral("Form1") && window) {
+          for (const QPoint to : {QPoint(40, 30), QPoint(0, 0)}) {
+            const int ended = QProcess::execute(QStringLiteral("xdotool"),
+                                                {QStringLiteral("windowmove"), QString::number(window->winId()),
+                                                 QString::number(to.x()), QString::number(to.y())});
+            if (ended != 0) {
+              std::printf("outside-move skipped\n");
+              break;
+            }
+            QElapsedTimer moved;
+            moved.start();
+            while (window->frameGeometry().topLeft() != to && moved.elapsed() < 3000)
+              QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            std::printf("outside-move %d %d %d %d\n", to.x(), to.y(), window->frameGeometry().x(),
+                        window->frameGeometry().y());
           }
         }
         std::fflush(stdout);
