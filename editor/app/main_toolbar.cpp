@@ -1,5 +1,6 @@
 #include "editor/app/main_toolbar.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
@@ -15,6 +16,7 @@
 #include "editor/kit/form_helpers.h"
 #include "editor/kit/form_layout.h"
 #include "editor/kit/services.h"
+#include "editor/kit/window_places.h"
 #include "editor/shell/editor_settings.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"
@@ -295,20 +297,6 @@ void Form1::layOut() {
   all->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-QPoint Form1::placementDock() const {
-  // Beside the bar, and below the event file window while that stands over
-  // the same column (beside the bar it is taller than the bar; where the
-  // screen is too narrow for it there, it docks lower), so the view never
-  // covers its kind menu and buttons.
-  const QRect tb = frameGeometry();
-  int top = tb.bottom() + 1;
-  if (VbForm* events = FindForm("Form8"); events && events->isVisible() && State().gbEventEditOpen) {
-    const QRect f = events->frameGeometry();
-    if (f.right() > tb.right() && f.bottom() >= top) top = f.bottom() + 1;
-  }
-  return {tb.right() + 1, top};
-}
-
 void Form1::onEventEdit() {
   VbForm* events = openWindow("Form8", QStringLiteral("イベント編集"));
   if (!events) return;
@@ -328,7 +316,8 @@ void Form1::onPlacement() {
   }
   if (put->isMinimized() || put->isMaximized()) put->showNormal();
   // As tall as the work area leaves room for below its top; it scrolls.
-  DockBesideOthers(put, placementDock(), {}, true);
+  const QRect tb = frameGeometry();
+  DockBesideOthers(put, {tb.right() + 1, tb.bottom() + 1}, {}, true);
 }
 
 void Form1::onMap() {
@@ -427,33 +416,70 @@ void Form1::dockTick() {
   if (isMinimized()) applyMinimiseRule(true);
   const QRect tb = frameGeometry();
   const int top = tb.top() * kTwipsPerPixel, left = tb.left() * kTwipsPerPixel;
-  if ((top != lastTop_ || left != lastLeft_) && Command3->isEnabled()) {
-    // Each docks where it belongs when that covers no other window's
-    // controls, else at the nearest place that covers none, else it stays.
-    // The list goes first, then the event file window, then the view (whose
-    // place depends on the event file window's); the windows still to move
-    // and the path editor, which follows the view, do not count. None of
-    // them lies over another's controls either.
-    const auto& s = State();
-    VbForm* events = FindForm("Form8");
-    VbForm* list = FindForm("EventList");
-    VbForm* put = FindForm("EventPut");
-    VbForm* path = FindForm("EventPathData");
-    if (list && list->isVisible() && s.gbEventEditOpen) {
-      QWidget* const moving[] = {events, put, path};
-      DockBesideOthers(list, {tb.left(), tb.bottom() + 1}, moving, false, nullptr, true);
-    }
-    if (events && events->isVisible() && s.gbEventEditOpen) {
-      QWidget* const moving[] = {put, path};
-      DockBesideOthers(events, {tb.right() + 1, tb.top()}, moving, false, nullptr, true);
-    }
-    if (put && put->isVisible() && put->windowState() == Qt::WindowNoState && s.gbEventPutOpen) {
-      QWidget* const moving[] = {path};
-      DockBesideOthers(put, placementDock(), moving, true, nullptr, true);
-    }
-  }
+  if ((top != lastTop_ || left != lastLeft_) && Command3->isEnabled()) redock();
   lastTop_ = top;
   lastLeft_ = left;
+}
+
+void Form1::redock() {
+  // Each docks where it belongs when that covers no other window's controls,
+  // else at the nearest place that covers none; the list first, then the
+  // event file window, the view (fitted to the room below its top) and the
+  // path editor beside the view. Where the work area holds no free place for
+  // one, it covers the fewest controls or stays where it is.
+  const auto& s = State();
+  const QRect tb = frameGeometry();
+  auto normal = [](QWidget* w) { return w && w->isVisible() && w->windowState() == Qt::WindowNoState; };
+  VbForm* list = FindForm("EventList");
+  VbForm* events = FindForm("Form8");
+  VbForm* put = FindForm("EventPut");
+  VbForm* path = FindForm("EventPathData");
+  std::vector<DockWindow> windows;
+  std::vector<QWidget*> widgets;
+  std::vector<int> order;
+  auto dock = [&](QWidget* w, QPoint wanted) {
+    order.push_back(int(windows.size()));
+    windows.push_back({.frame = w->frameGeometry(), .controls = ControlsOf(w), .docks = true, .wanted = wanted});
+    widgets.push_back(w);
+    return int(windows.size()) - 1;
+  };
+  if (s.gbEventEditOpen && list && list->isVisible()) dock(list, {tb.left(), tb.bottom() + 1});
+  if (s.gbEventEditOpen && events && events->isVisible()) dock(events, {tb.right() + 1, tb.top()});
+  if (s.gbEventPutOpen && normal(put)) {
+    const int view = dock(put, {tb.right() + 1, tb.bottom() + 1});
+    const int extra = put->frameGeometry().height() - put->height();
+    windows[size_t(view)].minHeight = put->minimumHeight() + extra;
+    windows[size_t(view)].maxHeight = std::max(DockedFrameHeight(put), windows[size_t(view)].minHeight);
+    // What lies below its canvas follows its bottom edge as it is fitted.
+    if (auto* canvas = put->findChild<QWidget*>(QStringLiteral("Picture2")))
+      windows[size_t(view)].stretchFrom = canvas->mapToGlobal(QPoint(0, canvas->height())).y() - put->frameGeometry().top();
+    if (normal(path)) windows[size_t(dock(path, {}))].dockRightOf = view;
+  }
+  if (order.empty()) return;
+  // Every other window stays: the tool bar, the editors opened over the
+  // docked ones, and their dialogs.
+  const size_t docking = windows.size();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = w->windowType();
+    if ((type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) || !w->isVisible() || w->isMinimized() ||
+        std::find(widgets.begin(), widgets.end(), w) != widgets.end())
+      continue;
+    DockWindow fixed;
+    fixed.frame = w->frameGeometry();
+    fixed.controls = ControlsOf(w);
+    // The tool bar the author just put there is covered last of all.
+    fixed.spared = w == this;
+    for (size_t i = 0; i < docking; ++i)
+      for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (p == widgets[i]) fixed.ownedBy = int(i);
+    windows.push_back(std::move(fixed));
+  }
+  const std::vector<QRect> frames = PlanDocking(WorkArea(this), windows, order);
+  for (size_t i = 0; i < docking; ++i) {
+    const int to = windows[i].dockRightOf;
+    const QPoint wanted = to >= 0 ? QPoint(frames[size_t(to)].right() + 1, frames[size_t(to)].top()) : windows[i].wanted;
+    PlaceDocked(widgets[i], frames[i], wanted);
+  }
 }
 
 }  // namespace editor::app

@@ -84,8 +84,9 @@ class Form1 : public kit::ToolBarForm {
   void onChangeWorkFolder();
   void closeEditWindows();
   void layOut();
-  // Where the placement view docks: the frame's top left.
-  QPoint placementDock() const;
+  // Docks the event list, the event file window, the placement view and the
+  // path editor around the tool bar again.
+  void redock();
   kit::VbForm* openWindow(const QString& name, const QString& what);
   void applyMinimiseRule(bool minimised);
 

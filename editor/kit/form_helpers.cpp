@@ -15,10 +15,12 @@
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <utility>
 
 #include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
@@ -55,107 +57,13 @@ QPoint InsideArea(QPoint frameTopLeft, QSize frame, const QRect& area) {
   return {std::max(x, area.left()), std::max(y, area.top())};
 }
 
-namespace {
-
-int CoveredCount(const QRect& frame, std::span<const QRect> controls, int enough) {
-  int n = 0;
-  for (const QRect& c : controls)
-    if (frame.intersects(c) && ++n >= enough) break;
-  return n;
+FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, const Neighbours& n) {
+  const BestPlace p = FindBestPlace(frame, wanted, area, n);
+  return {p.topLeft, int(std::min<int64_t>(p.cost.controls, INT_MAX))};
 }
-
-}  // namespace
-
-namespace {
-
-// A rectangle to keep clear weighs more than any number of controls.
-constexpr int kKeepClearWeight = 1 << 16;
-
-// Covered controls first (the others' under this frame, this window's own
-// under the others' frames), overlapped windows second, distance last.
-struct Cost {
-  int controls, frames;
-  int64_t distance;
-  bool operator<(const Cost& o) const {
-    return controls != o.controls ? controls < o.controls : frames != o.frames ? frames < o.frames : distance < o.distance;
-  }
-};
-
-// The cost of the frame at `p`; counting stops once it exceeds `bound`.
-Cost CostAt(QPoint p, QSize frame, const Neighbours& n, int64_t distance, int bound) {
-  const QRect r(p, frame);
-  Cost c{CoveredCount(r, n.keepClear, int(n.keepClear.size()) + 1) * kKeepClearWeight, 0, distance};
-  if (c.controls > bound) return c;
-  c.controls += CoveredCount(r, n.controls, bound + 1 - c.controls);
-  if (c.controls > bound) return c;
-  for (const QRect& f : n.frames) {
-    if (!r.intersects(f)) continue;
-    ++c.frames;
-    for (const QRect& own : n.ownControls)
-      if (own.translated(p).intersects(f) && ++c.controls > bound) return c;
-  }
-  return c;
-}
-
-}  // namespace
 
 int CoveredAt(QPoint frameTopLeft, QSize frame, const Neighbours& around) {
-  return CostAt(frameTopLeft, frame, around, 0, INT_MAX - 1).controls;
-}
-
-FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, const Neighbours& n) {
-  const QPoint start = InsideArea(wanted, frame, area);
-  auto costAt = [&](QPoint p, const Cost& bound) {
-    const int64_t dx = p.x() - start.x(), dy = p.y() - start.y();
-    return CostAt(p, frame, n, dx * dx + dy * dy, bound.controls);
-  };
-  const std::span<const QRect> controls = n.controls, frames = n.frames, keepClear = n.keepClear;
-  const Cost worst{INT_MAX - 1, INT_MAX, INT64_MAX};
-  Cost best = costAt(start, worst);
-  FreePlace place{start, best.controls};
-  if ((best.controls == 0 && best.frames == 0) || area.isEmpty()) return place;
-  // The best place has each of its edges against an edge of the area, of a
-  // control or of a window, or where the window was wanted.
-  const int maxX = std::max(area.left(), area.right() + 1 - frame.width());
-  const int maxY = std::max(area.top(), area.bottom() + 1 - frame.height());
-  std::vector<int> xs{start.x(), area.left(), maxX}, ys{start.y(), area.top(), maxY};
-  for (std::span<const QRect> rects : {controls, frames, keepClear}) {
-    for (const QRect& c : rects) {
-      xs.push_back(c.right() + 1);
-      xs.push_back(c.left() - frame.width());
-      ys.push_back(c.bottom() + 1);
-      ys.push_back(c.top() - frame.height());
-    }
-  }
-  // Or this window's own controls just clear of another window.
-  if (!n.ownControls.empty()) {
-    QRect own;
-    for (const QRect& c : n.ownControls) own |= c;
-    for (const QRect& f : frames) {
-      xs.push_back(f.right() + 1 - own.left());
-      xs.push_back(f.left() - own.right() - 1);
-      ys.push_back(f.bottom() + 1 - own.top());
-      ys.push_back(f.top() - own.bottom() - 1);
-    }
-  }
-  auto settle = [](std::vector<int>& v, int lo, int hi) {
-    for (int& p : v) p = std::clamp(p, lo, hi);
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-  };
-  settle(xs, area.left(), maxX);
-  settle(ys, area.top(), maxY);
-  for (int y : ys) {
-    for (int x : xs) {
-      const QPoint p(x, y);
-      const Cost c = costAt(p, best);
-      if (c < best) {
-        best = c;
-        place = {p, c.controls};
-      }
-    }
-  }
-  return place;
+  return int(std::min<int64_t>(CostAt(frameTopLeft, frame, around).controls, INT_MAX));
 }
 
 namespace {
@@ -179,8 +87,8 @@ bool Owns(const QWidget* owner, const QWidget* w) {
 
 namespace {
 
-// The window's controls and title bar, relative to its frame's top left.
-void AddControls(QWidget* w, QPoint origin, std::vector<QRect>& out) {
+// The window's controls and title bar, relative to `origin`.
+void AddControls(const QWidget* w, QPoint origin, std::vector<QRect>& out) {
   const QRect frame = w->frameGeometry();
   if (const int title = w->geometry().top() - frame.top(); title > 0)
     out.emplace_back(frame.left() - origin.x(), frame.top() - origin.y(), frame.width(), title);
@@ -189,15 +97,32 @@ void AddControls(QWidget* w, QPoint origin, std::vector<QRect>& out) {
     bool inner = false;  // a list's own scroll bar counts as the list
     for (QWidget* p = c->parentWidget(); p && p != w; p = p->parentWidget())
       if (IsControl(p)) inner = true;
-    if (!inner) out.emplace_back(c->mapToGlobal(QPoint(0, 0)) - origin, c->size());
+    if (inner) continue;
+    const QRect r(c->mapToGlobal(QPoint(0, 0)) - origin, c->size());
+    auto* view = qobject_cast<QAbstractItemView*>(c);
+    if (!view) {
+      out.push_back(r);
+      continue;
+    }
+    // A list is rows over its whole area, filled or not: covering many of
+    // them is worse than covering one.
+    int row = view->model() && view->model()->rowCount() > 0 ? view->sizeHintForRow(0) : 0;
+    if (row <= 0) row = view->fontMetrics().height() + 2;
+    for (int y = r.top(); y <= r.bottom(); y += row) out.emplace_back(r.left(), y, r.width(), std::min(row, r.bottom() + 1 - y));
   }
 }
 
 }  // namespace
 
+std::vector<QRect> ControlsOf(const QWidget* form) {
+  std::vector<QRect> out;
+  if (form) AddControls(form, form->frameGeometry().topLeft(), out);
+  return out;
+}
+
 Surroundings WindowsAround(const QWidget* form, std::span<QWidget* const> moving) {
   Surroundings out;
-  if (form) AddControls(const_cast<QWidget*>(form), form->frameGeometry().topLeft(), out.ownControls);
+  if (form) AddControls(form, form->frameGeometry().topLeft(), out.ownControls);
   for (QWidget* w : QApplication::topLevelWidgets()) {
     const Qt::WindowType type = w->windowType();
     if ((type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) || !w->isVisible() || w->isMinimized() ||
@@ -218,14 +143,28 @@ std::map<std::string, QPoint>& Remembered() {
   return places;
 }
 
-void MoveFrameTo(QWidget* form, QPoint topLeft) {
-  const QRect g = form->frameGeometry();
-  if (topLeft != g.topLeft()) form->move(form->pos() + (topLeft - g.topLeft()));
-}
-
 QMargins FrameMargins(const QWidget* form) {
   const QRect f = form->frameGeometry(), g = form->geometry();
   return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+// Placed by its frame, a window tells the window manager so: a position
+// asked for from outside (a pager, a script moving the frame) is then taken
+// as the frame's, as for other programs, not as the client's (which put the
+// title bar off the screen). Qt tells it for a window moved by its frame
+// before it is created or after it is shown; a resize tells the opposite.
+void TellPlacedByFrame(QWidget* form) {
+  if (!form->isWindow() || !form->testAttribute(Qt::WA_WState_Created) || !form->isVisible()) return;
+  if (QWindow* handle = form->windowHandle(); handle && handle->isVisible())
+    handle->setFramePosition(form->frameGeometry().topLeft());
+}
+
+void MoveFrameTo(QWidget* form, QPoint topLeft) {
+  const QRect g = form->frameGeometry();
+  const bool moved = topLeft != g.topLeft();
+  if (moved || (form->isWindow() && !form->testAttribute(Qt::WA_WState_Created)))
+    form->move(form->pos() + (topLeft - g.topLeft()));
+  if (moved) TellPlacedByFrame(form);
 }
 
 // Each window's placement: the last one asked for, made again while the
@@ -265,6 +204,11 @@ class FormPlacer : public QObject {
   bool ownControlsClear = false;
   QSize companion;            // room kept at the right edge
   std::string key;             // remembers where the author moves the window
+  // Where a docking plan put the window, for the place it belongs.
+  std::optional<std::pair<QPoint, QRect>> dockedFor;
+
+  // The client height a fitted window was first docked with (-1: none).
+  int designedHeight() const { return designedHeight_; }
 
   // Places the window now and again while it settles.
   void request() {
@@ -284,37 +228,53 @@ class FormPlacer : public QObject {
       base = side == DockSide::kBelow ? QPoint(a.left(), a.bottom() + 1) : QPoint(a.right() + 1, a.top());
       lastAnchor_ = a;
     }
-    if (fitHeight && !area.isEmpty()) {
-      if (designedHeight_ < 0) designedHeight_ = form_->height();
-      const int extra = form_->frameGeometry().height() - form_->height();
-      const int top = std::clamp(base.y(), area.top(), area.bottom());
-      const int h = std::max(std::min(designedHeight_, area.bottom() + 1 - top - extra), form_->minimumHeight());
-      if (h != form_->height()) form_->resize(form_->width(), h);
-    }
+    // A window fitted to the room below its top: any height from its minimum
+    // to the one it was first docked with.
+    const int extra = form_->frameGeometry().height() - form_->height();
+    if (fitHeight && designedHeight_ < 0) designedHeight_ = form_->height();
+    const bool fit = fitHeight && !area.isEmpty();
     QSize size = form_->frameGeometry().size();
     if (companion.isValid()) size = {size.width() + companion.width(), std::max(size.height(), companion.height())};
     QPoint target = InsideArea(base, size, area);
+    int height = -1;  // the client height to take, if it changes
+    std::vector<QRect> keepClear;
+    Surroundings around;
     if (avoid) {
       std::vector<QWidget*> others;
       for (const auto& m : moving)
         if (m) others.push_back(m.data());
       if (partner) others.push_back(partner.data());
-      const Surroundings around = WindowsAround(form_, others);
-      std::vector<QRect> keepClear;
+      around = WindowsAround(form_, others);
       if (partner && partner->isVisible()) keepClear.push_back(partner->frameGeometry());
-      const Neighbours n{.controls = around.controls,
-                         .frames = around.frames,
-                         .keepClear = keepClear,
-                         .ownControls = ownControlsClear ? std::span<const QRect>(around.ownControls)
-                                                         : std::span<const QRect>()};
-      const FreePlace place = FindFreePlace(size, base, area, n);
-      target = place.topLeft;
-      if (place.covered > 0 && stayIfCrowded) {
-        // Crowded: a shown window stays unless that covers more.
-        const QPoint here = InsideArea(form_->frameGeometry().topLeft(), size, area);
-        if (CoveredAt(here, size, n) <= place.covered) target = here;
+    }
+    const Neighbours n{.controls = around.controls,
+                       .frames = around.frames,
+                       .keepClear = keepClear,
+                       .ownControls = ownControlsClear ? std::span<const QRect>(around.ownControls)
+                                                       : std::span<const QRect>()};
+    int64_t covered = 0;
+    if (fit) {
+      const int minFrame = form_->minimumHeight() + extra;
+      const BestFittedPlace p =
+          FindBestFittedPlace(size.width(), minFrame, std::max(designedHeight_ + extra, minFrame), base, area, n);
+      target = p.frame.topLeft();
+      height = p.frame.height() - extra;
+      covered = p.cost.controls;
+    } else if (avoid) {
+      const BestPlace p = FindBestPlace(size, base, area, n);
+      target = p.topLeft;
+      covered = p.cost.controls;
+    }
+    if (avoid && covered > 0 && stayIfCrowded) {
+      // Crowded: a shown window stays as it is unless that covers more.
+      const QSize now = form_->frameGeometry().size();
+      const QPoint here = InsideArea(form_->frameGeometry().topLeft(), now, area);
+      if (CostAt(here, now, n).controls <= covered) {
+        target = here;
+        height = -1;
       }
     }
+    if (height > 0 && height != form_->height()) form_->resize(form_->width(), height);
     MoveFrameTo(form_, target);
     placedAt_ = form_->frameGeometry().topLeft();
     margins_ = FrameMargins(form_);
@@ -360,6 +320,7 @@ class FormPlacer : public QObject {
     if (shownAt_.isValid() && shownAt_.elapsed() >= kSettleMs) {
       timer_.stop();
       settling_ = false;
+      TellPlacedByFrame(form_);  // once more after the resizes of its showing
     }
   }
 
@@ -404,17 +365,47 @@ void MoveFormOnScreen(QWidget* form, QPoint frameTopLeft) {
   Placed(form, frameTopLeft, nullptr, DockSide::kBelow)->request();
 }
 
+void MoveFormOnScreen(QWidget* form, const QRect& frame) {
+  if (!form) return;
+  const int extra = form->frameGeometry().height() - form->height();
+  if (frame.height() - extra > 0 && frame.height() - extra != form->height())
+    form->resize(form->width(), std::max(frame.height() - extra, form->minimumHeight()));
+  MoveFormOnScreen(form, frame.topLeft());
+}
+
+int DockedFrameHeight(const QWidget* form) {
+  if (!form) return 0;
+  const int extra = form->frameGeometry().height() - form->height();
+  auto* p = static_cast<const FormPlacer*>(form->findChild<QObject*>(FormPlacer::kName, Qt::FindDirectChildrenOnly));
+  return p && p->designedHeight() >= 0 ? p->designedHeight() + extra : form->frameGeometry().height();
+}
+
+void PlaceDocked(QWidget* form, const QRect& frame, QPoint wanted) {
+  if (!form) return;
+  MoveFormOnScreen(form, frame);
+  FormPlacer::Of(form)->dockedFor = {wanted, form->frameGeometry()};
+}
+
 void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* const> moving, bool fitHeight,
                       QWidget* partner, bool ownControlsClear) {
   if (!form) return;
   const bool shown = form->isVisible();
+  if (auto* placed = static_cast<FormPlacer*>(form->findChild<QObject*>(FormPlacer::kName, Qt::FindDirectChildrenOnly))) {
+    // Docked already, with the windows around it, for this very place.
+    const auto docked = std::exchange(placed->dockedFor, std::nullopt);
+    if (shown && docked && docked->first == frameTopLeft && docked->second == form->frameGeometry()) {
+      placed->dockedFor = docked;
+      return;
+    }
+  }
   auto* p = Placed(form, frameTopLeft, nullptr, DockSide::kBelow);
   p->avoid = true;
   p->stayIfCrowded = shown;
   p->fitHeight = fitHeight;
   for (QWidget* m : moving) p->moving.emplace_back(m);
   p->partner = partner;
-  p->ownControlsClear = ownControlsClear;
+  // Moved, not raised: the others may lie above it.
+  p->ownControlsClear = ownControlsClear || shown;
   p->request();
 }
 

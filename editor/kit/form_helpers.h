@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/kit/window_places.h"
+
 namespace editor::kit {
 
 // Windows are placed by their frames (title bar and borders included) inside
@@ -42,23 +44,25 @@ void DockFormOnScreen(QWidget* form, QWidget* anchor, DockSide side);
 // Moves a window's frame to `frameTopLeft`, kept in the work area: the
 // docking moves of windows that may already be shown.
 void MoveFormOnScreen(QWidget* form, QPoint frameTopLeft);
+// The same with the frame's height too (a window whose height fits the room
+// below its top).
+void MoveFormOnScreen(QWidget* form, const QRect& frame);
+// Puts a window's frame where a docking plan put it (its height too), for
+// the place it belongs at `wanted`: docked again for that same place
+// (DockBesideOthers), it stays while it stands where it was put, as the plan
+// already weighed the windows around it.
+void PlaceDocked(QWidget* form, const QRect& frame, QPoint wanted);
+// The frame height a window fitted to the room below its top had when it was
+// first docked (with `fitHeight`); its frame height now if it never was.
+int DockedFrameHeight(const QWidget* form);
 // The rule in twips: the new top/left for a window of that extent.
 int32_t KeepInside(int32_t pos, int32_t extent, int32_t desktop);
 
-// What a window placed among others must keep clear of, in screen
-// rectangles: the other windows' controls and frames, rectangles to keep
-// clear whenever that can be helped, and the window's own controls (relative
-// to its frame's top left), which the other windows' frames must not cover.
-struct Neighbours {
-  std::span<const QRect> controls = {};
-  std::span<const QRect> frames = {};
-  std::span<const QRect> keepClear = {};
-  std::span<const QRect> ownControls = {};
-};
-// Where a frame of `frame` size goes near `wanted` in `area`: the place with
-// the fewest controls covered (none, where the screen has room), among
-// those the one overlapping the fewest other windows, among those the
-// nearest to `wanted` (kept in the area).
+// Where a frame of `frame` size goes near `wanted` in `area` among the
+// `around` windows (FindBestPlace): the place with the fewest controls
+// covered (none, where the screen has room), among those the one overlapping
+// the fewest other windows, among those the nearest to `wanted` (kept in the
+// area).
 struct FreePlace {
   QPoint topLeft;
   int covered = 0;  // how many controls are covered there
@@ -66,6 +70,12 @@ struct FreePlace {
 FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, const Neighbours& around);
 // How many controls a frame covers at that place.
 int CoveredAt(QPoint frameTopLeft, QSize frame, const Neighbours& around);
+
+// A window's controls, relative to its frame's top left: its title bar (the
+// author moves the window by it) and the buttons, boxes, lists and scroll
+// bars on it, each row of a list on its own (a list's scroll bar counts as
+// the list).
+std::vector<QRect> ControlsOf(const QWidget* form);
 
 // The other shown editor windows: those other than `form`, the windows it
 // owns and those in `moving`, with the screen rectangles of their controls
@@ -83,13 +93,13 @@ Surroundings WindowsAround(const QWidget* form, std::span<QWidget* const> moving
 // the nearest place that covers none; where there is none, a window already
 // shown stays where it is and one being opened takes the place that covers
 // the fewest. The windows in `moving` are being docked too: their controls
-// do not count. With `fitHeight` the window's height is fitted to the work
-// area below its top first (not below its minimum height, not above the
-// height it had when it was first docked). A `partner` (the window it docks
-// to) is not covered at all where that can be helped. With `ownControlsClear`
-// the window's own controls are kept from under the other windows too (for
-// windows that dock again beside others with no order among them; a window
-// that opens, or stands on its partner, lies above them).
+// do not count. With `fitHeight` the window's height fits the room below its
+// top wherever it goes (not below its minimum height, not above the height
+// it had when it was first docked). A `partner` (the window it docks to) is
+// not covered at all where that can be helped. The window's own controls are
+// kept from under the other windows too when it is already shown (it is
+// moved, not raised) or with `ownControlsClear`; a window that opens lies
+// above the others.
 void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* const> moving = {},
                       bool fitHeight = false, QWidget* partner = nullptr, bool ownControlsClear = false);
 // Opens a window that would cover its neighbours: where the author last moved

@@ -16,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -55,6 +57,8 @@ struct Step {
 
 struct Layout {
   std::vector<Step> steps;
+  std::vector<std::pair<Rect, Rect>> outsideMoves;  // where the tool bar's window was put, where its frame went
+  bool outsideMoveSkipped = false;
   std::vector<std::string> missing;
   int status = -1;
   std::string errors;
@@ -84,7 +88,9 @@ Layout Walk(const velkx::XDisplay& x, const std::string& folder, const Screen& s
     sample::MakeSampleGame(game, {sample::SettingRow(formats::kCodeScreenWidth, std::to_string(screen.gameWidth)),
                                   sample::SettingRow(formats::kCodeScreenHeight, std::to_string(screen.gameHeight))});
   const std::string report = folder + "/layout.txt", errors = folder + "/errors.txt";
-  std::vector<std::string> args{VELK_WINDOW_LAYOUT_EXE, VELK_DATA_DIR, game};
+  std::vector<std::string> args{VELK_WINDOW_LAYOUT_EXE};
+  if (screen.windowManager) args.push_back("--framed");
+  args.insert(args.end(), {VELK_DATA_DIR, game});
   if (const char* pictures = std::getenv("VELK_LAYOUT_PICTURES"))
     args.push_back(std::string(pictures) + "/" + screen.Name());
   std::vector<std::string> env = velkx::EnvironmentFor(x);
@@ -115,8 +121,10 @@ Layout Walk(const velkx::XDisplay& x, const std::string& folder, const Screen& s
   out.errors.assign(e.begin(), e.end());
   const velktest::Bytes r = velktest::ReadFile(report);
   // Beside the pictures, what the walk reported at each of them.
-  if (const char* pictures = std::getenv("VELK_LAYOUT_PICTURES"))
+  if (const char* pictures = std::getenv("VELK_LAYOUT_PICTURES")) {
     velktest::WriteFile(std::string(pictures) + "/" + screen.Name() + "/layout.txt", r);
+    velktest::WriteFile(std::string(pictures) + "/" + screen.Name() + "/errors.txt", e);
+  }
   std::istringstream lines(std::string(r.begin(), r.end()));
   for (std::string line; std::getline(lines, line);) {
     std::istringstream in(line);
@@ -125,6 +133,17 @@ Layout Walk(const velkx::XDisplay& x, const std::string& folder, const Screen& s
     if (what == "visit") {
       out.steps.emplace_back();
       in >> out.steps.back().visit;
+    } else if (what == "outside-move") {
+      std::string word;
+      in >> word;
+      if (word == "skipped") {
+        out.outsideMoveSkipped = true;
+        continue;
+      }
+      Rect to, frame;
+      to.x = std::stoi(word);
+      in >> to.y >> frame.x >> frame.y;
+      out.outsideMoves.emplace_back(to, frame);
     } else if (what == "missing") {
       std::string name;
       in >> name;
@@ -193,6 +212,72 @@ bool MayCover(const std::string& over, const std::string& under, const std::stri
          (control == "HScroll1" || control == "VScroll1");
 }
 
+// The windows the tool bar docks around itself when it moves.
+const char* const kDocked[] = {"EventList", "Form8", "EventPut", "EventPathData"};
+
+// The tool bar the others dock around is covered last of all: its controls
+// weigh more than any number of the others'.
+constexpr int64_t kToolBarWeight = int64_t(1) << 32;
+int64_t WeightOf(const std::string& window) { return window == "Form1" ? kToolBarWeight : 1; }
+
+// How many controls of the others `name`'s frame covers and how many of its
+// own the others' frames cover, at `frame`.
+int64_t Conflicts(const Step& step, const std::string& name, const Rect& frame) {
+  const Rect& here = step.windows.at(name);
+  int64_t n = 0;
+  for (const auto& [other, f] : step.windows) {
+    if (other == name) continue;
+    if (auto c = step.controls.find(other); c != step.controls.end())
+      for (const Control& k : c->second) n += frame.Intersects(k.rect) ? WeightOf(other) : 0;
+    if (auto c = step.controls.find(name); c != step.controls.end())
+      for (const Control& k : c->second)
+        n += f.Intersects({k.rect.x - here.x + frame.x, k.rect.y - here.y + frame.y, k.rect.w, k.rect.h});
+  }
+  return n;
+}
+
+// The fewest conflicts `name` could have anywhere in the work area, at its
+// size, with the other windows where they are: every position tried.
+int64_t FewestAnywhere(const Step& step, const std::string& name, const Rect& area) {
+  const Rect& here = step.windows.at(name);
+  const int nx = area.w - here.w + 1, ny = area.h - here.h + 1;
+  if (nx <= 0 || ny <= 0) return 0;
+  // Each rectangle of a conflict costs its weight over a range of top-left positions.
+  std::vector<int64_t> grid(size_t(nx + 1) * size_t(ny + 1), 0);
+  int64_t* g = grid.data();
+  const size_t stride = size_t(nx) + 1;
+  auto add = [&](int x0, int x1, int y0, int y1, int64_t weight) {
+    x0 = std::max(x0 - area.x, 0), x1 = std::min(x1 - area.x, nx - 1);
+    y0 = std::max(y0 - area.y, 0), y1 = std::min(y1 - area.y, ny - 1);
+    if (x0 > x1 || y0 > y1) return;
+    g[size_t(y0) * stride + size_t(x0)] += weight;
+    g[size_t(y0) * stride + size_t(x1) + 1] -= weight;
+    g[size_t(y1 + 1) * stride + size_t(x0)] -= weight;
+    g[size_t(y1 + 1) * stride + size_t(x1) + 1] += weight;
+  };
+  for (const auto& [other, f] : step.windows) {
+    if (other == name) continue;
+    if (auto c = step.controls.find(other); c != step.controls.end())
+      for (const Control& k : c->second)
+        add(k.rect.x - here.w + 1, k.rect.x + k.rect.w - 1, k.rect.y - here.h + 1, k.rect.y + k.rect.h - 1,
+            WeightOf(other));
+    if (auto c = step.controls.find(name); c != step.controls.end())
+      for (const Control& k : c->second) {
+        const int ox = k.rect.x - here.x, oy = k.rect.y - here.y;  // in the frame
+        add(f.x - ox - k.rect.w + 1, f.x + f.w - 1 - ox, f.y - oy - k.rect.h + 1, f.y + f.h - 1 - oy, 1);
+      }
+  }
+  int64_t fewest = INT64_MAX;
+  for (int y = 0; y < ny; ++y) {
+    int64_t* row = g + size_t(y) * stride;
+    for (int x = 1; x < nx; ++x) row[x] += row[x - 1];
+    if (y > 0)
+      for (int x = 0; x < nx; ++x) row[x] += row[x - stride];
+    for (int x = 0; x < nx; ++x) fewest = std::min(fewest, row[x]);
+  }
+  return fewest;
+}
+
 class EditorOnScreen : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(EditorOnScreen, EveryWindowOnTheScreenAndNoneOverAnothersControls) {
@@ -227,6 +312,20 @@ TEST_P(EditorOnScreen, EveryWindowOnTheScreenAndNoneOverAnothersControls) {
         ASSERT_NE(c, step.clients.end()) << name;
         EXPECT_GT(c->second.y, r.y) << "at " << step.visit << ": " << name << " has no title bar " << r.Text();
       }
+    }
+    if (step.visit.rfind("Redocked", 0) == 0) {
+      // Docked again around the moved tool bar: each window covers no other
+      // window's controls (nor has its own covered) wherever the work area
+      // holds such a place for it, else no more than the fewest anywhere.
+      for (const char* name : kDocked) {
+        if (!step.windows.count(name)) continue;
+        const int64_t covers = Conflicts(step, name, step.windows.at(name));
+        if (covers == 0) continue;
+        EXPECT_EQ(covers, FewestAnywhere(step, name, workArea))
+            << "at " << step.visit << ": " << name << " " << step.windows.at(name).Text() << " covers " << covers
+            << " controls where a place covering fewer is free";
+      }
+      continue;
     }
     // Dragged far to the right on a narrow screen, the tool bar with the
     // list below it and the view no longer fit side by side: no window
@@ -270,9 +369,17 @@ TEST_P(EditorOnScreen, EveryWindowOnTheScreenAndNoneOverAnothersControls) {
       }
     }
   }
+  // Moved from outside (xdotool windowmove), the tool bar's frame lands where
+  // it was put, its title bar on the screen, as another program's would.
+  if (screen.windowManager && !layout.outsideMoveSkipped) {
+    ASSERT_EQ(layout.outsideMoves.size(), 2u);
+    for (const auto& [to, frame] : layout.outsideMoves)
+      EXPECT_EQ(frame.Text(), to.Text()) << "the tool bar's window moved to " << to.x << "," << to.y;
+  }
   // The steps that matter here were all taken.
   for (const char* visit : {"Form1", "Form8", "EventList", "EventPut", "EventPathData", "EventScriptData",
-                            "EventInclude", "Form7", "Form4", "Form5", "ReleaseFrm", "Redocked", "RedockedFar"})
+                            "EventInclude", "Form7", "Form4", "Form5", "ReleaseFrm", "Redocked", "RedockedFar",
+                            "RedockedMiddle1", "RedockedMiddle2", "RedockedMiddle3"})
     EXPECT_EQ(seen[visit], 1) << visit;
 }
 

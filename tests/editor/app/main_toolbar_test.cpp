@@ -1,10 +1,13 @@
 #include "editor/app/main_toolbar.h"
 
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include "editor/app/scene_chooser.h"
 #include "editor/app/work_folder_chooser.h"
 #include "editor/kit/editor_hotkeys.h"
+#include "editor/kit/form_helpers.h"
 #include "editor/shell/editor_settings.h"
 #include "editor/shell/file_access.h"
 #include "host/core/paths.h"
@@ -260,6 +263,72 @@ TEST_F(ToolBarTest, DockedWindowsFollowOnlyAfterEventEditing) {
   form->dockTick();
   EXPECT_EQ(events.frameGeometry().left(), form->frameGeometry().right() + 1);
   EXPECT_EQ(events.frameGeometry().top(), form->frameGeometry().top());
+}
+
+// A window of the editor's size with controls where its own has them.
+struct Probe {
+  explicit Probe(const char* name, QSize size) : form(name) {
+    form.setFixedWidth(size.width());
+    form.resize(size);
+  }
+  QPushButton* Button(int x, int y, int w, int h) {
+    auto* b = new QPushButton(&form);
+    b->setGeometry(x, y, w, h);
+    return b;
+  }
+  VbForm form;
+};
+
+TEST_F(ToolBarTest, DraggedToTheMiddleTheDockedWindowsCoverNoneOfEachOthersControls) {
+  // 1366 x 768 with a 40-pixel panel; the tool bar dragged to (601, 200),
+  // where docked in their order the windows crowd each other.
+  S().gDesktopWidth = 1366 * 15;
+  S().gDesktopHeight = 728 * 15;
+  Probe list("EventList", {267, 504}), events("Form8", {747, 117}), put("EventPut", {674, 405}),
+      path("EventPathData", {212, 441});
+  auto* rows = new QListWidget(&list.form);
+  rows->setGeometry(13, 30, 234, 441);
+  for (int i = 0; i < 15; ++i) rows->addItem(QString::number(i));
+  list.Button(5, 4, 209, 22);
+  for (int x = 5; x < 700; x += 90) events.Button(x, 4, 85, 21), events.Button(x, 80, 85, 21);
+  for (int x = 9; x < 640; x += 80) put.Button(x, 8, 75, 24);
+  put.Button(9, 360, 640, 16);
+  put.form.setMinimumHeight(405);
+  for (int y = 20; y < 420; y += 40) path.Button(11, y, 190, 20);
+  S().gbEventEditOpen = S().gbEventPutOpen = true;
+  form->show();
+  for (Probe* p : {&list, &events, &put, &path}) p->form.show();
+  list.form.move(0, 99);
+  events.form.move(275, 0);
+  put.form.move(275, 117);
+  path.form.move(949, 117);
+  form->Command3->setEnabled(true);
+  form->dockTick();
+  auto conflicts = [&] {
+    QStringList out;
+    for (Probe* a : {&list, &events, &put, &path})
+      for (QWidget* b : std::initializer_list<QWidget*>{&list.form, &events.form, &put.form, &path.form, form.get()}) {
+        if (b == &a->form) continue;
+        for (QWidget* c : b->findChildren<QWidget*>()) {
+          if (!qobject_cast<QPushButton*>(c) && !qobject_cast<QListWidget*>(c)) continue;
+          if (a->form.frameGeometry().intersects(QRect(c->mapToGlobal(QPoint(0, 0)), c->size())))
+            out << a->form.objectName() + " over " + b->objectName() + "." + c->objectName();
+        }
+      }
+    return out.join(u", ").toStdString();
+  };
+  form->move(601, 200);
+  form->dockTick();
+  EXPECT_EQ(conflicts(), "");
+  const QRect area = WorkArea(form.get());
+  for (Probe* p : {&list, &events, &put, &path}) EXPECT_TRUE(area.contains(p->form.frameGeometry())) << p->form.objectName().toStdString();
+  // Moved by a single pixel, the tool bar docks them again: a list the
+  // author dropped over the others goes back to a free place.
+  list.form.move(events.form.pos());
+  ASSERT_NE(conflicts(), "");
+  form->move(602, 200);
+  form->dockTick();
+  EXPECT_EQ(conflicts(), "");
 }
 
 TEST_F(ToolBarTest, StartUpEndsWithoutTheScriptTables) {

@@ -1,13 +1,16 @@
-// velk_window_layout DATA_FOLDER WORK_FOLDER [PICTURE_FOLDER]: opens every
+// velk_window_layout [--framed] DATA_FOLDER WORK_FOLDER [PICTURE_FOLDER]: opens every
 // editor window on the game in WORK_FOLDER, the way an author reaches it, on
 // the X display it is given, and reports where each window stands at each
 // step: one "visit NAME" line per step, then for every window shown
 // "window NAME x y width height" (its frame, in screen pixels), "client NAME
 // x y width height" (the area inside the frame), "workarea - x y width
 // height" (the screen less its panels) and for its
-// controls "control WINDOW NAME x y width height". With a picture folder it
-// also saves the screen at each step (NN-NAME.png). The layout test on a
-// real X server runs it.
+// controls "control WINDOW NAME x y width height" (a list's rows each as
+// "NAME[row]"). With a picture folder it also saves the screen at each step
+// (NN-NAME.png). With --framed a window manager frames the windows: each step
+// waits until every window shown has its frame, and the tool bar is moved
+// from outside with xdotool ("outside-move TO_X TO_Y FRAME_X FRAME_Y"). The
+// layout test on a real X server runs it.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -18,8 +21,11 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QTextEdit>
+#include <algorithm>
 #include <cstdio>
 
 #include "editor/kit/form_layout.h"
@@ -32,7 +38,7 @@ bool IsControl(const QWidget* w) {
   return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
          qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
          qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
-         qobject_cast<const QTextEdit*>(w);
+         qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w);
 }
 
 void Print(const char* what, const QString& owner, const QString& name, const QRect& r) {
@@ -44,8 +50,13 @@ void Print(const char* what, const QString& owner, const QString& name, const QR
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  const bool framed = argc > 1 && QByteArray(argv[1]) == "--framed";
+  if (framed) {
+    --argc;
+    ++argv;
+  }
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: velk_window_layout DATA_FOLDER WORK_FOLDER [PICTURE_FOLDER]\n");
+    std::fprintf(stderr, "usage: velk_window_layout [--framed] DATA_FOLDER WORK_FOLDER [PICTURE_FOLDER]\n");
     return 2;
   }
   editor::kit::UseJapaneseQtTranslations();
@@ -55,24 +66,27 @@ int main(int argc, char** argv) {
   int step = 0;
   const QStringList missing = windowtour::Tour(
       QString::fromLocal8Bit(argv[1]), QDir(QString::fromLocal8Bit(argv[2])).absolutePath(),
-      [&](const QString& name, QWidget*) {
+      [&, framedByManager = framed](const QString& name, QWidget* window) {
         // The X server places and frames windows after they are asked for,
         // and the docking timers tick every 100 ms: let both settle.
         QElapsedTimer settle;
         settle.start();
         while (settle.elapsed() < 400) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        // Under a window manager (some window has a frame), a little longer
-        // until it has framed every window.
-        auto framed = [](QWidget* w) { return w->frameGeometry() != w->geometry(); };
-        auto waiting = [&] {
-          bool any = false, unframed = false;
-          for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!qobject_cast<editor::kit::VbForm*>(w) || !w->isVisible()) continue;
-            (framed(w) ? any : unframed) = true;
-          }
-          return any && unframed;
+        // Under a window manager, until it has framed every window shown
+        // (a title bar above each), as a person waits for the windows to
+        // appear: on a busy machine that takes a while.
+        auto framed = [](QWidget* w) {
+          return w->frameGeometry().top() < w->geometry().top() && w->width() > 1 && w->height() > 1;
         };
-        while (waiting() && settle.elapsed() < 3000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        auto waiting = [&] {
+          for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<editor::kit::VbForm*>(w);
+            if (form && form->isVisible() && form->isLoaded() && !framed(w)) return true;
+          }
+          return false;
+        };
+        if (framedByManager)
+          while (waiting() && settle.elapsed() < 20000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         // Windows placed as their frames became known have settled too.
         const qint64 framedAt = settle.elapsed();
         while (settle.elapsed() < framedAt + 200) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
@@ -93,8 +107,38 @@ int main(int argc, char** argv) {
             for (QWidget* p = c->parentWidget(); p && p != form; p = p->parentWidget())
               if (IsControl(p)) inner = true;
             if (inner) continue;
-            Print("control", form->objectName(), c->objectName().isEmpty() ? QStringLiteral("-") : c->objectName(),
-                  QRect(c->mapToGlobal(QPoint(0, 0)), c->size()));
+            const QString controlName = c->objectName().isEmpty() ? QStringLiteral("-") : c->objectName();
+            const QRect r(c->mapToGlobal(QPoint(0, 0)), c->size());
+            auto* view = qobject_cast<QAbstractItemView*>(c);
+            if (!view) {
+              Print("control", form->objectName(), controlName, r);
+              continue;
+            }
+            // A list is rows over its whole area, filled or not.
+            int row = view->model() && view->model()->rowCount() > 0 ? view->sizeHintForRow(0) : 0;
+            if (row <= 0) row = view->fontMetrics().height() + 2;
+            for (int y = r.top(), k = 0; y <= r.bottom(); y += row, ++k)
+              Print("control", form->objectName(), QStringLiteral("%1[%2]").arg(controlName).arg(k),
+                    QRect(r.left(), y, r.width(), std::min(row, r.bottom() + 1 - y)));
+          }
+        }
+        // The tool bar moved from outside by its window (as a pager or
+        // xdotool moves it) lands where it was put, frame and title bar.
+        if (framedByManager && name == QStringLiteral("Form1") && window) {
+          for (const QPoint to : {QPoint(40, 30), QPoint(0, 0)}) {
+            const int ended = QProcess::execute(QStringLiteral("xdotool"),
+                                                {QStringLiteral("windowmove"), QString::number(window->winId()),
+                                                 QString::number(to.x()), QString::number(to.y())});
+            if (ended != 0) {
+              std::printf("outside-move skipped\n");
+              break;
+            }
+            QElapsedTimer moved;
+            moved.start();
+            while (window->frameGeometry().topLeft() != to && moved.elapsed() < 3000)
+              QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            std::printf("outside-move %d %d %d %d\n", to.x(), to.y(), window->frameGeometry().x(),
+                        window->frameGeometry().y());
           }
         }
         std::fflush(stdout);

@@ -15,6 +15,7 @@
 #include "editor/app/main_toolbar.h"
 #include "editor/app/scene_chooser.h"
 #include "editor/app/work_folder_chooser.h"
+#include "editor/kit/form_helpers.h"
 #include "editor/kit/forms_kit.h"
 #include "editor/kit/services.h"
 #include "editor/drawevents/character_form.h"
@@ -213,6 +214,13 @@ QStringList Tour(const QString& dataFolder, const QString& workFolder, const Vis
     }
     moveToolBar({150, 100});
     walk.See("RedockedFar", &toolBar);
+    // Dragged to the middle of the screen, with all four windows open.
+    const QPoint middle[] = {{301, 300}, {601, 200}, {901, 400}};
+    for (size_t i = 0; i < std::size(middle); ++i) {
+      const QRect area = editor::kit::WorkArea(&toolBar);
+      moveToolBar(editor::kit::InsideArea(middle[i], toolBar.frameGeometry().size(), area));
+      walk.See(QStringLiteral("RedockedMiddle%1").arg(i + 1), &toolBar);
+    }
     if (VbForm* path = FindForm("EventPathData")) path->discard();
     Settle();
 
