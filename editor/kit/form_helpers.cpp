@@ -49,14 +49,6 @@ QRect WorkArea(const QWidget* form) {
   return area;
 }
 
-QPoint InsideArea(QPoint frameTopLeft, QSize frame, const QRect& area) {
-  if (area.isEmpty()) return frameTopLeft;
-  int x = frameTopLeft.x(), y = frameTopLeft.y();
-  if (x + frame.width() > area.right() + 1) x = area.right() + 1 - frame.width();
-  if (y + frame.height() > area.bottom() + 1) y = area.bottom() + 1 - frame.height();
-  return {std::max(x, area.left()), std::max(y, area.top())};
-}
-
 FreePlace FindFreePlace(QSize frame, QPoint wanted, const QRect& area, const Neighbours& n) {
   const BestPlace p = FindBestPlace(frame, wanted, area, n);
   return {p.topLeft, int(std::min<int64_t>(p.cost.controls, INT_MAX))};

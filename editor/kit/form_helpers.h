@@ -24,10 +24,6 @@ namespace editor::kit {
 // The work area of the window's screen (the primary screen's for null), as
 // large as the project's desktop size once that is set.
 QRect WorkArea(const QWidget* form = nullptr);
-// The top left that brings a frame of that size wholly inside `area`: pulled
-// back past the right and bottom edges, then past the left and top ones (a
-// frame larger than the area keeps its top left corner in it).
-QPoint InsideArea(QPoint frameTopLeft, QSize frame, const QRect& area);
 
 // Moves a window's frame back inside the work area (KeepInsideArea), again as
 // the window gets its final size and frame.

@@ -18,14 +18,6 @@ struct Region {
   int frames;
 };
 
-QPoint InsideOf(QPoint p, QSize frame, const QRect& area) {
-  if (area.isEmpty()) return p;
-  int x = p.x(), y = p.y();
-  if (x + frame.width() > area.right() + 1) x = area.right() + 1 - frame.width();
-  if (y + frame.height() > area.bottom() + 1) y = area.bottom() + 1 - frame.height();
-  return {std::max(x, area.left()), std::max(y, area.top())};
-}
-
 // Where a frame of size `frame` meets rectangle `r`.
 Region Meeting(const QRect& r, QSize frame, int64_t controls, int frames) {
   return {r.left() - frame.width() + 1, r.right(), r.top() - frame.height() + 1, r.bottom(), controls, frames};
@@ -50,6 +42,14 @@ std::vector<Region> RegionsOf(QSize frame, const Neighbours& n) {
 
 }  // namespace
 
+QPoint InsideArea(QPoint frameTopLeft, QSize frame, const QRect& area) {
+  if (area.isEmpty()) return frameTopLeft;
+  int x = frameTopLeft.x(), y = frameTopLeft.y();
+  if (x + frame.width() > area.right() + 1) x = area.right() + 1 - frame.width();
+  if (y + frame.height() > area.bottom() + 1) y = area.bottom() + 1 - frame.height();
+  return {std::max(x, area.left()), std::max(y, area.top())};
+}
+
 PlaceCost CostAt(QPoint p, QSize frame, const Neighbours& n) {
   PlaceCost c;
   for (const Region& r : RegionsOf(frame, n)) {
@@ -61,7 +61,7 @@ PlaceCost CostAt(QPoint p, QSize frame, const Neighbours& n) {
 }
 
 BestPlace FindBestPlace(QSize frame, QPoint wanted, const QRect& area, const Neighbours& n) {
-  const QPoint start = InsideOf(wanted, frame, area);
+  const QPoint start = InsideArea(wanted, frame, area);
   BestPlace best{start, CostAt(start, frame, n)};
   if ((best.cost.controls == 0 && best.cost.frames == 0) || area.isEmpty()) return best;
   // The positions that keep the frame in the area (its top left, where it is larger).
@@ -308,7 +308,7 @@ std::vector<QRect> DockInOrder(const QRect& area, const std::vector<DockWindow>&
       if (!take && best.cost.controls == 0 && here.controls == 0 && best.frame != frames[i]) {
         // Free either way: the nearer place, judged as the search judges.
         const QPoint wanted = WantedOf(w, frames, i);
-        const QPoint start = InsideOf(wanted, frames[i].size(), area);
+        const QPoint start = InsideArea(wanted, frames[i].size(), area);
         const int64_t dx = frames[i].left() - start.x(), dy = frames[i].top() - start.y();
         const PlaceCost now{here.controls, here.frames, dx * dx + dy * dy};
         take = best.cost < now;

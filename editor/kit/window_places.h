@@ -19,6 +19,11 @@
 
 namespace editor::kit {
 
+// The top left that brings a frame of that size wholly inside `area`: pulled
+// back past the right and bottom edges, then past the left and top ones (a
+// frame larger than the area keeps its top left corner in it).
+QPoint InsideArea(QPoint frameTopLeft, QSize frame, const QRect& area);
+
 // What a window placed among others must keep clear of, in screen
 // rectangles: the other windows' controls and frames, rectangles to keep
 // clear whenever that can be helped, and the window's own controls (relative
