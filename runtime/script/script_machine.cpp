@@ -406,9 +406,9 @@ struct Op {
                     // LetWord: the word stored; Handler: the command
   int32_t lo;       // AddLit/SubLit/AddFrac: lowest A whose value and result both stay exact ...
   uint32_t span;    // ... and the width of that range
-  int32_t next;     // byte offset from the first op of the op that runs next
-  int32_t other;    // Loop: byte offset of the op after the last round; Compare: of the jump target, or
-                    // -1 when the answer goes to cRetVal
+  int32_t next;     // byte offset from this op to the op that runs next
+  int32_t other;    // Loop: byte offset from this op to the op after the last round; Compare: to the jump
+                    // target, or kNoJump when the answer goes to cRetVal
   float litF;       // Compare: the literal as a real; ArithF: the literal B
   double lit;       // ArithD: the literal B (stored value times 0.01)
 };
@@ -494,6 +494,11 @@ DecodedScript& DecodedFor(int32_t scriptEvent, const uint8_t* lines, const uint8
 }
 
 constexpr int32_t OpOffset(int32_t line) { return line * int32_t(sizeof(Op)); }
+// The byte distance from the op of line `from` to that of line `to`: ops reach the next op
+// from their own address, so the loop needs no register for the first op.
+constexpr int32_t OpStep(int32_t from, int32_t to) { return OpOffset(to) - OpOffset(from); }
+// A compare op's `other` when its answer goes to cRetVal.
+constexpr int32_t kNoJump = INT32_MIN;
 inline bool InScript(int32_t line) { return static_cast<uint32_t>(line) < uint32_t(kScriptLines); }
 
 // An own integer field (not a global) for slot `slot`, or false.
@@ -579,7 +584,7 @@ void DecodeQuietHandler(Op& op, const uint8_t* l) {
 // handler), as do the ops' own cases outside their exact range.
 void DecodeFast(Op& op, int32_t line, const uint8_t* l, int32_t command) {
   op.command = static_cast<uint8_t>(command);
-  op.next = OpOffset(line + 1);
+  op.next = OpStep(line, line + 1);
   const int32_t a1 = RdI32(l, SL::Arg1), a2 = RdI32(l, SL::Arg2), a3 = RdI32(l, SL::Arg3), a4 = RdI32(l, SL::Arg4);
   // add, sub and mul on any plain slots: A (op) B into the result slot, through the
   // accessors' conversions.
@@ -607,7 +612,7 @@ void DecodeFast(Op& op, int32_t line, const uint8_t* l, int32_t command) {
     case kFastJump:
       if (a2 == 0 && InScript(JumpedLine(a1))) {
         op.kind = kOpJump;
-        op.next = OpOffset(JumpedLine(a1));
+        op.next = OpStep(line, JumpedLine(a1));
       }
       return;
     case kFastLet: {
@@ -677,8 +682,8 @@ void DecodeFast(Op& op, int32_t line, const uint8_t* l, int32_t command) {
       if (!OwnIntField(a1, op.x) || !InScript(JumpedLine(a3)) || !(InScript(after) || after == kScriptLines)) return;
       op.kind = kOpLoop;
       op.k = a2;
-      op.next = OpOffset(JumpedLine(a3));
-      op.other = OpOffset(after);
+      op.next = OpStep(line, JumpedLine(a3));
+      op.other = OpStep(line, after);
       return;
     }
     case kFastAddLim:
@@ -708,7 +713,7 @@ void DecodeFast(Op& op, int32_t line, const uint8_t* l, int32_t command) {
       if (a4 != 0 && !InScript(JumpedLine(a4))) return;
       op.k = a3;
       op.litF = static_cast<float>(a3 * 0.01);
-      op.other = a4 != 0 ? OpOffset(JumpedLine(a4)) : -1;
+      op.other = a4 != 0 ? OpStep(line, JumpedLine(a4)) : kNoJump;
       op.kind = static_cast<uint8_t>(kOpNe + (command - kFastNe));
       return;
     default:
@@ -744,7 +749,7 @@ void Decode(DecodedScript& d, int32_t line, const uint8_t* l) {
       }
       op.kind = kOpDiv;
       op.lit = a3 * 0.01;
-      op.next = OpOffset(line + 1);
+      op.next = OpStep(line, line + 1);
       return;
     }
   }
@@ -840,7 +845,8 @@ int32_t RunDecoded(LineLoop& loop, uint8_t* block, Running& run, int32_t line, u
       &&check,  &&check, &&check, &&check, &&check, &&check, &&handler, &&divOp, &&check};
   static_assert(kOpKinds == 29);
   uint64_t fast = fastInOut;
-  // Lines this budget still allows before the guard; at 0 the next line trips it.
+  // Lines this budget still allows before the guard; at 0 the next line trips it. Each line
+  // takes its step before it runs, so the one that finds none left sends the loop to the guard.
   int64_t budget = budgetInOut;
   void* const* labels = fast == kFastSet ? kTrusted : kChecked;
   uint32_t epoch = epochInOut;
@@ -851,8 +857,7 @@ int32_t RunDecoded(LineLoop& loop, uint8_t* block, Running& run, int32_t line, u
 
 #define VELK_DISPATCH()                        \
   do {                                         \
-    if (budget <= 0) [[unlikely]] goto guard;  \
-    --budget;                                  \
+    if (--budget < 0) [[unlikely]] goto guard; \
     goto* labels[op->kind];                    \
   } while (0)
 // Every decoded op starts with this: its fields hold only once compared in this epoch.
@@ -860,7 +865,7 @@ int32_t RunDecoded(LineLoop& loop, uint8_t* block, Running& run, int32_t line, u
   do {                                                \
     if (op->epoch != epoch) [[unlikely]] goto verify; \
   } while (0)
-#define VELK_AT(offset) reinterpret_cast<Op*>(reinterpret_cast<char*>(ops) + (offset))
+#define VELK_AT(step) reinterpret_cast<Op*>(reinterpret_cast<char*>(op) + (step))
 
   VELK_DISPATCH();
 
@@ -879,6 +884,7 @@ verify: {
 }
 
 guard:
+  ++budget;  // the line that found no step left does not run
   line = static_cast<int32_t>(op - ops);
   if (line >= kScriptLines) goto ended;  // past the last line: the script ended before the guard
   // Past the limit every further line of this budget is skipped without a second report.
@@ -1103,7 +1109,7 @@ loopOp: {
   label: {                                                       \
     VELK_TRUST();                                                \
     const bool holds = CompareHolds<C>(*op, block, GlobalVariableBlock); \
-    if (op->other >= 0) {                                        \
+    if (op->other != kNoJump) {                                  \
       /* A jump leaves cRetVal alone; a failed test runs the next line. A branch, not a \
          select: the next op is then fetched before the test is done. */ \
       if (holds) {                                               \
