@@ -413,7 +413,9 @@ TEST_F(Value, GetDateWritesTheLocalTime) {
   t.tm_isdst = -1;
   std::time_t written = std::mktime(&t);
   EXPECT_GE(written, before);
-  EXPECT_LE(written, after);
+  // std::time reads the coarse clock, which can lag the precise one the
+  // command reads by a tick, so across a second's turn it may say one less.
+  EXPECT_LE(written, after + 1);
   EXPECT_GE(Var(L(6)), 0.0f);
   EXPECT_LE(Var(L(6)), 999.0f);
   EXPECT_EQ(static_cast<int>(Var(L(7))), t.tm_wday);  // mktime fills the day of the week
