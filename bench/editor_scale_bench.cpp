@@ -9,10 +9,11 @@
 // turning its message loop while Ctrl+S is handled: the save's disk work
 // runs aside). The goal is judged on the longest single freeze seen in the
 // whole run, every iteration of every repetition; the median of the
-// repetitions' means is printed beside it. BM_SaveWithBackups is the whole save, disk work included:
-// the backup, the event file, the packed copy and the list file, against the
-// peer writing the event file once (goal: at most 3 times the peer, the cost
-// of writing and flushing three files of its size).
+// repetitions' means is printed beside it. BM_SaveWithBackups is the whole
+// save, disk work included: the backup, the event file, the packed copy and
+// the list file, against the peer writing the event file once (goal: at most
+// 3 times the peer, the cost of writing and flushing three files of its
+// size).
 //   QT_QPA_PLATFORM=offscreen bench_editor_scale
 // With the accessibility bridge on (Qt's AT-SPI bridge, which needs a session
 // bus and the accessibility bus that at-spi-bus-launcher starts), under its
