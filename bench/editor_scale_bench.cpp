@@ -7,10 +7,13 @@
 // (delete all, which the windows' thread does itself, and
 // BM_CtrlSLongestStall, the longest time the windows' thread goes without
 // turning its message loop while Ctrl+S is handled: the save's disk work
-// runs aside). BM_SaveWithBackups is the whole save, disk work included:
-// the backup, the event file, the packed copy and the list file, against the
-// peer writing the event file once (goal: at most 3 times the peer, the cost
-// of writing and flushing three files of its size).
+// runs aside). The goal is judged on the longest single freeze seen in the
+// whole run, every iteration of every repetition; the median of the
+// repetitions' means is printed beside it. BM_SaveWithBackups is the whole
+// save, disk work included: the backup, the event file, the packed copy and
+// the list file, against the peer writing the event file once (goal: at most
+// 3 times the peer, the cost of writing and flushing three files of its
+// size).
 //   QT_QPA_PLATFORM=offscreen bench_editor_scale
 // With the accessibility bridge on (Qt's AT-SPI bridge, which needs a session
 // bus and the accessibility bus that at-spi-bus-launcher starts), under its
@@ -29,7 +32,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 #include "bench/ratio_reporter.h"
@@ -130,19 +135,37 @@ struct Editor {
   }
 };
 
+// The longest single freeze each benchmark saw (seconds), over all its
+// iterations and repetitions, and how many it timed.
+struct Freezes {
+  double longest = 0;
+  int count = 0;
+  void Add(double seconds) {
+    longest = std::max(longest, seconds);
+    ++count;
+  }
+};
+std::map<std::string, Freezes> SeenFreezes;
+
 Editor& TheEditor() {
   static Editor* e = new Editor();  // lives as long as the program, as the editor's windows do
   return *e;
 }
 
+// Each delete is one freeze: the windows' thread does it all before it turns
+// its message loop again.
 void BM_DeleteAllLines(benchmark::State& st) {
   Editor& e = TheEditor();
+  Freezes& seen = SeenFreezes["BM_DeleteAllLines"];
   for (auto _ : st) {
-    st.PauseTiming();
     e.Reopen();
-    st.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
     QTest::keyClick(e.list->List1, Qt::Key_Delete);
     QApplication::processEvents();  // the repaint and what the bridge is told
+    const double t = double(clock.nsecsElapsed()) / 1e9;
+    st.SetIterationTime(t);
+    seen.Add(t);
   }
   if (editor::State().gEventKind[size_t(kEvents - 1)] != 0) Stop("delete all: the lines were not deleted");
 }
@@ -185,6 +208,7 @@ void BM_CtrlSLongestStall(benchmark::State& st) {
   Editor& e = TheEditor();
   editor::State() = e.opened;
   const std::string bak = e.scene.evt + ".bak";
+  Freezes& seen = SeenFreezes["BM_CtrlSLongestStall"];
   for (auto _ : st) {
     std::remove(bak.c_str());
     QElapsedTimer clock;
@@ -203,6 +227,7 @@ void BM_CtrlSLongestStall(benchmark::State& st) {
     longest = std::max(longest, clock.nsecsElapsed() - last);
     tick.stop();
     st.SetIterationTime(double(longest) / 1e9);
+    seen.Add(double(longest) / 1e9);
     if (!editor::IsRegularFile(bak)) Stop("Ctrl+S did not save");
   }
 }
@@ -248,7 +273,7 @@ void BM_WriteFlushRename(benchmark::State& st) {
   }
 }
 
-BENCHMARK(BM_DeleteAllLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DeleteAllLines)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_QListWidgetRelabelAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_SaveWithBackups)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CtrlSLongestStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -275,15 +300,18 @@ int main(int argc, char** argv) {
       if (n == name || n.rfind(name + "/", 0) == 0) return t;
     return 0.0;
   };
-  // A freeze of the windows against the 100 ms goal, with its ratio to the peer for comparison.
+  // The longest freeze of the windows against the 100 ms goal, the median
+  // beside it, and the medians' ratio to the peer for comparison.
   const auto freeze = [&](const char* what, const char* name, const char* peer) {
     const double t = seconds(name);
-    if (t <= 0) return;
-    char label[96];
-    std::snprintf(label, sizeof label, "%-24s %7.1f ms, windows' longest freeze in ms", what, t * 1e3);
-    PrintRatio(label, t * 1e3, 100.0);
+    const auto it = SeenFreezes.find(name);
+    if (t <= 0 || it == SeenFreezes.end() || it->second.count == 0) return;
+    char label[160];
+    std::snprintf(label, sizeof label, "%-24s longest of %d freezes (median of means %.1f ms), in ms", what,
+                  it->second.count, t * 1e3);
+    PrintRatio(label, it->second.longest * 1e3, 100.0);
     if (const double p = peer ? seconds(peer) : 0; p > 0) {
-      std::snprintf(label, sizeof label, "%-24s ours / peer", what);
+      std::snprintf(label, sizeof label, "%-24s ours / peer (medians)", what);
       PrintComparison(label, t / p);
     }
   };

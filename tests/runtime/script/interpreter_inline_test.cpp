@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -610,6 +611,137 @@ TEST_F(RewrittenScripts, HandlerLinesThatMayWriteScriptsAreHeard) {
       "a replaced mod");
   EXPECT_EQ(Get(kB0, kOwn), 1.0f + 1.0f - 10.0f - 10.0f);
   ScriptCommandTable[kMod] = builtInMod;
+}
+
+TEST_F(RewrittenScripts, HandlerLinesWritingOtherEventsAreHeard) {
+  // The main script calls a second script, runs its line 16 (whose arguments are the main
+  // script event's b0..b2) and loops back once through line 2, the handler line under test,
+  // so both scripts' decoded lines run again after it. A line whose arguments are another
+  // event's fields changes when that event is written; the second runs must see the change.
+  constexpr int32_t kCallee = kScript + 1, kMod = 193, kLetInt = 294, kCParent = 59, kParB1 = 335, kB3 = 103,
+                    kB5 = 105;
+  std::vector<ScriptLine> main(19, L(0));
+  main[0] = L(kCallScript, kCallee);
+  main[1] = L(kJump, 16);
+  main[3] = L(kCallScript, kCallee);
+  main[4] = L(kJump, 16);
+  main[16] = L(kAdd, kB0, 0, 100);      // b1 of the main script is its literal, b2 its result slot
+  main[17] = L(kLoop, kB2, 1, 2, 18);   // b5 of the main script is its limit
+  main[18] = L(kEnd);
+  std::vector<ScriptLine> callee(18, L(0));
+  callee[0] = L(kJump, 16);
+  callee[16] = L(kAdd, kB1, 0, 100);    // b1 of the called script is its literal
+  callee[17] = L(kEnd);
+  // What the own b0 (the main script's adds) and b1 (the called script's adds) end as.
+  const struct {
+    ScriptLine writer;
+    float b0, b1;
+    const char* what;
+  } cases[] = {
+      {L(kLet, kB1, 0, 50000, kScript), 6, 2, "let into the running script: its add's literal"},
+      {L(kLet, kB1, kB3, 0, kScript), 13, 2, "let of a variable into the running script"},
+      {L(kLet, kB5, 0, 300, kScript), 4, 4, "let into the running script: its loop's limit"},
+      {L(kLetInt, kB1, 500, kScript), 6, 2, "let_int into the running script"},
+      {L(kLet, kB1, 0, 50000, kCallee), 2, 6, "let into the called script"},
+      {L(kLetInt, kB1, 500, kCallee), 2, 6, "let_int into the called script"},
+      {L(kMod, kParB1, kB3, 0, 70000), 6, 2, "mod into the parent's b1, the parent being the running script"},
+      {L(kLet, kB0, 0, 50000, kOther), 2, 2, "let into an event that is no script"},
+      {L(kLet, kB0, 0, 50000, kOwn), 501, 2, "let into the own event by its number"},
+      {L(kMod, kB0, kB3, 0, 70000), 501, 2, "mod into the own b0, which the add reads"},
+      {L(kLetInt, kB0, 500), 501, 2, "let_int into the own b0"},
+  };
+  for (const auto& c : cases) {
+    main[2] = c.writer;
+    const auto scenario = [&] {
+      // Decoded from nothing, as at start-up: a line decoded before as another command may
+      // have been left to its handler for good.
+      InitVariableGetters();
+      InitVariableSetters();
+      PutScript(kScript, main);
+      PutScript(kCallee, callee);
+      PutChar(kOwn, kScript);
+      PutChar(kOther, kScript);
+      Set(kB3, kOwn, 1200.0f);
+      Set(kCParent, kOwn, static_cast<float>(kScript - kOwn));
+      Frame(kOwn);
+    };
+    ExpectSameRun(scenario, c.what);
+    RunScenario(scenario, false);
+    EXPECT_EQ(Get(kB0, kOwn), c.b0) << c.what;
+    EXPECT_EQ(Get(kB1, kOwn), c.b1) << c.what;
+  }
+}
+
+// Answers every box after rewriting line 0 of the running script once, as a script may be
+// changed while a box waits for its answer.
+class RewritingPresenter : public host::MessageBoxPresenter {
+ public:
+  explicit RewritingPresenter(uint8_t* lines) : lines_(lines) {
+    host::SetMessageBoxPresenter(this);
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY"}) {
+      const char* v = std::getenv(name);
+      saved_.push_back({name, v != nullptr, v ? v : ""});
+    }
+    // A display named (the presenter is what would open it).
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("DISPLAY", ":98765", 1);
+  }
+  ~RewritingPresenter() override {
+    host::SetMessageBoxPresenter(nullptr);
+    for (const auto& s : saved_) {
+      if (s.set)
+        ::setenv(s.name, s.value.c_str(), 1);
+      else
+        ::unsetenv(s.name);
+    }
+  }
+  bool Show(std::string_view, std::string_view, uint32_t, int* answer) override {
+    if (++shown == 1) StoreLine(lines_, 0, L(kSub, kB0, 0, 1000));
+    *answer = host::IDOK;
+    return true;
+  }
+  int shown = 0;
+
+ private:
+  struct Saved {
+    const char* name;
+    bool set;
+    std::string value;
+  };
+  uint8_t* lines_;
+  std::vector<Saved> saved_;
+};
+
+TEST_F(RewrittenScripts, LinesRewrittenWhileAReportWaitsRunAsStored) {
+  // Line 0 runs in place, line 1 reports (its box rewrites line 0 to a sub), and the loop
+  // runs line 0 again: as the sub.
+  const struct {
+    ScriptLine reporter;
+    const char* what;
+  } cases[] = {
+      {L(193, kB2, kB0, 0, 0), "mod by zero"},
+      {L(186, kB2, kOther, 0, 0), "get_array from an event that is no array"},
+      {L(184, kOther, 0, 0, 100), "let_array into an event that is no array"},
+      {L(kDiv, kB2, 0, 0), "div by zero"},
+  };
+  for (const auto& c : cases) {
+    int shown = 0;
+    ExpectSameRun(
+        [&] {
+          InitVariableGetters();
+          InitVariableSetters();
+          PutScript(kScript, {L(kAdd, kB0, 0, 100), c.reporter, L(kLoop, kB1, 1, 0), L(kEnd)});
+          PutChar(kOwn, kScript);
+          PutChar(kOther, kScript);
+          RewritingPresenter presenter(B(kScript));
+          Frame(kOwn);
+          shown = presenter.shown;
+        },
+        c.what);
+    EXPECT_EQ(shown, 2) << c.what;
+    // 1, then 10 off.
+    EXPECT_EQ(Get(kB0, kOwn), -9.0f) << c.what;
+  }
 }
 
 TEST_F(RewrittenScripts, RandomScriptsMatchTheHandlers) {
