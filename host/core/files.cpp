@@ -33,6 +33,39 @@ void SetError(std::string* error, int err) {
   if (error) *error = std::strerror(err);
 }
 
+// Why a name held by something other than a plain file is not written: a
+// folder says so, a pipe, device or socket has taken the name.
+int NotAFileError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : EEXIST; }
+
+// 0 when `path` may be written by replacing it: nothing is there, a plain
+// file, or a link (which is replaced, never followed). Else the error to
+// give: a pipe, device, socket or folder there is left as it is.
+int TargetTaken(const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0) return 0;
+  if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return 0;
+  return NotAFileError(st.st_mode);
+}
+
+// Opens for reading what `path` names, never waiting on a pipe or a device
+// and never making a terminal ours; -1 (errno set) unless it is a plain file.
+int OpenPlainFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st{};
+  int err = 0;
+  if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (!S_ISREG(st.st_mode))
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (err) {
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -120,6 +153,12 @@ void SweepOnce(const std::string& folder) {
 }  // namespace
 
 AtomicFile::AtomicFile(std::string target, int mode) : target_(std::move(target)), mode_(mode) {
+  if (const int taken = TargetTaken(target_)) {
+    errno_ = taken;
+    error_ = std::strerror(taken);
+    failed_ = true;
+    return;
+  }
   SweepOnce(FolderOf(target_));
   temp_ = TempNamePrefix(target_) + "XXXXXX";
   fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
@@ -161,6 +200,9 @@ bool AtomicFile::Commit() {
   if (!err && ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && !err) err = errno;
   fd_ = -1;
+  // Checked again as the file is put in place: a pipe, device or socket
+  // that took the name while the file was written is not replaced.
+  if (!err) err = TargetTaken(target_);
   if (!err && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
   if (err) {
     errno_ = err;
@@ -198,6 +240,10 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 }
 
 bool KeepBackup(const std::string& path, const std::string& backup, std::string* error) {
+  if (const int taken = TargetTaken(backup)) {
+    SetError(error, taken);
+    return false;
+  }
   struct stat st{};
   if (::lstat(path.c_str(), &st) != 0) {
     SetError(error, errno);
@@ -222,8 +268,9 @@ bool KeepBackup(const std::string& path, const std::string& backup, std::string*
         if (errno == EEXIST) continue;
         break;  // no hard links here: copy
       }
-      if (::rename(temp.c_str(), backup.c_str()) != 0) {
-        const int err = errno;
+      int err = TargetTaken(backup);
+      if (err || ::rename(temp.c_str(), backup.c_str()) != 0) {
+        if (!err) err = errno;
         ::unlink(temp.c_str());
         SetError(error, err);
         return false;
@@ -312,7 +359,7 @@ bool ReadFd(int fd, std::vector<uint8_t>& out, size_t limit, bool failOver, std:
 bool ReadPath(const std::string& path, std::vector<uint8_t>& out, size_t limit, bool failOver,
               std::string* error) {
   out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OpenPlainFile(path);
   if (fd < 0) {
     SetError(error, errno);
     return false;
@@ -329,10 +376,10 @@ bool ReadPath(const std::string& path, std::vector<uint8_t>& out, size_t limit, 
 }  // namespace
 
 FileReader::FileReader(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  fd_ = OpenPlainFile(path);
   if (fd_ < 0) return;
   struct stat st{};
-  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = uint64_t(st.st_size);
+  if (::fstat(fd_, &st) == 0) size_ = uint64_t(st.st_size);
 }
 
 FileReader::~FileReader() {
@@ -353,7 +400,7 @@ bool FileReader::ReadAt(uint64_t offset, void* dest, size_t size) const {
 }
 
 bool CanOpenForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -369,9 +416,16 @@ namespace {
 
 // Opens `path` for an in-place write. A link where the file goes is removed
 // and a plain file made in its place: the write never lands where the link
-// points (outside the game, or on one of the author's files).
+// points (outside the game, or on one of the author's files). A pipe,
+// device, socket or folder there is left alone and the open fails at once:
+// it is not opened at all, and what takes the name between the look and the
+// open is neither waited on (no reader at a pipe) nor written.
 int OpenInPlace(const std::string& path, int flags) {
-  const int open = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | flags;
+  if (const int taken = TargetTaken(path)) {
+    errno = taken;
+    return -1;
+  }
+  const int open = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | flags;
   int fd = ::open(path.c_str(), open, 0666);
   if (fd < 0 && errno == ELOOP) {
     struct stat st{};
@@ -379,6 +433,18 @@ int OpenInPlace(const std::string& path, int flags) {
       fd = ::open(path.c_str(), open | O_EXCL, 0666);
     else
       errno = ELOOP;
+  }
+  if (fd < 0) return -1;
+  struct stat st{};
+  int err = 0;
+  if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (!S_ISREG(st.st_mode))
+    err = NotAFileError(st.st_mode);
+  if (err) {
+    ::close(fd);
+    errno = err;
+    return -1;
   }
   return fd;
 }

@@ -19,7 +19,10 @@ inline constexpr int kDefaultMode = -1;
 // Replaces `path` with `bytes`: written to a temporary in the same folder,
 // flushed to disk, renamed over the target, and the folder entry flushed too.
 // A crash or a failure at any point leaves the old file or the new one, never
-// a mix. On failure *error holds the system's description.
+// a mix. A link at `path` is replaced, never followed; a pipe, device,
+// socket or folder there is left as it is and the write fails (EEXIST, or
+// EISDIR for a folder), also when it took the name while the file was
+// written. On failure *error holds the system's description.
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes,
                      std::string* error = nullptr, int mode = kDefaultMode);
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
@@ -67,6 +70,7 @@ class AtomicFile {
 // A file that already has other names, or a file system without hard links,
 // gets a copy written through WriteFileAtomic instead. Meant for a file that
 // is then replaced through WriteFileAtomic, which leaves the backup as it is.
+// The backup's name is taken as WriteFileAtomic takes its target's.
 bool KeepBackup(const std::string& path, const std::string& backup, std::string* error = nullptr);
 
 // True when `path` names a temporary this process's AtomicFile made (one not
@@ -82,6 +86,8 @@ int RemoveLeftoverTemps(const std::string& folder, int depth = 0);
 
 // Reads the whole file into `out`. False when it cannot be opened or read,
 // is not a plain file, or holds more than `cap` bytes (`out` is then empty).
+// No read waits on what the path names (a pipe, a device): it is opened
+// without waiting and refused unless it is a plain file.
 bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t cap,
                     std::string* error = nullptr);
 // Reads at most the first `limit` bytes (all of a shorter file).
@@ -89,8 +95,8 @@ bool ReadFileHead(const std::string& path, std::vector<uint8_t>& out, size_t lim
                   std::string* error = nullptr);
 
 // A file read piece by piece at any offset (packs read entry by entry,
-// streams refilled from a pack). Opens what can be opened for reading, never
-// waiting on a pipe. Closed on destruction.
+// streams refilled from a pack). Opens a plain file only (never waiting on a
+// pipe; a pipe, device or folder is not Ready). Closed on destruction.
 class FileReader {
  public:
   explicit FileReader(const std::string& path);
@@ -98,7 +104,7 @@ class FileReader {
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
   bool Ready() const { return fd_ >= 0; }
-  // The size of a plain file; 0 for anything else.
+  // The file's size; 0 when it is not Ready.
   uint64_t Size() const { return size_; }
   // Reads exactly `size` bytes at `offset`; false when fewer are there.
   bool ReadAt(uint64_t offset, void* dest, size_t size) const;
@@ -116,7 +122,9 @@ int64_t FileSize(const std::string& path);
 // Appends to a log (created when missing). Logs are the one kind of file
 // written in place: a cut line at a crash loses nothing of anyone's work.
 // Like every in-place write, it never writes through a link: a link where
-// the file goes is replaced by a new plain file.
+// the file goes is replaced by a new plain file. Nor does it wait on or
+// write into a pipe, device or socket of that name: those, and a folder,
+// are left alone and the write fails at once (EEXIST, EISDIR).
 bool AppendToFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 // Creates or truncates `path` and writes `bytes` into it, in place (a link
 // there is replaced, not followed). Only for the data-file library's calls

@@ -152,6 +152,11 @@ TEST(SceneRecords, FilesThatCannotBeOpenedGiveZero) {
     EXPECT_EQ(velkSaveStageInfoNum(0, "/dev/full"), 0);
     EXPECT_EQ(velkSaveStageInfo(0, 0, "x", 1, "/dev/full"), 0);
   }
+  {
+    // The header cut short on a full disk (here a size limit).
+    velktest::FileSizeLimit full(2);
+    EXPECT_EQ(velkSaveStageInfoNum(0, (dir / "full.scn").c_str()), 0);
+  }
 }
 
 TEST(SceneRecords, WholeFileRoundTripThroughTheCallingOrder) {

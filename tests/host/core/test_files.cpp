@@ -17,6 +17,7 @@
 #include <fstream>
 #include <optional>
 
+#include "odd_files.h"
 #include "temp_folder.h"
 #include "tests/support/kill_during_write.h"
 
@@ -269,8 +270,12 @@ TEST(PieceReads, ReaderAppendAndInPlaceWrites) {
   std::string error;
   EXPECT_FALSE(host::AppendToFile(dir / "none/log", "x", &error));
   EXPECT_FALSE(error.empty());
-  if (::access("/dev/full", W_OK) == 0) {
-    EXPECT_FALSE(host::WriteFileInPlace("/dev/full", two, &error));  // the disk-full error is seen
+  {
+    // A write that fails midway is seen (a full disk, here a size limit).
+    velktest::FileSizeLimit full(1);
+    error.clear();
+    EXPECT_FALSE(host::WriteFileInPlace(dir / "f", two, &error));
+    EXPECT_FALSE(error.empty());
   }
 
   int err = 0;
@@ -278,6 +283,90 @@ TEST(PieceReads, ReaderAppendAndInPlaceWrites) {
   EXPECT_EQ(err, 0);
   EXPECT_TRUE(host::FilesInFolder(dir / "none", &err).empty());
   EXPECT_EQ(err, ENOENT);
+}
+
+// A name anyone can make into a pipe, a device, a socket or a folder: every
+// read and write refuses it at once and leaves it as it was. Only a link is
+// different for a writer: it is replaced by a file, never opened.
+TEST(OddFiles, ReadsAndWritesRefuseWhatIsNoFileAtOnce) {
+  using velktest::Odd;
+  struct Op {
+    const char* name;
+    bool writes;
+    std::function<bool(const TempFolder&, const std::string&)> run;
+  };
+  const Op ops[] = {
+      {"capped read", false,
+       [](const TempFolder&, const std::string& at) {
+         std::vector<uint8_t> out;
+         return host::ReadFileCapped(at, out, 100);
+       }},
+      {"head read", false,
+       [](const TempFolder&, const std::string& at) {
+         std::vector<uint8_t> out;
+         return host::ReadFileHead(at, out, 4);
+       }},
+      {"piece reader", false, [](const TempFolder&, const std::string& at) { return host::FileReader(at).Ready(); }},
+      {"backup of it", false,
+       [](const TempFolder& dir, const std::string& at) { return host::KeepBackup(at, dir / "kept.bak"); }},
+      {"in-place write", true,
+       [](const TempFolder&, const std::string& at) {
+         const uint8_t bytes[3] = {'n', 'e', 'w'};
+         return host::WriteFileInPlace(at, bytes);
+       }},
+      {"append", true, [](const TempFolder&, const std::string& at) { return host::AppendToFile(at, "new"); }},
+      {"whole-file replace", true,
+       [](const TempFolder&, const std::string& at) { return host::WriteFileAtomic(at, std::string_view("new")); }},
+      {"backup onto it", true,
+       [](const TempFolder& dir, const std::string& at) { return host::KeepBackup(dir / "source", at); }},
+  };
+  const Odd kinds[] = {Odd::kPipe, Odd::kHeldPipe, Odd::kDevice, Odd::kSocket, Odd::kFolder, Odd::kLinkToPipe};
+  for (const Op& op : ops) {
+    for (const Odd kind : kinds) {
+      const std::string what = std::string(op.name) + " on " + velktest::OddName(kind);
+      TempFolder dir;
+      dir.Write("source", "new");
+      const std::string at = dir / "odd";
+      velktest::OddFile odd;
+      if (!odd.Make(kind, at)) {
+        if (kind == Odd::kDevice) continue;  // no right to make device nodes here
+        FAIL() << "cannot make " << what;
+      }
+      bool waited = false;
+      const bool ok = velktest::ReturnsAtOnce<bool>([&] { return op.run(dir, at); }, odd.Pipe(), &waited);
+      EXPECT_FALSE(waited) << what << ": waited on the pipe";
+      const bool replaced = op.writes && kind == Odd::kLinkToPipe;
+      EXPECT_EQ(ok, replaced) << what;
+      EXPECT_TRUE(odd.LeftAlone()) << what;
+      if (replaced) {
+        EXPECT_FALSE(host::IsLink(at)) << what;
+        EXPECT_EQ(ReadAll(at), "new") << what;
+      }
+      EXPECT_FALSE(std::filesystem::exists(dir / "kept.bak")) << what;
+    }
+  }
+}
+
+// The target is checked when the new file is put in place: what took its
+// name while the file was being written is left alone and the commit fails.
+TEST(OddFiles, AWholeFileReplaceLeavesWhatTookTheNameMeanwhile) {
+  using velktest::Odd;
+  for (const Odd kind : {Odd::kPipe, Odd::kDevice, Odd::kSocket, Odd::kFolder}) {
+    TempFolder dir;
+    const std::string at = dir / "scene.scn";
+    host::AtomicFile file(at);
+    ASSERT_TRUE(file.Ready()) << velktest::OddName(kind);
+    ASSERT_TRUE(file.Write("new", 3));
+    velktest::OddFile odd;
+    if (!odd.Make(kind, at)) {
+      if (kind == Odd::kDevice) continue;
+      FAIL() << "cannot make " << velktest::OddName(kind);
+    }
+    EXPECT_FALSE(file.Commit()) << velktest::OddName(kind);
+    EXPECT_NE(file.ErrorNumber(), 0) << velktest::OddName(kind);
+    EXPECT_TRUE(odd.LeftAlone()) << velktest::OddName(kind);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"scene.scn"}) << velktest::OddName(kind);
+  }
 }
 
 // A fixed-name temporary is always a new plain file of its own, whatever
