@@ -19,7 +19,8 @@ inline constexpr int kDefaultMode = -1;
 // Replaces `path` with `bytes`: written to a temporary in the same folder,
 // flushed to disk, renamed over the target, and the folder entry flushed too.
 // A crash or a failure at any point leaves the old file or the new one, never
-// a mix. On failure *error holds the system's description.
+// a mix. On failure *error holds the reason, in the words of ErrorText
+// (host/core/error_text.h).
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes,
                      std::string* error = nullptr, int mode = kDefaultMode);
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
