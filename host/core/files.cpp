@@ -18,6 +18,7 @@
 #include <set>
 #include <utility>
 
+#include "host/core/error_text.h"
 #include "host/core/paths.h"
 
 namespace host {
@@ -30,7 +31,7 @@ namespace {
 constexpr std::string_view kTempMark = ".tmp~";
 
 void SetError(std::string* error, int err) {
-  if (error) *error = std::strerror(err);
+  if (error) *error = ErrorText(err);
 }
 
 // Why a name held by something other than a plain file is not written: a
@@ -155,7 +156,7 @@ void SweepOnce(const std::string& folder) {
 AtomicFile::AtomicFile(std::string target, int mode) : target_(std::move(target)), mode_(mode) {
   if (const int taken = TargetTaken(target_)) {
     errno_ = taken;
-    error_ = std::strerror(taken);
+    error_ = ErrorText(taken);
     failed_ = true;
     return;
   }
@@ -164,7 +165,7 @@ AtomicFile::AtomicFile(std::string target, int mode) : target_(std::move(target)
   fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
   if (fd_ < 0) {
     errno_ = errno;
-    error_ = std::strerror(errno_);
+    error_ = ErrorText(errno_);
     temp_.clear();
     failed_ = true;
   }
@@ -177,7 +178,7 @@ bool AtomicFile::Write(const void* data, size_t size) {
   int err = 0;
   if (!WriteFd(fd_, static_cast<const uint8_t*>(data), size, &err)) {
     errno_ = err;
-    error_ = std::strerror(err);
+    error_ = ErrorText(err);
     failed_ = true;
   }
   return !failed_;
@@ -187,7 +188,7 @@ bool AtomicFile::Commit() {
   if (fd_ < 0 || failed_) {
     if (error_.empty()) {
       errno_ = EBADF;
-      error_ = std::strerror(EBADF);
+      error_ = ErrorText(EBADF);
     }
     Discard();
     return false;
@@ -206,7 +207,7 @@ bool AtomicFile::Commit() {
   if (!err && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
   if (err) {
     errno_ = err;
-    error_ = std::strerror(err);
+    error_ = ErrorText(err);
     failed_ = true;
     ::unlink(temp_.c_str());
     temp_.clear();
@@ -326,7 +327,8 @@ bool ReadFd(int fd, std::vector<uint8_t>& out, size_t limit, bool failOver, std:
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
-    SetError(error, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (S_ISDIR(st.st_mode)) SetError(error, EISDIR);
+    else if (error) *error = kReasonNotRegularFile;
     return false;
   }
   if (failOver && uint64_t(st.st_size) > limit) {
@@ -561,17 +563,17 @@ bool HostPathLandsInside(const std::string& base, const std::string& hostPath, s
   if (root == "/" || folder == root ||
       (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 && folder[root.size()] == '/'))
     return true;
-  if (error) *error = "its folder lies outside the game folder";
+  if (error) *error = kReasonFolderOutside;
   return false;
 }
 
 std::string ResolveGameWritePath(const std::string& base, std::string_view stored, std::string* error) {
   if (stored.empty()) {
-    if (error) *error = "no file name";
+    if (error) *error = kReasonNoFileName;
     return {};
   }
   if (!StoredPathStaysInside(stored)) {
-    if (error) *error = "the name leads outside the game folder";
+    if (error) *error = kReasonNameLeadsOutside;
     return {};
   }
   // Checked in the very form that is opened, after the Shift-JIS split and

@@ -22,7 +22,8 @@ inline constexpr int kDefaultMode = -1;
 // a mix. A link at `path` is replaced, never followed; a pipe, device,
 // socket or folder there is left as it is and the write fails (EEXIST, or
 // EISDIR for a folder), also when it took the name while the file was
-// written. On failure *error holds the system's description.
+// written. On failure *error holds the reason, in the words of ErrorText
+// (host/core/error_text.h).
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes,
                      std::string* error = nullptr, int mode = kDefaultMode);
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host/core/error_text.h"
 #include "host/core/gcc12_string_warning.h"
 #include "host/core/sjis.h"
 
@@ -221,7 +222,7 @@ std::string CurrentFolder() {
 
 bool SetCurrentFolder(const std::string& folder, std::string* error) {
   if (::chdir(folder.c_str()) == 0) return true;
-  if (error) *error = std::strerror(errno);
+  if (error) *error = ErrorText(errno);
   return false;
 }
 

@@ -53,7 +53,7 @@ std::string ExeFolder();
 // The current working folder, ending in '/'.
 std::string CurrentFolder();
 // Makes `folder` the current working folder; false (nothing changed, *error
-// holding the system's description) when it cannot be entered.
+// holding the reason, see error_text.h) when it cannot be entered.
 bool SetCurrentFolder(const std::string& folder, std::string* error = nullptr);
 // This user's home folder as $HOME names it; "" when it is not set.
 std::string HomeFolder();

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/core/error_text.h"
 #include "host/core/files.h"
 
 namespace host::ipc {
@@ -39,19 +40,19 @@ uint32_t GetLE32(const uint8_t* p) {
 bool FolderIsOurs(const std::string& path, std::string* error) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
-    if (error) *error = path + ": " + std::strerror(errno);
+    if (error) *error = path + ": " + ErrorText(errno);
     return false;
   }
   if (!S_ISDIR(st.st_mode)) {
-    if (error) *error = path + ": not a folder";
+    if (error) *error = path + ": フォルダではありません";
     return false;
   }
   if (st.st_uid != geteuid()) {
-    if (error) *error = path + ": owned by another user";
+    if (error) *error = path + ": ほかのユーザーのフォルダです";
     return false;
   }
   if ((st.st_mode & 077) != 0) {
-    if (error) *error = path + ": open to other users";
+    if (error) *error = path + ": ほかのユーザーも使える設定になっています";
     return false;
   }
   return true;
@@ -139,7 +140,7 @@ bool WriteTitleFile(const std::string& path, std::string_view title, std::string
   std::string temp = path + ".tmp~" + std::to_string(getpid()) + "-XXXXXX";
   const int fd = mkstemp(temp.data());  // created 0600
   if (fd < 0) {
-    *error = std::strerror(errno);
+    *error = ErrorText(errno);
     return false;
   }
   size_t done = 0;
@@ -151,7 +152,7 @@ bool WriteTitleFile(const std::string& path, std::string_view title, std::string
   }
   const int writeErrno = errno;
   if (close(fd) != 0 || done != title.size() || rename(temp.c_str(), path.c_str()) != 0) {
-    *error = std::strerror(done != title.size() ? writeErrno : errno);
+    *error = ErrorText(done != title.size() ? writeErrno : errno);
     unlink(temp.c_str());
     return false;
   }
@@ -203,7 +204,7 @@ std::string LinkFolder(std::string* error) {
     path = "/tmp/velk-" + std::to_string(geteuid());
   }
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-    if (error) *error = path + ": " + std::strerror(errno);
+    if (error) *error = path + ": " + ErrorText(errno);
     return {};
   }
   if (!FolderIsOurs(path, error)) return {};
@@ -280,17 +281,17 @@ bool Receiver::Register(std::string_view title) {
   std::string sockPath = stem + ".sock";
   sockaddr_un addr;
   if (!FillAddress(sockPath, &addr)) {
-    error_ = sockPath + ": " + std::strerror(ENAMETOOLONG);
+    error_ = sockPath + ": " + ErrorText(ENAMETOOLONG);
     return false;
   }
   unlink(sockPath.c_str());
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    error_ = std::strerror(errno);
+    error_ = ErrorText(errno);
     return false;
   }
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
-    error_ = sockPath + ": " + std::strerror(errno);
+    error_ = sockPath + ": " + ErrorText(errno);
     close(fd);
     unlink(sockPath.c_str());
     return false;

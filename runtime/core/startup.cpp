@@ -447,6 +447,9 @@ option after a space.
                      to the desktop; no effect on the window modes
   -color 16|32       colour depth of full screen
   -3d, -dd           draw through the 3D device, or through the 2D path
+  -no3d              leave the 3D device unused: everything draws through the
+                     2D path, whatever the scene or -3d says, and the draw
+                     methods only the 3D device has draw nothing
   -ww WIDTH, -wh HEIGHT
                      the game's screen size in pixels
   -ox X, -oy Y       offset of the game's screen inside the window
@@ -458,14 +461,23 @@ option after a space.
   -novsync           present every frame at once
   -waitvs MS         milliseconds of each frame left for the presentation
   -sleep0, -nosleep  wait for the next frame by yielding, or by spinning
-  -vs PERCENT, -va PERCENT
-                     volume of sound effects and of music
+  -vs PERCENT        volume of the sound effects, 0 to 100: 100 is full
+                     volume, each point less 1 dB softer (90 when not given);
+                     an Ogg Vorbis tune follows it only once a script sets
+                     its volume
+  -va PERCENT        the same for music played from other music files (WAV,
+                     FLAC, MP3 and the like); MIDI files, CD tracks, pxtone
+                     tunes and Ogg Vorbis tunes keep their own volume
   -noalpha           colour keys apply to pictures with an alpha channel too
   -no360             a joystick's hat is not read as its stick, nor button 7
                      as Space
   -nostop            keep playing while the window is not active, and accept
                      the editor's preview messages
-  -reload            restore the state saved in velketemp.bin
+  -reload            carry on from velketemp.bin, which the runtime writes
+                     itself before it restarts (Alt+Enter, F11, or a script
+                     changing the window mode or colour depth): the scene
+                     saved there loads, then its state; without the file the
+                     run ends with a message
   -h, --help         print this help and exit
 )";
 }

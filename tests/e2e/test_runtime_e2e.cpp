@@ -24,6 +24,7 @@
 #include "formats/char_record.h"
 #include "formats/save_file.h"
 #include "formats/preview_message.h"
+#include "host/core/error_text.h"
 #include "host/core/sjis.h"
 #include "host/ipc/copydata.h"
 #include "tests/support/fixtures.h"
@@ -235,7 +236,7 @@ TEST(RuntimeEndToEnd, ASaveThroughALinkedFolderLeadingOutWritesNothingThere) {
   ASSERT_TRUE(r.finished) << "the runtime did not end";
   EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
   const std::string report = Text(velktest::ReadFile(game.Path("REPORT.TXT")));
-  EXPECT_NE(report.find(".\\out\\evil5.dat (its folder lies outside the game folder)\r\n"), std::string::npos)
+  EXPECT_NE(report.find(".\\out\\evil5.dat (" + Sjis(host::kReasonFolderOutside) + ")\r\n"), std::string::npos)
       << report;
 }
 

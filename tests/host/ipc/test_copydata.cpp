@@ -178,7 +178,7 @@ TEST_F(CopyDataTest, FolderMustBePrivateAndOurs) {
   chmod(folder.c_str(), 0755);
   std::string error;
   EXPECT_TRUE(host::ipc::LinkFolder(&error).empty());
-  EXPECT_NE(error.find("other users"), std::string::npos) << error;
+  EXPECT_NE(error.find("ほかのユーザーも使える設定"), std::string::npos) << error;
   Receiver r;
   EXPECT_FALSE(r.Register("w"));
 

@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "formats/save_file.h"
+#include "host/core/error_text.h"
 #include "host/core/files.h"
+#include "host/core/sjis.h"
 #include "runcore_helpers.h"
 #include "runtime/core/save_file.h"
 #include "tests/support/fixtures.h"
@@ -304,8 +306,9 @@ TEST_F(SaveTest, FailedWriteKeepsTheOldFile) {
   const size_t first = text.find("\r\n");
   ASSERT_NE(first, std::string::npos) << text;
   EXPECT_EQ(text.find("\r\n", first + 2), text.size() - 2) << text;
-  EXPECT_NE(text.find(std::string("keep.dat (") + std::strerror(EFBIG) + ")"), std::string::npos) << text;
-  EXPECT_NE(text.find(std::string("nofolder\\x.dat (") + std::strerror(ENOENT) + ")"), std::string::npos) << text;
+  const auto reason = [](int err) { return host::Utf8ToSjis(host::ErrorText(err)); };
+  EXPECT_NE(text.find("keep.dat (" + reason(EFBIG) + ")"), std::string::npos) << text;
+  EXPECT_NE(text.find("nofolder\\x.dat (" + reason(ENOENT) + ")"), std::string::npos) << text;
 }
 
 TEST_F(SaveTest, ALinkedFolderLeadingOutOfTheGameReceivesNothing) {

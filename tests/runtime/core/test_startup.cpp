@@ -2,9 +2,15 @@
 // scene-0 settings, and the window-mode decision table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,6 +185,119 @@ TEST_F(StartupTest, SceneZeroSettingsAndTheReleasedGame) {
   EXPECT_EQ(AngleSteps, 4096);
   EXPECT_EQ(ReleasedGame, 1);
   EXPECT_EQ(StartScene, 0);  // ignored in a released game
+}
+
+// Every option the command line reads, each with lines that use it. The help
+// and the manual page list exactly these, and each line changes what the
+// runtime decides, carries into a restart, or does instead of playing.
+struct OptionUse {
+  const char* name;
+  std::vector<std::string> lines;
+};
+const std::vector<OptionUse>& AllOptions() {
+  static const std::vector<OptionUse> options = {
+      {"-wm", {"-wm full", "-wm window", "-wm w2", "-wm w3", "-wm w4", "-wm wh", "-wm wq", "-wm bl"}},
+      {"-bdless", {"-bdless"}},
+      {"-color", {"-color 16", "-color 32"}},
+      {"-3d", {"-3d"}},
+      {"-dd", {"-dd"}},
+      {"-no3d", {"-no3d"}},
+      {"-ww", {"-ww 320"}},
+      {"-wh", {"-wh 200"}},
+      {"-ox", {"-ox 3"}},
+      {"-oy", {"-oy -4"}},
+      {"-scene", {"-scene 2"}},
+      {"-fps", {"-fps 30"}},
+      {"-ws", {"-ws vsync", "-ws vs2", "-ws novsync", "-ws adsync"}},
+      {"-novsync", {"-novsync"}},
+      {"-waitvs", {"-waitvs 9"}},
+      {"-sleep0", {"-sleep0"}},
+      {"-nosleep", {"-nosleep"}},
+      {"-vs", {"-vs 50"}},
+      {"-va", {"-va 50"}},
+      {"-noalpha", {"-noalpha"}},
+      {"-no360", {"-no360"}},
+      {"-nostop", {"-nostop"}},
+      {"-reload", {"-reload"}},
+      {"-h", {"-h"}},
+      {"--help", {"--help"}},
+  };
+  return options;
+}
+
+std::set<std::string> OptionNames() {
+  std::set<std::string> names;
+  for (const OptionUse& o : AllOptions()) names.insert(o.name);
+  return names;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// The options a usage text lists: the names that open its option lines
+// ("  -ww WIDTH, -wh HEIGHT   ..." lists -ww and -wh).
+std::set<std::string> UsageOptions(const std::string& usage) {
+  std::set<std::string> names;
+  std::istringstream in(usage);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("  -", 0) != 0) continue;
+    std::string head = line.substr(2, line.find("  ", 2) - 2);
+    for (size_t at = 0; at <= head.size();) {
+      const size_t comma = std::min(head.find(", ", at), head.size());
+      const std::string piece = head.substr(at, comma - at);
+      names.insert(piece.substr(0, piece.find(' ')));
+      at = comma + 2;
+    }
+  }
+  return names;
+}
+
+// The options a manual page lists: the "\-name" words of its tag lines
+// (the line after each ".TP").
+std::set<std::string> ManualOptions(const std::string& page) {
+  std::set<std::string> names;
+  std::istringstream in(page);
+  bool tag = false;
+  for (std::string line; std::getline(in, line);) {
+    if (tag) {
+      static const std::regex option(R"((\\-)+[a-z0-9]+)");
+      for (std::sregex_iterator m(line.begin(), line.end(), option), end; m != end; ++m)
+        names.insert(std::regex_replace(m->str(), std::regex(R"(\\-)"), "-"));
+    }
+    tag = line == ".TP";
+  }
+  return names;
+}
+
+TEST_F(StartupTest, TheHelpAndTheManualPageListEveryOptionTheCommandLineReads) {
+  // What one command line leads to.
+  auto decided = [this](const std::string& line) {
+    SetUp();
+    Parse(line);
+    std::ostringstream d;
+    d << ReloadOption << ReloadPending << NoVsync << SleepMode << NoStop << Mode360 << NoAlpha << BorderlessOption
+      << WindowModeOption << ColorOption << RefreshModeGiven << SoundVolume << MusicVolume << TargetFps << GameWidth
+      << GameHeight << Use32BitColor << Direct3DSetting << ScreenOffsetX << ScreenOffsetY << VsyncWaitMs << StartScene
+      << AsksForHelp(Words(line)) << " |";
+    for (int32_t m : gRefreshCalls) d << ' ' << m;
+    d << " |";
+    for (const std::string& a : BuildRelaunchArgs(0, 0)) d << ' ' << a;
+    return d.str();
+  };
+  const std::string plain = decided("");
+  for (const OptionUse& o : AllOptions())
+    for (const std::string& line : o.lines) EXPECT_NE(decided(line), plain) << line;
+
+  const std::string usage = UsageText("/usr/bin/VelkDebug");
+  EXPECT_EQ(UsageOptions(usage), OptionNames()) << usage;
+  std::ifstream file(VELK_MAN_PAGE);
+  const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(ManualOptions(page), OptionNames());
 }
 
 bool Yes() { return true; }

@@ -28,7 +28,7 @@ TEST(PreviewLink, UnusableFolderIsReportedOnce) {
   else ::unsetenv("XDG_RUNTIME_DIR");
   const std::string text = ReadAll(log / "REPORT.TXT");
   const std::string line = host::Utf8ToSjis("プレビューの連絡用フォルダを使えません: " + folder +
-                                            "/velk: not a folder\r\n");
+                                            "/velk: フォルダではありません\r\n");
   EXPECT_EQ(text, line);
 }
 

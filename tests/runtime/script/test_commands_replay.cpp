@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "commands_scene.h"
+#include "host/core/error_text.h"
+#include "host/core/sjis.h"
 #include "runtime/platform/input.h"
 #include "runtime/script/commands_replay.h"
 #include "tests/support/fixtures.h"
@@ -219,7 +221,7 @@ TEST_F(ReplayCmd, FileNumbersAndMissingFiles) {
   const velktest::Bytes report = velktest::ReadFile(dir_ + "/REPORT.TXT");
   const std::string line(report.begin(), report.end());
   EXPECT_NE(line.find("record9.dat ("), std::string::npos) << line;
-  EXPECT_NE(line.find(std::strerror(EISDIR)), std::string::npos) << line;
+  EXPECT_NE(line.find(host::Utf8ToSjis(host::ErrorText(EISDIR))), std::string::npos) << line;
   EXPECT_EQ(line.find("\r\n"), line.size() - 2) << line;  // one line
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "formats/save_file.h"
+#include "host/core/error_text.h"
+#include "host/core/sjis.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/save_file.h"
 #include "runtime/state/scene_tables.h"
@@ -340,7 +342,7 @@ TEST_F(SaveCommands, FailedWritesLeaveALineInTheReport) {
   EXPECT_FALSE(velktest::FileExists(File("save2.dat")));
   const auto lines = ReportLines(dir_.path());
   ASSERT_EQ(lines.size(), 3u);
-  const std::string reason = std::strerror(EFBIG);
+  const std::string reason = host::Utf8ToSjis(host::ErrorText(EFBIG));
   for (size_t k = 0; k < 3; ++k) {
     EXPECT_NE(lines[k].find(k < 2 ? "save1.dat" : "save2.dat"), std::string::npos) << lines[k];
     EXPECT_NE(lines[k].find(reason), std::string::npos) << lines[k];

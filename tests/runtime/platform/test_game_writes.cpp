@@ -1,0 +1,86 @@
+// Saves a game writes: a save that is refused or fails leaves one log line
+// that a player reads, Japanese apart from the file's own name.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/core/sjis.h"
+#include "runtime/platform/game_writes.h"
+#include "runtime/platform/report.h"
+#include "tests/host/core/temp_folder.h"
+#include "tests/support/kill_during_write.h"
+
+namespace {
+
+using velktest::TempFolder;
+
+// The lines of the log, as the player reads them (UTF-8).
+std::vector<std::string> LogLines(const TempFolder& dir) {
+  const std::string text = host::SjisToUtf8(velktest::ReadAll(dir / "REPORT.TXT"));
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  return lines;
+}
+
+bool HasLatinLetter(const std::string& s) {
+  for (char c : s)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  return false;
+}
+
+TEST(GameWrites, AFailedSaveIsLoggedInJapaneseApartFromTheFileName) {
+  const TempFolder outside;
+  struct Case {
+    const char* what;
+    std::string name;  // the stored name the game asks for
+    std::function<void(const TempFolder&)> prepare;
+    bool fullDisk = false;
+  };
+  const std::vector<Case> cases = {
+      {"a name leading out of the game", "..\\out7\\x.dat", {}},
+      {"an absolute name", "/tmp/x.dat", {}},
+      {"a drive name", "C:\\x.dat", {}},
+      {"a folder on the way that leads out", ".\\out\\evil5.dat",
+       [&](const TempFolder& game) { std::filesystem::create_directory_symlink(outside.path(), game / "out"); }},
+      {"a missing folder", "nofolder\\x.dat", {}},
+      {"a folder where the file goes", "slot3.dat",
+       [](const TempFolder& game) { std::filesystem::create_directory(game / "slot3.dat"); }},
+      {"a full disk", "save2.dat", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempFolder game(true);
+    if (c.prepare) c.prepare(game);
+    const std::vector<uint8_t> bytes(4096, 7);
+    bool written = true;
+    {
+      std::unique_ptr<velktest::FileSizeLimit> full;
+      if (c.fullDisk) full = std::make_unique<velktest::FileSizeLimit>(200);
+      written = WriteSaveData(c.name, bytes);
+    }
+    EXPECT_FALSE(written);
+    const std::vector<std::string> lines = LogLines(game);
+    ASSERT_EQ(lines.size(), 1u);
+    std::string line = lines[0];
+    EXPECT_EQ(line.rfind("セーブデータを書き込めませんでした: ", 0), 0u) << line;
+    const size_t name = line.find(c.name);
+    ASSERT_NE(name, std::string::npos) << line;
+    line.erase(name, c.name.size());
+    EXPECT_FALSE(HasLatinLetter(line)) << lines[0];
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+  }
+}
+
+}  // namespace
