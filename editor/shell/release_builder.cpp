@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "editor/shell/editor_state.h"
@@ -85,6 +86,20 @@ bool StartsWithSignature(const std::string& path, bool png) {
   return host::ReadFileHead(path, head, n) && head.size() == n && std::memcmp(head.data(), sig, n) == 0;
 }
 
+bool LiesInside(const std::string& path, const std::string& root) {
+  if (root == "/") return path.size() > 1 && path[0] == '/';
+  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+
+// A file of the release about to be written or removed: `path` below its
+// folder, held open while it is worked on; `named` as it is named below
+// the release folder.
+struct Spot {
+  std::shared_ptr<host::HeldFolder> folder;
+  std::string path;
+  std::string named;
+};
+
 class Releaser {
  public:
   // `held`: the release folder held open; `shown`: the name it was chosen by.
@@ -143,15 +158,25 @@ class Releaser {
   }
 
   std::string Source(const std::string& stored) { return host::ResolvePath(work_, stored); }
-  std::string Target(const std::string& stored) { return Fresh(host::ResolvePath(out_, stored)); }
+  Spot Target(const std::string& stored) { return Fresh(host::ResolvePath(out_, stored)); }
 
-  // A release file that is a link gives way to the copy: the link itself is
-  // removed, so the copy never lands where it points (nor is refused as the
-  // source's own file, where it points back into the game).
-  std::string Fresh(const std::string& target) {
+  // Where a release file goes: its folder held open, once the folder's real
+  // path is known to lie in the release folder, so that a folder swapped
+  // for a link after the check cannot carry the write elsewhere. A release
+  // file that is a link gives way to the copy: the link itself is removed,
+  // so the copy never lands where it points (nor is refused as the source's
+  // own file, where it points back into the game).
+  Spot Fresh(const std::string& target) {
     RefuseLinks(target);
-    if (host::IsLink(target) && !host::RemoveFile(target)) Fail(errno);
-    return target;
+    const size_t slash = target.rfind('/');
+    Spot spot{std::make_shared<host::HeldFolder>(target.substr(0, slash)), std::string(), target};
+    if (!spot.folder->Ready()) Fail(spot.folder->ErrorNumber());
+    const std::string real = spot.folder->RealPath();
+    if (real != real_ && !LiesInside(real, real_))
+      throw ReleaseFailure{Sjis("リンクされたフォルダには書き込みません。"), Shown(out_, shown_, target.substr(0, slash))};
+    spot.path = spot.folder->Path() + target.substr(slash);
+    if (host::IsLink(spot.path) && !host::RemoveFile(spot.path)) Fail(errno);
+    return spot;
   }
 
   void Begin(const std::string& source) {
@@ -159,32 +184,35 @@ class Releaser {
     if (!IsRegularFile(source)) Fail(ENOENT);
   }
 
-  void Plain(const std::string& source, const std::string& target) {
+  void Plain(const std::string& source, const Spot& target) {
     Begin(source);
     std::string error;
-    if (!CopyFileReplace(source, target, &error)) throw SystemFailure(error);
+    if (!CopyFileReplace(source, target.path, &error)) throw SystemFailure(error);
   }
 
   // A release form the library was asked for: made, and a new file of the
   // release (never the author's file under a second name), else the release
   // fails naming it.
-  void Made(int32_t result, const std::string& source, const std::string& target) {
-    if (result == 1 && IsRegularFile(target) && !host::IsLink(target) && !host::SameFile(source, target)) return;
-    throw ReleaseFailure{Sjis("公開用のファイルを作れませんでした。"), Shown(out_, shown_, target)};
+  void Made(int32_t result, const std::string& source, const Spot& target) {
+    const std::string& made = target.path;
+    if (result == 1 && IsRegularFile(made) && !host::IsLink(made) && !host::SameFile(source, made)) return;
+    throw ReleaseFailure{Sjis("公開用のファイルを作れませんでした。"), Shown(out_, shown_, target.named)};
   }
 
   // A picture in release form; a file that is no such picture (or one in
   // release form already) ships as it is.
-  void Picture(bool png, const std::string& source, const std::string& target) {
+  void Picture(bool png, const std::string& source, const Spot& target) {
     Begin(source);
-    const int32_t made = png ? fileaccess::PNGCopy(source, target) : fileaccess::BMPCopy(source, target);
+    const int32_t made =
+        png ? fileaccess::PNGCopy(source, target.path) : fileaccess::BMPCopy(source, target.path);
     if (made == 0 && !StartsWithSignature(source, png)) return Plain(source, target);
     Made(made, source, target);
   }
 
   void CopyRow(int32_t code, const std::string& value) {
     const std::string lower = LowerAscii(value);
-    const std::string source = Source(value), target = Target(value);
+    const std::string source = Source(value);
+    const Spot target = Target(value);
     const bool png = lower.find(".png") != std::string::npos;
     const std::string maskSource = Source(value + "a.png");
     const bool hasMask = png && IsRegularFile(maskSource);
@@ -196,10 +224,10 @@ class Releaser {
         Picture(false, source, target);
       } else if (lower.find(".txt") != std::string::npos) {
         Begin(source);
-        Made(fileaccess::TXTCopy(source, target), source, target);
+        Made(fileaccess::TXTCopy(source, target.path), source, target);
       } else if (code == kCodeSound && lower.find(".wav") != std::string::npos) {
         Begin(source);
-        Made(fileaccess::WAVCopy(source, target), source, target);
+        Made(fileaccess::WAVCopy(source, target.path), source, target);
       } else {
         Plain(source, target);
       }
@@ -210,6 +238,7 @@ class Releaser {
   }
 
   std::string work_, out_, shown_;
+  std::string real_ = host::RealPath(out_);
   bool transform_;
   std::string lastSource_;
 };
@@ -239,11 +268,6 @@ std::string Trim(const std::string& s) {
 }
 
 enum class Act { kRelease, kDelete };
-
-bool LiesInside(const std::string& path, const std::string& root) {
-  if (root == "/") return path.size() > 1 && path[0] == '/';
-  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
-}
 
 // Why Release or 削除 must not act on the folder chosen as `chosen`, now
 // held as `held`: the work folder (also where the name now leads there
@@ -368,11 +392,22 @@ bool DeleteRelease(const std::string& outputFolder) {
     return false;
   // The answer may come long after the question: checked again right before.
   if (!check()) return false;
-  // A file that is a link is removed itself (RemoveFile never follows it).
-  for (const std::string& target : targets)
-    if (IsRegularFile(target)) host::RemoveFile(target);
-  host::RemoveFile(out + "/scene.scn");
-  host::RemoveFile(out + "/" + kReleaseRuntime);
+  // Each file goes from its folder held open and known to lie in the
+  // release folder, so a folder swapped for a link after the check cannot
+  // carry the delete elsewhere. A file that is a link is removed itself
+  // (RemoveFile never follows it).
+  const std::string real = held.RealPath();
+  targets.push_back(out + "/scene.scn");
+  targets.push_back(out + "/" + kReleaseRuntime);
+  for (const std::string& target : targets) {
+    const size_t slash = target.rfind('/');
+    const host::HeldFolder folder(target.substr(0, slash));
+    if (!folder.Ready()) continue;
+    const std::string at = folder.RealPath();
+    if (at != real && !LiesInside(at, real)) continue;
+    const std::string file = folder.Path() + target.substr(slash);
+    if (IsRegularFile(file) || host::IsLink(file)) host::RemoveFile(file);
+  }
   return true;
 }
 
