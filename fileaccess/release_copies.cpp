@@ -11,6 +11,7 @@
 #include "formats/packed_event.h"
 #include "formats/release_copy.h"
 #include "host/core/files.h"
+#include "host/core/paths.h"
 
 using fileaccess::ReadSource;
 using fileaccess::SameFile;
@@ -93,14 +94,37 @@ int32_t velkConvData(const char* source, const char* target) {
 
 namespace {
 
+// A path's entry: its folder's real path and its own name ("" when the
+// folder is missing). The entry is what a rename over the path replaces.
+std::string EntryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string real = host::RealPath(folder);
+  if (real.empty() || name.empty() || name == "." || name == "..") return std::string();
+  return (real == "/" ? "" : real) + "/" + name;
+}
+
+// True when the new file under `target`'s name would take the place of the
+// source (the same path, or one that leads to the source's entry through
+// linked folders). Another name of the same file (a hard link, a link to
+// it) is not: the new file replaces that name, and the source keeps its
+// bytes.
+bool TakesSourcesPlace(const char* source, const char* target) {
+  if (!SameFile(source, target)) return false;
+  const std::string entry = EntryOf(target);
+  return entry.empty() || entry == EntryOf(source) || entry == host::RealPath(source);
+}
+
 // Opens the source, creates the target, and hands the source bytes to
 // `make`, which returns false to leave the target empty. Result as the
 // library reports it: 0 when a file cannot be opened or `make` refuses.
 template <class Make>
 int32_t ReleaseCopy(const char* source, const char* target, Make make) {
   if (!source || !host::CanOpenForReading(source)) return 0;
-  // Creating the target would empty the source.
-  if (!target || SameFile(source, target)) return 0;
+  // The copy is always a new file under the target's name (never written
+  // through it); it must not take the source's own place.
+  if (!target || TakesSourcesPlace(source, target)) return 0;
   // The target is replaced whole: a crash mid-copy keeps the old one.
   host::AtomicFile out(target);
   if (!out.Ready()) return 0;

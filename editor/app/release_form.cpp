@@ -84,11 +84,15 @@ void ReleaseFrm::onDriveChanged() {
 
 void ReleaseFrm::onDirChanged() {
   output_ = WithoutTrailingSeparator(Dir1->path());
+  updateActions();
+  // A name that was free may exist in the new folder.
+  onNameChanged();
+}
+
+void ReleaseFrm::updateActions() {
   const bool usable = IsUsableReleaseFolder(output_.toStdString());
   Command1->setEnabled(usable);
   Command3->setEnabled(usable);
-  // A name that was free may exist in the new folder.
-  onNameChanged();
 }
 
 void ReleaseFrm::onNameChanged() {
@@ -105,12 +109,19 @@ void ReleaseFrm::onCreate() {
 
 void ReleaseFrm::onRelease() {
   if (!Command1->isEnabled()) return;
-  if (BuildRelease(output_.toStdString(), Check1->isChecked())) closeByCode();
+  // The builder checks the folder again as it is now (it may have been
+  // renamed or replaced by a link since it was chosen) and refuses it with a
+  // message; the buttons then follow what it has become.
+  if (BuildRelease(output_.toStdString(), Check1->isChecked()))
+    closeByCode();
+  else
+    updateActions();
 }
 
 void ReleaseFrm::onDelete() {
   if (!Command3->isEnabled()) return;
   DeleteRelease(output_.toStdString());
+  updateActions();
 }
 
 void RegisterReleaseWindow() {

@@ -33,6 +33,8 @@ class ReleaseFrm : public kit::VbForm {
  private:
   void onDriveChanged();
   void onDirChanged();
+  // "Release" and "削除" only for a folder the builder accepts.
+  void updateActions();
   void onNameChanged();
   void onCreate();
   void onRelease();

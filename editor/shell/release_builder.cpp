@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "editor/shell/editor_state.h"
@@ -10,6 +11,7 @@
 #include "editor/shell/file_util.h"
 #include "editor/shell/scene_store.h"
 #include "host/core/files.h"
+#include "host/core/held_folder.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
@@ -63,12 +65,46 @@ ReleaseFailure SystemFailure(const std::string& errorUtf8) { return {host::Utf8T
 // release folder: a linked folder inside it would carry a copy, or a delete,
 // anywhere (into the game's own folders, or out of the game). Such a folder
 // is refused, named; a link where a file goes is replaced (copies) or itself
-// removed (削除), never followed.
+// removed (削除), never followed. Both work below the release folder held
+// open (host::HeldFolder), so a folder renamed or swapped for a link once it
+// was checked changes nothing of where they write.
+
+// `path` below the held folder `held` as the author knows it: under the
+// name `shown` of the folder they chose. Shift-JIS.
+std::string Shown(const std::string& held, const std::string& shown, const std::string& path) {
+  if (path.compare(0, held.size(), held) == 0 && (path.size() == held.size() || path[held.size()] == '/'))
+    return host::Utf8ToSjis(shown + path.substr(held.size()));
+  return host::Utf8ToSjis(path);
+}
+
+bool StartsWithSignature(const std::string& path, bool png) {
+  static const uint8_t kPng[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  static const uint8_t kBmp[2] = {'B', 'M'};
+  const uint8_t* sig = png ? kPng : kBmp;
+  const size_t n = png ? sizeof kPng : sizeof kBmp;
+  std::vector<uint8_t> head;
+  return host::ReadFileHead(path, head, n) && head.size() == n && std::memcmp(head.data(), sig, n) == 0;
+}
+
+bool LiesInside(const std::string& path, const std::string& root) {
+  if (root == "/") return path.size() > 1 && path[0] == '/';
+  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+
+// A file of the release about to be written or removed: `path` below its
+// folder, held open while it is worked on; `named` as it is named below
+// the release folder.
+struct Spot {
+  std::shared_ptr<host::HeldFolder> folder;
+  std::string path;
+  std::string named;
+};
 
 class Releaser {
  public:
-  Releaser(std::string out, bool transform)
-      : work_(State().gWorkFolder), out_(TrimSlash(std::move(out))), transform_(transform) {}
+  // `held`: the release folder held open; `shown`: the name it was chosen by.
+  Releaser(std::string held, std::string shown, bool transform)
+      : work_(State().gWorkFolder), out_(std::move(held)), shown_(std::move(shown)), transform_(transform) {}
 
   void Run() {
     auto& rows = State().gSceneRows;
@@ -117,19 +153,30 @@ class Releaser {
   // release before anything is written through it.
   void RefuseLinks(const std::string& target) {
     const std::string linked = host::LinkOnTheWay(out_, target);
-    if (!linked.empty()) throw ReleaseFailure{Sjis("リンクされたフォルダには書き込みません。"), host::Utf8ToSjis(linked)};
+    if (!linked.empty())
+      throw ReleaseFailure{Sjis("リンクされたフォルダには書き込みません。"), Shown(out_, shown_, linked)};
   }
 
   std::string Source(const std::string& stored) { return host::ResolvePath(work_, stored); }
-  std::string Target(const std::string& stored) { return Fresh(host::ResolvePath(out_, stored)); }
+  Spot Target(const std::string& stored) { return Fresh(host::ResolvePath(out_, stored)); }
 
-  // A release file that is a link gives way to the copy: the link itself is
-  // removed, so the copy never lands where it points (nor is refused as the
-  // source's own file, where it points back into the game).
-  std::string Fresh(const std::string& target) {
+  // Where a release file goes: its folder held open, once the folder's real
+  // path is known to lie in the release folder, so that a folder swapped
+  // for a link after the check cannot carry the write elsewhere. A release
+  // file that is a link gives way to the copy: the link itself is removed,
+  // so the copy never lands where it points (nor is refused as the source's
+  // own file, where it points back into the game).
+  Spot Fresh(const std::string& target) {
     RefuseLinks(target);
-    if (host::IsLink(target) && !host::RemoveFile(target)) Fail(errno);
-    return target;
+    const size_t slash = target.rfind('/');
+    Spot spot{std::make_shared<host::HeldFolder>(target.substr(0, slash)), std::string(), target};
+    if (!spot.folder->Ready()) Fail(spot.folder->ErrorNumber());
+    const std::string real = spot.folder->RealPath();
+    if (real != real_ && !LiesInside(real, real_))
+      throw ReleaseFailure{Sjis("リンクされたフォルダには書き込みません。"), Shown(out_, shown_, target.substr(0, slash))};
+    spot.path = spot.folder->Path() + target.substr(slash);
+    if (host::IsLink(spot.path) && !host::RemoveFile(spot.path)) Fail(errno);
+    return spot;
   }
 
   void Begin(const std::string& source) {
@@ -137,22 +184,35 @@ class Releaser {
     if (!IsRegularFile(source)) Fail(ENOENT);
   }
 
-  void Plain(const std::string& source, const std::string& target) {
+  void Plain(const std::string& source, const Spot& target) {
     Begin(source);
     std::string error;
-    if (!CopyFileReplace(source, target, &error)) throw SystemFailure(error);
+    if (!CopyFileReplace(source, target.path, &error)) throw SystemFailure(error);
   }
 
-  // A picture in release form, else a plain copy.
-  void Picture(bool png, const std::string& source, const std::string& target) {
+  // A release form the library was asked for: made, and a new file of the
+  // release (never the author's file under a second name), else the release
+  // fails naming it.
+  void Made(int32_t result, const std::string& source, const Spot& target) {
+    const std::string& made = target.path;
+    if (result == 1 && IsRegularFile(made) && !host::IsLink(made) && !host::SameFile(source, made)) return;
+    throw ReleaseFailure{Sjis("公開用のファイルを作れませんでした。"), Shown(out_, shown_, target.named)};
+  }
+
+  // A picture in release form; a file that is no such picture (or one in
+  // release form already) ships as it is.
+  void Picture(bool png, const std::string& source, const Spot& target) {
     Begin(source);
-    const int32_t made = png ? fileaccess::PNGCopy(source, target) : fileaccess::BMPCopy(source, target);
-    if (made == 0) Plain(source, target);
+    const int32_t made =
+        png ? fileaccess::PNGCopy(source, target.path) : fileaccess::BMPCopy(source, target.path);
+    if (made == 0 && !StartsWithSignature(source, png)) return Plain(source, target);
+    Made(made, source, target);
   }
 
   void CopyRow(int32_t code, const std::string& value) {
     const std::string lower = LowerAscii(value);
-    const std::string source = Source(value), target = Target(value);
+    const std::string source = Source(value);
+    const Spot target = Target(value);
     const bool png = lower.find(".png") != std::string::npos;
     const std::string maskSource = Source(value + "a.png");
     const bool hasMask = png && IsRegularFile(maskSource);
@@ -164,10 +224,10 @@ class Releaser {
         Picture(false, source, target);
       } else if (lower.find(".txt") != std::string::npos) {
         Begin(source);
-        fileaccess::TXTCopy(source, target);
+        Made(fileaccess::TXTCopy(source, target.path), source, target);
       } else if (code == kCodeSound && lower.find(".wav") != std::string::npos) {
         Begin(source);
-        fileaccess::WAVCopy(source, target);
+        Made(fileaccess::WAVCopy(source, target.path), source, target);
       } else {
         Plain(source, target);
       }
@@ -177,7 +237,8 @@ class Releaser {
     }
   }
 
-  std::string work_, out_;
+  std::string work_, out_, shown_;
+  std::string real_ = host::RealPath(out_);
   bool transform_;
   std::string lastSource_;
 };
@@ -206,11 +267,40 @@ std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
+enum class Act { kRelease, kDelete };
+
+// Why Release or 削除 must not act on the folder chosen as `chosen`, now
+// held as `held`: the work folder (also where the name now leads there
+// through a link), a folder inside it reached through a link, the editor's
+// own folder. Shift-JIS; empty when the folder may be used. Run when the
+// command acts, on what the held folder really is then.
+std::string FolderRefusal(const std::string& chosen, const host::HeldFolder& held, Act act) {
+  const bool del = act == Act::kDelete;
+  const std::string& work = State().gWorkFolder;
+  const std::string real = held.RealPath();
+  if (real.empty()) return Sjis("フォルダが見つかりません。");
+  const std::string realWork = host::RealPath(work);
+  if (SameFolder(chosen, work) || real == realWork)
+    return Sjis(del ? "作業フォルダの中は削除しません。" : "作業フォルダには書き込みません。");
+  if (!realWork.empty() && LiesInside(real, realWork)) {
+    // A folder of the game is fine where the author made it (a release
+    // folder created in the work folder), not where a link leads there.
+    const std::string absChosen = host::AbsolutePath(chosen), absWork = host::AbsolutePath(work);
+    const std::string below = absWork == "/" ? absChosen : absChosen.substr(absWork.size());
+    const bool plain = LiesInside(absChosen, absWork) && real == (realWork == "/" ? "" : realWork) + below;
+    if (!plain)
+      return Sjis(del ? "リンクされたフォルダの中は削除しません。" : "リンクされたフォルダには書き込みません。");
+  }
+  if (host::StoredPathExists(held.Path(), "VelkEditor"))
+    return Sjis(del ? "エディタのフォルダの中は削除しません。" : "エディタのフォルダには書き込みません。");
+  return std::string();
+}
+
 }  // namespace
 
 bool IsUsableReleaseFolder(const std::string& outputFolder) {
-  if (SameFolder(outputFolder, State().gWorkFolder)) return false;
-  return !host::StoredPathExists(outputFolder, "VelkEditor");
+  const host::HeldFolder held(TrimSlash(outputFolder));
+  return held.Ready() && FolderRefusal(TrimSlash(outputFolder), held, Act::kRelease).empty();
 }
 
 bool CanCreateReleaseSubfolder(const std::string& outputFolder, const std::string& nameSjis) {
@@ -230,6 +320,10 @@ std::string CreateReleaseSubfolder(const std::string& outputFolder, const std::s
 
 bool BuildRelease(const std::string& outputFolder, bool transform) {
   auto& s = State();
+  const auto failed = [](const std::string& reasonSjis, const std::string& pathSjis) {
+    ShowMessage(Sjis("リリースに失敗しました。") + "\r" + reasonSjis + "\r" + pathSjis, host::MB_ICONERROR);
+    return false;
+  };
   // The release's scene file (and the release forms) are written by the
   // file library: without it, nothing is written at all.
   if (!fileaccess::Available()) {
@@ -237,27 +331,40 @@ bool BuildRelease(const std::string& outputFolder, bool transform) {
                 host::MB_ICONERROR);
     return false;
   }
-  Releaser r(outputFolder, transform);
+  // The folder as it is now, whatever it was when it was chosen; from here
+  // on everything is written into the folder that was checked.
+  const std::string shown = TrimSlash(outputFolder);
+  const host::HeldFolder held(shown);
+  if (!held.Ready()) return failed(host::Utf8ToSjis(std::strerror(held.ErrorNumber())), host::Utf8ToSjis(shown));
+  if (const std::string refusal = FolderRefusal(shown, held, Act::kRelease); !refusal.empty())
+    return failed(refusal, host::Utf8ToSjis(shown));
+  Releaser r(held.Path(), shown, transform);
   try {
     r.Run();
     // The release's scene file carries the released-game row; the rows in
     // memory go back to the work folder's.
     AddSceneEntry(0, kCodeReleased, "1");
-    const std::string scene = TrimSlash(outputFolder) + "/scene.scn";
-    const bool saved = SaveSceneDefinition(scene);
+    const bool saved = SaveSceneDefinition(held.Path() + "/scene.scn");
     LoadSceneDefinition(host::ResolvePath(s.gWorkFolder, "scene.scn"));
-    if (!saved) throw ReleaseFailure{Sjis("ファイルを書き込めませんでした。"), host::Utf8ToSjis(scene)};
+    if (!saved) throw ReleaseFailure{Sjis("ファイルを書き込めませんでした。"), host::Utf8ToSjis(shown + "/scene.scn")};
   } catch (const ReleaseFailure& f) {
-    ShowMessage(Sjis("リリースに失敗しました。") + "\r" + f.reason + "\r" + f.path.value_or(r.LastSource()),
-                host::MB_ICONERROR);
-    return false;
+    return failed(f.reason, f.path.value_or(r.LastSource()));
   }
   ShowMessage(Sjis("リリースに成功しました。"), host::MB_ICONINFORMATION);
   return true;
 }
 
 bool DeleteRelease(const std::string& outputFolder) {
-  const std::string out = TrimSlash(outputFolder);
+  const std::string shown = TrimSlash(outputFolder);
+  const auto refused = [](const std::string& reasonSjis, const std::string& pathSjis) {
+    ShowMessage(Sjis("フォルダの内容を削除できませんでした。") + "\r" + reasonSjis + "\r" + pathSjis,
+                host::MB_ICONERROR);
+    return false;
+  };
+  // Every delete happens in the folder held here, checked as it is now.
+  const host::HeldFolder held(shown);
+  if (!held.Ready()) return refused(host::Utf8ToSjis(std::strerror(held.ErrorNumber())), host::Utf8ToSjis(shown));
+  const std::string out = held.Path();
   // What 削除 would remove: the rows' files and their masks. One behind a
   // linked folder could be the author's own (the game's pictures) or lie
   // outside the game, so the command is refused, naming the link, before
@@ -269,22 +376,38 @@ bool DeleteRelease(const std::string& outputFolder) {
     targets.push_back(host::ResolvePath(out, value));
     if (LowerAscii(value).find(".png") != std::string::npos) targets.push_back(host::ResolvePath(out, value + "a.png"));
   }
-  for (const std::string& target : targets) {
-    const std::string linked = host::LinkOnTheWay(out, target);
-    if (linked.empty()) continue;
-    ShowMessage(Sjis("フォルダの内容を削除できませんでした。") + "\r" + Sjis("リンクされたフォルダの中は削除しません。") +
-                    "\r" + host::Utf8ToSjis(linked),
-                host::MB_ICONERROR);
-    return false;
-  }
+  const auto check = [&] {
+    if (const std::string refusal = FolderRefusal(shown, held, Act::kDelete); !refusal.empty())
+      return refused(refusal, host::Utf8ToSjis(shown));
+    for (const std::string& target : targets) {
+      const std::string linked = host::LinkOnTheWay(out, target);
+      if (!linked.empty())
+        return refused(Sjis("リンクされたフォルダの中は削除しません。"), Shown(out, shown, linked));
+    }
+    return true;
+  };
+  if (!check()) return false;
   if (ShowMessage(Sjis("フォルダの内容を削除します。よろしいですか？"),
                   host::MB_YESNO | host::MB_ICONQUESTION) != host::IDYES)
     return false;
-  // A file that is a link is removed itself (RemoveFile never follows it).
-  for (const std::string& target : targets)
-    if (IsRegularFile(target)) host::RemoveFile(target);
-  host::RemoveFile(out + "/scene.scn");
-  host::RemoveFile(out + "/" + kReleaseRuntime);
+  // The answer may come long after the question: checked again right before.
+  if (!check()) return false;
+  // Each file goes from its folder held open and known to lie in the
+  // release folder, so a folder swapped for a link after the check cannot
+  // carry the delete elsewhere. A file that is a link is removed itself
+  // (RemoveFile never follows it).
+  const std::string real = held.RealPath();
+  targets.push_back(out + "/scene.scn");
+  targets.push_back(out + "/" + kReleaseRuntime);
+  for (const std::string& target : targets) {
+    const size_t slash = target.rfind('/');
+    const host::HeldFolder folder(target.substr(0, slash));
+    if (!folder.Ready()) continue;
+    const std::string at = folder.RealPath();
+    if (at != real && !LiesInside(at, real)) continue;
+    const std::string file = folder.Path() + target.substr(slash);
+    if (IsRegularFile(file) || host::IsLink(file)) host::RemoveFile(file);
+  }
   return true;
 }
 

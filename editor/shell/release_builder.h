@@ -8,7 +8,10 @@
 namespace editor {
 
 // "Release" and "削除" are offered only for a folder that is not the work
-// folder (compared without regard to case) and not the editor's own folder.
+// folder (compared without regard to case, and by where the folder really
+// is), not a folder of the game reached through a link, and not the
+// editor's own folder. BuildRelease and DeleteRelease check the same again
+// when they act and refuse such a folder with a message.
 bool IsUsableReleaseFolder(const std::string& outputFolder);
 
 // "作成" is offered for a name that is not the placeholder, is a valid
@@ -18,7 +21,8 @@ bool CanCreateReleaseSubfolder(const std::string& outputFolder, const std::strin
 std::string CreateReleaseSubfolder(const std::string& outputFolder, const std::string& nameSjis);
 
 // Builds the release; on failure shows the critical box and returns false.
-// `transform` is the "暗号化" box.
+// `transform` is the "暗号化" box. A release form that could not be made
+// fails the release, named in the box.
 bool BuildRelease(const std::string& outputFolder, bool transform);
 
 // Asks, then deletes the files a release holds (rows' files, masks,

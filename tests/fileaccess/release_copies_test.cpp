@@ -351,6 +351,56 @@ TEST(ReleaseCopies, TextsAreComplementedAndWavsRenamedQave) {
   EXPECT_EQ(velkSP_WAVCopy((dir / "in").c_str(), (dir / "no/folder/out").c_str()), 0);
 }
 
+// A target that is another name of the source (a hard link, as a release
+// folder made by linking the author's files has, or a link to it) becomes a
+// new file in release form; the source keeps its bytes and its name. Only a
+// target that is the source's own entry is refused.
+TEST(ReleaseCopies, ASecondNameOfTheSourceBecomesANewFileTheSourceKept) {
+  namespace fs = std::filesystem;
+  Bytes wav = velktest::MakeWav(8000, 1, {1, -1});
+  Bytes qave = wav;
+  qave[8] = 'Q';
+  const Bytes png = velktest::MakePng(2, 2);
+  Bytes qpng = {'Q'};
+  qpng.insert(qpng.end(), png.begin(), png.end());
+  struct Copy {
+    const char* name;
+    int32_t (*fn)(const char*, const char*);
+    Bytes source, release;
+  };
+  const Copy copies[] = {
+      {"png", velkSP_PNGCopy, png, qpng},
+      {"bmp", velkSP_BMPCopy, {'B', 'M', 1}, {'Q', 'B', 'M', 1}},
+      {"txt", velkSP_TXTCopy, {'h', 'i'}, {0xFF, uint8_t(~'h'), uint8_t(~'i')}},
+      {"wav", velkSP_WAVCopy, wav, qave},
+  };
+  for (const Copy& c : copies) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directories(dir / "game");
+    fs::create_directories(dir / "rel");
+    const std::string source = dir / "game/f";
+    WriteFile(source, c.source);
+    ASSERT_EQ(::link(source.c_str(), (dir / "rel/hard").c_str()), 0);
+    ASSERT_EQ(::symlink(source.c_str(), (dir / "rel/soft").c_str()), 0);
+    for (const char* name : {"rel/hard", "rel/soft"}) {
+      EXPECT_EQ(c.fn(source.c_str(), (dir / name).c_str()), 1) << name;
+      EXPECT_EQ(ReadFile(dir / name), c.release) << name;
+      EXPECT_FALSE(fs::is_symlink(dir / name)) << name;
+      EXPECT_FALSE(fs::equivalent(dir / name, source)) << name;
+      EXPECT_EQ(ReadFile(source), c.source) << name;
+    }
+    EXPECT_EQ(fs::hard_link_count(source), 1u);
+
+    // The source's own entry, by its name or through a linked folder.
+    ASSERT_EQ(::symlink((dir / "game").c_str(), (dir / "rel/linked").c_str()), 0);
+    for (const char* name : {"game/f", "game/../game/f", "rel/linked/f"}) {
+      EXPECT_EQ(c.fn(source.c_str(), (dir / name).c_str()), 0) << name;
+      EXPECT_EQ(ReadFile(source), c.source) << name;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <filesystem>
+#include <map>
+
 #include "editor/app/main_toolbar.h"
 #include "editor/shell/file_access.h"
 #include "editor/shell/scene_store.h"
@@ -184,6 +187,49 @@ TEST_F(ReleaseFormTest, DeleteAsksFirst) {
   EXPECT_TRUE(QFileInfo(Out("song.mid")).exists());
   EXPECT_TRUE(QFileInfo(Out("img")).isDir());
   EXPECT_TRUE(form->isVisible());
+}
+
+// Every file under a folder with its bytes: what a refused command leaves.
+std::map<std::string, Bytes> Snapshot(const std::string& root) {
+  std::map<std::string, Bytes> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (e.is_regular_file()) files[e.path().string()] = velktest::ReadFile(e.path().string());
+  return files;
+}
+
+// The folder chosen in the window is renamed and a link to the work folder
+// takes its name before the button is pressed: the press refuses it, touches
+// nothing of the game, and the buttons go off.
+TEST_F(ReleaseFormTest, AChosenFolderSwappedForALinkToTheWorkFolderIsRefusedOnThePress) {
+  if (!editor::fileaccess::Available()) GTEST_SKIP() << "file library not built beside the tests";
+  struct Case {
+    const char* button;
+    QString box;
+  } cases[] = {
+      {"Command3", QStringLiteral("フォルダの内容を削除できませんでした。\r作業フォルダの中は削除しません。\r")},
+      {"Command1", QStringLiteral("リリースに失敗しました。\r作業フォルダには書き込みません。\r")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    const std::string rel = out / c.button;
+    std::filesystem::create_directories(rel);
+    ReleaseFrm& f = Open();
+    ASSERT_TRUE(f.Dir1->setPath(Q(rel)));
+    ASSERT_TRUE(f.Command1->isEnabled());
+    ASSERT_TRUE(f.Command3->isEnabled());
+    std::filesystem::rename(rel, rel + ".old");
+    std::filesystem::create_directory_symlink(game.path(), rel);
+    const auto gameBefore = Snapshot(game.path());
+    services.answers = {host::IDYES};
+    f.findChild<QPushButton*>(c.button)->click();
+    const QStringList boxes = services.takeBoxes();
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.back(), c.box + Q(rel));
+    EXPECT_EQ(Snapshot(game.path()), gameBefore);
+    EXPECT_FALSE(f.Command1->isEnabled());
+    EXPECT_FALSE(f.Command3->isEnabled());
+    delete form.data();
+  }
 }
 
 TEST_F(ReleaseFormTest, ToolBarReleaseButtonOpensItModal) {

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <utility>
 
 #include "editor/shell/file_access.h"
 #include "editor/shell/scene_store.h"
@@ -238,6 +240,159 @@ TEST_F(ReleaseLinkTest, LinkedFilesAreReplacedOnReleaseAndRemovedThemselvesOnDel
   EXPECT_EQ(Snapshot(outside.path()), outsideBefore);
   for (const char* file : {"snd/a.wav", "velk", "msg/t.txt", "scene.scn"})
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out / file))) << file;
+}
+
+// The folder the author chose gives way, once chosen, to a link into the
+// work folder (mv rel rel.old; ln -s GAME rel): Release and 削除 look at it
+// again when they act and refuse it.
+struct SwappedFolderCase {
+  const char* name;
+  const char* to;  // see ReleaseLinkTest::To
+  const char* releaseReason;
+  const char* deleteReason;
+};
+
+const SwappedFolderCase kSwappedFolders[] = {
+    {"the work folder", "game:", "作業フォルダには書き込みません。", "作業フォルダの中は削除しません。"},
+    {"a folder of the game", "game:Img", "リンクされたフォルダには書き込みません。",
+     "リンクされたフォルダの中は削除しません。"},
+};
+
+TEST_F(ReleaseLinkTest, AChosenFolderSwappedForALinkIntoTheGameIsRefusedWhenTheCommandActs) {
+  namespace fs = std::filesystem;
+  for (const SwappedFolderCase& c : kSwappedFolders) {
+    SCOPED_TRACE(c.name);
+    const std::string rel = out / "rel", old = out / "rel.old";
+    fs::remove_all(out.path());
+    fs::create_directories(rel);
+    ASSERT_TRUE(BuildRelease(rel, false));
+    TakeBoxes();
+    ASSERT_TRUE(IsUsableReleaseFolder(rel));
+    fs::rename(rel, old);
+    Link(To(c.to), rel);
+    const auto gameBefore = Snapshot(game.path()), oldBefore = Snapshot(old);
+    EXPECT_FALSE(IsUsableReleaseFolder(rel));
+
+    ui.answer = host::IDYES;
+    EXPECT_FALSE(DeleteRelease(rel));
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"フォルダの内容を削除できませんでした。\r" +
+                                                    std::string(c.deleteReason) + "\r" + rel});
+    for (bool transform : {true, false}) {
+      EXPECT_FALSE(BuildRelease(rel, transform));
+      EXPECT_EQ(TakeBoxes(),
+                std::vector<std::string>{"リリースに失敗しました。\r" + std::string(c.releaseReason) + "\r" + rel});
+    }
+    EXPECT_EQ(Snapshot(game.path()), gameBefore);
+    EXPECT_EQ(Snapshot(old), oldBefore);
+    EXPECT_EQ(S().gSceneRows.size(), rowsBefore);
+  }
+}
+
+// Answers the question only after its folder has been swapped for a link
+// to the work folder: the author's answer may come long after the check.
+class SwapAtQuestionUi : public edtest::RecordingUi {
+ public:
+  std::function<void()> atQuestion;
+  int messageBox(std::string_view text, std::string_view caption, uint32_t type) override {
+    if ((type & 0xF) == host::MB_YESNO && atQuestion) std::exchange(atQuestion, nullptr)();
+    return RecordingUi::messageBox(text, caption, type);
+  }
+};
+
+TEST_F(ReleaseLinkTest, DeleteLooksAgainAfterTheQuestion) {
+  namespace fs = std::filesystem;
+  const std::string rel = out / "rel";
+  fs::create_directories(rel);
+  ASSERT_TRUE(BuildRelease(rel, false));
+  const auto gameBefore = Snapshot(game.path()), releaseBefore = Snapshot(rel);
+  SwapAtQuestionUi swapping;
+  swapping.answer = host::IDYES;
+  swapping.atQuestion = [&] {
+    fs::rename(rel, rel + ".old");
+    Link(game.path(), rel);
+  };
+  EXPECT_FALSE(DeleteRelease(rel));
+  EXPECT_EQ(swapping.boxes, (std::vector<std::string>{"フォルダの内容を削除します。よろしいですか？",
+                                                      "フォルダの内容を削除できませんでした。\r作業フォルダの中は削除しません。\r" +
+                                                          rel}));
+  EXPECT_EQ(Snapshot(game.path()), gameBefore);
+  EXPECT_EQ(Snapshot(rel + ".old"), releaseBefore);
+}
+
+// A release folder the author made inside the work folder is a folder like
+// any other; one that leads into the game through a link is not.
+TEST_F(ReleaseLinkTest, FoldersInsideTheWorkFolder) {
+  const std::string made = CreateReleaseSubfolder(game.path(), Sjis("公開"));
+  ASSERT_FALSE(made.empty());
+  Link(game.Path("Img"), game.Path("pictures"));
+  Link(game.Path("Img/UI"), out / "ui");
+  Link(outside.path(), game.Path("elsewhere"));
+  struct Case {
+    std::string folder;
+    bool usable;
+  } cases[] = {
+      {made, true},
+      {game.Path("Img"), true},
+      {game.Path("pictures"), false},
+      {out / "ui", false},
+      {game.Path("elsewhere"), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsUsableReleaseFolder(c.folder), c.usable) << c.folder;
+
+  const Bytes scene = velktest::ReadFile(game.Path("scene.scn"));
+  ASSERT_TRUE(BuildRelease(made, true));
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"リリースに成功しました。"});
+  EXPECT_EQ(velktest::ReadFile(made + "/msg/t.txt"), (Bytes{0xFF, uint8_t(~'h'), uint8_t(~'i')}));
+  EXPECT_EQ(velktest::ReadFile(game.Path("scene.scn")), scene);
+}
+
+// A release folder whose files are second names (hard links) of the
+// author's: every shipped file is a new file of the release, in release
+// form, and the author's files keep their bytes and their one name.
+TEST_F(ReleaseBuilderTest, HardLinkedReleaseFilesBecomeNewFilesInReleaseForm) {
+  namespace fs = std::filesystem;
+  game.WriteBytes("pic/hero.bmp", Bytes{'B', 'M', 1, 2});
+  game.Row(1, 100, ".\\pic\\hero.bmp");
+  game.WriteSceneFile();
+  LoadSceneDefinition(game.Path("scene.scn"));
+  const char* const linked[][2] = {
+      {"pic/hero.bmp", "pic/hero.bmp"},         {"img/ui/title.png", "Img/UI/Title.png"},
+      {"msg/t.txt", "msg/t.txt"},               {"snd/a.wav", "snd/a.wav"},
+      {"scene.scn", "scene.scn"},
+  };
+  for (const auto& l : linked) {
+    fs::create_directories(fs::path(out / l[0]).parent_path());
+    ASSERT_EQ(::link(game.Path(l[1]).c_str(), (out / l[0]).c_str()), 0) << l[0];
+  }
+  const auto gameBefore = Snapshot(game.path());
+  ASSERT_TRUE(BuildRelease(out.path(), true));
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"リリースに成功しました。"});
+  EXPECT_EQ(Snapshot(game.path()), gameBefore);
+  for (const auto& l : linked) {
+    EXPECT_FALSE(fs::equivalent(out / l[0], game.Path(l[1]))) << l[0];
+    EXPECT_EQ(fs::hard_link_count(game.Path(l[1])), 1u) << l[1];
+  }
+  EXPECT_EQ(Out("pic/hero.bmp"), (Bytes{'Q', 'B', 'M', 1, 2}));
+  EXPECT_EQ(Out("img/ui/title.png").at(0), 'Q');
+  EXPECT_EQ(Out("msg/t.txt"), (Bytes{0xFF, uint8_t(~'h'), uint8_t(~'i')}));
+  const Bytes sound = Out("snd/a.wav");
+  ASSERT_GE(sound.size(), 12u);
+  EXPECT_EQ(std::string(sound.begin() + 8, sound.begin() + 12), "QAVE");
+}
+
+// A release form that could not be made (here a folder holds its name) ends
+// the release with a box naming the file; it is never reported a success.
+TEST_F(ReleaseBuilderTest, AReleaseFormThatCannotBeMadeFailsTheReleaseNamingIt) {
+  namespace fs = std::filesystem;
+  for (const char* file : {"msg/t.txt", "snd/a.wav", "img/ui/title.png"}) {
+    SCOPED_TRACE(file);
+    fs::remove_all(out.path());
+    fs::create_directories(out / (std::string(file) + "/x"));
+    EXPECT_FALSE(BuildRelease(out.path(), true));
+    EXPECT_EQ(TakeBoxes(),
+              std::vector<std::string>{"リリースに失敗しました。\r公開用のファイルを作れませんでした。\r" + (out / file)});
+    EXPECT_FALSE(velktest::FileExists(out / "scene.scn"));
+  }
 }
 
 TEST_F(ReleaseBuilderTest, FolderChoiceAndCreation) {
