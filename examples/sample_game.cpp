@@ -26,7 +26,7 @@ using formats::ScriptLine;
 
 // Script commands.
 enum : int32_t {
-  kInitJump = 1, kPlayAudio = 2, kJump = 5, kLet = 6, kLetFrom = 7, kEnd = 8, kPlaySound = 13, kAdd = 14,
+  kPlayAudio = 2, kJump = 5, kLet = 6, kLetFrom = 7, kEnd = 8, kPlaySound = 13, kAdd = 14,
   kChgScene = 36, kIfNe = 39, kIfEq = 40, kIfLt = 42, kIfGe = 43, kIfLe = 44, kAnimLoop = 80, kKbMove4 = 146,
   kMsgChoice = 167,
 };
@@ -156,23 +156,25 @@ velktest::EventFileBuilder FieldEvents() {
   sparks.merge(rgb(kSparkLast, P::kColor2R, P::kColor2G, P::kColor2B));
   ev.Set(kFountain, velktest::ParticleEvent(sparks));
 
-  // The hero: music from the first frame on, walking with the arrow keys
-  // inside the screen, a bell on Z, the cave on Space.
+  // The hero: the music, walking with the arrow keys inside the screen, a
+  // bell on Z, the cave on Space. The music's buffer holds one second of the
+  // tune, and only the play command refills it, so the play line runs every
+  // frame; it also starts the music again after a restart (Alt+Enter, F11),
+  // whose carried-over state holds none.
   ev.Set(kHeroScript, velktest::ScriptEvent({
-                          {kInitJump, {1, 2, 0, 0}},
                           {kPlayAudio, {0, 0, 1, 0}},
                           {kKbMove4, {R(2), 0, 0, 0}},
                           {kAnimLoop, {}},
-                          {kIfGe, {kXnpos, 0, R(0), 6}},
+                          {kIfGe, {kXnpos, 0, R(0), 5}},
                           {kLet, {kXnpos, 0, R(0), 0}},
-                          {kIfLe, {kXnpos, 0, R(kScreenW - kHeroSize), 8}},
+                          {kIfLe, {kXnpos, 0, R(kScreenW - kHeroSize), 7}},
                           {kLet, {kXnpos, 0, R(kScreenW - kHeroSize), 0}},
-                          {kIfGe, {kYnpos, 0, R(0), 10}},
+                          {kIfGe, {kYnpos, 0, R(0), 9}},
                           {kLet, {kYnpos, 0, R(0), 0}},
-                          {kIfLe, {kYnpos, 0, R(kScreenH - kHeroSize), 12}},
+                          {kIfLe, {kYnpos, 0, R(kScreenH - kHeroSize), 11}},
                           {kLet, {kYnpos, 0, R(kScreenH - kHeroSize), 0}},
-                          {kIfEq, {kZHeld, 0, R(1), 15}},
-                          {kIfEq, {kSpaceHeld, 0, R(1), 17}},
+                          {kIfEq, {kZHeld, 0, R(1), 14}},
+                          {kIfEq, {kSpaceHeld, 0, R(1), 16}},
                           {kEnd, {}},
                           {kPlaySound, {0, 0, 0, 0}},
                           {kEnd, {}},
@@ -308,7 +310,7 @@ ListFile FieldList() {
   };
   l.memos = {
       {kHeroScript,
-       "最初のフレームで音楽（オーディオ0）をループ再生する。\r\n"
+       "音楽（オーディオ0）を毎フレームループ再生する（再生命令が曲を読み進め、再起動の後も鳴らす）。\r\n"
        "矢印キーで歩き、画面の外には出ない。\r\n"
        "Ｚで効果音0、スペースでシーン2へ。"},
       {kMessageScript,
@@ -327,13 +329,13 @@ velktest::EventFileBuilder CaveEvents() {
   cave.block.Set(CR::MapNumber, 0);
   ev.Set(1, cave);
   ev.Set(2, DrawingEvent(formats::kKindCharDraw, 0));
+  // The star's script keeps the music going, as the hero's does in scene 1.
   ev.Set(3, velktest::ScriptEvent({
-                {kInitJump, {1, 2, 0, 0}},
                 {kPlayAudio, {0, 0, 1, 0}},
                 {kAdd, {kYnpos, 0, R(2), 0}},
-                {kIfLt, {kYnpos, 0, R(220), 5}},
+                {kIfLt, {kYnpos, 0, R(220), 4}},
                 {kLet, {kYnpos, 0, R(0), 0}},
-                {kIfEq, {kSpaceHeld, 0, R(1), 7}},
+                {kIfEq, {kSpaceHeld, 0, R(1), 6}},
                 {kEnd, {}},
                 {kChgScene, {1, 0, 0, 0}},
             }));
@@ -350,7 +352,7 @@ velktest::EventFileBuilder CaveEvents() {
 ListFile CaveList() {
   ListFile l;
   l.lines = {"（空き：パス入力用）", "洞窟のマップ", "レイヤー０のキャラ表示", "星のスクリプト", "星"};
-  l.memos = {{3, "音楽を流し、星を下へ動かす。スペースでシーン1へ戻る。"}};
+  l.memos = {{3, "毎フレーム音楽を再生し、星を下へ動かす。スペースでシーン1へ戻る。"}};
   return l;
 }
 

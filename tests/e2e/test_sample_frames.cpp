@@ -414,6 +414,25 @@ Shown WhatTheWindowShows(const Frame& f) {
   return long_(1) ? Shown::kAnswer : Shown::kUnclear;
 }
 
+const std::string& EndLine() {
+  static const std::string line = host::Utf8ToSjis("……　プログラム終了　……");
+  return line;
+}
+
+// After a restart key: the log of the relaunched runtime (its command line
+// holds "-reload") once it has ended, or what the log held after a minute.
+std::string WaitForTheRelaunchedRuntime(const std::string& folder) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string log;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const velktest::Bytes b = velktest::ReadFile(folder + "/REPORT.TXT");
+    log.assign(b.begin(), b.end());
+    if (log.find("-reload") != std::string::npos && log.find(EndLine()) != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return log;
+}
+
 // Alt+Enter restarts the runtime, which restores the game from its temp
 // state; the pictures are loaded afresh, and so lose the text typed into them.
 // Whatever the window waited on before, it shows it again after the restart
@@ -446,20 +465,10 @@ TEST(SampleGameFrames, AfterAltEnterTheMessageWindowShowsWhatItWaitedOnAndXGoesO
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(Name(WhatTheWindowShows(before[0])), std::string(Name(c.before)));
 
-    // The relaunched runtime logs its command line, then its end.
-    const std::string report = folder + "/REPORT.TXT";
-    const std::string end = host::Utf8ToSjis("……　プログラム終了　……");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::string log;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const velktest::Bytes b = velktest::ReadFile(report);
-      log.assign(b.begin(), b.end());
-      if (log.find("-reload") != std::string::npos && log.find(end) != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const std::string log = WaitForTheRelaunchedRuntime(folder);
     ASSERT_NE(log.find("-reload"), std::string::npos) << log.substr(0, 300);
     EXPECT_NE(log.find("-wm full -color 16"), std::string::npos) << log.substr(0, 300);
-    ASSERT_NE(log.find(end), std::string::npos) << "the relaunched runtime did not end";
+    ASSERT_NE(log.find(EndLine()), std::string::npos) << "the relaunched runtime did not end";
     const std::vector<Frame> after = ReadFrames(folder, "reloaded", {100, 190});
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(Name(WhatTheWindowShows(after[0])), std::string(Name(c.after)));
@@ -479,6 +488,56 @@ double Power(const std::vector<double>& s, double freq, double rate) {
   return a * a + b * b - k * a * b;
 }
 
+// The left channel of what SDL's disk driver wrote: what would reach the speakers.
+std::vector<double> Speakers(const std::string& path) {
+  const velktest::Bytes raw = velktest::ReadFile(path);
+  const size_t frameBytes = 2 * host::kMixChannels;
+  std::vector<double> mono(raw.size() / frameBytes);
+  for (size_t i = 0; i < mono.size(); ++i) {
+    int16_t left = 0;
+    std::memcpy(&left, raw.data() + i * frameBytes, 2);
+    mono[i] = left;
+  }
+  return mono;
+}
+
+// Where the first loud sample is; mono.size() when there is none.
+size_t FirstLoud(const std::vector<double>& mono) {
+  return size_t(std::find_if(mono.begin(), mono.end(), [](double v) { return std::abs(v) > 1000.0; }) - mono.begin());
+}
+
+// The tune's eighth notes as the speakers play them, from `start` (the
+// first loud sample of a note) on: for each, the melody pitch (MIDI number)
+// that stands out in the middle of the note, or -1 where it is nearly silent.
+constexpr size_t kNoteLength = size_t(sample::kTuneNoteSamples) * host::kMixRate / sample::kSampleRate;
+
+std::vector<int> MelodyHeard(const std::vector<double>& mono, size_t start, int notes) {
+  std::vector<int> heard;
+  for (int k = 0; k < notes; ++k) {
+    const size_t from = start + size_t(k) * kNoteLength + kNoteLength / 5, to = from + kNoteLength / 2;
+    if (to > mono.size()) break;
+    const std::vector<double> middle(mono.begin() + std::ptrdiff_t(from), mono.begin() + std::ptrdiff_t(to));
+    double energy = 0.0;
+    for (double v : middle) energy += v * v;
+    int best = -1;
+    double bestPower = 0.0;
+    if (std::sqrt(energy / double(middle.size())) > 500.0)
+      for (int pitch : sample::kTuneMelody) {
+        const double p = Power(middle, 440.0 * std::pow(2.0, (pitch - 69) / 12.0), host::kMixRate);
+        if (p > bestPower) best = pitch, bestPower = p;
+      }
+    heard.push_back(best);
+  }
+  return heard;
+}
+
+// The melody from its first note on, `notes` eighth notes long, looping.
+std::vector<int> Melody(int notes) {
+  std::vector<int> m;
+  for (int k = 0; k < notes; ++k) m.push_back(sample::kTuneMelody[k % 16]);
+  return m;
+}
+
 // SDL's disk driver writes what would reach the speakers: the music must be
 // there from the first frames on, its first chord (C5 over C3) standing out.
 TEST(SampleGameSound, TheMusicIsHeardThroughTheAudioDevice) {
@@ -489,19 +548,12 @@ TEST(SampleGameSound, TheMusicIsHeardThroughTheAudioDevice) {
   const std::vector<Frame> frames =
       RunAndCapture(folder, {90}, false, {}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out});
   ASSERT_EQ(frames.size(), 1u);
-  const velktest::Bytes raw = velktest::ReadFile(out);
-  const size_t frameBytes = 2 * host::kMixChannels;
-  ASSERT_GT(raw.size(), frameBytes * host::kMixRate / 2) << "less than half a second reached the device";
-  std::vector<double> mono(raw.size() / frameBytes);
-  for (size_t i = 0; i < mono.size(); ++i) {
-    int16_t left = 0;
-    std::memcpy(&left, raw.data() + i * frameBytes, 2);
-    mono[i] = left;
-  }
-  const auto loud = std::find_if(mono.begin(), mono.end(), [](double v) { return std::abs(v) > 1000.0; });
-  ASSERT_NE(loud, mono.end()) << "only silence reached the device";
+  const std::vector<double> mono = Speakers(out);
+  ASSERT_GT(mono.size(), host::kMixRate / 2) << "less than half a second reached the device";
+  const size_t loud = FirstLoud(mono);
+  ASSERT_LT(loud, mono.size()) << "only silence reached the device";
   // The first eighth note lasts 0.25 s; take 0.1 s of it.
-  const size_t start = size_t(loud - mono.begin()) + host::kMixRate / 50;
+  const size_t start = loud + host::kMixRate / 50;
   ASSERT_LT(start + host::kMixRate / 10, mono.size());
   const std::vector<double> note(mono.begin() + std::ptrdiff_t(start),
                                  mono.begin() + std::ptrdiff_t(start + host::kMixRate / 10));
@@ -515,6 +567,59 @@ TEST(SampleGameSound, TheMusicIsHeardThroughTheAudioDevice) {
     EXPECT_GT(melody, 20.0 * Power(note, off, rate));
     EXPECT_GT(bass, 20.0 * Power(note, off, rate));
   }
+}
+
+// The music buffer holds one second of the tune and is refilled only while
+// the play command runs: the speakers must play the whole tune, note after
+// note, over and over without a gap, and never one second of it repeated.
+TEST(SampleGameSound, TheWholeTuneLoopsWithoutAGap) {
+  velktest::TempDir dir;
+  const std::string folder = dir.path() + "/sample";
+  sample::MakeSampleGame(folder);
+  const std::string out = dir.path() + "/speakers.raw";
+  const std::vector<Frame> frames =
+      RunAndCapture(folder, {630}, false, {}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out});
+  ASSERT_EQ(frames.size(), 1u);
+  const std::vector<double> mono = Speakers(out);
+  const size_t start = FirstLoud(mono), second = host::kMixRate;
+  ASSERT_LE(start + 9 * second, mono.size()) << "less than nine seconds of music reached the device";
+  // Each second differs from the one before it.
+  for (size_t s = 0; s + 1 < 8; ++s) {
+    SCOPED_TRACE("second " + std::to_string(s + 1));
+    double level = 0.0, change = 0.0;
+    for (size_t i = start + s * second; i < start + (s + 1) * second; ++i) {
+      level += mono[i] * mono[i];
+      change += (mono[i + second] - mono[i]) * (mono[i + second] - mono[i]);
+    }
+    EXPECT_GT(change, 0.1 * level);
+  }
+  // Eight seconds: the sixteen notes of the melody twice, in order.
+  EXPECT_EQ(MelodyHeard(mono, start, 32), Melody(32));
+}
+
+// A restart (Alt+Enter here) carries the game over to the relaunched
+// runtime in its temp state, which holds no music: the relaunched runtime
+// must play the tune within a second, from its start and on to its end.
+TEST(SampleGameSound, TheMusicPlaysWithinASecondOfARestart) {
+  velktest::TempDir dir;
+  const std::string folder = dir.path() + "/sample";
+  sample::MakeSampleGame(folder);
+  const std::string out = dir.path() + "/speakers.raw";
+  const std::vector<Frame> before =
+      RunAndCapture(folder, {59}, false, {},
+                    {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out, "VELK_CAPTURE_ALT_ENTER=60",
+                     "VELK_CAPTURE_RELOADED_AT=330"});
+  ASSERT_EQ(before.size(), 1u);
+  const std::string log = WaitForTheRelaunchedRuntime(folder);
+  ASSERT_NE(log.find("-reload"), std::string::npos) << log.substr(0, 300);
+  ASSERT_NE(log.find(EndLine()), std::string::npos) << "the relaunched runtime did not end";
+  // The relaunched runtime opened the file afresh when it opened its device.
+  const std::vector<double> mono = Speakers(out);
+  const size_t start = FirstLoud(mono);
+  ASSERT_LT(start, mono.size()) << "the relaunched runtime played only silence";
+  EXPECT_LT(start, size_t(host::kMixRate)) << "the music started " << double(start) / host::kMixRate
+                                           << " s after the relaunched runtime opened its device";
+  EXPECT_EQ(MelodyHeard(mono, start, 16), Melody(16));
 }
 
 // Keys through the input devices: the arrows walk the hero, Z rings the bell.
