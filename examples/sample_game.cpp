@@ -44,9 +44,9 @@ constexpr int32_t kBlock = kI0, kMsgNumber = kI0 + 61;
 enum : int32_t {
   kPathMode = 0, kFieldLayer = 1, kCharLayer0 = 2, kFountain = 3, kCharLayer1 = 4,  // drawing area
   kHeroScript = 5, kMessageScript = 6, kCursorScript = 7, kSlimePath = 8, kHeroAnim = 9, kSlimeAnim = 10,
-  kHero = 11, kSlime = 12, kMessage = 13, kCursorEvent = 14,
+  kHero = 11, kSlime = 12, kMessageFrame = 13, kMessage = 14, kCursorEvent = 15,
 };
-constexpr int32_t kDraw1 = 5, kData1 = 6, kChars1 = 4;
+constexpr int32_t kDraw1 = 5, kData1 = 6, kChars1 = 5;
 // Picture IDs of scene 1, in the order of its picture rows.
 enum : int32_t { kPicChips = 0, kPicHero = 1, kPicSlime = 2, kPicMsgText = 3, kPicMsgFrame = 4, kPicCursor = 5 };
 
@@ -183,7 +183,7 @@ velktest::EventFileBuilder FieldEvents() {
   // The message window: X goes on after a page, picks the chosen answer, and
   // after an answer starts the greeting again.
   // A restart (Alt+Enter, F11) brings the variables back but loads the
-  // pictures afresh, without the text typed into them, and the window draws
+  // pictures afresh, without the text typed into them, and the message draws
   // nothing while it waits. So after a restart the page on show is typed
   // again from its start; at a page break, where the page on show began
   // earlier than the variables say, the message starts again. The message
@@ -254,10 +254,25 @@ velktest::EventFileBuilder FieldEvents() {
   slimeRecord.block.Set(CR::cAnimSp, 12);
   ev.Set(kSlime, slimeRecord);
 
+  // The window's frame is a character of its own, drawn just before the
+  // message on the same layer. Laid under the text by the message command,
+  // it would be merged with the text, and on a 16-bit screen with the device
+  // that merge turns every pixel the text touches white, its shadow too.
+  // Drawn apart, the text keeps its own alpha at every depth.
+  velktest::CharSpec frame;
+  frame.x = kMsgX;
+  frame.y = kMsgY;
+  frame.picture = kPicMsgFrame;
+  frame.width = kMsgW;
+  frame.height = kMsgH;
+  frame.layer = 1;
+  frame.text = "FRAME";
+  ev.Set(kMessageFrame, Character(frame));
+
   velktest::CharSpec message;
   message.x = kMsgX;
   message.y = kMsgY;
-  message.picture = kPicMsgText;  // the frame is the next picture
+  message.picture = kPicMsgText;
   message.width = kMsgW;
   message.height = kMsgH;
   message.layer = 1;
@@ -271,9 +286,9 @@ velktest::EventFileBuilder FieldEvents() {
   b.Set(CR::cHitX2, kTextRight);
   b.Set(CR::cHitY2, kTextBottom);
   // Starting values of the choice block: two bytes a frame, 14-pixel white
-  // text with a shadow, three lines a page, the frame picture under the text.
-  const std::pair<int, int32_t> block[] = {{4, 2},    {5, 2},    {7, 14},  {11, 255}, {12, 255}, {13, 255},
-                                           {17, 1},   {22, 1},   {23, 16}, {24, 16},  {25, 48},  {29, 1}};
+  // text with a shadow, three lines a page.
+  const std::pair<int, int32_t> block[] = {{4, 2},   {5, 2},   {7, 14},  {11, 255}, {12, 255},
+                                           {13, 255}, {17, 1}, {23, 16}, {24, 16},  {25, 48}, {29, 1}};
   for (auto [k, v] : block) b.Set(CR::i(k), v);
   ev.Set(kMessage, msg);
 
@@ -305,6 +320,7 @@ ListFile FieldList() {
       "スライムのアニメーション",
       "主人公",
       "スライム",
+      "メッセージ窓の枠",
       "メッセージ窓",
       "選択カーソル",
   };

@@ -22,7 +22,7 @@ Picture HeroSheet();
 Picture SlimeSheet();
 // The star of scene 2.
 Picture Star();
-// The message window: its blank text picture and the frame laid under it.
+// The message window: its blank text picture and its frame.
 Picture MessageText();
 Picture MessageFrame();
 // The choice cursor, a small arrow pointing right.

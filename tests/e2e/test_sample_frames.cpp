@@ -349,6 +349,45 @@ TEST(SampleGameFrames, TheFieldShowsWhetherTheDirect3DProbeSucceedsOrFails) {
   }
 }
 
+// In full screen the message reads as cleanly at 16 bits as at 32: every
+// stroke of the 32-bit ink is there, the 16-bit ink stays on it (a glyph is
+// not a blob of white) and the dark shadow stays dark, on the greeting and
+// on the question page (its 何 and 聞 the densest glyphs).
+TEST(SampleGameFrames, FullScreenTextAt16BitsHasTheInkAndShadowOf32Bits) {
+  constexpr int kX = 0x2D;
+  const std::string keys = "100:" + std::to_string(kX) + ":1,103:" + std::to_string(kX) + ":0";
+  std::vector<Frame> at[2];
+  for (int i = 0; i < 2; ++i) {
+    velktest::TempDir dir;
+    const std::string folder = dir.path() + "/sample";
+    sample::MakeSampleGame(folder);
+    at[i] = RunAndCapture(folder, {99, 220}, false, {"-wm", "full", "-color", i == 0 ? "16" : "32"},
+                          {"VELK_CAPTURE_KEYS=" + keys});
+    ASSERT_EQ(at[i].size(), 2u);
+  }
+  const auto luma = [](uint32_t c) { return (3 * int(c >> 16 & 255) + 6 * int(c >> 8 & 255) + int(c & 255)) / 10; };
+  const int ground = luma(sample::kMsgGround);
+  const char* pages[] = {"the greeting", "the question"};
+  for (size_t page = 0; page < 2; ++page) {
+    SCOPED_TRACE(pages[page]);
+    const Frame &f16 = at[0][page], &f32 = at[1][page];
+    int strokes = 0, strokesAt16 = 0, ink16 = 0, ink16On32 = 0, shadow = 0, shadowAt16 = 0;
+    for (int y = sample::kMsgY + sample::kTextTop; y < sample::kMsgY + sample::kTextBottom; ++y)
+      for (int x = sample::kMsgX + sample::kTextLeft; x < sample::kMsgX + sample::kTextRight; ++x) {
+        const uint32_t c16 = f16.At(x, y) & 0xFFFFFF, c32 = f32.At(x, y) & 0xFFFFFF;
+        const bool light16 = Light(c16);
+        if (Light(c32)) strokes++, strokesAt16 += light16;
+        if (light16) ink16++, ink16On32 += luma(c32) > ground + 12;
+        if (luma(c32) < ground - 12) shadow++, shadowAt16 += !light16 && luma(c16) < ground - 12;
+      }
+    ASSERT_GT(strokes, 200) << "the page is not typed at 32 bits";
+    ASSERT_GT(shadow, 200);
+    EXPECT_GE(strokesAt16, strokes * 95 / 100) << strokesAt16 << " of " << strokes;
+    EXPECT_GE(ink16On32, ink16 * 80 / 100) << ink16On32 << " of " << ink16;
+    EXPECT_GE(shadowAt16, shadow * 90 / 100) << shadowAt16 << " of " << shadow;
+  }
+}
+
 // Space leads from the field to the cave and back again.
 TEST(SampleGameFrames, SpaceGoesToTheCaveAndBack) {
   constexpr int kSpace = 0x39;
