@@ -2,8 +2,9 @@
 // recorder runs the sample game and the recorded frames must show the map,
 // the hero's face at its place, the slime walking its path, the message
 // window with its text, the fountain's sparks and scene 2's star, whichever
-// way the first-tick Direct3D probe goes; through SDL's "disk" audio driver
-// the music must be heard.
+// way the first-tick Direct3D probe goes, and the text must read at 16 bits
+// as at 32; through SDL's "disk" audio driver the music must be heard whole,
+// looping, and again at once after a restart.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -545,11 +546,12 @@ size_t FirstLoud(const std::vector<double>& mono) {
   return size_t(std::find_if(mono.begin(), mono.end(), [](double v) { return std::abs(v) > 1000.0; }) - mono.begin());
 }
 
+// One eighth note of the tune at the device's rate.
+constexpr size_t kNoteLength = size_t(sample::kTuneNoteSamples) * host::kMixRate / sample::kSampleRate;
+
 // The tune's eighth notes as the speakers play them, from `start` (the
 // first loud sample of a note) on: for each, the melody pitch (MIDI number)
 // that stands out in the middle of the note, or -1 where it is nearly silent.
-constexpr size_t kNoteLength = size_t(sample::kTuneNoteSamples) * host::kMixRate / sample::kSampleRate;
-
 std::vector<int> MelodyHeard(const std::vector<double>& mono, size_t start, int notes) {
   std::vector<int> heard;
   for (int k = 0; k < notes; ++k) {
@@ -682,18 +684,12 @@ TEST(SampleGameSound, TheArrowsWalkTheHeroAndZRingsTheBell) {
   EXPECT_EQ(moved.top - 1, sample::kHeroY);
 
   // The bell's pitch stands out of the music for a moment after Z.
-  const velktest::Bytes raw = velktest::ReadFile(out);
-  const size_t frameBytes = 2 * host::kMixChannels, block = host::kMixRate / 20;
+  const std::vector<double> mono = Speakers(out);
+  const size_t block = host::kMixRate / 20;
   std::vector<double> power;
-  for (size_t at = 0; (at + block) * frameBytes <= raw.size(); at += block) {
-    std::vector<double> mono(block);
-    for (size_t i = 0; i < block; ++i) {
-      int16_t left = 0;
-      std::memcpy(&left, raw.data() + (at + i) * frameBytes, 2);
-      mono[i] = left;
-    }
-    power.push_back(Power(mono, sample::kBellHz, host::kMixRate));
-  }
+  for (size_t at = 0; at + block <= mono.size(); at += block)
+    power.push_back(Power(std::vector<double>(mono.begin() + std::ptrdiff_t(at), mono.begin() + std::ptrdiff_t(at + block)),
+                          sample::kBellHz, host::kMixRate));
   ASSERT_GT(power.size(), 10u);
   std::vector<double> sorted = power;
   std::sort(sorted.begin(), sorted.end());
