@@ -26,7 +26,7 @@ using formats::ScriptLine;
 
 // Script commands.
 enum : int32_t {
-  kInitJump = 1, kPlayAudio = 2, kJump = 5, kLet = 6, kLetFrom = 7, kEnd = 8, kPlaySound = 13, kAdd = 14,
+  kPlayAudio = 2, kJump = 5, kLet = 6, kLetFrom = 7, kEnd = 8, kPlaySound = 13, kAdd = 14,
   kChgScene = 36, kIfNe = 39, kIfEq = 40, kIfLt = 42, kIfGe = 43, kIfLe = 44, kAnimLoop = 80, kKbMove4 = 146,
   kMsgChoice = 167,
 };
@@ -44,9 +44,9 @@ constexpr int32_t kBlock = kI0, kMsgNumber = kI0 + 61;
 enum : int32_t {
   kPathMode = 0, kFieldLayer = 1, kCharLayer0 = 2, kFountain = 3, kCharLayer1 = 4,  // drawing area
   kHeroScript = 5, kMessageScript = 6, kCursorScript = 7, kSlimePath = 8, kHeroAnim = 9, kSlimeAnim = 10,
-  kHero = 11, kSlime = 12, kMessage = 13, kCursorEvent = 14,
+  kHero = 11, kSlime = 12, kMessageFrame = 13, kMessage = 14, kCursorEvent = 15,
 };
-constexpr int32_t kDraw1 = 5, kData1 = 6, kChars1 = 4;
+constexpr int32_t kDraw1 = 5, kData1 = 6, kChars1 = 5;
 // Picture IDs of scene 1, in the order of its picture rows.
 enum : int32_t { kPicChips = 0, kPicHero = 1, kPicSlime = 2, kPicMsgText = 3, kPicMsgFrame = 4, kPicCursor = 5 };
 
@@ -156,23 +156,25 @@ velktest::EventFileBuilder FieldEvents() {
   sparks.merge(rgb(kSparkLast, P::kColor2R, P::kColor2G, P::kColor2B));
   ev.Set(kFountain, velktest::ParticleEvent(sparks));
 
-  // The hero: music from the first frame on, walking with the arrow keys
-  // inside the screen, a bell on Z, the cave on Space.
+  // The hero: the music, walking with the arrow keys inside the screen, a
+  // bell on Z, the cave on Space. The music's buffer holds one second of the
+  // tune, and only the play command refills it, so the play line runs every
+  // frame; it also starts the music again after a restart (Alt+Enter, F11),
+  // whose carried-over state holds none.
   ev.Set(kHeroScript, velktest::ScriptEvent({
-                          {kInitJump, {1, 2, 0, 0}},
                           {kPlayAudio, {0, 0, 1, 0}},
                           {kKbMove4, {R(2), 0, 0, 0}},
                           {kAnimLoop, {}},
-                          {kIfGe, {kXnpos, 0, R(0), 6}},
+                          {kIfGe, {kXnpos, 0, R(0), 5}},
                           {kLet, {kXnpos, 0, R(0), 0}},
-                          {kIfLe, {kXnpos, 0, R(kScreenW - kHeroSize), 8}},
+                          {kIfLe, {kXnpos, 0, R(kScreenW - kHeroSize), 7}},
                           {kLet, {kXnpos, 0, R(kScreenW - kHeroSize), 0}},
-                          {kIfGe, {kYnpos, 0, R(0), 10}},
+                          {kIfGe, {kYnpos, 0, R(0), 9}},
                           {kLet, {kYnpos, 0, R(0), 0}},
-                          {kIfLe, {kYnpos, 0, R(kScreenH - kHeroSize), 12}},
+                          {kIfLe, {kYnpos, 0, R(kScreenH - kHeroSize), 11}},
                           {kLet, {kYnpos, 0, R(kScreenH - kHeroSize), 0}},
-                          {kIfEq, {kZHeld, 0, R(1), 15}},
-                          {kIfEq, {kSpaceHeld, 0, R(1), 17}},
+                          {kIfEq, {kZHeld, 0, R(1), 14}},
+                          {kIfEq, {kSpaceHeld, 0, R(1), 16}},
                           {kEnd, {}},
                           {kPlaySound, {0, 0, 0, 0}},
                           {kEnd, {}},
@@ -181,7 +183,7 @@ velktest::EventFileBuilder FieldEvents() {
   // The message window: X goes on after a page, picks the chosen answer, and
   // after an answer starts the greeting again.
   // A restart (Alt+Enter, F11) brings the variables back but loads the
-  // pictures afresh, without the text typed into them, and the window draws
+  // pictures afresh, without the text typed into them, and the message draws
   // nothing while it waits. So after a restart the page on show is typed
   // again from its start; at a page break, where the page on show began
   // earlier than the variables say, the message starts again. The message
@@ -252,10 +254,25 @@ velktest::EventFileBuilder FieldEvents() {
   slimeRecord.block.Set(CR::cAnimSp, 12);
   ev.Set(kSlime, slimeRecord);
 
+  // The window's frame is a character of its own, drawn just before the
+  // message on the same layer. Laid under the text by the message command,
+  // it would be merged with the text, and on a 16-bit screen with the device
+  // that merge turns every pixel the text touches white, its shadow too.
+  // Drawn apart, the text keeps its own alpha at every depth.
+  velktest::CharSpec frame;
+  frame.x = kMsgX;
+  frame.y = kMsgY;
+  frame.picture = kPicMsgFrame;
+  frame.width = kMsgW;
+  frame.height = kMsgH;
+  frame.layer = 1;
+  frame.text = "FRAME";
+  ev.Set(kMessageFrame, Character(frame));
+
   velktest::CharSpec message;
   message.x = kMsgX;
   message.y = kMsgY;
-  message.picture = kPicMsgText;  // the frame is the next picture
+  message.picture = kPicMsgText;
   message.width = kMsgW;
   message.height = kMsgH;
   message.layer = 1;
@@ -269,9 +286,9 @@ velktest::EventFileBuilder FieldEvents() {
   b.Set(CR::cHitX2, kTextRight);
   b.Set(CR::cHitY2, kTextBottom);
   // Starting values of the choice block: two bytes a frame, 14-pixel white
-  // text with a shadow, three lines a page, the frame picture under the text.
-  const std::pair<int, int32_t> block[] = {{4, 2},    {5, 2},    {7, 14},  {11, 255}, {12, 255}, {13, 255},
-                                           {17, 1},   {22, 1},   {23, 16}, {24, 16},  {25, 48},  {29, 1}};
+  // text with a shadow, three lines a page.
+  const std::pair<int, int32_t> block[] = {{4, 2},   {5, 2},   {7, 14},  {11, 255}, {12, 255},
+                                           {13, 255}, {17, 1}, {23, 16}, {24, 16},  {25, 48}, {29, 1}};
   for (auto [k, v] : block) b.Set(CR::i(k), v);
   ev.Set(kMessage, msg);
 
@@ -303,12 +320,13 @@ ListFile FieldList() {
       "スライムのアニメーション",
       "主人公",
       "スライム",
+      "メッセージ窓の枠",
       "メッセージ窓",
       "選択カーソル",
   };
   l.memos = {
       {kHeroScript,
-       "最初のフレームで音楽（オーディオ0）をループ再生する。\r\n"
+       "音楽（オーディオ0）を毎フレームループ再生する（再生命令が曲を読み進め、再起動の後も鳴らす）。\r\n"
        "矢印キーで歩き、画面の外には出ない。\r\n"
        "Ｚで効果音0、スペースでシーン2へ。"},
       {kMessageScript,
@@ -327,13 +345,13 @@ velktest::EventFileBuilder CaveEvents() {
   cave.block.Set(CR::MapNumber, 0);
   ev.Set(1, cave);
   ev.Set(2, DrawingEvent(formats::kKindCharDraw, 0));
+  // The star's script keeps the music going, as the hero's does in scene 1.
   ev.Set(3, velktest::ScriptEvent({
-                {kInitJump, {1, 2, 0, 0}},
                 {kPlayAudio, {0, 0, 1, 0}},
                 {kAdd, {kYnpos, 0, R(2), 0}},
-                {kIfLt, {kYnpos, 0, R(220), 5}},
+                {kIfLt, {kYnpos, 0, R(220), 4}},
                 {kLet, {kYnpos, 0, R(0), 0}},
-                {kIfEq, {kSpaceHeld, 0, R(1), 7}},
+                {kIfEq, {kSpaceHeld, 0, R(1), 6}},
                 {kEnd, {}},
                 {kChgScene, {1, 0, 0, 0}},
             }));
@@ -350,7 +368,7 @@ velktest::EventFileBuilder CaveEvents() {
 ListFile CaveList() {
   ListFile l;
   l.lines = {"（空き：パス入力用）", "洞窟のマップ", "レイヤー０のキャラ表示", "星のスクリプト", "星"};
-  l.memos = {{3, "音楽を流し、星を下へ動かす。スペースでシーン1へ戻る。"}};
+  l.memos = {{3, "毎フレーム音楽を再生し、星を下へ動かす。スペースでシーン1へ戻る。"}};
   return l;
 }
 

@@ -159,9 +159,8 @@ std::vector<int16_t> Bell() {
 std::vector<int16_t> Tune() {
   // Sixteen eighth notes at 120 beats a minute over a bass note per half bar;
   // every note starts and ends at zero, so the loop point is silent.
-  static const int melody[16] = {72, 76, 79, 76, 74, 77, 81, 77, 72, 76, 79, 84, 83, 79, 74, 71};
   static const int bass[4] = {48, 53, 48, 43};
-  const int noteLen = kSampleRate / 4;
+  const int noteLen = kTuneNoteSamples;
   std::vector<double> mix(size_t(noteLen) * 16, 0.0);
   auto note = [&](int midi, int start, int len, double level) {
     const double f = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
@@ -174,7 +173,7 @@ std::vector<int16_t> Tune() {
       mix[size_t(start + i)] += v * env * level;
     }
   };
-  for (int k = 0; k < 16; ++k) note(melody[k], k * noteLen, noteLen, 0.35);
+  for (int k = 0; k < 16; ++k) note(kTuneMelody[k], k * noteLen, noteLen, 0.35);
   for (int k = 0; k < 4; ++k) note(bass[k], k * 4 * noteLen, 4 * noteLen, 0.3);
   std::vector<int16_t> s(mix.size());
   for (size_t i = 0; i < mix.size(); ++i) s[i] = int16_t(std::lround(std::clamp(mix[i], -1.0, 1.0) * 24000.0));

@@ -22,7 +22,7 @@ Picture HeroSheet();
 Picture SlimeSheet();
 // The star of scene 2.
 Picture Star();
-// The message window: its blank text picture and the frame laid under it.
+// The message window: its blank text picture and its frame.
 Picture MessageText();
 Picture MessageFrame();
 // The choice cursor, a small arrow pointing right.
@@ -34,7 +34,10 @@ inline constexpr int kSampleRate = 22050;
 // the tune never plays (nor its overtones).
 inline constexpr double kBellHz = 1244.5;
 std::vector<int16_t> Bell();
-// The music: a tune of a few seconds that loops without a seam.
+// The music: a tune of a few seconds that loops without a seam, its melody
+// sixteen eighth notes (MIDI note numbers) of kTuneNoteSamples each.
+inline constexpr int kTuneMelody[16] = {72, 76, 79, 76, 74, 77, 81, 77, 72, 76, 79, 84, 83, 79, 74, 71};
+inline constexpr int kTuneNoteSamples = kSampleRate / 4;
 std::vector<int16_t> Tune();
 // Ogg Vorbis file of mono samples; empty on failure.
 std::vector<uint8_t> EncodeOggVorbis(const std::vector<int16_t>& samples, int sampleRate);

@@ -2,8 +2,9 @@
 // recorder runs the sample game and the recorded frames must show the map,
 // the hero's face at its place, the slime walking its path, the message
 // window with its text, the fountain's sparks and scene 2's star, whichever
-// way the first-tick Direct3D probe goes; through SDL's "disk" audio driver
-// the music must be heard.
+// way the first-tick Direct3D probe goes, and the text must read at 16 bits
+// as at 32; through SDL's "disk" audio driver the music must be heard whole,
+// looping, and again at once after a restart.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -349,6 +350,45 @@ TEST(SampleGameFrames, TheFieldShowsWhetherTheDirect3DProbeSucceedsOrFails) {
   }
 }
 
+// In full screen the message reads as cleanly at 16 bits as at 32: every
+// stroke of the 32-bit ink is there, the 16-bit ink stays on it (a glyph is
+// not a blob of white) and the dark shadow stays dark, on the greeting and
+// on the question page (its 何 and 聞 the densest glyphs).
+TEST(SampleGameFrames, FullScreenTextAt16BitsHasTheInkAndShadowOf32Bits) {
+  constexpr int kX = 0x2D;
+  const std::string keys = "100:" + std::to_string(kX) + ":1,103:" + std::to_string(kX) + ":0";
+  std::vector<Frame> at[2];
+  for (int i = 0; i < 2; ++i) {
+    velktest::TempDir dir;
+    const std::string folder = dir.path() + "/sample";
+    sample::MakeSampleGame(folder);
+    at[i] = RunAndCapture(folder, {99, 220}, false, {"-wm", "full", "-color", i == 0 ? "16" : "32"},
+                          {"VELK_CAPTURE_KEYS=" + keys});
+    ASSERT_EQ(at[i].size(), 2u);
+  }
+  const auto luma = [](uint32_t c) { return (3 * int(c >> 16 & 255) + 6 * int(c >> 8 & 255) + int(c & 255)) / 10; };
+  const int ground = luma(sample::kMsgGround);
+  const char* pages[] = {"the greeting", "the question"};
+  for (size_t page = 0; page < 2; ++page) {
+    SCOPED_TRACE(pages[page]);
+    const Frame &f16 = at[0][page], &f32 = at[1][page];
+    int strokes = 0, strokesAt16 = 0, ink16 = 0, ink16On32 = 0, shadow = 0, shadowAt16 = 0;
+    for (int y = sample::kMsgY + sample::kTextTop; y < sample::kMsgY + sample::kTextBottom; ++y)
+      for (int x = sample::kMsgX + sample::kTextLeft; x < sample::kMsgX + sample::kTextRight; ++x) {
+        const uint32_t c16 = f16.At(x, y) & 0xFFFFFF, c32 = f32.At(x, y) & 0xFFFFFF;
+        const bool light16 = Light(c16);
+        if (Light(c32)) strokes++, strokesAt16 += light16;
+        if (light16) ink16++, ink16On32 += luma(c32) > ground + 12;
+        if (luma(c32) < ground - 12) shadow++, shadowAt16 += !light16 && luma(c16) < ground - 12;
+      }
+    ASSERT_GT(strokes, 200) << "the page is not typed at 32 bits";
+    ASSERT_GT(shadow, 200);
+    EXPECT_GE(strokesAt16, strokes * 95 / 100) << strokesAt16 << " of " << strokes;
+    EXPECT_GE(ink16On32, ink16 * 80 / 100) << ink16On32 << " of " << ink16;
+    EXPECT_GE(shadowAt16, shadow * 90 / 100) << shadowAt16 << " of " << shadow;
+  }
+}
+
 // Space leads from the field to the cave and back again.
 TEST(SampleGameFrames, SpaceGoesToTheCaveAndBack) {
   constexpr int kSpace = 0x39;
@@ -414,6 +454,25 @@ Shown WhatTheWindowShows(const Frame& f) {
   return long_(1) ? Shown::kAnswer : Shown::kUnclear;
 }
 
+const std::string& EndLine() {
+  static const std::string line = host::Utf8ToSjis("……　プログラム終了　……");
+  return line;
+}
+
+// After a restart key: the log of the relaunched runtime (its command line
+// holds "-reload") once it has ended, or what the log held after a minute.
+std::string WaitForTheRelaunchedRuntime(const std::string& folder) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string log;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const velktest::Bytes b = velktest::ReadFile(folder + "/REPORT.TXT");
+    log.assign(b.begin(), b.end());
+    if (log.find("-reload") != std::string::npos && log.find(EndLine()) != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return log;
+}
+
 // Alt+Enter restarts the runtime, which restores the game from its temp
 // state; the pictures are loaded afresh, and so lose the text typed into them.
 // Whatever the window waited on before, it shows it again after the restart
@@ -446,20 +505,10 @@ TEST(SampleGameFrames, AfterAltEnterTheMessageWindowShowsWhatItWaitedOnAndXGoesO
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(Name(WhatTheWindowShows(before[0])), std::string(Name(c.before)));
 
-    // The relaunched runtime logs its command line, then its end.
-    const std::string report = folder + "/REPORT.TXT";
-    const std::string end = host::Utf8ToSjis("……　プログラム終了　……");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::string log;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const velktest::Bytes b = velktest::ReadFile(report);
-      log.assign(b.begin(), b.end());
-      if (log.find("-reload") != std::string::npos && log.find(end) != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const std::string log = WaitForTheRelaunchedRuntime(folder);
     ASSERT_NE(log.find("-reload"), std::string::npos) << log.substr(0, 300);
     EXPECT_NE(log.find("-wm full -color 16"), std::string::npos) << log.substr(0, 300);
-    ASSERT_NE(log.find(end), std::string::npos) << "the relaunched runtime did not end";
+    ASSERT_NE(log.find(EndLine()), std::string::npos) << "the relaunched runtime did not end";
     const std::vector<Frame> after = ReadFrames(folder, "reloaded", {100, 190});
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(Name(WhatTheWindowShows(after[0])), std::string(Name(c.after)));
@@ -479,6 +528,57 @@ double Power(const std::vector<double>& s, double freq, double rate) {
   return a * a + b * b - k * a * b;
 }
 
+// The left channel of what SDL's disk driver wrote: what would reach the speakers.
+std::vector<double> Speakers(const std::string& path) {
+  const velktest::Bytes raw = velktest::ReadFile(path);
+  const size_t frameBytes = 2 * host::kMixChannels;
+  std::vector<double> mono(raw.size() / frameBytes);
+  for (size_t i = 0; i < mono.size(); ++i) {
+    int16_t left = 0;
+    std::memcpy(&left, raw.data() + i * frameBytes, 2);
+    mono[i] = left;
+  }
+  return mono;
+}
+
+// Where the first loud sample is; mono.size() when there is none.
+size_t FirstLoud(const std::vector<double>& mono) {
+  return size_t(std::find_if(mono.begin(), mono.end(), [](double v) { return std::abs(v) > 1000.0; }) - mono.begin());
+}
+
+// One eighth note of the tune at the device's rate.
+constexpr size_t kNoteLength = size_t(sample::kTuneNoteSamples) * host::kMixRate / sample::kSampleRate;
+
+// The tune's eighth notes as the speakers play them, from `start` (the
+// first loud sample of a note) on: for each, the melody pitch (MIDI number)
+// that stands out in the middle of the note, or -1 where it is nearly silent.
+std::vector<int> MelodyHeard(const std::vector<double>& mono, size_t start, int notes) {
+  std::vector<int> heard;
+  for (int k = 0; k < notes; ++k) {
+    const size_t from = start + size_t(k) * kNoteLength + kNoteLength / 5, to = from + kNoteLength / 2;
+    if (to > mono.size()) break;
+    const std::vector<double> middle(mono.begin() + std::ptrdiff_t(from), mono.begin() + std::ptrdiff_t(to));
+    double energy = 0.0;
+    for (double v : middle) energy += v * v;
+    int best = -1;
+    double bestPower = 0.0;
+    if (std::sqrt(energy / double(middle.size())) > 500.0)
+      for (int pitch : sample::kTuneMelody) {
+        const double p = Power(middle, 440.0 * std::pow(2.0, (pitch - 69) / 12.0), host::kMixRate);
+        if (p > bestPower) best = pitch, bestPower = p;
+      }
+    heard.push_back(best);
+  }
+  return heard;
+}
+
+// The melody from its first note on, `notes` eighth notes long, looping.
+std::vector<int> Melody(int notes) {
+  std::vector<int> m;
+  for (int k = 0; k < notes; ++k) m.push_back(sample::kTuneMelody[k % 16]);
+  return m;
+}
+
 // SDL's disk driver writes what would reach the speakers: the music must be
 // there from the first frames on, its first chord (C5 over C3) standing out.
 TEST(SampleGameSound, TheMusicIsHeardThroughTheAudioDevice) {
@@ -489,19 +589,12 @@ TEST(SampleGameSound, TheMusicIsHeardThroughTheAudioDevice) {
   const std::vector<Frame> frames =
       RunAndCapture(folder, {90}, false, {}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out});
   ASSERT_EQ(frames.size(), 1u);
-  const velktest::Bytes raw = velktest::ReadFile(out);
-  const size_t frameBytes = 2 * host::kMixChannels;
-  ASSERT_GT(raw.size(), frameBytes * host::kMixRate / 2) << "less than half a second reached the device";
-  std::vector<double> mono(raw.size() / frameBytes);
-  for (size_t i = 0; i < mono.size(); ++i) {
-    int16_t left = 0;
-    std::memcpy(&left, raw.data() + i * frameBytes, 2);
-    mono[i] = left;
-  }
-  const auto loud = std::find_if(mono.begin(), mono.end(), [](double v) { return std::abs(v) > 1000.0; });
-  ASSERT_NE(loud, mono.end()) << "only silence reached the device";
+  const std::vector<double> mono = Speakers(out);
+  ASSERT_GT(mono.size(), host::kMixRate / 2) << "less than half a second reached the device";
+  const size_t loud = FirstLoud(mono);
+  ASSERT_LT(loud, mono.size()) << "only silence reached the device";
   // The first eighth note lasts 0.25 s; take 0.1 s of it.
-  const size_t start = size_t(loud - mono.begin()) + host::kMixRate / 50;
+  const size_t start = loud + host::kMixRate / 50;
   ASSERT_LT(start + host::kMixRate / 10, mono.size());
   const std::vector<double> note(mono.begin() + std::ptrdiff_t(start),
                                  mono.begin() + std::ptrdiff_t(start + host::kMixRate / 10));
@@ -515,6 +608,59 @@ TEST(SampleGameSound, TheMusicIsHeardThroughTheAudioDevice) {
     EXPECT_GT(melody, 20.0 * Power(note, off, rate));
     EXPECT_GT(bass, 20.0 * Power(note, off, rate));
   }
+}
+
+// The music buffer holds one second of the tune and is refilled only while
+// the play command runs: the speakers must play the whole tune, note after
+// note, over and over without a gap, and never one second of it repeated.
+TEST(SampleGameSound, TheWholeTuneLoopsWithoutAGap) {
+  velktest::TempDir dir;
+  const std::string folder = dir.path() + "/sample";
+  sample::MakeSampleGame(folder);
+  const std::string out = dir.path() + "/speakers.raw";
+  const std::vector<Frame> frames =
+      RunAndCapture(folder, {630}, false, {}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out});
+  ASSERT_EQ(frames.size(), 1u);
+  const std::vector<double> mono = Speakers(out);
+  const size_t start = FirstLoud(mono), second = host::kMixRate;
+  ASSERT_LE(start + 9 * second, mono.size()) << "less than nine seconds of music reached the device";
+  // Each second differs from the one before it.
+  for (size_t s = 0; s + 1 < 8; ++s) {
+    SCOPED_TRACE("second " + std::to_string(s + 1));
+    double level = 0.0, change = 0.0;
+    for (size_t i = start + s * second; i < start + (s + 1) * second; ++i) {
+      level += mono[i] * mono[i];
+      change += (mono[i + second] - mono[i]) * (mono[i + second] - mono[i]);
+    }
+    EXPECT_GT(change, 0.1 * level);
+  }
+  // Eight seconds: the sixteen notes of the melody twice, in order.
+  EXPECT_EQ(MelodyHeard(mono, start, 32), Melody(32));
+}
+
+// A restart (Alt+Enter here) carries the game over to the relaunched
+// runtime in its temp state, which holds no music: the relaunched runtime
+// must play the tune within a second, from its start and on to its end.
+TEST(SampleGameSound, TheMusicPlaysWithinASecondOfARestart) {
+  velktest::TempDir dir;
+  const std::string folder = dir.path() + "/sample";
+  sample::MakeSampleGame(folder);
+  const std::string out = dir.path() + "/speakers.raw";
+  const std::vector<Frame> before =
+      RunAndCapture(folder, {59}, false, {},
+                    {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out, "VELK_CAPTURE_ALT_ENTER=60",
+                     "VELK_CAPTURE_RELOADED_AT=330"});
+  ASSERT_EQ(before.size(), 1u);
+  const std::string log = WaitForTheRelaunchedRuntime(folder);
+  ASSERT_NE(log.find("-reload"), std::string::npos) << log.substr(0, 300);
+  ASSERT_NE(log.find(EndLine()), std::string::npos) << "the relaunched runtime did not end";
+  // The relaunched runtime opened the file afresh when it opened its device.
+  const std::vector<double> mono = Speakers(out);
+  const size_t start = FirstLoud(mono);
+  ASSERT_LT(start, mono.size()) << "the relaunched runtime played only silence";
+  EXPECT_LT(start, size_t(host::kMixRate)) << "the music started " << double(start) / host::kMixRate
+                                           << " s after the relaunched runtime opened its device";
+  EXPECT_EQ(MelodyHeard(mono, start, 16), Melody(16));
 }
 
 // Keys through the input devices: the arrows walk the hero, Z rings the bell.
@@ -538,18 +684,12 @@ TEST(SampleGameSound, TheArrowsWalkTheHeroAndZRingsTheBell) {
   EXPECT_EQ(moved.top - 1, sample::kHeroY);
 
   // The bell's pitch stands out of the music for a moment after Z.
-  const velktest::Bytes raw = velktest::ReadFile(out);
-  const size_t frameBytes = 2 * host::kMixChannels, block = host::kMixRate / 20;
+  const std::vector<double> mono = Speakers(out);
+  const size_t block = host::kMixRate / 20;
   std::vector<double> power;
-  for (size_t at = 0; (at + block) * frameBytes <= raw.size(); at += block) {
-    std::vector<double> mono(block);
-    for (size_t i = 0; i < block; ++i) {
-      int16_t left = 0;
-      std::memcpy(&left, raw.data() + (at + i) * frameBytes, 2);
-      mono[i] = left;
-    }
-    power.push_back(Power(mono, sample::kBellHz, host::kMixRate));
-  }
+  for (size_t at = 0; at + block <= mono.size(); at += block)
+    power.push_back(Power(std::vector<double>(mono.begin() + std::ptrdiff_t(at), mono.begin() + std::ptrdiff_t(at + block)),
+                          sample::kBellHz, host::kMixRate));
   ASSERT_GT(power.size(), 10u);
   std::vector<double> sorted = power;
   std::sort(sorted.begin(), sorted.end());

@@ -38,7 +38,7 @@ TEST_F(SampleInEditor, BothScenesOpenWithCommentsAndMemosAndNoBox) {
     const char* file;
     int32_t events;
     size_t memos;
-  } scenes[] = {{"scene1.evt", 15, 3}, {"scene2.evt", 5, 1}};
+  } scenes[] = {{"scene1.evt", 16, 3}, {"scene2.evt", 5, 1}};
   for (const Scene& sc : scenes) {
     SCOPED_TRACE(sc.file);
     const std::string path = game + "/" + sc.file;

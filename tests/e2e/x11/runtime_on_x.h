@@ -56,16 +56,25 @@ inline const std::string& EndLine() {
   return line;
 }
 
-// A runtime started in a game folder on the test's X display.
+// A runtime started in a game folder on the test's X display; `extraEnv` entries
+// ("NAME=value") replace the display's environment entries of that name.
 class Game {
  public:
-  Game(velkx::XDisplay& x, const std::string& folder, const std::vector<std::string>& args) : folder_(folder) {
+  Game(velkx::XDisplay& x, const std::string& folder, const std::vector<std::string>& args,
+       const std::vector<std::string>& extraEnv = {})
+      : folder_(folder) {
     exe_ = folder + "/VelkDebug";
     std::filesystem::copy_file(VELK_DEBUG_EXE, exe_, std::filesystem::copy_options::overwrite_existing);
     ::chmod(exe_.c_str(), 0755);
     std::vector<std::string> all{exe_};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<std::string> env = velkx::EnvironmentFor(x);
+    std::vector<std::string> env;
+    for (const std::string& e : velkx::EnvironmentFor(x)) {
+      const std::string name = e.substr(0, e.find('=') + 1);
+      if (std::none_of(extraEnv.begin(), extraEnv.end(), [&](const std::string& o) { return o.rfind(name, 0) == 0; }))
+        env.push_back(e);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argv, envp;
     for (auto& s : all) argv.push_back(s.data());
     argv.push_back(nullptr);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -22,6 +23,7 @@
 
 #include "examples/sample_game.h"
 #include "formats/stage_info.h"
+#include "host/audio/sound_buffer.h"
 #include "host/core/sjis.h"
 #include "tests/e2e/x11/runtime_on_x.h"
 #include "tests/e2e/x11/x_display.h"
@@ -403,6 +405,79 @@ TEST_F(SampleGame, RestartKeysLeaveTheNewProcessWithItsWindow) {
     EXPECT_TRUE(velkx::WaitFor([&] { return ProcessesOf(game.exe()).empty(); }, kPatience));
     x.KeyUp("Escape");
   }
+}
+
+// The left channel of what SDL's disk driver has written so far.
+std::vector<double> Speakers(const std::string& path) {
+  const velktest::Bytes raw = velktest::ReadFile(path);
+  const size_t frameBytes = 2 * host::kMixChannels;
+  std::vector<double> mono(raw.size() / frameBytes);
+  for (size_t i = 0; i < mono.size(); ++i) {
+    int16_t left = 0;
+    std::memcpy(&left, raw.data() + i * frameBytes, 2);
+    mono[i] = left;
+  }
+  return mono;
+}
+
+// Every restart a player makes, each step of the F11 chain and Alt+Enter,
+// brings the music back within a second: the relaunched runtime restores the
+// game from a temp state that holds no music, so the sample's own play line
+// must start it again. Each runtime writes its speakers into the disk
+// driver's file afresh when it opens its device, before its first frame.
+TEST_F(SampleGame, TheMusicPlaysWithinASecondOfEveryRestart) {
+  struct Step {
+    const char* name;
+    std::vector<const char*> keys;
+    int width, height;
+  };
+  const Step steps[] = {
+      {"F11 to the preview window", {"F11"}, sample::kScreenW, sample::kScreenH},
+      {"F11 to half size", {"F11"}, sample::kScreenW / 2, sample::kScreenH / 2},
+      {"F11 to quarter size", {"F11"}, sample::kScreenW / 4, sample::kScreenH / 4},
+      {"F11 back to the window", {"F11"}, sample::kScreenW, sample::kScreenH},
+      {"Alt+Enter to full screen", {"Alt_L", "Return"}, 1024, 768},
+  };
+  velkx::XDisplay x(1024, 768, 24);
+  ASSERT_TRUE(x.Ok()) << x.Error();
+  const std::string speakers = dir_.path() + "/speakers.raw";
+  Game game(x, folder_, {"-wm", "window"}, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + speakers});
+  velkx::WindowInfo w;
+  ASSERT_TRUE(game.WaitForWindow(x, &w)) << ReportText(folder_);
+  // Keys are taken once the game runs its frames: wait for the hero.
+  ASSERT_TRUE(velkx::WaitFor([&] { return !Find(GrabWindow(x, w), sample::kHeroFace).Empty(); }, kPatience));
+  std::set<pid_t> seen = {game.pid()};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    x.MovePointer(w.x + w.width / 2, w.y + w.height / 2);
+    x.Chord(s.keys);
+    // The next process, its window of the step's size running frames.
+    pid_t next = 0;
+    velkx::WindowInfo shown;
+    ASSERT_TRUE(velkx::WaitFor(
+        [&] {
+          game.Exited();  // reaps our own child; the others are their parents'
+          for (pid_t p : ProcessesOf(game.exe()))
+            if (!seen.count(p)) next = p;
+          for (const velkx::WindowInfo& now : x.WindowsOf(next))
+            if (now.viewable && now.width == s.width && now.height == s.height) shown = now;
+          return shown.viewable && !Find(GrabWindow(x, shown), sample::kHeroFace).Empty();
+        },
+        kPatience))
+        << "process " << next << ": " << shown.width << "x" << shown.height;
+    seen.insert(next);
+    std::vector<double> mono;
+    ASSERT_TRUE(velkx::WaitFor([&] { return (mono = Speakers(speakers)).size() >= host::kMixRate * 3 / 2; },
+                               kPatience));
+    const size_t loud = size_t(
+        std::find_if(mono.begin(), mono.end(), [](double v) { return std::abs(v) > 1000.0; }) - mono.begin());
+    EXPECT_LT(loud, size_t(host::kMixRate)) << "no music in the first second after the restart";
+    w = shown;
+  }
+  x.MovePointer(w.x + w.width / 2, w.y + w.height / 2);
+  x.KeyDown("Escape");
+  EXPECT_TRUE(velkx::WaitFor([&] { return ProcessesOf(game.exe()).empty(); }, kPatience));
+  x.KeyUp("Escape");
 }
 
 }  // namespace
