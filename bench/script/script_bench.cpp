@@ -8,7 +8,7 @@
 // in a numeric for over locals (how a Lua programmer writes it). Prints each ratio of
 // medians (ours / Lua) and their geometric mean (goal: at most 1.0).
 //
-// Also: the longest frame a script may run, its counted loop stopping just inside the step
+// Also: the longest frame one script may run, its counted loop stopping just inside the step
 // guard's budget (goal: inside one 60 Hz frame), and 1,000 active characters of 50 lines.
 // A script that trips the guard runs as many lines and then shows its report, a box that
 // waits for the player and ends the game: that box is not timed.
@@ -271,7 +271,7 @@ void BM_Lua(benchmark::State& state, const LoopCase* c) {
   lua_close(L);
 }
 
-// The longest frame a script may run: 48 lines of `body` and a loop line back to the first,
+// The longest frame one script may run: 48 lines of `body` and a loop line back to the first,
 // counted to stop just inside the step guard's budget (kStepLimit - 1 lines), and the end.
 constexpr int32_t kFrameBody = 48, kFrameRounds = (script::kStepLimit - 2) / (kFrameBody + 1);
 constexpr int32_t kFrameLines = (kFrameBody + 1) * kFrameRounds + 1;
