@@ -12,15 +12,20 @@
 // on 32-bit targets (A8R8G8B8 textures) and 16-bit ones (A1R5G5B5, the
 // format the runtime picks there). Also the per-frame clear of target and Z
 // buffer against memset of the same bytes. Prints the ratios of medians.
-// Before timing, the point-filtered frame must show the 2D path's pixels (on
+// Before timing every timed variant is checked, and the run stops with
+// status 1 if one is wrong: the 2D frame must equal a plain keyed copy of
+// the sprites; the point-filtered frame must show the 2D path's pixels (on
 // 32-bit targets exactly; on 16-bit ones, which dither and whose A1R5G5B5
 // texture keeps 5 bits of green where the target keeps 6, within one step of
-// red and blue and two of green), and the run stops if it does not. With the linear filter the
-// sprite's edges blend with the transparent texels around them, so that
-// frame has no 2D twin to be checked against.
+// red and blue and two of green); the linear-filtered frame, whose sprite
+// edges blend with the transparent texels around them and so has no 2D
+// twin, must match a bilinear reference worked out here in doubles (within
+// two 8-bit steps on 32-bit targets and one level on 16-bit ones, see main);
+// the clear must leave black and a Z of 1 everywhere.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +125,23 @@ struct Sprites {
     device->SetRenderState(d3d::RS_DESTBLEND, d3d::BLEND_INVSRCALPHA);
     device->DrawIndexedPrimitiveVB(*quad, 0, 4, kIndices, 6);
   }
+  void UseFilter(bool linear) {
+    device->SetTextureStageState(0, d3d::TSS_MINFILTER, linear ? d3d::TFN_LINEAR : d3d::TFN_POINT);
+    device->SetTextureStageState(0, d3d::TSS_MAGFILTER, linear ? d3d::TFG_LINEAR : d3d::TFG_POINT);
+  }
+  // One frame's sprites through the device: what is timed and what is
+  // checked before timing.
+  void DrawAll() {
+    for (int i = 0; i < kCount; ++i) Flat(xs[size_t(i)], ys[size_t(i)]);
+  }
+  // One frame's sprites through the 2D path.
+  void BlitAll() {
+    const host::Rect whole{0, 0, kSprite, kSprite};
+    for (int i = 0; i < kCount; ++i)
+      target->BltFast(xs[size_t(i)], ys[size_t(i)], *keyed, &whole, host::kBltFastSrcColorKey);
+  }
+  // The runtime's clear of every frame: target and Z buffer.
+  void ClearFrame() { device->Clear(0, nullptr, d3d::CLEAR_TARGET | d3d::CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0); }
 };
 
 Sprites& S(bool is16) {
@@ -130,10 +152,8 @@ Sprites& S(bool is16) {
 void BM_Keyed2D(benchmark::State& state) {
   Sprites& s = S(state.range(0) == 16);
   s.Background();
-  const host::Rect whole{0, 0, kSprite, kSprite};
   for (auto _ : state) {
-    for (int i = 0; i < kCount; ++i) s.target->BltFast(s.xs[size_t(i)], s.ys[size_t(i)], *s.keyed, &whole,
-                                                       host::kBltFastSrcColorKey);
+    s.BlitAll();
     benchmark::ClobberMemory();
   }
 }
@@ -143,12 +163,11 @@ void BM_Device3D(benchmark::State& state) {
   const bool linear = state.range(1) != 0;
   s.Background();
   host::D3DDevice& d = *s.device;
-  d.SetTextureStageState(0, d3d::TSS_MINFILTER, linear ? d3d::TFN_LINEAR : d3d::TFN_POINT);
-  d.SetTextureStageState(0, d3d::TSS_MAGFILTER, linear ? d3d::TFG_LINEAR : d3d::TFG_POINT);
+  s.UseFilter(linear);
   d.BeginScene();
   d.Clear(0, nullptr, d3d::CLEAR_ZBUFFER, 0, 1.0f, 0);
   for (auto _ : state) {
-    for (int i = 0; i < kCount; ++i) s.Flat(s.xs[size_t(i)], s.ys[size_t(i)]);
+    s.DrawAll();
     benchmark::ClobberMemory();
   }
   d.EndScene();
@@ -162,7 +181,7 @@ void BM_Clear(benchmark::State& state) {
   host::D3DDevice& d = *s.device;
   d.BeginScene();
   for (auto _ : state) {
-    d.Clear(0, nullptr, d3d::CLEAR_TARGET | d3d::CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    s.ClearFrame();
     benchmark::DoNotOptimize(s.zbuffer->Row(0));
     benchmark::ClobberMemory();
   }
@@ -179,38 +198,146 @@ void BM_Memset(benchmark::State& state) {
   }
 }
 
-// The 2D path's frame and the device's point-filtered one over the same
-// background: how many colour channels differ by more than allowed (in the
-// target's own steps: 8 bits, or 5-6-5).
-int ChannelsBeyond(bool is16, const int (&allowed)[3]) {
+// A frame's pixels, row after row.
+using Frame = std::vector<uint32_t>;
+Frame Pixels(const host::Surface& target) {
+  Frame f;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) f.push_back(target.GetRaw(x, y));
+  return f;
+}
+
+// The 2D path's frame over the background.
+Frame Keyed2DFrame(bool is16) {
   Sprites& s = S(is16);
   s.Background();
-  const host::Rect whole{0, 0, kSprite, kSprite};
+  s.BlitAll();
+  return Pixels(*s.target);
+}
+
+// The same worked out here: every pixel of each sprite but the key's, copied.
+Frame KeyedReference(bool is16) {
+  Sprites& s = S(is16);
+  s.Background();
+  Frame f = Pixels(*s.target);
   for (int i = 0; i < kCount; ++i)
-    s.target->BltFast(s.xs[size_t(i)], s.ys[size_t(i)], *s.keyed, &whole, host::kBltFastSrcColorKey);
-  std::vector<uint32_t> keyed;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) keyed.push_back(s.target->GetRaw(x, y));
+    for (int y = 0; y < kSprite; ++y)
+      for (int x = 0; x < kSprite; ++x)
+        if (const uint32_t p = s.keyed->GetRaw(x, y); p != s.key)
+          f[size_t(s.ys[size_t(i)] + y) * kW + size_t(s.xs[size_t(i)] + x)] = p;
+  return f;
+}
+
+// Empty when the device's clear left black everywhere and a Z of 1, else
+// what it left.
+std::string ClearLeft(bool is16) {
+  Sprites& s = S(is16);
   s.Background();
   host::D3DDevice& d = *s.device;
-  d.SetTextureStageState(0, d3d::TSS_MINFILTER, d3d::TFN_POINT);
-  d.SetTextureStageState(0, d3d::TSS_MAGFILTER, d3d::TFG_POINT);
+  d.BeginScene();
+  s.ClearFrame();
+  std::string wrong;
+  const uint32_t rgb = is16 ? 0xFFFFu : 0xFFFFFFu;
+  for (int y = 0; y < kH && wrong.empty(); ++y)
+    for (int x = 0; x < kW && wrong.empty(); ++x)
+      if ((s.target->GetRaw(x, y) & rgb) != 0 || s.zbuffer->Row(y)[x] != 1.0f)
+        wrong = "pixel " + std::to_string(s.target->GetRaw(x, y)) + ", Z " + std::to_string(s.zbuffer->Row(y)[x]) +
+                " at " + std::to_string(x) + ", " + std::to_string(y);
+  d.EndScene();
+  return wrong;
+}
+
+// The device's frame over the background, drawn as BM_Device3D draws it.
+Frame DeviceFrame(bool is16, bool linear) {
+  Sprites& s = S(is16);
+  s.Background();
+  host::D3DDevice& d = *s.device;
   d.BeginScene();
   d.Clear(0, nullptr, d3d::CLEAR_ZBUFFER, 0, 1.0f, 0);
-  for (int i = 0; i < kCount; ++i) s.Flat(s.xs[size_t(i)], s.ys[size_t(i)]);
+  s.UseFilter(linear);
+  s.DrawAll();
   d.EndScene();
+  return Pixels(*s.target);
+}
+
+// The linear-filtered frame worked out here the plain way, in doubles,
+// sprite after sprite over the background: at each covered pixel (pixel
+// centres on whole coordinates, so a flat from x to x + 32 covers x .. x + 31)
+// the texture address the flat's corners give, less half a texel; the four
+// texels around it (addresses wrap, the device's default) mixed by their
+// distances, straight colour and alpha alike; times the white diffuse; blended
+// by that alpha over the pixel there; rounded to the target's channels, or on
+// 16-bit targets dithered (the device's 4 x 4 ordered threshold). Every
+// sprite lies at depth 0, so the Z test (less or equal, after a clear to 1)
+// passes every pixel.
+Frame LinearReference(bool is16) {
+  Sprites& s = S(is16);
+  s.Background();
+  Frame f = Pixels(*s.target);
+  // Channel maxima of blue, green, red: the target's, and the texture's.
+  const int dstMax[3] = {is16 ? 31 : 255, is16 ? 63 : 255, is16 ? 31 : 255};
+  const int dstShift[3] = {0, is16 ? 5 : 8, is16 ? 11 : 16};
+  const int texMax = is16 ? 31 : 255;
+  const int texShift[3] = {0, is16 ? 5 : 8, is16 ? 10 : 16};
+  // A texel as blue, green, red, alpha in 0..1.
+  auto texel = [&](int tx, int ty, double out[4]) {
+    tx = (tx % kSprite + kSprite) % kSprite, ty = (ty % kSprite + kSprite) % kSprite;
+    const uint32_t t = s.texture->GetRaw(tx, ty);
+    for (int k = 0; k < 3; ++k) out[k] = double(t >> texShift[k] & uint32_t(texMax)) / texMax;
+    out[3] = is16 ? double(t >> 15 & 1u) : double(t >> 24) / 255.0;
+  };
+  // The flat's texture coordinates, as Flat() stores them (floats).
+  const float W = kSprite, uL = 0.5f / (W + 0.5f), uR = (W + 0.5f) / (W + 0.5f);
+  for (int i = 0; i < kCount; ++i) {
+    const int x0 = s.xs[size_t(i)], y0 = s.ys[size_t(i)];
+    for (int py = 0; py < kSprite; ++py)
+      for (int px = 0; px < kSprite; ++px) {
+        const double fx = (double(uL) + px * (double(uR) - double(uL)) / kSprite) * kSprite - 0.5;
+        const double fy = (double(uL) + py * (double(uR) - double(uL)) / kSprite) * kSprite - 0.5;
+        const double bx = std::floor(fx), by = std::floor(fy), ax = fx - bx, ay = fy - by;
+        double c00[4], c10[4], c01[4], c11[4];
+        texel(int(bx), int(by), c00), texel(int(bx) + 1, int(by), c10);
+        texel(int(bx), int(by) + 1, c01), texel(int(bx) + 1, int(by) + 1, c11);
+        double src[4];
+        for (int k = 0; k < 4; ++k)
+          src[k] = (c00[k] * (1 - ax) + c10[k] * ax) * (1 - ay) + (c01[k] * (1 - ax) + c11[k] * ax) * ay;
+        uint32_t& dst = f[size_t(y0 + py) * kW + size_t(x0 + px)];
+        // 16-bit targets dither: a 4 x 4 ordered threshold in place of rounding's half.
+        static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+        const double threshold = (kBayer[(y0 + py) & 3][(x0 + px) & 3] + 0.5) / 16;
+        uint32_t out = 0;
+        for (int k = 0; k < 3; ++k) {
+          const double d = double(dst >> dstShift[k] & uint32_t(dstMax[k])) / dstMax[k];
+          const double v = std::clamp(src[k] * src[3] + d * (1 - src[3]), 0.0, 1.0);
+          const double level = is16 ? std::min(std::floor(v * dstMax[k] + threshold), double(dstMax[k]))
+                                    : std::floor(v * dstMax[k] + 0.5);
+          out |= uint32_t(level) << dstShift[k];
+        }
+        dst = out;
+      }
+  }
+  return f;
+}
+
+// How many colour channels of two frames differ by more than allowed (in the
+// target's own steps: 8 bits, or 5-6-5), and the largest difference of each
+// channel (blue, green, red).
+struct Difference {
+  int beyond = 0;
+  int largest[3] = {0, 0, 0};
+};
+Difference Compare(bool is16, const Frame& a, const Frame& b, const int (&allowed)[3]) {
   const int shifts32[] = {0, 8, 16}, masks32[] = {0xFF, 0xFF, 0xFF};
   const int shifts16[] = {0, 5, 11}, masks16[] = {0x1F, 0x3F, 0x1F};
-  int beyond = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      const uint32_t a = keyed[size_t(y) * kW + size_t(x)], b = s.target->GetRaw(x, y);
-      for (int k = 0; k < 3; ++k) {
-        const int shift = is16 ? shifts16[k] : shifts32[k], mask = is16 ? masks16[k] : masks32[k];
-        beyond += std::abs(int(a >> shift & uint32_t(mask)) - int(b >> shift & uint32_t(mask))) > allowed[k];
-      }
+  Difference d;
+  for (size_t p = 0; p < a.size(); ++p)
+    for (int k = 0; k < 3; ++k) {
+      const int shift = is16 ? shifts16[k] : shifts32[k], mask = is16 ? masks16[k] : masks32[k];
+      const int n = std::abs(int(a[p] >> shift & uint32_t(mask)) - int(b[p] >> shift & uint32_t(mask)));
+      d.beyond += n > allowed[k];
+      d.largest[k] = std::max(d.largest[k], n);
     }
-  return beyond;
+  return d;
 }
 
 BENCHMARK(BM_Keyed2D)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond);
@@ -223,14 +350,41 @@ BENCHMARK(BM_Memset)->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // Allowed steps of blue, green and red.
+  // Allowed steps of blue, green and red. The point filter copies texels:
+  // exact on 32-bit targets; on 16-bit ones dithering and the texture's 5
+  // bits of green against the target's 6 cost a step (two of green). The
+  // linear filter mixes with weights in 256ths and rounds each of its three
+  // passes to a whole 8-bit step, so a channel may lie two 8-bit steps from
+  // the exact mix; on 16-bit targets, whose levels are 4 or 8 such steps,
+  // that can tip a channel over the dither threshold: one level.
   constexpr int kExact[3] = {0, 0, 0}, kDithered[3] = {1, 2, 1};
-  for (bool is16 : {false, true})
-    if (const int n = ChannelsBeyond(is16, is16 ? kDithered : kExact))
-      CheckBeforeTiming(false, std::string(is16 ? "16" : "32") + " bit: " + std::to_string(n) +
-                                   " colour channels of the device's point-filtered sprites differ from the 2D path's "
-                                   "by more than allowed");
-  std::printf("checked before timing: the point-filtered frame shows the 2D path's pixels\n");
+  constexpr int kLinear32[3] = {2, 2, 2}, kLinear16[3] = {1, 1, 1};
+  std::string seen;
+  for (bool is16 : {false, true}) {
+    const std::string depth = is16 ? "16 bit: " : "32 bit: ";
+    const Difference keyed = Compare(is16, KeyedReference(is16), Keyed2DFrame(is16), kExact);
+    CheckBeforeTiming(keyed.beyond == 0, depth + std::to_string(keyed.beyond) +
+                                             " colour channels of the 2D path's sprites differ from a keyed copy");
+    const Difference point = Compare(is16, Keyed2DFrame(is16), DeviceFrame(is16, false), is16 ? kDithered : kExact);
+    CheckBeforeTiming(point.beyond == 0, depth + std::to_string(point.beyond) +
+                                             " colour channels of the device's point-filtered sprites differ from "
+                                             "the 2D path's by more than allowed");
+    const int(&allowed)[3] = is16 ? kLinear16 : kLinear32;
+    const Difference linear = Compare(is16, LinearReference(is16), DeviceFrame(is16, true), allowed);
+    CheckBeforeTiming(linear.beyond == 0, depth + std::to_string(linear.beyond) +
+                                              " colour channels of the device's linear-filtered sprites differ from "
+                                              "the bilinear reference by more than allowed");
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "  %sallowed %d-%d-%d of the target's steps (blue-green-red), largest seen %d-%d-%d\n", depth.c_str(),
+                  allowed[0], allowed[1], allowed[2], linear.largest[0], linear.largest[1], linear.largest[2]);
+    seen += text;
+    const std::string cleared = ClearLeft(is16);
+    CheckBeforeTiming(cleared.empty(), depth + "the device's clear left " + cleared);
+  }
+  std::printf("checked before timing: the 2D frame is a keyed copy, the point-filtered frame shows the 2D path's\n"
+              "pixels, the clear leaves black and Z 1; the linear-filtered frame matches a bilinear reference:\n%s",
+              seen.c_str());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

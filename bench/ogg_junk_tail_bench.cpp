@@ -1,8 +1,11 @@
-// Loading an Ogg Vorbis file that carries junk after its stream: opening and
-// decoding it must cost no more than reading the file once, whatever the
-// junk's size. Peer: a plain read of the same file. Before timing, each file
-// must open and decode to the same sound as the file without junk; the run
-// stops if one does not.
+// Loading an Ogg Vorbis file that carries junk after its stream (16 and 64
+// MiB): opening and decoding it, against the clean file's open and decode
+// plus two plain reads of the whole file with its junk (the peer, timed in
+// the same run). Judged: time / (clean decode + 2 x read) at most 1, so the
+// junk may cost up to two reads of it but never a decode of it or a search
+// that grows faster than the file. Before timing, each file must open and
+// decode to the same sound as the file without junk; the run stops if one
+// does not.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -5,12 +5,17 @@
 // integer, real and global slots as operands, a sign flip, a called script, a comparison that
 // jumps over a line, and lines their handlers run (a division, an addition up to a limit, an
 // array element written). Each runs by a loop line over b1, against Lua running the same body
-// in a numeric for over locals (how a Lua programmer writes it). Each of our loops and each
-// Lua chunk is run once and its result checked before it is timed. Prints each ratio of
+// in a numeric for over locals (how a Lua programmer writes it). Prints each ratio of
 // medians (ours / Lua) and their geometric mean (goal: at most 1.0).
 //
-// Also: a frame that trips the step guard (goal: inside one 60 Hz frame) and 1,000 active
-// characters of 50 lines. Run with --benchmark_repetitions=5
+// Also: the longest frame one script may run, its counted loop stopping just inside the step
+// guard's budget (goal: inside one 60 Hz frame), and 1,000 active characters of 50 lines.
+// A script that trips the guard runs as many lines and then shows its report, a box that
+// waits for the player and ends the game: that box is not timed.
+//
+// Before anything is timed, each of our scripts and each Lua chunk is run once and its
+// result checked (values, lines run, no report raised); a wrong one stops the run with
+// status 1. No timed script raises a report. Run with --benchmark_repetitions=5
 // --benchmark_enable_random_interleaving=true for medians of interleaved runs.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
@@ -231,10 +236,8 @@ std::string CheckOurs(const LoopCase& c) {
 void BM_Loop(benchmark::State& state, const LoopCase* c) {
   Setup(5);
   PutLoop(*c);
-  if (const std::string bad = CheckOurs(*c); !bad.empty()) {
-    state.SkipWithError(bad.c_str());
-    return;
-  }
+  // The very state timed, checked again.
+  if (const std::string bad = CheckOurs(*c); !bad.empty()) StopRun("before timing", bad);
   for (auto _ : state) RunLoopOnce(*c);
   state.counters["lines/s"] =
       benchmark::Counter(double(c->lines) * state.iterations(), benchmark::Counter::kIsRate);
@@ -250,63 +253,114 @@ double CallLua(lua_State* L, int fn) {
   return r;
 }
 
+// Loads the body's Lua chunk into L (its reference in *fn) and runs it once: empty when it
+// returned what it should, else what went wrong.
+std::string LoadLua(lua_State* L, const LoopCase& c, int* fn) {
+  if (luaL_loadstring(L, LuaChunk(c).c_str()) != LUA_OK) return std::string(c.name) + ": " + lua_tostring(L, -1);
+  *fn = luaL_ref(L, LUA_REGISTRYINDEX);
+  if (const double r = CallLua(L, *fn); r != c.lua) return std::string(c.name) + ": Lua returned " + std::to_string(r);
+  return "";
+}
+
 void BM_Lua(benchmark::State& state, const LoopCase* c) {
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
-  if (luaL_loadstring(L, LuaChunk(*c).c_str()) != LUA_OK) {
-    state.SkipWithError(lua_tostring(L, -1));
-    lua_close(L);
-    return;
-  }
-  const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
-  if (const double r = CallLua(L, fn); r != c->lua) {
-    const std::string what = std::string(c->name) + ": Lua returned " + std::to_string(r);
-    state.SkipWithError(what.c_str());
-    lua_close(L);
-    return;
-  }
+  int fn = 0;
+  if (const std::string bad = LoadLua(L, *c, &fn); !bad.empty()) StopRun("before timing", bad);
   for (auto _ : state) benchmark::DoNotOptimize(CallLua(L, fn));
   lua_close(L);
 }
 
-// Frames of a script whose first 49 lines are `body` and whose last line jumps
-// back to line 1: 1,048,575 lines, then the guard.
-void RunGuardFrames(benchmark::State& state, const formats::ScriptLine& body) {
+// The longest frame one script may run: 48 lines of `body` and a loop line back to the first,
+// counted to stop just inside the step guard's budget (kStepLimit - 1 lines), and the end.
+constexpr int32_t kFrameBody = 48, kFrameRounds = (script::kStepLimit - 2) / (kFrameBody + 1);
+constexpr int32_t kFrameLines = (kFrameBody + 1) * kFrameRounds + 1;
+static_assert(kFrameLines < script::kStepLimit && kFrameLines + kFrameBody + 1 >= script::kStepLimit);
+constexpr float kFrameB0 = 7;  // b0 at the frame's start
+
+void PutFrameScript(const formats::ScriptLine& body) {
   Setup(4);
-  std::vector<formats::ScriptLine> lines(50, body);
-  lines[49] = Line(kJump, 1);
+  std::vector<formats::ScriptLine> lines(kFrameBody, body);
+  lines.push_back(Line(kLoop, kB1, kFrameRounds - 1, 0));
+  lines.push_back(Line(kEnd));
   Put(1, velktest::ScriptEvent(lines));
-  PutChar(2, 1);
-  for (auto _ : state) {
-    QuitFlag = 0;
-    VariableSetterTable[kB0](ev::Block(2), 0.0f);  // each frame starts from the same values
-    Run(2);
-    host::test::TakeMessageBoxCalls();
-  }
-  state.counters["lines/s"] = benchmark::Counter(double(script::kStepLimit - 1) * state.iterations(),
-                                                 benchmark::Counter::kIsRate);
+  PutChar(kOwn, 1);
 }
 
-// Add lines until the guard.
-void BM_StepGuardFrame(benchmark::State& state) { RunGuardFrames(state, Line(kAdd, kB0, 0, 100, 0)); }
-BENCHMARK(BM_StepGuardFrame)->Unit(benchmark::kMillisecond);
+void RunFrame() {
+  QuitFlag = 0;
+  SetVar(kB0, kFrameB0);  // each frame starts from the same values
+  SetVar(kB1, 0);
+  Run(kOwn);
+}
 
-// Lines the loop leaves to their handlers: div b0 by 1.00.
-void BM_StepGuardFrameHandlerLines(benchmark::State& state) { RunGuardFrames(state, Line(kDiv, kB0, 0, 100, 0)); }
-BENCHMARK(BM_StepGuardFrameHandlerLines)->Unit(benchmark::kMillisecond);
+// Empty when the frame ran its lines, left b0 at `b0` and raised no report, else what differs.
+std::string CheckFrame(const char* name, const formats::ScriptLine& body, float b0) {
+  PutFrameScript(body);
+  RunFrame();
+  const int32_t steps = ScriptStepCounter;
+  const bool boxes = !host::test::TakeMessageBoxCalls().empty();
+  if (Var(kB0) == b0 && Var(kB1) == kFrameRounds - 1 && steps == kFrameLines && !boxes && QuitFlag == 0) return "";
+  char what[240];
+  std::snprintf(what, sizeof what, "%s: b0 %g b1 %g, %d lines ran (want %g %d, %d lines)%s", name, Var(kB0), Var(kB1),
+                steps, b0, kFrameRounds - 1, kFrameLines, boxes || QuitFlag ? ", reported an error" : "");
+  return what;
+}
 
-// The loop's own cost: the same frame with empty lines.
-void BM_StepGuardFrameEmptyLines(benchmark::State& state) { RunGuardFrames(state, Line(0)); }
-BENCHMARK(BM_StepGuardFrameEmptyLines)->Unit(benchmark::kMillisecond);
+struct FrameCase {
+  const char* name;
+  formats::ScriptLine body;
+  float b0;  // b0 after the frame
+};
+// Add lines; lines the loop leaves to their handlers (div b0 by 1.00); the loop's own cost,
+// with empty lines.
+const FrameCase kFrames[] = {
+    {"BM_LongestFrame", Line(kAdd, kB0, 0, 100, 0), kFrameB0 + float(kFrameBody) * kFrameRounds},
+    {"BM_LongestFrameHandlerLines", Line(kDiv, kB0, 0, 100, 0), kFrameB0},
+    {"BM_LongestFrameEmptyLines", Line(0), kFrameB0},
+};
 
-// 1,000 active characters each running 49 lines that read and write their variables.
-void BM_ThousandCharacters(benchmark::State& state) {
+void BM_Frame(benchmark::State& state, const FrameCase* f) {
+  if (const std::string bad = CheckFrame(f->name, f->body, f->b0); !bad.empty()) StopRun("before timing", bad);
+  for (auto _ : state) RunFrame();
+  state.counters["lines/s"] = benchmark::Counter(double(kFrameLines) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// 1,000 active characters each running 49 lines that read and write their variables
+// (b2 = b0 + b2, b2 = b1 + b3, b2 = b2 + b1, and again): from b0 = 1, b1 = 2 and b3 = 0
+// every frame ends with b2 = 5.
+void PutThousandCharacters() {
   Setup(1002);
   std::vector<formats::ScriptLine> lines;
   for (int i = 0; i < 49; ++i) lines.push_back(Line(kAdd, kB0 + i % 3, kB1 + (i + 1) % 3, 0, kB2));
   lines.push_back(Line(kEnd));
   Put(1, velktest::ScriptEvent(lines));
-  for (int32_t id = 2; id < 1002; ++id) PutChar(id, 1);
+  for (int32_t id = 2; id < 1002; ++id) {
+    PutChar(id, 1);
+    VariableSetterTable[kB0](ev::Block(id), 1);
+    VariableSetterTable[kB1](ev::Block(id), 2);
+  }
+}
+
+// Empty when two frames of every character ran 50 lines each, left b2 = 5 and raised no
+// report, else what differs.
+std::string CheckThousandCharacters() {
+  PutThousandCharacters();
+  QuitFlag = 0;
+  for (int frame = 0; frame < 2; ++frame)
+    for (int32_t id = 2; id < 1002; ++id) {
+      Run(id);
+      const float b2 = VariableGetterTable[kB2](ev::Block(id));
+      if (ScriptStepCounter != 50 || b2 != 5 || QuitFlag != 0 || !host::test::TakeMessageBoxCalls().empty())
+        return "1,000 characters: event " + std::to_string(id) + " ran " + std::to_string(ScriptStepCounter) +
+               " lines (want 50), left b2 " + std::to_string(b2) + " (want 5)" +
+               (QuitFlag ? ", reported an error" : "");
+    }
+  return "";
+}
+
+void BM_ThousandCharacters(benchmark::State& state) {
+  if (const std::string bad = CheckThousandCharacters(); !bad.empty()) StopRun("before timing", bad);
   for (auto _ : state)
     for (int32_t id = 2; id < 1002; ++id) Run(id);
   state.counters["lines/s"] = benchmark::Counter(50.0 * 1000 * state.iterations(), benchmark::Counter::kIsRate);
@@ -316,6 +370,8 @@ BENCHMARK(BM_ThousandCharacters)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (const FrameCase& f : kFrames)
+    benchmark::RegisterBenchmark(f.name, BM_Frame, &f)->Unit(benchmark::kMillisecond);
   for (const LoopCase& c : Cases()) {
     benchmark::RegisterBenchmark((std::string("loop/ours/") + c.name).c_str(), BM_Loop, &c)
         ->Unit(benchmark::kMillisecond);
@@ -323,6 +379,26 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Every script and chunk, whether or not a filter times it, is checked before anything is.
+  for (const LoopCase& c : Cases()) {
+    Setup(5);
+    PutLoop(c);
+    const std::string ours = CheckOurs(c);
+    CheckBeforeTiming(ours.empty(), ours);
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    int fn = 0;
+    const std::string lua = LoadLua(L, c, &fn);
+    lua_close(L);
+    CheckBeforeTiming(lua.empty(), lua);
+  }
+  for (const FrameCase& f : kFrames) {
+    const std::string bad = CheckFrame(f.name, f.body, f.b0);
+    CheckBeforeTiming(bad.empty(), bad);
+  }
+  const std::string characters = CheckThousandCharacters();
+  CheckBeforeTiming(characters.empty(), characters);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -343,10 +419,11 @@ int main(int argc, char** argv) {
   else if (measured > 0)
     std::printf("loop set: %d of %zu bodies measured (run them all for the geometric mean)\n", measured,
                 Cases().size());
-  if (const double guard = reporter.Seconds("BM_StepGuardFrame"); guard > 0) {
-    char label[96];
-    std::snprintf(label, sizeof label, "step-guard frame %.2f ms / one 60 Hz frame 16.7 ms", guard * 1e3);
-    PrintRatio(label, guard / (1.0 / 60), 1.0);
+  if (const double frame = reporter.Seconds("BM_LongestFrame"); frame > 0) {
+    char label[128];
+    std::snprintf(label, sizeof label, "longest frame (%d lines) %.2f ms / one 60 Hz frame 16.7 ms", kFrameLines,
+                  frame * 1e3);
+    PrintRatio(label, frame / (1.0 / 60), 1.0);
   }
   benchmark::Shutdown();
   return 0;
