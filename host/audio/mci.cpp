@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <type_traits>
@@ -14,6 +13,7 @@
 
 #include "host/audio/mixer.h"
 #include "host/audio/sound_buffer.h"
+#include "host/core/files.h"
 
 namespace host {
 
@@ -32,23 +32,20 @@ std::string FindSoundFont() {
   return {};
 }
 
+// Far above any standard MIDI file a game holds; the synthesizer would read a
+// larger one whole all the same.
+constexpr size_t kMaxMidiBytes = size_t(64) << 20;
+
 // A standard MIDI file: a header chunk and a first track chunk that fits in the file.
-bool LooksLikeMidi(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> head(64);
-  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
-  in.clear();
-  in.seekg(0, std::ios::end);
-  const uint64_t size = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+bool LooksLikeMidi(const std::vector<uint8_t>& file) {
   auto u32 = [&](size_t at) {
-    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
+    return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 | file[at + 3];
   };
-  if (head.size() < 14 || std::memcmp(head.data(), "MThd", 4) != 0) return false;
+  if (file.size() < 14 || std::memcmp(file.data(), "MThd", 4) != 0) return false;
   const uint32_t hlen = u32(4);
-  if (hlen < 6 || hlen > 32 || head.size() < 8 + hlen + 8) return false;
+  if (hlen < 6 || hlen > 32 || file.size() < 8 + hlen + 8) return false;
   const size_t track = 8 + hlen;
-  return std::memcmp(&head[track], "MTrk", 4) == 0 && track + 8 + uint64_t(u32(track + 4)) <= size;
+  return std::memcmp(&file[track], "MTrk", 4) == 0 && track + 8 + uint64_t(u32(track + 4)) <= file.size();
 }
 
 // FluidSynth is opened at the first sequence rather than linked: it brings
@@ -67,7 +64,7 @@ struct FluidApi {
   decltype(&fluid_synth_write_s16) writeS16;
   decltype(&new_fluid_player) newPlayer;
   decltype(&delete_fluid_player) deletePlayer;
-  decltype(&fluid_player_add) playerAdd;
+  decltype(&fluid_player_add_mem) playerAddMem;
   decltype(&fluid_player_play) playerPlay;
   decltype(&fluid_player_stop) playerStop;
   decltype(&fluid_player_get_status) playerStatus;
@@ -98,7 +95,7 @@ const FluidApi* Fluid() {
     bind(a.writeS16, "fluid_synth_write_s16");
     bind(a.newPlayer, "new_fluid_player");
     bind(a.deletePlayer, "delete_fluid_player");
-    bind(a.playerAdd, "fluid_player_add");
+    bind(a.playerAddMem, "fluid_player_add_mem");
     bind(a.playerPlay, "fluid_player_play");
     bind(a.playerStop, "fluid_player_stop");
     bind(a.playerStatus, "fluid_player_get_status");
@@ -118,11 +115,18 @@ class Sequence final : public detail::MixSource {
   static const FluidApi& F() { return *Fluid(); }
 
  public:
+  // The sequence is read whole here, never waiting on what the path names (a
+  // pipe, a device) and only when it is a plain file; the player then plays
+  // it from memory, so neither this thread nor the mixer's opens it again.
   static std::unique_ptr<Sequence> Open(const std::string& file) {
     if (!Fluid()) return nullptr;
     const std::string font = FindSoundFont();
-    if (font.empty() || !LooksLikeMidi(file)) return nullptr;
-    std::unique_ptr<Sequence> s(new Sequence(file));
+    std::vector<uint8_t> midi;
+    if (font.empty() || !ReadFileCapped(file, midi, kMaxMidiBytes) || !LooksLikeMidi(midi)) return nullptr;
+    // The synthesizer opens the font by its name: it must be a plain file
+    // that opens without waiting.
+    if (!FileReader(font).Ready()) return nullptr;
+    std::unique_ptr<Sequence> s(new Sequence(std::move(midi)));
     if (!s->settings_ || !s->synth_ || F().sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) return nullptr;
     if (!s->Rebuild()) return nullptr;
     detail::AddSource(s.get());
@@ -143,7 +147,7 @@ class Sequence final : public detail::MixSource {
     }
     F().systemReset(synth_);
     player_ = F().newPlayer(synth_);
-    return player_ && F().playerAdd(player_, file_.c_str()) == FLUID_OK;
+    return player_ && F().playerAddMem(player_, midi_.data(), midi_.size()) == FLUID_OK;
   }
   void Play(MciNotify notify) {
     if (notify_ && notify_ != notify) notify_(MCI_NOTIFY_SUPERSEDED);
@@ -188,7 +192,7 @@ class Sequence final : public detail::MixSource {
   }
 
  private:
-  explicit Sequence(std::string file) : file_(std::move(file)) {
+  explicit Sequence(std::vector<uint8_t> midi) : midi_(std::move(midi)) {
     settings_ = F().newSettings();
     if (!settings_) return;
     F().settingsSetNum(settings_, "synth.sample-rate", kMixRate);
@@ -196,7 +200,7 @@ class Sequence final : public detail::MixSource {
     synth_ = F().newSynth(settings_);
   }
 
-  std::string file_;
+  std::vector<uint8_t> midi_;
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
   fluid_player_t* player_ = nullptr;

@@ -3,15 +3,22 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "host/audio/mixer.h"
 #include "host/audio/sound_buffer.h"
+#include "host/core/files.h"
 
 namespace host {
 
 struct MediaPlayer::Decoder {
+  // The decoder reads through this reader: opened without waiting, and only
+  // when the path names a plain file. Declared first, so it outlives `file`.
+  std::unique_ptr<FileReader> source;
+  sf_count_t pos = 0;
   SNDFILE* file = nullptr;
   SF_INFO info{};
   std::vector<float> chunk;  // decoded frames, interleaved in the file's channels
@@ -20,6 +27,38 @@ struct MediaPlayer::Decoder {
   ~Decoder() {
     if (file) sf_close(file);
   }
+
+  bool OpenSource() {
+    pos = 0;
+    file = sf_open_virtual(&kIo, SFM_READ, &info, this);
+    return file != nullptr;
+  }
+
+  // The decoder's file operations on `source`, as on a file it opened itself.
+  static Decoder& Of(void* user) { return *static_cast<Decoder*>(user); }
+  static sf_count_t Length(void* user) { return sf_count_t(Of(user).source->Size()); }
+  static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+    Decoder& d = Of(user);
+    sf_count_t base = 0;
+    if (whence == SEEK_CUR) base = d.pos;
+    else if (whence == SEEK_END) base = Length(user);
+    else if (whence != SEEK_SET) return -1;
+    if (offset < 0 ? base + offset < 0 : offset > INT64_MAX - base) return -1;
+    d.pos = base + offset;
+    return d.pos;
+  }
+  static sf_count_t Read(void* out, sf_count_t count, void* user) {
+    Decoder& d = Of(user);
+    const uint64_t size = d.source->Size();
+    if (count <= 0 || uint64_t(d.pos) >= size) return 0;
+    const size_t n = size_t(std::min<uint64_t>(uint64_t(count), size - uint64_t(d.pos)));
+    if (!d.source->ReadAt(uint64_t(d.pos), out, n)) return 0;
+    d.pos += sf_count_t(n);
+    return sf_count_t(n);
+  }
+  static sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
+  static sf_count_t Tell(void* user) { return Of(user).pos; }
+  static inline SF_VIRTUAL_IO kIo = {&Length, &Seek, &Read, &Write, &Tell};
 };
 
 namespace {
@@ -28,11 +67,49 @@ float Gain(int32_t hundredthsDb) {
   if (hundredthsDb <= DSBVOLUME_MIN) return 0.0f;
   return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0));
 }
+
+// True when no format the decoder knows took the file it just failed to
+// open: its log of that open names the file's length and nothing else (a
+// format that took the file and then refused it logs what it read).
+bool NoFormatTookIt() {
+  char log[2048] = {};
+  sf_command(nullptr, SFC_GET_LOG_INFO, log, sizeof log - 1);
+  for (const char* line = log; *line;) {
+    const char* end = std::strchr(line, '\n');
+    const size_t n = end ? size_t(end - line) : std::strlen(line);
+    if (n && std::strncmp(line, "Length", 6) != 0) return false;
+    line += end ? n + 1 : n;
+  }
+  return true;
+}
+
+// A file no format takes, which the decoder took by its name's extension
+// alone when it opened files by name: raw 8 kHz mono in the codec the
+// extension names. False for any other name.
+bool HeaderlessByName(const std::string& path, SF_INFO* info) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  int codec = 0, rate = 8000;
+  if (ext == "au" || ext == "snd") codec = SF_FORMAT_ULAW;
+  else if (ext == "vox" || ext == "vox8") codec = SF_FORMAT_VOX_ADPCM;
+  else if (ext == "vox6") codec = SF_FORMAT_VOX_ADPCM, rate = 6000;
+  else if (ext == "gsm") codec = SF_FORMAT_GSM610;
+  else return false;
+  *info = SF_INFO{};
+  info->format = SF_FORMAT_RAW | codec;
+  info->channels = 1;
+  info->samplerate = rate;
+  return true;
+}
 }  // namespace
 
 std::unique_ptr<MediaPlayer> MediaPlayer::Open(const std::string& hostPath) {
   auto d = std::make_unique<Decoder>();
-  d->file = sf_open(hostPath.c_str(), SFM_READ, &d->info);
+  d->source = std::make_unique<FileReader>(hostPath);
+  if (!d->source->Ready()) return nullptr;
+  if (!d->OpenSource() && NoFormatTookIt() && HeaderlessByName(hostPath, &d->info)) d->OpenSource();
   if (!d->file || d->info.channels < 1 || d->info.samplerate < 1 || d->info.frames < 0) return nullptr;
   // Gains are applied here, not by the decoder's own normalisation of integer formats.
   sf_command(d->file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);

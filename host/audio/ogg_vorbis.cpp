@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/core/files.h"
+
 namespace host {
 namespace {
 
@@ -31,14 +33,20 @@ uint64_t ScanPages(uint64_t size, ReadAt read, uint64_t at = 0) {
   return at;
 }
 
+// Reads up to `n` bytes at `at` of a file of `size` bytes (fewer at its
+// end); 0 when there are none or the read fails.
+size_t ReadSome(const FileReader& f, uint64_t size, uint64_t at, void* out, size_t n) {
+  const size_t have = at >= size ? 0 : size_t(std::min<uint64_t>(n, size - at));
+  return have && f.ReadAt(at, out, have) ? have : 0;
+}
+
 // Offset of the first capture pattern "OggS" in the file; its size if none.
-uint64_t FirstPage(std::FILE* f) {
-  std::fseek(f, 0, SEEK_SET);
+uint64_t FirstPage(const FileReader& f, uint64_t size) {
   uint8_t buf[65536 + 3];
   size_t keep = 0;
   uint64_t base = 0;  // file offset of buf[0]
   for (;;) {
-    const size_t got = std::fread(buf + keep, 1, sizeof buf - keep, f);
+    const size_t got = ReadSome(f, size, base + keep, buf + keep, sizeof buf - keep);
     const size_t have = keep + got;
     for (size_t i = 0; i + 4 <= have; ++i)
       if (std::memcmp(buf + i, "OggS", 4) == 0) return base + i;
@@ -60,7 +68,9 @@ uint64_t OggPagesLength(const uint8_t* data, uint64_t size) {
 }
 
 struct OggVorbisReader::Impl {
-  std::FILE* file = nullptr;
+  // Opened without waiting, and only when the path names a plain file.
+  std::unique_ptr<FileReader> file;
+  uint64_t pos = 0;
   uint64_t end = 0;  // the decoder sees the file as ending here
   OggVorbis_File vf{};
   bool open = false;
@@ -68,22 +78,24 @@ struct OggVorbisReader::Impl {
 
   static size_t Read(void* ptr, size_t size, size_t count, void* source) {
     auto* self = static_cast<Impl*>(source);
-    const long pos = std::ftell(self->file);
-    if (pos < 0 || size == 0 || uint64_t(pos) >= self->end) return 0;
-    const uint64_t left = self->end - uint64_t(pos);
+    if (size == 0 || self->pos >= self->end) return 0;
+    const uint64_t left = self->end - self->pos;
     const size_t items = size_t(std::min<uint64_t>(count, left / size));
-    return std::fread(ptr, size, items, self->file);
+    const size_t got = ReadSome(*self->file, self->end, self->pos, ptr, items * size);
+    self->pos += got;
+    return got / size;
   }
   static int Seek(void* source, ogg_int64_t offset, int whence) {
     auto* self = static_cast<Impl*>(source);
     int64_t base = 0;
-    if (whence == SEEK_CUR) base = std::ftell(self->file);
+    if (whence == SEEK_CUR) base = int64_t(self->pos);
     else if (whence == SEEK_END) base = int64_t(self->end);
     const int64_t to = base + offset;
     if (to < 0 || uint64_t(to) > self->end) return -1;
-    return std::fseek(self->file, long(to), SEEK_SET);
+    self->pos = uint64_t(to);
+    return 0;
   }
-  static long Tell(void* source) { return std::ftell(static_cast<Impl*>(source)->file); }
+  static long Tell(void* source) { return long(static_cast<Impl*>(source)->pos); }
 };
 
 OggVorbisReader::OggVorbisReader() : impl_(std::make_unique<Impl>()) {}
@@ -94,8 +106,8 @@ void OggVorbisReader::Close() {
   if (impl_->open) ov_clear(&impl_->vf);
   impl_->open = false;
   impl_->info = nullptr;
-  if (impl_->file) std::fclose(impl_->file);
-  impl_->file = nullptr;
+  impl_->file.reset();
+  impl_->pos = impl_->end = 0;
 }
 
 bool OggVorbisReader::IsOpen() const { return impl_->open; }
@@ -103,28 +115,18 @@ bool OggVorbisReader::IsOpen() const { return impl_->open; }
 bool OggVorbisReader::Open(const std::string& path) {
   Close();
   Impl& m = *impl_;
-  m.file = std::fopen(path.c_str(), "rb");
-  if (!m.file) return false;
-  if (std::fseek(m.file, 0, SEEK_END) != 0) {
-    Close();
-    return false;
-  }
-  const long size = std::ftell(m.file);
-  if (size <= 0) {
+  m.file = std::make_unique<FileReader>(path);
+  const uint64_t size = m.file->Size();
+  if (!m.file->Ready() || size == 0) {
     Close();
     return false;
   }
   // The decoder skips bytes before the first page itself; find it the same
   // way, reading forward once.
-  const uint64_t first = FirstPage(m.file);
+  const uint64_t first = FirstPage(*m.file, size);
   m.end = ScanPages(
-      uint64_t(size),
-      [&](uint64_t at, uint8_t* out, size_t n) -> size_t {
-        if (std::fseek(m.file, long(at), SEEK_SET) != 0) return 0;
-        return std::fread(out, 1, n, m.file);
-      },
-      first);
-  std::fseek(m.file, 0, SEEK_SET);
+      size, [&](uint64_t at, uint8_t* out, size_t n) { return ReadSome(*m.file, size, at, out, n); }, first);
+  m.pos = 0;
   if (m.end == first) {
     Close();
     return false;

@@ -96,4 +96,23 @@ TEST_F(SoundMediaPlayer, DecodesOtherFormatsAndRefusesNonAudio) {
   EXPECT_FALSE(host::MediaPlayer::Open(dir_.path() + "/missing.wav"));
 }
 
+// A file with no header the decoder knows is taken as its name's extension
+// says: raw 8 kHz mono, here u-law. Any other name refuses it, and so does
+// a header of a known format that is damaged, whatever the name.
+TEST_F(SoundMediaPlayer, AHeaderlessFileIsTakenByItsExtension) {
+  const std::vector<uint8_t> raw(4000, 0xFF);  // u-law silence, half a second
+  velktest::WriteFile(dir_.path() + "/m.AU", raw);
+  auto p = host::MediaPlayer::Open(dir_.path() + "/m.AU");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Duration(), 5000000);
+  velktest::WriteFile(dir_.path() + "/m.wav", raw);
+  EXPECT_FALSE(host::MediaPlayer::Open(dir_.path() + "/m.wav"));
+  // A sound file header (".snd", 24 bytes) naming an encoding there is not.
+  std::vector<uint8_t> damaged = {'.', 's', 'n', 'd', 0, 0, 0, 24, 0xFF, 0xFF, 0xFF, 0xFF,
+                                  0, 0, 0, 99,       0, 0, 0x1F, 0x40, 0, 0, 0, 1};
+  damaged.insert(damaged.end(), raw.begin(), raw.end());
+  velktest::WriteFile(dir_.path() + "/d.au", damaged);
+  EXPECT_FALSE(host::MediaPlayer::Open(dir_.path() + "/d.au"));
+}
+
 }  // namespace
