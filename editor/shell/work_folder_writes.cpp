@@ -9,7 +9,7 @@ namespace editor {
 std::string WorkFolderWriteRefusal(const std::string& work, std::string_view storedSjis,
                                    const std::string& hostPath) {
   if (!host::StoredPathStaysInside(storedSjis))
-    return "シーンに書かれたパス「" + host::SjisToUtf8(storedSjis) + "」は作業フォルダの外を指しています。";
+    return "シーンに書かれたパスは作業フォルダの外を指しています。";
   if (work.empty()) return "作業フォルダが決まっていません。";
   const size_t slash = hostPath.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : hostPath.substr(0, slash ? slash : 1);

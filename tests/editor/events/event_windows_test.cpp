@@ -336,8 +336,8 @@ TEST_F(EventWindowsTest, ASceneRowLeadingOutOfTheWorkFolderIsReadButNeverWritten
   for (int i = 0; i < 10; ++i) list += Sjis(i == 1 ? "■1)" : "□" + std::to_string(i) + ")") + "\r\n";
   list += "-1\r\n";
   const Case cases[] = {
-      {"a \"..\" part", "..\\" + out + "\\stage1.evd", "", false, "シーンに書かれたパス「..\\"},
-      {"a \"..\" after \".\\\"", ".\\..\\" + out + "\\stage1.evd", "", false, "シーンに書かれたパス「.\\..\\"},
+      {"a \"..\" part", "..\\" + out + "\\stage1.evd", "", false, "シーンに書かれたパスは作業フォルダの外を指しています。"},
+      {"a \"..\" after \".\\\"", ".\\..\\" + out + "\\stage1.evd", "", false, "シーンに書かれたパスは作業フォルダの外を指しています。"},
       {"a folder linked out", ".\\linked\\stage1.evd", "linked", false, "書き込み先のフォルダは、リンクをたどると"},
       {"a folder linked out once the file is open", ".\\later\\stage1.evd", "later", true,
        "書き込み先のフォルダは、リンクをたどると"},

@@ -398,7 +398,7 @@ TEST_F(MapWindowTest, AMapRowLeadingOutOfTheWorkFolderIsReadButNeverWrittenThere
     bool linkAfterOpening;  // the row's folder "map" becomes a link out
     const char* reason;
   } cases[] = {
-      {"a \"..\" part", ".\\..\\" + out + "\\a.map", false, "シーンに書かれたパス「..\\"},
+      {"a \"..\" part", ".\\..\\" + out + "\\a.map", false, "シーンに書かれたパスは作業フォルダの外を指しています。"},
       {"a folder linked out once the map is open", ".\\map\\a.map", true, "書き込み先のフォルダは、リンクをたどると"},
   };
   for (const Case& c : cases) {

@@ -135,7 +135,7 @@ TEST_F(MessageTextWindow, MissingFileStartsNewAndUnsafePathIsRefused) {
   editor::script::MessageTextEditor bad(St());
   bad.Load();
   EXPECT_FALSE(bad.Save());
-  EXPECT_EQ(boxes.back().rfind("ファイルの保存に失敗しました。\r\nシーンに書かれたパス「.\\..\\outside.txt」は作業フォルダの外を指しています。", 0), 0u)
+  EXPECT_EQ(boxes.back().rfind("ファイルの保存に失敗しました。\r\nシーンに書かれたパスは作業フォルダの外を指しています。", 0), 0u)
       << boxes.back();
   EXPECT_FALSE(fs::exists(dir.parent_path() / "outside.txt"));
 }

@@ -34,10 +34,10 @@ TEST_F(WorkFolderWrites, OnlyFilesThatLandInsideTheWorkFolderMayBeWritten) {
       {".\\a.evd", work / "a.evt", ""},
       {".\\SUB\\a.evd", work / "sub/a.evt", ""},
       {".\\inlink\\a.map", work / "inlink/a.map", ""},  // a link that stays inside
-      {"..\\" + out + "\\a.evd", work / ("../" + out + "/a.evt"), "シーンに書かれたパス「..\\" },
-      {".\\sub\\..\\a.evd", work / "sub/../a.evt", "シーンに書かれたパス"},
-      {"\\tmp\\a.evd", "/tmp/a.evt", "シーンに書かれたパス"},
-      {"C:\\a.evd", work / "a.evt", "シーンに書かれたパス"},
+      {"..\\" + out + "\\a.evd", work / ("../" + out + "/a.evt"), "シーンに書かれたパスは作業フォルダの外を指しています。"},
+      {".\\sub\\..\\a.evd", work / "sub/../a.evt", "シーンに書かれたパスは作業フォルダの外を指しています。"},
+      {"\\tmp\\a.evd", "/tmp/a.evt", "シーンに書かれたパスは作業フォルダの外を指しています。"},
+      {"C:\\a.evd", work / "a.evt", "シーンに書かれたパスは作業フォルダの外を指しています。"},
       {".\\outlink\\a.evd", work / "outlink/a.evt", "書き込み先のフォルダは、リンクをたどると作業フォルダの外にあります。"},
       {".\\none\\a.evd", work / "none/a.evt", ""},  // the writer finds no folder
   };
