@@ -18,7 +18,6 @@
 #include "editor/shell/file_util.h"
 #include "editor/shell/work_folder_writes.h"
 #include "formats/char_record.h"
-#include "host/core/dynlib.h"
 #include "host/core/files.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
@@ -323,7 +322,7 @@ bool ConvertEventFile(const std::string& path, std::string* error) {
   // could not be loaded.
   const int err = errno;
   if (error)
-    *error = made < 0 ? "ファイルライブラリ " + host::LibraryFileName("VelkFileAccess.dll") + " を読み込めませんでした。"
+    *error = made < 0 ? "ファイルライブラリ " + fileaccess::LibraryFile() + " を読み込めませんでした。"
              : err    ? std::strerror(err)
                       : "";
   return false;

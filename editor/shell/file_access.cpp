@@ -84,6 +84,8 @@ bool Available() { return Current()->failure.empty(); }
 
 std::string LoadFailure() { return Current()->failure; }
 
+std::string LibraryFile() { return host::LibraryFileName(kLibrary); }
+
 bool ReportIfUnavailable() {
   if (Available()) return true;
   ShowMessage(host::Utf8ToSjis(LoadFailure() +
