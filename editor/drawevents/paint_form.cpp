@@ -33,6 +33,16 @@ kit::VbTextBox* NumberBox(QWidget* parent, const QString& name, int limit) {
   return b;
 }
 
+// A number box in the n-th blank of its caption ("dZoom：       %"). In the
+// proportional face the blank is narrower than a box of three digits; the
+// fixed-pitch face gives each half-width space half an em. The box leaves
+// two pixels to the glyphs on either side, so "：" and "%" stay whole.
+void PlaceInCaption(QLineEdit* box, QLabel* caption, int blank) {
+  caption->setFont(kit::FormFont(QStringLiteral("ＭＳ ゴシック"), 9));
+  kit::FitCaption(caption);
+  kit::PlaceInBlank(box, caption, blank, kit::CaptionBlank(caption, blank).width() - 4, 20);
+}
+
 QLineEdit* StandBy(QWidget* parent, const QString& name) {
   auto* b = new QLineEdit(parent);
   b->setObjectName(name);
@@ -65,7 +75,10 @@ void PaintForm::build() {
     at(l, x, y, wd, 20);
     return l;
   };
-  constexpr int kLeftW = 294, kMidX = 306, kMidW = 244, kRightX = 556, kRightW = 183;
+  // Each column keeps four pixels from the etched lines, so no box's border
+  // runs into a line.
+  constexpr int kLeftW = 290, kMidX = 306, kMidW = 240, kRightX = 556, kRightW = 183;
+  constexpr int kLeftEnd = 6 + kLeftW;
   for (int x : {kMidX - 6, kRightX - 6}) {
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::VLine);
@@ -94,18 +107,18 @@ void PaintForm::build() {
   text(this, QStringLiteral("X座標："), 6, 48, 54);
   at(Text1[kPaintX], 62, 48, 56, 20);
   text(this, QStringLiteral("描画オフセット  X："), 126, 48, 116);
-  at(Text1[kPaintOffsetX], 244, 48, 56, 20);
+  at(Text1[kPaintOffsetX], 244, 48, kLeftEnd - 244, 20);
   text(this, QStringLiteral("Y座標："), 6, 72, 54);
   at(Text1[kPaintY], 62, 72, 56, 20);
   text(this, QStringLiteral("描画オフセット  Y："), 126, 72, 116);
-  at(Text1[kPaintOffsetY], 244, 72, 56, 20);
+  at(Text1[kPaintOffsetY], 244, 72, kLeftEnd - 244, 20);
   Combo1 = new kit::VbComboBox(this);
   Combo1->setObjectName(QStringLiteral("Combo1"));
   int y = 96;
   if (map) {
     text(this, QStringLiteral("マップID："), 6, y, 54);
     at(Text1[kPaintLayerOrMap], 62, y, 56, 20);
-    at(Combo1, 126, y - 1, 174, 22);
+    at(Combo1, 126, y - 1, kLeftEnd - 126, 22);
     y += 24;
   } else {
     Combo1->hide();
@@ -119,13 +132,13 @@ void PaintForm::build() {
     at(Text1[kPaintLayerOrMap], 124, y, 50, 26);
     auto* note = new QLabel(QStringLiteral("※この描画イベントが描画を担当する、任意のレイヤー番号を指定してください。"), this);
     note->setWordWrap(true);
-    at(note, 180, y - 4, kLeftW + 6 - 180, 48);
+    at(note, 180, y - 4, kLeftEnd - 180, 48);
     y += 48;
   }
   Combo2 = new kit::VbComboBox(this);
   Combo2->setObjectName(QStringLiteral("Combo2"));
   text(this, QStringLiteral("動作方法："), 6, y, 100);
-  at(Combo2, 110, y - 1, 190, 22);
+  at(Combo2, 110, y - 1, kLeftEnd - 110, 22);
   y += 24;
   Combo3 = new kit::VbComboBox(this);
   Combo3->setObjectName(QStringLiteral("Combo3"));
@@ -152,12 +165,13 @@ void PaintForm::build() {
     const QSize content(pfm.horizontalAdvance(QStringLiteral("□0)指定無し")) + 2, pfm.height());
     const int pickerW =
         std::max(78, picker->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, content, picker).width());
-    const int right = kLeftW + 6;
+    const int right = kLeftEnd;
     at(picker, right - pickerW, y - 1, pickerW, 22);
     QLabel* choose = text(this, QStringLiteral("＜選択："), 0, y, 50);
     const int chooseW = std::min(50, QFontMetrics(choose->font()).horizontalAdvance(choose->text()) + 2);
-    at(choose, picker->x() - chooseW - 2, y, chooseW, 20);
-    const int boxW = std::clamp(choose->x() - 4 - 110, 36, 56);
+    // The full-width "＜" and "：" carry their own space on either side.
+    at(choose, picker->x() - chooseW, y, chooseW, 20);
+    const int boxW = std::clamp(choose->x() - 2 - 110, 36, 56);
     at(box, 110, y, boxW, 20);
     at(standBy, 110, y, boxW, 20);
     standBy->lower();
@@ -221,8 +235,7 @@ void PaintForm::build() {
     // follows "dZoom：".
     for (auto [box, standBy, blank] : {std::tuple<QLineEdit*, QLineEdit*, int>{Text9, Text4, 0},
                                        std::tuple<QLineEdit*, QLineEdit*, int>{Text3, Text2, 2}}) {
-      const int room = kit::CaptionBlank(blendZoom, blank).width() - 2;
-      kit::PlaceInBlank(box, blendZoom, blank, std::max(room, 30), 20);
+      PlaceInCaption(box, blendZoom, blank);
       standBy->setGeometry(box->geometry());
       standBy->lower();
     }
@@ -235,8 +248,7 @@ void PaintForm::build() {
     at(FilterFrame, kMidX, 2, kMidW, 60);
     at(Check4, kMidX, 66, kMidW, 20);
     QLabel* zoom = text(this, QStringLiteral("dZoom：       %"), kMidX, 90, kMidW);
-    const int room = kit::CaptionBlank(zoom, 0).width() - 2;
-    kit::PlaceInBlank(Text3, zoom, 0, std::max(room, 30), 20);
+    PlaceInCaption(Text3, zoom, 0);
     at(centre, kMidX, 116, kMidW, 76);
   }
 

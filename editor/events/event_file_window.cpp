@@ -176,6 +176,7 @@ Form8::Form8(QWidget* toolBar) : EventFileForm(QStringLiteral("Form8")), toolBar
   s.gbEventEditOpen = true;
   gbNoEventMemoDelete = false;
   sEventFilePath.clear();
+  sceneRowValue_.clear();
 
   for (const auto& name : EventKindMenuNames()) Combo1->addItem(FromSjis(name));
   FormRedraw();
@@ -265,9 +266,11 @@ void Form8::press(Command command) {
 }
 
 bool Form8::saveFile() {
-  if (!EventSave()) return false;
-  FormRedraw();
-  return true;
+  const bool ok = EventSave();
+  // The caption names the file once it is on disk, also when its packed
+  // copy could not follow.
+  if (ok || eventFileSaved_) FormRedraw();
+  return ok;
 }
 
 void Form8::FormRedraw() {
@@ -314,6 +317,7 @@ void Form8::openSceneEventFile() {
   const std::string path = SceneEventFilePath();
   if (path.empty()) return;
   sEventFilePath = path;
+  sceneRowValue_ = SceneEventFileValue();
   if (IsRegularFile(path)) {
     commonLoad(path, false, false);
     return;
@@ -339,6 +343,7 @@ void Form8::Command1_Click() {
     return;
   }
   sEventFilePath = U(*name);
+  sceneRowValue_.clear();
   commonLoad(sEventFilePath, false, false);
 }
 
@@ -357,6 +362,7 @@ void Form8::Command11_Click() {
     return;
   }
   sEventFilePath = U(*name);
+  sceneRowValue_.clear();
   commonLoad(sEventFilePath, true, false);
 }
 
@@ -380,16 +386,22 @@ std::optional<QString> Form8::saveDialog(const QString& fileName, const QString&
   return Services().openFile(r, this);
 }
 
-bool Form8::writeSteps(const std::string& target) { return SaveEventFileWithBackup(target); }
+bool Form8::writeSteps(const std::string& target) {
+  const EventSaveResult saved = SaveEventFileWithBackup(target, sceneRowValue_);
+  eventFileSaved_ = saved.eventFile;
+  return saved.all;
+}
 
 bool Form8::EventSave() {
   bIsUpdate = false;
+  eventFileSaved_ = false;
   std::string target = sEventFilePath;
   if (target.empty()) {
     const auto name = saveDialog(defaultSaveName(), kEvtFilter, QStringLiteral("evt"));
     if (!name) return false;
     target = U(*name);
     sEventFilePath = target;
+    sceneRowValue_.clear();
   }
   bIsUpdate = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -402,6 +414,7 @@ void Form8::Command2_Click() {
   const auto name = saveDialog(defaultSaveName(), kEvtFilter, QStringLiteral("evt"));
   if (!name) return;
   sEventFilePath = U(*name);
+  sceneRowValue_.clear();
   FormRedraw();
   if (!writeSteps(sEventFilePath)) return;
   NotifyPreviewReload(State().gNowScene);

@@ -114,6 +114,11 @@ class Form8 : public EventFileForm, public editor::kit::SavingWindow {
   QString workFolderText() const;
 
   std::string sEventFilePath;
+  // The scene row's value when it named sEventFilePath (empty when the
+  // author chose the file): a save then stays inside the work folder.
+  std::string sceneRowValue_;
+  // The last save wrote the event file itself.
+  bool eventFileSaved_ = false;
   QWidget* toolBar_ = nullptr;
 };
 

@@ -136,6 +136,13 @@ std::string AreaName(int32_t eventId) {
 }
 
 VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
+std::string SceneEventFileValue() {
+  const auto& s = State();
+  for (const auto& row : s.gSceneRows)
+    if (row.scene == s.gNowScene && row.code == 600) return Trim(row.value);
+  return {};
+}
+
 std::string SceneEventFilePath() {
   const auto& s = State();
   for (const auto& row : s.gSceneRows) {

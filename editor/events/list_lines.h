@@ -45,6 +45,9 @@ std::string AreaName(int32_t eventId);
 // The scene's event file (first row 600 of the current scene, extension
 // "evt", lower case); empty when the scene has none.
 std::string SceneEventFilePath();
+// That row's value as stored (trimmed); empty when the scene has none. A
+// save of the file it names stays inside the work folder.
+std::string SceneEventFileValue();
 
 // Name after the last path separator ("\" or "/"); empty when none.
 std::string FileNameOf(std::string_view path);

@@ -106,6 +106,10 @@ class MapEditTools {
   std::string labelX = "X: 0", labelY = "Y: 0", labelId = "ID: 0";
   std::string fileLabel, caption, sceneLabel;
   std::string strMapFilePath;  // host path of the edited map, empty for a new one
+  // The part of the scene row's value that named strMapFilePath, as it is
+  // resolved in the work folder; empty when the author chose the file. A
+  // save of a named file stays inside the work folder.
+  std::string strMapFileValue;
   bool readFailed = false;     // the held map came from a file that failed to read
 
   MapUndoHistory undo;

@@ -12,11 +12,16 @@ std::string TrimBlanks(std::string_view t) {
   return std::string(t.substr(b, e - b));
 }
 
-std::string WorkFileHostPath(std::string_view workFolder, std::string_view valueSjis) {
+std::string WorkFileRelative(std::string_view valueSjis) {
   const std::string value = TrimBlanks(valueSjis);
   if (value.empty()) return {};
   std::string rel = value.substr(1);
   while (!rel.empty() && (rel.front() == '\\' || rel.front() == '/')) rel.erase(0, 1);
+  return rel;
+}
+
+std::string WorkFileHostPath(std::string_view workFolder, std::string_view valueSjis) {
+  const std::string rel = WorkFileRelative(valueSjis);
   if (rel.empty()) return {};
   return host::ResolvePath(workFolder, rel);
 }

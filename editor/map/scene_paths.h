@@ -16,6 +16,9 @@ namespace editor::map {
 // (a value that begins with a separator does not reach the root). Empty for
 // an empty value.
 std::string WorkFileHostPath(std::string_view workFolder, std::string_view valueSjis);
+// The part of the value that is resolved there (trimmed, without its first
+// character and leading separators): "map\a.map" for ".\map\a.map".
+std::string WorkFileRelative(std::string_view valueSjis);
 
 // The value of the `listIndex`-th picture row (codes 100 and 110, counted
 // together in row order from 0) of a scene, trimmed; nullopt when there is

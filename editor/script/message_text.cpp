@@ -7,6 +7,7 @@
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/file_util.h"
+#include "editor/shell/work_folder_writes.h"
 #include "host/core/files.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
@@ -178,8 +179,18 @@ MessageTextEditor::LoadResult MessageTextEditor::Load() {
 
 bool MessageTextEditor::Save() {
   const std::string body = BuildMessageText(s_.gMessageTexts) + "\r\n";
-  if (strTextFileName.empty() || !StaysInWorkFolder(storedName_) ||
-      !WriteFileAtomic(strTextFileName, std::string_view(body))) {
+  if (strTextFileName.empty()) {
+    ShowMessage(Sjis("ファイルの保存に失敗しました。"), host::MB_OK | host::MB_ICONEXCLAMATION);
+    return false;
+  }
+  // The scene names the file: it is written only inside the work folder,
+  // checked on the path as it is now.
+  if (const std::string why = WorkFolderWriteRefusal(s_.gWorkFolder, storedName_, strTextFileName); !why.empty()) {
+    ShowMessage(WorkFolderRefusalText("ファイルの保存に失敗しました。", why, strTextFileName),
+                host::MB_OK | host::MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (!WriteFileAtomic(strTextFileName, std::string_view(body))) {
     ShowMessage(Sjis("ファイルの保存に失敗しました。"), host::MB_OK | host::MB_ICONEXCLAMATION);
     return false;
   }

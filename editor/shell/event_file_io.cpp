@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 
 #include "editor/shell/data_files.h"
 #include "editor/shell/editor_state.h"
@@ -15,6 +16,7 @@
 #include "editor/shell/event_list_file.h"
 #include "editor/shell/file_access.h"
 #include "editor/shell/file_util.h"
+#include "editor/shell/work_folder_writes.h"
 #include "formats/char_record.h"
 #include "host/core/files.h"
 #include "host/core/msgbox.h"
@@ -319,7 +321,10 @@ bool ConvertEventFile(const std::string& path, std::string* error) {
   // The library leaves the system's reason in errno; -1 is a library that
   // could not be loaded.
   const int err = errno;
-  if (error) *error = made < 0 ? "the file library VelkFileAccess could not be loaded" : err ? std::strerror(err) : "";
+  if (error)
+    *error = made < 0 ? "ファイルライブラリ " + fileaccess::LibraryFile() + " を読み込めませんでした。"
+             : err    ? std::strerror(err)
+                      : "";
   return false;
 }
 
@@ -370,15 +375,17 @@ class ChunkPipe {
   bool finished_ = false, whole_ = false, reading_ = true;
 };
 
-// The system's description of the exception being handled (out of memory
-// above all: a large scene's save holds tens of megabytes at once).
+// Why the exception being handled stopped the step, for the author (out of
+// memory above all: a large scene's save holds tens of megabytes at once).
 std::string ExceptionReason() {
   try {
     throw;
   } catch (const std::bad_alloc&) {
-    return std::strerror(ENOMEM);
+    return "メモリが足りません。";
+  } catch (const std::system_error& e) {
+    return std::strerror(e.code().value());
   } catch (const std::exception& e) {
-    return e.what();
+    return std::string("予期しないエラーが起きました（") + e.what() + "）。";
   } catch (...) {
     return std::string();
   }
@@ -387,13 +394,20 @@ std::string ExceptionReason() {
 // The files a save writes, named before any of them is touched: naming one
 // afterwards could itself run out of memory.
 struct SaveFiles {
-  explicit SaveFiles(const std::string& path)
+  SaveFiles(const std::string& path, std::string_view namedBy)
       : event(path),
         eventBackup(path + ".bak"),
         list(path + "$_"),
         listBackup(list + ".bak"),
-        packed(PackedEventFilePath(path)) {}
+        packed(PackedEventFilePath(path)),
+        namedBy(namedBy),
+        workFolder(State().gWorkFolder),
+        checked(!namedBy.empty()) {}
   std::string event, eventBackup, list, listBackup, packed;
+  // The scene row's value that named the file; `checked` when there is one:
+  // each file is then written only inside the work folder.
+  std::string namedBy, workFolder;
+  bool checked;
 };
 
 // A file the save did not write, and why.
@@ -414,6 +428,8 @@ struct SaveOutcome {
 };
 
 const char kNotWritten[] = "ファイルを書き込めませんでした。";
+const char kNotPacked[] = "パックしたイベントファイル（.evd）を作れませんでした。ゲームが読む .evd は更新されていません。";
+const char kListNotWritten[] = "イベントリストファイルを書き込めませんでした。";
 
 // The save's disk work: it runs aside from the windows, so it reads no
 // table and shows no box. The file's bytes come through `pipe`; the list
@@ -427,7 +443,9 @@ void WriteSceneFiles(const SaveFiles& files, ChunkPipe& pipe, const std::string&
     std::string error;
     bool ok = false;
     try {
-      ok = body(error);
+      // Checked as the step acts: the folder may have become a link since.
+      if (files.checked) error = WorkFolderWriteRefusal(files.workFolder, files.namedBy, file);
+      ok = error.empty() && body(error);
     } catch (...) {
       try {
         error = ExceptionReason();
@@ -468,8 +486,8 @@ void WriteSceneFiles(const SaveFiles& files, ChunkPipe& pipe, const std::string&
   if (!whole) return;
   // The packed copy is what the game plays: the author hears when it is not
   // written (the old one then stays whole).
-  step(kNotWritten, files.packed, [&](std::string& error) { return ConvertEventFile(files.event, &error); });
-  step(kNotWritten, files.list, [&](std::string& error) { return WriteFileAtomic(files.list, list, &error); });
+  step(kNotPacked, files.packed, [&](std::string& error) { return ConvertEventFile(files.event, &error); });
+  step(kListNotWritten, files.list, [&](std::string& error) { return WriteFileAtomic(files.list, list, &error); });
 }
 
 // Shows a box built by `show`. Building it can run out of memory when the
@@ -485,13 +503,17 @@ void ShowAfterSave(Show&& show) {
   }
 }
 
-// The one box of a save that did not write everything.
+// The one box of a save that did not write everything. When the event file
+// itself was saved, the box says so before naming what was not written.
 void WarnNotWritten(const SaveOutcome& out, const SaveFiles& files) {
   if (out.count == 1 && out.notWritten[0].file == &files.list) {
     ReportEventListSaveError(files.list, out.notWritten[0].error);
     return;
   }
-  std::string text = Sjis("イベントファイルの保存に失敗しました。");
+  const bool saved = !out.stopped;
+  std::string text = saved ? Sjis("イベントファイルを保存しました。") + "\r\n" + Sjis("「") +
+                                 host::Utf8ToSjis(files.event) + Sjis("」")
+                           : Sjis("イベントファイルの保存に失敗しました。");
   for (size_t k = 0; k < out.count; ++k) {
     const NotWritten& f = out.notWritten[k];
     text += "\r\n" + Sjis(f.what) + "\r\n" + Sjis("「") + host::Utf8ToSjis(*f.file) + Sjis("」");
@@ -500,16 +522,26 @@ void WarnNotWritten(const SaveOutcome& out, const SaveFiles& files) {
   ShowMessage(text, host::MB_ICONEXCLAMATION);
 }
 
-bool SaveSteps(const std::string& path) {
+EventSaveResult SaveSteps(const std::string& path, std::string_view namedBy) {
+  const SaveFiles files(path, namedBy);
+  // A file the game's data names outside the work folder: nothing is
+  // written (each step checks again as it acts).
+  if (files.checked) {
+    if (const std::string why = WorkFolderWriteRefusal(files.workFolder, namedBy, path); !why.empty()) {
+      ShowMessage(WorkFolderRefusalText("イベントファイルを保存しませんでした。", why, path) + "\r\n" +
+                      Sjis("ほかの場所へは「保存」ボタンで保存先を選んで保存できます。"),
+                  host::MB_ICONEXCLAMATION);
+      return {};
+    }
+  }
   // A header the tables cannot fill stops the save before anything on disk
   // changes.
   try {
     RowsToWrite();
   } catch (const std::out_of_range&) {
     Warn("イベントファイルの保存に失敗しました。");
-    return false;
+    return {};
   }
-  const SaveFiles files(path);
   const std::string list = EventListFileText();
   ChunkPipe pipe;
   SaveOutcome out;
@@ -538,29 +570,29 @@ bool SaveSteps(const std::string& path) {
   if (out.stopped) {
     if (out.count == 0) out.notWritten[out.count++] = NotWritten{kNotWritten, &files.event, std::string()};
     ShowAfterSave([&] { WarnNotWritten(out, files); });
-    return false;
+    return {};
   }
   if (!pipe.Whole()) {
     if (producerThrew)
       ShowAfterSave([&] { WarnSave(kNotWritten, path, producerError); });
     else
       ShowAfterSave([] { Warn("イベントファイルの保存に失敗しました。"); });
-    return false;  // the temporary is dropped; the old file stays
+    return {};  // the temporary is dropped; the old file stays
   }
-  if (out.count == 0) return true;
+  if (out.count == 0) return {true, true};
   ShowAfterSave([&] { WarnNotWritten(out, files); });
   // The event file itself is saved; a list file alone failing leaves the
   // game as it plays.
-  return out.count == 1 && out.notWritten[0].file == &files.list;
+  return {true, out.count == 1 && out.notWritten[0].file == &files.list};
 }
 
 }  // namespace
 
-bool SaveEventFileWithBackup(const std::string& path) {
+EventSaveResult SaveEventFileWithBackup(const std::string& path, std::string_view namedBy) {
   // A failure outside the steps (out of memory taking the list text, no
   // thread for the writer) comes before any file is touched.
   try {
-    return SaveSteps(path);
+    return SaveSteps(path, namedBy);
   } catch (...) {
     std::string reason;
     try {
@@ -568,7 +600,7 @@ bool SaveEventFileWithBackup(const std::string& path) {
     } catch (...) {
     }
     ShowAfterSave([&] { WarnSave(kNotWritten, path, reason); });
-    return false;
+    return {};
   }
 }
 

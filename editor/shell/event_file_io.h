@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "formats/event_record.h"
 
@@ -36,13 +37,21 @@ std::string PackedEventFilePath(const std::string& path);
 // written (an old packed copy then stays whole).
 bool ConvertEventFile(const std::string& path, std::string* error = nullptr);
 
+// What the event file window's save wrote.
+struct EventSaveResult {
+  bool eventFile = false;  // the event file itself (its backups before it)
+  bool all = false;        // the event file and its packed copy (the list file may have failed alone)
+  explicit operator bool() const { return all; }
+};
 // The event file window's save: ".bak" copies of the file and its list
 // file, then the file, the packed copy and the list file. The tables are
 // read on the calling thread; the disk work runs aside (RunAside). Any
-// failure, out of memory included, ends in one box naming each file that
-// was not written (each stays as it was); false unless the event file and
-// its packed copy were both written.
-bool SaveEventFileWithBackup(const std::string& path);
+// failure, out of memory included, ends in one box that names each file
+// that was not written (each stays as it was) and, when the event file was
+// saved, says so. `namedBy` is the scene row's value when the game's data
+// named the file (empty: the author chose it): such a save writes nothing
+// outside the work folder, checked before each file is written.
+EventSaveResult SaveEventFileWithBackup(const std::string& path, std::string_view namedBy = {});
 // The event file window's open: file, list file, includes.
 bool OpenEventFile(const std::string& path);
 // A new scene's event file: the editor folder's "template.evt", opened the

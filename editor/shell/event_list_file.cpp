@@ -20,7 +20,7 @@ namespace {
 // that is not one.
 constexpr size_t kMaxListFileSize = 256u * 1024 * 1024;
 // What a list file that ends early or holds a bad number reports.
-constexpr char kBadListFile[] = "unexpected end of file or bad number line";
+constexpr char kBadListFile[] = "ファイルが途中で終わっているか、数を書く行に数がありません。";
 
 void ReportFileError(const char* messageUtf8, const std::string& file, const std::string& error) {
   ShowMessage(Sjis(messageUtf8) + "\r\n" + Sjis("「") + host::Utf8ToSjis(file) + Sjis("」") +

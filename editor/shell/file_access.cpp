@@ -26,15 +26,20 @@ struct Binding {
 };
 
 // Looks in `folder`, and along the system's library path unless `onlyThere`.
+// The failure names each place looked in with what was found there; the
+// loader's own words follow only where a file was there but did not load
+// (a missing dependency, another architecture).
 void Load(Binding& b, const std::string& folder, bool onlyThere) {
   const std::string file = host::LibraryFileName(kLibrary);
-  std::string where = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + file;
+  const std::string where = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + file;
   bool open = b.lib.OpenIn(folder, kLibrary);
-  std::string reasons = open ? std::string() : b.lib.LastError();
+  std::string places;
+  if (!open)
+    places = where + (b.lib.LastNotFound() ? ": ファイルがありません。"
+                                           : ": 読み込めませんでした（" + b.lib.LastError() + "）。");
   if (!open && !onlyThere) {
-    where += "\r\n" + std::string("システムのライブラリ検索パス（LD_LIBRARY_PATH、/etc/ld.so.conf）");
     open = b.lib.Open(kLibrary);
-    if (!open) reasons += "\r\n" + b.lib.LastError();
+    if (!open) places += "\r\nシステムのライブラリ検索パス（LD_LIBRARY_PATH、/etc/ld.so.conf）: 見つからないか、読み込めませんでした。";
   }
   if (open) {
     std::string missing;
@@ -46,9 +51,9 @@ void Load(Binding& b, const std::string& folder, bool onlyThere) {
     // An older or foreign library: none of it is used.
     for (void*& f : b.functions) f = nullptr;
     b.lib.Close();
-    reasons = "関数がありません: " + missing;
+    places = "読み込んだライブラリに次の関数がありません: " + missing;
   }
-  b.failure = "ファイルライブラリ " + file + " を使えません。\r\n探した場所:\r\n" + where + "\r\n理由:\r\n" + reasons;
+  b.failure = "ファイルライブラリ " + file + " を使えません。\r\n" + places;
 }
 
 // Opened once, whichever thread asks first (the save packs on a worker).
@@ -78,6 +83,8 @@ int32_t CallCopy(Function f, const std::string& source, const std::string& targe
 bool Available() { return Current()->failure.empty(); }
 
 std::string LoadFailure() { return Current()->failure; }
+
+std::string LibraryFile() { return host::LibraryFileName(kLibrary); }
 
 bool ReportIfUnavailable() {
   if (Available()) return true;

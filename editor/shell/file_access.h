@@ -25,6 +25,8 @@ bool Available();
 // Why it cannot be used, for the author (UTF-8): the library's file, where
 // it was looked for and what failed; "" when Available().
 std::string LoadFailure();
+// The library's file name as the loader looks for it ("libVelkFileAccess.so").
+std::string LibraryFile();
 // When the library cannot be used, tells the author in a box what is
 // missing, where it was looked for and what cannot be done without it.
 // Returns Available().

@@ -5,6 +5,7 @@
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"
 #include "editor/shell/file_util.h"
+#include "editor/shell/work_folder_writes.h"
 #include "formats/map_file.h"
 #include "host/core/msgbox.h"
 
@@ -28,7 +29,14 @@ formats::MapFileError ReadMap(const std::string& path, formats::MapFile& map, bo
 
 }  // namespace
 
-bool WriteMapFile(const std::string& path) {
+bool WriteMapFile(const std::string& path, std::string_view namedBy) {
+  if (!namedBy.empty()) {
+    if (const std::string why = WorkFolderWriteRefusal(State().gWorkFolder, namedBy, path); !why.empty()) {
+      Warn(WorkFolderRefusalText("マップファイルを保存しませんでした。", why, path) + "\r\n" +
+           Sjis("ほかの場所へは「保存」ボタンで保存先を選んで保存できます。"));
+      return false;
+    }
+  }
   auto& s = State();
   formats::MapFile map;
   map.header = s.gMapHeader;

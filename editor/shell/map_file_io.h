@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace editor {
 
@@ -25,7 +26,10 @@ class MapFileView {
   virtual void refreshAllMap() {}
 };
 
-bool WriteMapFile(const std::string& path);
+// Writes the edited map. `namedBy` is the scene row's value when the game's
+// data named the file (empty: the author chose it): the map is then written
+// only inside the work folder, checked as the write acts.
+bool WriteMapFile(const std::string& path, std::string_view namedBy = {});
 bool ReadMapFile(const std::string& path, MapFileView& view);
 bool ReadReferenceMapFile(const std::string& path, MapFileView& view);
 // The placement view's background; the view shows it when this succeeds.

@@ -1,8 +1,5 @@
 #include "editor/shell/script_tables.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "editor/shell/data_files.h"
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"
@@ -35,11 +32,11 @@ bool ReadTable(const char* file, size_t width, std::vector<std::vector<std::stri
   rows.assign(1, std::vector<std::string>(width));
   if (text.empty()) return true;
   if (fields.size() % width != 0) {
-    error = std::strerror(EIO);  // the last row runs past the end of the file
+    error = "最後の行の項目が足りません。";
     return false;
   }
   if (fields.size() / width + 1 > kMaxRows) {
-    error = std::strerror(EOVERFLOW);
+    error = "行が多すぎます（" + std::to_string(kMaxRows - 1) + " 行まで）。";
     return false;
   }
   for (size_t k = 0; k < fields.size(); k += width)

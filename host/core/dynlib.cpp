@@ -46,13 +46,14 @@ std::string LibraryFileName(std::string_view windowsName) {
 DynamicLibrary::~DynamicLibrary() { Close(); }
 
 DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)), notFound_(other.notFound_) {}
 
 DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = std::exchange(other.handle_, nullptr);
     error_ = std::move(other.error_);
+    notFound_ = other.notFound_;
   }
   return *this;
 }
@@ -64,6 +65,7 @@ bool DynamicLibrary::OpenIn(std::string_view folder, std::string_view windowsNam
   if (dir.empty()) dir = "./";
   if (dir.back() != '/') dir += '/';
   std::string found = FindInFolder(dir, file);
+  notFound_ = found.empty();
   if (found.empty()) {
     error_ = file + ": not found in " + dir;
     return false;

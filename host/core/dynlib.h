@@ -29,10 +29,14 @@ class DynamicLibrary {
   void* Symbol(const char* name) const;
   // Why the last Open failed (for logs).
   const std::string& LastError() const { return error_; }
+  // The last OpenIn failed because the folder holds no file of that name
+  // (rather than one that could not be loaded).
+  bool LastNotFound() const { return notFound_; }
 
  private:
   void* handle_ = nullptr;
   std::string error_;
+  bool notFound_ = false;
 };
 
 }  // namespace host

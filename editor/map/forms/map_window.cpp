@@ -734,6 +734,7 @@ std::optional<std::string> Form4::askMapFile(bool save, const std::string& prese
 
 void Form4::fileChosen(const std::string& path) {
   tools_.strMapFilePath = path;
+  tools_.strMapFileValue.clear();
   tools_.readFailed = false;
   const QString full = QString::fromStdString(path);
   const QString name = full.mid(full.lastIndexOf(u'/') + 1);
@@ -787,7 +788,7 @@ int16_t Form4::SaveMapFile() {
     path = *chosen;
     fileChosen(path);
   }
-  WriteMapFile(path);
+  WriteMapFile(path, tools_.strMapFileValue);
   ReloadPlacementMap();
   return -1;
 }

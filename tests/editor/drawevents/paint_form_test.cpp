@@ -1,11 +1,18 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "drawevents_fixture.h"
 #include "editor/kit/form_layout.h"
@@ -275,6 +282,77 @@ TEST_F(PaintFormTest, PickersShowTheirFirstEntryWholeAndZoomStandsAfterItsCaptio
       EXPECT_LE(w->Text3->geometry().right(), xAt(int(text.lastIndexOf(u'%'))) + kSlack);
       EXPECT_EQ(w->Text2->geometry(), w->Text3->geometry());
     }
+    delete w;
+  }
+  QApplication::setFont(before);
+}
+
+// The columns of ink a label's caption puts on the screen, in the label's
+// own coordinates: a box standing over one of them hides part of a glyph.
+std::vector<bool> InkColumns(QLabel* label) {
+  const QImage picture = label->grab().toImage();
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y)];
+  const QRgb ground = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                        return a.second < b.second;
+                      })->first;
+  std::vector<bool> ink(size_t(picture.width()), false);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (std::abs(qGray(picture.pixel(x, y)) - qGray(ground)) > 64) ink[size_t(x)] = true;
+  return ink;
+}
+
+// With the editor's own face, on every page the draw method opens: no box
+// hides a glyph of a caption it stands on (the "：" before it and the "%"
+// after it stay whole, with a pixel of air), and no control reaches the
+// etched lines between the columns, so every box keeps its border.
+TEST_F(PaintFormTest, EveryCaptionAndBoxIsWholeAndClearOfTheColumnLines) {
+  const QFont before = QApplication::font();
+  editor::kit::UseFormFontForApplication();
+  struct Page {
+    int kind;
+    int method;  // MapChipPaint's draw method (-1: as opened)
+  } pages[] = {{11, -1}, {12, -1}, {12, 4}};
+  for (const Page& page : pages) {
+    SCOPED_TRACE(::testing::Message() << "kind " << page.kind << ", method " << page.method);
+    using editor::drawevents::PaintForm;
+    PaintForm* w = page.kind == 12 ? static_cast<PaintForm*>(new MapChipPaint()) : new CharPaint();
+    w->load();
+    w->show();
+    if (page.method >= 0) w->Option2[size_t(page.method)]->setChecked(true);
+    std::vector<QRect> lines;
+    for (QFrame* f : w->findChildren<QFrame*>())
+      if (f->frameShape() == QFrame::VLine && f->isVisibleTo(w)) lines.push_back(f->geometry());
+    ASSERT_EQ(lines.size(), 2u);
+    int boxesOnCaptions = 0;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+      if (!c->isVisibleTo(w) || !(qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) ||
+                                  qobject_cast<QGroupBox*>(c) || qobject_cast<QAbstractButton*>(c)))
+        continue;
+      if (qobject_cast<QLineEdit*>(c) && qobject_cast<QComboBox*>(c->parentWidget())) continue;
+      const QRect r(c->mapTo(w, QPoint(0, 0)), c->size());
+      for (const QRect& line : lines)
+        if (r.top() <= line.bottom() && r.bottom() >= line.top()) {
+          EXPECT_TRUE(r.right() < line.left() - 2 || r.left() > line.right() + 2)
+              << c->objectName().toStdString() << " touches the column line at " << line.left();
+        }
+      if (!qobject_cast<QLineEdit*>(c)) continue;
+      for (QLabel* l : w->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(w) || l->text().isEmpty() || l->parentWidget() != c->parentWidget() ||
+            !l->geometry().intersects(c->geometry()))
+          continue;
+        ++boxesOnCaptions;
+        const std::vector<bool> ink = InkColumns(l);
+        const int from = c->x() - l->x() - 1, to = c->geometry().right() - l->x() + 1;
+        for (int x = std::max(0, from); x <= to && x < int(ink.size()); ++x)
+          EXPECT_FALSE(ink[size_t(x)]) << c->objectName().toStdString() << " hides part of \""
+                                       << l->text().toStdString() << "\" at " << x;
+      }
+    }
+    // The zoom box, and in MapChipPaint the blend box, stand in their caption.
+    EXPECT_EQ(boxesOnCaptions, page.kind == 12 ? 2 : 1);
     delete w;
   }
   QApplication::setFont(before);

@@ -15,6 +15,8 @@
 #include "editor/events/event_file_window.h"
 #include "editor/events/list_lines.h"
 #include "editor/shell/event_file_io.h"
+#include "editor/shell/file_access.h"
+#include "host/core/paths.h"
 #include "formats/char_record.h"
 #include "tests/editor/kit/window_test_support.h"
 
@@ -312,6 +314,109 @@ TEST_F(EventWindowsTest, CtrlSWritesWhatTheTablesHoldOrLeavesTheOldFiles) {
   EXPECT_EQ(velktest::ReadFile(path + "$_"), list);
   for (const auto& entry : std::filesystem::directory_iterator(work))
     EXPECT_EQ(entry.path().filename().string().find(".tmp~"), std::string::npos) << entry.path();
+}
+
+// A scene row naming an event file outside the work folder: the file is
+// read as the row says, but no save writes there, also when a folder inside
+// the work folder becomes a link out of it after the file was opened. A file
+// the author picks in the save dialog may lie anywhere.
+TEST_F(EventWindowsTest, ASceneRowLeadingOutOfTheWorkFolderIsReadButNeverWrittenThere) {
+  velktest::EventFileBuilder b(2, 2, 6);
+  b.Set(1, velktest::ScriptEvent({{6, {100, 5, 0, 0}}}));
+  struct Case {
+    const char* name;
+    std::string row;
+    const char* folder;  // inside the work folder: a link out of it ("" for none)
+    bool linkAfterOpening;
+    const char* reason;
+  };
+  velktest::TempDir outside;
+  const std::string out = std::filesystem::path(outside.path()).filename().string();
+  std::string list;
+  for (int i = 0; i < 10; ++i) list += Sjis(i == 1 ? "■1)" : "□" + std::to_string(i) + ")") + "\r\n";
+  list += "-1\r\n";
+  const Case cases[] = {
+      {"a \"..\" part", "..\\" + out + "\\stage1.evd", "", false, "シーンに書かれたパスは作業フォルダの外を指しています。"},
+      {"a \"..\" after \".\\\"", ".\\..\\" + out + "\\stage1.evd", "", false, "シーンに書かれたパスは作業フォルダの外を指しています。"},
+      {"a folder linked out", ".\\linked\\stage1.evd", "linked", false, "書き込み先のフォルダは、リンクをたどると"},
+      {"a folder linked out once the file is open", ".\\later\\stage1.evd", "later", true,
+       "書き込み先のフォルダは、リンクをたどると"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    velktest::WriteFile(outside / "stage1.evt", b.Evt());
+    velktest::WriteFile(outside / "stage1.evt$_", list);
+    const std::string inside = work + "/" + c.folder;
+    if (*c.folder) {
+      if (c.linkAfterOpening) {
+        std::filesystem::create_directory(inside);
+        velktest::WriteFile(inside + "/stage1.evt", b.Evt());
+        velktest::WriteFile(inside + "/stage1.evt$_", list);
+      } else {
+        std::filesystem::create_directory_symlink(outside.path(), inside);
+      }
+    }
+    S().gSceneRows = {SceneRow{1, 600, Sjis(c.row)}};
+    Open();
+    form->show();
+    EXPECT_EQ(S().EventCount(), 10);
+    EXPECT_EQ(S().gEventKind[1], 10);
+    if (c.linkAfterOpening) {
+      std::filesystem::rename(inside, inside + ".old");
+      std::filesystem::create_directory_symlink(outside.path(), inside);
+    }
+    S().CommitEvent(3, 10, 200, velktest::ScriptEvent({{9, {5}}}).block);
+    QTest::keyClick(form->HScroll1, Qt::Key_S, Qt::ControlModifier);
+    const QStringList boxes = services.takeBoxes();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("イベントファイルを保存しませんでした。\r\n") + QString::fromUtf8(c.reason)))
+        << boxes[0].toStdString();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(outside.path()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"stage1.evt", "stage1.evt$_"}));
+    EXPECT_EQ(velktest::ReadFile(outside / "stage1.evt"), b.Evt());
+
+    // Chosen in the save dialog, the same place is the author's to write.
+    if (!*c.folder) {
+      services.files.push_back(Q(outside / "stage1.evt"));
+      form->Command2->click();
+      EXPECT_TRUE(services.takeBoxes().isEmpty());
+      EXPECT_TRUE(velktest::FileExists(outside / "stage1.evd"));
+      EXPECT_EQ(velktest::ReadFile(outside / "stage1.evt.bak"), b.Evt());
+    }
+    form->closeByCode();
+    delete form.data();
+    for (const auto& entry : std::filesystem::directory_iterator(outside.path())) std::filesystem::remove(entry.path());
+    if (*c.folder) std::filesystem::remove(inside);
+  }
+}
+
+// Without the file library the event file is still saved; the one box says
+// so, names the packed file it could not make and why, in Japanese, and the
+// window names the file it saved.
+TEST_F(EventWindowsTest, WithoutTheFileLibraryTheBoxSaysWhatWasSavedAndWhatWasNot) {
+  velktest::TempDir nowhere;
+  editor::fileaccess::LoadOnlyFromForTesting(nowhere.path());
+  S().gSceneRows = {SceneRow{1, 600, ".\\stage1.evd"}};
+  Open();
+  form->show();
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("[新規] - イベント編集"));
+  QTest::keyClick(form->HScroll1, Qt::Key_S, Qt::ControlModifier);
+  const QStringList boxes = services.takeBoxes();
+  editor::fileaccess::LoadOnlyFromForTesting(host::ExeFolder());
+  ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+  EXPECT_EQ(boxes[0], QStringLiteral("イベントファイルを保存しました。\r\n「") + Q(work + "/stage1.evt") +
+                          QStringLiteral("」\r\nパックしたイベントファイル（.evd）を作れませんでした。ゲームが読む .evd "
+                                         "は更新されていません。\r\n「") +
+                          Q(work + "/stage1.evd") +
+                          QStringLiteral("」\r\nファイルライブラリ libVelkFileAccess.so を読み込めませんでした。"));
+  EXPECT_TRUE(velktest::FileExists(work + "/stage1.evt"));
+  EXPECT_TRUE(velktest::FileExists(work + "/stage1.evt$_"));
+  EXPECT_FALSE(velktest::FileExists(work + "/stage1.evd"));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("stage1.evt(evd) - イベント編集"));
+  EXPECT_EQ(form->Label5->text(), QStringLiteral("stage1.evt"));
 }
 
 TEST_F(EventWindowsTest, OpenChecksTheNameAndTheBackup) {

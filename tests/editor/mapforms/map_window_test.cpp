@@ -3,6 +3,7 @@
 #include "editor/map/forms/map_window.h"
 
 #include <QApplication>
+#include <filesystem>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -384,6 +385,49 @@ TEST_F(MapWindowTest, ASaveThatCannotWriteSaysSoOnce) {
 // the back-map speed boxes stand between "X:" (or "Y:") and a "%" that is
 // drawn inside the window, and the cursor's X and Y lines are each as tall
 // as their face's line, one over the other, above the canvas.
+// A scene's map row naming a file outside the work folder: the map is read
+// as the row says, and Ctrl+S writes nothing there, also when its folder
+// inside the work folder becomes a link out of it once the map is open.
+TEST_F(MapWindowTest, AMapRowLeadingOutOfTheWorkFolderIsReadButNeverWrittenThere) {
+  velktest::TempDir outside;
+  const std::string out = std::filesystem::path(outside.path()).filename().string();
+  const velktest::Bytes map = velktest::ReadFile(work + "/map/a.map");
+  struct Case {
+    const char* name;
+    std::string row;
+    bool linkAfterOpening;  // the row's folder "map" becomes a link out
+    const char* reason;
+  } cases[] = {
+      {"a \"..\" part", ".\\..\\" + out + "\\a.map", false, "シーンに書かれたパスは作業フォルダの外を指しています。"},
+      {"a folder linked out once the map is open", ".\\map\\a.map", true, "書き込み先のフォルダは、リンクをたどると"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    velktest::WriteFile(outside / "a.map", map);
+    S().gSceneRows[1].value = Sjis(c.row);
+    Open();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("a.map - マップ編集"));
+    EXPECT_EQ(CellAt(S(), 1, 1), 9);
+    if (c.linkAfterOpening) {
+      std::filesystem::rename(work + "/map", work + "/map.old");
+      std::filesystem::create_directory_symlink(outside.path(), work + "/map");
+    }
+    SetCell(S(), 2, 2, 7);
+    QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
+    const QStringList boxes = services.takeBoxes();
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("マップファイルを保存しませんでした。\r\n") + QString::fromUtf8(c.reason)))
+        << boxes[0].toStdString();
+    EXPECT_EQ(velktest::ReadFile(outside / "a.map"), map);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()), std::filesystem::directory_iterator()), 1);
+    delete form;
+    if (c.linkAfterOpening) {
+      std::filesystem::remove(work + "/map");
+      std::filesystem::rename(work + "/map.old", work + "/map");
+    }
+  }
+}
+
 TEST_F(MapWindowTest, SpeedBoxesLeaveTheirPercentInSightAndCursorLinesAreWhole) {
   const QFont before = QApplication::font();
   editor::kit::UseFormFontForApplication();

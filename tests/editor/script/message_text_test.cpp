@@ -135,8 +135,29 @@ TEST_F(MessageTextWindow, MissingFileStartsNewAndUnsafePathIsRefused) {
   editor::script::MessageTextEditor bad(St());
   bad.Load();
   EXPECT_FALSE(bad.Save());
-  EXPECT_EQ(boxes.back(), "ファイルの保存に失敗しました。");
+  EXPECT_EQ(boxes.back().rfind("ファイルの保存に失敗しました。\r\nシーンに書かれたパスは作業フォルダの外を指しています。", 0), 0u)
+      << boxes.back();
   EXPECT_FALSE(fs::exists(dir.parent_path() / "outside.txt"));
+}
+
+// The scene's text folder becomes a link out of the work folder while the
+// window is open: the save writes nothing through it.
+TEST_F(MessageTextWindow, AFolderLinkedOutOfTheWorkFolderIsNotWrittenThrough) {
+  Write("A%%B%%\r\n");
+  editor::script::MessageTextEditor w(St());
+  ASSERT_EQ(w.Load(), editor::script::MessageTextEditor::LoadResult::Loaded);
+  const fs::path outside = dir.string() + "-outside";
+  fs::create_directories(outside);
+  fs::rename(dir / "text", outside / "text");
+  fs::create_directory_symlink(outside / "text", dir / "text");
+  w.SetText("changed");
+  EXPECT_FALSE(w.Save());
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().rfind("ファイルの保存に失敗しました。\r\n書き込み先のフォルダは、リンクをたどると作業フォルダの外にあります。", 0),
+            0u)
+      << boxes.back();
+  EXPECT_EQ(Read(), "A%%B%%\r\n");
+  fs::remove_all(outside);
 }
 
 TEST_F(MessageTextWindow, StepOntoLastSlotGrowsList) {

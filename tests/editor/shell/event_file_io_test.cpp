@@ -379,8 +379,13 @@ TEST_F(EventFileTest, APackedCopyNotWrittenIsNamedAndTheOldOneKept) {
     S().CommitEvent(5, 10, 200, velktest::ScriptEvent({{9, {5}}}).block);
     const Bytes evt = BuildEventFile();
 
-    EXPECT_FALSE(SaveEventFileWithBackup(path)) << c.name;
-    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"イベントファイルの保存に失敗しました。\r\nファイルを書き込めませんでした。\r\n「" +
+    const EventSaveResult saved = SaveEventFileWithBackup(path);
+    EXPECT_FALSE(saved.all) << c.name;
+    EXPECT_TRUE(saved.eventFile) << c.name;
+    // The box says what was saved before what was not.
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"イベントファイルを保存しました。\r\n「" + path +
+                                                    "」\r\nパックしたイベントファイル（.evd）を作れませんでした。ゲームが読む .evd "
+                                                    "は更新されていません。\r\n「" +
                                                     (game / "s.evd") + "」\r\n" + c.reason})
         << c.name;
     EXPECT_EQ(velktest::ReadFile(path), evt) << c.name;  // the event file and its list are saved

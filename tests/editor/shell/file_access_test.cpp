@@ -36,6 +36,9 @@ TEST_F(WithoutTheLibrary, TheAuthorIsToldWhichLibraryWasLookedForWhere) {
   const std::string failure = fileaccess::LoadFailure();
   EXPECT_TRUE(Contains(failure, "libVelkFileAccess.so")) << failure;
   EXPECT_TRUE(Contains(failure, nowhere.path())) << failure;
+  // In the author's words: the place, then what was found there.
+  EXPECT_EQ(failure, "ファイルライブラリ libVelkFileAccess.so を使えません。\r\n" + (nowhere / "libVelkFileAccess.so") +
+                         ": ファイルがありません。");
 
   EXPECT_FALSE(fileaccess::ReportIfUnavailable());
   ASSERT_EQ(boxes.size(), 1u);
@@ -62,7 +65,8 @@ TEST_F(WithoutTheLibrary, AFileOfItsNameThatCannotBeLoadedIsNamedWithTheReason) 
   EXPECT_FALSE(fileaccess::Available());
   const std::string failure = fileaccess::LoadFailure();
   EXPECT_TRUE(Contains(failure, nowhere / "libVelkFileAccess.so")) << failure;
-  // The loader's own reason follows the places.
+  // The loader's own reason follows the place.
+  EXPECT_TRUE(Contains(failure, nowhere / "libVelkFileAccess.so: 読み込めませんでした（")) << failure;
   EXPECT_GT(failure.size(), failure.find(nowhere / "libVelkFileAccess.so") + 40) << failure;
 }
 

@@ -53,7 +53,7 @@ inline void SweepSaveOutOfMemory(const std::string& folder, bool workerOnly,
     bool saved = false, failed = false;
     {
       velktest::FailingAllocation fail(n, workerOnly);
-      saved = SaveEventFileWithBackup(path);
+      saved = SaveEventFileWithBackup(path).all;
       failed = fail.Failed();
     }
     const auto boxes = takeBoxes();
