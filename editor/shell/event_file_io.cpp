@@ -18,6 +18,7 @@
 #include "editor/shell/file_util.h"
 #include "editor/shell/work_folder_writes.h"
 #include "formats/char_record.h"
+#include "host/core/error_text.h"
 #include "host/core/files.h"
 #include "host/core/msgbox.h"
 #include "host/core/paths.h"
@@ -323,7 +324,7 @@ bool ConvertEventFile(const std::string& path, std::string* error) {
   const int err = errno;
   if (error)
     *error = made < 0 ? "ファイルライブラリ " + fileaccess::LibraryFile() + " を読み込めませんでした。"
-             : err    ? std::strerror(err)
+             : err    ? host::ErrorText(err)
                       : "";
   return false;
 }
@@ -383,7 +384,7 @@ std::string ExceptionReason() {
   } catch (const std::bad_alloc&) {
     return "メモリが足りません。";
   } catch (const std::system_error& e) {
-    return std::strerror(e.code().value());
+    return host::ErrorText(e.code().value());
   } catch (const std::exception& e) {
     return std::string("予期しないエラーが起きました（") + e.what() + "）。";
   } catch (...) {

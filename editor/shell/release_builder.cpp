@@ -10,6 +10,7 @@
 #include "editor/shell/file_access.h"
 #include "editor/shell/file_util.h"
 #include "editor/shell/scene_store.h"
+#include "host/core/error_text.h"
 #include "host/core/files.h"
 #include "host/core/held_folder.h"
 #include "host/core/msgbox.h"
@@ -146,7 +147,7 @@ class Releaser {
  private:
   [[noreturn]] void Fail(int err, std::optional<std::string> source = std::nullopt) {
     if (source) lastSource_ = *source;
-    throw SystemFailure(std::strerror(err));
+    throw SystemFailure(host::ErrorText(err));
   }
 
   // A folder of `target` below the release folder that is a link ends the
@@ -335,7 +336,7 @@ bool BuildRelease(const std::string& outputFolder, bool transform) {
   // on everything is written into the folder that was checked.
   const std::string shown = TrimSlash(outputFolder);
   const host::HeldFolder held(shown);
-  if (!held.Ready()) return failed(host::Utf8ToSjis(std::strerror(held.ErrorNumber())), host::Utf8ToSjis(shown));
+  if (!held.Ready()) return failed(host::Utf8ToSjis(host::ErrorText(held.ErrorNumber())), host::Utf8ToSjis(shown));
   if (const std::string refusal = FolderRefusal(shown, held, Act::kRelease); !refusal.empty())
     return failed(refusal, host::Utf8ToSjis(shown));
   Releaser r(held.Path(), shown, transform);
@@ -363,7 +364,7 @@ bool DeleteRelease(const std::string& outputFolder) {
   };
   // Every delete happens in the folder held here, checked as it is now.
   const host::HeldFolder held(shown);
-  if (!held.Ready()) return refused(host::Utf8ToSjis(std::strerror(held.ErrorNumber())), host::Utf8ToSjis(shown));
+  if (!held.Ready()) return refused(host::Utf8ToSjis(host::ErrorText(held.ErrorNumber())), host::Utf8ToSjis(shown));
   const std::string out = held.Path();
   // What 削除 would remove: the rows' files and their masks. One behind a
   // linked folder could be the author's own (the game's pictures) or lie

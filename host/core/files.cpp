@@ -50,21 +50,26 @@ int TargetTaken(const std::string& path) {
 
 // Opens for reading what `path` names, never waiting on a pipe or a device
 // and never making a terminal ours; -1 (errno set) unless it is a plain file.
-int OpenPlainFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+// `fd` when it is open on a plain file; else it is closed and -1 returned
+// with errno set (EISDIR for a folder, `otherError` for anything else).
+int KeepIfPlainFile(int fd, int otherError) {
   if (fd < 0) return -1;
   struct stat st{};
   int err = 0;
   if (::fstat(fd, &st) != 0)
     err = errno;
   else if (!S_ISREG(st.st_mode))
-    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    err = S_ISDIR(st.st_mode) ? EISDIR : otherError;
   if (err) {
     ::close(fd);
     errno = err;
     return -1;
   }
   return fd;
+}
+
+int OpenPlainFile(const std::string& path) {
+  return KeepIfPlainFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY), EINVAL);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -436,19 +441,7 @@ int OpenInPlace(const std::string& path, int flags) {
     else
       errno = ELOOP;
   }
-  if (fd < 0) return -1;
-  struct stat st{};
-  int err = 0;
-  if (::fstat(fd, &st) != 0)
-    err = errno;
-  else if (!S_ISREG(st.st_mode))
-    err = NotAFileError(st.st_mode);
-  if (err) {
-    ::close(fd);
-    errno = err;
-    return -1;
-  }
-  return fd;
+  return KeepIfPlainFile(fd, EEXIST);
 }
 
 bool WriteWhole(const std::string& path, int flags, std::string_view bytes, std::string* error) {

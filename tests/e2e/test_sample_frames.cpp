@@ -28,6 +28,7 @@
 #include "examples/sample_media.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/sjis.h"
+#include "tests/e2e/speakers.h"
 #include "host/core/gcc12_string_warning.h"
 #include "tests/support/fixtures.h"
 
@@ -528,18 +529,7 @@ double Power(const std::vector<double>& s, double freq, double rate) {
   return a * a + b * b - k * a * b;
 }
 
-// The left channel of what SDL's disk driver wrote: what would reach the speakers.
-std::vector<double> Speakers(const std::string& path) {
-  const velktest::Bytes raw = velktest::ReadFile(path);
-  const size_t frameBytes = 2 * host::kMixChannels;
-  std::vector<double> mono(raw.size() / frameBytes);
-  for (size_t i = 0; i < mono.size(); ++i) {
-    int16_t left = 0;
-    std::memcpy(&left, raw.data() + i * frameBytes, 2);
-    mono[i] = left;
-  }
-  return mono;
-}
+using velktest::Speakers;
 
 // Where the first loud sample is; mono.size() when there is none.
 size_t FirstLoud(const std::vector<double>& mono) {

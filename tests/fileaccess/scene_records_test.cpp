@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 #include <chrono>
 #include <filesystem>
 #include <cstring>
@@ -196,13 +197,21 @@ TEST(SceneRecords, KilledWhileAppendingLeavesWholeRows) {
   }
   // Kills are spread over a few times what one append takes here and now, so
   // some land inside an append and some after one also on a loaded machine.
-  WriteFile(path, old);
-  const auto t0 = std::chrono::steady_clock::now();
-  ASSERT_EQ(velkSaveStageInfo(1, 100, value.c_str(), int32_t(value.size()), path.c_str()), 1);
-  const auto once = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - t0).count();
+  // One append is the middle of five timings, and the spread is capped: a
+  // single flush stalled by other work on the disk must not stretch every
+  // round of the test.
+  std::vector<long long> times;
+  for (int k = 0; k < 5; ++k) {
+    WriteFile(path, old);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(velkSaveStageInfo(1, 100, value.c_str(), int32_t(value.size()), path.c_str()), 1);
+    times.push_back(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+                        .count());
+  }
+  std::sort(times.begin(), times.end());
+  const long long once = times[2];
   std::mt19937 rng(7);
-  std::uniform_int_distribution<long long> delay(0, std::max<long long>(4000, 4 * once));
+  std::uniform_int_distribution<long long> delay(0, std::clamp<long long>(4 * once, 4000, 100000));
   int torn = 0, grew = 0;
   for (int round = 0; round < 200; ++round) {
     WriteFile(path, old);

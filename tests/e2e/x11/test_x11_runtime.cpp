@@ -25,6 +25,7 @@
 #include "formats/stage_info.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/sjis.h"
+#include "tests/e2e/speakers.h"
 #include "tests/e2e/x11/runtime_on_x.h"
 #include "tests/e2e/x11/x_display.h"
 #include "tests/support/fixtures.h"
@@ -407,18 +408,7 @@ TEST_F(SampleGame, RestartKeysLeaveTheNewProcessWithItsWindow) {
   }
 }
 
-// The left channel of what SDL's disk driver has written so far.
-std::vector<double> Speakers(const std::string& path) {
-  const velktest::Bytes raw = velktest::ReadFile(path);
-  const size_t frameBytes = 2 * host::kMixChannels;
-  std::vector<double> mono(raw.size() / frameBytes);
-  for (size_t i = 0; i < mono.size(); ++i) {
-    int16_t left = 0;
-    std::memcpy(&left, raw.data() + i * frameBytes, 2);
-    mono[i] = left;
-  }
-  return mono;
-}
+using velktest::Speakers;
 
 // Every restart a player makes, each step of the F11 chain and Alt+Enter,
 // brings the music back within a second: the relaunched runtime restores the

@@ -15,6 +15,7 @@
 #include "editor/shell/event_list_file.h"
 #include "formats/char_record.h"
 #include "formats/packed_event.h"
+#include "host/core/error_text.h"
 #include "shell_test_support.h"
 #include "tests/support/fixtures.h"
 
@@ -362,8 +363,8 @@ TEST_F(EventFileTest, APackedCopyNotWrittenIsNamedAndTheOldOneKept) {
     std::string reason;
   };
   const Case cases[] = {
-      {"the packed file's name is a folder", "s.evd", std::strerror(EISDIR)},
-      {"the packing's temporary name is a folder", "convtemp.dat_", std::strerror(EISDIR)},
+      {"the packed file's name is a folder", "s.evd", host::ErrorText(EISDIR)},
+      {"the packing's temporary name is a folder", "convtemp.dat_", host::ErrorText(EISDIR)},
   };
   for (const Case& c : cases) {
     velktest::TempDir game;

@@ -1,0 +1,26 @@
+#pragma once
+// What SDL's disk audio driver wrote, read back as the speakers would play it.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/audio/sound_buffer.h"
+#include "tests/support/fixtures.h"
+
+namespace velktest {
+
+// The left channel of the driver's file (so far, while the game still runs).
+inline std::vector<double> Speakers(const std::string& path) {
+  const Bytes raw = ReadFile(path);
+  const size_t frameBytes = 2 * host::kMixChannels;
+  std::vector<double> mono(raw.size() / frameBytes);
+  for (size_t i = 0; i < mono.size(); ++i) {
+    int16_t left = 0;
+    std::memcpy(&left, raw.data() + i * frameBytes, 2);
+    mono[i] = left;
+  }
+  return mono;
+}
+
+}  // namespace velktest
