@@ -186,12 +186,14 @@ bool MessageTextEditor::Save() {
   // The scene names the file: it is written only inside the work folder,
   // checked on the path as it is now.
   if (const std::string why = WorkFolderWriteRefusal(s_.gWorkFolder, storedName_, strTextFileName); !why.empty()) {
-    ShowMessage(WorkFolderRefusalText("ファイルの保存に失敗しました。", why, strTextFileName),
+    ShowMessage(FileFailureText("ファイルの保存に失敗しました。", why, strTextFileName),
                 host::MB_OK | host::MB_ICONEXCLAMATION);
     return false;
   }
-  if (!WriteFileAtomic(strTextFileName, std::string_view(body))) {
-    ShowMessage(Sjis("ファイルの保存に失敗しました。"), host::MB_OK | host::MB_ICONEXCLAMATION);
+  std::string error;
+  if (!WriteFileAtomic(strTextFileName, std::string_view(body), &error)) {
+    ShowMessage(FileFailureText("ファイルの保存に失敗しました。", error, strTextFileName),
+                host::MB_OK | host::MB_ICONEXCLAMATION);
     return false;
   }
   lost_.clear();  // saved as "?", as the question said

@@ -239,13 +239,13 @@ int32_t LoadIncludeSourceNames(const std::string& eventPath, std::vector<std::st
   return m - 1;
 }
 
-bool ExportEventListEntry(const std::string& exportPath, int32_t eventId) {
+bool ExportEventListEntry(const std::string& exportPath, int32_t eventId, std::string* error) {
   auto& s = State();
   s.CheckEvent(eventId);
   std::string out = s.gListLines[size_t(eventId)] + "\r\n";
   const int32_t memo = s.FindMemo(eventId);
   if (memo >= 0) AppendMemoBlock(out, eventId, s.gMemos[size_t(memo)].text);
-  return WriteFileAtomic(exportPath + "$_", out);
+  return WriteFileAtomic(exportPath + "$_", out, error);
 }
 
 bool ImportEventListEntry(const std::string& importPath, int32_t eventId) {

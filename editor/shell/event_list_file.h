@@ -20,7 +20,7 @@ bool LoadEventListRange(const std::string& sourceEventPath, int32_t startId, int
                         int32_t count, int32_t sourceCount);
 // Returns the last index of names, -1 on failure (names then holds one empty entry).
 int32_t LoadIncludeSourceNames(const std::string& eventPath, std::vector<std::string>& names);
-bool ExportEventListEntry(const std::string& exportPath, int32_t eventId);
+bool ExportEventListEntry(const std::string& exportPath, int32_t eventId, std::string* error = nullptr);
 bool ImportEventListEntry(const std::string& importPath, int32_t eventId);
 
 }  // namespace editor

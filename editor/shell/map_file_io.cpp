@@ -32,7 +32,7 @@ formats::MapFileError ReadMap(const std::string& path, formats::MapFile& map, bo
 bool WriteMapFile(const std::string& path, std::string_view namedBy) {
   if (!namedBy.empty()) {
     if (const std::string why = WorkFolderWriteRefusal(State().gWorkFolder, namedBy, path); !why.empty()) {
-      Warn(WorkFolderRefusalText("マップファイルを保存しませんでした。", why, path) + "\r\n" +
+      Warn(FileFailureText("マップファイルを保存しませんでした。", why, path) + "\r\n" +
            Sjis("ほかの場所へは「保存」ボタンで保存先を選んで保存できます。"));
       return false;
     }
@@ -43,8 +43,9 @@ bool WriteMapFile(const std::string& path, std::string_view namedBy) {
   map.cells = s.gMapData;
   map.hasHitTable = true;
   map.hits = s.gChipHits;
-  if (!WriteFileAtomic(path, formats::SerializeMapFile(map))) {
-    Warn(Sjis("マップファイルの保存に失敗しました。"));
+  std::string error;
+  if (!WriteFileAtomic(path, formats::SerializeMapFile(map), &error)) {
+    Warn(FileFailureText("マップファイルの保存に失敗しました。", error, path));
     return false;
   }
   return true;

@@ -36,8 +36,9 @@ bool Export(const std::string& path, int32_t eventId, int32_t kind, const char* 
   }
   r.block = blocks[size_t(index)];
   r.setKind(kind);
-  if (!WriteFileAtomic(path, std::span<const uint8_t>(r.data(), formats::EventRecord::kSize))) {
-    Warn(failUtf8);
+  std::string error;
+  if (!WriteFileAtomic(path, std::span<const uint8_t>(r.data(), formats::EventRecord::kSize), &error)) {
+    ShowMessage(FileFailureText(failUtf8, error, path), host::MB_ICONEXCLAMATION);
     return false;
   }
   return true;
@@ -64,24 +65,31 @@ bool Import(const std::string& path, int32_t eventId, int32_t kind) {
   return true;
 }
 
+// Each kind's message when its export cannot be written.
+const char* ExportFailure(int32_t kind) {
+  return kind == 10   ? "スクリプトイベントのエクスポートに失敗しました。"
+         : kind == 15 ? "パーティクルイベントのエクスポートに失敗しました。"
+                      : "パスデータのエクスポートに失敗しました。";
+}
+
 }  // namespace
 
-bool ExportScriptEvent(const std::string& p, int32_t id) {
-  return Export(p, id, 10, "スクリプトイベントのエクスポートに失敗しました。");
-}
-bool ExportParticleEvent(const std::string& p, int32_t id) {
-  return Export(p, id, 15, "パーティクルイベントのエクスポートに失敗しました。");
-}
-bool ExportPathEvent(const std::string& p, int32_t id) {
-  return Export(p, id, 3, "パスデータのエクスポートに失敗しました。");
-}
+bool ExportScriptEvent(const std::string& p, int32_t id) { return Export(p, id, 10, ExportFailure(10)); }
+bool ExportParticleEvent(const std::string& p, int32_t id) { return Export(p, id, 15, ExportFailure(15)); }
+bool ExportPathEvent(const std::string& p, int32_t id) { return Export(p, id, 3, ExportFailure(3)); }
 bool ImportScriptEvent(const std::string& p, int32_t id) { return Import(p, id, 10); }
 bool ImportParticleEvent(const std::string& p, int32_t id) { return Import(p, id, 15); }
 bool ImportPathEvent(const std::string& p, int32_t id) { return Import(p, id, 3); }
 
 bool ExportEvent(const std::string& path, int32_t eventId, int32_t kind) {
   if (kind != 10 && kind != 15 && kind != 3) return false;
-  if (!ExportEventListEntry(path, eventId)) return false;
+  std::string error;
+  if (!ExportEventListEntry(path, eventId, &error)) {
+    // The list line and memo go first, to the export's "$_" file: its
+    // failure is told too, naming that file, and nothing more is written.
+    ShowMessage(FileFailureText(ExportFailure(kind), error, path + "$_"), host::MB_ICONEXCLAMATION);
+    return false;
+  }
   if (kind == 10) return ExportScriptEvent(path, eventId);
   if (kind == 15) return ExportParticleEvent(path, eventId);
   return ExportPathEvent(path, eventId);

@@ -20,9 +20,4 @@ std::string WorkFolderWriteRefusal(const std::string& work, std::string_view sto
   return {};
 }
 
-std::string WorkFolderRefusalText(const char* whatUtf8, const std::string& reasonUtf8, const std::string& hostPath) {
-  return Sjis(whatUtf8) + "\r\n" + host::Utf8ToSjis(reasonUtf8) + "\r\n" + Sjis("「") + host::Utf8ToSjis(hostPath) +
-         Sjis("」");
-}
-
 }  // namespace editor

@@ -21,9 +21,4 @@ namespace editor {
 std::string WorkFolderWriteRefusal(const std::string& workFolder, std::string_view storedSjis,
                                    const std::string& hostPath);
 
-// The one box of a refused write (Shift-JIS text): `whatUtf8` says what was
-// not saved ("イベントファイルを保存しませんでした。"), then the reason and the
-// file, each on its own line.
-std::string WorkFolderRefusalText(const char* whatUtf8, const std::string& reasonUtf8, const std::string& hostPath);
-
 }  // namespace editor

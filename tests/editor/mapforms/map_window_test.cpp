@@ -2,6 +2,7 @@
 // run offscreen over a work folder with one scene.
 #include "editor/map/forms/map_window.h"
 
+#include <cerrno>
 #include <QApplication>
 #include <filesystem>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include "editor/map/map_cells.h"
 #include "editor/shell/editor_settings.h"
 #include "editor/shell/map_file_io.h"
+#include "host/core/error_text.h"
 #include "tests/editor/kit/window_test_support.h"
 
 namespace editor::map {
@@ -378,7 +380,9 @@ TEST_F(MapWindowTest, ASaveThatCannotWriteSaysSoOnce) {
   ASSERT_TRUE(QFile::remove(Q(work + "/map/a.map")));
   velktest::WriteFile(work + "/map/a.map/blocker", "x");
   QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("マップファイルの保存に失敗しました。")});
+  EXPECT_EQ(services.takeBoxes(),
+            QStringList{QString::fromStdString("マップファイルの保存に失敗しました。\r\n" + host::ErrorText(EISDIR) + "\r\n「" +
+                                               work + "/map/a.map」")});
 }
 
 // With the editor's own face, on the smallest window a game screen gives:

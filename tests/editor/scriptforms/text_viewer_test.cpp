@@ -1,5 +1,6 @@
 #include "editor/script/forms/text_viewer.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "editor/kit/window_registry.h"
+#include "host/core/error_text.h"
 #include "tests/editor/kit/window_test_support.h"
 
 namespace {
@@ -172,7 +174,9 @@ TEST_F(MessageWindow, NewFileAndFailures) {
   services.takeBoxes();
   w->RichTextBox1->setPlainText("keep");
   w->Command1->click();
-  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("ファイルの保存に失敗しました。")});
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("ファイルの保存に失敗しました。\r\n") +
+                                              QString::fromStdString(host::ErrorText(EISDIR)) + QStringLiteral("\r\n「") +
+                                              path + QStringLiteral("」")});
   EXPECT_EQ(editor::State().gMessageTexts[0], "keep");
   EXPECT_TRUE(w->isLoaded());
 }

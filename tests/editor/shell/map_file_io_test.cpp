@@ -1,7 +1,9 @@
 #include "editor/shell/map_file_io.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
+#include "host/core/error_text.h"
 #include "shell_test_support.h"
 #include "tests/support/fixtures.h"
 
@@ -111,7 +113,9 @@ TEST_F(MapFileTest, BadFilesFail) {
   // The refused size did not reach the edited map.
   EXPECT_LE(S().gMapData.size(), 64u);
   EXPECT_FALSE(WriteMapFile(dir / "no/such/folder.map"));
-  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"マップファイルの保存に失敗しました。"});
+  // The box names the file it could not write, and why.
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"マップファイルの保存に失敗しました。\r\n" + host::ErrorText(ENOENT) +
+                                                  "\r\n「" + (dir / "no/such/folder.map") + "」"});
 }
 
 }  // namespace

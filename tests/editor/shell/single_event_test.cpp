@@ -1,7 +1,9 @@
 #include "editor/shell/single_event.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
+#include "host/core/error_text.h"
 #include "shell_test_support.h"
 #include "tests/support/fixtures.h"
 
@@ -64,7 +66,14 @@ TEST_F(SingleEventTest, MismatchAndBrokenFilesLeaveTheRow) {
   EXPECT_FALSE(ImportEvent(dir / "x.txt", 7));  // other endings import nothing
 
   EXPECT_FALSE(ExportScriptEvent(dir / "no/folder/x.sre", 2));
-  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"スクリプトイベントのエクスポートに失敗しました。"});
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"スクリプトイベントのエクスポートに失敗しました。\r\n" +
+                                                  host::ErrorText(ENOENT) + "\r\n「" + (dir / "no/folder/x.sre") + "」"});
+  // Through the event file window the list entry goes first; its failure is
+  // told too, naming its own file, and the record is not written.
+  EXPECT_FALSE(ExportEvent(dir / "no/folder/y.sre", 2, 10));
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"スクリプトイベントのエクスポートに失敗しました。\r\n" +
+                                                  host::ErrorText(ENOENT) + "\r\n「" + (dir / "no/folder/y.sre$_") +
+                                                  "」"});
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(WorkFolderWrites, OnlyFilesThatLandInsideTheWorkFolderMayBeWritten) {
 }
 
 TEST_F(WorkFolderWrites, TheRefusalBoxSaysWhatWasNotSavedWhyAndWhere) {
-  EXPECT_EQ(editor::WorkFolderRefusalText("マップファイルを保存しませんでした。", "理由。", "/g/a.map"),
+  EXPECT_EQ(editor::FileFailureText("マップファイルを保存しませんでした。", "理由。", "/g/a.map"),
             Sjis("マップファイルを保存しませんでした。\r\n理由。\r\n「/g/a.map」"));
 }
 
