@@ -42,9 +42,9 @@ void RunAside(const std::function<void()>& work, const std::function<void()>& me
 std::string Sjis(std::string_view utf8) { return host::Utf8ToSjis(utf8); }
 
 std::string FileFailureText(const char* whatUtf8, const std::string& reasonUtf8, const std::string& hostPath) {
-  std::string text = Sjis(whatUtf8) + "\r\n";
-  if (!reasonUtf8.empty()) text += host::Utf8ToSjis(reasonUtf8) + "\r\n";
-  return text + Sjis("「") + host::Utf8ToSjis(hostPath) + Sjis("」");
+  std::string text = Sjis(whatUtf8) + "\r\n" + Sjis("「") + host::Utf8ToSjis(hostPath) + Sjis("」");
+  if (!reasonUtf8.empty()) text += "\r\n" + host::Utf8ToSjis(reasonUtf8);
+  return text;
 }
 
 }  // namespace editor

@@ -59,7 +59,7 @@ std::string Sjis(std::string_view utf8);
 
 // The one box of a file step that failed or was refused (Shift-JIS text):
 // `whatUtf8` says what was not done ("マップファイルの保存に失敗しました。"),
-// then the reason (UTF-8, left out when empty) and the file, each on its own
+// then the file and the reason (UTF-8, left out when empty), each on its own
 // line.
 std::string FileFailureText(const char* whatUtf8, const std::string& reasonUtf8, const std::string& hostPath);
 

@@ -23,9 +23,7 @@ constexpr size_t kMaxListFileSize = 256u * 1024 * 1024;
 constexpr char kBadListFile[] = "ファイルが途中で終わっているか、数を書く行に数がありません。";
 
 void ReportFileError(const char* messageUtf8, const std::string& file, const std::string& error) {
-  ShowMessage(Sjis(messageUtf8) + "\r\n" + Sjis("「") + host::Utf8ToSjis(file) + Sjis("」") +
-                  "\r\n" + host::Utf8ToSjis(error),
-              host::MB_ICONERROR);
+  ShowMessage(FileFailureText(messageUtf8, error, file), host::MB_ICONERROR);
 }
 
 // Reads a file's lines; nullopt when it cannot be read.

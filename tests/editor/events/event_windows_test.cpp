@@ -369,7 +369,9 @@ TEST_F(EventWindowsTest, ASceneRowLeadingOutOfTheWorkFolderIsReadButNeverWritten
     QTest::keyClick(form->HScroll1, Qt::Key_S, Qt::ControlModifier);
     const QStringList boxes = services.takeBoxes();
     ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("イベントファイルを保存しませんでした。\r\n") + QString::fromUtf8(c.reason)))
+    // What was not saved, the file, then why.
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("イベントファイルを保存しませんでした。\r\n「")) &&
+                boxes[0].contains(QStringLiteral("」\r\n") + QString::fromUtf8(c.reason)))
         << boxes[0].toStdString();
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(outside.path()))

@@ -381,8 +381,8 @@ TEST_F(MapWindowTest, ASaveThatCannotWriteSaysSoOnce) {
   velktest::WriteFile(work + "/map/a.map/blocker", "x");
   QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(services.takeBoxes(),
-            QStringList{QString::fromStdString("マップファイルの保存に失敗しました。\r\n" + host::ErrorText(EISDIR) + "\r\n「" +
-                                               work + "/map/a.map」")});
+            QStringList{QString::fromStdString("マップファイルの保存に失敗しました。\r\n「" + work + "/map/a.map」\r\n" +
+                                               host::ErrorText(EISDIR))});
 }
 
 // With the editor's own face, on the smallest window a game screen gives:
@@ -420,7 +420,9 @@ TEST_F(MapWindowTest, AMapRowLeadingOutOfTheWorkFolderIsReadButNeverWrittenThere
     QTest::keyClick(form, Qt::Key_S, Qt::ControlModifier);
     const QStringList boxes = services.takeBoxes();
     ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("マップファイルを保存しませんでした。\r\n") + QString::fromUtf8(c.reason)))
+    // What was not saved, the file, then why.
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("マップファイルを保存しませんでした。\r\n「")) &&
+                boxes[0].contains(QStringLiteral("」\r\n") + QString::fromUtf8(c.reason)))
         << boxes[0].toStdString();
     EXPECT_EQ(velktest::ReadFile(outside / "a.map"), map);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()), std::filesystem::directory_iterator()), 1);

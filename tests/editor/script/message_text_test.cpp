@@ -135,8 +135,8 @@ TEST_F(MessageTextWindow, MissingFileStartsNewAndUnsafePathIsRefused) {
   editor::script::MessageTextEditor bad(St());
   bad.Load();
   EXPECT_FALSE(bad.Save());
-  EXPECT_EQ(boxes.back().rfind("ファイルの保存に失敗しました。\r\nシーンに書かれたパスは作業フォルダの外を指しています。", 0), 0u)
-      << boxes.back();
+  EXPECT_EQ(boxes.back().rfind("ファイルの保存に失敗しました。\r\n「", 0), 0u) << boxes.back();
+  EXPECT_NE(boxes.back().find("」\r\nシーンに書かれたパスは作業フォルダの外を指しています。"), std::string::npos) << boxes.back();
   EXPECT_FALSE(fs::exists(dir.parent_path() / "outside.txt"));
 }
 
@@ -153,8 +153,8 @@ TEST_F(MessageTextWindow, AFolderLinkedOutOfTheWorkFolderIsNotWrittenThrough) {
   w.SetText("changed");
   EXPECT_FALSE(w.Save());
   ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back().rfind("ファイルの保存に失敗しました。\r\n書き込み先のフォルダは、リンクをたどると作業フォルダの外にあります。", 0),
-            0u)
+  EXPECT_EQ(boxes.back().rfind("ファイルの保存に失敗しました。\r\n「", 0), 0u) << boxes.back();
+  EXPECT_NE(boxes.back().find("」\r\n書き込み先のフォルダは、リンクをたどると作業フォルダの外にあります。"), std::string::npos)
       << boxes.back();
   EXPECT_EQ(Read(), "A%%B%%\r\n");
   fs::remove_all(outside);

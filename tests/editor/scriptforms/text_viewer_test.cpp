@@ -174,9 +174,8 @@ TEST_F(MessageWindow, NewFileAndFailures) {
   services.takeBoxes();
   w->RichTextBox1->setPlainText("keep");
   w->Command1->click();
-  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("ファイルの保存に失敗しました。\r\n") +
-                                              QString::fromStdString(host::ErrorText(EISDIR)) + QStringLiteral("\r\n「") +
-                                              path + QStringLiteral("」")});
+  EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("ファイルの保存に失敗しました。\r\n「") + path +
+                                              QStringLiteral("」\r\n") + QString::fromStdString(host::ErrorText(EISDIR))});
   EXPECT_EQ(editor::State().gMessageTexts[0], "keep");
   EXPECT_TRUE(w->isLoaded());
 }

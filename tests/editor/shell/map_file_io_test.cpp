@@ -114,8 +114,8 @@ TEST_F(MapFileTest, BadFilesFail) {
   EXPECT_LE(S().gMapData.size(), 64u);
   EXPECT_FALSE(WriteMapFile(dir / "no/such/folder.map"));
   // The box names the file it could not write, and why.
-  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"マップファイルの保存に失敗しました。\r\n" + host::ErrorText(ENOENT) +
-                                                  "\r\n「" + (dir / "no/such/folder.map") + "」"});
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"マップファイルの保存に失敗しました。\r\n「" +
+                                                  (dir / "no/such/folder.map") + "」\r\n" + host::ErrorText(ENOENT)});
 }
 
 }  // namespace

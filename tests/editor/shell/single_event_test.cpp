@@ -66,14 +66,13 @@ TEST_F(SingleEventTest, MismatchAndBrokenFilesLeaveTheRow) {
   EXPECT_FALSE(ImportEvent(dir / "x.txt", 7));  // other endings import nothing
 
   EXPECT_FALSE(ExportScriptEvent(dir / "no/folder/x.sre", 2));
-  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"スクリプトイベントのエクスポートに失敗しました。\r\n" +
-                                                  host::ErrorText(ENOENT) + "\r\n「" + (dir / "no/folder/x.sre") + "」"});
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"スクリプトイベントのエクスポートに失敗しました。\r\n「" +
+                                                  (dir / "no/folder/x.sre") + "」\r\n" + host::ErrorText(ENOENT)});
   // Through the event file window the list entry goes first; its failure is
   // told too, naming its own file, and the record is not written.
   EXPECT_FALSE(ExportEvent(dir / "no/folder/y.sre", 2, 10));
-  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"スクリプトイベントのエクスポートに失敗しました。\r\n" +
-                                                  host::ErrorText(ENOENT) + "\r\n「" + (dir / "no/folder/y.sre$_") +
-                                                  "」"});
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"スクリプトイベントのエクスポートに失敗しました。\r\n「" +
+                                                  (dir / "no/folder/y.sre$_") + "」\r\n" + host::ErrorText(ENOENT)});
 }
 
 }  // namespace

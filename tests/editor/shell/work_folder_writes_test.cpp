@@ -53,9 +53,9 @@ TEST_F(WorkFolderWrites, OnlyFilesThatLandInsideTheWorkFolderMayBeWritten) {
   EXPECT_EQ(WorkFolderWriteRefusal(work.path(), Sjis(".\\ソ.evd"), work / "a.evt"), "");
 }
 
-TEST_F(WorkFolderWrites, TheRefusalBoxSaysWhatWasNotSavedWhyAndWhere) {
+TEST_F(WorkFolderWrites, TheRefusalBoxSaysWhatWasNotSavedWhereAndWhy) {
   EXPECT_EQ(editor::FileFailureText("マップファイルを保存しませんでした。", "理由。", "/g/a.map"),
-            Sjis("マップファイルを保存しませんでした。\r\n理由。\r\n「/g/a.map」"));
+            Sjis("マップファイルを保存しませんでした。\r\n「/g/a.map」\r\n理由。"));
 }
 
 }  // namespace
