@@ -73,8 +73,7 @@ ReleaseFailure SystemFailure(const std::string& errorUtf8) { return {host::Utf8T
 // `path` below the held folder `held` as the author knows it: under the
 // name `shown` of the folder they chose. Shift-JIS.
 std::string Shown(const std::string& held, const std::string& shown, const std::string& path) {
-  if (path.compare(0, held.size(), held) == 0 && (path.size() == held.size() || path[held.size()] == '/'))
-    return host::Utf8ToSjis(shown + path.substr(held.size()));
+  if (host::PathIsWithin(path, held)) return host::Utf8ToSjis(shown + path.substr(held.size()));
   return host::Utf8ToSjis(path);
 }
 
@@ -85,11 +84,6 @@ bool StartsWithSignature(const std::string& path, bool png) {
   const size_t n = png ? sizeof kPng : sizeof kBmp;
   std::vector<uint8_t> head;
   return host::ReadFileHead(path, head, n) && head.size() == n && std::memcmp(head.data(), sig, n) == 0;
-}
-
-bool LiesInside(const std::string& path, const std::string& root) {
-  if (root == "/") return path.size() > 1 && path[0] == '/';
-  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
 }
 
 // A file of the release about to be written or removed: `path` below its
@@ -173,7 +167,7 @@ class Releaser {
     Spot spot{std::make_shared<host::HeldFolder>(target.substr(0, slash)), std::string(), target};
     if (!spot.folder->Ready()) Fail(spot.folder->ErrorNumber());
     const std::string real = spot.folder->RealPath();
-    if (real != real_ && !LiesInside(real, real_))
+    if (!host::PathIsWithin(real, real_))
       throw ReleaseFailure{Sjis("リンクされたフォルダには書き込みません。"), Shown(out_, shown_, target.substr(0, slash))};
     spot.path = spot.folder->Path() + target.substr(slash);
     if (host::IsLink(spot.path) && !host::RemoveFile(spot.path)) Fail(errno);
@@ -283,12 +277,16 @@ std::string FolderRefusal(const std::string& chosen, const host::HeldFolder& hel
   const std::string realWork = host::RealPath(work);
   if (SameFolder(chosen, work) || real == realWork)
     return Sjis(del ? "作業フォルダの中は削除しません。" : "作業フォルダには書き込みません。");
-  if (!realWork.empty() && LiesInside(real, realWork)) {
+  if (!realWork.empty() && host::PathIsWithin(real, realWork)) {
     // A folder of the game is fine where the author made it (a release
-    // folder created in the work folder), not where a link leads there.
+    // folder created in the work folder), not where a link leads there: its
+    // name, below the work folder's, must lead to the same place.
     const std::string absChosen = host::AbsolutePath(chosen), absWork = host::AbsolutePath(work);
-    const std::string below = absWork == "/" ? absChosen : absChosen.substr(absWork.size());
-    const bool plain = LiesInside(absChosen, absWork) && real == (realWork == "/" ? "" : realWork) + below;
+    bool plain = false;
+    if (host::PathIsWithin(absChosen, absWork)) {
+      const std::string below = absWork == "/" ? absChosen : absChosen.substr(absWork.size());
+      plain = real == (realWork == "/" ? "" : realWork) + below;
+    }
     if (!plain)
       return Sjis(del ? "リンクされたフォルダの中は削除しません。" : "リンクされたフォルダには書き込みません。");
   }
@@ -405,7 +403,7 @@ bool DeleteRelease(const std::string& outputFolder) {
     const host::HeldFolder folder(target.substr(0, slash));
     if (!folder.Ready()) continue;
     const std::string at = folder.RealPath();
-    if (at != real && !LiesInside(at, real)) continue;
+    if (!host::PathIsWithin(at, real)) continue;
     const std::string file = folder.Path() + target.substr(slash);
     if (IsRegularFile(file) || host::IsLink(file)) host::RemoveFile(file);
   }

@@ -553,9 +553,7 @@ bool HostPathLandsInside(const std::string& base, const std::string& hostPath, s
     SetError(error, errno ? errno : ENOENT);
     return false;
   }
-  if (root == "/" || folder == root ||
-      (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 && folder[root.size()] == '/'))
-    return true;
+  if (PathIsWithin(folder, root)) return true;
   if (error) *error = kReasonFolderOutside;
   return false;
 }

@@ -45,6 +45,9 @@ std::string AbsolutePath(const std::string& path);
 // The absolute path of what `path` names (empty: the current folder) with
 // every link resolved; "" when it does not exist.
 std::string RealPath(const std::string& path);
+// True when `path` is the folder `root` or lies below it, by their text: both
+// absolute and without a trailing '/', as AbsolutePath and RealPath give them.
+bool PathIsWithin(const std::string& path, const std::string& root);
 
 // Full path of the running executable, from /proc/self/exe.
 std::string ExePath();

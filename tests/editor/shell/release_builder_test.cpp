@@ -288,6 +288,26 @@ TEST_F(ReleaseLinkTest, AChosenFolderSwappedForALinkIntoTheGameIsRefusedWhenTheC
   }
 }
 
+// A link to a folder of the game chosen under a name shorter than the work
+// folder's path (a link in /tmp to the game's pictures): refused like any
+// other, without reading past the end of that name.
+TEST_F(ReleaseLinkTest, AShortNamedLinkIntoTheGameIsRefused) {
+  const std::string rel = "/tmp/r" + std::to_string(::getpid());
+  ASSERT_LT(rel.size(), game.path().size());
+  std::filesystem::remove(rel);
+  Link(game.Path("Img"), rel);
+  const auto gameBefore = Snapshot(game.path());
+  EXPECT_FALSE(IsUsableReleaseFolder(rel));
+  ui.answer = host::IDYES;
+  EXPECT_FALSE(DeleteRelease(rel));
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"フォルダの内容を削除できませんでした。\r"
+                                                  "リンクされたフォルダの中は削除しません。\r" + rel});
+  EXPECT_FALSE(BuildRelease(rel, true));
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"リリースに失敗しました。\rリンクされたフォルダには書き込みません。\r" + rel});
+  EXPECT_EQ(Snapshot(game.path()), gameBefore);
+  std::filesystem::remove(rel);
+}
+
 // Answers the question only after its folder has been swapped for a link
 // to the work folder: the author's answer may come long after the check.
 class SwapAtQuestionUi : public edtest::RecordingUi {
