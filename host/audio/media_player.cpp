@@ -49,10 +49,8 @@ struct MediaPlayer::Decoder {
   }
   static sf_count_t Read(void* out, sf_count_t count, void* user) {
     Decoder& d = Of(user);
-    const uint64_t size = d.source->Size();
-    if (count <= 0 || uint64_t(d.pos) >= size) return 0;
-    const size_t n = size_t(std::min<uint64_t>(uint64_t(count), size - uint64_t(d.pos)));
-    if (!d.source->ReadAt(uint64_t(d.pos), out, n)) return 0;
+    if (count <= 0) return 0;
+    const size_t n = d.source->ReadUpTo(uint64_t(d.pos), out, size_t(count));
     d.pos += sf_count_t(n);
     return sf_count_t(n);
   }

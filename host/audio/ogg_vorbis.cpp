@@ -33,20 +33,13 @@ uint64_t ScanPages(uint64_t size, ReadAt read, uint64_t at = 0) {
   return at;
 }
 
-// Reads up to `n` bytes at `at` of a file of `size` bytes (fewer at its
-// end); 0 when there are none or the read fails.
-size_t ReadSome(const FileReader& f, uint64_t size, uint64_t at, void* out, size_t n) {
-  const size_t have = at >= size ? 0 : size_t(std::min<uint64_t>(n, size - at));
-  return have && f.ReadAt(at, out, have) ? have : 0;
-}
-
 // Offset of the first capture pattern "OggS" in the file; its size if none.
-uint64_t FirstPage(const FileReader& f, uint64_t size) {
+uint64_t FirstPage(const FileReader& f) {
   uint8_t buf[65536 + 3];
   size_t keep = 0;
   uint64_t base = 0;  // file offset of buf[0]
   for (;;) {
-    const size_t got = ReadSome(f, size, base + keep, buf + keep, sizeof buf - keep);
+    const size_t got = f.ReadUpTo(base + keep, buf + keep, sizeof buf - keep);
     const size_t have = keep + got;
     for (size_t i = 0; i + 4 <= have; ++i)
       if (std::memcmp(buf + i, "OggS", 4) == 0) return base + i;
@@ -81,7 +74,7 @@ struct OggVorbisReader::Impl {
     if (size == 0 || self->pos >= self->end) return 0;
     const uint64_t left = self->end - self->pos;
     const size_t items = size_t(std::min<uint64_t>(count, left / size));
-    const size_t got = ReadSome(*self->file, self->end, self->pos, ptr, items * size);
+    const size_t got = self->file->ReadUpTo(self->pos, ptr, items * size);
     self->pos += got;
     return got / size;
   }
@@ -123,9 +116,9 @@ bool OggVorbisReader::Open(const std::string& path) {
   }
   // The decoder skips bytes before the first page itself; find it the same
   // way, reading forward once.
-  const uint64_t first = FirstPage(*m.file, size);
+  const uint64_t first = FirstPage(*m.file);
   m.end = ScanPages(
-      size, [&](uint64_t at, uint8_t* out, size_t n) { return ReadSome(*m.file, size, at, out, n); }, first);
+      size, [&](uint64_t at, uint8_t* out, size_t n) { return m.file->ReadUpTo(at, out, n); }, first);
   m.pos = 0;
   if (m.end == first) {
     Close();

@@ -34,9 +34,10 @@ void SetError(std::string* error, int err) {
   if (error) *error = ErrorText(err);
 }
 
-// Why a name held by something other than a plain file is not written: a
-// folder says so, a pipe, device or socket has taken the name.
-int NotAFileError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : EEXIST; }
+// Why a name held by something other than a plain file is not used: a
+// folder says so; for a pipe, device or socket, `other` (for a write: the
+// name is taken).
+int NotAFileError(mode_t mode, int other = EEXIST) { return S_ISDIR(mode) ? EISDIR : other; }
 
 // 0 when `path` may be written by replacing it: nothing is there, a plain
 // file, or a link (which is replaced, never followed). Else the error to
@@ -48,28 +49,28 @@ int TargetTaken(const std::string& path) {
   return NotAFileError(st.st_mode);
 }
 
-// Opens for reading what `path` names, never waiting on a pipe or a device
-// and never making a terminal ours; -1 (errno set) unless it is a plain file.
-// `fd` when it is open on a plain file; else it is closed and -1 returned
-// with errno set (EISDIR for a folder, `otherError` for anything else).
-int KeepIfPlainFile(int fd, int otherError) {
+// The flags of every read open: it never waits on a pipe or a device, and
+// never makes a terminal ours.
+constexpr int kReadOpen = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// `fd` when it is open on a plain file (its size in *size); else it is
+// closed and -1 returned with errno set (NotAFileError, `otherError` for a
+// pipe, device or socket).
+int KeepIfPlainFile(int fd, int otherError, uint64_t* size = nullptr) {
   if (fd < 0) return -1;
   struct stat st{};
   int err = 0;
   if (::fstat(fd, &st) != 0)
     err = errno;
   else if (!S_ISREG(st.st_mode))
-    err = S_ISDIR(st.st_mode) ? EISDIR : otherError;
+    err = NotAFileError(st.st_mode, otherError);
   if (err) {
     ::close(fd);
     errno = err;
     return -1;
   }
+  if (size) *size = uint64_t(st.st_size);
   return fd;
-}
-
-int OpenPlainFile(const std::string& path) {
-  return KeepIfPlainFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY), EINVAL);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -366,7 +367,8 @@ bool ReadFd(int fd, std::vector<uint8_t>& out, size_t limit, bool failOver, std:
 bool ReadPath(const std::string& path, std::vector<uint8_t>& out, size_t limit, bool failOver,
               std::string* error) {
   out.clear();
-  const int fd = OpenPlainFile(path);
+  // ReadFd takes only a plain file, and says why it refuses anything else.
+  const int fd = ::open(path.c_str(), kReadOpen);
   if (fd < 0) {
     SetError(error, errno);
     return false;
@@ -383,10 +385,7 @@ bool ReadPath(const std::string& path, std::vector<uint8_t>& out, size_t limit, 
 }  // namespace
 
 FileReader::FileReader(const std::string& path) {
-  fd_ = OpenPlainFile(path);
-  if (fd_ < 0) return;
-  struct stat st{};
-  if (::fstat(fd_, &st) == 0) size_ = uint64_t(st.st_size);
+  fd_ = KeepIfPlainFile(::open(path.c_str(), kReadOpen), EINVAL, &size_);
 }
 
 FileReader::~FileReader() {
@@ -406,8 +405,13 @@ bool FileReader::ReadAt(uint64_t offset, void* dest, size_t size) const {
   return true;
 }
 
+size_t FileReader::ReadUpTo(uint64_t offset, void* dest, size_t size) const {
+  const size_t n = offset >= size_ ? 0 : size_t(std::min<uint64_t>(size, size_ - offset));
+  return n && ReadAt(offset, dest, n) ? n : 0;
+}
+
 bool CanOpenForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::open(path.c_str(), kReadOpen);
   if (fd < 0) return false;
   ::close(fd);
   return true;

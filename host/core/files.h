@@ -109,6 +109,9 @@ class FileReader {
   uint64_t Size() const { return size_; }
   // Reads exactly `size` bytes at `offset`; false when fewer are there.
   bool ReadAt(uint64_t offset, void* dest, size_t size) const;
+  // Reads at most `size` bytes at `offset`, fewer at the file's end; how
+  // many (0 at or past the end, or when the read fails).
+  size_t ReadUpTo(uint64_t offset, void* dest, size_t size) const;
 
  private:
   int fd_ = -1;

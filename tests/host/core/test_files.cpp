@@ -1,3 +1,4 @@
+#include "host/core/error_text.h"
 #include "host/core/files.h"
 #include "host/core/paths.h"
 
@@ -236,7 +237,8 @@ TEST(CappedRead, WholeFileUnderTheCapHeadOfAnyFile) {
   EXPECT_FALSE(host::ReadFileCapped(dir.path(), out, 100));  // a folder
   // A pipe is no file: refused at once, never waited on.
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-  EXPECT_FALSE(host::ReadFileCapped(dir / "pipe", out, 100));
+  EXPECT_FALSE(host::ReadFileCapped(dir / "pipe", out, 100, &error));
+  EXPECT_EQ(error, host::kReasonNotRegularFile);  // the reason says what it is not
   EXPECT_FALSE(host::ReadFileHead(dir / "pipe", out, 100));
 }
 
