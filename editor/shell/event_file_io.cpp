@@ -34,8 +34,7 @@ void Warn(const char* utf8) { ShowMessage(Sjis(utf8), host::MB_ICONEXCLAMATION);
 
 // The save's one box: what failed, the file and the system's reason.
 void WarnSave(const char* whatUtf8, const std::string& file, const std::string& error) {
-  ShowMessage(Sjis("イベントファイルの保存に失敗しました。") + "\r\n" + Sjis(whatUtf8) + "\r\n" + Sjis("「") +
-                  host::Utf8ToSjis(file) + Sjis("」") + (error.empty() ? "" : "\r\n" + host::Utf8ToSjis(error)),
+  ShowMessage(Sjis("イベントファイルの保存に失敗しました。") + "\r\n" + FileFailureText(whatUtf8, error, file),
               host::MB_ICONEXCLAMATION);
 }
 
@@ -512,13 +511,11 @@ void WarnNotWritten(const SaveOutcome& out, const SaveFiles& files) {
     return;
   }
   const bool saved = !out.stopped;
-  std::string text = saved ? Sjis("イベントファイルを保存しました。") + "\r\n" + Sjis("「") +
-                                 host::Utf8ToSjis(files.event) + Sjis("」")
+  std::string text = saved ? FileFailureText("イベントファイルを保存しました。", std::string(), files.event)
                            : Sjis("イベントファイルの保存に失敗しました。");
   for (size_t k = 0; k < out.count; ++k) {
     const NotWritten& f = out.notWritten[k];
-    text += "\r\n" + Sjis(f.what) + "\r\n" + Sjis("「") + host::Utf8ToSjis(*f.file) + Sjis("」");
-    if (!f.error.empty()) text += "\r\n" + host::Utf8ToSjis(f.error);
+    text += "\r\n" + FileFailureText(f.what, f.error, *f.file);
   }
   ShowMessage(text, host::MB_ICONEXCLAMATION);
 }

@@ -1,8 +1,6 @@
 #include "editor/shell/work_folder_writes.h"
 
-#include "editor/shell/editor_ui.h"
 #include "host/core/files.h"
-#include "host/core/sjis.h"
 
 namespace editor {
 
