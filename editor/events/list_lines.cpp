@@ -144,19 +144,14 @@ std::string SceneEventFileValue() {
 }
 
 std::string SceneEventFilePath() {
-  const auto& s = State();
-  for (const auto& row : s.gSceneRows) {
-    if (row.scene != s.gNowScene || row.code != 600) continue;
-    std::string value = Trim(row.value);
-    if (value.empty()) return {};
-    value.erase(0, 1);  // the "." of ".\"
-    const size_t dot = value.rfind('.');
-    value = dot == std::string::npos ? value + ".evt" : value.substr(0, dot + 1) + "evt";
-    // The stored part goes to lower case; the work folder is a host path
-    // whose case the file system keeps.
-    return host::ResolvePath(s.gWorkFolder, "." + LowerSjis(value));
-  }
-  return {};
+  std::string value = SceneEventFileValue();
+  if (value.empty()) return {};
+  value.erase(0, 1);  // the "." of ".\"
+  const size_t dot = value.rfind('.');
+  value = dot == std::string::npos ? value + ".evt" : value.substr(0, dot + 1) + "evt";
+  // The stored part goes to lower case; the work folder is a host path
+  // whose case the file system keeps.
+  return host::ResolvePath(State().gWorkFolder, "." + LowerSjis(value));
 }
 VELK_GCC12_STRING_WARNING_ON
 
