@@ -362,10 +362,11 @@ int main(int argc, char** argv) {
   std::string seen;
   for (bool is16 : {false, true}) {
     const std::string depth = is16 ? "16 bit: " : "32 bit: ";
-    const Difference keyed = Compare(is16, KeyedReference(is16), Keyed2DFrame(is16), kExact);
+    const Frame keyed2D = Keyed2DFrame(is16);
+    const Difference keyed = Compare(is16, KeyedReference(is16), keyed2D, kExact);
     CheckBeforeTiming(keyed.beyond == 0, depth + std::to_string(keyed.beyond) +
                                              " colour channels of the 2D path's sprites differ from a keyed copy");
-    const Difference point = Compare(is16, Keyed2DFrame(is16), DeviceFrame(is16, false), is16 ? kDithered : kExact);
+    const Difference point = Compare(is16, keyed2D, DeviceFrame(is16, false), is16 ? kDithered : kExact);
     CheckBeforeTiming(point.beyond == 0, depth + std::to_string(point.beyond) +
                                              " colour channels of the device's point-filtered sprites differ from "
                                              "the 2D path's by more than allowed");

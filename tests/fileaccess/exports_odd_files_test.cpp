@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fileaccess/velk_file_access.h"
-#include "tests/host/core/odd_files.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -84,10 +84,7 @@ TEST(OddFiles, EveryExportReturnsAtOnceWithZeroAndLeavesItAlone) {
       velktest::OddFile odd;
       // Absolute, so the pipe can be freed from any folder.
       const std::string at = dir / "odd";
-      if (!odd.Make(kind, at)) {
-        if (kind == Odd::kDevice) continue;  // no right to make device nodes here
-        FAIL() << "cannot make " << what;
-      }
+      if (!odd.MakeForCase(kind, at, what)) continue;
       bool waited = false;
       const int32_t result =
           velktest::ReturnsAtOnce<int32_t>([&] { return call.run(at.c_str()); }, odd.Pipe(), &waited);
@@ -118,10 +115,7 @@ TEST(OddFiles, ACopyOntoWhatIsNoFileFailsAndALinkIsReplaced) {
       WriteSources();
       velktest::OddFile odd;
       const std::string at = dir / "target";
-      if (!odd.Make(k.kind, at)) {
-        if (k.kind == Odd::kDevice) continue;
-        FAIL() << "cannot make " << what;
-      }
+      if (!odd.MakeForCase(k.kind, at, what)) continue;
       bool waited = false;
       errno = 0;
       int err = 0;

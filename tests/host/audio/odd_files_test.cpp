@@ -13,7 +13,7 @@
 #include "host/audio/sound_buffer.h"
 #include "host/core/results.h"
 #include "tests/host/audio/ogg_writer/ogg_writer.h"
-#include "tests/host/core/odd_files.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -100,10 +100,7 @@ TEST_F(AudioOddFiles, EveryLoaderFailsAtOnceAndLeavesItAlone) {
       velktest::TempDir dir;
       const std::string at = dir / "odd";
       velktest::OddFile odd;
-      if (!odd.Make(kind, at)) {
-        if (kind == Odd::kDevice) continue;  // no right to make device nodes here
-        FAIL() << "cannot make " << what;
-      }
+      if (!odd.MakeForCase(kind, at, what)) continue;
       bool waited = false;
       const bool failed =
           velktest::ReturnsAtOnce<bool>([&] { return loader.fails(dir, at); }, odd.Pipe(), &waited);

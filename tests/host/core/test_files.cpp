@@ -1,5 +1,5 @@
-#include "host/core/error_text.h"
 #include "host/core/files.h"
+#include "host/core/error_text.h"
 #include "host/core/paths.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@
 #include <fstream>
 #include <optional>
 
-#include "odd_files.h"
 #include "temp_folder.h"
 #include "tests/support/kill_during_write.h"
+#include "tests/support/odd_files.h"
 
 namespace {
 
@@ -330,10 +330,7 @@ TEST(OddFiles, ReadsAndWritesRefuseWhatIsNoFileAtOnce) {
       dir.Write("source", "new");
       const std::string at = dir / "odd";
       velktest::OddFile odd;
-      if (!odd.Make(kind, at)) {
-        if (kind == Odd::kDevice) continue;  // no right to make device nodes here
-        FAIL() << "cannot make " << what;
-      }
+      if (!odd.MakeForCase(kind, at, what)) continue;
       bool waited = false;
       const bool ok = velktest::ReturnsAtOnce<bool>([&] { return op.run(dir, at); }, odd.Pipe(), &waited);
       EXPECT_FALSE(waited) << what << ": waited on the pipe";
@@ -360,10 +357,7 @@ TEST(OddFiles, AWholeFileReplaceLeavesWhatTookTheNameMeanwhile) {
     ASSERT_TRUE(file.Ready()) << velktest::OddName(kind);
     ASSERT_TRUE(file.Write("new", 3));
     velktest::OddFile odd;
-    if (!odd.Make(kind, at)) {
-      if (kind == Odd::kDevice) continue;
-      FAIL() << "cannot make " << velktest::OddName(kind);
-    }
+    if (!odd.MakeForCase(kind, at, velktest::OddName(kind))) continue;
     EXPECT_FALSE(file.Commit()) << velktest::OddName(kind);
     EXPECT_NE(file.ErrorNumber(), 0) << velktest::OddName(kind);
     EXPECT_TRUE(odd.LeftAlone()) << velktest::OddName(kind);

@@ -84,6 +84,15 @@ class OddFile {
     return false;
   }
 
+  // Make() for one case of a table: false when the case is passed over, a
+  // device node without the right to make one; any other kind that cannot
+  // be made fails the test (`what` names the case).
+  bool MakeForCase(Odd kind, const std::string& path, const std::string& what) {
+    if (Make(kind, path)) return true;
+    if (kind != Odd::kDevice) ADD_FAILURE() << "cannot make " << what;
+    return false;
+  }
+
   // The pipe a call could wait on ("" for the others).
   std::string Pipe() const {
     if (kind_ == Odd::kPipe || kind_ == Odd::kHeldPipe) return path_;
