@@ -1,5 +1,7 @@
 #pragma once
 // What SDL's disk audio driver wrote, read back as the speakers would play it.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -21,6 +23,11 @@ inline std::vector<double> Speakers(const std::string& path) {
     mono[i] = left;
   }
   return mono;
+}
+
+// Where the first loud sample is; mono.size() when there is none.
+inline size_t FirstLoud(const std::vector<double>& mono) {
+  return size_t(std::find_if(mono.begin(), mono.end(), [](double v) { return std::abs(v) > 1000.0; }) - mono.begin());
 }
 
 }  // namespace velktest

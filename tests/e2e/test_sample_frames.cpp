@@ -28,8 +28,8 @@
 #include "examples/sample_media.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/sjis.h"
-#include "tests/e2e/speakers.h"
 #include "host/core/gcc12_string_warning.h"
+#include "tests/e2e/speakers.h"
 #include "tests/support/fixtures.h"
 
 extern char** environ;
@@ -529,12 +529,8 @@ double Power(const std::vector<double>& s, double freq, double rate) {
   return a * a + b * b - k * a * b;
 }
 
+using velktest::FirstLoud;
 using velktest::Speakers;
-
-// Where the first loud sample is; mono.size() when there is none.
-size_t FirstLoud(const std::vector<double>& mono) {
-  return size_t(std::find_if(mono.begin(), mono.end(), [](double v) { return std::abs(v) > 1000.0; }) - mono.begin());
-}
 
 // One eighth note of the tune at the device's rate.
 constexpr size_t kNoteLength = size_t(sample::kTuneNoteSamples) * host::kMixRate / sample::kSampleRate;

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -459,9 +458,7 @@ TEST_F(SampleGame, TheMusicPlaysWithinASecondOfEveryRestart) {
     std::vector<double> mono;
     ASSERT_TRUE(velkx::WaitFor([&] { return (mono = Speakers(speakers)).size() >= host::kMixRate * 3 / 2; },
                                kPatience));
-    const size_t loud = size_t(
-        std::find_if(mono.begin(), mono.end(), [](double v) { return std::abs(v) > 1000.0; }) - mono.begin());
-    EXPECT_LT(loud, size_t(host::kMixRate)) << "no music in the first second after the restart";
+    EXPECT_LT(velktest::FirstLoud(mono), size_t(host::kMixRate)) << "no music in the first second after the restart";
     w = shown;
   }
   x.MovePointer(w.x + w.width / 2, w.y + w.height / 2);
