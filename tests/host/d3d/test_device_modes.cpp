@@ -2,7 +2,9 @@
 // specular highlights of lit vertices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -188,6 +190,156 @@ TEST(DeviceDither, EveryPathGivesTheSameDitheredPixels) {
               most = std::max(most, std::abs(int((general[i] >> shift) & bits) - int((spans[i] >> shift) & bits)));
           EXPECT_LE(most, linear ? 2 : 1) << std::hex << diffuse << " blend " << blend << " linear " << linear;
         }
+  }
+}
+
+// Point-sampled sprites on an R5G6B5 target with dithering on, as the runtime
+// starts the device: every pixel holds its texel's channels narrowed with the
+// 4 x 4 ordered-dither threshold of its place, whichever loop draws it, and a
+// clear texel under alpha blending keeps the target's bits. The reference
+// works from each texel channel's own value: floor(v / vmax x lmax + (2b + 1)
+// / 32), b the matrix entry in row y & 3, column x & 3.
+TEST(DeviceDither, PointSampledSpritesHoldTheOrderedDitherOnEveryLoop) {
+  constexpr int kW = 56, kH = 24, kTexW = 16, kTexH = 8;
+  constexpr uint32_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  // The integer spans take 16-bit texels through 8 bits, which may move a
+  // level by one at some thresholds (the bound the device's header states);
+  // 1-5-5-5 texels here use the 5-bit values that come out the same either
+  // way, so every loop must give the reference exactly.
+  constexpr uint32_t kRedBlue5[16] = {0, 1, 4, 5, 8, 9, 13, 14, 17, 18, 22, 23, 26, 27, 30, 31};
+  constexpr uint32_t kGreen5[10] = {0, 4, 9, 13, 14, 17, 18, 22, 27, 31};
+  struct Channel {
+    uint32_t mask;
+    int shift;
+    uint32_t max;
+  };
+  auto channels = [](PixelFormat f) {
+    const host::PixelFormatDesc d = host::Describe(f);
+    std::vector<Channel> out;
+    for (uint32_t mask : {d.redMask, d.greenMask, d.blueMask}) {
+      int shift = 0;
+      while (!((mask >> shift) & 1u)) ++shift;
+      out.push_back({mask, shift, mask >> shift});
+    }
+    return out;
+  };
+  const std::vector<Channel> dst = channels(PixelFormat::R5G6B5);
+  // (place, texel) -> the target pixel, dithered or rounded to nearest.
+  auto narrow = [&](uint32_t texel, PixelFormat f, int x, int y, bool dither) {
+    const std::vector<Channel> src = channels(f);
+    uint32_t out = 0;
+    for (size_t k = 0; k < 3; ++k) {
+      const uint64_t v = (texel & src[k].mask) >> src[k].shift, vmax = src[k].max, lmax = dst[k].max;
+      const uint64_t twice = dither ? 2 * kBayer[y & 3][x & 3] + 1 : 16;
+      const uint64_t level = std::min<uint64_t>((v * lmax * 32 + vmax * twice) / (32 * vmax), lmax);
+      out |= uint32_t(level) << dst[k].shift;
+    }
+    return out;
+  };
+  // Sprites as the runtime draws them: whole texels on whole pixels, a texel
+  // a pixel or 2 x 2 pixels, one partly off the target's left edge.
+  struct Sprite {
+    int x, y, scale;
+  };
+  const Sprite sprites[] = {{3, 1, 1}, {22, 6, 2}, {-5, 15, 1}};
+  auto background = [](int x, int y) { return uint32_t(x * 2731 + y * 977) & 0xFFFFu; };
+
+  for (const PixelFormat format : {PixelFormat::A8R8G8B8, PixelFormat::A4R4G4B4, PixelFormat::A1R5G5B5}) {
+    // Texels between the target's levels, a fifth of them clear.
+    Surface texture{kTexW, kTexH, format, host::MemoryKind::System};
+    for (int y = 0; y < kTexH; ++y)
+      for (int x = 0; x < kTexW; ++x) {
+        const uint32_t h = uint32_t(x * 0x9E3779B1u + y * 0x85EBCA77u) >> 7;
+        const bool clear = (x + 3 * y) % 5 == 0;
+        uint32_t t = 0;
+        if (format == PixelFormat::A8R8G8B8)
+          t = (clear ? 0u : 0xFF000000u) | (h & 0xFFFFFFu);
+        else if (format == PixelFormat::A4R4G4B4)
+          t = (clear ? 0u : 0xF000u) | (h & 0xFFFu);
+        else
+          t = (clear ? 0u : 0x8000u) | kRedBlue5[h & 15] << 10 | kGreen5[(h >> 4) % 10] << 5 | kRedBlue5[(h >> 8) & 15];
+        texture.PutRaw(x, y, t);
+      }
+    for (const bool blend : {false, true}) {
+      // What every pixel must hold, and how many of them dithering changes.
+      std::vector<uint32_t> want;
+      int drawn = 0, dithered = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          uint32_t px = background(x, y);
+          for (const Sprite& s : sprites) {
+            const int tx = (x - s.x) / s.scale, ty = (y - s.y) / s.scale;
+            if (x < s.x || y < s.y || tx >= kTexW || ty >= kTexH) continue;
+            const uint32_t texel = texture.GetRaw(tx, ty);
+            if (blend && (texel & host::Describe(format).alphaMask) == 0) continue;
+            px = narrow(texel, format, x, y, true);
+            ++drawn;
+            dithered += px != narrow(texel, format, x, y, false);
+          }
+          want.push_back(px);
+        }
+      // The fixture's colours lie between the target's levels: dithering moves
+      // one pixel in eight or more off the nearest level.
+      ASSERT_GT(dithered * 8, drawn) << "texture " << int(format);
+
+      // general loop, leaner loop, integer spans eight pixels at a time and
+      // four, and with texels gathered one by one.
+      const struct {
+        const char* what;
+        bool fast, rect, narrowSimd, staged;
+      } loops[] = {{"general loop", false, false, false, true},
+                   {"leaner loop", true, false, false, true},
+                   {"integer spans", true, true, false, true},
+                   {"integer spans, four pixels at a time", true, true, true, true},
+                   {"integer spans, texels gathered", true, true, false, false}};
+      for (const auto& loop : loops) {
+        Surface target{kW, kH, PixelFormat::R5G6B5, host::MemoryKind::System};
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x) target.PutRaw(x, y, background(x, y));
+        host::D3DDevice dev{&target, nullptr};
+        dev.fastSpans = loop.fast;
+        dev.rectSpans = loop.rect;
+        host::test::SetD3DNarrowSimd(loop.narrowSimd);
+        host::test::SetD3DStagedRows(loop.staged);
+        dev.SetTextureStageState(0, d3d::TSS_COLORARG2, d3d::TA_DIFFUSE);
+        dev.SetTextureStageState(0, d3d::TSS_ALPHAOP, d3d::TOP_MODULATE);
+        dev.SetTextureStageState(0, d3d::TSS_ALPHAARG2, d3d::TA_DIFFUSE);
+        dev.SetTextureStageState(0, d3d::TSS_MAGFILTER, d3d::TFG_POINT);
+        dev.SetTextureStageState(0, d3d::TSS_MINFILTER, d3d::TFN_POINT);
+        dev.SetRenderState(d3d::RS_DITHERENABLE, 1);
+        dev.SetRenderState(d3d::RS_ALPHABLENDENABLE, blend ? 1 : 0);
+        dev.SetRenderState(d3d::RS_SRCBLEND, d3d::BLEND_SRCALPHA);
+        dev.SetRenderState(d3d::RS_DESTBLEND, d3d::BLEND_INVSRCALPHA);
+        dev.SetTexture(0, &texture);
+        EXPECT_EQ(dev.BeginScene(), host::D3D_OK);
+        for (const Sprite& s : sprites) {
+          const float x0 = float(s.x), y0 = float(s.y), x1 = float(s.x + kTexW * s.scale),
+                      y1 = float(s.y + kTexH * s.scale);
+          const TLVertex v[4] = {{x0, y1, 0, 1, 0xFFFFFFFFu, 0xFF000000u, 0, 1},
+                                 {x0, y0, 0, 1, 0xFFFFFFFFu, 0xFF000000u, 0, 0},
+                                 {x1, y1, 0, 1, 0xFFFFFFFFu, 0xFF000000u, 1, 1},
+                                 {x1, y0, 0, 1, 0xFFFFFFFFu, 0xFF000000u, 1, 0}};
+          const uint16_t quad[6] = {0, 1, 2, 1, 3, 2};
+          EXPECT_EQ(dev.DrawIndexedTL(v, 4, quad, 6), host::D3D_OK);
+        }
+        dev.EndScene();
+        host::test::SetD3DNarrowSimd(false);
+        host::test::SetD3DStagedRows(true);
+        // The spans must have drawn every sprite, or they are not what is checked.
+        if (loop.rect) {
+          EXPECT_EQ(dev.rectTriangles, 2u * std::size(sprites)) << loop.what;
+        }
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x) {
+            const uint32_t got = target.GetRaw(x, y), expected = want[size_t(y * kW + x)];
+            if (got != expected && wrong++ < 3)
+              ADD_FAILURE() << loop.what << ", texture " << int(format) << (blend ? ", blended" : "") << ": ("
+                            << x << ", " << y << ") holds " << std::hex << got << ", want " << expected << std::dec;
+          }
+        EXPECT_EQ(wrong, 0) << loop.what << ", texture " << int(format) << (blend ? ", blended" : "");
+      }
+    }
   }
 }
 
