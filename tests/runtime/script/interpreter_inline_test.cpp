@@ -380,6 +380,53 @@ ScriptLine StoredLine(const uint8_t* block, int n) {
   return l;
 }
 
+// One byte of a line changed on its own, for every byte of the command and of the four
+// arguments (little endian, byte 0 the lowest): `add b0, 1.00` runs once (b0 from 5 to 6, b1
+// at 20), then byte `byte` of `field` becomes `now`, and the line run as stored leaves b0 and
+// b1 as listed (never the add's own 7 and 20); a command number outside the table reports.
+const ScriptLine kByteChangedAdd = L(kAdd, kB0, 0, 100);
+constexpr float kByteChangeB0 = 5, kByteChangeB1 = 20;
+struct ByteChange {
+  int field, byte;  // field 0 the command, 1 to 4 the arguments
+  uint8_t now;
+  float b0, b1;
+  bool reports;
+};
+constexpr ByteChange kByteChanges[] = {
+    {0, 0, 0x20, 5, 20, false},       // sub
+    {0, 1, 0x02, 6, 20, true},        // 526
+    {0, 2, 0x01, 6, 20, true},        // 65550
+    {0, 3, 0x80, 6, 20, true},        // negative
+    {1, 0, 0x65, 6, 21, false},       // A: b1
+    {1, 1, 0x04, 6, 20, false},       // A: slot 1124, none
+    {1, 2, 0x01, 6, 20, false},       // A: slot 65636
+    {1, 3, 0x80, 6, 20, false},       // A: a negative slot
+    {2, 0, 0x65, 26, 20, false},      // B: b1 for the literal
+    {2, 1, 0x04, 6, 20, false},       // B: slot 1024, read as 0
+    {2, 2, 0x01, 6, 20, false},       // B: slot 65536
+    {2, 3, 0x80, 6, 20, false},       // B: a negative slot
+    {3, 0, 0xC8, 8, 20, false},       // 2.00
+    {3, 1, 0x01, 9, 20, false},       // 3.56
+    {3, 2, 0x01, 662, 20, false},     // 656.36
+    {3, 3, 0x01, 167779, 20, false},  // 167773.16
+    {4, 0, 0x65, 6, 7, false},        // the result into b1
+    {4, 1, 0x04, 6, 20, false},       // the result into slot 1024, none
+    {4, 2, 0x01, 6, 20, false},       // slot 65536
+    {4, 3, 0x80, 6, 20, false},       // a negative slot
+};
+ScriptLine WithByte(const ScriptLine& l, const ByteChange& c) {
+  uint8_t bytes[script::kLineBytes];
+  std::memcpy(bytes, &l, sizeof bytes);
+  bytes[c.field * 4 + c.byte] = c.now;
+  ScriptLine out;
+  std::memcpy(&out, bytes, sizeof bytes);
+  return out;
+}
+std::string Describe(const ByteChange& c) {
+  static const char* const kFields[] = {"command", "a1", "a2", "a3", "a4"};
+  return std::string(kFields[c.field]) + " byte " + std::to_string(c.byte) + " rewritten alone";
+}
+
 class RewrittenScripts : public InlineCommands {
  protected:
   // Own events and scripts of the scenarios.
@@ -436,6 +483,22 @@ class RewrittenScripts : public InlineCommands {
     EXPECT_EQ(inlined.boxes, handled.boxes) << what;
     EXPECT_TRUE(inlined.record == handled.record) << what;
   }
+
+  // `scenario` runs the line of byte change `c` once as stored: the same through the
+  // forwarders, and what it leaves in b0 and b1. Returns the loop's outcome.
+  template <typename Scenario>
+  Outcome ExpectRunAsStored(Scenario scenario, const ByteChange& c, const std::string& how) {
+    const std::string what = Describe(c) + how;
+    ExpectSameRun(scenario, what);
+    const Outcome o = RunScenario(scenario, false);
+    EXPECT_EQ(Get(kB0, kOwn), c.b0) << what;
+    EXPECT_EQ(Get(kB1, kOwn), c.b1) << what;
+    return o;
+  }
+  void SetByteChangeStart() {
+    Set(kB0, kOwn, kByteChangeB0);
+    Set(kB1, kOwn, kByteChangeB1);
+  }
 };
 
 TEST_F(RewrittenScripts, LinesChangedBetweenRunsRunAsStored) {
@@ -475,6 +538,20 @@ TEST_F(RewrittenScripts, LinesChangedBetweenRunsRunAsStored) {
         },
         c.what);
   }
+  // Each byte of a line changed alone between two runs.
+  for (const ByteChange& c : kByteChanges) {
+    const Outcome o = ExpectRunAsStored(
+        [&] {
+          PutScript(kScript, {kByteChangedAdd, L(kEnd)});
+          PutChar(kOwn, kScript);
+          SetByteChangeStart();
+          Frame(kOwn);
+          StoreLine(B(kScript), 0, WithByte(kByteChangedAdd, c));
+          Frame(kOwn);
+        },
+        c, " between runs");
+    EXPECT_EQ(o.boxes.size(), c.reports ? 1u : 0u) << Describe(c);
+  }
   // A scene loaded anew: the same event holds another script.
   ExpectSameRun(
       [&] {
@@ -506,6 +583,19 @@ TEST_F(RewrittenScripts, LinesChangedByAHandlerWhileTheScriptRuns) {
           Frame(kOwn);
         },
         "line " + std::to_string(c.line) + " becomes command " + std::to_string(c.now.command));
+  }
+  // Each byte of a line changed alone by a handler line; the loop runs the line again.
+  for (const ByteChange& c : kByteChanges) {
+    const Outcome o = ExpectRunAsStored(
+        [&] {
+          Replacement = WithByte(kByteChangedAdd, c);
+          PutScript(kScript, {kByteChangedAdd, L(kRewrite, kScript, 0), L(kLoop, kB2, 1, 0), L(kEnd)});
+          PutChar(kOwn, kScript);
+          SetByteChangeStart();
+          Frame(kOwn);
+        },
+        c, " by a handler line");
+    EXPECT_EQ(o.boxes.size(), c.reports ? 1u : 0u) << Describe(c);
   }
   // A called script rewrites its caller's next line.
   ExpectSameRun(
@@ -642,6 +732,11 @@ TEST_F(RewrittenScripts, HandlerLinesWritingOtherEventsAreHeard) {
       {L(kLet, kB1, kB3, 0, kScript), 13, 2, "let of a variable into the running script"},
       {L(kLet, kB5, 0, 300, kScript), 4, 4, "let into the running script: its loop's limit"},
       {L(kLetInt, kB1, 500, kScript), 6, 2, "let_int into the running script"},
+      // One byte of the add's arguments changed alone (from 100, 0 and 0).
+      {L(kLetInt, kB1, 200, kScript), 3, 2, "let_int into the running script: the literal's low byte"},
+      {L(kLetInt, kB1, 100 + (1 << 24), kScript), 167774, 2, "let_int into the running script: the literal's top byte"},
+      {L(kLetInt, kB0, 1 << 24, kScript), 1, 2, "let_int into the running script: B's top byte, no slot"},
+      {L(kLetInt, kB2, 1 << 24, kScript), 1, 2, "let_int into the running script: the result's top byte, no slot"},
       {L(kLet, kB1, 0, 50000, kCallee), 2, 6, "let into the called script"},
       {L(kLetInt, kB1, 500, kCallee), 2, 6, "let_int into the called script"},
       {L(kMod, kParB1, kB3, 0, 70000), 6, 2, "mod into the parent's b1, the parent being the running script"},
@@ -676,7 +771,8 @@ TEST_F(RewrittenScripts, HandlerLinesWritingOtherEventsAreHeard) {
 // changed while a box waits for its answer.
 class RewritingPresenter : public host::MessageBoxPresenter {
  public:
-  explicit RewritingPresenter(uint8_t* lines) : lines_(lines) {
+  explicit RewritingPresenter(uint8_t* lines, const ScriptLine& now = L(kSub, kB0, 0, 1000))
+      : lines_(lines), now_(now) {
     host::SetMessageBoxPresenter(this);
     for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY"}) {
       const char* v = std::getenv(name);
@@ -696,7 +792,7 @@ class RewritingPresenter : public host::MessageBoxPresenter {
     }
   }
   bool Show(std::string_view, std::string_view, uint32_t, int* answer) override {
-    if (++shown == 1) StoreLine(lines_, 0, L(kSub, kB0, 0, 1000));
+    if (++shown == 1) StoreLine(lines_, 0, now_);
     *answer = host::IDOK;
     return true;
   }
@@ -709,6 +805,7 @@ class RewritingPresenter : public host::MessageBoxPresenter {
     std::string value;
   };
   uint8_t* lines_;
+  ScriptLine now_;
   std::vector<Saved> saved_;
 };
 
@@ -741,6 +838,24 @@ TEST_F(RewrittenScripts, LinesRewrittenWhileAReportWaitsRunAsStored) {
     EXPECT_EQ(shown, 2) << c.what;
     // 1, then 10 off.
     EXPECT_EQ(Get(kB0, kOwn), -9.0f) << c.what;
+  }
+  // Each byte of a line changed alone while a division by zero reports.
+  constexpr int32_t kB3 = kB0 + 3;
+  for (const ByteChange& c : kByteChanges) {
+    int shown = 0;
+    ExpectRunAsStored(
+        [&] {
+          InitVariableGetters();
+          InitVariableSetters();
+          PutScript(kScript, {kByteChangedAdd, L(kDiv, kB2, 0, 0), L(kLoop, kB3, 1, 0), L(kEnd)});
+          PutChar(kOwn, kScript);
+          SetByteChangeStart();
+          RewritingPresenter presenter(B(kScript), WithByte(kByteChangedAdd, c));
+          Frame(kOwn);
+          shown = presenter.shown;
+        },
+        c, " while a report waits");
+    EXPECT_EQ(shown, c.reports ? 3 : 2) << Describe(c);
   }
 }
 
