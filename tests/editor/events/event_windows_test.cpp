@@ -410,7 +410,8 @@ TEST_F(EventWindowsTest, ARowNamingAnAbsolutePathIsRefusedByTheRowAsStored) {
   ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
   EXPECT_EQ(boxes[0], QStringLiteral("イベントファイルを保存しませんでした。\r\n「") + Q(row) +
                           QStringLiteral("」\r\nシーンに書かれたパスは作業フォルダの外を指しています。\r\n"
-                                         "ほかの場所へは「保存」ボタンで保存先を選んで保存できます。"));
+                                         "ほかの場所へは「保存」ボタンで保存先を選んで保存できます。"))
+      << boxes[0].toStdString();
   EXPECT_TRUE(std::filesystem::is_empty(outside / "OutE4"));
   form->closeByCode();
   delete form.data();
