@@ -37,8 +37,9 @@ enum : int32_t {
 // Literal reals are stored times 100.
 constexpr int32_t R(double v) { return int32_t(v * 100.0 + (v < 0 ? -0.5 : 0.5)); }
 
-// The message event's choice block: i0 to i60; the message number in i61.
-constexpr int32_t kBlock = kI0, kMsgNumber = kI0 + 61;
+// The message event's choice block: i0 to i60; the message number in i61;
+// the answer to choose again after a restart in i62.
+constexpr int32_t kBlock = kI0, kMsgNumber = kI0 + 61, kChosen = kI0 + 62;
 
 // Event IDs of scene 1.
 enum : int32_t {
@@ -187,27 +188,49 @@ velktest::EventFileBuilder FieldEvents() {
   // nothing while it waits. So after a restart the page on show is typed
   // again from its start; at a page break, where the page on show began
   // earlier than the variables say, the message starts again. The message
-  // number is set back to the one on show: during a choice it already holds
-  // the answer the cursor points at.
+  // number is set back to the one on show. Typing the question again puts
+  // the cursor on its first answer, so the answer chosen before the restart
+  // is kept in i62 (its item + 1, 0 for none) and chosen again once the
+  // question waits: the cursor item, its place and the message number it
+  // leads to.
   ev.Set(kMessageScript, velktest::ScriptEvent({
-                             {kIfEq, {kReload, 0, R(1), 10}},
+                             {kIfEq, {kReload, 0, R(1), 11}},
                              {kMsgChoice, {0, kMsgNumber, kBlock, 1}},
-                             {kIfEq, {kXHeld, 0, R(1), 4}},
+                             {kIfNe, {kChosen, 0, R(0), 22}},
+                             {kIfEq, {kXHeld, 0, R(1), 5}},
                              {kEnd, {}},
-                             {kIfEq, {kBlock, 0, R(3), 7}},
+                             {kIfEq, {kBlock, 0, R(3), 8}},
                              {kLet, {kBlock, 0, R(0), 0}},
                              {kEnd, {}},
                              {kLet, {kMsgNumber, 0, R(0), 0}},
                              {kLet, {kBlock, 0, R(-1), 0}},
                              {kEnd, {}},
+                             // 11: after a restart.
                              {kLet, {kReload, 0, R(0), 0}},
+                             {kIfNe, {kBlock, 0, R(4), 15}},
+                             {kLet, {kChosen, kBlock + 26, 0, 0}},
+                             {kAdd, {kChosen, 0, R(1), 0}},
                              {kLet, {kMsgNumber, kBlock + 2, 0, 0}},
-                             {kIfEq, {kBlock, 0, R(1), 16}},
+                             {kIfEq, {kBlock, 0, R(1), 20}},
                              {kLet, {kBlock + 1, kBlock + 3, 0, 0}},
                              {kLet, {kBlock, 0, R(0), 0}},
                              {kJump, {1, 0, 0, 0}},
                              {kLet, {kBlock, 0, R(-1), 0}},
                              {kJump, {1, 0, 0, 0}},
+                             // 22: the answer chosen before the restart, once the question waits again.
+                             {kIfNe, {kBlock, 0, R(4), 3}},
+                             {kIfEq, {kChosen, 0, R(2), 29}},
+                             {kLet, {kBlock + 26, 0, R(0), 0}},
+                             {kLet, {kBlock + 27, kBlock + 30, 0, 0}},
+                             {kLet, {kBlock + 28, kBlock + 31, 0, 0}},
+                             {kLet, {kMsgNumber, kBlock + 50, 0, 0}},
+                             {kJump, {33, 0, 0, 0}},
+                             {kLet, {kBlock + 26, 0, R(1), 0}},
+                             {kLet, {kBlock + 27, kBlock + 32, 0, 0}},
+                             {kLet, {kBlock + 28, kBlock + 33, 0, 0}},
+                             {kLet, {kMsgNumber, kBlock + 51, 0, 0}},
+                             {kLet, {kChosen, 0, R(0), 0}},
+                             {kJump, {3, 0, 0, 0}},
                          }));
   // The cursor stands before the chosen answer while the window waits for a choice.
   ev.Set(kCursorScript, velktest::ScriptEvent({
@@ -332,7 +355,8 @@ ListFile FieldList() {
       {kMessageScript,
        "i0からi60は選択肢つきメッセージの変数、i61はメッセージ番号。\r\n"
        "Ｘでページを進め、選んだ答えを表示し、答えの後はあいさつに戻る。\r\n"
-       "Alt+Enterなどの再起動の後は、表示していたページを打ち直す。"},
+       "Alt+Enterなどの再起動の後は、表示していたページを打ち直す。\r\n"
+       "i62は再起動の前に選んでいた答え（項目番号＋1、なしは0）。質問を打ち直したら、その答えを選び直す。"},
       {kCursorScript, "メッセージ窓が選択を待つ間、選んでいる答えの前に立つ。"},
   };
   return l;
@@ -345,15 +369,20 @@ velktest::EventFileBuilder CaveEvents() {
   cave.block.Set(CR::MapNumber, 0);
   ev.Set(1, cave);
   ev.Set(2, DrawingEvent(formats::kKindCharDraw, 0));
-  // The star's script keeps the music going, as the hero's does in scene 1.
+  // The star's script keeps the music going and rings the bell on Z, as the
+  // hero's does in scene 1.
   ev.Set(3, velktest::ScriptEvent({
                 {kPlayAudio, {0, 0, 1, 0}},
                 {kAdd, {kYnpos, 0, R(2), 0}},
                 {kIfLt, {kYnpos, 0, R(220), 4}},
                 {kLet, {kYnpos, 0, R(0), 0}},
-                {kIfEq, {kSpaceHeld, 0, R(1), 6}},
+                {kIfEq, {kZHeld, 0, R(1), 9}},
+                {kIfEq, {kSpaceHeld, 0, R(1), 7}},
                 {kEnd, {}},
                 {kChgScene, {1, 0, 0, 0}},
+                {kEnd, {}},
+                {kPlaySound, {0, 0, 0, 0}},
+                {kJump, {5, 0, 0, 0}},
             }));
   velktest::CharSpec star;
   star.x = kStarX;
@@ -368,7 +397,7 @@ velktest::EventFileBuilder CaveEvents() {
 ListFile CaveList() {
   ListFile l;
   l.lines = {"（空き：パス入力用）", "洞窟のマップ", "レイヤー０のキャラ表示", "星のスクリプト", "星"};
-  l.memos = {{3, "毎フレーム音楽を再生し、星を下へ動かす。スペースでシーン1へ戻る。"}};
+  l.memos = {{3, "毎フレーム音楽を再生し、星を下へ動かす。Ｚで効果音0、スペースでシーン1へ戻る。"}};
   return l;
 }
 
@@ -465,6 +494,7 @@ void MakeSampleGame(const std::string& dir, const std::vector<formats::StageInfo
                               Row(1, formats::kCodeMessageText, ".\\msg\\scene1.txt"),
                               Row(2, formats::kCodeBmp, ".\\pic\\chips.bmp"),
                               Row(2, formats::kCodeBmp, ".\\pic\\star.bmp"),
+                              Row(2, formats::kCodeSound, ".\\snd\\bell.wav"),
                               Row(2, formats::kCodeMusic, ".\\snd\\tune.ogg"),
                               Row(2, formats::kCodeMap, ".\\map\\cave.map"),
                               Row(2, formats::kCodePackedEvents, ".\\scene2.evd"),

@@ -186,7 +186,7 @@ bool MessageTextEditor::Save() {
   // The scene names the file: it is written only inside the work folder,
   // checked on the path as it is now.
   if (const std::string why = WorkFolderWriteRefusal(s_.gWorkFolder, storedName_, strTextFileName); !why.empty()) {
-    ShowMessage(FileFailureText("ファイルの保存に失敗しました。", why, strTextFileName),
+    ShowMessage(WorkFolderRefusalText("ファイルの保存に失敗しました。", why, storedName_, strTextFileName),
                 host::MB_OK | host::MB_ICONEXCLAMATION);
     return false;
   }

@@ -526,7 +526,7 @@ EventSaveResult SaveSteps(const std::string& path, std::string_view namedBy) {
   // written (each step checks again as it acts).
   if (files.checked) {
     if (const std::string why = WorkFolderWriteRefusal(files.workFolder, namedBy, path); !why.empty()) {
-      ShowMessage(FileFailureText("イベントファイルを保存しませんでした。", why, path) + "\r\n" +
+      ShowMessage(WorkFolderRefusalText("イベントファイルを保存しませんでした。", why, namedBy, path) + "\r\n" +
                       Sjis("ほかの場所へは「保存」ボタンで保存先を選んで保存できます。"),
                   host::MB_ICONEXCLAMATION);
       return {};

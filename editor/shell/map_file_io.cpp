@@ -32,7 +32,7 @@ formats::MapFileError ReadMap(const std::string& path, formats::MapFile& map, bo
 bool WriteMapFile(const std::string& path, std::string_view namedBy) {
   if (!namedBy.empty()) {
     if (const std::string why = WorkFolderWriteRefusal(State().gWorkFolder, namedBy, path); !why.empty()) {
-      Warn(FileFailureText("マップファイルを保存しませんでした。", why, path) + "\r\n" +
+      Warn(WorkFolderRefusalText("マップファイルを保存しませんでした。", why, namedBy, path) + "\r\n" +
            Sjis("ほかの場所へは「保存」ボタンで保存先を選んで保存できます。"));
       return false;
     }

@@ -360,6 +360,14 @@ bool DeleteRelease(const std::string& outputFolder) {
                 host::MB_ICONERROR);
     return false;
   };
+  // The files a release holds are known from the scene's rows, which the
+  // file library reads: without it 削除 would take only the scene file and
+  // the runtime and leave the rest, so nothing is removed at all.
+  if (!fileaccess::Available()) {
+    ShowMessage(Sjis("フォルダの内容を削除できませんでした。") + "\r" + host::Utf8ToSjis(fileaccess::LoadFailure()),
+                host::MB_ICONERROR);
+    return false;
+  }
   // Every delete happens in the folder held here, checked as it is now.
   const host::HeldFolder held(shown);
   if (!held.Ready()) return refused(host::Utf8ToSjis(host::ErrorText(held.ErrorNumber())), host::Utf8ToSjis(shown));

@@ -26,7 +26,8 @@ std::string CreateReleaseSubfolder(const std::string& outputFolder, const std::s
 bool BuildRelease(const std::string& outputFolder, bool transform);
 
 // Asks, then deletes the files a release holds (rows' files, masks,
-// "scene.scn" and the runtime). False when the author said No.
+// "scene.scn" and the runtime). False when the author said No, and,
+// with a box, when the file library is missing or the folder is refused.
 bool DeleteRelease(const std::string& outputFolder);
 
 // The release runtime's file name here.

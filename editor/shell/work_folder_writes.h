@@ -21,4 +21,12 @@ namespace editor {
 std::string WorkFolderWriteRefusal(const std::string& workFolder, std::string_view storedSjis,
                                    const std::string& hostPath);
 
+// The box of a write WorkFolderWriteRefusal refused (Shift-JIS), as
+// FileFailureText builds it. A stored text that leads out of the work folder
+// is named as the scene holds it: the host path made from it by joining it to
+// the work folder names no file anyone meant. A file refused for where its
+// folder's links lead is named by the host path it reached.
+std::string WorkFolderRefusalText(const char* whatUtf8, const std::string& reasonUtf8,
+                                  std::string_view storedSjis, const std::string& hostPath);
+
 }  // namespace editor

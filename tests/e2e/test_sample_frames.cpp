@@ -94,7 +94,9 @@ std::vector<Frame> RunAndCapture(const std::string& folder, const std::vector<in
   if (!ownAudio) env.emplace_back("SDL_AUDIODRIVER=dummy");
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   if (probeFails) env.emplace_back("VELK_CAPTURE_3D=fail");
-  std::vector<std::string> args = {exe, "-wm", "window", "-nostop"};
+  // A window of the game's size unless the options name another mode.
+  std::vector<std::string> args = {exe, "-nostop"};
+  if (std::find(options.begin(), options.end(), "-wm") == options.end()) args.insert(args.end(), {"-wm", "window"});
   args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> envp, argv;
   for (auto& s : env) envp.push_back(s.data());
@@ -419,23 +421,50 @@ TEST(SampleGameFrames, SpaceGoesToTheCaveAndBack) {
 }
 
 // What the message window shows: nothing (not even its frame), the
-// greeting's first page, the question with the choice cursor, or the answer
-// about the music. The lines differ in length: the greeting's third line and
-// the answer's second run past the middle of the window, the question's item
-// lines do not.
-enum class Shown { kNothing, kGreeting, kQuestion, kAnswer, kUnclear };
+// greeting's first page, the question with the choice cursor on its first
+// answer (the music) or its second (the fountain), or the answer about the
+// music or the fountain. The lines differ in length: the greeting's third
+// line and the answers' second run past the middle of the window, the
+// question's item lines do not; the music answer's second line is two
+// characters longer than the fountain's.
+enum class Shown {
+  kNothing, kGreeting, kQuestionOnMusic, kQuestionOnFountain, kMusicAnswer, kFountainAnswer, kUnclear
+};
 
 const char* Name(Shown s) {
   switch (s) {
     case Shown::kNothing: return "nothing";
     case Shown::kGreeting: return "the greeting";
-    case Shown::kQuestion: return "the question";
-    case Shown::kAnswer: return "the answer";
+    case Shown::kQuestionOnMusic: return "the question, the cursor on the music";
+    case Shown::kQuestionOnFountain: return "the question, the cursor on the fountain";
+    case Shown::kMusicAnswer: return "the answer about the music";
+    case Shown::kFountainAnswer: return "the answer about the fountain";
     default: return "something unclear";
   }
 }
 
-Shown WhatTheWindowShows(const Frame& f) {
+// The game's screen in a frame of the window's size (a window two times or
+// half the game's size, a full screen with bars): each pixel of the game's
+// screen taken from the middle of where the whole-aspect fit shows it.
+Frame GameScreen(const Frame& f) {
+  if (f.width == sample::kScreenW && f.height == sample::kScreenH) return f;
+  const double scale = std::min(double(f.width) / sample::kScreenW, double(f.height) / sample::kScreenH);
+  const double left = (f.width - sample::kScreenW * scale) / 2, top = (f.height - sample::kScreenH * scale) / 2;
+  Frame g;
+  g.width = sample::kScreenW;
+  g.height = sample::kScreenH;
+  g.pixels.resize(size_t(g.width) * size_t(g.height));
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      const int fx = std::clamp(int(left + (x + 0.5) * scale), 0, f.width - 1);
+      const int fy = std::clamp(int(top + (y + 0.5) * scale), 0, f.height - 1);
+      g.pixels[size_t(y) * size_t(g.width) + size_t(x)] = f.At(fx, fy);
+    }
+  return g;
+}
+
+Shown WhatTheWindowShows(const Frame& shown) {
+  const Frame f = GameScreen(shown);
   if (!Near(f.At(sample::kMsgX + sample::kMsgW - 8, sample::kMsgY + sample::kMsgH - 5), sample::kMsgGround))
     return Shown::kNothing;
   const int top = sample::kMsgY + sample::kTextTop, lineHeight = 18;
@@ -447,12 +476,21 @@ Shown WhatTheWindowShows(const Frame& f) {
     return Count(f, sample::kMsgX + sample::kTextLeft, top + n * lineHeight, sample::kMsgX + sample::kTextRight,
                  top + (n + 1) * lineHeight, Light) > 20;
   };
-  const bool cursor = Count(f, 0, sample::kMsgY, sample::kScreenW, sample::kScreenH,
-                            [](uint32_t c) { return Near(c, 0xFFE040); }) > 20;
+  const auto cursorOn = [&](int n) {
+    return Count(f, 0, top + n * lineHeight, sample::kScreenW, top + (n + 1) * lineHeight,
+                 [](uint32_t c) { return Near(c, 0xFFE040); }) > 20;
+  };
   if (!typed(0) || !typed(1) || !typed(2)) return Shown::kUnclear;
-  if (cursor) return long_(1) ? Shown::kUnclear : Shown::kQuestion;
+  if (cursorOn(1) || cursorOn(2)) {
+    if (long_(1) || cursorOn(1) == cursorOn(2)) return Shown::kUnclear;
+    return cursorOn(1) ? Shown::kQuestionOnMusic : Shown::kQuestionOnFountain;
+  }
   if (long_(2)) return Shown::kGreeting;
-  return long_(1) ? Shown::kAnswer : Shown::kUnclear;
+  if (!long_(1)) return Shown::kUnclear;
+  // Seventeen characters of about 14 pixels against fifteen.
+  const bool longer = Count(f, sample::kMsgX + sample::kTextLeft + 224, top + lineHeight,
+                            sample::kMsgX + sample::kTextRight, top + 2 * lineHeight, Light) > 0;
+  return longer ? Shown::kMusicAnswer : Shown::kFountainAnswer;
 }
 
 const std::string& EndLine() {
@@ -474,24 +512,32 @@ std::string WaitForTheRelaunchedRuntime(const std::string& folder) {
   return log;
 }
 
+// A key pressed after present `at` and released three presents later.
+std::string Press(int at, int dik) {
+  return std::to_string(at) + ":" + std::to_string(dik) + ":1," + std::to_string(at + 3) + ":" +
+         std::to_string(dik) + ":0";
+}
+constexpr int kDikX = 0x2D, kDikDown = 0xD0;
+
 // Alt+Enter restarts the runtime, which restores the game from its temp
 // state; the pictures are loaded afresh, and so lose the text typed into them.
 // Whatever the window waited on before, it shows it again after the restart
-// (in 16-bit full screen), and X goes on from there as before.
+// (in 16-bit full screen), the answer the player had chosen still chosen,
+// and X goes on from there as before.
 TEST(SampleGameFrames, AfterAltEnterTheMessageWindowShowsWhatItWaitedOnAndXGoesOn) {
-  constexpr int kX = 0x2D;
-  const auto press = [](int at) {
-    return std::to_string(at) + ":" + std::to_string(kX) + ":1," + std::to_string(at + 3) + ":" +
-           std::to_string(kX) + ":0";
-  };
+  const auto press = [](int at) { return Press(at, kDikX); };
   struct Case {
     const char* name;
     std::string keys;  // before the restart
     int altEnter;
     Shown before, after, afterX;
   } cases[] = {
-      {"the greeting waiting at its page break", "", 100, Shown::kGreeting, Shown::kGreeting, Shown::kQuestion},
-      {"the question waiting for a choice", press(100), 160, Shown::kQuestion, Shown::kQuestion, Shown::kAnswer},
+      {"the greeting waiting at its page break", "", 100, Shown::kGreeting, Shown::kGreeting,
+       Shown::kQuestionOnMusic},
+      {"the question waiting for a choice", press(100), 160, Shown::kQuestionOnMusic, Shown::kQuestionOnMusic,
+       Shown::kMusicAnswer},
+      {"the question with the second answer chosen", press(100) + "," + Press(140, kDikDown), 160,
+       Shown::kQuestionOnFountain, Shown::kQuestionOnFountain, Shown::kFountainAnswer},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -514,6 +560,37 @@ TEST(SampleGameFrames, AfterAltEnterTheMessageWindowShowsWhatItWaitedOnAndXGoesO
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(Name(WhatTheWindowShows(after[0])), std::string(Name(c.after)));
     EXPECT_EQ(Name(WhatTheWindowShows(after[1])), std::string(Name(c.afterX)));
+  }
+}
+
+// F11 restarts the runtime in the next window mode, each step as Alt+Enter
+// does: the question chosen down to its second answer comes back with that
+// answer chosen, and X gives the answer about the fountain.
+TEST(SampleGameFrames, EachF11StepKeepsTheChosenAnswer) {
+  struct Step {
+    const char* from;  // the window mode before F11
+    const char* to;    // as the relaunched runtime's command line names it
+  } steps[] = {{"window", "-wm wh"}, {"w2", "-wm wh"}, {"wh", "-wm wq"}, {"wq", "-wm window"}, {"full", "-wm window"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.from);
+    velktest::TempDir dir;
+    const std::string folder = dir.path() + "/sample";
+    sample::MakeSampleGame(folder);
+    const std::vector<std::string> env = {"VELK_CAPTURE_KEYS=" + Press(100, kDikX) + "," + Press(140, kDikDown),
+                                          "VELK_CAPTURE_F11=160", "VELK_CAPTURE_RELOADED_AT=100,190",
+                                          "VELK_CAPTURE_RELOADED_KEYS=" + Press(105, kDikX)};
+    const std::vector<Frame> before = RunAndCapture(folder, {159}, false, {"-wm", step.from}, env);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(Name(WhatTheWindowShows(before[0])), std::string(Name(Shown::kQuestionOnFountain)));
+
+    const std::string log = WaitForTheRelaunchedRuntime(folder);
+    ASSERT_NE(log.find("-reload"), std::string::npos) << log.substr(0, 300);
+    EXPECT_NE(log.find(step.to), std::string::npos) << log.substr(0, 300);
+    ASSERT_NE(log.find(EndLine()), std::string::npos) << "the relaunched runtime did not end";
+    const std::vector<Frame> after = ReadFrames(folder, "reloaded", {100, 190});
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(Name(WhatTheWindowShows(after[0])), std::string(Name(Shown::kQuestionOnFountain)));
+    EXPECT_EQ(Name(WhatTheWindowShows(after[1])), std::string(Name(Shown::kFountainAnswer)));
   }
 }
 
@@ -649,6 +726,20 @@ TEST(SampleGameSound, TheMusicPlaysWithinASecondOfARestart) {
   EXPECT_EQ(MelodyHeard(mono, start, 16), Melody(16));
 }
 
+// The bell's pitch stands out of the music for a moment after Z.
+void ExpectTheBell(const std::vector<double>& mono) {
+  const size_t block = host::kMixRate / 20;
+  std::vector<double> power;
+  for (size_t at = 0; at + block <= mono.size(); at += block)
+    power.push_back(Power(std::vector<double>(mono.begin() + std::ptrdiff_t(at), mono.begin() + std::ptrdiff_t(at + block)),
+                          sample::kBellHz, host::kMixRate));
+  ASSERT_GT(power.size(), 10u);
+  std::vector<double> sorted = power;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2], peak = sorted.back();
+  EXPECT_GT(peak, 50.0 * std::max(median, 1.0)) << "no bell in what reached the speakers";
+}
+
 // Keys through the input devices: the arrows walk the hero, Z rings the bell.
 TEST(SampleGameSound, TheArrowsWalkTheHeroAndZRingsTheBell) {
   constexpr int kRight = 0xCD, kZ = 0x2C;
@@ -669,18 +760,24 @@ TEST(SampleGameSound, TheArrowsWalkTheHeroAndZRingsTheBell) {
   EXPECT_NEAR(moved.left - 1 - sample::kHeroX, 40, 4);
   EXPECT_EQ(moved.top - 1, sample::kHeroY);
 
-  // The bell's pitch stands out of the music for a moment after Z.
-  const std::vector<double> mono = Speakers(out);
-  const size_t block = host::kMixRate / 20;
-  std::vector<double> power;
-  for (size_t at = 0; at + block <= mono.size(); at += block)
-    power.push_back(Power(std::vector<double>(mono.begin() + std::ptrdiff_t(at), mono.begin() + std::ptrdiff_t(at + block)),
-                          sample::kBellHz, host::kMixRate));
-  ASSERT_GT(power.size(), 10u);
-  std::vector<double> sorted = power;
-  std::sort(sorted.begin(), sorted.end());
-  const double median = sorted[sorted.size() / 2], peak = sorted.back();
-  EXPECT_GT(peak, 50.0 * std::max(median, 1.0)) << "no bell in what reached the speakers";
+  ExpectTheBell(Speakers(out));
+}
+
+// Z rings the bell in the cave as on the field.
+TEST(SampleGameSound, ZRingsTheBellInTheCaveToo) {
+  constexpr int kSpace = 0x39, kZ = 0x2C;
+  velktest::TempDir dir;
+  const std::string folder = dir.path() + "/sample";
+  sample::MakeSampleGame(folder);
+  const std::string out = dir.path() + "/speakers.raw";
+  const std::vector<Frame> frames =
+      RunAndCapture(folder, {70, 110}, false, {},
+                    {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out,
+                     "VELK_CAPTURE_KEYS=" + Press(30, kSpace) + "," + Press(80, kZ)});
+  ASSERT_EQ(frames.size(), 2u);
+  // In the cave when Z was pressed, and still there after it.
+  for (const Frame& f : frames) EXPECT_TRUE(Near(f.At(8, 100), sample::ChipColour(sample::kRock)));
+  ExpectTheBell(Speakers(out));
 }
 
 }  // namespace

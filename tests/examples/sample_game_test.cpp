@@ -88,7 +88,7 @@ TEST_F(SampleInEditor, SceneFileMapsMessagesAndNamesReadBack) {
       EXPECT_TRUE(velktest::FileExists(evt + "$_"));
     }
   }
-  EXPECT_EQ(files, 16);
+  EXPECT_EQ(files, 17);
 
   for (auto [file, chip] : {std::pair{"field", &sample::FieldChip}, std::pair{"cave", &sample::CaveChip}}) {
     SCOPED_TRACE(file);

@@ -9,10 +9,11 @@
 // or releases (0) a key, by its DirectInput code, after the given present.
 // VELK_CAPTURE_ALT_ENTER=N types Alt+Enter after present N, as a person
 // would: the runtime relaunches itself with "-reload" and this process ends
-// without closing its window first. The relaunched recorder (its command line
-// holds "-reload") takes VELK_CAPTURE_RELOADED_AT and
-// VELK_CAPTURE_RELOADED_KEYS instead, writes reloaded<N>.bin and .txt, and
-// types no Alt+Enter.
+// without closing its window first. VELK_CAPTURE_F11=N types F11 after
+// present N, which relaunches it in the next window mode. The relaunched
+// recorder (its command line holds "-reload") takes VELK_CAPTURE_RELOADED_AT
+// and VELK_CAPTURE_RELOADED_KEYS instead, writes reloaded<N>.bin and .txt,
+// and types no Alt+Enter or F11.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -36,7 +37,7 @@ namespace {
 std::set<int32_t> g_at;
 std::multimap<int32_t, std::pair<uint8_t, bool>> g_keys;
 std::string g_dir, g_stem = "frame";
-int32_t g_presents = 0, g_altEnter = 0;
+int32_t g_presents = 0, g_altEnter = 0, g_f11 = 0;
 uint32_t (*g_present)() = nullptr;
 
 void Save(int32_t n) {
@@ -67,10 +68,15 @@ uint32_t RecordingPresent() {
     host::test::PushKey(host::DikToScancode(kDikEnter), false);
     host::test::PushKey(host::DikToScancode(kDikLeftAlt), false);
   }
+  if (g_presents == g_f11) {
+    constexpr uint8_t kDikF11 = 0x57;
+    host::test::PushKey(host::DikToScancode(kDikF11), true);
+    host::test::PushKey(host::DikToScancode(kDikF11), false);
+  }
   if (g_at.count(g_presents)) {
     Save(g_presents);
     // A process that relaunches itself is ended by the relaunch.
-    if (g_presents == *g_at.rbegin() && g_altEnter == 0 && MainWindow)
+    if (g_presents == *g_at.rbegin() && g_altEnter == 0 && g_f11 == 0 && MainWindow)
       host::PostMessage(MainWindow, host::WM_CLOSE, 0, 0);
   }
   return stamp;
@@ -104,7 +110,10 @@ int main(int argc, char** argv) {
   }
   g_dir = dir;
   if (reloaded) g_stem = "reloaded";
-  else if (const char* altEnter = std::getenv("VELK_CAPTURE_ALT_ENTER")) g_altEnter = std::atoi(altEnter);
+  else {
+    if (const char* altEnter = std::getenv("VELK_CAPTURE_ALT_ENTER")) g_altEnter = std::atoi(altEnter);
+    if (const char* f11 = std::getenv("VELK_CAPTURE_F11")) g_f11 = std::atoi(f11);
+  }
   if (const char* d3d = std::getenv("VELK_CAPTURE_3D"); d3d && std::string(d3d) == "fail") {
     host::D3DProfile profile = host::DefaultD3DProfile();
     profile.deviceCreationFails = true;

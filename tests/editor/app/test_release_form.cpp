@@ -170,6 +170,7 @@ TEST_F(ReleaseFormTest, FailedReleaseKeepsTheWindowOpen) {
 }
 
 TEST_F(ReleaseFormTest, DeleteAsksFirst) {
+  if (!editor::fileaccess::Available()) GTEST_SKIP() << "file library not built beside the tests";
   ReleaseFrm& f = Open();
   f.Dir1->setPath(Out());
   for (const char* name : {"img/title.png", "img/title.pnga.png", "msg/t.txt", "scene.scn", "velk", "song.mid"})

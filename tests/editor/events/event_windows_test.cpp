@@ -395,6 +395,28 @@ TEST_F(EventWindowsTest, ASceneRowLeadingOutOfTheWorkFolderIsReadButNeverWritten
   }
 }
 
+// A row naming an absolute path: the box names the row as the scene holds it,
+// never the path made by joining the row, lower-cased, to the work folder.
+TEST_F(EventWindowsTest, ARowNamingAnAbsolutePathIsRefusedByTheRowAsStored) {
+  velktest::TempDir outside;
+  std::filesystem::create_directory(outside / "OutE4");
+  const std::string row = outside / "OutE4/Stage1.evd";
+  S().gSceneRows = {SceneRow{1, 600, Sjis(row)}};
+  Open();
+  form->show();
+  S().CommitEvent(3, 10, 200, velktest::ScriptEvent({{9, {5}}}).block);
+  QTest::keyClick(form->HScroll1, Qt::Key_S, Qt::ControlModifier);
+  const QStringList boxes = services.takeBoxes();
+  ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+  EXPECT_EQ(boxes[0], QStringLiteral("イベントファイルを保存しませんでした。\r\n「") + Q(row) +
+                          QStringLiteral("」\r\nシーンに書かれたパスは作業フォルダの外を指しています。\r\n"
+                                         "ほかの場所へは「保存」ボタンで保存先を選んで保存できます。"))
+      << boxes[0].toStdString();
+  EXPECT_TRUE(std::filesystem::is_empty(outside / "OutE4"));
+  form->closeByCode();
+  delete form.data();
+}
+
 // Without the file library the event file is still saved; the one box says
 // so, names the packed file it could not make and why, in Japanese, and the
 // window names the file it saved.

@@ -131,13 +131,18 @@ TEST_F(MessageTextWindow, MissingFileStartsNewAndUnsafePathIsRefused) {
   ASSERT_TRUE(w.Save());
   EXPECT_EQ(Read(), "%%\r\n");
 
-  St().gSceneRows[1].value = ".\\..\\outside.txt";
-  editor::script::MessageTextEditor bad(St());
-  bad.Load();
-  EXPECT_FALSE(bad.Save());
-  EXPECT_EQ(boxes.back().rfind("ファイルの保存に失敗しました。\r\n「", 0), 0u) << boxes.back();
-  EXPECT_NE(boxes.back().find("」\r\nシーンに書かれたパスは作業フォルダの外を指しています。"), std::string::npos) << boxes.back();
-  EXPECT_FALSE(fs::exists(dir.parent_path() / "outside.txt"));
+  // The box names the row as the scene holds it, never a path made by
+  // joining it to the work folder.
+  for (const std::string& row : {std::string(".\\..\\outside.txt"), (dir.parent_path() / "Outside.TXT").string()}) {
+    SCOPED_TRACE(row);
+    St().gSceneRows[1].value = row;
+    editor::script::MessageTextEditor bad(St());
+    bad.Load();
+    EXPECT_FALSE(bad.Save());
+    EXPECT_EQ(boxes.back(), "ファイルの保存に失敗しました。\r\n「" + row + "」\r\nシーンに書かれたパスは作業フォルダの外を指しています。");
+    EXPECT_FALSE(fs::exists(dir.parent_path() / "outside.txt"));
+    EXPECT_FALSE(fs::exists(dir.parent_path() / "Outside.TXT"));
+  }
 }
 
 // The scene's text folder becomes a link out of the work folder while the

@@ -93,6 +93,19 @@ TEST_F(WithoutTheLibrary, WhatNeedsItIsRefusedWithAMessage) {
     EXPECT_TRUE(std::filesystem::is_empty(out.path())) << transform;
   }
 
+  // 削除 cannot know a release's files without the rows the library reads:
+  // refused before the question, with nothing removed.
+  {
+    velktest::TempDir out;
+    for (const char* name : {"scene.scn", "velk", "msg/t.txt"}) {
+      std::filesystem::create_directories(std::filesystem::path(out / name).parent_path());
+      velktest::WriteFile(out / name, Bytes{'r'});
+    }
+    EXPECT_FALSE(DeleteRelease(out.path()));
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"フォルダの内容を削除できませんでした。\r" + fileaccess::LoadFailure()});
+    for (const char* name : {"scene.scn", "velk", "msg/t.txt"}) EXPECT_TRUE(velktest::FileExists(out / name)) << name;
+  }
+
   velktest::ScopedChdir cd(game.path());
   velktest::EventFileBuilder ev(2, 3, 10);
   const std::string evt = game.Path("s.evt");

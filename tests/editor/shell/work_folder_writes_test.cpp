@@ -56,6 +56,21 @@ TEST_F(WorkFolderWrites, OnlyFilesThatLandInsideTheWorkFolderMayBeWritten) {
 TEST_F(WorkFolderWrites, TheRefusalBoxSaysWhatWasNotSavedWhereAndWhy) {
   EXPECT_EQ(editor::FileFailureText("マップファイルを保存しませんでした。", "理由。", "/g/a.map"),
             Sjis("マップファイルを保存しませんでした。\r\n「/g/a.map」\r\n理由。"));
+  // A stored text that leads out is named as stored (Shift-JIS bytes kept);
+  // one refused for its folder's links by the host path it reached.
+  struct Case {
+    std::string stored, hostPath, shown;  // stored and shown in Shift-JIS
+  } cases[] = {
+      {"/x/outE4/scene1.evd", "/g/.x/oute4/scene1.evt", "/x/outE4/scene1.evd"},
+      {"..\\Out\\a.map", "/g/../Out/a.map", "..\\Out\\a.map"},
+      {Sjis("C:\\ソ\\a.txt"), "/g/C:/ソ/a.txt", Sjis("C:\\ソ\\a.txt")},
+      {".\\outlink\\a.map", "/g/outlink/a.map", "/g/outlink/a.map"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(editor::WorkFolderRefusalText("マップファイルを保存しませんでした。", "理由。", c.stored, c.hostPath),
+              Sjis("マップファイルを保存しませんでした。\r\n「") + c.shown +
+                  Sjis("」\r\n理由。"))
+        << c.stored;
 }
 
 }  // namespace
