@@ -11,7 +11,7 @@ TMPDIR="$run" "$@"
 rc=$?
 left=$(find "$run" -mindepth 1 -maxdepth 1)
 if [ -n "$left" ]; then
-  echo "$1 left in \$TMPDIR:" >&2
+  echo "$* left in \$TMPDIR:" >&2
   du -sh "$run"/* "$run"/.[!.]* 2>/dev/null | sed "s|$run/||" >&2
   [ $rc -ne 0 ] || rc=1
 fi
