@@ -14,14 +14,18 @@
 // buffer against memset of the same bytes. Prints the ratios of medians.
 // Before timing every timed variant is checked, and the run stops with
 // status 1 if one is wrong: the 2D frame must equal a plain keyed copy of
-// the sprites; the point-filtered frame must show the 2D path's pixels (on
-// 32-bit targets exactly; on 16-bit ones, which dither and whose A1R5G5B5
-// texture keeps 5 bits of green where the target keeps 6, within one step of
-// red and blue and two of green); the linear-filtered frame, whose sprite
-// edges blend with the transparent texels around them and so has no 2D
-// twin, must match a bilinear reference worked out here in doubles (within
-// two 8-bit steps on 32-bit targets and one level on 16-bit ones, see main);
-// the clear must leave black and a Z of 1 everywhere.
+// the sprites. Each device frame is checked after its first draw and after a
+// second over the depths the first left, as the timed draws after the first
+// run, in colour and depth: its Z buffer must hold the flats' depth 0 on
+// every sprite's square and 1 elsewhere; the point-filtered frame must show
+// the 2D path's pixels (on 32-bit targets exactly; on 16-bit ones, which
+// dither and whose A1R5G5B5 texture keeps 5 bits of green where the target
+// keeps 6, within one step of red and blue and two of green); the
+// linear-filtered frame, whose sprite edges blend with the transparent
+// texels around them and so has no 2D twin, must match a bilinear reference
+// worked out here in doubles (within two 8-bit steps on 32-bit targets and
+// one level on 16-bit ones, see main). The clear must leave black and a Z of
+// 1 everywhere.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +35,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
@@ -247,8 +252,21 @@ std::string ClearLeft(bool is16) {
   return wrong;
 }
 
-// The device's frame over the background, drawn as BM_Device3D draws it.
-Frame DeviceFrame(bool is16, bool linear) {
+// What a draw of every sprite left: the target's pixels and the Z buffer.
+struct Drawn {
+  Frame colour;
+  std::vector<float> depth;
+};
+Drawn Left(Sprites& s) {
+  Drawn d{Pixels(*s.target), {}};
+  for (int y = 0; y < kH; ++y) d.depth.insert(d.depth.end(), s.zbuffer->Row(y), s.zbuffer->Row(y) + kW);
+  return d;
+}
+
+// The device's frames over the background, drawn as BM_Device3D draws them:
+// the first after the Z clear, the second over the depths the first wrote (as
+// every timed draw after the first), on the background laid again.
+std::pair<Drawn, Drawn> DeviceFrames(bool is16, bool linear) {
   Sprites& s = S(is16);
   s.Background();
   host::D3DDevice& d = *s.device;
@@ -256,8 +274,36 @@ Frame DeviceFrame(bool is16, bool linear) {
   d.Clear(0, nullptr, d3d::CLEAR_ZBUFFER, 0, 1.0f, 0);
   s.UseFilter(linear);
   s.DrawAll();
+  Drawn first = Left(s);
+  s.Background();
+  s.DrawAll();
   d.EndScene();
-  return Pixels(*s.target);
+  return {std::move(first), Left(s)};
+}
+
+// The depths a frame's draws leave: every sprite's square (its transparent
+// texels too, there is no alpha test) at the flats' depth 0, 1 elsewhere.
+std::vector<float> DepthReference() {
+  const Sprites& s = S(false);
+  std::vector<float> z(size_t(kW) * kH, 1.0f);
+  for (int i = 0; i < kCount; ++i)
+    for (int y = 0; y < kSprite; ++y)
+      std::fill_n(z.begin() + std::ptrdiff_t(size_t(s.ys[size_t(i)] + y) * kW + size_t(s.xs[size_t(i)])), kSprite,
+                  0.0f);
+  return z;
+}
+
+// Empty when the depths are the reference's exactly, else how many differ
+// and the first.
+std::string DepthsWrong(const std::vector<float>& want, const std::vector<float>& got) {
+  size_t n = 0, first = 0;
+  for (size_t p = 0; p < want.size(); ++p)
+    if (got[p] != want[p] && n++ == 0) first = p;
+  if (n == 0) return {};
+  char text[160];
+  std::snprintf(text, sizeof text, "%zu depths differ from the flats', the first at %zu, %zu: %.9g (want %.9g)", n,
+                first % kW, first / kW, double(got[first]), double(want[first]));
+  return text;
 }
 
 // The linear-filtered frame worked out here the plain way, in doubles,
@@ -366,15 +412,38 @@ int main(int argc, char** argv) {
     const Difference keyed = Compare(is16, KeyedReference(is16), keyed2D, kExact);
     CheckBeforeTiming(keyed.beyond == 0, depth + std::to_string(keyed.beyond) +
                                              " colour channels of the 2D path's sprites differ from a keyed copy");
-    const Difference point = Compare(is16, keyed2D, DeviceFrame(is16, false), is16 ? kDithered : kExact);
-    CheckBeforeTiming(point.beyond == 0, depth + std::to_string(point.beyond) +
-                                             " colour channels of the device's point-filtered sprites differ from "
-                                             "the 2D path's by more than allowed");
+    // Each timed variant's colour and depth, after its first draw and after
+    // a draw over the depths the first left.
+    const std::vector<float> flats = DepthReference();
+    auto checkDepths = [&](const char* filter, const std::pair<Drawn, Drawn>& frames) {
+      for (const Drawn* f : {&frames.first, &frames.second}) {
+        const std::string wrong = DepthsWrong(flats, f->depth);
+        CheckBeforeTiming(wrong.empty(), depth + filter + (f == &frames.first ? " first" : " second") +
+                                             " draw: " + wrong);
+      }
+    };
+    const std::pair<Drawn, Drawn> pointFrames = DeviceFrames(is16, false);
+    for (const Drawn* f : {&pointFrames.first, &pointFrames.second}) {
+      const Difference point = Compare(is16, keyed2D, f->colour, is16 ? kDithered : kExact);
+      CheckBeforeTiming(point.beyond == 0, depth + std::to_string(point.beyond) +
+                                               " colour channels of the device's point-filtered sprites (" +
+                                               (f == &pointFrames.first ? "first" : "second") +
+                                               " draw) differ from the 2D path's by more than allowed");
+    }
+    checkDepths("point-filtered", pointFrames);
     const int(&allowed)[3] = is16 ? kLinear16 : kLinear32;
-    const Difference linear = Compare(is16, LinearReference(is16), DeviceFrame(is16, true), allowed);
-    CheckBeforeTiming(linear.beyond == 0, depth + std::to_string(linear.beyond) +
-                                              " colour channels of the device's linear-filtered sprites differ from "
-                                              "the bilinear reference by more than allowed");
+    const Frame bilinear = LinearReference(is16);
+    const std::pair<Drawn, Drawn> linearFrames = DeviceFrames(is16, true);
+    Difference linear;
+    for (const Drawn* f : {&linearFrames.first, &linearFrames.second}) {
+      const Difference d = Compare(is16, bilinear, f->colour, allowed);
+      CheckBeforeTiming(d.beyond == 0, depth + std::to_string(d.beyond) +
+                                           " colour channels of the device's linear-filtered sprites (" +
+                                           (f == &linearFrames.first ? "first" : "second") +
+                                           " draw) differ from the bilinear reference by more than allowed");
+      for (int k = 0; k < 3; ++k) linear.largest[k] = std::max(linear.largest[k], d.largest[k]);
+    }
+    checkDepths("linear-filtered", linearFrames);
     char text[160];
     std::snprintf(text, sizeof text,
                   "  %sallowed %d-%d-%d of the target's steps (blue-green-red), largest seen %d-%d-%d\n", depth.c_str(),
@@ -383,8 +452,9 @@ int main(int argc, char** argv) {
     const std::string cleared = ClearLeft(is16);
     CheckBeforeTiming(cleared.empty(), depth + "the device's clear left " + cleared);
   }
-  std::printf("checked before timing: the 2D frame is a keyed copy, the point-filtered frame shows the 2D path's\n"
-              "pixels, the clear leaves black and Z 1; the linear-filtered frame matches a bilinear reference:\n%s",
+  std::printf("checked before timing: the 2D frame is a keyed copy, the point-filtered frames show the 2D path's\n"
+              "pixels, every device frame leaves Z 0 on the sprites and 1 elsewhere, the clear leaves black and\n"
+              "Z 1; the linear-filtered frames match a bilinear reference:\n%s",
               seen.c_str());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -13,7 +13,13 @@
 // save, disk work included: the backup, the event file, the packed copy and
 // the list file, against the peer writing the event file once (goal: at most
 // 3 times the peer, the cost of writing and flushing three files of its
-// size).
+// size); BM_BackupAndWriteEventFile, the backup and the event file alone
+// (goal: at most 2 times the peer). A flush's time swings between runs (the
+// peer's from some 30 to 95 ms on a shared disk), so each of their
+// iterations times ours and the peer in turn (nine pairs a repetition), each
+// after the file system has written out what came before, and the goals are
+// judged on the median of the pairs' ratios over every repetition: a stall
+// in the save's writer shows in each pair, whatever the disk does meanwhile.
 //   QT_QPA_PLATFORM=offscreen bench_editor_scale
 // With the accessibility bridge on (Qt's AT-SPI bridge, which needs a session
 // bus and the accessibility bus that at-spi-bus-launcher starts), under its
@@ -21,6 +27,8 @@
 //   bench/editor_with_accessibility.sh build-bench/bin/bench_editor_scale
 // The program prints whether the bridge is on. A side whose result is wrong
 // (lines not deleted, a save or the peer's write that failed) stops the run.
+// The scene and the peer's file lie in the run's scratch folder, removed
+// however the run ends.
 #include <benchmark/benchmark.h>
 
 #include <QAccessible>
@@ -36,8 +44,10 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/scratch_folder.h"
 #include "editor/events/event_file_window.h"
 #include "editor/events/event_list.h"
 #include "editor/kit/services.h"
@@ -55,10 +65,12 @@ namespace {
 
 constexpr int kEvents = formats::kMaxEvents;
 
-// Ends a wrong run; the windows stay with the process, as at the normal end.
+// Ends a wrong run; the windows stay with the process, as at the normal end,
+// the scratch folder does not.
 [[noreturn]] void Stop(const char* what) {
   std::fflush(stdout);
   std::fprintf(stderr, "stopped: %s\n", what);
+  RemoveScratchFolder();
   std::_Exit(1);
 }
 
@@ -194,11 +206,80 @@ void BM_QListWidgetRelabelAll(benchmark::State& st) {
   }
 }
 
-void BM_SaveWithBackups(benchmark::State& st) {
+// The peer: the same event file's bytes written to a temporary, flushed to
+// disk and renamed over the old file.
+void WriteFlushRename(const std::string& target, const std::vector<uint8_t>& bytes) {
+  const std::string temp = target + ".new";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Stop("the peer could not create its file");
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  const bool flushed = ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !flushed || done != bytes.size() || ::rename(temp.c_str(), target.c_str()) != 0)
+    Stop("the peer's write, flush or rename failed");
+}
+
+// Disk work of ours and the peer's, timed in the same iteration: each side
+// first in every other one, and each after the file system has written out
+// what came before (untimed), so neither pays for the other's unflushed
+// files. The iteration's time is ours.
+struct Pairs {
+  std::vector<double> ours, peer, ratio;
+};
+std::map<std::string, Pairs> SeenPairs;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+template <class Ours>
+void TimeAgainstPeer(benchmark::State& st, const char* name, Ours ours) {
   Editor& e = TheEditor();
   editor::State() = e.opened;
-  for (auto _ : st)
-    if (!editor::SaveEventFileWithBackup(e.scene.evt)) Stop("the save failed");
+  const std::vector<uint8_t> bytes = editor::BuildEventFile();
+  const std::string peerFile = e.scene.dir.path() + "/peer.evt";
+  const int folder = ::open(e.scene.dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) Stop("the scene folder does not open");
+  const auto timed = [&](auto work) {
+    if (::syncfs(folder) != 0) Stop("the scene folder's file system was not written out");
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return double(clock.nsecsElapsed()) / 1e9;
+  };
+  const auto peer = [&] { WriteFlushRename(peerFile, bytes); };
+  Pairs& seen = SeenPairs[name];
+  bool oursFirst = true;
+  for (auto _ : st) {
+    double a = 0, b = 0;
+    if (oursFirst) {
+      a = timed(ours);
+      b = timed(peer);
+    } else {
+      b = timed(peer);
+      a = timed(ours);
+    }
+    oursFirst = !oursFirst;
+    seen.ours.push_back(a);
+    seen.peer.push_back(b);
+    seen.ratio.push_back(a / b);
+    st.SetIterationTime(a);
+  }
+  ::close(folder);
+}
+
+void BM_SaveWithBackups(benchmark::State& st) {
+  const std::string& evt = TheEditor().scene.evt;
+  TimeAgainstPeer(st, "BM_SaveWithBackups", [&] {
+    if (!editor::SaveEventFileWithBackup(evt)) Stop("the save failed");
+  });
 }
 
 // The longest gap between turns of the message loop while Ctrl+S is pressed
@@ -234,11 +315,11 @@ void BM_CtrlSLongestStall(benchmark::State& st) {
 
 // The part of the save the old file's backup and the new event file take.
 void BM_BackupAndWriteEventFile(benchmark::State& st) {
-  Editor& e = TheEditor();
-  editor::State() = e.opened;
-  for (auto _ : st)
-    if (!editor::KeepBackup(e.scene.evt, e.scene.evt + ".bak") || !editor::WriteEventFile(e.scene.evt))
+  const std::string& evt = TheEditor().scene.evt;
+  TimeAgainstPeer(st, "BM_BackupAndWriteEventFile", [&] {
+    if (!editor::KeepBackup(evt, evt + ".bak") || !editor::WriteEventFile(evt))
       Stop("the backup or the event file was not written");
+  });
 }
 
 // The rest of the save: the packed copy for the game and the list file.
@@ -251,39 +332,17 @@ void BM_PackedCopyAndListFile(benchmark::State& st) {
   }
 }
 
-// The peer: the same event file's bytes written to a temporary, flushed to
-// disk and renamed over the old file.
-void BM_WriteFlushRename(benchmark::State& st) {
-  Editor& e = TheEditor();
-  editor::State() = e.opened;
-  const std::vector<uint8_t> bytes = editor::BuildEventFile();
-  const std::string target = e.scene.dir.path() + "/peer.evt", temp = target + ".new";
-  for (auto _ : st) {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) Stop("the peer could not create its file");
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) break;
-      done += size_t(n);
-    }
-    const bool flushed = ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !flushed || done != bytes.size() || ::rename(temp.c_str(), target.c_str()) != 0)
-      Stop("the peer's write, flush or rename failed");
-  }
-}
-
 BENCHMARK(BM_DeleteAllLines)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_QListWidgetRelabelAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_SaveWithBackups)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SaveWithBackups)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_CtrlSLongestStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_BackupAndWriteEventFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BackupAndWriteEventFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 BENCHMARK(BM_PackedCopyAndListFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_WriteFlushRename)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  ScratchFolder();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -315,13 +374,16 @@ int main(int argc, char** argv) {
       PrintComparison(label, t / p);
     }
   };
-  // Disk work against the peer's one write, flush and rename.
+  // Disk work against the peer's one write, flush and rename, timed beside
+  // it: the median of the pairs' ratios.
   const auto disk = [&](const char* what, const char* name, double goal) {
-    const double t = seconds(name), p = seconds("BM_WriteFlushRename");
-    if (t <= 0 || p <= 0) return;
-    char label[96];
-    std::snprintf(label, sizeof label, "%-24s %7.1f ms / peer %7.1f ms", what, t * 1e3, p * 1e3);
-    PrintRatio(label, t / p, goal);
+    const auto it = SeenPairs.find(name);
+    if (it == SeenPairs.end() || it->second.ratio.empty()) return;
+    const Pairs& p = it->second;
+    char label[160];
+    std::snprintf(label, sizeof label, "%-24s %7.1f ms / peer %7.1f ms (medians), median of %zu pairs' ratios", what,
+                  Median(p.ours) * 1e3, Median(p.peer) * 1e3, p.ratio.size());
+    PrintRatio(label, Median(p.ratio), goal);
   };
   std::printf("\n");
   freeze("delete all", "BM_DeleteAllLines", "BM_QListWidgetRelabelAll");
@@ -329,5 +391,6 @@ int main(int argc, char** argv) {
   disk("whole save (4 files)", "BM_SaveWithBackups", 3.0);
   disk(".bak + .evt", "BM_BackupAndWriteEventFile", 2.0);
   std::fflush(stdout);
+  RemoveScratchFolder();
   std::_Exit(0);  // the windows stay with the process, as the editor's do
 }

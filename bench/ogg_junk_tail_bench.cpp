@@ -16,17 +16,13 @@
 
 #include "host/audio/ogg_vorbis.h"
 #include "ratio_reporter.h"
+#include "bench/scratch_folder.h"
 #include "tests/host/audio/ogg_writer/ogg_writer.h"
 
 namespace {
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char dir[] = "/tmp/velk-bench-ogg-XXXXXX";
-    return std::string(mkdtemp(dir) ? dir : "/tmp");
-  }();
-  return folder;
-}
+// The files lie in the run's scratch folder, removed with it at the end.
+const std::string& Folder() { return ScratchFolder(); }
 
 // A two-second tone followed by `junkMiB` MiB of random bytes.
 std::string FileWithJunk(int junkMiB) {
@@ -56,11 +52,6 @@ std::vector<uint8_t> Decoded(const std::string& path) {
   if (!r.Open(path)) return pcm;
   for (long n; (n = r.Read(chunk.data(), int(chunk.size()))) > 0;) pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + n);
   return pcm;
-}
-
-void RemoveFiles() {
-  for (const char* mib : {"0", "16", "64"}) std::remove((Folder() + "/junk" + mib + ".ogg").c_str());
-  std::remove(Folder().c_str());
 }
 
 void BM_ReadFile(benchmark::State& state) {
@@ -98,24 +89,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const std::vector<uint8_t> clean = Decoded(FileWithJunk(0));
-  if (clean.empty()) {
-    RemoveFiles();
-    CheckBeforeTiming(false, "the file without junk does not decode");
-  }
+  CheckBeforeTiming(!clean.empty(), "the file without junk does not decode");
   for (int mib : {16, 64})
-    if (Decoded(FileWithJunk(mib)) != clean) {
-      RemoveFiles();
-      CheckBeforeTiming(false, "the file with " + std::to_string(mib) +
-                                   " MiB of junk does not decode to the sound without junk");
-    }
+    CheckBeforeTiming(Decoded(FileWithJunk(mib)) == clean,
+                      "the file with " + std::to_string(mib) + " MiB of junk does not decode to the sound without junk");
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   const double cleanLoad = reporter.Seconds("BM_OpenAndDecode/0");
-  if (cleanLoad <= 0) {
-    RemoveFiles();
-    return 0;
-  }
+  if (cleanLoad <= 0) return 0;
   // Bound: the junk may cost at most as much as reading the whole file
   // twice on top of the clean file's decode.
   std::printf("\nclean file: open and decode %.2f ms\n", cleanLoad * 1e3);
@@ -129,6 +111,5 @@ int main(int argc, char** argv) {
                   load * 1e3, read * 1e3, bound * 1e3);
     PrintRatio(label, load / bound, 1.0);
   }
-  RemoveFiles();
   return 0;
 }

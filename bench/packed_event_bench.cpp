@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.h"
+#include "bench/scratch_folder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -81,22 +82,15 @@ const Bytes& Packed() {
   return p;
 }
 
-// The scene file BM_LoadFile reads: the packed bytes in a scratch folder.
+// The scene file BM_LoadFile reads: the packed bytes in the run's scratch
+// folder.
 struct SceneFile {
-  std::string dir, path;
+  std::string path = ScratchFolder() + "/scene.evd";
   bool written = false;
   SceneFile() {
-    char d[] = "/tmp/velk-bench-XXXXXX";
-    if (!mkdtemp(d)) return;
-    dir = d;
-    path = dir + "/scene.evd";
     FILE* f = std::fopen(path.c_str(), "wb");
     written = f && std::fwrite(Packed().data(), 1, Packed().size(), f) == Packed().size();
     if (f && std::fclose(f) != 0) written = false;
-  }
-  ~SceneFile() {
-    if (!path.empty()) std::remove(path.c_str());
-    if (!dir.empty()) rmdir(dir.c_str());
   }
 };
 const SceneFile& TheSceneFile() {

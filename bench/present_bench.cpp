@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/scratch_folder.h"
 #include "host/video/display.h"
 #include "host/video/surface.h"
 #include "runtime/platform/present.h"
@@ -233,18 +234,10 @@ int main(int argc, char** argv) {
   // they are rather than through a GL texture.
   setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-  char folder[] = "/tmp/velkbench-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  // The screen writes its log in the current folder: this one, removed at the end.
-  struct RemoveFolder {
-    const char* path;
-    ~RemoveFolder() {
-      std::error_code ec;
-      std::filesystem::current_path("/", ec);
-      std::filesystem::remove_all(path, ec);
-    }
-  } removeFolder{folder};
-  if (chdir(folder) != 0) return 1;
+  // The screen writes its log in the current folder: the run's scratch
+  // folder, which also holds the game, removed at the end.
+  const std::string& folder = ScratchFolder();
+  if (chdir(folder.c_str()) != 0) return 1;
   benchmark::RegisterBenchmark("ours/empty-frame", OursEmptyFrame);
   benchmark::RegisterBenchmark("sdl2-memset/empty-frame", SdlEmptyFrame, true);
   benchmark::RegisterBenchmark("sdl2-fillrect/empty-frame", SdlEmptyFrame, false);
@@ -256,7 +249,7 @@ int main(int argc, char** argv) {
   if (!exe.empty())
     benchmark::RegisterBenchmark("ours-vs-sdl2/one-frame-process", TimeProcessPairs,
                                  std::vector<std::string>{exe, "-wm", "window", "-novsync"}, game.path(),
-                                 std::vector<std::string>{SDL2_ONE_FRAME_EXE}, std::string(folder))
+                                 std::vector<std::string>{SDL2_ONE_FRAME_EXE}, folder)
         ->UseManualTime()
         ->Iterations(41);
 #endif

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/scratch_folder.h"
 #include "bench/round_sprite.h"
 #include "host/core/desktop.h"
 #include "host/core/gcc12_string_warning.h"
@@ -217,12 +218,9 @@ VELK_GCC12_STRING_WARNING_OFF  // the benchmark names below: GCC 12 false -Wrest
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  // The runtime writes REPORT.TXT into the current folder: a scratch one,
-  // removed at the end.
-  char folder[] = "/tmp/velkbench-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
+  // The runtime writes REPORT.TXT into the current folder: the run's
+  // scratch folder.
+  std::filesystem::current_path(ScratchFolder());
   kaDraw::AssetFolder = [] { return std::filesystem::current_path().string() + "/"; };
 
   for (int bits : {32, 16})
@@ -239,12 +237,9 @@ int main(int argc, char** argv) {
   for (int bits : {32, 16})
     for (int n : {1000, 32761})
       for (bool memsetClear : {true, false})
-        if (const std::string wrong = Differences(bits, n, memsetClear); !wrong.empty()) {
-          std::filesystem::current_path(previous);
-          std::filesystem::remove_all(folder);
+        if (const std::string wrong = Differences(bits, n, memsetClear); !wrong.empty())
           CheckBeforeTiming(false, std::to_string(bits) + " bit, " + std::to_string(n) + " sprites, SDL2 with " +
                                        (memsetClear ? "memset" : "SDL_FillRect") + " clear: " + wrong);
-        }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
@@ -264,8 +259,6 @@ int main(int argc, char** argv) {
         else PrintComparison(label, a / b);
       }
     }
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(folder);
   return 0;
 }
 VELK_GCC12_STRING_WARNING_ON

@@ -78,6 +78,14 @@ void Run(int32_t id) {
   RunScript(id);
 }
 
+// A variable's value as printed in a stop message: every digit a float
+// needs to be told from its neighbours.
+std::string Exact(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", double(v));
+  return text;
+}
+
 float Var(int32_t slot) { return VariableGetterTable[slot](ev::Block(kOwn)); }
 void SetVar(int32_t slot, float v) { VariableSetterTable[slot](ev::Block(kOwn), v); }
 
@@ -225,7 +233,8 @@ std::string CheckOurs(const LoopCase& c) {
   const bool boxes = !host::test::TakeMessageBoxCalls().empty();
   if (Var(kB0) != c.b0 || Var(kF0) != c.f0 || Var(kB2) != c.b2 || Var(kG0) != c.g0 || Var(kB1) != kLast ||
       Element(5) != c.element || QuitFlag != 0 || boxes)
-    std::snprintf(what, sizeof what, "%s: b0 %g f0 %.9g b2 %g g0 %g b1 %g element %g (want %g %.9g %g %g %d %g)%s",
+    std::snprintf(what, sizeof what,
+                  "%s: b0 %.9g f0 %.9g b2 %.9g g0 %.9g b1 %.9g element %.9g (want %.9g %.9g %.9g %.9g %d %.9g)%s",
                   c.name, Var(kB0), Var(kF0), Var(kB2), Var(kG0), Var(kB1), Element(5), c.b0, c.f0, c.b2, c.g0, kLast,
                   c.element, boxes || QuitFlag ? ", reported an error" : "");
   else if (steps != c.lines)
@@ -258,7 +267,11 @@ double CallLua(lua_State* L, int fn) {
 std::string LoadLua(lua_State* L, const LoopCase& c, int* fn) {
   if (luaL_loadstring(L, LuaChunk(c).c_str()) != LUA_OK) return std::string(c.name) + ": " + lua_tostring(L, -1);
   *fn = luaL_ref(L, LUA_REGISTRYINDEX);
-  if (const double r = CallLua(L, *fn); r != c.lua) return std::string(c.name) + ": Lua returned " + std::to_string(r);
+  if (const double r = CallLua(L, *fn); r != c.lua) {
+    char what[160];
+    std::snprintf(what, sizeof what, "%s: Lua returned %.17g (want %.17g)", c.name, r, double(c.lua));
+    return what;
+  }
   return "";
 }
 
@@ -302,8 +315,8 @@ std::string CheckFrame(const char* name, const formats::ScriptLine& body, float 
   const bool boxes = !host::test::TakeMessageBoxCalls().empty();
   if (Var(kB0) == b0 && Var(kB1) == kFrameRounds - 1 && steps == kFrameLines && !boxes && QuitFlag == 0) return "";
   char what[240];
-  std::snprintf(what, sizeof what, "%s: b0 %g b1 %g, %d lines ran (want %g %d, %d lines)%s", name, Var(kB0), Var(kB1),
-                steps, b0, kFrameRounds - 1, kFrameLines, boxes || QuitFlag ? ", reported an error" : "");
+  std::snprintf(what, sizeof what, "%s: b0 %.9g b1 %.9g, %d lines ran (want %.9g %d, %d lines)%s", name, Var(kB0),
+                Var(kB1), steps, b0, kFrameRounds - 1, kFrameLines, boxes || QuitFlag ? ", reported an error" : "");
   return what;
 }
 
@@ -353,7 +366,7 @@ std::string CheckThousandCharacters() {
       const float b2 = VariableGetterTable[kB2](ev::Block(id));
       if (ScriptStepCounter != 50 || b2 != 5 || QuitFlag != 0 || !host::test::TakeMessageBoxCalls().empty())
         return "1,000 characters: event " + std::to_string(id) + " ran " + std::to_string(ScriptStepCounter) +
-               " lines (want 50), left b2 " + std::to_string(b2) + " (want 5)" +
+               " lines (want 50), left b2 " + Exact(b2) + " (want 5)" +
                (QuitFlag ? ", reported an error" : "");
     }
   return "";

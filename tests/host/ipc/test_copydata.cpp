@@ -26,12 +26,11 @@ namespace {
 class CopyDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = fs::temp_directory_path() /
-            ("velk-ipc-test-" + std::to_string(getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base_);
-    fs::create_directories(base_);
-    chmod(base_.c_str(), 0700);
+    // A short name (made 0700): the registrations' socket paths below it
+    // must fit a socket address.
+    std::string pattern = (fs::temp_directory_path() / "velk-ipc-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    base_ = pattern;
     setenv("XDG_RUNTIME_DIR", base_.c_str(), 1);
   }
   void TearDown() override {
@@ -197,7 +196,12 @@ TEST_F(CopyDataTest, FolderMustBePrivateAndOurs) {
 
 TEST_F(CopyDataTest, FallsBackToTmpWithoutRuntimeDir) {
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(host::ipc::LinkFolder(), "/tmp/velk-" + std::to_string(geteuid()));
+  const std::string folder = "/tmp/velk-" + std::to_string(geteuid());
+  const bool there = fs::exists(folder);
+  EXPECT_EQ(host::ipc::LinkFolder(), folder);
+  // Made by the look-up: gone again, as the test found /tmp.
+  std::error_code ec;
+  if (!there) fs::remove(folder, ec);
 }
 
 TEST_F(CopyDataTest, SenderTimesOutOnSilentReceiver) {
