@@ -46,6 +46,7 @@ struct FluidApi {
   decltype(&fluid_synth_sfload) sfload;
   decltype(&fluid_synth_system_reset) systemReset;
   decltype(&fluid_synth_all_notes_off) allNotesOff;
+  decltype(&fluid_synth_all_sounds_off) allSoundsOff;
   decltype(&fluid_synth_write_s16) writeS16;
   decltype(&new_fluid_player) newPlayer;
   decltype(&delete_fluid_player) deletePlayer;
@@ -78,6 +79,7 @@ const FluidApi* Fluid() {
     bind(a.sfload, "fluid_synth_sfload");
     bind(a.systemReset, "fluid_synth_system_reset");
     bind(a.allNotesOff, "fluid_synth_all_notes_off");
+    bind(a.allSoundsOff, "fluid_synth_all_sounds_off");
     bind(a.writeS16, "fluid_synth_write_s16");
     bind(a.newPlayer, "new_fluid_player");
     bind(a.deletePlayer, "delete_fluid_player");
@@ -267,6 +269,8 @@ void MidiSynth::Stop() {
   F().playerStop(player_);
   F().allNotesOff(synth_, -1);
 }
+
+void MidiSynth::Silence() { F().allSoundsOff(synth_, -1); }
 
 bool MidiSynth::Seek(int tick) { return F().playerSeek(player_, tick) == FLUID_OK; }
 

@@ -150,6 +150,9 @@ class MidiMusic final : public MusicDecoder {
   bool Seek(int64_t frame) override {
     frame = std::clamp<int64_t>(frame, 0, frames_);
     if (!synth_->Restart()) return false;
+    // What sounded before the jump stops there (after the reset, which
+    // would let it ring out).
+    synth_->Silence();
     // Until the player has read the file it takes any position.
     const uint64_t tick = frame == 0 ? 0 : std::min(map_.TickAt(double(frame) / rate_), map_.lastTick);
     if (tick > 0 && !synth_->Seek(int(std::min<uint64_t>(tick, INT32_MAX)))) return false;

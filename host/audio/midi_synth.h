@@ -33,8 +33,10 @@ class MidiSynth {
   // player cannot take the file.
   bool Restart();
   void Play();
-  // Stops the player and silences every note.
+  // Stops the player and releases every note.
   void Stop();
+  // Ends every sounding voice at once, without its release.
+  void Silence();
   // Moves a playing player to `tick` (taken at its next rendered block).
   bool Seek(int tick);
   // Renders `frames` stereo frames, interleaved.

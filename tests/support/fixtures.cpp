@@ -298,7 +298,8 @@ Bytes MakeWav(int sampleRate, int channels, const std::vector<int16_t>& samples)
   return b;
 }
 
-Bytes MakeMidi(int notes, int ticksPerNote, uint32_t usPerQuarter, uint32_t laterUsPerQuarter, int division) {
+Bytes MakeMidi(int notes, int ticksPerNote, uint32_t usPerQuarter, uint32_t laterUsPerQuarter, int division,
+               int silentNotes) {
   Bytes t;
   auto varLen = [&](uint32_t v) {
     uint8_t parts[4];
@@ -316,7 +317,7 @@ Bytes MakeMidi(int notes, int ticksPerNote, uint32_t usPerQuarter, uint32_t late
   for (int i = 0; i < notes; ++i) {
     if (laterUsPerQuarter && i == notes / 2) tempo(laterUsPerQuarter);
     const uint8_t key = uint8_t(60 + (i % 12));
-    t.insert(t.end(), {0x00, 0x90, key, 127});
+    t.insert(t.end(), {0x00, 0x90, key, uint8_t(i < silentNotes ? 0 : 127)});  // velocity 0: no note
     varLen(uint32_t(ticksPerNote));
     t.insert(t.end(), {0x80, key, 0});
   }

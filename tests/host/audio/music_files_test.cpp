@@ -51,7 +51,7 @@ struct Kind {
 
 const Kind kKinds[] = {
     // 8 notes of an eighth at 120 beats a minute: 2 s.
-    {"mid", [](bool) { return velktest::MakeMidi(8, 48); }, 2 * kSecond, 0},
+    {"mid", [](bool late) { return velktest::MakeMidi(8, 48, 500000, 0, 96, late ? 4 : 0); }, 2 * kSecond, 0},
     {"wma", [](bool late) { return velktest::MakeWma(22050, 2, Tone(22050, 2, 2.0, late)); }, 2 * kSecond,
      kSecond / 10},
 };
@@ -128,16 +128,24 @@ TEST_F(SoundMusicFiles, PlayPauseVolumeBalanceSeekAndEndOfEachKind) {
 }
 
 TEST_F(SoundMusicFiles, SeeksLandWhereTheyAsk) {
-  // WMA: the tone's silent first half and loud second half.
-  auto w = host::MediaPlayer::Open(Write("half.wma", kKinds[1].make(true)));
-  ASSERT_TRUE(w);
-  w->Run();
-  w->SetPosition(w->Duration() * 3 / 4);
-  EXPECT_GT(Peak(Mix(0.1)), 1000);
-  w->SetPosition(w->Duration() / 4);
-  EXPECT_LT(Peak(Mix(0.1)), 200);
-  w.reset();
-  // MIDI, a tempo twice as fast from the middle note: 1 s, then 0.5 s.
+  // Files silent in their first half and loud in their second.
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    auto p = host::MediaPlayer::Open(Write(std::string("half.") + k.name, k.make(true)));
+    ASSERT_TRUE(p);
+    p->Run();
+    EXPECT_LT(Peak(Mix(0.3)), 200);
+    p->SetPosition(p->Duration() * 3 / 4);
+    const int loud = Peak(Mix(0.1));
+    EXPECT_GT(loud, 1000);
+    // Back into the rests: what sounded is cut off within a few milliseconds.
+    p->SetPosition(p->Duration() / 4);
+    Mix(0.03);
+    EXPECT_LT(Peak(Mix(0.1)), loud / 10);
+    p->SetPosition(p->Duration() * 3 / 5);
+    EXPECT_GT(Peak(Mix(0.1)), 1000);
+  }
+  // A MIDI tempo twice as fast from the middle note: 1 s, then 0.5 s.
   auto m = host::MediaPlayer::Open(Write("tempo.mid", velktest::MakeMidi(8, 48, 500000, 250000)));
   ASSERT_TRUE(m);
   EXPECT_EQ(m->Duration(), kSecond * 3 / 2);
