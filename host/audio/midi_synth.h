@@ -43,7 +43,6 @@ class MidiSynth {
   void Render(int16_t* out, uint32_t frames);
   // The player has passed the file's last event.
   bool Done() const;
-  const std::vector<uint8_t>& File() const { return midi_; }
 
  private:
   explicit MidiSynth(std::vector<uint8_t> midi);

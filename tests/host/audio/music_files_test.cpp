@@ -217,7 +217,7 @@ TEST_F(SoundMusicFiles, DamagedFilesAreRefusedOrEndWithoutHarm) {
     velktest::Bytes huge = whole;  // a track or header length past the file
     for (size_t i = 4; i < 8; ++i) huge[std::string(k.name) == "mid" ? i + 14 : i + 16] = 0x7F;
     damaged.emplace_back("lengths past the end", huge);
-    int refused = 0;
+    int refused = 0, played = 0;
     for (const auto& [what, bytes] : damaged) {
       SCOPED_TRACE(what);
       auto p = host::MediaPlayer::Open(Write(std::string("bad.") + k.name, bytes));
@@ -225,6 +225,7 @@ TEST_F(SoundMusicFiles, DamagedFilesAreRefusedOrEndWithoutHarm) {
         ++refused;
         continue;
       }
+      ++played;
       EXPECT_GE(p->Duration(), 0);
       p->Run();
       for (int i = 0; i < 30 && !p->TakeEndEvent(); ++i) Mix(0.1);
@@ -232,6 +233,7 @@ TEST_F(SoundMusicFiles, DamagedFilesAreRefusedOrEndWithoutHarm) {
       Mix(0.1);
     }
     EXPECT_GE(refused, 3);  // at least the cuts inside the header
+    EXPECT_GE(played, 1);   // damage past the header leaves the rest to play
   }
 }
 
