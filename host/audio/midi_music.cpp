@@ -36,14 +36,16 @@ struct TempoMap {
     }
     return s;
   }
+  // The tick sounding at `seconds`, at most the last one.
   uint64_t TickAt(double seconds) const {
-    if (smpteTicksPerSecond > 0) return uint64_t(seconds * smpteTicksPerSecond);
+    auto within = [&](double tick) { return tick < double(lastTick) ? uint64_t(std::max(tick, 0.0)) : lastTick; };
+    if (smpteTicksPerSecond > 0) return within(seconds * smpteTicksPerSecond);
     double s = 0;
     for (size_t i = 0; i < changes.size(); ++i) {
       const double perTick = changes[i].usPerQuarter / 1e6 / ticksPerQuarter;
       const bool last = i + 1 == changes.size();
       const double span = last ? 0 : double(changes[i + 1].tick - changes[i].tick) * perTick;
-      if (last || s + span > seconds) return changes[i].tick + uint64_t((seconds - s) / perTick);
+      if (last || s + span > seconds) return within(double(changes[i].tick) + (seconds - s) / perTick);
       s += span;
     }
     return 0;
@@ -154,7 +156,7 @@ class MidiMusic final : public MusicDecoder {
     // would let it ring out).
     synth_->Silence();
     // Until the player has read the file it takes any position.
-    const uint64_t tick = frame == 0 ? 0 : std::min(map_.TickAt(double(frame) / rate_), map_.lastTick);
+    const uint64_t tick = frame == 0 ? 0 : map_.TickAt(double(frame) / rate_);
     if (tick > 0 && !synth_->Seek(int(std::min<uint64_t>(tick, INT32_MAX)))) return false;
     synth_->Play();
     pos_ = frame;
@@ -172,7 +174,10 @@ class MidiMusic final : public MusicDecoder {
   }
 
  private:
-  int64_t FrameAt(uint64_t tick) const { return int64_t(std::llround(map_.SecondsAt(tick) * rate_)); }
+  // A length past any real file's (a year) is cut there, inside the 64-bit range.
+  int64_t FrameAt(uint64_t tick) const {
+    return int64_t(std::llround(std::min(map_.SecondsAt(tick), 365.0 * 86400.0) * rate_));
+  }
 
   std::unique_ptr<MidiSynth> synth_;
   TempoMap map_;

@@ -104,6 +104,10 @@ constexpr size_t kIoBufferBytes = 32 << 10;
 // a damaged file stops instead of being searched to its end in one mix.
 constexpr int kMaxBarrenPackets = 512;
 
+// A play time past any real file's (a year): a header that states more is
+// not believed, and a measurement stops there.
+constexpr int64_t kMaxFrames(int rate) { return int64_t(rate) * 365 * 86400; }
+
 bool IsWmaCodec(AVCodecID id) {
   return id == AV_CODEC_ID_WMAV1 || id == AV_CODEC_ID_WMAV2 || id == AV_CODEC_ID_WMAPRO ||
          id == AV_CODEC_ID_WMALOSSLESS || id == AV_CODEC_ID_WMAVOICE;
@@ -160,14 +164,17 @@ class WmaMusic final : public MusicDecoder {
     origin_ = firstSample_;
     // The header's play time, unless it is only guessed from the bit rate;
     // else the file is measured by decoding it once.
-    if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0 &&
-        format_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
-      frames_ = std::max<int64_t>(0, Samples(stream_->duration) - origin_);
+    const int64_t stated = stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0 &&
+                                   format_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE
+                               ? Samples(stream_->duration)
+                               : -1;
+    if (stated >= 0 && stated <= kMaxFrames(rate_)) {
+      frames_ = std::max<int64_t>(0, stated - origin_);
     } else {
       if (!Seek(0)) return false;
       std::vector<float> scratch(4096 * size_t(channels_));
       int64_t n = 0;
-      for (size_t got; (got = Read(scratch.data(), 4096)) > 0;) n += int64_t(got);
+      for (size_t got; n < kMaxFrames(rate_) && (got = Read(scratch.data(), 4096)) > 0;) n += int64_t(got);
       frames_ = n;
     }
     return Seek(0);
@@ -175,7 +182,9 @@ class WmaMusic final : public MusicDecoder {
 
   bool Seek(int64_t frame) override {
     frame = std::clamp<int64_t>(frame, 0, frames_);
-    const int64_t ts = start_ + Av().av_rescale_q(frame + origin_, AVRational{1, rate_}, stream_->time_base);
+    int64_t ts = 0;
+    if (__builtin_add_overflow(start_, Av().av_rescale_q(frame + origin_, AVRational{1, rate_}, stream_->time_base), &ts))
+      ts = start_;
     if (Av().av_seek_frame(format_, stream_->index, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
         Av().avformat_seek_file(format_, stream_->index, INT64_MIN, ts, ts, 0) < 0)
       return false;
@@ -254,7 +263,11 @@ class WmaMusic final : public MusicDecoder {
       return false;
     if (next_ < 0) {
       const int64_t pts = frame_->best_effort_timestamp;
-      firstSample_ = pts == AV_NOPTS_VALUE ? origin_ + target_ : Samples(pts - start_);
+      int64_t since = 0;
+      // A time far out (a damaged packet) counts as the start.
+      firstSample_ = pts == AV_NOPTS_VALUE || __builtin_sub_overflow(pts, start_, &since) ? origin_ + target_
+                                                                                       : Samples(since);
+      if (firstSample_ < 0 || firstSample_ > 2 * kMaxFrames(rate_)) firstSample_ = origin_ + target_;
       next_ = std::max<int64_t>(0, firstSample_ - origin_);
     }
     const int64_t first = next_;

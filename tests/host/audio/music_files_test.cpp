@@ -30,7 +30,7 @@ std::pair<int, int> Peaks(const std::vector<int16_t>& v) {
   for (size_t i = 0; i + 1 < v.size(); i += 2) l = std::max(l, std::abs(int(v[i]))), r = std::max(r, std::abs(int(v[i + 1])));
   return {l, r};
 }
-// Mixes `seconds` of output in tenths.
+// Mixes `seconds` of output.
 std::vector<int16_t> Mix(double seconds) {
   return host::test::Mix(static_cast<uint32_t>(seconds * host::kMixRate));
 }
