@@ -197,6 +197,17 @@ TEST_F(SoundMusicFiles, AWmaStreamWithoutPlayTimeIsMeasured) {
   EXPECT_TRUE(p->TakeEndEvent());
   p->SetPosition(0);
   EXPECT_LT(Peak(Mix(0.2)), 200);
+  p.reset();
+  // A header that states a play time of thousands of years is measured too.
+  velktest::Bytes wma = velktest::MakeWma(22050, 1, Tone(22050, 1, 1.5));
+  static constexpr uint8_t kFileProperties[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                                                  0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+  const auto at = std::search(wma.begin(), wma.end(), std::begin(kFileProperties), std::end(kFileProperties));
+  ASSERT_NE(at, wma.end());
+  for (int i = 0; i < 8; ++i) at[64 + i] = i == 7 ? 0x3F : 0xFF;  // its play time, in 100 ns units
+  p = host::MediaPlayer::Open(Write("ages.wma", wma));
+  ASSERT_TRUE(p);
+  EXPECT_NEAR(p->Duration(), kSecond * 3 / 2, 2 * 2048 * kSecond / 22050);
 }
 
 // Every cut and every damage either refuses the file or plays what it can to
