@@ -10,6 +10,7 @@ PACKAGES=(
   libvorbis-dev libogg-dev
   libsndfile1-dev
   libfluidsynth-dev timgm6mb-soundfont
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev  # WMA music
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
   libgtest-dev libgmock-dev
   libbenchmark-dev libpixman-1-dev liblua5.4-dev

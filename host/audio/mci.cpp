@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "host/audio/midi_synth.h"
 #include "host/audio/mixer.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/files.h"
@@ -32,22 +33,6 @@ std::string FindSoundFont() {
   return {};
 }
 
-// Far above any standard MIDI file a game holds; the synthesizer would read a
-// larger one whole all the same.
-constexpr size_t kMaxMidiBytes = size_t(64) << 20;
-
-// A standard MIDI file: a header chunk and a first track chunk that fits in the file.
-bool LooksLikeMidi(const std::vector<uint8_t>& file) {
-  auto u32 = [&](size_t at) {
-    return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 | file[at + 3];
-  };
-  if (file.size() < 14 || std::memcmp(file.data(), "MThd", 4) != 0) return false;
-  const uint32_t hlen = u32(4);
-  if (hlen < 6 || hlen > 32 || file.size() < 8 + hlen + 8) return false;
-  const size_t track = 8 + hlen;
-  return std::memcmp(&file[track], "MTrk", 4) == 0 && track + 8 + uint64_t(u32(track + 4)) <= file.size();
-}
-
 // FluidSynth is opened at the first sequence rather than linked: it brings
 // some twenty libraries (glib, the sound servers' clients, ...) whose loading
 // would lengthen every start of a program, MIDI or not.
@@ -61,6 +46,7 @@ struct FluidApi {
   decltype(&fluid_synth_sfload) sfload;
   decltype(&fluid_synth_system_reset) systemReset;
   decltype(&fluid_synth_all_notes_off) allNotesOff;
+  decltype(&fluid_synth_all_sounds_off) allSoundsOff;
   decltype(&fluid_synth_write_s16) writeS16;
   decltype(&new_fluid_player) newPlayer;
   decltype(&delete_fluid_player) deletePlayer;
@@ -70,6 +56,7 @@ struct FluidApi {
   decltype(&fluid_player_get_status) playerStatus;
   decltype(&fluid_player_get_current_tick) playerCurrentTick;
   decltype(&fluid_player_get_total_ticks) playerTotalTicks;
+  decltype(&fluid_player_seek) playerSeek;
 };
 
 // The library's entries, or nullptr when it cannot be loaded (every entry or none).
@@ -92,6 +79,7 @@ const FluidApi* Fluid() {
     bind(a.sfload, "fluid_synth_sfload");
     bind(a.systemReset, "fluid_synth_system_reset");
     bind(a.allNotesOff, "fluid_synth_all_notes_off");
+    bind(a.allSoundsOff, "fluid_synth_all_sounds_off");
     bind(a.writeS16, "fluid_synth_write_s16");
     bind(a.newPlayer, "new_fluid_player");
     bind(a.deletePlayer, "delete_fluid_player");
@@ -101,6 +89,7 @@ const FluidApi* Fluid() {
     bind(a.playerStatus, "fluid_player_get_status");
     bind(a.playerCurrentTick, "fluid_player_get_current_tick");
     bind(a.playerTotalTicks, "fluid_player_get_total_ticks");
+    bind(a.playerSeek, "fluid_player_seek");
     if (!all) {
       dlclose(lib);
       return nullptr;
@@ -110,64 +99,45 @@ const FluidApi* Fluid() {
   return api;
 }
 
-// One open sequence: a synthesizer, its player, and the notice owed at the end.
-class Sequence final : public detail::MixSource {
-  static const FluidApi& F() { return *Fluid(); }
+const FluidApi& F() { return *Fluid(); }
 
+// One open sequence: its synthesizer, and the notice owed at the end.
+class Sequence final : public detail::MixSource {
  public:
   // The sequence is read whole here, never waiting on what the path names (a
   // pipe, a device) and only when it is a plain file; the player then plays
   // it from memory, so neither this thread nor the mixer's opens it again.
   static std::unique_ptr<Sequence> Open(const std::string& file) {
     if (!Fluid()) return nullptr;
-    const std::string font = FindSoundFont();
     std::vector<uint8_t> midi;
-    if (font.empty() || !ReadFileCapped(file, midi, kMaxMidiBytes) || !LooksLikeMidi(midi)) return nullptr;
-    // The synthesizer opens the font by its name: it must be a plain file
-    // that opens without waiting.
-    if (!FileReader(font).Ready()) return nullptr;
-    std::unique_ptr<Sequence> s(new Sequence(std::move(midi)));
-    if (!s->settings_ || !s->synth_ || F().sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) return nullptr;
-    if (!s->Rebuild()) return nullptr;
+    if (!ReadFileCapped(file, midi, detail::kMaxMidiBytes)) return nullptr;
+    auto synth = detail::MidiSynth::Open(std::move(midi));
+    if (!synth) return nullptr;
+    std::unique_ptr<Sequence> s(new Sequence(std::move(synth)));
     detail::AddSource(s.get());
     return s;
   }
-  ~Sequence() override {
-    detail::RemoveSource(this);
-    if (player_) F().deletePlayer(player_);
-    if (synth_) F().deleteSynth(synth_);
-    if (settings_) F().deleteSettings(settings_);
-  }
+  ~Sequence() override { detail::RemoveSource(this); }
 
   // With the mixer's lock held from here on.
-  bool Rebuild() {
-    if (player_) {
-      F().playerStop(player_);
-      F().deletePlayer(player_);
-    }
-    F().systemReset(synth_);
-    player_ = F().newPlayer(synth_);
-    return player_ && F().playerAddMem(player_, midi_.data(), midi_.size()) == FLUID_OK;
-  }
   void Play(MciNotify notify) {
     if (notify_ && notify_ != notify) notify_(MCI_NOTIFY_SUPERSEDED);
     notify_ = notify;
     if (done_) {
-      Rebuild();
+      synth_->Restart();
       done_ = false;
     }
-    F().playerPlay(player_);
+    synth_->Play();
     playing_ = true;
   }
   void Stop() {
     if (notify_) notify_(MCI_NOTIFY_ABORTED);
     notify_ = nullptr;
-    F().playerStop(player_);
-    F().allNotesOff(synth_, -1);
+    synth_->Stop();
     playing_ = false;
   }
   void Rewind() {
-    Rebuild();
+    synth_->Restart();
     done_ = false;
     playing_ = false;
   }
@@ -176,13 +146,10 @@ class Sequence final : public detail::MixSource {
   void MixInto(int32_t* out, uint32_t frames) override {
     if (!playing_) return;
     buffer_.resize(static_cast<size_t>(frames) * 2);
-    F().writeS16(synth_, static_cast<int>(frames), buffer_.data(), 0, 2, buffer_.data(), 1, 2);
+    synth_->Render(buffer_.data(), frames);
     for (size_t i = 0; i < buffer_.size(); ++i) out[i] += buffer_[i];
-    // The sequence ends at its last event; the player itself would linger a few seconds more.
-    const int total = F().playerTotalTicks(player_);
-    if (F().playerStatus(player_) == FLUID_PLAYER_DONE ||
-        (total > 0 && F().playerCurrentTick(player_) >= total)) {
-      F().playerStop(player_);
+    if (synth_->Done()) {
+      synth_->Stop();
       playing_ = false;
       done_ = true;
       MciNotify n = notify_;
@@ -192,18 +159,9 @@ class Sequence final : public detail::MixSource {
   }
 
  private:
-  explicit Sequence(std::vector<uint8_t> midi) : midi_(std::move(midi)) {
-    settings_ = F().newSettings();
-    if (!settings_) return;
-    F().settingsSetNum(settings_, "synth.sample-rate", kMixRate);
-    F().settingsSetInt(settings_, "synth.threadsafe-api", 0);
-    synth_ = F().newSynth(settings_);
-  }
+  explicit Sequence(std::unique_ptr<detail::MidiSynth> synth) : synth_(std::move(synth)) {}
 
-  std::vector<uint8_t> midi_;
-  fluid_settings_t* settings_ = nullptr;
-  fluid_synth_t* synth_ = nullptr;
-  fluid_player_t* player_ = nullptr;
+  std::unique_ptr<detail::MidiSynth> synth_;
   std::vector<int16_t> buffer_;
   MciNotify notify_ = nullptr;
   bool playing_ = false;
@@ -254,6 +212,79 @@ int32_t CdAudio(const std::vector<std::string>& w, std::string* reply) {
 }
 
 }  // namespace
+
+namespace detail {
+
+bool LooksLikeMidi(const std::vector<uint8_t>& file) {
+  auto u32 = [&](size_t at) {
+    return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 | file[at + 3];
+  };
+  if (file.size() < 14 || std::memcmp(file.data(), "MThd", 4) != 0) return false;
+  const uint32_t hlen = u32(4);
+  if (hlen < 6 || hlen > 32 || file.size() < 8 + hlen + 8) return false;
+  const size_t track = 8 + hlen;
+  return std::memcmp(&file[track], "MTrk", 4) == 0 && track + 8 + uint64_t(u32(track + 4)) <= file.size();
+}
+
+std::unique_ptr<MidiSynth> MidiSynth::Open(std::vector<uint8_t> midi) {
+  if (!Fluid()) return nullptr;
+  const std::string font = FindSoundFont();
+  if (font.empty() || !LooksLikeMidi(midi)) return nullptr;
+  // The synthesizer opens the font by its name: it must be a plain file
+  // that opens without waiting.
+  if (!FileReader(font).Ready()) return nullptr;
+  std::unique_ptr<MidiSynth> s(new MidiSynth(std::move(midi)));
+  if (!s->settings_ || !s->synth_ || F().sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) return nullptr;
+  if (!s->Restart()) return nullptr;
+  return s;
+}
+
+MidiSynth::MidiSynth(std::vector<uint8_t> midi) : midi_(std::move(midi)) {
+  settings_ = F().newSettings();
+  if (!settings_) return;
+  F().settingsSetNum(settings_, "synth.sample-rate", kMixRate);
+  F().settingsSetInt(settings_, "synth.threadsafe-api", 0);
+  synth_ = F().newSynth(settings_);
+}
+
+MidiSynth::~MidiSynth() {
+  if (player_) F().deletePlayer(player_);
+  if (synth_) F().deleteSynth(synth_);
+  if (settings_) F().deleteSettings(settings_);
+}
+
+bool MidiSynth::Restart() {
+  if (player_) {
+    F().playerStop(player_);
+    F().deletePlayer(player_);
+  }
+  F().systemReset(synth_);
+  player_ = F().newPlayer(synth_);
+  return player_ && F().playerAddMem(player_, midi_.data(), midi_.size()) == FLUID_OK;
+}
+
+void MidiSynth::Play() { F().playerPlay(player_); }
+
+void MidiSynth::Stop() {
+  F().playerStop(player_);
+  F().allNotesOff(synth_, -1);
+}
+
+void MidiSynth::Silence() { F().allSoundsOff(synth_, -1); }
+
+bool MidiSynth::Seek(int tick) { return F().playerSeek(player_, tick) == FLUID_OK; }
+
+void MidiSynth::Render(int16_t* out, uint32_t frames) {
+  F().writeS16(synth_, static_cast<int>(frames), out, 0, 2, out, 1, 2);
+}
+
+bool MidiSynth::Done() const {
+  // The sequence ends at its last event; the player itself would linger a few seconds more.
+  const int total = F().playerTotalTicks(player_);
+  return F().playerStatus(player_) == FLUID_PLAYER_DONE || (total > 0 && F().playerCurrentTick(player_) >= total);
+}
+
+}  // namespace detail
 
 int32_t mciSendString(std::string_view command, std::string* reply, MciNotify notify) {
   if (reply) reply->clear();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/audio/mixer.h"
+#include "host/audio/music_decoder.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/files.h"
 
@@ -24,8 +25,26 @@ struct MediaPlayer::Decoder {
   std::vector<float> chunk;  // decoded frames, interleaved in the file's channels
   size_t at = 0;             // next frame in chunk
   size_t have = 0;           // frames in chunk
+  // MIDI and WMA, which the sample decoder does not read; `info` then holds
+  // their channels, rate and length.
+  std::unique_ptr<detail::MusicDecoder> music;
   ~Decoder() {
     if (file) sf_close(file);
+  }
+
+  bool OpenMusic() {
+    music = detail::OpenMusicByContent(*source);
+    if (!music) return false;
+    info.channels = music->Channels();
+    info.samplerate = music->Rate();
+    info.frames = music->Frames();
+    return true;
+  }
+  bool SeekFrame(sf_count_t frame) {
+    return music ? music->Seek(frame) : sf_seek(file, frame, SEEK_SET) >= 0;
+  }
+  sf_count_t ReadFrames(float* out, sf_count_t frames) {
+    return music ? sf_count_t(music->Read(out, size_t(frames))) : sf_readf_float(file, out, frames);
   }
 
   bool OpenSource() {
@@ -107,10 +126,10 @@ std::unique_ptr<MediaPlayer> MediaPlayer::Open(const std::string& hostPath) {
   auto d = std::make_unique<Decoder>();
   d->source = std::make_unique<FileReader>(hostPath);
   if (!d->source->Ready()) return nullptr;
-  if (!d->OpenSource() && NoFormatTookIt() && HeaderlessByName(hostPath, &d->info)) d->OpenSource();
-  if (!d->file || d->info.channels < 1 || d->info.samplerate < 1 || d->info.frames < 0) return nullptr;
+  if (!d->OpenMusic() && !d->OpenSource() && NoFormatTookIt() && HeaderlessByName(hostPath, &d->info)) d->OpenSource();
+  if ((!d->file && !d->music) || d->info.channels < 1 || d->info.samplerate < 1 || d->info.frames < 0) return nullptr;
   // Gains are applied here, not by the decoder's own normalisation of integer formats.
-  sf_command(d->file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+  if (d->file) sf_command(d->file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
   d->chunk.resize(kChunkFrames * static_cast<size_t>(d->info.channels));
   std::unique_ptr<MediaPlayer> p(new MediaPlayer(std::move(d)));
   p->SetPosition(0);
@@ -147,7 +166,7 @@ int64_t MediaPlayer::Position() const {
 bool MediaPlayer::NextFrame() {
   Decoder& d = *d_;
   if (d.at >= d.have) {
-    const sf_count_t n = sf_readf_float(d.file, d.chunk.data(), static_cast<sf_count_t>(kChunkFrames));
+    const sf_count_t n = d.ReadFrames(d.chunk.data(), static_cast<sf_count_t>(kChunkFrames));
     d.have = n > 0 ? static_cast<size_t>(n) : 0;
     d.at = 0;
     if (d.have == 0) return false;
@@ -163,7 +182,7 @@ void MediaPlayer::SetPosition(int64_t mediaTime) {
   auto g = detail::LockMixer();
   int64_t frame = static_cast<int64_t>(static_cast<double>(std::max<int64_t>(mediaTime, 0)) * d_->info.samplerate / 1e7);
   frame = std::min<int64_t>(frame, d_->info.frames);
-  sf_seek(d_->file, static_cast<sf_count_t>(frame), SEEK_SET);
+  d_->SeekFrame(static_cast<sf_count_t>(frame));
   d_->at = d_->have = 0;
   frame_ = frame;
   frac_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // A media player for music files (WAV, FLAC, Ogg, MP3 and the other formats
-// of libsndfile), streamed from the file into the sound device's mixer.
+// of libsndfile; MIDI through the MCI sequencer's synthesizer; WMA), streamed
+// from the file into the sound device's mixer.
 // Positions are media time in 100 ns units.
 #include <cstdint>
 #include <memory>

@@ -298,6 +298,36 @@ Bytes MakeWav(int sampleRate, int channels, const std::vector<int16_t>& samples)
   return b;
 }
 
+Bytes MakeMidi(int notes, int ticksPerNote, uint32_t usPerQuarter, uint32_t laterUsPerQuarter, int division,
+               int silentNotes) {
+  Bytes t;
+  auto varLen = [&](uint32_t v) {
+    uint8_t parts[4];
+    int n = 0;
+    do parts[n++] = uint8_t(v & 0x7F), v >>= 7;
+    while (v);
+    while (n-- > 0) t.push_back(uint8_t(parts[n] | (n ? 0x80 : 0)));
+  };
+  auto tempo = [&](uint32_t us) {
+    varLen(0);
+    t.insert(t.end(), {0xFF, 0x51, 0x03, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)});
+  };
+  tempo(usPerQuarter);
+  t.insert(t.end(), {0x00, 0xC0, 0x00});  // piano
+  for (int i = 0; i < notes; ++i) {
+    if (laterUsPerQuarter && i == notes / 2) tempo(laterUsPerQuarter);
+    const uint8_t key = uint8_t(60 + (i % 12));
+    t.insert(t.end(), {0x00, 0x90, key, uint8_t(i < silentNotes ? 0 : 127)});  // velocity 0: no note
+    varLen(uint32_t(ticksPerNote));
+    t.insert(t.end(), {0x80, key, 0});
+  }
+  t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
+  Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, uint8_t(division >> 8), uint8_t(division), 'M', 'T', 'r', 'k'};
+  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(t.size() >> shift));
+  b.insert(b.end(), t.begin(), t.end());
+  return b;
+}
+
 MapFile MakeMap(int32_t width, int32_t height, uint8_t fill, int32_t chipSize, int32_t pictureId) {
   MapFile m;
   m.header = {width, height, chipSize, pictureId, 16, 0, 640 / (chipSize > 0 ? chipSize : 16),

@@ -6,16 +6,16 @@
 #include "editor/kit/services.h"
 #include "editor/script/sjis_text.h"
 #include "editor/shell/editor_ui.h"
-#include "host/audio/mci.h"
 #include "host/audio/media_player.h"
+#include "host/audio/sound_buffer.h"
 #include "host/core/msgbox.h"
+#include "host/core/results.h"
 #include "host/core/paths.h"
 
 namespace editor::script {
 namespace {
 
 constexpr int Px(int twips) { return twips / 15; }
-constexpr char kAlias[] = "velk_soundcheck";
 
 std::string CutAtNulText(const std::string& v) { return v.substr(0, v.find('\0')); }
 
@@ -83,45 +83,36 @@ bool MediaControl::Command(const QString& command) {
 bool MediaControl::openDevice() {
   const std::string path = FileName.toStdString();
   if (path.empty()) return false;
-  if (DeviceType == QLatin1String("WaveAudio")) {
-    wave_ = host::MediaPlayer::Open(path);
-    return wave_ != nullptr;
-  }
-  if (DeviceType == QLatin1String("Sequencer")) {
-    // A quote would end the file name inside the command.
-    if (path.find('"') != std::string::npos) return false;
-    sequencer_ = host::mciSendString("open \"" + path + "\" type sequencer alias " + kAlias, nullptr,
-                                     nullptr) == 0;
-    return sequencer_;
-  }
-  return false;
+  // Music entries open as sequences. The host's player plays a MIDI file
+  // through the sequencer's synthesizer and font, and every other music file
+  // as the runtime's music slots do, so the check sounds as the game will.
+  if (DeviceType != QLatin1String("WaveAudio") && DeviceType != QLatin1String("Sequencer")) return false;
+  player_ = host::MediaPlayer::Open(path);
+  if (!player_) return false;
+  // The sound device is the editor's only while an entry is open.
+  if (!host::AudioIsOpen()) ownsDevice_ = host::AudioOpen() == host::DS_OK;
+  return true;
 }
 
 void MediaControl::closeDevice() {
-  wave_.reset();
-  if (sequencer_) host::mciSendString(std::string("close ") + kAlias, nullptr, nullptr);
-  sequencer_ = false;
+  player_.reset();
+  if (ownsDevice_) host::AudioClose();
+  ownsDevice_ = false;
   open_ = false;
 }
 
 void MediaControl::Play() {
-  if (wave_) wave_->Run();
-  if (sequencer_) host::mciSendString(std::string("play ") + kAlias, nullptr, nullptr);
+  if (player_) player_->Run();
 }
 
 void MediaControl::Pause() {
-  if (wave_) wave_->Pause();
-  if (sequencer_) host::mciSendString(std::string("stop ") + kAlias, nullptr, nullptr);
+  if (player_) player_->Pause();
 }
 
 void MediaControl::Stop() {
-  if (wave_) {
-    wave_->Stop();
-    wave_->SetPosition(0);
-  }
-  if (sequencer_) {
-    host::mciSendString(std::string("stop ") + kAlias, nullptr, nullptr);
-    host::mciSendString(std::string("seek ") + kAlias + " to start", nullptr, nullptr);
+  if (player_) {
+    player_->Stop();
+    player_->SetPosition(0);
   }
 }
 

@@ -55,8 +55,8 @@ class MediaControl : public QWidget {
   void closeDevice();
   QString last_;
   bool open_ = false;
-  bool sequencer_ = false;
-  std::unique_ptr<host::MediaPlayer> wave_;
+  bool ownsDevice_ = false;  // the sound device was opened for the entry
+  std::unique_ptr<host::MediaPlayer> player_;
 };
 
 class SoundMusic : public kit::VbForm {

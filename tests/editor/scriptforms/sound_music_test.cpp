@@ -8,7 +8,11 @@
 #include <QTest>
 
 #include "editor/script/forms/event_script_data.h"
+#include "host/audio/sound_buffer.h"
 #include "tests/editor/kit/window_test_support.h"
+#include "tests/host/audio/ogg_writer/ogg_writer.h"
+#include "tests/host/audio/wma_writer/wma_writer.h"
+#include "tests/support/fixtures.h"
 
 namespace {
 
@@ -119,6 +123,53 @@ TEST_F(SoundCheck, ChoosingOpensThePlayerAndTheDesktopProgram) {
   EXPECT_EQ(d.MMControl1->DeviceType, "");
   d.Command1_Click();  // nothing to hand over
   EXPECT_EQ(services.takeBoxes(), QStringList{QStringLiteral("再生に失敗しました。")});
+}
+
+// Every kind of music the runtime plays is heard in the check, from its own
+// buttons, with the sound device open only while an entry is.
+TEST_F(SoundCheck, MusicEntriesOfEveryKindPlayPauseAndStop) {
+  host::test::SetManualMixer(true);
+  auto& s = editor::State();
+  const std::vector<int16_t> tone = velktest::Tone(22050, 1, 22050);
+  const struct {
+    const char* file;
+    velktest::Bytes bytes;
+  } music[] = {{"bgm/m.mid", velktest::MakeMidi(8, 48)},
+               {"bgm/w.wma", velktest::MakeWma(22050, 1, tone)},
+               {"bgm/o.ogg", velktest::MakeOgg(22050, 1, tone)},
+               {"bgm/s.wav", velktest::MakeWav(22050, 1, tone)}};
+  s.gSceneRows.resize(1);
+  for (const auto& m : music) {
+    velktest::WriteFile(work.filePath(m.file).toStdString(), m.bytes);
+    s.gSceneRows.push_back({1, 300, velktest::StoredPath(m.file)});
+  }
+  auto peak = [] {
+    int p = 0;
+    for (int16_t v : host::test::Mix(host::kMixRate / 5)) p = std::max(p, std::abs(int(v)));
+    return p;
+  };
+  SoundMusic d;
+  d.load();
+  for (int i = 0; i < int(std::size(music)); ++i) {
+    SCOPED_TRACE(music[i].file);
+    d.Combo1->setCurrentIndex(i + 1);
+    EXPECT_EQ(d.MMControl1->DeviceType, "Sequencer");
+    ASSERT_TRUE(d.MMControl1->IsOpen());
+    EXPECT_TRUE(host::AudioIsOpen());
+    EXPECT_EQ(peak(), 0);
+    d.MMControl1->PlayButton->click();
+    EXPECT_GT(peak(), 1000);
+    d.MMControl1->PauseButton->click();
+    EXPECT_EQ(peak(), 0);
+    d.MMControl1->PlayButton->click();
+    EXPECT_GT(peak(), 1000);
+    d.MMControl1->StopButton->click();
+    EXPECT_EQ(peak(), 0);
+  }
+  d.Combo1->setCurrentIndex(0);
+  EXPECT_FALSE(d.MMControl1->IsOpen());
+  EXPECT_FALSE(host::AudioIsOpen());
+  host::test::SetManualMixer(false);
 }
 
 TEST_F(SoundCheck, ScriptWindowOpensItInFullMode) {

@@ -6,6 +6,8 @@
 #include "runtime/state/runtime_globals.h"
 #include "runtime/state/scene_tables.h"
 
+#include "tests/host/audio/ogg_writer/ogg_writer.h"
+#include "tests/host/audio/wma_writer/wma_writer.h"
 #include "tests/runtime/platform/test_sound_fixture.h"
 
 namespace {
@@ -170,6 +172,67 @@ TEST_F(SoundMusicSlots, SpeedSeekLevelAndPan) {
   EXPECT_EQ(MusicSlotInfo(s).balance, 10000);
   kaSound::CenterMusicSlotBalance(s, -1);
   EXPECT_EQ(MusicSlotInfo(s).balance, 0);
+}
+
+int Peak(const std::vector<int16_t>& v) {
+  int p = 0;
+  for (int16_t x : v) p = std::max(p, std::abs(int(x)));
+  return p;
+}
+
+// MIDI and WMA rows go through the same slot operations as the sample formats.
+TEST_F(SoundMusicSlots, MidiAndWmaLoopStopPauseAndVolume) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } kinds[] = {
+      {"bgm.mid", velktest::MakeMidi(4, 24)},  // half a second
+      {"bgm.wma", velktest::MakeWma(22050, 1, velktest::Tone(22050, 1, 11025))},
+  };
+  auto mix = [](double seconds) { return Peak(host::test::Mix(uint32_t(seconds * host::kMixRate))); };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    Write(k.name, k.bytes);
+    const int32_t s = kaSound::OpenMusicSlot(std::string(".\\") + k.name);
+    ASSERT_TRUE(MusicSlotInfo(s).open);
+    kaSound::SetMusicSlotLevel(s, 10000);
+    EXPECT_EQ(mix(0.1), 0);  // opened, not playing
+    kaSound::PlayMusicSlotLoop(s);
+    EXPECT_GT(mix(0.2), 300);
+    // The end rewinds the looping slot, which plays on from the start.
+    mix(0.4);
+    EXPECT_EQ(MusicSlotInfo(s).playing, true);
+    kaSound::ProcessMusicSlotEvents();
+    EXPECT_LT(kaSound::GetMusicSlotProgress(s), 500);
+    EXPECT_TRUE(MusicSlotInfo(s).playing && MusicSlotInfo(s).loop);
+    EXPECT_GT(mix(0.1), 300);
+    // Paused: silent, and the position holds.
+    kaSound::TogglePauseMusicSlot(s);
+    const int32_t at = kaSound::GetMusicSlotProgress(s);
+    EXPECT_EQ(mix(0.1), 0);
+    EXPECT_EQ(kaSound::GetMusicSlotProgress(s), at);
+    kaSound::TogglePauseMusicSlot(s);
+    EXPECT_GT(mix(0.1), 300);
+    // The level: nothing at 0, the music again at full level.
+    kaSound::SetMusicSlotLevel(s, 0);
+    EXPECT_EQ(mix(0.1), 0);
+    kaSound::SetMusicSlotLevel(s, 10000);
+    EXPECT_GT(mix(0.05), 300);
+    kaSound::SeekMusicSlot(s, 5000);
+    EXPECT_NEAR(kaSound::GetMusicSlotProgress(s), 5000, 5);
+    // Stopped: rewound and silent.
+    kaSound::StopMusicSlot(s, -9999);
+    EXPECT_FALSE(MusicSlotInfo(s).playing);
+    EXPECT_EQ(kaSound::GetMusicSlotProgress(s), 0);
+    EXPECT_EQ(mix(0.1), 0);
+    // Played once: at its end the slot stops and rewinds.
+    kaSound::PlayMusicSlot(s);
+    mix(0.6);
+    kaSound::ProcessMusicSlotEvents();
+    EXPECT_FALSE(MusicSlotInfo(s).playing);
+    EXPECT_EQ(kaSound::GetMusicSlotProgress(s), 0);
+    kaSound::CloseMusicSlot(s);
+  }
 }
 
 }  // namespace
