@@ -256,42 +256,44 @@ void SweepOnce(int dir) {
 }  // namespace
 
 AtomicFile::AtomicFile(std::string target, int mode) : target_(std::move(target)), mode_(mode) {
+  // A throw (out of memory) leaves neither the folder open nor a temporary.
+  try {
+    Open();
+  } catch (...) {
+    Discard();
+    throw;
+  }
+}
+
+void AtomicFile::Open() {
   name_ = NameOf(target_);
-  if (name_.empty() || name_ == "." || name_ == "..") {
-    Fail(EISDIR);
-    return;
-  }
+  if (name_.empty() || name_ == "." || name_ == "..") return Fail(EISDIR);
   dir_ = OpenFolderOf(target_);
-  if (dir_ < 0) {
-    Fail(errno);
-    return;
-  }
-  if (const int taken = TargetTakenAt(dir_, name_)) {
-    Fail(taken);
-    return;
-  }
+  if (dir_ < 0) return Fail(errno);
+  if (const int taken = TargetTakenAt(dir_, name_)) return Fail(taken);
   SweepOnce(dir_);
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    const std::string name = TempNameFor(name_);
+    // Named in full before it is made: nothing allocates once it exists.
+    std::string name = TempNameFor(name_);
+    std::string path = "/proc/self/fd/" + std::to_string(dir_) + "/" + name;
     fd_ = ::openat(dir_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd_ >= 0) {
-      tempName_ = name;
+      tempName_ = std::move(name);
+      temp_ = std::move(path);
     } else if (errno != EEXIST) {
-      Fail(errno);
-      return;
+      return Fail(errno);
     }
   }
-  if (fd_ < 0) {
-    Fail(EEXIST);
-    return;
-  }
+  if (fd_ < 0) return Fail(EEXIST);
   struct stat st{};
   if (::fstat(fd_, &st) != 0) {
-    Fail(errno);
-    return;
+    const int err = errno;
+    ::unlinkat(dir_, tempName_.c_str(), 0);
+    tempName_.clear();
+    temp_.clear();
+    return Fail(err);
   }
   tempNode_ = uint64_t(st.st_ino);
-  temp_ = "/proc/self/fd/" + std::to_string(dir_) + "/" + tempName_;
 }
 
 AtomicFile::~AtomicFile() { Discard(); }

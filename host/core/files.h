@@ -66,6 +66,7 @@ class AtomicFile {
   int ErrorNumber() const { return errno_; }
 
  private:
+  void Open();
   void Fail(int err);
   void RemoveTemp();
   std::string target_;
