@@ -118,6 +118,8 @@ class Releaser {
       std::string at;
       const int err = host::PlaceBeneath(held_, value, &place, true, &at);
       if (err == EXDEV) throw ReleaseFailure{Sjis(kLinkedFolder), Shown(out_, shown_, out_ + "/" + at)};
+      // Gone as soon as it was made: renamed or removed meanwhile.
+      if (err == ENOENT && !at.empty()) throw ReleaseFailure{Sjis(kFolderChanged), Shown(out_, shown_, out_ + "/" + at)};
       if (err) throw SystemFailure(host::PlaceErrorText(err));
     }
     // The files of every row.

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <atomic>
+#include <thread>
 #include <map>
 #include <utility>
 
@@ -15,6 +17,7 @@
 #include "host/core/msgbox.h"
 #include "shell_test_support.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/folder_swap.h"
 
 namespace {
 
@@ -114,6 +117,53 @@ TEST_F(ReleaseBuilderTest, MissingSourceOrEscapingPathFails) {
   S().gSceneRows.back().value = ".\\..\\outside.txt";
   EXPECT_FALSE(BuildRelease(out.path(), false));
   EXPECT_FALSE(velktest::FileExists(out.path() + "/../outside.txt"));
+}
+
+// A release folder's subfolder renamed away and back (no link anywhere),
+// or swapped for a link to a folder outside, while releases run: a release
+// it stops says that the folder changed while it ran (or, where a link
+// stood in its place at the check, that it does not write through links),
+// naming that folder; nothing outside changes and no temporary is left.
+TEST_F(ReleaseBuilderTest, ASubfolderChangedDuringTheReleaseIsSaidToHaveChanged) {
+  velktest::TempDir outside;
+  velktest::WriteFile(outside / "a.wav", std::string("outside's"));
+  const auto outsideBefore = velktest::TreeOf(outside.path());
+  ASSERT_TRUE(BuildRelease(out.path(), false));
+  TakeBoxes();
+  const std::string snd = out / "snd";
+  const std::string changed = "リリースに失敗しました。\rリリースの途中でフォルダが変わりました。\r" + snd;
+  const std::string linked = "リリースに失敗しました。\rリンクされたフォルダには書き込みません。\r" + snd;
+  for (bool withLink : {false, true}) {
+    SCOPED_TRACE(withLink ? "swapped for a link" : "renamed");
+    std::atomic<bool> stop{false};
+    std::thread renamer;
+    std::unique_ptr<velktest::FolderSwapper> swapper;
+    if (withLink) {
+      swapper = std::make_unique<velktest::FolderSwapper>(snd, outside.path());
+    } else {
+      renamer = std::thread([&] {
+        const std::string away = snd + ".away";
+        while (!stop && ::rename(snd.c_str(), away.c_str()) == 0 && ::rename(away.c_str(), snd.c_str()) == 0) {
+        }
+      });
+    }
+    for (int k = 0; k < 60; ++k) {
+      const bool released = BuildRelease(out.path(), k % 2 == 0);
+      const auto texts = TakeBoxes();
+      ASSERT_EQ(texts.size(), 1u) << k;
+      if (released) {
+        EXPECT_EQ(texts[0], "リリースに成功しました。") << k;
+      } else if (texts[0] != changed) {
+        EXPECT_TRUE(withLink && texts[0] == linked) << k << ": " << texts[0];
+      }
+    }
+    stop = true;
+    if (renamer.joinable()) renamer.join();
+    swapper.reset();
+    EXPECT_EQ(velktest::TreeOf(outside.path()), outsideBefore);
+    EXPECT_EQ(velktest::TemporaryIn(out.path()), "");
+    EXPECT_EQ(velktest::TemporaryIn(game.path()), "");
+  }
 }
 
 // Every file under a folder with its bytes, links listed as where they

@@ -10,6 +10,10 @@
 #include <utime.h>
 
 #include <fcntl.h>
+#include <stdio.h>
+
+#include <atomic>
+#include <thread>
 
 #include <cstring>
 #include <filesystem>
@@ -366,6 +370,39 @@ TEST(OddFiles, AWholeFileReplaceLeavesWhatTookTheNameMeanwhile) {
     EXPECT_TRUE(odd.LeftAlone()) << velktest::OddName(kind);
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"scene.scn"}) << velktest::OddName(kind);
   }
+}
+
+// A pipe that another process keeps swapping onto the name while files
+// replace it: no replace ever takes its place (it would be gone for good),
+// whether it held the name at the last look or took it just after.
+TEST(OddFiles, APipeSwappedOntoTheNameAtTheLastInstantIsNeverReplaced) {
+  TempFolder dir;
+  const std::string at = dir / "stage.dat", pipe = dir / "pipe";
+  ASSERT_TRUE(host::WriteFileAtomic(at, std::string_view("first")));
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int watch = ::open(pipe.c_str(), O_PATH | O_CLOEXEC);  // sees its names, never opens it
+  ASSERT_GE(watch, 0);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) ::renameat2(AT_FDCWD, pipe.c_str(), AT_FDCWD, at.c_str(), RENAME_EXCHANGE);
+  });
+  int written = 0, refused = 0;
+  for (int k = 0; k < 2000; ++k) {
+    std::string error;
+    if (host::WriteFileAtomic(at, std::string_view("new"), &error)) {
+      ++written;
+    } else {
+      ++refused;
+      EXPECT_EQ(error, host::ErrorText(EEXIST));
+    }
+  }
+  stop = true;
+  swapper.join();
+  struct stat st{};
+  ASSERT_EQ(::fstat(watch, &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u) << written << " written, " << refused << " refused";
+  ::close(watch);
+  EXPECT_GT(written, 0);
 }
 
 // A fixed-name temporary is always a new plain file of its own, whatever
