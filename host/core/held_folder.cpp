@@ -118,9 +118,7 @@ std::string MatchName(const HeldFolder& folder, const std::string& partSjis) {
 
 }  // namespace
 
-namespace testing {
-void ForceStepByStepPlaces(bool on) { stepByStep = on; }
-}  // namespace testing
+void WalkPlacesStepByStep(bool on) { stepByStep = on; }
 
 HeldFolder::HeldFolder(const std::string& path) {
   const int fd = ::open(path.empty() ? "." : path.c_str(), kFolderOpen);

@@ -90,10 +90,8 @@ HeldPlace PlaceBeneath(const std::string& base, std::string_view storedSjis, std
 // The reason text of a PlaceBeneath result, for game data (the runtime).
 std::string PlaceErrorText(int err);
 
-namespace testing {
-// Walks one name at a time (O_NOFOLLOW, a link's landing checked), as on a
-// kernel without openat2; for tests of that way.
-void ForceStepByStepPlaces(bool on);
-}  // namespace testing
+// For tests: walks one name at a time (O_NOFOLLOW, a link's landing
+// checked), as on a kernel without openat2.
+void WalkPlacesStepByStep(bool on);
 
 }  // namespace host

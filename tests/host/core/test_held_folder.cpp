@@ -65,7 +65,7 @@ TEST(HeldFolder, AnythingButAFolderIsRefused) {
 class PlaceBeneathTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    host::testing::ForceStepByStepPlaces(GetParam());
+    host::WalkPlacesStepByStep(GetParam());
     game_ = dir_ / "game";
     outside_ = dir_ / "outside";
     dir_.Write("game/save/keep.dat", "kept");
@@ -78,7 +78,7 @@ class PlaceBeneathTest : public ::testing::TestWithParam<bool> {
     fs::create_directory_symlink(outside_ + "/deeper", game_ + "/save/far");
     ASSERT_EQ(::mkfifo((game_ + "/pipe.dat").c_str(), 0600), 0);
   }
-  void TearDown() override { host::testing::ForceStepByStepPlaces(false); }
+  void TearDown() override { host::WalkPlacesStepByStep(false); }
   TempFolder dir_;
   std::string game_, outside_;
 };
