@@ -99,6 +99,16 @@ struct Spot {
 
 const char kLinkedFolder[] = "リンクされたフォルダには書き込みません。";
 const char kFolderChanged[] = "リリースの途中でフォルダが変わりました。";
+const char kLinkedDelete[] = "リンクされたフォルダの中は削除しません。";
+
+// True when the place's folder is one of the work folder's, reached through
+// a link inside a release folder that holds the work folder: a copy there
+// would replace the game's own file, a delete remove it.
+bool IntoTheWorkFolder(const host::HeldFolder& release, const host::HeldPlace& place) {
+  const std::string work = host::RealPath(State().gWorkFolder);
+  if (work.empty() || host::PathIsWithin(release.RealPath(), work)) return false;
+  return host::PathIsWithin(place.folder->RealPath(), work);
+}
 
 class Releaser {
  public:
@@ -121,6 +131,7 @@ class Releaser {
       // Gone as soon as it was made: renamed or removed meanwhile.
       if (err == ENOENT && !at.empty()) throw ReleaseFailure{Sjis(kFolderChanged), Shown(out_, shown_, out_ + "/" + at)};
       if (err) throw SystemFailure(host::PlaceErrorText(err));
+      if (IntoTheWorkFolder(held_, place)) throw ReleaseFailure{Sjis(kLinkedFolder), FolderShown(value)};
     }
     // The files of every row.
     for (const SceneRow& row : rows) {
@@ -151,6 +162,12 @@ class Releaser {
 
   std::string Source(const std::string& stored) { return host::ResolvePath(work_, stored); }
 
+  // The folder of a row's release file, as the author knows it.
+  std::string FolderShown(const std::string& stored) {
+    const std::string path = host::ResolvePath(out_, stored);
+    return Shown(out_, shown_, path.substr(0, path.rfind('/')));
+  }
+
   // Where a row's release file goes: its folder, made above, reached again
   // beneath the release folder and held. One that is no longer there, or
   // leads out now, was renamed or swapped while the release ran.
@@ -161,6 +178,7 @@ class Releaser {
       if (!at.empty()) throw ReleaseFailure{Sjis(kFolderChanged), Shown(out_, shown_, out_ + "/" + at)};
       throw SystemFailure(host::PlaceErrorText(err));
     }
+    if (IntoTheWorkFolder(held_, spot.place)) throw ReleaseFailure{Sjis(kLinkedFolder), FolderShown(stored)};
     spot.named = host::ResolvePath(out_, stored);
     return Fresh(std::move(spot));
   }
@@ -392,8 +410,12 @@ bool DeleteRelease(const std::string& outputFolder) {
     for (const std::string& target : targets) {
       host::HeldPlace place;
       std::string at;
-      if (host::PlaceBeneath(held, target, &place, false, &at) == EXDEV)
-        return refused(Sjis("リンクされたフォルダの中は削除しません。"), Shown(out, shown, out + "/" + at));
+      const int err = host::PlaceBeneath(held, target, &place, false, &at);
+      if (err == EXDEV) return refused(Sjis(kLinkedDelete), Shown(out, shown, out + "/" + at));
+      if (err == 0 && IntoTheWorkFolder(held, place)) {
+        const std::string path = host::ResolvePath(out, target);
+        return refused(Sjis(kLinkedDelete), Shown(out, shown, path.substr(0, path.rfind('/'))));
+      }
     }
     return true;
   };
@@ -412,7 +434,7 @@ bool DeleteRelease(const std::string& outputFolder) {
   };
   for (const std::string& target : targets) {
     host::HeldPlace place;
-    if (host::PlaceBeneath(held, target, &place) == 0) remove(place.Path());
+    if (host::PlaceBeneath(held, target, &place) == 0 && !IntoTheWorkFolder(held, place)) remove(place.Path());
   }
   // The release folder's own files, by their exact names.
   remove(out + "/scene.scn");

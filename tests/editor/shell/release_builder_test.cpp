@@ -338,6 +338,31 @@ TEST_F(ReleaseLinkTest, AChosenFolderSwappedForALinkIntoTheGameIsRefusedWhenTheC
   }
 }
 
+// A release folder that holds the work folder, with a link in it to the
+// game's pictures (a link that stays inside the release folder): neither
+// Release nor 削除 replaces or removes the game's own files through it; the
+// box names the folder as found through the link.
+TEST_F(ReleaseLinkTest, ALinkIntoAWorkFolderInsideTheReleaseFolderIsRefused) {
+  namespace fs = std::filesystem;
+  velktest::TempDir rel;
+  fs::copy(game.path(), rel / "game", fs::copy_options::recursive);
+  S().gWorkFolder = rel / "game";
+  LoadSceneDefinition(rel / "game/scene.scn");
+  Link(rel / "game/Img", rel / "img");
+  const auto gameBefore = Snapshot(rel / "game");
+  for (bool transform : {true, false}) {
+    EXPECT_FALSE(BuildRelease(rel.path(), transform));
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"リリースに失敗しました。\rリンクされたフォルダには書き込みません。\r" +
+                                                    (rel / "img/UI")});
+    EXPECT_EQ(Snapshot(rel / "game"), gameBefore);
+  }
+  ui.answer = host::IDYES;
+  EXPECT_FALSE(DeleteRelease(rel.path()));
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"フォルダの内容を削除できませんでした。\r"
+                                                  "リンクされたフォルダの中は削除しません。\r" + (rel / "img/UI")});
+  EXPECT_EQ(Snapshot(rel / "game"), gameBefore);
+}
+
 // A link to a folder of the game chosen under a name shorter than the work
 // folder's path (a link in /tmp to the game's pictures): refused like any
 // other, without reading past the end of that name.
