@@ -184,14 +184,15 @@ bool MessageTextEditor::Save() {
     return false;
   }
   // The scene names the file: it is written only inside the work folder,
-  // checked on the path as it is now.
-  if (const std::string why = WorkFolderWriteRefusal(s_.gWorkFolder, storedName_, strTextFileName); !why.empty()) {
+  // into its folder reached beneath the work folder held open.
+  std::string why, error;
+  const host::HeldPlace place = WorkFolderPlace(s_.gWorkFolder, storedName_, strTextFileName, &why, &error);
+  if (!why.empty()) {
     ShowMessage(WorkFolderRefusalText("ファイルの保存に失敗しました。", why, storedName_, strTextFileName),
                 host::MB_OK | host::MB_ICONEXCLAMATION);
     return false;
   }
-  std::string error;
-  if (!WriteFileAtomic(strTextFileName, std::string_view(body), &error)) {
+  if (!place.Ready() || !WriteFileAtomic(place.Path(), std::string_view(body), &error)) {
     ShowMessage(FileFailureText("ファイルの保存に失敗しました。", error, strTextFileName),
                 host::MB_OK | host::MB_ICONEXCLAMATION);
     return false;

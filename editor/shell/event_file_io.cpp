@@ -392,22 +392,32 @@ std::string ExceptionReason() {
 }
 
 // The files a save writes, named before any of them is touched: naming one
-// afterwards could itself run out of memory.
+// afterwards could itself run out of memory. `at` is the event file as it is
+// written: the path shown, or, for a file a scene row names, its name in
+// its folder held open beneath the work folder (every file of the save lies
+// beside it there, so none can be carried out of the work folder).
 struct SaveFiles {
-  SaveFiles(const std::string& path, std::string_view namedBy)
-      : event(path),
-        eventBackup(path + ".bak"),
-        list(path + "$_"),
+  SaveFiles(const std::string& path, const std::string& at)
+      : event(at),
+        eventBackup(at + ".bak"),
+        list(at + "$_"),
         listBackup(list + ".bak"),
-        packed(PackedEventFilePath(path)),
-        namedBy(namedBy),
-        workFolder(State().gWorkFolder),
-        checked(!namedBy.empty()) {}
+        packed(PackedEventFilePath(at)),
+        shownEvent(path),
+        shownEventBackup(path + ".bak"),
+        shownList(path + "$_"),
+        shownListBackup(shownList + ".bak"),
+        shownPacked(PackedEventFilePath(path)) {}
   std::string event, eventBackup, list, listBackup, packed;
-  // The scene row's value that named the file; `checked` when there is one:
-  // each file is then written only inside the work folder.
-  std::string namedBy, workFolder;
-  bool checked;
+  // The same files as the author knows them, for the boxes.
+  std::string shownEvent, shownEventBackup, shownList, shownListBackup, shownPacked;
+  const std::string& Shown(const std::string* file) const {
+    if (file == &eventBackup) return shownEventBackup;
+    if (file == &list) return shownList;
+    if (file == &listBackup) return shownListBackup;
+    if (file == &packed) return shownPacked;
+    return shownEvent;
+  }
 };
 
 // A file the save did not write, and why.
@@ -443,9 +453,7 @@ void WriteSceneFiles(const SaveFiles& files, ChunkPipe& pipe, const std::string&
     std::string error;
     bool ok = false;
     try {
-      // Checked as the step acts: the folder may have become a link since.
-      if (files.checked) error = WorkFolderWriteRefusal(files.workFolder, files.namedBy, file);
-      ok = error.empty() && body(error);
+      ok = body(error);
     } catch (...) {
       try {
         error = ExceptionReason();
@@ -507,31 +515,39 @@ void ShowAfterSave(Show&& show) {
 // itself was saved, the box says so before naming what was not written.
 void WarnNotWritten(const SaveOutcome& out, const SaveFiles& files) {
   if (out.count == 1 && out.notWritten[0].file == &files.list) {
-    ReportEventListSaveError(files.list, out.notWritten[0].error);
+    ReportEventListSaveError(files.shownList, out.notWritten[0].error);
     return;
   }
   const bool saved = !out.stopped;
-  std::string text = saved ? FileFailureText("イベントファイルを保存しました。", std::string(), files.event)
+  std::string text = saved ? FileFailureText("イベントファイルを保存しました。", std::string(), files.shownEvent)
                            : Sjis("イベントファイルの保存に失敗しました。");
   for (size_t k = 0; k < out.count; ++k) {
     const NotWritten& f = out.notWritten[k];
-    text += "\r\n" + FileFailureText(f.what, f.error, *f.file);
+    text += "\r\n" + FileFailureText(f.what, f.error, files.Shown(f.file));
   }
   ShowMessage(text, host::MB_ICONEXCLAMATION);
 }
 
 EventSaveResult SaveSteps(const std::string& path, std::string_view namedBy) {
-  const SaveFiles files(path, namedBy);
-  // A file the game's data names outside the work folder: nothing is
-  // written (each step checks again as it acts).
-  if (files.checked) {
-    if (const std::string why = WorkFolderWriteRefusal(files.workFolder, namedBy, path); !why.empty()) {
+  // A file the game's data names is written only inside the work folder:
+  // into its folder reached beneath the work folder, held open for the
+  // whole save. Where that leads out, nothing is written.
+  host::HeldPlace place;
+  if (!namedBy.empty()) {
+    std::string why, error;
+    place = WorkFolderPlace(State().gWorkFolder, namedBy, path, &why, &error);
+    if (!why.empty()) {
       ShowMessage(WorkFolderRefusalText("イベントファイルを保存しませんでした。", why, namedBy, path) + "\r\n" +
                       Sjis("ほかの場所へは「保存」ボタンで保存先を選んで保存できます。"),
                   host::MB_ICONEXCLAMATION);
       return {};
     }
+    if (!place.Ready()) {
+      WarnSave(kNotWritten, path, error);
+      return {};
+    }
   }
+  const SaveFiles files(path, namedBy.empty() ? path : place.Path());
   // A header the tables cannot fill stops the save before anything on disk
   // changes.
   try {

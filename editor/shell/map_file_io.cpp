@@ -30,8 +30,14 @@ formats::MapFileError ReadMap(const std::string& path, formats::MapFile& map, bo
 }  // namespace
 
 bool WriteMapFile(const std::string& path, std::string_view namedBy) {
+  // A map the scene names goes into its folder reached beneath the work
+  // folder held open, whatever the names on the way become meanwhile.
+  host::HeldPlace place;
+  std::string error;
   if (!namedBy.empty()) {
-    if (const std::string why = WorkFolderWriteRefusal(State().gWorkFolder, namedBy, path); !why.empty()) {
+    std::string why;
+    place = WorkFolderPlace(State().gWorkFolder, namedBy, path, &why, &error);
+    if (!why.empty()) {
       Warn(WorkFolderRefusalText("マップファイルを保存しませんでした。", why, namedBy, path) + "\r\n" +
            Sjis("ほかの場所へは「保存」ボタンで保存先を選んで保存できます。"));
       return false;
@@ -43,8 +49,8 @@ bool WriteMapFile(const std::string& path, std::string_view namedBy) {
   map.cells = s.gMapData;
   map.hasHitTable = true;
   map.hits = s.gChipHits;
-  std::string error;
-  if (!WriteFileAtomic(path, formats::SerializeMapFile(map), &error)) {
+  if (!error.empty() ||
+      !WriteFileAtomic(namedBy.empty() ? path : place.Path(), formats::SerializeMapFile(map), &error)) {
     Warn(FileFailureText("マップファイルの保存に失敗しました。", error, path));
     return false;
   }

@@ -62,13 +62,15 @@ struct ReleaseFailure {
 
 ReleaseFailure SystemFailure(const std::string& errorUtf8) { return {host::Utf8ToSjis(errorUtf8), std::nullopt}; }
 
-// Release and 削除 touch only files whose real path lies inside the real
-// release folder: a linked folder inside it would carry a copy, or a delete,
-// anywhere (into the game's own folders, or out of the game). Such a folder
-// is refused, named; a link where a file goes is replaced (copies) or itself
-// removed (削除), never followed. Both work below the release folder held
-// open (host::HeldFolder), so a folder renamed or swapped for a link once it
-// was checked changes nothing of where they write.
+// Release and 削除 touch only files inside the release folder: a linked
+// folder in it that leads out would carry a copy, or a delete, anywhere (into
+// the game's own folders, or out of the game). Such a folder is refused,
+// named; a link where a file goes is replaced (copies) or itself removed
+// (削除), never followed. Both work through the release folder held open,
+// each file's folder reached beneath it (host::PlaceBeneath) and held while
+// the file is written or removed, so a folder renamed or swapped for a link
+// meanwhile changes nothing of where they write: the release then stops,
+// saying the folder changed while it ran.
 
 // `path` below the held folder `held` as the author knows it: under the
 // name `shown` of the folder they chose. Shift-JIS.
@@ -86,36 +88,50 @@ bool StartsWithSignature(const std::string& path, bool png) {
   return host::ReadFileHead(path, head, n) && head.size() == n && std::memcmp(head.data(), sig, n) == 0;
 }
 
-// A file of the release about to be written or removed: `path` below its
+// A file of the release about to be written or removed: `path` in its
 // folder, held open while it is worked on; `named` as it is named below
 // the release folder.
 struct Spot {
-  std::shared_ptr<host::HeldFolder> folder;
+  host::HeldPlace place;
   std::string path;
   std::string named;
 };
 
+const char kLinkedFolder[] = "リンクされたフォルダには書き込みません。";
+const char kFolderChanged[] = "リリースの途中でフォルダが変わりました。";
+const char kLinkedDelete[] = "リンクされたフォルダの中は削除しません。";
+
+// True when the place's folder is one of the work folder's, reached through
+// a link inside a release folder that holds the work folder: a copy there
+// would replace the game's own file, a delete remove it.
+bool IntoTheWorkFolder(const host::HeldFolder& release, const host::HeldPlace& place) {
+  const std::string work = host::RealPath(State().gWorkFolder);
+  if (work.empty() || host::PathIsWithin(release.RealPath(), work)) return false;
+  return host::PathIsWithin(place.folder->RealPath(), work);
+}
+
 class Releaser {
  public:
   // `held`: the release folder held open; `shown`: the name it was chosen by.
-  Releaser(std::string held, std::string shown, bool transform)
-      : work_(State().gWorkFolder), out_(std::move(held)), shown_(std::move(shown)), transform_(transform) {}
+  Releaser(const host::HeldFolder& held, std::string shown, bool transform)
+      : work_(State().gWorkFolder), held_(held), out_(held.Path()), shown_(std::move(shown)), transform_(transform) {}
 
   void Run() {
     auto& rows = State().gSceneRows;
-    // Every folder along every row's path.
+    // Every folder along every row's path, each made inside the one before
+    // where it is missing. A folder that leads out of the release folder
+    // ends the release before anything is written.
     for (const SceneRow& row : rows) {
       const std::string value = CutAtNul(row.value);
       if (!IsReleasablePath(value)) continue;
-      auto parts = host::SplitStoredPath(value);
-      std::string stored = ".";
-      for (size_t k = 0; k + 1 < parts.size(); ++k) {
-        stored += "\\" + parts[k];
-        const std::string dir = host::ResolvePath(out_, stored);
-        RefuseLinks(dir + "/");
-        std::string error;
-        if (!host::MakeFolder(dir, &error)) throw SystemFailure(error);
-      }
+      host::HeldPlace place;
+      std::string at;
+      const int err = host::PlaceBeneath(held_, value, &place, true, &at);
+      if (err == EXDEV) throw ReleaseFailure{Sjis(kLinkedFolder), Shown(out_, shown_, out_ + "/" + at)};
+      // Gone as soon as it was made: renamed or removed meanwhile.
+      if (err == ENOENT && !at.empty()) throw ReleaseFailure{Sjis(kFolderChanged), Shown(out_, shown_, out_ + "/" + at)};
+      if (err) throw SystemFailure(host::PlaceErrorText(err));
+      if (IntoTheWorkFolder(held_, place)) throw ReleaseFailure{Sjis(kLinkedFolder), FolderShown(value)};
     }
     // The files of every row.
     for (const SceneRow& row : rows) {
@@ -129,11 +145,11 @@ class Releaser {
     for (const std::string& name : host::FilesInFolder(work_, &error)) {
       if (name.size() < 4) continue;
       if (LowerAscii(name.substr(name.size() - 4)) != ".mid") continue;
-      Plain(work_ + (work_.empty() || work_.back() == '/' ? "" : "/") + name, Fresh(out_ + "/" + name));
+      Plain(work_ + (work_.empty() || work_.back() == '/' ? "" : "/") + name, AtTop(name));
     }
     if (error) Fail(error);
     // The release runtime.
-    Plain(host::ResolvePath(work_, kReleaseRuntime), Fresh(out_ + "/" + kReleaseRuntime));
+    Plain(host::ResolvePath(work_, kReleaseRuntime), AtTop(kReleaseRuntime));
   }
 
   const std::string& LastSource() const { return lastSource_; }
@@ -144,32 +160,44 @@ class Releaser {
     throw SystemFailure(host::ErrorText(err));
   }
 
-  // A folder of `target` below the release folder that is a link ends the
-  // release before anything is written through it.
-  void RefuseLinks(const std::string& target) {
-    const std::string linked = host::LinkOnTheWay(out_, target);
-    if (!linked.empty())
-      throw ReleaseFailure{Sjis("リンクされたフォルダには書き込みません。"), Shown(out_, shown_, linked)};
+  std::string Source(const std::string& stored) { return host::ResolvePath(work_, stored); }
+
+  // The folder of a row's release file, as the author knows it.
+  std::string FolderShown(const std::string& stored) {
+    const std::string path = host::ResolvePath(out_, stored);
+    return Shown(out_, shown_, path.substr(0, path.rfind('/')));
   }
 
-  std::string Source(const std::string& stored) { return host::ResolvePath(work_, stored); }
-  Spot Target(const std::string& stored) { return Fresh(host::ResolvePath(out_, stored)); }
+  // Where a row's release file goes: its folder, made above, reached again
+  // beneath the release folder and held. One that is no longer there, or
+  // leads out now, was renamed or swapped while the release ran.
+  Spot Target(const std::string& stored) {
+    Spot spot;
+    std::string at;
+    if (const int err = host::PlaceBeneath(held_, stored, &spot.place, false, &at)) {
+      if (!at.empty()) throw ReleaseFailure{Sjis(kFolderChanged), Shown(out_, shown_, out_ + "/" + at)};
+      throw SystemFailure(host::PlaceErrorText(err));
+    }
+    if (IntoTheWorkFolder(held_, spot.place)) throw ReleaseFailure{Sjis(kLinkedFolder), FolderShown(stored)};
+    spot.named = host::ResolvePath(out_, stored);
+    return Fresh(std::move(spot));
+  }
 
-  // Where a release file goes: its folder held open, once the folder's real
-  // path is known to lie in the release folder, so that a folder swapped
-  // for a link after the check cannot carry the write elsewhere. A release
-  // file that is a link gives way to the copy: the link itself is removed,
-  // so the copy never lands where it points (nor is refused as the source's
-  // own file, where it points back into the game).
-  Spot Fresh(const std::string& target) {
-    RefuseLinks(target);
-    const size_t slash = target.rfind('/');
-    Spot spot{std::make_shared<host::HeldFolder>(target.substr(0, slash)), std::string(), target};
-    if (!spot.folder->Ready()) Fail(spot.folder->ErrorNumber());
-    const std::string real = spot.folder->RealPath();
-    if (!host::PathIsWithin(real, real_))
-      throw ReleaseFailure{Sjis("リンクされたフォルダには書き込みません。"), Shown(out_, shown_, target.substr(0, slash))};
-    spot.path = spot.folder->Path() + target.substr(slash);
+  // A file of the release folder itself.
+  Spot AtTop(const std::string& name) {
+    Spot spot;
+    spot.place.folder = std::make_shared<const host::HeldFolder>(held_, ".");
+    spot.place.name = name;
+    if (!spot.place.Ready()) Fail(spot.place.folder->ErrorNumber());
+    spot.named = out_ + "/" + name;
+    return Fresh(std::move(spot));
+  }
+
+  // A release file that is a link gives way to the copy: the link itself is
+  // removed, so the copy never lands where it points (nor is refused as the
+  // source's own file, where it points back into the game).
+  Spot Fresh(Spot spot) {
+    spot.path = spot.place.Path();
     if (host::IsLink(spot.path) && !host::RemoveFile(spot.path)) Fail(errno);
     return spot;
   }
@@ -232,8 +260,9 @@ class Releaser {
     }
   }
 
-  std::string work_, out_, shown_;
-  std::string real_ = host::RealPath(out_);
+  std::string work_;
+  const host::HeldFolder& held_;
+  std::string out_, shown_;
   bool transform_;
   std::string lastSource_;
 };
@@ -337,7 +366,7 @@ bool BuildRelease(const std::string& outputFolder, bool transform) {
   if (!held.Ready()) return failed(host::Utf8ToSjis(host::ErrorText(held.ErrorNumber())), host::Utf8ToSjis(shown));
   if (const std::string refusal = FolderRefusal(shown, held, Act::kRelease); !refusal.empty())
     return failed(refusal, host::Utf8ToSjis(shown));
-  Releaser r(held.Path(), shown, transform);
+  Releaser r(held, shown, transform);
   try {
     r.Run();
     // The release's scene file carries the released-game row; the rows in
@@ -372,24 +401,29 @@ bool DeleteRelease(const std::string& outputFolder) {
   const host::HeldFolder held(shown);
   if (!held.Ready()) return refused(host::Utf8ToSjis(host::ErrorText(held.ErrorNumber())), host::Utf8ToSjis(shown));
   const std::string out = held.Path();
-  // What 削除 would remove: the rows' files and their masks. One behind a
-  // linked folder could be the author's own (the game's pictures) or lie
-  // outside the game, so the command is refused, naming the link, before
-  // anything is removed.
+  // What 削除 would remove: the rows' files and their masks (stored paths).
+  // One behind a linked folder that leads out of the release folder could
+  // be the author's own (the game's pictures) or lie outside the game, so
+  // the command is refused, naming the link, before anything is removed.
   std::vector<std::string> targets;
   for (const SceneRow& row : State().gSceneRows) {
     const std::string value = CutAtNul(row.value);
     if (!IsReleasablePath(value)) continue;
-    targets.push_back(host::ResolvePath(out, value));
-    if (LowerAscii(value).find(".png") != std::string::npos) targets.push_back(host::ResolvePath(out, value + "a.png"));
+    targets.push_back(value);
+    if (LowerAscii(value).find(".png") != std::string::npos) targets.push_back(value + "a.png");
   }
   const auto check = [&] {
     if (const std::string refusal = FolderRefusal(shown, held, Act::kDelete); !refusal.empty())
       return refused(refusal, host::Utf8ToSjis(shown));
     for (const std::string& target : targets) {
-      const std::string linked = host::LinkOnTheWay(out, target);
-      if (!linked.empty())
-        return refused(Sjis("リンクされたフォルダの中は削除しません。"), Shown(out, shown, linked));
+      host::HeldPlace place;
+      std::string at;
+      const int err = host::PlaceBeneath(held, target, &place, false, &at);
+      if (err == EXDEV) return refused(Sjis(kLinkedDelete), Shown(out, shown, out + "/" + at));
+      if (err == 0 && IntoTheWorkFolder(held, place)) {
+        const std::string path = host::ResolvePath(out, target);
+        return refused(Sjis(kLinkedDelete), Shown(out, shown, path.substr(0, path.rfind('/'))));
+      }
     }
     return true;
   };
@@ -399,22 +433,20 @@ bool DeleteRelease(const std::string& outputFolder) {
     return false;
   // The answer may come long after the question: checked again right before.
   if (!check()) return false;
-  // Each file goes from its folder held open and known to lie in the
-  // release folder, so a folder swapped for a link after the check cannot
-  // carry the delete elsewhere. A file that is a link is removed itself
-  // (RemoveFile never follows it).
-  const std::string real = held.RealPath();
-  targets.push_back(out + "/scene.scn");
-  targets.push_back(out + "/" + kReleaseRuntime);
-  for (const std::string& target : targets) {
-    const size_t slash = target.rfind('/');
-    const host::HeldFolder folder(target.substr(0, slash));
-    if (!folder.Ready()) continue;
-    const std::string at = folder.RealPath();
-    if (!host::PathIsWithin(at, real)) continue;
-    const std::string file = folder.Path() + target.substr(slash);
+  // Each file goes from its folder reached beneath the release folder and
+  // held, so a folder swapped for a link after the check cannot carry the
+  // delete elsewhere (one not reached is left). A file that is a link is
+  // removed itself (RemoveFile never follows it).
+  const auto remove = [](const std::string& file) {
     if (IsRegularFile(file) || host::IsLink(file)) host::RemoveFile(file);
+  };
+  for (const std::string& target : targets) {
+    host::HeldPlace place;
+    if (host::PlaceBeneath(held, target, &place) == 0 && !IntoTheWorkFolder(held, place)) remove(place.Path());
   }
+  // The release folder's own files, by their exact names.
+  remove(out + "/scene.scn");
+  remove(out + "/" + kReleaseRuntime);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -80,22 +81,71 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Flushes a folder's entries (the rename) to disk; best effort, as some file
-// systems refuse fsync on folders.
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-mode_t ModeFor(const std::string& target, int mode) {
+// The folder a file of `path` goes in, opened once for every step after.
+int OpenFolderOf(const std::string& path) {
+  return ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+}
+
+// TargetTaken for the name `name` in the open folder `dir`.
+int TargetTakenAt(int dir, const std::string& name) {
+  struct stat st{};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return 0;
+  return NotAFileError(st.st_mode);
+}
+
+mode_t ModeFor(int dir, const std::string& name, int mode) {
   if (mode >= 0) return mode_t(mode) & 07777;
   struct stat st{};
-  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  if (::fstatat(dir, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
+}
+
+// The inode at `name` in `dir`, a link not followed; 0 when missing.
+uint64_t NodeAt(int dir, const std::string& name, mode_t* mode = nullptr) {
+  struct stat st{};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  if (mode) *mode = st.st_mode;
+  return uint64_t(st.st_ino);
+}
+
+// Puts the file `temp` of the open folder `dir` in place of `name` there,
+// as WriteFileAtomic promises: 0, or the error (the temporary then stays).
+// Where nothing has the name, it is taken without replacing anything; an
+// old file or link is swapped out and then removed; anything else that holds
+// the name, also one that took it since the last look, is left (swapped
+// back at once).
+int PutInPlace(int dir, const std::string& temp, const std::string& name) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    int err = errno;
+    if (err == EEXIST) {
+      if (const int taken = TargetTakenAt(dir, name)) return taken;
+      if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0) {
+        mode_t mode = 0;
+        if (NodeAt(dir, temp, &mode) != 0 && !S_ISREG(mode) && !S_ISLNK(mode)) {
+          ::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_EXCHANGE);
+          return NotAFileError(mode);
+        }
+        ::unlinkat(dir, temp.c_str(), 0);  // the old file, now under the temporary's name
+        return 0;
+      }
+      err = errno;
+      if (err == ENOENT) continue;  // the name went meanwhile
+    }
+    if (err != EINVAL && err != ENOSYS) return err;
+    // A file system that cannot swap names: the last look, then the rename.
+    if (const int taken = TargetTakenAt(dir, name)) return taken;
+    return ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
+  }
+  return EEXIST;
 }
 
 bool WriteFd(int fd, const uint8_t* data, size_t size, int* err) {
@@ -137,98 +187,171 @@ long TempOwner(std::string_view name) {
   return v > 0 ? v : -1;
 }
 
-// The start of this process's temporary names for `target`; six letters or
-// digits end it.
-std::string TempNamePrefix(const std::string& target) {
-  return target + std::string(kTempMark) + std::to_string(::getpid()) + "-";
+// A name for a temporary of `target` (a name in its folder):
+// "<target>.tmp~<pid>-" and six letters or digits.
+std::string TempNameFor(const std::string& target) {
+  static constexpr char kAlnum[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static std::atomic<uint64_t> counter{0};
+  uint64_t seed = (uint64_t(::getpid()) << 32) ^ uint64_t(std::time(nullptr)) ^
+                  (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  std::string name = target + std::string(kTempMark) + std::to_string(::getpid()) + "-";
+  for (int i = 0; i < 6; ++i) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    name += kAlnum[(seed >> 33) % 62];
+  }
+  return name;
 }
 
 bool ProcessIsGone(long pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
 
+// Removes the leftovers in the open folder `dir`, as RemoveLeftoverTemps.
+int RemoveLeftoverTempsAt(int dir, int depth) {
+  const int listFd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return 0;
+  std::unique_ptr<DIR, int (*)(DIR*)> list(::fdopendir(listFd), ::closedir);
+  if (!list) {
+    ::close(listFd);
+    return 0;
+  }
+  int removed = 0;
+  std::vector<std::string> subfolders;
+  while (dirent* e = ::readdir(list.get())) {
+    const std::string name(e->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat st{};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth > 0) subfolders.push_back(name);
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) continue;
+    const long owner = TempOwner(name);
+    if (owner < 0 || owner == long(::getpid()) || !ProcessIsGone(owner)) continue;
+    if (::unlinkat(dir, name.c_str(), 0) == 0) ++removed;
+  }
+  list.reset();
+  for (const std::string& name : subfolders) {
+    const int sub = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (sub < 0) continue;
+    removed += RemoveLeftoverTempsAt(sub, depth - 1);
+    ::close(sub);
+  }
+  return removed;
+}
+
 // Each folder is swept once per process, before its first write: enough to
 // clear what an earlier crash left, and cheap for games that write often.
-void SweepOnce(const std::string& folder) {
+void SweepOnce(int dir) {
   static std::mutex mutex;
-  static std::set<std::string> swept;
+  static std::set<std::pair<uint64_t, uint64_t>> swept;
+  struct stat st{};
+  if (::fstat(dir, &st) != 0) return;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!swept.insert(folder).second) return;
+    if (!swept.insert({uint64_t(st.st_dev), uint64_t(st.st_ino)}).second) return;
   }
-  RemoveLeftoverTemps(folder);
+  RemoveLeftoverTempsAt(dir, 0);
 }
 
 }  // namespace
 
 AtomicFile::AtomicFile(std::string target, int mode) : target_(std::move(target)), mode_(mode) {
-  if (const int taken = TargetTaken(target_)) {
-    errno_ = taken;
-    error_ = ErrorText(taken);
-    failed_ = true;
-    return;
+  // A throw (out of memory) leaves neither the folder open nor a temporary.
+  try {
+    Open();
+  } catch (...) {
+    Discard();
+    throw;
   }
-  SweepOnce(FolderOf(target_));
-  temp_ = TempNamePrefix(target_) + "XXXXXX";
-  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    errno_ = errno;
-    error_ = ErrorText(errno_);
+}
+
+void AtomicFile::Open() {
+  name_ = NameOf(target_);
+  if (name_.empty() || name_ == "." || name_ == "..") return Fail(EISDIR);
+  dir_ = OpenFolderOf(target_);
+  if (dir_ < 0) return Fail(errno);
+  if (const int taken = TargetTakenAt(dir_, name_)) return Fail(taken);
+  SweepOnce(dir_);
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    // Named in full before it is made: nothing allocates once it exists.
+    std::string name = TempNameFor(name_);
+    std::string path = "/proc/self/fd/" + std::to_string(dir_) + "/" + name;
+    fd_ = ::openat(dir_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd_ >= 0) {
+      tempName_ = std::move(name);
+      temp_ = std::move(path);
+    } else if (errno != EEXIST) {
+      return Fail(errno);
+    }
+  }
+  if (fd_ < 0) return Fail(EEXIST);
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0) {
+    const int err = errno;
+    ::unlinkat(dir_, tempName_.c_str(), 0);
+    tempName_.clear();
     temp_.clear();
-    failed_ = true;
+    return Fail(err);
   }
+  tempNode_ = uint64_t(st.st_ino);
 }
 
 AtomicFile::~AtomicFile() { Discard(); }
 
+void AtomicFile::Fail(int err) {
+  errno_ = err;
+  error_ = ErrorText(err);
+  failed_ = true;
+}
+
+// The temporary goes by its name in the open folder, and only while that
+// name is still our file.
+void AtomicFile::RemoveTemp() {
+  if (!tempName_.empty() && dir_ >= 0 && NodeAt(dir_, tempName_) == tempNode_) ::unlinkat(dir_, tempName_.c_str(), 0);
+  tempName_.clear();
+  temp_.clear();
+}
+
 bool AtomicFile::Write(const void* data, size_t size) {
   if (fd_ < 0 || failed_) return false;
   int err = 0;
-  if (!WriteFd(fd_, static_cast<const uint8_t*>(data), size, &err)) {
-    errno_ = err;
-    error_ = ErrorText(err);
-    failed_ = true;
-  }
+  if (!WriteFd(fd_, static_cast<const uint8_t*>(data), size, &err)) Fail(err);
   return !failed_;
 }
 
 bool AtomicFile::Commit() {
   if (fd_ < 0 || failed_) {
-    if (error_.empty()) {
-      errno_ = EBADF;
-      error_ = ErrorText(EBADF);
-    }
+    if (error_.empty()) Fail(EBADF);
     Discard();
     return false;
   }
-  // Everything that allocates comes before the rename: once the new file is
-  // in place, the commit cannot fail.
-  const std::string folder = FolderOf(target_);
+  // Everything that allocates comes before the temporary is put in place:
+  // once the new file is there, the commit cannot fail.
   int err = 0;
-  if (::fchmod(fd_, ModeFor(target_, mode_)) != 0) err = errno;
+  if (::fchmod(fd_, ModeFor(dir_, name_, mode_)) != 0) err = errno;
   if (!err && ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && !err) err = errno;
   fd_ = -1;
-  // Checked again as the file is put in place: a pipe, device or socket
-  // that took the name while the file was written is not replaced.
-  if (!err) err = TargetTaken(target_);
-  if (!err && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+  if (!err) err = PutInPlace(dir_, tempName_, name_);
   if (err) {
-    errno_ = err;
-    error_ = ErrorText(err);
-    failed_ = true;
-    ::unlink(temp_.c_str());
-    temp_.clear();
+    Fail(err);
+    Discard();
     return false;
   }
+  tempName_.clear();
   temp_.clear();
-  SyncFolder(folder);
+  ::fsync(dir_);  // the new entry; best effort, as some file systems refuse it
+  ::close(dir_);
+  dir_ = -1;
   return true;
 }
 
 void AtomicFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
+  RemoveTemp();
+  if (dir_ >= 0) ::close(dir_);
+  dir_ = -1;
   failed_ = true;
 }
 
@@ -247,7 +370,14 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 }
 
 bool KeepBackup(const std::string& path, const std::string& backup, std::string* error) {
-  if (const int taken = TargetTaken(backup)) {
+  const std::string name = NameOf(backup);
+  const int dir = OpenFolderOf(backup);
+  if (dir < 0) {
+    SetError(error, errno);
+    return false;
+  }
+  const std::unique_ptr<const int, void (*)(const int*)> closer(&dir, [](const int* fd) { ::close(*fd); });
+  if (const int taken = TargetTakenAt(dir, name)) {
     SetError(error, taken);
     return false;
   }
@@ -259,36 +389,27 @@ bool KeepBackup(const std::string& path, const std::string& backup, std::string*
   // A second name is only safe for a plain file with no other names: nothing
   // else can then change the bytes the backup keeps.
   if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
-    // Nothing allocates between the link and the rename.
-    const std::string folder = FolderOf(backup);
-    SweepOnce(folder);
-    static constexpr char kAlnum[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    uint32_t seed = uint32_t(::getpid()) * 2654435761u ^ uint32_t(st.st_ino) ^ uint32_t(std::time(nullptr));
+    SweepOnce(dir);
     for (int attempt = 0; attempt < 100; ++attempt) {
       // A temporary of the writers' own form, so a crash's leftover is swept.
-      std::string temp = TempNamePrefix(backup);
-      for (int i = 0; i < 6; ++i) {
-        seed = seed * 1103515245u + 12345u + uint32_t(attempt);
-        temp += kAlnum[(seed >> 16) % 62];
-      }
-      if (::link(path.c_str(), temp.c_str()) != 0) {
+      const std::string temp = TempNameFor(name);
+      if (::linkat(AT_FDCWD, path.c_str(), dir, temp.c_str(), 0) != 0) {
         if (errno == EEXIST) continue;
         break;  // no hard links here: copy
       }
-      int err = TargetTaken(backup);
-      if (err || ::rename(temp.c_str(), backup.c_str()) != 0) {
-        if (!err) err = errno;
-        ::unlink(temp.c_str());
+      if (const int err = PutInPlace(dir, temp, name)) {
+        if (NodeAt(dir, temp) == uint64_t(st.st_ino)) ::unlinkat(dir, temp.c_str(), 0);
         SetError(error, err);
         return false;
       }
-      SyncFolder(folder);
+      ::fsync(dir);
       return true;
     }
   }
   std::vector<uint8_t> bytes;
   if (!ReadFileCapped(path, bytes, SIZE_MAX, error)) return false;
-  return WriteFileAtomic(backup, bytes, error, FileMode(path));
+  // Into the folder opened above, whatever its name leads to now.
+  return WriteFileAtomic("/proc/self/fd/" + std::to_string(dir) + "/" + name, bytes, error, int(st.st_mode & 07777));
 }
 
 bool IsOwnTemporary(const std::string& path) {
@@ -298,29 +419,10 @@ bool IsOwnTemporary(const std::string& path) {
 }
 
 int RemoveLeftoverTemps(const std::string& folder, int depth) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
-                                          ::closedir);
-  if (!dir) return 0;
-  const std::string prefix = folder.empty() ? std::string() : (folder.back() == '/' ? folder : folder + "/");
-  int removed = 0;
-  std::vector<std::string> subfolders;
-  while (dirent* e = ::readdir(dir.get())) {
-    const std::string_view name(e->d_name);
-    if (name == "." || name == "..") continue;
-    const std::string path = prefix + std::string(name);
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      if (depth > 0) subfolders.push_back(path);
-      continue;
-    }
-    if (!S_ISREG(st.st_mode)) continue;
-    const long owner = TempOwner(name);
-    if (owner < 0 || owner == long(::getpid()) || !ProcessIsGone(owner)) continue;
-    if (::unlink(path.c_str()) == 0) ++removed;
-  }
-  dir.reset();
-  for (const std::string& sub : subfolders) removed += RemoveLeftoverTemps(sub, depth - 1);
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (dir < 0) return 0;
+  const int removed = RemoveLeftoverTempsAt(dir, depth);
+  ::close(dir);
   return removed;
 }
 
@@ -550,34 +652,6 @@ bool StoredPathStaysInside(std::string_view stored) {
   return true;
 }
 
-bool HostPathLandsInside(const std::string& base, const std::string& hostPath, std::string* error) {
-  const std::string root = RealPath(base);
-  const std::string folder = RealPath(FolderOf(hostPath));
-  if (root.empty() || folder.empty()) {
-    SetError(error, errno ? errno : ENOENT);
-    return false;
-  }
-  if (PathIsWithin(folder, root)) return true;
-  if (error) *error = kReasonFolderOutside;
-  return false;
-}
-
-std::string ResolveGameWritePath(const std::string& base, std::string_view stored, std::string* error) {
-  if (stored.empty()) {
-    if (error) *error = kReasonNoFileName;
-    return {};
-  }
-  if (!StoredPathStaysInside(stored)) {
-    if (error) *error = kReasonNameLeadsOutside;
-    return {};
-  }
-  // Checked in the very form that is opened, after the Shift-JIS split and
-  // the case-insensitive match.
-  std::string path = ResolvePath(base, stored);
-  if (!HostPathLandsInside(base, path, error)) return {};
-  return path;
-}
-
 bool IsRegularFile(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -627,21 +701,6 @@ bool IsFolder(const std::string& path) {
 bool IsLink(const std::string& path) {
   struct stat st{};
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-std::string LinkOnTheWay(const std::string& base, const std::string& hostPath) {
-  std::string root = base;
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  if (hostPath.size() <= root.size() || hostPath.compare(0, root.size(), root) != 0 ||
-      (root != "/" && hostPath[root.size()] != '/'))
-    return {};
-  // Every folder after the base, each as it is opened on the way.
-  for (size_t slash = hostPath.find('/', root.size() + 1); slash != std::string::npos;
-       slash = hostPath.find('/', slash + 1)) {
-    const std::string folder = hostPath.substr(0, slash);
-    if (IsLink(folder)) return folder;
-  }
-  return {};
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -18,12 +18,21 @@ inline constexpr int kDefaultMode = -1;
 
 // Replaces `path` with `bytes`: written to a temporary in the same folder,
 // flushed to disk, renamed over the target, and the folder entry flushed too.
-// A crash or a failure at any point leaves the old file or the new one, never
-// a mix. A link at `path` is replaced, never followed; a pipe, device,
-// socket or folder there is left as it is and the write fails (EEXIST, or
-// EISDIR for a folder), also when it took the name while the file was
-// written. On failure *error holds the reason, in the words of ErrorText
-// (host/core/error_text.h).
+// The folder is opened once, at the start: the temporary is made, renamed
+// and (on failure) removed within that open folder, so a name on the way
+// changing meanwhile moves nothing elsewhere (for a folder that must not be
+// left, hand a HeldPlace's path, host/core/held_folder.h). A crash or a
+// failure at any point leaves the old file or the new one, never a mix, and
+// no temporary. A link at `path` is replaced, never followed; a pipe,
+// device, socket or folder there is left as it is and the write fails
+// (EEXIST, or EISDIR for a folder). One that takes the name while the file
+// is written is left too: the new file is put in place by swapping it with
+// what holds the name, and when that turns out to be no file or link, it is
+// swapped back (its name then led to the new file for that instant; nothing
+// was opened, written or removed). On a file system that cannot swap names
+// the last look comes just before the rename, and only what takes the name
+// in between is replaced. On failure *error holds the reason, in the words
+// of ErrorText (host/core/error_text.h).
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes,
                      std::string* error = nullptr, int mode = kDefaultMode);
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
@@ -31,7 +40,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 
 // The same for writers that produce a file in several calls, also through
 // code that opens the file by name (the data-file library): the temporary is
-// created at once, written through Write() or by name through TempPath(),
+// created at once, written through Write() or by name through TempPath()
+// ("/proc/self/fd/<n>/<name>", leading into the folder opened at the start),
 // and replaces the target on Commit(). Dropped unless committed.
 class AtomicFile {
  public:
@@ -47,7 +57,7 @@ class AtomicFile {
   // Appends to the temporary; false (and the commit will fail) on an error.
   bool Write(const void* data, size_t size);
   bool Write(std::span<const uint8_t> bytes) { return Write(bytes.data(), bytes.size()); }
-  // Flushes the temporary to disk and renames it over the target.
+  // Flushes the temporary to disk and puts it in place of the target.
   bool Commit();
   // Removes the temporary; the target is left as it was.
   void Discard();
@@ -56,12 +66,19 @@ class AtomicFile {
   int ErrorNumber() const { return errno_; }
 
  private:
+  void Open();
+  void Fail(int err);
+  void RemoveTemp();
   std::string target_;
+  std::string name_;      // the target's name in its folder
+  std::string tempName_;  // the temporary's, while there is one
   std::string temp_;
   std::string error_;
   int errno_ = 0;
+  int dir_ = -1;
   int fd_ = -1;
   int mode_ = kDefaultMode;
+  uint64_t tempNode_ = 0;
   bool failed_ = false;
 };
 
@@ -71,7 +88,8 @@ class AtomicFile {
 // A file that already has other names, or a file system without hard links,
 // gets a copy written through WriteFileAtomic instead. Meant for a file that
 // is then replaced through WriteFileAtomic, which leaves the backup as it is.
-// The backup's name is taken as WriteFileAtomic takes its target's.
+// The backup's name is taken as WriteFileAtomic takes its target's, and put
+// in place the same way, within the backup's folder opened once.
 bool KeepBackup(const std::string& path, const std::string& backup, std::string* error = nullptr);
 
 // True when `path` names a temporary this process's AtomicFile made (one not
@@ -176,28 +194,10 @@ class FixedNameTemp {
 // not split (a trail byte may be 0x5C).
 bool StoredPathStaysInside(std::string_view storedSjis);
 
-// Where game data (a save, a replay, a value file, a pack) may write the file
-// a stored path names: the host path ResolvePath gives against the game
-// folder `base` (empty: the current folder), or "" when the write would land
-// outside that folder: the text leaves it (StoredPathStaysInside), or the
-// folder the file lands in, once every link on the way is resolved, does not
-// lie inside `base`'s own real path (a linked folder inside the game leading
-// out of it). The file itself may be a link: it is replaced, not followed.
-// On "" *error says why.
-std::string ResolveGameWritePath(const std::string& base, std::string_view storedSjis,
-                                 std::string* error = nullptr);
-// The folder check of ResolveGameWritePath on a host path as it will be opened.
-bool HostPathLandsInside(const std::string& base, const std::string& hostPath,
-                         std::string* error = nullptr);
-
 bool IsRegularFile(const std::string& path);
 bool IsFolder(const std::string& path);
 // True when `path` itself is a symbolic link (to anything, or dangling).
 bool IsLink(const std::string& path);
-// The first folder of `hostPath` below `base` that is a link ("" when there
-// is none, or when `hostPath` does not begin with `base` and a '/'): a file
-// reached through it may lie anywhere. `hostPath` as ResolvePath gives it.
-std::string LinkOnTheWay(const std::string& base, const std::string& hostPath);
 // The base of this user's settings folders ($XDG_CONFIG_HOME when absolute,
 // else $HOME/.config), ending in '/'; "" without a home. Nothing is created.
 std::string UserConfigBase();

@@ -1,30 +1,156 @@
 #include "host/core/held_folder.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
+#include "host/core/error_text.h"
+#include "host/core/files.h"
 #include "host/core/paths.h"
+#include "host/core/sjis.h"
 
 namespace host {
+namespace {
+
+// O_NONBLOCK: a pipe of that name never makes the open wait (O_DIRECTORY
+// then refuses it).
+constexpr int kFolderOpen = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+
+std::atomic<bool> stepByStep{false};
+
+bool SameNode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// True when the open folder `fd` is the folder `root` or lies below it now:
+// its parents are walked up to the root, or to the top of the tree.
+bool LiesInside(int fd, const struct stat& root) {
+  int cur = ::openat(fd, ".", kFolderOpen);
+  for (int depth = 0; cur >= 0 && depth < 4096; ++depth) {
+    struct stat here{}, up{};
+    if (::fstat(cur, &here) != 0) break;
+    if (SameNode(here, root)) {
+      ::close(cur);
+      return true;
+    }
+    const int parent = ::openat(cur, "..", kFolderOpen);
+    ::close(cur);
+    cur = parent;
+    if (cur < 0 || ::fstat(cur, &up) != 0 || SameNode(up, here)) break;  // the top
+  }
+  if (cur >= 0) ::close(cur);
+  return false;
+}
+
+// Without openat2: one name at a time, never following a link unseen; a
+// link is followed and then kept only where it lands inside the root.
+int OpenStepByStep(int rootFd, const std::string& relative) {
+  struct stat root{};
+  if (::fstat(rootFd, &root) != 0) return -1;
+  int cur = ::openat(rootFd, ".", kFolderOpen);
+  size_t start = 0;
+  while (cur >= 0 && start <= relative.size()) {
+    size_t slash = relative.find('/', start);
+    if (slash == std::string::npos) slash = relative.size();
+    const std::string name = relative.substr(start, slash - start);
+    start = slash + 1;
+    if (name.empty() || name == ".") continue;
+    int next = -1;
+    if (name == "..") {
+      errno = EXDEV;
+    } else {
+      next = ::openat(cur, name.c_str(), kFolderOpen | O_NOFOLLOW);
+      struct stat st{};
+      if (next < 0 && (errno == ELOOP || errno == ENOTDIR) &&
+          ::fstatat(cur, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        next = ::openat(cur, name.c_str(), kFolderOpen);
+        if (next >= 0 && !LiesInside(next, root)) {
+          ::close(next);
+          next = -1;
+          errno = EXDEV;
+        }
+      }
+    }
+    const int err = errno;
+    ::close(cur);
+    cur = next;
+    errno = err;
+  }
+  return cur;
+}
+
+int OpenBeneath(int rootFd, const std::string& relative) {
+  if (!stepByStep.load()) {
+    struct open_how how{};
+    how.flags = kFolderOpen;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      const long fd = ::syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how);
+      if (fd >= 0) return int(fd);
+      // EAGAIN: a rename raced the walk; the kernel asks to walk again.
+      if (errno == EAGAIN || errno == EINTR) continue;
+      // A link given as an absolute path is refused even where it points
+      // inside: the walk one name at a time looks where it lands.
+      if (errno == EXDEV) return OpenStepByStep(rootFd, relative);
+      if (errno != ENOSYS) return -1;
+      stepByStep = true;  // a kernel older than openat2
+      break;
+    }
+    if (!stepByStep.load()) return -1;
+  }
+  return OpenStepByStep(rootFd, relative);
+}
+
+// The name in the held folder that the stored component `partSjis` matches
+// as ResolvePath matches it: exactly, else ignoring case; as converted when
+// nothing matches.
+std::string MatchName(const HeldFolder& folder, const std::string& partSjis) {
+  const std::string prefix = folder.Path() + "/";
+  const std::string found = ResolvePath(folder.Path(), partSjis);
+  if (found.size() > prefix.size() && found.compare(0, prefix.size(), prefix) == 0 &&
+      found.find('/', prefix.size()) == std::string::npos)
+    return found.substr(prefix.size());
+  return SjisToUtf8(partSjis);
+}
+
+}  // namespace
+
+void WalkPlacesStepByStep(bool on) { stepByStep = on; }
 
 HeldFolder::HeldFolder(const std::string& path) {
-  // O_NONBLOCK: a pipe of that name never makes the open wait (O_DIRECTORY
-  // then refuses it).
-  fd_ = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) {
+  const int fd = ::open(path.empty() ? "." : path.c_str(), kFolderOpen);
+  if (fd < 0) {
     errno_ = errno;
     return;
   }
+  Keep(fd);
+}
+
+HeldFolder::HeldFolder(const HeldFolder& root, const std::string& relative) {
+  if (!root.Ready()) {
+    errno_ = root.ErrorNumber() ? root.ErrorNumber() : EBADF;
+    return;
+  }
+  const int fd = OpenBeneath(root.Fd(), relative.empty() ? std::string(".") : relative);
+  if (fd < 0) {
+    errno_ = errno;
+    return;
+  }
+  Keep(fd);
+}
+
+void HeldFolder::Keep(int fd) {
+  fd_ = fd;
   path_ = "/proc/self/fd/" + std::to_string(fd_);
   // Without /proc the name would not lead to the held folder.
   struct stat byName{}, held{};
   int err = 0;
   if (::stat(path_.c_str(), &byName) != 0 || ::fstat(fd_, &held) != 0)
     err = errno;
-  else if (byName.st_dev != held.st_dev || byName.st_ino != held.st_ino)
+  else if (!SameNode(byName, held))
     err = ENOENT;
   if (err) {
     errno_ = err;
@@ -39,5 +165,63 @@ HeldFolder::~HeldFolder() {
 }
 
 std::string HeldFolder::RealPath() const { return fd_ >= 0 ? host::RealPath(path_) : std::string(); }
+
+int PlaceBeneath(const HeldFolder& root, std::string_view stored, HeldPlace* place, bool makeFolders,
+                 std::string* stoppedAt) {
+  if (stored.empty()) return kPlaceNoName;
+  if (!StoredPathStaysInside(stored)) return kPlaceNameLeadsOut;
+  const std::vector<std::string> parts = SplitStoredPath(stored);
+  if (parts.empty()) return kPlaceNoName;
+  if (!root.Ready()) return root.ErrorNumber() ? root.ErrorNumber() : EBADF;
+  auto folder = std::make_shared<const HeldFolder>(root, ".");
+  std::string relative;
+  for (size_t k = 0; k + 1 < parts.size(); ++k) {
+    if (!folder->Ready()) return folder->ErrorNumber();
+    const std::string name = MatchName(*folder, parts[k]);
+    const std::string next = relative.empty() ? name : relative + "/" + name;
+    // Opened from the root each time, the whole way beneath it: a link on
+    // the way may lead anywhere inside the root, never out of it.
+    auto opened = std::make_shared<const HeldFolder>(root, next);
+    if (!opened->Ready() && opened->ErrorNumber() == ENOENT && makeFolders) {
+      if (::mkdirat(folder->Fd(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+        const int err = errno;
+        if (stoppedAt) *stoppedAt = next;
+        return err;
+      }
+      opened = std::make_shared<const HeldFolder>(root, next);
+    }
+    if (!opened->Ready()) {
+      if (stoppedAt) *stoppedAt = next;
+      return opened->ErrorNumber();
+    }
+    folder = std::move(opened);
+    relative = next;
+  }
+  if (!folder->Ready()) return folder->ErrorNumber();
+  place->name = MatchName(*folder, parts.back());
+  place->folder = std::move(folder);
+  return 0;
+}
+
+HeldPlace PlaceBeneath(const std::string& base, std::string_view stored, std::string* error, int* err) {
+  const HeldFolder root(base);
+  HeldPlace place;
+  const int why = PlaceBeneath(root, stored, &place);
+  if (err) *err = why;
+  if (why != 0) {
+    place = HeldPlace();
+    if (error) *error = PlaceErrorText(why);
+  }
+  return place;
+}
+
+std::string PlaceErrorText(int err) {
+  switch (err) {
+    case kPlaceNoName: return kReasonNoFileName;
+    case kPlaceNameLeadsOut: return kReasonNameLeadsOutside;
+    case EXDEV: return kReasonFolderOutside;
+    default: return ErrorText(err);
+  }
+}
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "runtime/platform/game_writes.h"
 
 #include "host/core/files.h"
+#include "host/core/held_folder.h"
 #include "host/core/sjis.h"
 #include "runtime/platform/report.h"
 
@@ -17,15 +18,11 @@ void LogSaveFailure(const std::string& fileSjis, const std::string& reason) {
 
 bool WriteSaveData(const std::string& nameSjis, std::span<const uint8_t> bytes) {
   std::string error;
-  const std::string path = host::ResolveGameWritePath("", nameSjis, &error);
-  if (!path.empty() && host::WriteFileAtomic(path, bytes, &error)) return true;
+  // The game folder (the current one) held, the save's folder reached
+  // beneath it, and the file replaced within that open folder: no folder
+  // swapped for a link on the way carries the save out of the game.
+  const host::HeldPlace place = host::PlaceBeneath("", nameSjis, &error);
+  if (place.Ready() && host::WriteFileAtomic(place.Path(), bytes, &error)) return true;
   LogSaveFailure(nameSjis, error);
-  return false;
-}
-
-bool WriteSaveDataAt(const std::string& hostPath, std::span<const uint8_t> bytes) {
-  std::string error;
-  if (host::HostPathLandsInside("", hostPath, &error) && host::WriteFileAtomic(hostPath, bytes, &error)) return true;
-  LogSaveFailure(host::Utf8ToSjis(hostPath), error);
   return false;
 }

@@ -7,9 +7,8 @@
 #include <string>
 
 // Writes the save named by the stored path `nameSjis` (relative to the game
-// folder). Refused when the name, or a linked folder on its way, leads out of
-// the game folder. On failure the old file stays and one REPORT.TXT line
-// names the file and the reason. True when written.
+// folder), within its folder reached beneath the game folder held open
+// (host::PlaceBeneath). Refused when the name, or a linked folder on its way,
+// leads out of the game folder. On failure the old file stays and one
+// REPORT.TXT line names the file and the reason. True when written.
 bool WriteSaveData(const std::string& nameSjis, std::span<const uint8_t> bytes);
-// The same for a host path already resolved against the game folder.
-bool WriteSaveDataAt(const std::string& hostPath, std::span<const uint8_t> bytes);

@@ -164,8 +164,8 @@ std::string ExePathOf(const std::string& nameSjis) {
   return host::ResolvePath(AssetFolder(), nameSjis);
 }
 
-std::string ExeWritePathOf(const std::string& nameSjis) {
-  return host::ResolveGameWritePath(AssetFolder(), nameSjis);
+host::HeldPlace ExeWritePathOf(const std::string& nameSjis) {
+  return host::PlaceBeneath(AssetFolder(), nameSjis);
 }
 
 std::unique_ptr<host::Surface> LoadBitmapFile(const std::string& nameSjis, uint16_t* width,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "host/core/held_folder.h"
 #include "host/video/dib.h"
 #include "host/video/surface.h"
 
@@ -66,8 +67,9 @@ std::string ExecutableFolder();
 extern std::string (*AssetFolder)();
 // The host path of a stored name under that folder.
 std::string ExePathOf(const std::string& nameSjis);
-// The host path game data may write a stored name at under that folder; ""
-// when it would land outside it (see host::ResolveGameWritePath).
-std::string ExeWritePathOf(const std::string& nameSjis);
+// Where game data may write a stored name under that folder: its folder
+// reached and held beneath it (not Ready when the name or a link on the way
+// leads out, see host::PlaceBeneath); written through its Path().
+host::HeldPlace ExeWritePathOf(const std::string& nameSjis);
 
 }  // namespace kaDraw

@@ -138,8 +138,9 @@ int32_t AppendPackImage(const std::string& packNameSjis, const std::string& imag
 
   // Appended by replacing the whole file, so a failure leaves the old pack;
   // never outside the game folder.
-  const std::string path = ExeWritePathOf(packNameSjis);
-  if (path.empty()) return 0;
+  const host::HeldPlace place = ExeWritePathOf(packNameSjis);
+  if (!place.Ready()) return 0;
+  const std::string path = place.Path();
   std::vector<uint8_t> pack;
   if (host::IsRegularFile(path) && !host::ReadFileCapped(path, pack, kMaxPackSize)) return 0;
   pack.insert(pack.end(), record.begin(), record.end());
@@ -149,8 +150,8 @@ int32_t AppendPackImage(const std::string& packNameSjis, const std::string& imag
 int32_t Convert(const std::string& folderSjis, const std::string& packNameSjis, int32_t restart) {
   if (host::DesktopDepth() <= 16) return Fail("kaDraw::Convert", "画面をフルカラーにして下さい", 0);
   if (restart) {
-    const std::string path = ExeWritePathOf(packNameSjis);
-    if (!path.empty()) host::RemoveFile(path);
+    const host::HeldPlace place = ExeWritePathOf(packNameSjis);
+    if (place.Ready()) host::RemoveFile(place.Path());
   }
   int32_t added = 0;
   for (const std::string& name : host::FilesInFolder(ExePathOf(folderSjis))) {

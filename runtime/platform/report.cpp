@@ -6,6 +6,7 @@
 
 #include "host/core/files.h"
 #include "host/core/msgbox.h"
+#include "host/core/paths.h"
 #include "host/core/results.h"
 #include "host/core/sjis.h"
 #include "host/video/display.h"
@@ -60,8 +61,9 @@ namespace {
 constexpr const char* kReportFile = "REPORT.TXT";
 
 // The log is game data in the game's folder (the current one): found as the
-// runtime finds its files, whatever the case of its name on disk.
-std::string ReportPath() { return host::ResolveGameWritePath("", kReportFile); }
+// runtime finds its files, whatever the case of its name on disk. It lies
+// in that folder itself, so no folder on the way can lead elsewhere.
+std::string ReportPath() { return host::ResolvePath("", kReportFile); }
 }  // namespace
 
 void ReportReset() {

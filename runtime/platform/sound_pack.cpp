@@ -244,8 +244,9 @@ void AppendPackSound(host::AtomicFile& out, const std::string& nameSjis, const W
 void BuildSoundPack(const std::string& folderSjis, const std::string& packSjis, int32_t fresh) {
   // Game data writes only inside the game's folder.
   if (!SafeName(folderSjis) || packSjis.empty()) return;
-  const std::string pack = kaDraw::ExeWritePathOf(packSjis);
-  if (pack.empty()) return;
+  const host::HeldPlace place = kaDraw::ExeWritePathOf(packSjis);
+  if (!place.Ready()) return;
+  const std::string pack = place.Path();
   // The pack is built beside and replaces the old one when complete, so a
   // crash or a full disk never leaves half a pack.
   host::AtomicFile out(pack);

@@ -5,6 +5,7 @@
 
 #include "host/core/desktop.h"
 #include "host/core/files.h"
+#include "host/core/held_folder.h"
 #include "host/core/paths.h"
 #include "runtime/platform/system.h"
 
@@ -66,8 +67,8 @@ int32_t ReadValueFile2(const char* nameSjis) { return ReadValueFile(nameSjis); }
 void WriteValueFile(const char* nameSjis, int32_t value) {
   if (!nameSjis) return;
   // Never outside the base folder, also not through a linked folder in it.
-  const std::string path = host::ResolveGameWritePath(GetBasePath(1), nameSjis);
-  if (!path.empty()) host::WriteFileAtomic(path, std::to_string(value));
+  const host::HeldPlace place = host::PlaceBeneath(GetBasePath(1), nameSjis);
+  if (place.Ready()) host::WriteFileAtomic(place.Path(), std::to_string(value));
 }
 
 void WriteValueFileOne(const char* nameSjis) { WriteValueFile(nameSjis, 1); }

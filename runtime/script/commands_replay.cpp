@@ -40,9 +40,9 @@ void SetEntry(int32_t i, int32_t state, int32_t frames) {
 }
 
 // The file name is built here from a number; scripts never give a path.
-std::string ReplayPath(int32_t n) {
-  return host::ResolvePath(host::CurrentFolder(), "record" + std::to_string(n) + ".dat");
-}
+std::string ReplayName(int32_t n) { return "record" + std::to_string(n) + ".dat"; }
+
+std::string ReplayPath(int32_t n) { return host::ResolvePath(host::CurrentFolder(), ReplayName(n)); }
 
 void RecInput(uint8_t* base, VariableGetter*, VariableSetter*, int32_t own, int32_t, int32_t, int32_t, int32_t) {
   uint8_t* b = BlockAt(base, own);
@@ -102,7 +102,7 @@ void RecSave(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int
   uint8_t* b = BlockAt(base, own);
   Answer(b, 0);
   const int32_t n = IntOr(g, b, a2, a1);
-  if (!SaveReplayFile(ReplayPath(n))) return;
+  if (!SaveReplayFile(ReplayName(n))) return;
   Answer(b, 1);
 }
 
@@ -184,7 +184,7 @@ void ResetReplayLog() {
   Seed(RandomSeed);
 }
 
-bool SaveReplayFile(const std::string& hostPath) {
+bool SaveReplayFile(const std::string& nameSjis) {
   const ReplayLogState& log = ReplayLog;
   int64_t n = static_cast<int64_t>(log.position) + 2;
   if (n > kReplayEntries) n = kReplayEntries;
@@ -193,7 +193,7 @@ bool SaveReplayFile(const std::string& hostPath) {
   for (size_t i = 0; i < entries.size(); ++i) entries[i] = {log.entries[i].state, log.entries[i].frames};
   // Replaced whole, so a failed write keeps the old recording; never outside
   // the game folder; a failure is logged.
-  return WriteSaveDataAt(hostPath, formats::MakeReplayFile(RandomSeed, entries));
+  return WriteSaveData(nameSjis, formats::MakeReplayFile(RandomSeed, entries));
 }
 
 bool LoadReplayFile(const std::string& hostPath) {

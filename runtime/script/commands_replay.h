@@ -37,8 +37,9 @@ int32_t CombinedInputBits();
 bool InputChangeTest();
 // Empty log at position 0, generator restarted from RandomSeed.
 void ResetReplayLog();
-// The replay file at a host path: seed, count, entries 0 .. position + 1.
-bool SaveReplayFile(const std::string& hostPath);
+// The replay file under a stored name in the game folder: seed, count,
+// entries 0 .. position + 1.
+bool SaveReplayFile(const std::string& nameSjis);
 // Reads a replay file into the log (position 0) and seeds the generator from it; false when
 // the file cannot be opened (the log is then unchanged).
 bool LoadReplayFile(const std::string& hostPath);

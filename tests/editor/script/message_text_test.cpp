@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "script_fixture.h"
+#include "tests/support/folder_swap.h"
 
 namespace edscript {
 namespace {
@@ -162,6 +163,38 @@ TEST_F(MessageTextWindow, AFolderLinkedOutOfTheWorkFolderIsNotWrittenThrough) {
   EXPECT_NE(boxes.back().find("」\r\n書き込み先のフォルダは、リンクをたどると作業フォルダの外にあります。"), std::string::npos)
       << boxes.back();
   EXPECT_EQ(Read(), "A%%B%%\r\n");
+  fs::remove_all(outside);
+}
+
+// The scene's text folder swapped for a link to a folder outside and back
+// while the texts are saved again and again: nothing outside is touched, a
+// save reported written is the work folder's file, a refused one is one
+// box, and no temporary is left.
+TEST_F(MessageTextWindow, SavesWhileTheTextFolderIsSwappedStayInTheWorkFolder) {
+  Write("A%%\r\n");
+  editor::script::MessageTextEditor w(St());
+  ASSERT_EQ(w.Load(), editor::script::MessageTextEditor::LoadResult::Loaded);
+  const std::string outside = dir.string() + "-outside";
+  fs::create_directories(outside);
+  std::ofstream(outside + "/msg.txt", std::ios::binary) << "outside's";
+  const auto outsideBefore = velktest::TreeOf(outside);
+  std::string last;
+  {
+    velktest::FolderSwapper swapper((dir / "text").string(), outside);
+    for (int k = 0; k < 1000; ++k) {
+      w.SetText("m" + std::to_string(k));
+      boxes.clear();
+      const bool saved = w.Save();
+      if (saved) last = "m" + std::to_string(k);
+      ASSERT_EQ(boxes.size(), saved ? 0u : 1u) << k;
+    }
+    EXPECT_GT(swapper.Stop(), 0);
+  }
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(Read(), last + "%%\r\n");
+  EXPECT_EQ(velktest::TreeOf(outside), outsideBefore);
+  EXPECT_EQ(velktest::TemporaryIn(dir.string()), "");
+  EXPECT_EQ(velktest::TemporaryIn(outside), "");
   fs::remove_all(outside);
 }
 

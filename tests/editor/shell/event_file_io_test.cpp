@@ -18,6 +18,7 @@
 #include "host/core/error_text.h"
 #include "shell_test_support.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/folder_swap.h"
 
 namespace {
 
@@ -448,6 +449,40 @@ TEST_F(EventFileTest, TheSavesPackingNeverWritesThroughOrWaitsOnItsTemporaryName
     EXPECT_EQ(velktest::ReadFile(game / "s.evd"), formats::PackEventBytes(evt)) << c.name;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp))) << c.name;
   }
+}
+
+// The event file a scene row names (".\\sub\\scene1.evd"), saved again
+// and again while a thread swaps its folder for a link to a folder outside
+// holding files of the same names and back: none of them is touched, nor is
+// anything made beside them; every save reported written wrote the work
+// folder's files, a refused one is one box, and no temporary is left.
+TEST_F(EventFileTest, ASceneEventFileSavedWhileItsFolderIsSwappedStaysInTheWorkFolder) {
+  velktest::TempDir outside;
+  S().gWorkFolder = dir.path();
+  const std::string path = dir / "sub/scene1.evt";
+  velktest::WriteFile(path, std::string("old"));
+  for (const char* name : {"scene1.evt", "scene1.evd", "scene1.evt$_", "scene1.evt.bak"})
+    velktest::WriteFile(outside / name, std::string("outside's ") + name);
+  const auto outsideBefore = velktest::TreeOf(outside.path());
+  std::string last;
+  {
+    velktest::FolderSwapper swapper(dir / "sub", outside.path());
+    for (int k = 0; k < 1000; ++k) {
+      S().gListLines[0] = "save" + std::to_string(k);
+      const EventSaveResult saved = SaveEventFileWithBackup(path, ".\\sub\\scene1.evd");
+      EXPECT_EQ(saved.eventFile, saved.all) << k;
+      if (saved.all) last = S().gListLines[0];
+      ASSERT_EQ(TakeBoxes().size(), saved.all ? 0u : 1u) << k;
+    }
+    EXPECT_GT(swapper.Stop(), 0);
+  }
+  ASSERT_FALSE(last.empty());
+  const auto list = velktest::ReadFile(path + "$_");
+  EXPECT_EQ(std::string(list.begin(), list.begin() + std::min(list.size(), last.size() + 2)), last + "\r\n");
+  EXPECT_EQ(velktest::ReadFile(dir / "sub/scene1.evd"), formats::PackEventBytes(velktest::ReadFile(path)));
+  EXPECT_EQ(velktest::TreeOf(outside.path()), outsideBefore);
+  EXPECT_EQ(velktest::TemporaryIn(dir.path()), "");
+  EXPECT_EQ(velktest::TemporaryIn(outside.path()), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "host/core/error_text.h"
 #include "shell_test_support.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/folder_swap.h"
 
 namespace {
 
@@ -116,6 +117,37 @@ TEST_F(MapFileTest, BadFilesFail) {
   // The box names the file it could not write, and why.
   EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"マップファイルの保存に失敗しました。\r\n「" +
                                                   (dir / "no/such/folder.map") + "」\r\n" + host::ErrorText(ENOENT)});
+}
+
+// The map a scene row names (".\\msub\\field.map"), saved again and again
+// while a thread swaps its folder for a link to a folder outside and back:
+// nothing outside is touched, a save reported written is the one in the
+// work folder, a refused one is one box, and no temporary is left.
+TEST_F(MapFileTest, ASceneMapSavedWhileItsFolderIsSwappedStaysInTheWorkFolder) {
+  velktest::TempDir outside;
+  S().gWorkFolder = dir.path();
+  std::filesystem::create_directory(dir / "msub");
+  velktest::WriteFile(outside / "field.map", std::string("outside's map"));
+  const auto outsideBefore = velktest::TreeOf(outside.path());
+  const std::string path = dir / "msub/field.map";
+  int last = -1;
+  {
+    velktest::FolderSwapper swapper(dir / "msub", outside.path());
+    for (int k = 0; k < 2000; ++k) {
+      S().gMapData[0] = uint8_t(k % 251);
+      const bool saved = WriteMapFile(path, ".\\msub\\field.map");
+      if (saved) last = k % 251;
+      ASSERT_EQ(TakeBoxes().size(), saved ? 0u : 1u) << k;
+    }
+    EXPECT_GT(swapper.Stop(), 0);
+  }
+  ASSERT_GE(last, 0);
+  const auto bytes = velktest::ReadFile(path);
+  ASSERT_GT(bytes.size(), 32u);
+  EXPECT_EQ(bytes[32], last);
+  EXPECT_EQ(velktest::TreeOf(outside.path()), outsideBefore);
+  EXPECT_EQ(velktest::TemporaryIn(dir.path()), "");
+  EXPECT_EQ(velktest::TemporaryIn(outside.path()), "");
 }
 
 }  // namespace

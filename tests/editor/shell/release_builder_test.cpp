@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <atomic>
+#include <thread>
 #include <map>
 #include <utility>
 
@@ -15,6 +17,7 @@
 #include "host/core/msgbox.h"
 #include "shell_test_support.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/folder_swap.h"
 
 namespace {
 
@@ -114,6 +117,53 @@ TEST_F(ReleaseBuilderTest, MissingSourceOrEscapingPathFails) {
   S().gSceneRows.back().value = ".\\..\\outside.txt";
   EXPECT_FALSE(BuildRelease(out.path(), false));
   EXPECT_FALSE(velktest::FileExists(out.path() + "/../outside.txt"));
+}
+
+// A release folder's subfolder renamed away and back (no link anywhere),
+// or swapped for a link to a folder outside, while releases run: a release
+// it stops says that the folder changed while it ran (or, where a link
+// stood in its place at the check, that it does not write through links),
+// naming that folder; nothing outside changes and no temporary is left.
+TEST_F(ReleaseBuilderTest, ASubfolderChangedDuringTheReleaseIsSaidToHaveChanged) {
+  velktest::TempDir outside;
+  velktest::WriteFile(outside / "a.wav", std::string("outside's"));
+  const auto outsideBefore = velktest::TreeOf(outside.path());
+  ASSERT_TRUE(BuildRelease(out.path(), false));
+  TakeBoxes();
+  const std::string snd = out / "snd";
+  const std::string changed = "リリースに失敗しました。\rリリースの途中でフォルダが変わりました。\r" + snd;
+  const std::string linked = "リリースに失敗しました。\rリンクされたフォルダには書き込みません。\r" + snd;
+  for (bool withLink : {false, true}) {
+    SCOPED_TRACE(withLink ? "swapped for a link" : "renamed");
+    std::atomic<bool> stop{false};
+    std::thread renamer;
+    std::unique_ptr<velktest::FolderSwapper> swapper;
+    if (withLink) {
+      swapper = std::make_unique<velktest::FolderSwapper>(snd, outside.path());
+    } else {
+      renamer = std::thread([&] {
+        const std::string away = snd + ".away";
+        while (!stop && ::rename(snd.c_str(), away.c_str()) == 0 && ::rename(away.c_str(), snd.c_str()) == 0) {
+        }
+      });
+    }
+    for (int k = 0; k < 60; ++k) {
+      const bool released = BuildRelease(out.path(), k % 2 == 0);
+      const auto texts = TakeBoxes();
+      ASSERT_EQ(texts.size(), 1u) << k;
+      if (released) {
+        EXPECT_EQ(texts[0], "リリースに成功しました。") << k;
+      } else if (texts[0] != changed) {
+        EXPECT_TRUE(withLink && texts[0] == linked) << k << ": " << texts[0];
+      }
+    }
+    stop = true;
+    if (renamer.joinable()) renamer.join();
+    swapper.reset();
+    EXPECT_EQ(velktest::TreeOf(outside.path()), outsideBefore);
+    EXPECT_EQ(velktest::TemporaryIn(out.path()), "");
+    EXPECT_EQ(velktest::TemporaryIn(game.path()), "");
+  }
 }
 
 // Every file under a folder with its bytes, links listed as where they
@@ -286,6 +336,31 @@ TEST_F(ReleaseLinkTest, AChosenFolderSwappedForALinkIntoTheGameIsRefusedWhenTheC
     EXPECT_EQ(Snapshot(old), oldBefore);
     EXPECT_EQ(S().gSceneRows.size(), rowsBefore);
   }
+}
+
+// A release folder that holds the work folder, with a link in it to the
+// game's pictures (a link that stays inside the release folder): neither
+// Release nor 削除 replaces or removes the game's own files through it; the
+// box names the folder as found through the link.
+TEST_F(ReleaseLinkTest, ALinkIntoAWorkFolderInsideTheReleaseFolderIsRefused) {
+  namespace fs = std::filesystem;
+  velktest::TempDir rel;
+  fs::copy(game.path(), rel / "game", fs::copy_options::recursive);
+  S().gWorkFolder = rel / "game";
+  LoadSceneDefinition(rel / "game/scene.scn");
+  Link(rel / "game/Img", rel / "img");
+  const auto gameBefore = Snapshot(rel / "game");
+  for (bool transform : {true, false}) {
+    EXPECT_FALSE(BuildRelease(rel.path(), transform));
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"リリースに失敗しました。\rリンクされたフォルダには書き込みません。\r" +
+                                                    (rel / "img/UI")});
+    EXPECT_EQ(Snapshot(rel / "game"), gameBefore);
+  }
+  ui.answer = host::IDYES;
+  EXPECT_FALSE(DeleteRelease(rel.path()));
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"フォルダの内容を削除できませんでした。\r"
+                                                  "リンクされたフォルダの中は削除しません。\r" + (rel / "img/UI")});
+  EXPECT_EQ(Snapshot(rel / "game"), gameBefore);
 }
 
 // A link to a folder of the game chosen under a name shorter than the work

@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using editor::Sjis;
-using editor::WorkFolderWriteRefusal;
+using editor::WorkFolderPlace;
 
 // A work folder with a subfolder, a link to that subfolder, and a link to a
 // folder beside the work folder.
@@ -27,30 +27,43 @@ class WorkFolderWrites : public ::testing::Test {
 
 TEST_F(WorkFolderWrites, OnlyFilesThatLandInsideTheWorkFolderMayBeWritten) {
   const std::string out = fs::path(outside.path()).filename().string();
+  const char* kLeadsOut = "シーンに書かれたパスは作業フォルダの外を指しています。";
   struct Case {
     std::string stored, hostPath;
-    const char* reason;  // empty when the write may go ahead
+    const char* reason;  // a refusal; empty when the write may go ahead
+    const char* lands;   // the folder the file goes in, below the work folder; null when none
   } cases[] = {
-      {".\\a.evd", work / "a.evt", ""},
-      {".\\SUB\\a.evd", work / "sub/a.evt", ""},
-      {".\\inlink\\a.map", work / "inlink/a.map", ""},  // a link that stays inside
-      {"..\\" + out + "\\a.evd", work / ("../" + out + "/a.evt"), "シーンに書かれたパスは作業フォルダの外を指しています。"},
-      {".\\sub\\..\\a.evd", work / "sub/../a.evt", "シーンに書かれたパスは作業フォルダの外を指しています。"},
-      {"\\tmp\\a.evd", "/tmp/a.evt", "シーンに書かれたパスは作業フォルダの外を指しています。"},
-      {"C:\\a.evd", work / "a.evt", "シーンに書かれたパスは作業フォルダの外を指しています。"},
-      {".\\outlink\\a.evd", work / "outlink/a.evt", "書き込み先のフォルダは、リンクをたどると作業フォルダの外にあります。"},
-      {".\\none\\a.evd", work / "none/a.evt", ""},  // the writer finds no folder
+      {".\\a.evd", work / "a.evt", "", ""},
+      {".\\SUB\\a.evd", work / "sub/a.evt", "", "sub"},
+      {".\\inlink\\a.map", work / "inlink/a.map", "", "sub"},  // a link that stays inside
+      {"..\\" + out + "\\a.evd", work / ("../" + out + "/a.evt"), kLeadsOut, nullptr},
+      {".\\sub\\..\\a.evd", work / "sub/../a.evt", kLeadsOut, nullptr},
+      {"\\tmp\\a.evd", "/tmp/a.evt", kLeadsOut, nullptr},
+      {"C:\\a.evd", work / "a.evt", kLeadsOut, nullptr},
+      {".\\outlink\\a.evd", work / "outlink/a.evt", "書き込み先のフォルダは、リンクをたどると作業フォルダの外にあります。",
+       nullptr},
+      {".\\none\\a.evd", work / "none/a.evt", "", nullptr},  // no folder: the writer's failure box
   };
   for (const Case& c : cases) {
-    const std::string why = WorkFolderWriteRefusal(work.path(), c.stored, c.hostPath);
-    if (*c.reason == '\0') {
-      EXPECT_EQ(why, "") << c.stored;
-    } else {
-      EXPECT_EQ(why.rfind(c.reason, 0), 0u) << c.stored << ": " << why;
+    std::string why, error;
+    const host::HeldPlace place = WorkFolderPlace(work.path(), c.stored, c.hostPath, &why, &error);
+    EXPECT_EQ(why, c.reason) << c.stored;
+    EXPECT_EQ(place.Ready(), c.lands != nullptr) << c.stored;
+    if (c.lands) {
+      EXPECT_EQ(error, "") << c.stored;
+      // The file keeps the name the editor shows; its folder is the real one.
+      EXPECT_EQ(place.name, fs::path(c.hostPath).filename().string()) << c.stored;
+      EXPECT_TRUE(fs::equivalent(place.folder->Path(), work / c.lands)) << c.stored;
+    } else if (*c.reason == '\0') {
+      EXPECT_NE(error, "") << c.stored;
     }
   }
   // The stored text is Shift-JIS: a trail byte 0x5C splits nothing.
-  EXPECT_EQ(WorkFolderWriteRefusal(work.path(), Sjis(".\\ソ.evd"), work / "a.evt"), "");
+  std::string why, error;
+  EXPECT_TRUE(WorkFolderPlace(work.path(), Sjis(".\\ソ.evd"), work / "a.evt", &why, &error).Ready());
+  EXPECT_EQ(why, "");
+  EXPECT_EQ(WorkFolderPlace("", ".\\a.evd", "a.evt", &why, &error).Ready(), false);
+  EXPECT_EQ(why, "作業フォルダが決まっていません。");
 }
 
 TEST_F(WorkFolderWrites, TheRefusalBoxSaysWhatWasNotSavedWhereAndWhy) {

@@ -1,5 +1,6 @@
 #include "host/core/files.h"
 #include "host/core/error_text.h"
+#include "host/core/held_folder.h"
 #include "host/core/paths.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,10 @@
 #include <utime.h>
 
 #include <fcntl.h>
+#include <stdio.h>
+
+#include <atomic>
+#include <thread>
 
 #include <cstring>
 #include <filesystem>
@@ -141,7 +146,9 @@ TEST(AtomicWrite, SeveralCallWriterCommitsOrDiscards) {
   {
     host::AtomicFile f(file);
     ASSERT_TRUE(f.Ready()) << f.Error();
-    EXPECT_EQ(f.TempPath().rfind(file, 0), 0u);  // beside the target
+    // Beside the target, named into the folder it opened.
+    EXPECT_EQ(std::filesystem::path(f.TempPath()).filename().string().rfind("list.dat.tmp~", 0), 0u);
+    EXPECT_EQ(host::RealPath(std::filesystem::path(f.TempPath()).parent_path()), host::RealPath(dir.path()));
     EXPECT_TRUE(host::IsOwnTemporary(f.TempPath()));
     EXPECT_FALSE(host::IsOwnTemporary(file));
     f.Write("a", 1);
@@ -365,6 +372,39 @@ TEST(OddFiles, AWholeFileReplaceLeavesWhatTookTheNameMeanwhile) {
   }
 }
 
+// A pipe that another process keeps swapping onto the name while files
+// replace it: no replace ever takes its place (it would be gone for good),
+// whether it held the name at the last look or took it just after.
+TEST(OddFiles, APipeSwappedOntoTheNameAtTheLastInstantIsNeverReplaced) {
+  TempFolder dir;
+  const std::string at = dir / "stage.dat", pipe = dir / "pipe";
+  ASSERT_TRUE(host::WriteFileAtomic(at, std::string_view("first")));
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int watch = ::open(pipe.c_str(), O_PATH | O_CLOEXEC);  // sees its names, never opens it
+  ASSERT_GE(watch, 0);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) ::renameat2(AT_FDCWD, pipe.c_str(), AT_FDCWD, at.c_str(), RENAME_EXCHANGE);
+  });
+  int written = 0, refused = 0;
+  for (int k = 0; k < 2000; ++k) {
+    std::string error;
+    if (host::WriteFileAtomic(at, std::string_view("new"), &error)) {
+      ++written;
+    } else {
+      ++refused;
+      EXPECT_EQ(error, host::ErrorText(EEXIST));
+    }
+  }
+  stop = true;
+  swapper.join();
+  struct stat st{};
+  ASSERT_EQ(::fstat(watch, &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u) << written << " written, " << refused << " refused";
+  ::close(watch);
+  EXPECT_GT(written, 0);
+}
+
 // A fixed-name temporary is always a new plain file of its own, whatever
 // holds the name; a pipe there is removed, never opened (an open would wait
 // for a reader for good).
@@ -501,49 +541,10 @@ class GameWritePath : public ::testing::Test {
   std::string game_, outside_;
 };
 
-TEST_F(GameWritePath, LinkedFoldersLeadingOutAreRefused) {
-  struct Case {
-    std::string stored;
-    std::string expect;  // relative to the game folder; "" = refused
-  };
-  const Case cases[] = {
-      {"save1.dat", "save1.dat"},
-      {".\\SAVE\\slot.dat", "save/slot.dat"},
-      {"in\\slot.dat", "in/slot.dat"},          // a link that stays inside
-      {"link.dat", "link.dat"},                 // the link is replaced, not followed
-      {"out\\evil5.dat", ""},
-      {"OUT\\evil.dat", ""},                    // found case-insensitively, still outside
-      {"save\\far\\evil.dat", ""},
-      {"in\\far\\evil.dat", ""},
-      {"\x81/../evil8.dat", ""},                 // '/' never trails a lead byte
-      {"..\\evil.dat", ""},
-      {"nofolder\\x.dat", ""},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    std::string error;
-    const std::string got = host::ResolveGameWritePath(game_, c.stored, &error);
-    EXPECT_EQ(got, c.expect.empty() ? "" : game_ + "/" + c.expect) << c.stored;
-    EXPECT_EQ(error.empty(), !c.expect.empty()) << c.stored << ": " << error;
-  }
-  // The current folder is the game folder when none is named.
-  {
-    const auto old = std::filesystem::current_path();
-    std::filesystem::current_path(game_);
-    EXPECT_EQ(host::ResolveGameWritePath("", "save1.dat"), "save1.dat");
-    EXPECT_EQ(host::ResolveGameWritePath("", "out\\evil5.dat"), "");
-    std::filesystem::current_path(old);
-  }
-  // A game folder reached through a link is its real folder.
-  Link(game_, dir_ / "alias");
-  EXPECT_EQ(host::ResolveGameWritePath(dir_ / "alias", "in\\a.dat"), dir_ / "alias/in/a.dat");
-  EXPECT_EQ(host::ResolveGameWritePath(dir_ / "alias", "out\\a.dat"), "");
-}
-
 TEST_F(GameWritePath, ASaveThatIsALinkIsReplacedNotFollowed) {
-  const std::string path = host::ResolveGameWritePath(game_, "link.dat");
-  ASSERT_FALSE(path.empty());
-  ASSERT_TRUE(host::WriteFileAtomic(path, std::string_view("saved")));
+  const host::HeldPlace place = host::PlaceBeneath(game_, "link.dat");
+  ASSERT_TRUE(place.Ready());
+  ASSERT_TRUE(host::WriteFileAtomic(place.Path(), std::string_view("saved")));
   EXPECT_EQ(ReadAll(game_ + "/link.dat"), "saved");
   EXPECT_EQ(ReadAll(outside_ + "/victim.dat"), "not the game's");
   EXPECT_TRUE(host::IsRegularFile(game_ + "/link.dat"));
@@ -576,33 +577,6 @@ TEST_F(GameWritePath, InPlaceWritesReplaceALinkInsteadOfWritingThroughIt) {
     EXPECT_EQ(ReadAll(game_ + "/save/keep.dat"), "x") << c.name;
     EXPECT_FALSE(std::filesystem::exists(outside_ + "/never-made")) << c.name;
   }
-}
-
-TEST_F(GameWritePath, LinkOnTheWayNamesTheFirstLinkedFolderBelowTheBase) {
-  struct Case {
-    std::string path;    // below the game folder
-    std::string linked;  // below the game folder; "" = none
-  };
-  const Case cases[] = {
-      {"save/keep.dat", ""},
-      {"link.dat", ""},  // the file itself: only folders are asked about
-      {"out/victim.dat", "out"},
-      {"in/keep.dat", "in"},  // leads inside, still a link
-      {"save/far/keep", "save/far"},
-      {"in/far/keep", "in"},
-      {"nofolder/x", ""},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(host::LinkOnTheWay(game_, game_ + "/" + c.path), c.linked.empty() ? "" : game_ + "/" + c.linked)
-        << c.path;
-  // The base itself may be a link; a path outside it is not answered for.
-  Link(game_, dir_ / "alias");
-  EXPECT_EQ(host::LinkOnTheWay(dir_ / "alias", dir_ / "alias/save/keep.dat"), "");
-  EXPECT_EQ(host::LinkOnTheWay(dir_ / "alias/", dir_ / "alias/out/x"), dir_ / "alias/out");
-  EXPECT_EQ(host::LinkOnTheWay(game_ + "/sa", game_ + "/save/far/keep"), "");
-  EXPECT_TRUE(host::IsLink(game_ + "/link.dat"));
-  EXPECT_FALSE(host::IsLink(game_ + "/save"));
-  EXPECT_FALSE(host::IsLink(game_ + "/missing"));
 }
 
 TEST(Folders, MakeRemoveAndQuery) {

@@ -14,6 +14,7 @@
 #include "runtime/platform/game_writes.h"
 #include "runtime/platform/report.h"
 #include "tests/host/core/temp_folder.h"
+#include "tests/support/folder_swap.h"
 #include "tests/support/kill_during_write.h"
 
 namespace {
@@ -81,6 +82,38 @@ TEST(GameWrites, AFailedSaveIsLoggedInJapaneseApartFromTheFileName) {
     EXPECT_FALSE(HasLatinLetter(line)) << lines[0];
     EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
   }
+}
+
+// A save slot in a folder of the game that a thread keeps swapping for a
+// link to a folder outside and back: no save lands outside, each one
+// reported written is in the game, each refused one is a log line, and no
+// temporary is left anywhere.
+TEST(GameWrites, SavesIntoAFolderSwappedForALinkStayInTheGame) {
+  const TempFolder outside;
+  const TempFolder game(true);
+  std::filesystem::create_directory(game / "sub");
+  outside.Write("slot0.dat", "outside's");
+  const auto outsideBefore = velktest::TreeOf(outside.path());
+  std::string last;
+  int refused = 0;
+  {
+    velktest::FolderSwapper swapper(game / "sub", outside.path());
+    for (int k = 0; k < 2000; ++k) {
+      const std::string text = "slot " + std::to_string(k);
+      if (WriteSaveData(".\\sub\\slot0.dat", std::vector<uint8_t>(text.begin(), text.end())))
+        last = text;
+      else
+        ++refused;
+    }
+    EXPECT_GT(swapper.Stop(), 0);
+  }
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(velktest::ReadAll(game / "sub/slot0.dat"), last);
+  EXPECT_EQ(velktest::TreeOf(outside.path()), outsideBefore);
+  EXPECT_EQ(velktest::TemporaryIn(game.path()), "");
+  EXPECT_EQ(velktest::TemporaryIn(outside.path()), "");
+  const std::vector<std::string> lines = refused ? LogLines(game) : std::vector<std::string>();
+  EXPECT_EQ(lines.size(), size_t(refused));
 }
 
 }  // namespace

@@ -189,12 +189,12 @@ TEST_F(ReplayCmd, SaveKilledMidWriteLeavesTheOldOrTheNewRecording) {
   std::string expect[2];
   for (int k = 0; k < 2; ++k) {
     script::ReplayLog.entries[0] = {k, k};
-    ASSERT_TRUE(script::SaveReplayFile(path));
+    ASSERT_TRUE(script::SaveReplayFile("record0.dat"));
     expect[k] = velktest::FileBytes(path);
   }
   const auto report = velktest::KillDuringWrite(path, expect, [&](int k) {
     script::ReplayLog.entries[0] = {k, k};
-    script::SaveReplayFile(path);
+    script::SaveReplayFile("record0.dat");
   }, 30, 3000);
   EXPECT_EQ(report.torn, 0) << report.lastTorn;
 }
