@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int64_t duration = player->Duration();
   if (duration < 0) std::abort();
-  for (const int64_t to : {int64_t(0), duration / 2, duration, duration + 1, int64_t(INT64_MAX), int64_t(-1)}) {
+  const int64_t past = duration < INT64_MAX ? duration + 1 : duration;
+  for (const int64_t to : {int64_t(0), duration / 2, duration, past, int64_t(INT64_MAX), int64_t(-1)}) {
     player->SetPosition(to);
     const int64_t at = player->Position();
     if (at < 0 || (player->Duration() > 0 && at > player->Duration())) std::abort();

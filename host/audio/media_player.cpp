@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,13 +30,17 @@ constexpr const char* kNoNeighbours = "/proc/self/fdinfo";
 
 SNDFILE* OpenWithoutNeighbours(SF_VIRTUAL_IO* io, SF_INFO* info, void* user) {
   SNDFILE* file = nullptr;
-  std::thread([&] {
-    // A thread shares the process's working folder until it takes its own.
-    // Where the system refuses that (some container sandboxes), the open is
-    // made where the process stands, as before.
-    if (::unshare(CLONE_FS) == 0 && ::chdir(kNoNeighbours) != 0) return;
-    file = sf_open_virtual(io, SFM_READ, info, user);
-  }).join();
+  try {
+    std::thread([&] {
+      // A thread shares the process's working folder until it takes its own.
+      // Where the system refuses that (some container sandboxes), the open
+      // is made where the process stands, as before.
+      if (::unshare(CLONE_FS) == 0 && ::chdir(kNoNeighbours) != 0) return;
+      file = sf_open_virtual(io, SFM_READ, info, user);
+    }).join();
+  } catch (const std::system_error&) {
+    return nullptr;  // no thread to be had: not opened, as a file that cannot be read
+  }
   return file;
 }
 }  // namespace
