@@ -23,11 +23,9 @@ namespace {
 
 // A one-track MIDI file: middle C for `ticks` ticks at 96 ticks per half second.
 std::vector<uint8_t> Midi(uint8_t ticks) {
-  std::vector<uint8_t> track = {0x00, 0x90, 60, 100, ticks, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
-  std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
-                            static_cast<uint8_t>(track.size())};
-  f.insert(f.end(), track.begin(), track.end());
-  return f;
+  return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,   // header
+          'M', 'T', 'r', 'k', 0, 0, 0, 12,                    // a track of 12 bytes:
+          0x00, 0x90, 60, 100, ticks, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};  // on, off, end
 }
 
 std::atomic<int> successes{0}, aborts{0};
