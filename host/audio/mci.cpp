@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -44,6 +47,9 @@ struct FluidApi {
   decltype(&new_fluid_synth) newSynth;
   decltype(&delete_fluid_synth) deleteSynth;
   decltype(&fluid_synth_sfload) sfload;
+  decltype(&new_fluid_defsfloader) newDefSfloader;
+  decltype(&fluid_sfloader_set_callbacks) sfloaderSetCallbacks;
+  decltype(&fluid_synth_add_sfloader) addSfloader;
   decltype(&fluid_synth_system_reset) systemReset;
   decltype(&fluid_synth_all_notes_off) allNotesOff;
   decltype(&fluid_synth_all_sounds_off) allSoundsOff;
@@ -77,6 +83,9 @@ const FluidApi* Fluid() {
     bind(a.newSynth, "new_fluid_synth");
     bind(a.deleteSynth, "delete_fluid_synth");
     bind(a.sfload, "fluid_synth_sfload");
+    bind(a.newDefSfloader, "new_fluid_defsfloader");
+    bind(a.sfloaderSetCallbacks, "fluid_sfloader_set_callbacks");
+    bind(a.addSfloader, "fluid_synth_add_sfloader");
     bind(a.systemReset, "fluid_synth_system_reset");
     bind(a.allNotesOff, "fluid_synth_all_notes_off");
     bind(a.allSoundsOff, "fluid_synth_all_sounds_off");
@@ -100,6 +109,63 @@ const FluidApi* Fluid() {
 }
 
 const FluidApi& F() { return *Fluid(); }
+
+// The synthesizer reads the sound font through our one open of it: its
+// loader's file operations work on a FileReader registered under a name
+// that no loader can open by itself ("/dev/null/..." names nothing, as
+// /dev/null is no folder). So the DLS loader, which would open the font by
+// name (and wait on a pipe put in its place), and the default one find
+// nothing, and nothing beside or in place of the font changes what loads.
+class FontReaders {
+ public:
+  static std::string Register(const FileReader* reader) {
+    std::lock_guard<std::mutex> g(lock_);
+    const std::string name = "/dev/null/velk-sound-font-" + std::to_string(++count_);
+    readers_[name] = reader;
+    return name;
+  }
+  static void Unregister(const std::string& name) {
+    std::lock_guard<std::mutex> g(lock_);
+    readers_.erase(name);
+  }
+
+  static void* Open(const char* name) {
+    std::lock_guard<std::mutex> g(lock_);
+    const auto it = name ? readers_.find(name) : readers_.end();
+    if (it == readers_.end()) return nullptr;
+    return new Cursor{it->second, 0};
+  }
+  static int Read(void* buffer, fluid_long_long_t count, void* handle) {
+    auto& c = *static_cast<Cursor*>(handle);
+    if (count < 0 || uint64_t(count) > c.reader->Size() || c.pos > c.reader->Size() - uint64_t(count))
+      return FLUID_FAILED;
+    if (count > 0 && !c.reader->ReadAt(c.pos, buffer, size_t(count))) return FLUID_FAILED;
+    c.pos += uint64_t(count);
+    return FLUID_OK;
+  }
+  static int Seek(void* handle, fluid_long_long_t offset, int origin) {
+    auto& c = *static_cast<Cursor*>(handle);
+    const int64_t size = int64_t(c.reader->Size());
+    const int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? int64_t(c.pos) : origin == SEEK_END ? size : -1;
+    if (base < 0 || offset < -base || offset > size - base) return FLUID_FAILED;
+    c.pos = uint64_t(base + offset);
+    return FLUID_OK;
+  }
+  static fluid_long_long_t Tell(void* handle) { return fluid_long_long_t(static_cast<Cursor*>(handle)->pos); }
+  static int Close(void* handle) {
+    delete static_cast<Cursor*>(handle);
+    return FLUID_OK;
+  }
+
+ private:
+  struct Cursor {
+    const FileReader* reader;
+    uint64_t pos;
+  };
+  static inline std::mutex lock_;
+  static inline std::map<std::string, const FileReader*> readers_;
+  static inline uint64_t count_ = 0;
+};
 
 // One open sequence: its synthesizer, and the notice owed at the end.
 class Sequence final : public detail::MixSource {
@@ -230,11 +296,20 @@ std::unique_ptr<MidiSynth> MidiSynth::Open(std::vector<uint8_t> midi) {
   if (!Fluid()) return nullptr;
   const std::string font = FindSoundFont();
   if (font.empty() || !LooksLikeMidi(midi)) return nullptr;
-  // The synthesizer opens the font by its name: it must be a plain file
-  // that opens without waiting.
-  if (!FileReader(font).Ready()) return nullptr;
+  // The font is opened once, without waiting and only as a plain file, and
+  // the synthesizer reads it through that open (FontReaders).
+  auto fontFile = std::make_unique<FileReader>(font);
+  if (!fontFile->Ready()) return nullptr;
   std::unique_ptr<MidiSynth> s(new MidiSynth(std::move(midi)));
-  if (!s->settings_ || !s->synth_ || F().sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) return nullptr;
+  if (!s->settings_ || !s->synth_) return nullptr;
+  fluid_sfloader_t* loader = F().newDefSfloader(s->settings_);
+  if (!loader) return nullptr;
+  F().sfloaderSetCallbacks(loader, &FontReaders::Open, &FontReaders::Read, &FontReaders::Seek, &FontReaders::Tell,
+                           &FontReaders::Close);
+  F().addSfloader(s->synth_, loader);  // the synthesizer owns it, and tries it first
+  s->fontFile_ = std::move(fontFile);
+  s->fontName_ = FontReaders::Register(s->fontFile_.get());
+  if (F().sfload(s->synth_, s->fontName_.c_str(), 1) == FLUID_FAILED) return nullptr;
   if (!s->Restart()) return nullptr;
   return s;
 }
@@ -251,6 +326,7 @@ MidiSynth::~MidiSynth() {
   if (player_) F().deletePlayer(player_);
   if (synth_) F().deleteSynth(synth_);
   if (settings_) F().deleteSettings(settings_);
+  if (!fontName_.empty()) FontReaders::Unregister(fontName_);
 }
 
 bool MidiSynth::Restart() {

@@ -1,11 +1,16 @@
 #include "host/audio/media_player.h"
 
+#include <sched.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "host/audio/mixer.h"
@@ -15,16 +20,44 @@
 
 namespace host {
 
+namespace {
+// Given a stream without a name, the decoder still looks for a resource fork
+// of it in the working folder ("._", ".AppleDouble/"): a file there changes
+// how the stream is read, and a pipe there makes the open wait for good. So
+// the open runs on a thread of its own whose working folder holds nothing
+// and takes nothing: the process's open files seen as a folder, whose
+// entries are numbers.
+constexpr const char* kNoNeighbours = "/proc/self/fdinfo";
+
+SNDFILE* OpenWithoutNeighbours(SF_VIRTUAL_IO* io, SF_INFO* info, void* user) {
+  SNDFILE* file = nullptr;
+  try {
+    std::thread([&] {
+      // A thread shares the process's working folder until it takes its own.
+      // Where the system refuses that (some container sandboxes), the open
+      // is made where the process stands, as before.
+      if (::unshare(CLONE_FS) == 0 && ::chdir(kNoNeighbours) != 0) return;
+      file = sf_open_virtual(io, SFM_READ, info, user);
+    }).join();
+  } catch (const std::system_error&) {
+    return nullptr;  // no thread to be had: not opened, as a file that cannot be read
+  }
+  return file;
+}
+}  // namespace
+
 struct MediaPlayer::Decoder {
   // The decoder reads through this reader: opened without waiting, and only
   // when the path names a plain file. Declared first, so it outlives `file`.
   std::unique_ptr<FileReader> source;
+  uint64_t base = 0;  // the decoder's stream starts here in the file
   sf_count_t pos = 0;
   SNDFILE* file = nullptr;
   SF_INFO info{};
   std::vector<float> chunk;  // decoded frames, interleaved in the file's channels
   size_t at = 0;             // next frame in chunk
   size_t have = 0;           // frames in chunk
+  int64_t next = 0;          // index of the frame read next
   // MIDI and WMA, which the sample decoder does not read; `info` then holds
   // their channels, rate and length.
   std::unique_ptr<detail::MusicDecoder> music;
@@ -40,8 +73,9 @@ struct MediaPlayer::Decoder {
     info.frames = music->Frames();
     return true;
   }
+  // True when the decoder now stands at `frame`.
   bool SeekFrame(sf_count_t frame) {
-    return music ? music->Seek(frame) : sf_seek(file, frame, SEEK_SET) >= 0;
+    return music ? music->Seek(frame) : sf_seek(file, frame, SEEK_SET) == frame;
   }
   sf_count_t ReadFrames(float* out, sf_count_t frames) {
     return music ? sf_count_t(music->Read(out, size_t(frames))) : sf_readf_float(file, out, frames);
@@ -49,13 +83,16 @@ struct MediaPlayer::Decoder {
 
   bool OpenSource() {
     pos = 0;
-    file = sf_open_virtual(&kIo, SFM_READ, &info, this);
+    file = OpenWithoutNeighbours(&kIo, &info, this);
     return file != nullptr;
   }
 
   // The decoder's file operations on `source`, as on a file it opened itself.
   static Decoder& Of(void* user) { return *static_cast<Decoder*>(user); }
-  static sf_count_t Length(void* user) { return sf_count_t(Of(user).source->Size()); }
+  static sf_count_t Length(void* user) {
+    const Decoder& d = Of(user);
+    return sf_count_t(d.source->Size() - d.base);
+  }
   static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
     Decoder& d = Of(user);
     sf_count_t base = 0;
@@ -69,7 +106,7 @@ struct MediaPlayer::Decoder {
   static sf_count_t Read(void* out, sf_count_t count, void* user) {
     Decoder& d = Of(user);
     if (count <= 0) return 0;
-    const size_t n = d.source->ReadUpTo(uint64_t(d.pos), out, size_t(count));
+    const size_t n = d.source->ReadUpTo(d.base + uint64_t(d.pos), out, size_t(count));
     d.pos += sf_count_t(n);
     return sf_count_t(n);
   }
@@ -100,14 +137,20 @@ bool NoFormatTookIt() {
   return true;
 }
 
+// The name's extension in lower case; "" when it has none.
+std::string Extension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
 // A file no format takes, which the decoder took by its name's extension
 // alone when it opened files by name: raw 8 kHz mono in the codec the
 // extension names. False for any other name.
 bool HeaderlessByName(const std::string& path, SF_INFO* info) {
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = Extension(path);
   int codec = 0, rate = 8000;
   if (ext == "au" || ext == "snd") codec = SF_FORMAT_ULAW;
   else if (ext == "vox" || ext == "vox8") codec = SF_FORMAT_VOX_ADPCM;
@@ -120,18 +163,66 @@ bool HeaderlessByName(const std::string& path, SF_INFO* info) {
   info->samplerate = rate;
   return true;
 }
+
+// The other file the decoder took by its name alone: an ".mp3" whose first
+// frame comes after other bytes. Its frame decoder skips up to 64 KiB of
+// them; the format's detection from the stream looks at the first bytes
+// only. So the stream is offered again from each place within that reach
+// where a frame header may begin (sync, a known version, layer, bit rate
+// and sample rate), a bounded number of times.
+constexpr uint64_t kMpegLeadingReach = 65536;
+constexpr int kMpegTries = 64;
+
+bool MayBeMpegHeader(const uint8_t* h) {
+  return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0 && (h[1] & 0x18) != 0x08 && (h[1] & 0x06) != 0 &&
+         (h[2] & 0xF0) != 0xF0 && (h[2] & 0x0C) != 0x0C;
+}
+
+// Media time (100 ns units) of a frame index, saturated; and back, clamped to >= 0.
+int64_t MediaTime(int64_t frame, int rate) {
+  const double t = static_cast<double>(frame) * 1e7 / rate;
+  return t >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(t);
+}
+int64_t FrameAt(int64_t mediaTime, int rate) {
+  const double f = static_cast<double>(std::max<int64_t>(mediaTime, 0)) * rate / 1e7;
+  return f >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(f);
+}
+
+// A decoded sample as the mixer takes it: float formats hold any value,
+// infinities and NaN included; far beyond full scale is clipped anyway.
+float Sample(float v) { return std::isfinite(v) ? std::clamp(v, -8.0f, 8.0f) : 0.0f; }
 }  // namespace
+
+bool MediaPlayer::OpenPastLeadingBytes(Decoder& d) {
+  std::vector<uint8_t> head(kMpegLeadingReach + 3);
+  head.resize(d.source->ReadUpTo(0, head.data(), head.size()));
+  int tries = 0;
+  for (size_t at = 1; at + 4 <= head.size() && at < kMpegLeadingReach && tries < kMpegTries; ++at) {
+    if (!MayBeMpegHeader(&head[at])) continue;
+    ++tries;
+    d.base = at;
+    d.info = SF_INFO{};
+    if (d.OpenSource()) return true;
+  }
+  d.base = 0;
+  return false;
+}
 
 std::unique_ptr<MediaPlayer> MediaPlayer::Open(const std::string& hostPath) {
   auto d = std::make_unique<Decoder>();
   d->source = std::make_unique<FileReader>(hostPath);
   if (!d->source->Ready()) return nullptr;
-  if (!d->OpenMusic() && !d->OpenSource() && NoFormatTookIt() && HeaderlessByName(hostPath, &d->info)) d->OpenSource();
+  if (!d->OpenMusic() && !d->OpenSource() && NoFormatTookIt()) {
+    if (HeaderlessByName(hostPath, &d->info)) d->OpenSource();
+    else if (Extension(hostPath) == "mp3") OpenPastLeadingBytes(*d);
+  }
   if ((!d->file && !d->music) || d->info.channels < 1 || d->info.samplerate < 1 || d->info.frames < 0) return nullptr;
   // Gains are applied here, not by the decoder's own normalisation of integer formats.
   if (d->file) sf_command(d->file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
   d->chunk.resize(kChunkFrames * static_cast<size_t>(d->info.channels));
   std::unique_ptr<MediaPlayer> p(new MediaPlayer(std::move(d)));
+  // The decoder gives the largest count for a stream whose length it does not know.
+  if (p->d_->info.frames != SF_COUNT_MAX) p->length_ = p->d_->info.frames;
   p->SetPosition(0);
   return p;
 }
@@ -155,12 +246,13 @@ bool MediaPlayer::Running() const {
 }
 
 int64_t MediaPlayer::Duration() const {
-  return static_cast<int64_t>(static_cast<double>(d_->info.frames) * 1e7 / d_->info.samplerate);
+  auto g = detail::LockMixer();
+  return length_ < 0 ? 0 : MediaTime(length_, d_->info.samplerate);
 }
 
 int64_t MediaPlayer::Position() const {
   auto g = detail::LockMixer();
-  return static_cast<int64_t>(static_cast<double>(frame_) * 1e7 / d_->info.samplerate);
+  return MediaTime(frame_, d_->info.samplerate);
 }
 
 bool MediaPlayer::NextFrame() {
@@ -169,27 +261,37 @@ bool MediaPlayer::NextFrame() {
     const sf_count_t n = d.ReadFrames(d.chunk.data(), static_cast<sf_count_t>(kChunkFrames));
     d.have = n > 0 ? static_cast<size_t>(n) : 0;
     d.at = 0;
-    if (d.have == 0) return false;
+    if (d.have == 0) {
+      // Read to its end from a known place: a stream of unknown length has shown it.
+      if (length_ < 0 && d.next >= 0) length_ = d.next;
+      return false;
+    }
   }
   const float* f = &d.chunk[d.at * static_cast<size_t>(d.info.channels)];
-  next_[0] = f[0];
-  next_[1] = d.info.channels >= 2 ? f[1] : f[0];
+  next_[0] = Sample(f[0]);
+  next_[1] = d.info.channels >= 2 ? Sample(f[1]) : next_[0];
   ++d.at;
+  if (d.next >= 0) ++d.next;
   return true;
 }
 
 void MediaPlayer::SetPosition(int64_t mediaTime) {
   auto g = detail::LockMixer();
-  int64_t frame = static_cast<int64_t>(static_cast<double>(std::max<int64_t>(mediaTime, 0)) * d_->info.samplerate / 1e7);
-  frame = std::min<int64_t>(frame, d_->info.frames);
-  d_->SeekFrame(static_cast<sf_count_t>(frame));
+  int64_t frame = FrameAt(mediaTime, d_->info.samplerate);
+  if (length_ >= 0) frame = std::min(frame, length_);
+  // A place past the end of a stream of unknown length is its end. A stream
+  // that cannot seek at all plays on from where it is when rewound.
+  const bool reached = d_->SeekFrame(static_cast<sf_count_t>(frame));
+  d_->next = reached ? frame : -1;
   d_->at = d_->have = 0;
   frame_ = frame;
   frac_ = 0;
   atEnd_ = false;
   cur_[0] = cur_[1] = 0;
   exhausted_ = false;
-  if (NextFrame()) {
+  if (!reached && frame > 0) {
+    exhausted_ = true;
+  } else if (NextFrame()) {
     cur_[0] = next_[0];
     cur_[1] = next_[1];
     if (!NextFrame()) {
@@ -239,9 +341,9 @@ void MediaPlayer::MixInto(int32_t* out, uint32_t frames) {
     while (frac_ >= 1.0) {
       frac_ -= 1.0;
       ++frame_;
-      if (frame_ >= d_->info.frames || exhausted_) {
+      if ((length_ >= 0 && frame_ >= length_) || exhausted_) {
         // The end: silence until the owner rewinds or stops, as a finished graph keeps running.
-        frame_ = std::min<int64_t>(frame_, d_->info.frames);
+        if (length_ >= 0) frame_ = std::min(frame_, length_);
         atEnd_ = true;
         endEvent_ = true;
         if (notice_) notice_();

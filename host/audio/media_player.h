@@ -23,6 +23,8 @@ class MediaPlayer final : public detail::MixSource {
   void Pause();
   void Stop();  // as Pause; the position stays
   bool Running() const;
+  // 0 while the length is unknown (a stream whose decoder cannot tell it,
+  // until it has played to its end once).
   int64_t Duration() const;
   int64_t Position() const;
   void SetPosition(int64_t mediaTime);
@@ -40,6 +42,7 @@ class MediaPlayer final : public detail::MixSource {
  private:
   struct Decoder;
   explicit MediaPlayer(std::unique_ptr<Decoder> d);
+  static bool OpenPastLeadingBytes(Decoder& d);
   bool NextFrame();
 
   std::unique_ptr<Decoder> d_;
@@ -52,6 +55,7 @@ class MediaPlayer final : public detail::MixSource {
   double rate_ = 1.0;
   double frac_ = 0;
   int64_t frame_ = 0;  // index of the frame now sounding
+  int64_t length_ = -1;  // frames; -1 while unknown
   float cur_[2] = {0, 0};
   float next_[2] = {0, 0};
   void (*notice_)() = nullptr;

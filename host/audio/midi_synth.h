@@ -4,12 +4,17 @@
 // finds, rendered at the mix rate on demand.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // FluidSynth's own types, named here only as handles.
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
 typedef struct _fluid_player_t fluid_player_t;
+
+namespace host {
+class FileReader;
+}
 
 namespace host::detail {
 
@@ -47,6 +52,8 @@ class MidiSynth {
  private:
   explicit MidiSynth(std::vector<uint8_t> midi);
   std::vector<uint8_t> midi_;
+  std::unique_ptr<FileReader> fontFile_;  // read by the synthesizer's loader
+  std::string fontName_;                  // its name there
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
   fluid_player_t* player_ = nullptr;

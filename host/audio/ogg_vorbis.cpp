@@ -33,21 +33,19 @@ uint64_t ScanPages(uint64_t size, ReadAt read, uint64_t at = 0) {
   return at;
 }
 
-// Offset of the first capture pattern "OggS" in the file; its size if none.
+// The decoder takes a stream whose first page begins within this many bytes
+// of its start, and no other.
+constexpr uint64_t kFirstPageReach = 65536;
+
+// Offset of the first capture pattern "OggS" within that reach; the file's
+// size if there is none: a file of anything else (a huge one included) is
+// refused after one read.
 uint64_t FirstPage(const FileReader& f) {
-  uint8_t buf[65536 + 3];
-  size_t keep = 0;
-  uint64_t base = 0;  // file offset of buf[0]
-  for (;;) {
-    const size_t got = f.ReadUpTo(base + keep, buf + keep, sizeof buf - keep);
-    const size_t have = keep + got;
-    for (size_t i = 0; i + 4 <= have; ++i)
-      if (std::memcmp(buf + i, "OggS", 4) == 0) return base + i;
-    if (got == 0) return base + have;
-    keep = std::min<size_t>(have, 3);
-    std::memmove(buf, buf + have - keep, keep);
-    base += have - keep;
-  }
+  uint8_t buf[kFirstPageReach + 3];
+  const size_t have = f.ReadUpTo(0, buf, sizeof buf);
+  for (size_t i = 0; i + 4 <= have && i < kFirstPageReach; ++i)
+    if (std::memcmp(buf + i, "OggS", 4) == 0) return i;
+  return f.Size();
 }
 
 }  // namespace
@@ -67,6 +65,7 @@ struct OggVorbisReader::Impl {
   uint64_t end = 0;  // the decoder sees the file as ending here
   OggVorbis_File vf{};
   bool open = false;
+  bool tooLarge = false;
   const vorbis_info* info = nullptr;
 
   static size_t Read(void* ptr, size_t size, size_t count, void* source) {
@@ -105,8 +104,11 @@ void OggVorbisReader::Close() {
 
 bool OggVorbisReader::IsOpen() const { return impl_->open; }
 
-bool OggVorbisReader::Open(const std::string& path) {
+bool OggVorbisReader::TooLarge() const { return impl_->tooLarge; }
+
+bool OggVorbisReader::Open(const std::string& path, uint64_t maxBytes) {
   Close();
+  impl_->tooLarge = false;
   Impl& m = *impl_;
   m.file = std::make_unique<FileReader>(path);
   const uint64_t size = m.file->Size();
@@ -117,6 +119,11 @@ bool OggVorbisReader::Open(const std::string& path) {
   // The decoder skips bytes before the first page itself; find it the same
   // way, reading forward once.
   const uint64_t first = FirstPage(*m.file);
+  if (first < size && size > maxBytes) {
+    Close();
+    m.tooLarge = true;
+    return false;
+  }
   m.end = ScanPages(
       size, [&](uint64_t at, uint8_t* out, size_t n) { return m.file->ReadUpTo(at, out, n); }, first);
   m.pos = 0;

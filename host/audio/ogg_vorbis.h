@@ -19,8 +19,12 @@ class OggVorbisReader {
   OggVorbisReader(const OggVorbisReader&) = delete;
   OggVorbisReader& operator=(const OggVorbisReader&) = delete;
 
-  // False when the file cannot be read or holds no Ogg Vorbis stream.
-  bool Open(const std::string& path);
+  // False when the file cannot be read or holds no Ogg Vorbis stream, or
+  // is an Ogg file of more than `maxBytes` (then TooLarge()), refused before
+  // its pages are walked.
+  bool Open(const std::string& path, uint64_t maxBytes = UINT64_MAX);
+  // The last Open refused an Ogg file for its size.
+  bool TooLarge() const;
   void Close();
   bool IsOpen() const;
 

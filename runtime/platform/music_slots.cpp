@@ -172,7 +172,9 @@ void SeekMusicSlot(int32_t slot, int32_t fraction) {
   Slot* s = Open(slot);
   if (!s) return;
   const int64_t f = std::clamp(fraction, 0, 10000);
-  s->player->SetPosition(s->player->Duration() * f / 10000);
+  // In two parts, so that no length (up to the largest) overflows.
+  const int64_t d = s->player->Duration();
+  s->player->SetPosition(d / 10000 * f + d % 10000 * f / 10000);
 }
 
 void ProcessMusicSlotEvents() {

@@ -236,7 +236,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* out) {
 // 2 when the samples cannot be held.
 int32_t DecodeOgg(const std::string& path, WaveData* out) {
   host::OggVorbisReader vf;
-  if (!vf.Open(path)) return 1;
+  // Vorbis is smaller than its samples: a larger file would decode past the cap.
+  if (!vf.Open(path, kMaxSoundBytes)) return vf.TooLarge() ? 2 : 1;
   const int64_t total = vf.TotalFrames();
   if (total < 0) return 1;
   const uint64_t bytes = static_cast<uint64_t>(vf.Channels()) * static_cast<uint64_t>(total) * 2;

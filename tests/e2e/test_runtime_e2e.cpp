@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -27,8 +28,11 @@
 #include "host/core/error_text.h"
 #include "host/core/sjis.h"
 #include "host/ipc/copydata.h"
+#include "tests/e2e/speakers.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/kill_during_write.h"
+#include "tests/support/music/music_files.h"
+#include "tests/support/odd_files.h"
 
 extern char** environ;
 
@@ -37,7 +41,7 @@ namespace {
 using velktest::Bytes;
 using formats::ScriptLine;
 
-constexpr int32_t kAdd = 14, kIfGe = 43, kEnd = 8, kSave = 137, kQuit = 37, kLet = 6, kIfVar = 4;
+constexpr int32_t kAdd = 14, kIfGe = 43, kEnd = 8, kSave = 137, kQuit = 37, kLet = 6, kIfVar = 4, kPlayAudio = 2;
 constexpr int32_t kI0 = 200, kG0 = 500, kG1 = 501, kXnpos = 13, kScreen = 630, kReload = 631;
 
 std::string Sjis(const char* utf8) { return host::Utf8ToSjis(utf8); }
@@ -56,14 +60,19 @@ struct RunResult {
 };
 
 // Starts the program in `folder` with the dummy drivers; -1 when it cannot start.
+// `extraEnv` adds to the environment (an audio driver of its own included).
 pid_t Spawn(const std::string& exe, const std::string& folder, const std::vector<std::string>& args,
-            const std::string& errorFile = {}, const std::string& outputFile = {}) {
+            const std::string& errorFile = {}, const std::string& outputFile = {},
+            const std::vector<std::string>& extraEnv = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) && std::strncmp(*e, "SDL_AUDIODRIVER=", 16)) env.emplace_back(*e);
   }
   env.emplace_back("SDL_VIDEODRIVER=dummy");
-  env.emplace_back("SDL_AUDIODRIVER=dummy");
+  const bool ownAudio = std::any_of(extraEnv.begin(), extraEnv.end(),
+                                    [](const std::string& e) { return e.rfind("SDL_AUDIODRIVER=", 0) == 0; });
+  if (!ownAudio) env.emplace_back("SDL_AUDIODRIVER=dummy");
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   std::vector<char*> envp, argv;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -221,6 +230,60 @@ TEST(RuntimeEndToEnd, RunsFramesUntilTheScriptQuitsAndLeavesItsSaveAndLog) {
   EXPECT_FLOAT_EQ(x, 10.0f + 2.0f * 30);
   // The save landed through its temporary file.
   EXPECT_FALSE(velktest::HasTempFiles(game.Path("")));
+}
+
+// A scene's music row is heard through the audio device (SDL's disk driver)
+// for every file the decoder took by its name: an MP3 after leading bytes,
+// headerless and MP3 music with a resource-fork name ("._") beside it in
+// the game's folder, a pipe there too; none makes the scene load wait.
+TEST(RuntimeEndToEnd, MusicRowsAreHeardWhateverComesBeforeOrLiesBeside) {
+  struct Case {
+    const char* name;
+    velktest::MusicKind kind;
+    size_t lead;
+    int fill;
+    const char* beside;  // "" none, "file" an empty "._", "pipe" a pipe "._"
+  };
+  const Case cases[] = {
+      {"an MP3 after 100 zero bytes", {"MP3", "mp3"}, 100, 0, ""},
+      {"an MP3 after 12 other bytes", {"MP3", "mp3"}, 12, -1, ""},
+      {"an MP3 beside an empty \"._\"", {"MP3", "mp3"}, 0, 0, "file"},
+      {"headerless μ-law beside an empty \"._\"", {"headerless μ-law", "au"}, 0, 0, "file"},
+      {"an MP3 beside a pipe \"._\"", {"MP3", "mp3"}, 0, 0, "pipe"},
+      {"headerless GSM beside a pipe \"._\"", {"headerless GSM", "gsm"}, 0, 0, "pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    velktest::GameFolder game;
+    // The music plays from the first frame; at frame 90 the game quits.
+    MakeGame(game, {
+                       {kPlayAudio, {0, 0, 1, 0}},  // the scene's music, looping
+                       {kAdd, {kI0, 0, 100, 0}},
+                       {kIfGe, {kI0, 0, 9000, 4}},
+                       {kEnd, {}},
+                       {kQuit, {}},
+                   });
+    const std::string stored = game.WriteBytes(
+        std::string("bgm/song.") + c.kind.extension,
+        velktest::WithLeadingBytes(velktest::MakeMusic(c.kind, 8000, 8000), c.lead, c.fill));
+    game.Row(1, formats::kCodeMusic, stored);
+    game.WriteSceneFile();
+    velktest::OddFile odd;
+    if (std::string(c.beside) == "file") velktest::WriteFile(game.Path("._"), std::string_view());
+    if (std::string(c.beside) == "pipe") {
+      ASSERT_TRUE(odd.Make(velktest::Odd::kPipe, game.Path("._")));
+    }
+    const std::string exe = InstallRuntime(game);
+    const std::string out = game.Path("speakers.raw");
+    const pid_t pid = Spawn(exe, game.path(), {"-wm", "window"}, {}, {},
+                            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out});
+    // A run that waits on the pipe is ended after a minute.
+    const RunResult r = Wait(pid, 60);
+    ASSERT_TRUE(r.finished) << "the runtime did not end; its log:\n"
+                            << host::SjisToUtf8(Text(velktest::ReadFile(game.Path("REPORT.TXT"))));
+    const std::vector<double> mono = velktest::Speakers(out);
+    EXPECT_LT(velktest::FirstLoud(mono), mono.size()) << "nothing was heard in " << mono.size() << " frames";
+  }
 }
 
 // A game whose save row leads through a linked folder out of the game: the

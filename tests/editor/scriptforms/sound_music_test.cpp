@@ -9,10 +9,12 @@
 
 #include "editor/script/forms/event_script_data.h"
 #include "host/audio/sound_buffer.h"
+#include "host/core/results.h"
 #include "tests/editor/kit/window_test_support.h"
 #include "tests/host/audio/ogg_writer/ogg_writer.h"
 #include "tests/host/audio/wma_writer/wma_writer.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/music/music_files.h"
 
 namespace {
 
@@ -185,6 +187,38 @@ TEST_F(SoundCheck, ScriptWindowOpensItInFullMode) {
   EXPECT_FALSE(d->SelectOnlySound);
   EXPECT_EQ(d->Combo1->count(), 4);
   d->discard();
+}
+
+// The sound check's player opens each kind of file, plain and after leading
+// bytes, exactly when the decoder took it by its name, and plays it.
+TEST_F(SoundCheck, ThePlayerOpensAndPlaysEveryKindTheDecoderTookByName) {
+  host::test::SetManualMixer(true);
+  ASSERT_EQ(host::AudioOpen(), host::DS_OK);
+  struct Lead {
+    const char* name;
+    size_t count;
+    int fill;
+  };
+  const Lead leads[] = {{"", 0, 0}, {" after 100 zero bytes", 100, 0}, {" after 12 other bytes", 12, -1}};
+  for (const velktest::MusicKind& kind : velktest::MusicKinds())
+    for (const Lead& lead : leads) {
+      const std::string what = std::string(kind.name) + " ." + kind.extension + lead.name;
+      const std::string path = work.filePath(QStringLiteral("se/song.") + kind.extension).toStdString();
+      velktest::WriteFile(path, velktest::WithLeadingBytes(velktest::MakeMusic(kind), lead.count, lead.fill));
+      const int before = velktest::DecoderPeakByName(path);
+      editor::script::MediaControl control;
+      control.DeviceType = QStringLiteral("WaveAudio");
+      control.FileName = QString::fromStdString(path);
+      EXPECT_EQ(control.Command("Open"), before >= 0) << what;
+      EXPECT_EQ(control.IsOpen(), before >= 0) << what;
+      control.Play();
+      const int peak = velktest::Peak(host::test::Mix(11025));
+      if (before > 4000) {
+        EXPECT_GT(peak, 4000) << what << " is heard";
+      }
+    }
+  host::AudioClose();
+  host::test::SetManualMixer(false);
 }
 
 }  // namespace

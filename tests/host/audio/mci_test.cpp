@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "host/audio/media_player.h"
 #include "host/audio/sound_buffer.h"
@@ -16,11 +23,9 @@ namespace {
 
 // A one-track MIDI file: middle C for `ticks` ticks at 96 ticks per half second.
 std::vector<uint8_t> Midi(uint8_t ticks) {
-  std::vector<uint8_t> track = {0x00, 0x90, 60, 100, ticks, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
-  std::vector<uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
-                            static_cast<uint8_t>(track.size())};
-  f.insert(f.end(), track.begin(), track.end());
-  return f;
+  return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,   // header
+          'M', 'T', 'r', 'k', 0, 0, 0, 12,                    // a track of 12 bytes:
+          0x00, 0x90, 60, 100, ticks, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};  // on, off, end
 }
 
 std::atomic<int> successes{0}, aborts{0};
@@ -96,6 +101,72 @@ TEST_F(SoundMci, RefusesFilesThatAreNoMidiAndUnknownCommands) {
             host::MCIERR_FILE_NOT_FOUND);
   EXPECT_EQ(host::mciSendString("", nullptr, nullptr), host::MCIERR_UNRECOGNIZED_COMMAND);
   EXPECT_EQ(host::mciSendString("open \"x\" alias", nullptr, nullptr), host::MCIERR_UNRECOGNIZED_COMMAND);
+}
+
+// The font the synthesizer loads, read through our one open of it: while
+// its name is swapped between the font and a pipe, every open returns at
+// once, and plays exactly when it found the font.
+TEST_F(SoundMci, AFontSwappedForAPipeNeverMakesAnOpenWait) {
+  const char* const installed[] = {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
+                                   "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
+  std::string real;
+  for (const char* p : installed)
+    if (::access(p, R_OK) == 0) real = p;
+  if (real.empty()) GTEST_SKIP() << "no sound font installed";
+  const std::string font = dir_.path() + "/font.sf2";
+  const std::string midi = dir_.path() + "/a.mid";
+  velktest::WriteFile(midi, Midi(48));
+  ASSERT_EQ(::symlink(real.c_str(), font.c_str()), 0);
+  host::test::SetSoundFont(font);
+  std::atomic<bool> done{false};
+  std::atomic<int> pipes{0};
+  auto pipeName = [&](int i) { return dir_.path() + "/pipe" + std::to_string(i); };
+  std::thread swapper([&] {
+    // Each name is made beside the font, then renamed over it in one step; a
+    // pipe keeps a second name, by which a waiting open can be freed.
+    for (int i = 0; !done; ++i) {
+      const std::string next = dir_.path() + "/next";
+      if (i % 2 == 0) {
+        const std::string pipe = pipeName(pipes);
+        if (::mkfifo(pipe.c_str(), 0600) != 0 || ::link(pipe.c_str(), next.c_str()) != 0) break;
+        ++pipes;
+      } else if (::symlink(real.c_str(), next.c_str()) != 0) {
+        break;
+      }
+      ::rename(next.c_str(), font.c_str());
+      std::this_thread::yield();
+    }
+  });
+  int played = 0, refused = 0, waited = 0;
+  for (int i = 0; i < 60; ++i) {
+    auto open = std::async(std::launch::async, [&] {
+      return host::mciSendString("open \"" + midi + "\" type sequencer alias midi", nullptr, nullptr);
+    });
+    if (open.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      // An open waits on one of the pipes: opening each both ways frees it.
+      ++waited;
+      for (int p = 0; p < pipes; ++p) {
+        const int fd = ::open(pipeName(p).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+    const int32_t r = open.get();
+    if (r == 0) {
+      ++played;
+      host::mciSendString("play midi", nullptr, nullptr);
+      EXPECT_TRUE(Loud(host::test::Mix(4410))) << "open " << i;
+      host::mciSendString("close midi", nullptr, nullptr);
+    } else {
+      EXPECT_EQ(r, host::MCIERR_FILE_NOT_FOUND) << "open " << i;
+      ++refused;
+    }
+    if (waited) break;
+  }
+  done = true;
+  swapper.join();
+  host::test::SetSoundFont("");
+  EXPECT_EQ(waited, 0) << "an open waited on the pipe in place of the font";
+  EXPECT_GT(played + refused, 0);
 }
 
 }  // namespace

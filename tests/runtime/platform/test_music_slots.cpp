@@ -9,6 +9,7 @@
 #include "tests/host/audio/ogg_writer/ogg_writer.h"
 #include "tests/host/audio/wma_writer/wma_writer.h"
 #include "tests/runtime/platform/test_sound_fixture.h"
+#include "tests/support/music/music_files.h"
 
 namespace {
 
@@ -174,12 +175,6 @@ TEST_F(SoundMusicSlots, SpeedSeekLevelAndPan) {
   EXPECT_EQ(MusicSlotInfo(s).balance, 0);
 }
 
-int Peak(const std::vector<int16_t>& v) {
-  int p = 0;
-  for (int16_t x : v) p = std::max(p, std::abs(int(x)));
-  return p;
-}
-
 // MIDI and WMA rows go through the same slot operations as the sample formats.
 TEST_F(SoundMusicSlots, MidiAndWmaLoopStopPauseAndVolume) {
   const struct {
@@ -189,7 +184,7 @@ TEST_F(SoundMusicSlots, MidiAndWmaLoopStopPauseAndVolume) {
       {"bgm.mid", velktest::MakeMidi(4, 24)},  // half a second
       {"bgm.wma", velktest::MakeWma(22050, 1, velktest::Tone(22050, 1, 11025))},
   };
-  auto mix = [](double seconds) { return Peak(host::test::Mix(uint32_t(seconds * host::kMixRate))); };
+  auto mix = [](double seconds) { return velktest::Peak(host::test::Mix(uint32_t(seconds * host::kMixRate))); };
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.name);
     Write(k.name, k.bytes);
@@ -233,6 +228,55 @@ TEST_F(SoundMusicSlots, MidiAndWmaLoopStopPauseAndVolume) {
     EXPECT_EQ(kaSound::GetMusicSlotProgress(s), 0);
     kaSound::CloseMusicSlot(s);
   }
+}
+
+// Each kind of music file, plain and after leading bytes, plays in a slot
+// exactly when the decoder took it by its name, and is heard.
+TEST_F(SoundMusicSlots, EveryKindOfFilePlaysAsTheDecoderTookItByName) {
+  struct Lead {
+    const char* name;
+    size_t count;
+    int fill;
+  };
+  const Lead leads[] = {{"", 0, 0}, {" after 100 zero bytes", 100, 0}, {" after 12 other bytes", 12, -1}};
+  for (const velktest::MusicKind& kind : velktest::MusicKinds())
+    for (const Lead& lead : leads) {
+      const std::string what = std::string(kind.name) + " ." + kind.extension + lead.name;
+      const std::string name = std::string("song.") + kind.extension;
+      Write(name, velktest::WithLeadingBytes(velktest::MakeMusic(kind), lead.count, lead.fill));
+      const int before = velktest::DecoderPeakByName(dir_.path() + "/" + name);
+      const int32_t slot = kaSound::OpenMusicSlot(".\\" + name);
+      ASSERT_GE(slot, 0) << what;
+      EXPECT_EQ(MusicSlotInfo(slot).open, before >= 0) << what;
+      kaSound::PlayMusicSlot(slot);
+      const int peak = velktest::Peak(host::test::Mix(11025));
+      if (before > 4000) {
+        EXPECT_GT(peak, 4000) << what << " is heard";
+      }
+      kaSound::CloseMusicSlot(slot);
+    }
+}
+
+// A stream whose length the decoder cannot tell (Ogg Vorbis with other
+// bytes after it, under a ".wav" name): progress and seeks are defined, and
+// once it has played through they use the length it showed.
+TEST_F(SoundMusicSlots, AStreamOfUnknownLengthHasDefinedProgressAndSeeks) {
+  std::vector<uint8_t> ogg = velktest::MakeOgg(22050, 1, velktest::Tone(22050, 1, 2205));
+  ogg.insert(ogg.end(), 100, 'x');
+  Write("song.wav", ogg);
+  const int32_t s = kaSound::OpenMusicSlot("song.wav");
+  ASSERT_TRUE(MusicSlotInfo(s).open);
+  EXPECT_EQ(kaSound::GetMusicSlotProgress(s), 0);
+  kaSound::SeekMusicSlot(s, 5000);  // unknown length: from the start
+  kaSound::PlayMusicSlot(s);
+  EXPECT_GT(velktest::Peak(host::test::Mix(2205)), 4000);
+  host::test::Mix(4410);  // past its 0.1 s end
+  kaSound::ProcessMusicSlotEvents();
+  EXPECT_FALSE(MusicSlotInfo(s).playing);
+  kaSound::SeekMusicSlot(s, 5000);
+  EXPECT_NEAR(kaSound::GetMusicSlotProgress(s), 5000, 5);  // whole frames
+  kaSound::SeekMusicSlot(s, 20000);
+  EXPECT_EQ(kaSound::GetMusicSlotProgress(s), 10000);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "host/core/results.h"
 #include "host/core/gcc12_string_warning.h"
@@ -128,6 +131,45 @@ TEST_F(SoundObjects, OggEffectsKeepEverySample) {
   }
 }
 VELK_GCC12_STRING_WARNING_ON
+
+// Bytes this process has read from files so far; -1 where the system does not say.
+int64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+TEST_F(SoundObjects, AHugeSoundIsRefusedAfterABoundedRead) {
+  // Sparse files of 5 GB: nothing but zeros, and an Ogg Vorbis file's pages
+  // followed by zeros. Neither is ever decoded whole.
+  struct Case {
+    const char* name;
+    Bytes head;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"snd/bell.wav", {}, "WAVEリソースが見つかりません|"},
+      {"snd/bell2.wav", velktest::MakeOgg(22050, 1, velktest::Tone(22050, 1, 2205)),
+       "メモリが確保できないため、Oggファイルの読み込みに失敗しました。|"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_.path() + "/" + c.name;
+    Write(c.name, c.head);
+    ASSERT_EQ(::truncate(path.c_str(), int64_t(5) << 30), 0) << c.name;
+    const int64_t before = BytesRead();
+    std::string stored = std::string(".\\") + c.name;
+    std::replace(stored.begin(), stored.end(), '/', '\\');
+    EXPECT_EQ(kaSound::LoadObject(stored, 1), -1) << c.name;
+    EXPECT_EQ(Messages(Boxes()), c.message) << c.name;
+    if (before >= 0) {
+      EXPECT_LT(BytesRead() - before, int64_t(1) << 20) << c.name << ": read far into the file";
+    }
+    std::filesystem::remove(path);
+  }
+}
 
 TEST_F(SoundObjects, VolumePanAndFrequencySettersCompute) {
   Write("a.wav", MakeWav(44100, 1));

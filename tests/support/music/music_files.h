@@ -1,0 +1,36 @@
+#pragma once
+// Music files of every kind the music slots play, made in code by the
+// decoder library's own writers (its MP3 writer included), as authors bring
+// them: each with a tone loud enough to hear.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velktest {
+
+struct MusicKind {
+  const char* name;       // for a failing case's message
+  const char* extension;  // the name's ending, without the dot
+};
+
+// WAV, FLAC, Ogg Vorbis, MP3 (plain and tagged), AU, AIFF, and the headerless
+// files the decoder takes by their extension alone (.au, .snd, .vox, .vox6,
+// .vox8, .gsm).
+const std::vector<MusicKind>& MusicKinds();
+
+// `frames` frames of a half-scale 440 Hz tone, mono at `rate`, as `kind`.
+std::vector<uint8_t> MakeMusic(const MusicKind& kind, int rate = 8000, int frames = 4000);
+
+// Bytes put before a file's first: `count` of `fill`, or of a pattern of
+// 7-bit bytes that holds no frame header when `fill` is negative.
+std::vector<uint8_t> WithLeadingBytes(const std::vector<uint8_t>& file, size_t count, int fill);
+
+// The largest sample magnitude (0..32767) of interleaved 16-bit output.
+int Peak(const std::vector<int16_t>& samples);
+
+// What the decoder library gives opening `path` by its name, as the media
+// player opened files before it read through its own open: -1 when it does
+// not take the file, else the peak (0..32767) of all it reads from it.
+int DecoderPeakByName(const std::string& path);
+
+}  // namespace velktest
