@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "host/audio/media_player.h"
@@ -105,7 +106,8 @@ TEST_F(SoundMci, RefusesFilesThatAreNoMidiAndUnknownCommands) {
 
 // The font the synthesizer loads, read through our one open of it: while
 // its name is swapped between the font and a pipe, every open returns at
-// once, and plays exactly when it found the font.
+// once, and plays exactly when it found the font. Both the sequencer's opens
+// and a music row's (the media player's MIDI decoder) load it so.
 TEST_F(SoundMci, AFontSwappedForAPipeNeverMakesAnOpenWait) {
   const char* const installed[] = {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
                                    "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
@@ -139,8 +141,12 @@ TEST_F(SoundMci, AFontSwappedForAPipeNeverMakesAnOpenWait) {
   });
   int played = 0, refused = 0, waited = 0;
   for (int i = 0; i < 60; ++i) {
+    const bool row = i % 2 == 1;
+    std::unique_ptr<host::MediaPlayer> player;
     auto open = std::async(std::launch::async, [&] {
-      return host::mciSendString("open \"" + midi + "\" type sequencer alias midi", nullptr, nullptr);
+      if (!row) return host::mciSendString("open \"" + midi + "\" type sequencer alias midi", nullptr, nullptr);
+      player = host::MediaPlayer::Open(midi);
+      return player ? int32_t(0) : host::MCIERR_FILE_NOT_FOUND;
     });
     if (open.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
       // An open waits on one of the pipes: opening each both ways frees it.
@@ -153,9 +159,11 @@ TEST_F(SoundMci, AFontSwappedForAPipeNeverMakesAnOpenWait) {
     const int32_t r = open.get();
     if (r == 0) {
       ++played;
-      host::mciSendString("play midi", nullptr, nullptr);
+      if (row) player->Run();
+      else host::mciSendString("play midi", nullptr, nullptr);
       EXPECT_TRUE(Loud(host::test::Mix(4410))) << "open " << i;
-      host::mciSendString("close midi", nullptr, nullptr);
+      if (row) player.reset();
+      else host::mciSendString("close midi", nullptr, nullptr);
     } else {
       EXPECT_EQ(r, host::MCIERR_FILE_NOT_FOUND) << "open " << i;
       ++refused;
