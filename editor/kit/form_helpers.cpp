@@ -199,11 +199,19 @@ class FormPlacer : public QObject {
   // Where a docking plan put the window, for the place it belongs.
   std::optional<std::pair<QPoint, QRect>> dockedFor;
 
+  // Placed by a docking plan that still settles: the plan was made with the
+  // windows around it, and the frames read meanwhile may still be older
+  // ones the window manager reports late, so no single window's docking
+  // replaces it then.
+  void holdPlan() { planHeld_ = settling_; }
+  bool holdsPlan() const { return planHeld_ && settling_; }
+
   // The client height a fitted window was first docked with (-1: none).
   int designedHeight() const { return designedHeight_; }
 
   // Places the window now and again while it settles.
   void request() {
+    planHeld_ = false;
     settling_ = true;
     shownAt_.invalidate();
     if (form_->isVisible()) startSettling();
@@ -320,6 +328,7 @@ class FormPlacer : public QObject {
   QTimer timer_;
   QElapsedTimer shownAt_;
   bool settling_ = false;
+  bool planHeld_ = false;
   bool applying_ = false;
   int designedHeight_ = -1;
   std::optional<QPoint> placedAt_;
@@ -375,7 +384,9 @@ int DockedFrameHeight(const QWidget* form) {
 void PlaceDocked(QWidget* form, const QRect& frame, QPoint wanted) {
   if (!form) return;
   MoveFormOnScreen(form, frame);
-  FormPlacer::Of(form)->dockedFor = {wanted, form->frameGeometry()};
+  FormPlacer* p = FormPlacer::Of(form);
+  p->dockedFor = {wanted, form->frameGeometry()};
+  p->holdPlan();
 }
 
 void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* const> moving, bool fitHeight,
@@ -383,9 +394,11 @@ void DockBesideOthers(QWidget* form, QPoint frameTopLeft, std::span<QWidget* con
   if (!form) return;
   const bool shown = form->isVisible();
   if (auto* placed = static_cast<FormPlacer*>(form->findChild<QObject*>(FormPlacer::kName, Qt::FindDirectChildrenOnly))) {
-    // Docked already, with the windows around it, for this very place.
+    // Docked already, with the windows around it, for this very place, or
+    // by a plan that still settles.
     const auto docked = std::exchange(placed->dockedFor, std::nullopt);
-    if (shown && docked && docked->first == frameTopLeft && docked->second == form->frameGeometry()) {
+    if (shown && docked &&
+        (placed->holdsPlan() || (docked->first == frameTopLeft && docked->second == form->frameGeometry()))) {
       placed->dockedFor = docked;
       return;
     }

@@ -176,6 +176,24 @@ TEST_F(AppTest, DockBesideOthersKeepsOffOtherWindowsControlsOrStays) {
   EXPECT_EQ(docked.frameGeometry().topLeft(), QPoint(150, 100));
 }
 
+TEST_F(AppTest, ADockingPlanHoldsWhileItSettles) {
+  QWidget docked;
+  docked.resize(200, 100);
+  docked.show();
+  QApplication::processEvents();
+  PlaceDocked(&docked, QRect(QPoint(300, 200), docked.frameGeometry().size()), {100, 50});
+  EXPECT_EQ(docked.frameGeometry().topLeft(), QPoint(300, 200));
+  // Meanwhile the window manager reports an older frame of it, and the
+  // window it docks beside is read at an older place: the plan holds.
+  docked.move(docked.pos() + QPoint(-260, -170));
+  DockBesideOthers(&docked, {60, 40});
+  EXPECT_EQ(docked.frameGeometry().topLeft(), QPoint(40, 30));
+  // Placed otherwise since, it docks again.
+  MoveFormOnScreen(&docked, QPoint(300, 200));
+  DockBesideOthers(&docked, {60, 40});
+  EXPECT_EQ(docked.frameGeometry().topLeft(), QPoint(60, 40));
+}
+
 TEST_F(AppTest, DockBesideOthersFitsTheHeightToTheWorkArea) {
   const QRect area = WorkArea(nullptr);
   QWidget view;
