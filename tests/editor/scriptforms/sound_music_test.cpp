@@ -194,14 +194,8 @@ TEST_F(SoundCheck, ScriptWindowOpensItInFullMode) {
 TEST_F(SoundCheck, ThePlayerOpensAndPlaysEveryKindTheDecoderTookByName) {
   host::test::SetManualMixer(true);
   ASSERT_EQ(host::AudioOpen(), host::DS_OK);
-  struct Lead {
-    const char* name;
-    size_t count;
-    int fill;
-  };
-  const Lead leads[] = {{"", 0, 0}, {" after 100 zero bytes", 100, 0}, {" after 12 other bytes", 12, -1}};
   for (const velktest::MusicKind& kind : velktest::MusicKinds())
-    for (const Lead& lead : leads) {
+    for (const velktest::LeadingBytes& lead : velktest::kLeadingBytes) {
       const std::string what = std::string(kind.name) + " ." + kind.extension + lead.name;
       const std::string path = work.filePath(QStringLiteral("se/song.") + kind.extension).toStdString();
       velktest::WriteFile(path, velktest::WithLeadingBytes(velktest::MakeMusic(kind), lead.count, lead.fill));

@@ -17,6 +17,7 @@
 #include "host/audio/media_player.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/results.h"
+#include "tests/host/audio/manual_mixer_test.h"
 #include "tests/host/core/temp_folder.h"
 #include "tests/support/fixtures.h"
 
@@ -35,19 +36,16 @@ void Notice(uint32_t code) {
   if (code == host::MCI_NOTIFY_ABORTED) ++aborts;
 }
 
-class SoundMci : public testing::Test {
+class SoundMci : public velktest::ManualMixerTest {
  protected:
   void SetUp() override {
-    host::test::SetManualMixer(true);
-    ASSERT_EQ(host::AudioOpen(), host::DS_OK);
+    ManualMixerTest::SetUp();
     successes = 0;
     aborts = 0;
   }
   void TearDown() override {
     host::mciSendString("close midi", nullptr, nullptr);
-    host::AudioClose();
-    host::test::SetManualMixer(false);
-    EXPECT_EQ(host::test::LiveMediaPlayerCount(), 0);
+    ManualMixerTest::TearDown();
   }
   std::string Status(const char* cmd) {
     std::string r;

@@ -12,6 +12,7 @@
 #include "host/audio/media_player.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/results.h"
+#include "tests/host/audio/manual_mixer_test.h"
 #include "tests/host/audio/ogg_writer/ogg_writer.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/music/music_files.h"
@@ -19,18 +20,7 @@
 
 namespace {
 
-class MediaPlayerFiles : public testing::Test {
- protected:
-  void SetUp() override {
-    host::test::SetManualMixer(true);
-    ASSERT_EQ(host::AudioOpen(), host::DS_OK);
-  }
-  void TearDown() override {
-    host::AudioClose();
-    host::test::SetManualMixer(false);
-    EXPECT_EQ(host::test::LiveMediaPlayerCount(), 0);
-  }
-};
+class MediaPlayerFiles : public velktest::ManualMixerTest {};
 
 // The peak of a quarter second of what the player plays.
 int PeakOfPlaying(host::MediaPlayer& player) {
@@ -38,19 +28,10 @@ int PeakOfPlaying(host::MediaPlayer& player) {
   return velktest::Peak(host::test::Mix(11025));
 }
 
-struct Lead {
-  const char* name;
-  size_t count;
-  int fill;
-};
-// MP3s with these before their first frame played when the decoder opened
-// files by name (it takes an ".mp3" by that name alone).
-const Lead kLeads[] = {{"", 0, 0}, {" after 100 zero bytes", 100, 0}, {" after 12 other bytes", 12, -1}};
-
 TEST_F(MediaPlayerFiles, EveryKindPlaysWhereTheDecoderTookItByName) {
   for (const velktest::MusicKind& kind : velktest::MusicKinds()) {
     const std::vector<uint8_t> file = velktest::MakeMusic(kind);
-    for (const Lead& lead : kLeads) {
+    for (const velktest::LeadingBytes& lead : velktest::kLeadingBytes) {
       const std::string what = std::string(kind.name) + " ." + kind.extension + lead.name;
       velktest::TempDir dir;
       const std::string path = dir / (std::string("song.") + kind.extension);
@@ -96,7 +77,7 @@ TEST_F(MediaPlayerFiles, NothingBesideTheFileChangesItOrMakesTheOpenWait) {
   };
   for (const velktest::MusicKind& kind : kinds)
     for (const Beside& beside : besides)
-      for (const Lead& lead : kLeads) {
+      for (const velktest::LeadingBytes& lead : velktest::kLeadingBytes) {
         if (lead.count && std::string(kind.extension) != "mp3") continue;
         const std::string what = std::string(kind.name) + lead.name + " beside " + beside.name;
         velktest::TempDir dir;

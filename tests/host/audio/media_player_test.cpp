@@ -6,23 +6,15 @@
 
 #include "host/audio/sound_buffer.h"
 #include "host/core/results.h"
+#include "tests/host/audio/manual_mixer_test.h"
 #include "tests/host/audio/ogg_writer/ogg_writer.h"
 #include "tests/host/core/temp_folder.h"
 #include "tests/support/fixtures.h"
 
 namespace {
 
-class SoundMediaPlayer : public testing::Test {
+class SoundMediaPlayer : public velktest::ManualMixerTest {
  protected:
-  void SetUp() override {
-    host::test::SetManualMixer(true);
-    ASSERT_EQ(host::AudioOpen(), host::DS_OK);
-  }
-  void TearDown() override {
-    host::AudioClose();
-    host::test::SetManualMixer(false);
-    EXPECT_EQ(host::test::LiveMediaPlayerCount(), 0);
-  }
   std::string Wav(int rate, int channels, int frames, int16_t value) {
     const std::string path = dir_.path() + "/m.wav";
     velktest::WriteFile(path, velktest::MakeWav(rate, channels, std::vector<int16_t>(frames * channels, value)));

@@ -10,6 +10,7 @@
 #include "host/audio/media_player.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/results.h"
+#include "tests/host/audio/manual_mixer_test.h"
 #include "tests/host/audio/ogg_writer/ogg_writer.h"
 #include "tests/host/audio/wma_writer/wma_writer.h"
 #include "tests/host/core/temp_folder.h"
@@ -58,17 +59,11 @@ const Kind kKinds[] = {
 
 std::atomic<int> notices{0};
 
-class SoundMusicFiles : public testing::Test {
+class SoundMusicFiles : public velktest::ManualMixerTest {
  protected:
   void SetUp() override {
-    host::test::SetManualMixer(true);
-    ASSERT_EQ(host::AudioOpen(), host::DS_OK);
+    ManualMixerTest::SetUp();
     notices = 0;
-  }
-  void TearDown() override {
-    host::AudioClose();
-    host::test::SetManualMixer(false);
-    EXPECT_EQ(host::test::LiveMediaPlayerCount(), 0);
   }
   std::string Write(const std::string& name, const velktest::Bytes& bytes) {
     const std::string path = dir_.path() + "/" + name;

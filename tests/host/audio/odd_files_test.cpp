@@ -12,6 +12,7 @@
 #include "host/audio/ogg_vorbis.h"
 #include "host/audio/sound_buffer.h"
 #include "host/core/results.h"
+#include "tests/host/audio/manual_mixer_test.h"
 #include "tests/host/audio/ogg_writer/ogg_writer.h"
 #include "tests/support/odd_files.h"
 #include "tests/support/fixtures.h"
@@ -33,17 +34,11 @@ int32_t OpenSequence(const std::string& file) {
   return r;
 }
 
-class AudioOddFiles : public testing::Test {
+class AudioOddFiles : public velktest::ManualMixerTest {
  protected:
-  void SetUp() override {
-    host::test::SetManualMixer(true);
-    ASSERT_EQ(host::AudioOpen(), host::DS_OK);
-  }
   void TearDown() override {
     host::test::SetSoundFont("");
-    host::AudioClose();
-    host::test::SetManualMixer(false);
-    EXPECT_EQ(host::test::LiveMediaPlayerCount(), 0);
+    ManualMixerTest::TearDown();
   }
 };
 

@@ -233,14 +233,8 @@ TEST_F(SoundMusicSlots, MidiAndWmaLoopStopPauseAndVolume) {
 // Each kind of music file, plain and after leading bytes, plays in a slot
 // exactly when the decoder took it by its name, and is heard.
 TEST_F(SoundMusicSlots, EveryKindOfFilePlaysAsTheDecoderTookItByName) {
-  struct Lead {
-    const char* name;
-    size_t count;
-    int fill;
-  };
-  const Lead leads[] = {{"", 0, 0}, {" after 100 zero bytes", 100, 0}, {" after 12 other bytes", 12, -1}};
   for (const velktest::MusicKind& kind : velktest::MusicKinds())
-    for (const Lead& lead : leads) {
+    for (const velktest::LeadingBytes& lead : velktest::kLeadingBytes) {
       const std::string what = std::string(kind.name) + " ." + kind.extension + lead.name;
       const std::string name = std::string("song.") + kind.extension;
       Write(name, velktest::WithLeadingBytes(velktest::MakeMusic(kind), lead.count, lead.fill));

@@ -2,6 +2,7 @@
 // Music files of every kind the music slots play, made in code by the
 // decoder library's own writers (its MP3 writer included), as authors bring
 // them: each with a tone loud enough to hear.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,18 @@ std::vector<uint8_t> MakeMusic(const MusicKind& kind, int rate = 8000, int frame
 // Bytes put before a file's first: `count` of `fill`, or of a pattern of
 // 7-bit bytes that holds no frame header when `fill` is negative.
 std::vector<uint8_t> WithLeadingBytes(const std::vector<uint8_t>& file, size_t count, int fill);
+
+// What stands before a file's first byte in the table tests: nothing, 100
+// zero bytes, or 12 other bytes (WithLeadingBytes' `count` and `fill`). MP3s
+// with such bytes before their first frame played when the decoder opened
+// files by name (it takes an ".mp3" by that name alone).
+struct LeadingBytes {
+  const char* name;  // for a failing case's message: "" or " after ..."
+  size_t count;
+  int fill;
+};
+inline constexpr LeadingBytes kLeadingBytes[] = {
+    {"", 0, 0}, {" after 100 zero bytes", 100, 0}, {" after 12 other bytes", 12, -1}};
 
 // The largest sample magnitude (0..32767) of interleaved 16-bit output.
 int Peak(const std::vector<int16_t>& samples);
