@@ -767,4 +767,35 @@ uint64_t FreeMemoryBytes() {
   return pages > 0 && size > 0 ? uint64_t(pages) * uint64_t(size) : 0;
 }
 
+int ReadFileCappedAt(int dirFd, const std::string& name, std::vector<uint8_t>& out, size_t cap,
+                     std::string* error) {
+  out.clear();
+  const int fd = ::openat(dirFd, name.c_str(), kReadOpen | O_NOFOLLOW);
+  if (fd < 0) {
+    const int err = errno;
+    SetError(error, err);
+    return err;
+  }
+  struct stat st{};
+  int err = 0;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+    SetError(error, err);
+  } else if (!S_ISREG(st.st_mode)) {
+    err = NotAFileError(st.st_mode, EINVAL);
+    if (err == EINVAL && error) *error = kReasonNotRegularFile;
+    else SetError(error, err);
+  } else {
+    errno = 0;
+    // ReadFd says why it stops; only its cap leaves errno unset.
+    if (!ReadFd(fd, out, cap, true, error)) err = errno ? errno : EFBIG;
+  }
+  ::close(fd);
+  if (err) {
+    out.clear();
+    out.shrink_to_fit();
+  }
+  return err;
+}
+
 }  // namespace host

@@ -231,4 +231,14 @@ uint64_t FreeDiskBytes(const std::string& path);
 // Memory the system can still hand out, in bytes; 0 when unknown.
 uint64_t FreeMemoryBytes();
 
+// Reads the whole file `name` in the open folder `dirFd` (at most `cap`
+// bytes) as ReadFileCapped reads a path, for a read that must come from the
+// folder a write then goes to: the name is opened in that folder without
+// following a link and without waiting, and only a plain file is read.
+// Returns 0, else the reason: ENOENT when nothing has the name, ELOOP for a
+// link, EISDIR for a folder, EFBIG over the cap, EINVAL for a pipe, device
+// or socket, or the system's; *error then says it in the words of ErrorText.
+int ReadFileCappedAt(int dirFd, const std::string& name, std::vector<uint8_t>& out, size_t cap,
+                     std::string* error = nullptr);
+
 }  // namespace host

@@ -224,4 +224,13 @@ std::string PlaceErrorText(int err) {
   }
 }
 
+int ReadPlaceCapped(const HeldPlace& place, std::vector<uint8_t>& out, size_t cap, std::string* error) {
+  out.clear();
+  if (!place.Ready()) {
+    if (error) *error = ErrorText(EBADF);
+    return EBADF;
+  }
+  return ReadFileCappedAt(place.folder->Fd(), place.name, out, cap, error);
+}
+
 }  // namespace host

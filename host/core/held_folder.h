@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -93,5 +94,12 @@ std::string PlaceErrorText(int err);
 // For tests: walks one name at a time (O_NOFOLLOW, a link's landing
 // checked), as on a kernel without openat2.
 void WalkPlacesStepByStep(bool on);
+
+// Reads the whole file at `place` (at most `cap` bytes) from its held
+// folder, the one a write to the place goes to: the name is not followed
+// if it is a link, a pipe never makes the read wait, and only a plain file
+// is read. Returns 0, else the reason as ReadFileCappedAt (host/core/files.h)
+// gives it: ENOENT when nothing has the name; EBADF for a place not Ready.
+int ReadPlaceCapped(const HeldPlace& place, std::vector<uint8_t>& out, size_t cap, std::string* error = nullptr);
 
 }  // namespace host

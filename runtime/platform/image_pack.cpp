@@ -2,11 +2,13 @@
 // image files, loaded back by name.
 #include "runtime/platform/image_pack.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "formats/image_pack.h"
 #include "host/core/files.h"
+#include "host/core/held_folder.h"
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
 #include "host/gdi/pixels.h"
@@ -140,11 +142,13 @@ int32_t AppendPackImage(const std::string& packNameSjis, const std::string& imag
   // never outside the game folder.
   const host::HeldPlace place = ExeWritePathOf(packNameSjis);
   if (!place.Ready()) return 0;
-  const std::string path = place.Path();
+  // The old pack is read from the folder the new one goes to, never through
+  // a link at its name (the write replaces the link, not what it names).
   std::vector<uint8_t> pack;
-  if (host::IsRegularFile(path) && !host::ReadFileCapped(path, pack, kMaxPackSize)) return 0;
+  const int read = host::ReadPlaceCapped(place, pack, kMaxPackSize);
+  if (read != 0 && read != ENOENT) return 0;
   pack.insert(pack.end(), record.begin(), record.end());
-  return host::WriteFileAtomic(path, pack) ? 1 : 0;
+  return host::WriteFileAtomic(place.Path(), pack) ? 1 : 0;
 }
 
 int32_t Convert(const std::string& folderSjis, const std::string& packNameSjis, int32_t restart) {

@@ -2,7 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "host/core/files.h"
 #include "host/core/msgbox.h"
@@ -64,9 +67,32 @@ constexpr const char* kReportFile = "REPORT.TXT";
 // runtime finds its files, whatever the case of its name on disk. It lies
 // in that folder itself, so no folder on the way can lead elsewhere.
 std::string ReportPath() { return host::ResolvePath("", kReportFile); }
+
+// The (topic, cause) pairs logged once. Each one stands for a line in the
+// log, so this grows no faster than the log; past the bound it starts over,
+// which at worst logs a cause a second time.
+constexpr size_t kMaxCauses = 4096;
+std::mutex causesLock;
+std::set<std::pair<std::string, std::string>> causes;
+
+void ForgetAllCauses() {
+  const std::lock_guard<std::mutex> hold(causesLock);
+  causes.clear();
+}
 }  // namespace
 
+bool ReportOnce(std::string_view topic, std::string_view cause, std::string_view pieceSjis) {
+  {
+    const std::lock_guard<std::mutex> hold(causesLock);
+    if (causes.size() >= kMaxCauses) causes.clear();
+    if (!causes.emplace(std::string(topic), std::string(cause)).second) return false;
+  }
+  ReportWrite(pieceSjis);
+  return true;
+}
+
 void ReportReset() {
+  ForgetAllCauses();
   const std::string path = ReportPath();
   if (!path.empty()) host::RemoveFile(path);
 }

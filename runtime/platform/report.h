@@ -20,7 +20,8 @@ extern const char* const kEngineBanner;
 }  // namespace kaDraw
 
 // Deletes "REPORT.TXT" in the current folder (a link there is removed, not
-// what it names); a failed delete is ignored.
+// what it names); a failed delete is ignored. The log begins again: the
+// causes ReportOnce remembers are forgotten.
 void ReportReset();
 // Appends one formatted piece to "REPORT.TXT": opens, writes, closes. '\n'
 // becomes CR LF. Our own format strings only, never text from game data as
@@ -29,3 +30,10 @@ void ReportReset();
 void ReportPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Appends `pieceSjis` as it is (with the same line-end conversion).
 void ReportWrite(std::string_view pieceSjis);
+
+// For a failure that is retried (a refused write, every frame while a
+// request stands): appends `pieceSjis` only the first time `cause` (the
+// reason, in any words) is given for `topic` (the file) since the log began.
+// A success in between does not make the same cause news: a failure that
+// comes and goes would log a line each time. True when the piece was written.
+bool ReportOnce(std::string_view topic, std::string_view cause, std::string_view pieceSjis);

@@ -42,12 +42,13 @@ std::optional<std::vector<uint8_t>> ReadSlot(int32_t slot) {
   return bytes;
 }
 
-// Never outside the game folder, also not through a linked folder; a
-// failure is logged.
-bool WriteSlot(int32_t slot, const std::vector<uint8_t>& bytes) {
+// Rewrites a slot from what it holds, read from the very place it is then
+// written to: never outside the game folder, also not through a linked
+// folder; a failure is logged.
+bool RewriteSlot(int32_t slot, const SaveMerge& merge) {
   std::string name = EngineCalls.saveSlotName(slot);
   if (name.size() > 127) name.resize(127);
-  return WriteSaveData(name, bytes);
+  return RewriteSaveData(name, kMaxSlotFile, merge);
 }
 
 int32_t I32At(const std::vector<uint8_t>& d, size_t at) { return ev::LoadI32(d.data(), static_cast<int32_t>(at)); }
@@ -109,23 +110,25 @@ void SaveGlobal(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, 
   uint8_t* b = BlockAt(base, own);
   Answer(b, 0);
   const int32_t slot = SlotOf(g, b, a1, a2);
-  std::vector<uint8_t> content;
-  if (auto d = ReadSlot(slot)) {
-    // A damaged file is left as it is rather than replaced by a new one.
-    if (d->size() < kGlobalsEnd) return;
-    content = std::move(*d);
-    if (I32At(content, 0) <= 0) {
-      content.resize(kGlobalsEnd);
+  const bool written = RewriteSlot(slot, [&](std::vector<uint8_t>* d) -> std::optional<std::vector<uint8_t>> {
+    std::vector<uint8_t> content;
+    if (d) {
+      // A damaged file is left as it is rather than replaced by a new one.
+      if (d->size() < kGlobalsEnd) return std::nullopt;
+      content = std::move(*d);
+      if (I32At(content, 0) <= 0) {
+        content.resize(kGlobalsEnd);
+        ev::StoreI32(content.data(), 0, -1);
+      }
+    } else {
+      content.assign(kGlobalsEnd, 0);
       ev::StoreI32(content.data(), 0, -1);
     }
-  } else {
-    content.assign(kGlobalsEnd, 0);
-    ev::StoreI32(content.data(), 0, -1);
-  }
-  if (a4 != 0 && a3 >= 500 && a3 <= 599)
-    ev::StoreI32(content.data(), 4 + (a3 - 500) * 4, TruncToInt32(Get(g, b, a4)));
-  if (!WriteSlot(slot, content)) return;
-  Answer(b, 1);
+    if (a4 != 0 && a3 >= 500 && a3 <= 599)
+      ev::StoreI32(content.data(), 4 + (a3 - 500) * 4, TruncToInt32(Get(g, b, a4)));
+    return content;
+  });
+  if (written) Answer(b, 1);
 }
 
 void LoadEvt(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int32_t a1, int32_t a2, int32_t a3,
@@ -158,17 +161,19 @@ void SaveEvt(uint8_t* base, VariableGetter* g, VariableSetter*, int32_t own, int
   const int32_t src = a4, r = a3;
   if (src < 0 || src >= EventCount || EventArray == nullptr) return;
   const int32_t slot = SlotOf(g, b, a1, a2);
-  auto d = ReadSlot(slot);
-  if (!d || d->size() < 4 || I32At(*d, 0) <= 0) return;
-  const int32_t n = RecordCount(*d);
-  if (n < 0) return;
-  if (r >= 0 && r < n) {
-    uint8_t* rec = d->data() + kRecordsStart + static_cast<size_t>(r) * kEventRecordSize;
-    std::memcpy(rec, ev::Record(src), kEventRecordSize);
-    if (IsParticleKind(ev::LoadI32(rec, ev::kKindOffset))) ev::StoreI32(rec, ev::kBlockOffset, 0);
-  }
-  if (!WriteSlot(slot, *d)) return;
-  Answer(b, 1);
+  // Only a full save is rewritten; a missing slot is not made.
+  const bool written = RewriteSlot(slot, [&](std::vector<uint8_t>* d) -> std::optional<std::vector<uint8_t>> {
+    if (!d || d->size() < 4 || I32At(*d, 0) <= 0) return std::nullopt;
+    const int32_t n = RecordCount(*d);
+    if (n < 0) return std::nullopt;
+    if (r >= 0 && r < n) {
+      uint8_t* rec = d->data() + kRecordsStart + static_cast<size_t>(r) * kEventRecordSize;
+      std::memcpy(rec, ev::Record(src), kEventRecordSize);
+      if (IsParticleKind(ev::LoadI32(rec, ev::kKindOffset))) ev::StoreI32(rec, ev::kBlockOffset, 0);
+    }
+    return std::move(*d);
+  });
+  if (written) Answer(b, 1);
 }
 
 }  // namespace

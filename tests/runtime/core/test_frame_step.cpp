@@ -3,10 +3,15 @@
 // adaptive refresh, skipped and unpresented frames, and restart requests.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "host/core/clock.h"
+#include "host/core/sjis.h"
 #include "runcore_helpers.h"
 #include "runtime/core/frame_step.h"
 #include "runtime/core/save_file.h"
@@ -14,6 +19,7 @@
 #include "runtime/core/window_proc.h"
 #include "runtime/platform/input.h"
 #include "runtime/platform/present.h"
+#include "runtime/platform/report.h"
 #include "tests/support/fixtures.h"
 
 namespace {
@@ -356,6 +362,29 @@ TEST_F(FrameStepTest, ARestartRequestWaitsWhileASceneLoads) {
   EXPECT_EQ(TempStateWritten, 0);
   EXPECT_FALSE(velktest::FileExists(dir / "velketemp.bin"));
   EXPECT_EQ(RequestedWindowMode, 3);  // tried again next frame
+}
+
+// A restart whose temp state cannot be written (a pipe holds its name) waits
+// as long as the request stands, and the game goes on; the refusal, tried
+// twice a frame, is one line in the log, not one a frame.
+TEST_F(FrameStepTest, ARestartWhoseTempStateIsRefusedIsLoggedOnce) {
+  ReportReset();
+  ev::Allocate(1);
+  SceneEventHeader = SceneHeader{1, 0, 0, 1, 0, 1};
+  ProgramPath = "/bin/true";
+  ASSERT_EQ(::mkfifo(kTempStateFile, 0600), 0);
+  kaDraw::VsyncMode = 0;
+  Paused = 1;
+  RequestedWindowMode = 3;
+  for (int frame = 0; frame < 60; ++frame) StepFrame();
+  EXPECT_EQ(gPresents, 60);
+  EXPECT_EQ(TempStateWritten, 0);
+  EXPECT_EQ(ShutdownDone, 0);
+  EXPECT_EQ(RequestedWindowMode, 3);
+  const velktest::Bytes bytes = velktest::ReadFile(scratch_ / "REPORT.TXT");
+  const std::string log = host::SjisToUtf8(std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(log, "セーブデータを書き込めませんでした: velketemp.bin (同じ名前のものがすでにあります)\r\n");
+  std::remove(kTempStateFile);
 }
 
 // Scene loads through the frame step, on a fixture game folder.

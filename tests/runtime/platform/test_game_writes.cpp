@@ -2,11 +2,13 @@
 // that a player reads, Japanese apart from the file's own name.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,7 @@ TEST(GameWrites, AFailedSaveIsLoggedInJapaneseApartFromTheFileName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const TempFolder game(true);
+    ReportReset();
     if (c.prepare) c.prepare(game);
     const std::vector<uint8_t> bytes(4096, 7);
     bool written = true;
@@ -91,6 +94,7 @@ TEST(GameWrites, AFailedSaveIsLoggedInJapaneseApartFromTheFileName) {
 TEST(GameWrites, SavesIntoAFolderSwappedForALinkStayInTheGame) {
   const TempFolder outside;
   const TempFolder game(true);
+  ReportReset();
   std::filesystem::create_directory(game / "sub");
   outside.Write("slot0.dat", "outside's");
   const auto outsideBefore = velktest::TreeOf(outside.path());
@@ -112,8 +116,51 @@ TEST(GameWrites, SavesIntoAFolderSwappedForALinkStayInTheGame) {
   EXPECT_EQ(velktest::TreeOf(outside.path()), outsideBefore);
   EXPECT_EQ(velktest::TemporaryIn(game.path()), "");
   EXPECT_EQ(velktest::TemporaryIn(outside.path()), "");
+  // Each refusal is logged, once for each reason it had.
   const std::vector<std::string> lines = refused ? LogLines(game) : std::vector<std::string>();
-  EXPECT_EQ(lines.size(), size_t(refused));
+  EXPECT_EQ(lines.empty(), refused == 0);
+  EXPECT_LE(lines.size(), size_t(refused));
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size());
+}
+
+// A save refused at every frame (a restart waiting on its temp state) says
+// so once, not every frame; another file or another reason is news. The
+// same refusal after the file was written in between is not: a refusal that
+// comes and goes would otherwise log a line each time it came back.
+TEST(GameWrites, ARefusalRetriedEveryFrameIsLoggedOncePerCause) {
+  const TempFolder game(true);
+  ReportReset();
+  const std::vector<uint8_t> bytes(64, 1);
+  ASSERT_EQ(::mkfifo("velketemp.bin", 0600), 0);
+  for (int frame = 0; frame < 60; ++frame) {
+    EXPECT_FALSE(WriteSaveData("velketemp.bin", bytes));
+    EXPECT_FALSE(WriteSaveData("velketemp.bin", bytes));
+  }
+  EXPECT_EQ(LogLines(game), std::vector<std::string>{
+                                "セーブデータを書き込めませんでした: velketemp.bin (同じ名前のものがすでにあります)"});
+  // Another reason for the same file, and another file.
+  std::filesystem::remove(game / "velketemp.bin");
+  std::filesystem::create_directory(game / "velketemp.bin");
+  std::filesystem::create_directory(game / "save1.dat");
+  for (int frame = 0; frame < 60; ++frame) {
+    EXPECT_FALSE(WriteSaveData("velketemp.bin", bytes));
+    EXPECT_FALSE(WriteSaveData("save1.dat", bytes));
+  }
+  const std::vector<std::string> lines = LogLines(game);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[1].find("velketemp.bin (同じ名前のフォルダがあります)"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("save1.dat (同じ名前のフォルダがあります)"), std::string::npos) << lines[2];
+  // Written once in between, then refused again for the same reason.
+  std::filesystem::remove(game / "velketemp.bin");
+  EXPECT_TRUE(WriteSaveData("velketemp.bin", bytes));
+  std::filesystem::remove(game / "velketemp.bin");
+  std::filesystem::create_directory(game / "velketemp.bin");
+  EXPECT_FALSE(WriteSaveData("velketemp.bin", bytes));
+  EXPECT_EQ(LogLines(game), lines);
+  // A new log forgets what was said in the old one.
+  ReportReset();
+  EXPECT_FALSE(WriteSaveData("save1.dat", bytes));
+  EXPECT_EQ(LogLines(game), std::vector<std::string>{lines[2]});
 }
 
 }  // namespace

@@ -119,6 +119,11 @@ TEST_F(ImagePack, PacksAreNeverWrittenOrRemovedOutsideTheGameFolder) {
   std::filesystem::create_directory_symlink(outside.path(), dir_ + "/out");
   EXPECT_EQ(kaDraw::AppendPackImage("out\\new.pak", "a.bmp"), 0);
   EXPECT_EQ(kaDraw::AppendPackImage("..\\new.pak", "a.bmp"), 0);
+  // A link at the pack's name: the outside file it names is not taken into
+  // the game's pack, and the link stays.
+  std::filesystem::create_symlink(outside / "keep.pak", dir_ + "/linked.pak");
+  EXPECT_EQ(kaDraw::AppendPackImage("linked.pak", "a.bmp"), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/linked.pak"));
   std::filesystem::create_directories(dir_ + "/art");
   Write("art/one.bmp", velk_test::MakeBmp24(1, 1, {0xFF0000}));
   EXPECT_EQ(kaDraw::Convert("art", "out\\keep.pak", 1), 0);

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,12 @@
 #include "host/core/sjis.h"
 #include "runtime/core/particles.h"
 #include "runtime/core/save_file.h"
+#include "runtime/platform/report.h"
 #include "runtime/state/scene_tables.h"
 #include "script_fixture.h"
+#include "tests/support/folder_swap.h"
 #include "tests/support/kill_during_write.h"
+#include "tests/support/odd_files.h"
 
 namespace {
 
@@ -36,6 +41,7 @@ class SaveCommands : public ScriptScene {
     // or the new one would remember the game folder as the place to return to.
     cd_.reset();
     cd_ = std::make_unique<velktest::ScopedChdir>(dir_.path());
+    ReportReset();  // a new log: a refusal logged by an earlier test is news again
     SaveNameRows.clear();
     SceneRows.clear();
     SaveSlot = 0;
@@ -319,7 +325,9 @@ TEST_F(SaveCommands, SlotsBehindALinkedFolderLeadingOutWriteNothingThere) {
   EXPECT_EQ(RetVal(), 0);
   EXPECT_EQ(velktest::ReadFile(outside / "evil5.dat"), saved);
   EXPECT_FALSE(velktest::FileExists(outside / "evil6.dat"));
-  EXPECT_EQ(ReportLines(dir_.path()).size(), 3u);
+  // One line for each file refused: save_evt's refusal of evil5.dat is the
+  // one save_global's line says already.
+  EXPECT_EQ(ReportLines(dir_.path()).size(), 2u);
 }
 
 // A failed save goes on as before (cRetVal 0, old file kept) and leaves one
@@ -340,17 +348,118 @@ TEST_F(SaveCommands, FailedWritesLeaveALineInTheReport) {
   }
   EXPECT_EQ(velktest::ReadFile(File("save1.dat")), saved);
   EXPECT_FALSE(velktest::FileExists(File("save2.dat")));
+  // save1.dat refused twice for the same reason is one line.
   const auto lines = ReportLines(dir_.path());
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 2u);
   const std::string reason = host::Utf8ToSjis(host::ErrorText(EFBIG));
-  for (size_t k = 0; k < 3; ++k) {
-    EXPECT_NE(lines[k].find(k < 2 ? "save1.dat" : "save2.dat"), std::string::npos) << lines[k];
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_NE(lines[k].find(k < 1 ? "save1.dat" : "save2.dat"), std::string::npos) << lines[k];
     EXPECT_NE(lines[k].find(reason), std::string::npos) << lines[k];
   }
   // A save that succeeds says nothing.
   Run(kSaveGlobal, 1, 0, 500, kI0);
   EXPECT_EQ(RetVal(), 1);
-  EXPECT_EQ(ReportLines(dir_.path()).size(), 3u);
+  EXPECT_EQ(ReportLines(dir_.path()).size(), 2u);
+}
+
+// save_global and save_evt keep the rest of the slot from the slot itself:
+// read from the very folder they write to, while a thread keeps swapping
+// that folder for a link to a folder outside holding a valid slot of its
+// own. The slot's other values stay as they were, never the outside's,
+// never lost to a fresh file.
+TEST_F(SaveCommands, RewritesOfASlotInASwappedFolderKeepItsOwnValues) {
+  velktest::TempDir outside;
+  Bytes before = FullSave(4, 3);
+  ev::StoreI32(before.data(), 4 + 4 * 1, 777);  // g1
+  velktest::WriteFile(File("sub/slot0.dat"), before);
+  Bytes foreign = FullSave(4, 3);
+  ev::StoreI32(foreign.data(), 4 + 4 * 1, 12345);
+  velktest::WriteFile(outside / "slot0.dat", foreign);
+  const auto outsideBefore = velktest::TreeOf(outside.path());
+  SceneRow row;
+  row.scene = 3;
+  row.code = kCodeSaveName;
+  std::strcpy(row.text.data(), ".\\sub\\slot0.dat");
+  SceneRows.push_back(row);
+  SaveNameRows = {0};
+  ev::SetStatus(9, 4321);
+  int32_t lastG0 = -1;
+  bool recordSaved = false;
+  {
+    velktest::FolderSwapper swapper(dir_ / "sub", outside.path());
+    for (int32_t frame = 0; frame < 2000; ++frame) {
+      // The script writes g0 each frame, and event 9 into record 1 every other.
+      SetVar(kI0, float(frame));
+      Run(kSaveGlobal, 0, 0, 500, kI0);
+      if (RetVal() == 1) lastG0 = frame;
+      if (frame % 2 == 0) {
+        Run(kSaveEvt, 0, 0, 1, 9);
+        recordSaved = recordSaved || RetVal() == 1;
+      }
+    }
+    EXPECT_GT(swapper.Stop(), 0);
+  }
+  ASSERT_GE(lastG0, 0);
+  ASSERT_TRUE(recordSaved);
+  const Bytes after = velktest::ReadFile(File("sub/slot0.dat"));
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(ev::LoadI32(after.data(), 4 + 4 * 1), 777);
+  Bytes expected = before;
+  ev::StoreI32(expected.data(), 4, lastG0);
+  std::memcpy(expected.data() + kRecords + kEventRecordSize, ev::Record(9), kEventRecordSize);
+  EXPECT_TRUE(after == expected);
+  EXPECT_EQ(velktest::TreeOf(outside.path()), outsideBefore);
+  EXPECT_EQ(velktest::TemporaryIn(dir_.path()), "");
+}
+
+// What holds the slot's name but cannot be read as a file (a folder, a pipe,
+// a device, a link, also one to a valid slot): save_global and save_evt
+// write nothing, leave it as it is, and the log says the save was not
+// written because the old file could not be read.
+TEST_F(SaveCommands, ASlotThatCannotBeReadIsNotRewritten) {
+  velktest::TempDir outside;
+  const Bytes foreign = FullSave(4, 2);
+  velktest::WriteFile(outside / "slot.dat", foreign);
+  struct Case {
+    const char* what;
+    std::optional<velktest::Odd> odd;  // none: a link to the outside slot
+  };
+  const std::vector<Case> cases = {
+      {"a pipe nobody has open", velktest::Odd::kPipe}, {"a pipe held open", velktest::Odd::kHeldPipe},
+      {"a device node", velktest::Odd::kDevice},        {"a socket", velktest::Odd::kSocket},
+      {"a folder", velktest::Odd::kFolder},             {"a link to a pipe", velktest::Odd::kLinkToPipe},
+      {"a link to a valid slot", std::nullopt},
+  };
+  const std::string head = host::Utf8ToSjis("セーブデータを書き込めませんでした: save0.dat (");
+  const std::string reading = host::Utf8ToSjis("元のファイルを読み込めません: ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    velktest::OddFile odd;
+    if (c.odd) {
+      if (!odd.MakeForCase(*c.odd, File("save0.dat"), c.what)) continue;
+    } else {
+      ASSERT_EQ(::symlink((outside / "slot.dat").c_str(), File("save0.dat").c_str()), 0);
+    }
+    SetVar(kI0, 5);
+    Run(kSaveGlobal, 0, 0, 500, kI0);
+    EXPECT_EQ(RetVal(), 0);
+    Run(kSaveEvt, 0, 0, 0, 1);
+    EXPECT_EQ(RetVal(), 0);
+    if (c.odd) {
+      EXPECT_TRUE(odd.LeftAlone());
+    } else {
+      EXPECT_TRUE(std::filesystem::is_symlink(File("save0.dat")));
+      EXPECT_EQ(velktest::ReadFile(outside / "slot.dat"), foreign);
+    }
+    // Both refusals have the one cause: one line.
+    const auto lines = ReportLines(dir_.path());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(head + reading, 0), 0u) << host::SjisToUtf8(lines[0]);
+    EXPECT_FALSE(velktest::HasTempFiles(File("")));
+    std::filesystem::remove(File("save0.dat"));
+    if (!odd.Pipe().empty() && odd.Pipe() != File("save0.dat")) std::filesystem::remove(odd.Pipe());
+  }
 }
 
 }  // namespace
