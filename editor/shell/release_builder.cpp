@@ -1,5 +1,6 @@
 #include "editor/shell/release_builder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -106,6 +107,7 @@ const char kLinkedDelete[] = "リンクされたフォルダの中は削除し�
 // work folder, into the work folder's own folders.
 const char kWorkFolderWrite[] = "作業フォルダの中には書き込みません。";
 const char kWorkFolderDelete[] = "作業フォルダの中は削除しません。";
+// A file 削除 saw that was not where it was when it came to remove it.
 const char kDeleteFolderChanged[] = "削除の途中でフォルダが変わりました。";
 
 // True when the place's folder is one of the work folder's, reached through
@@ -136,7 +138,7 @@ bool Stands(const std::string& path) { return host::IsLink(path) || host::PathEx
 // A file 削除 removes: a stored path below the release folder, or (`top`)
 // one of the release folder's own files, by its exact name; `seen` once a
 // check found something at its name.
-struct Doomed {
+struct Removal {
   std::string stored;
   bool top = false;
   bool seen = false;
@@ -144,7 +146,7 @@ struct Doomed {
 
 // Where `d` is now: 0 with its folder held in *place, else why not (as
 // PlaceBeneath says).
-int Reach(const host::HeldFolder& release, const Doomed& d, host::HeldPlace* place, std::string* at = nullptr) {
+int Reach(const host::HeldFolder& release, const Removal& d, host::HeldPlace* place, std::string* at = nullptr) {
   if (!d.top) return host::PlaceBeneath(release, d.stored, place, false, at);
   place->folder = std::make_shared<const host::HeldFolder>(release, ".");
   place->name = d.stored;
@@ -460,19 +462,19 @@ bool DeleteRelease(const std::string& outputFolder) {
   // linked folder that leads out of the release folder could be the
   // author's own (the game's pictures) or lie outside the game, so the
   // command is refused, naming the link, before anything is removed.
-  std::vector<Doomed> doomed;
+  std::vector<Removal> removals;
   for (const SceneRow& row : State().gSceneRows) {
     const std::string value = CutAtNul(row.value);
     if (!IsReleasablePath(value)) continue;
-    doomed.push_back({value, false});
-    if (LowerAscii(value).find(".png") != std::string::npos) doomed.push_back({value + "a.png", false});
+    removals.push_back({value, false});
+    if (LowerAscii(value).find(".png") != std::string::npos) removals.push_back({value + "a.png", false});
   }
-  doomed.push_back({"scene.scn", true});
-  doomed.push_back({kReleaseRuntime, true});
+  removals.push_back({"scene.scn", true});
+  removals.push_back({kReleaseRuntime, true});
   const auto check = [&] {
     if (const std::string refusal = FolderRefusal(shown, held, Act::kDelete); !refusal.empty())
       return refused(refusal, host::Utf8ToSjis(shown));
-    for (Doomed& d : doomed) {
+    for (Removal& d : removals) {
       host::HeldPlace place;
       std::string at;
       const int err = Reach(held, d, &place, &at);
@@ -501,20 +503,22 @@ bool DeleteRelease(const std::string& outputFolder) {
   // swapped for a link meanwhile), or stands at its name afterwards, is
   // left, and the author is told which files those are.
   std::vector<std::string> left;  // Shift-JIS lines of the box
-  std::vector<bool> listed(doomed.size(), false);
+  std::vector<bool> listed(removals.size(), false);
   const auto leave = [&](size_t k, const char* reasonUtf8) {
     listed[k] = true;
     std::string reason = reasonUtf8;
     if (reason.ends_with("。")) reason.resize(reason.size() - std::strlen("。"));
-    left.push_back(Shown(out, shown, host::ResolvePath(out, doomed[k].stored)) + Sjis("（") +
-                   host::Utf8ToSjis(reason) + Sjis("）"));
+    // Two rows may name one file.
+    const std::string line = Shown(out, shown, host::ResolvePath(out, removals[k].stored)) + Sjis("（") +
+                             host::Utf8ToSjis(reason) + Sjis("）");
+    if (std::find(left.begin(), left.end(), line) == left.end()) left.push_back(line);
   };
-  for (size_t k = 0; k < doomed.size(); ++k) {
+  for (size_t k = 0; k < removals.size(); ++k) {
     host::HeldPlace place;
-    int err = Reach(held, doomed[k], &place);
+    const int err = Reach(held, removals[k], &place);
     const bool intoWork = err == 0 && IntoTheWorkFolder(held, place);
     if (err || intoWork) {
-      if (!doomed[k].seen) continue;
+      if (!removals[k].seen) continue;
       if (intoWork) leave(k, kWorkFolderDelete);
       else if (err == EXDEV) leave(k, kLinkedDelete);
       else if (err == ENOENT || err == ENOTDIR) leave(k, kDeleteFolderChanged);
@@ -526,9 +530,9 @@ bool DeleteRelease(const std::string& outputFolder) {
     if (!host::IsLink(path) && !IsRegularFile(path)) leave(k, host::kReasonNotRegularFile);
     else if (!host::RemoveFile(path)) leave(k, host::ErrorText(errno).c_str());
   }
-  for (size_t k = 0; k < doomed.size(); ++k) {
+  for (size_t k = 0; k < removals.size(); ++k) {
     host::HeldPlace place;
-    if (listed[k] || Reach(held, doomed[k], &place) != 0 || IntoTheWorkFolder(held, place)) continue;
+    if (listed[k] || Reach(held, removals[k], &place) != 0 || IntoTheWorkFolder(held, place)) continue;
     if (Stands(place.Path())) leave(k, kDeleteFolderChanged);
   }
   if (left.empty()) return true;
