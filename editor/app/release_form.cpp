@@ -120,7 +120,10 @@ void ReleaseFrm::onRelease() {
 
 void ReleaseFrm::onDelete() {
   if (!Command3->isEnabled()) return;
-  DeleteRelease(output_.toStdString());
+  // A delete that did not remove everything has named, in its box over this
+  // window, what is left; the window stays open on the folder as it is now
+  // (a folder renamed meanwhile shows in the list under its new name).
+  if (!DeleteRelease(output_.toStdString())) Dir1->refresh();
   updateActions();
 }
 

@@ -14,6 +14,7 @@
 #include "editor/app/runtime_files.h"
 #include "editor/kit/services.h"
 #include "editor/shell/editor_state.h"
+#include "editor/shell/editor_ui.h"
 #include "editor/shell/file_access.h"
 #include "editor/shell/file_util.h"
 #include "editor/shell/number_rules.h"
@@ -30,6 +31,12 @@ using namespace editor::kit;
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The one box of a scene save that failed: the file not written and why.
+bool SceneSaveFailed(const std::string& file, const std::string& reasonUtf8) {
+  Message(FromSjis(FileFailureText("シーンファイルの保存に失敗しました。", reasonUtf8, file)), host::MB_ICONERROR);
+  return false;
+}
 
 // What each add button offers: its code, its remembered-pattern slot, its
 // pattern, the filters after "all files" and the filter index.
@@ -346,9 +353,10 @@ bool Form2::PrepareSceneFile() {
     const int answer = Message(Q(s.gWorkFolder) + QStringLiteral(" で制作を開始します。"),
                                host::MB_OKCANCEL | host::MB_ICONINFORMATION);
     if (answer != host::IDOK) return false;
-    if (!SaveSceneDefinition(file) || !IsRegularFile(file)) {
+    std::string error;
+    if (!SaveSceneDefinition(file, &error) || !IsRegularFile(file)) {
       // Without a scene file there is nothing to edit.
-      Message(QStringLiteral("シーンファイルの保存に失敗しました。"), host::MB_ICONERROR);
+      SceneSaveFailed(file, error);
       return false;
     }
     Check2->setChecked(true);
@@ -687,20 +695,20 @@ void Form2::syncNamesToStore() {
 
 bool Form2::writeSceneFiles() {
   const std::string file = strStageFileName.toStdString();
-  if (IsRegularFile(file) && !CopyFileReplace(file, file + ".bak")) return false;
-  if (!SaveSceneDefinition(file)) return false;
+  std::string error;
+  if (IsRegularFile(file) && !CopyFileReplace(file, file + ".bak", &error)) return SceneSaveFailed(file + ".bak", error);
+  if (!SaveSceneDefinition(file, &error)) return SceneSaveFailed(file, error);
   // A scene file that does not read back whole was not written either.
-  if (fileaccess::GetStageInfoNum(file) != int32_t(State().gSceneRows.size()) - 1) return false;
+  if (fileaccess::GetStageInfoNum(file) != int32_t(State().gSceneRows.size()) - 1)
+    return SceneSaveFailed(file, "書き込んだ内容を読み戻せませんでした");
   syncNamesToStore();
+  // The name list's own box names it and says why.
   return SaveSceneNameList(file, Combo1->count());
 }
 
 bool Form2::save() {
   StoreGameSettings();
-  if (!writeSceneFiles()) {
-    Message(QStringLiteral("シーンファイルの保存に失敗しました。"), host::MB_ICONERROR);
-    return false;
-  }
+  if (!writeSceneFiles()) return false;
   bFlgChange = false;
   return true;
 }
@@ -728,7 +736,7 @@ bool Form2::queryUnload(bool byUser) {
   if (answer == host::IDCANCEL) return false;
   if (answer == host::IDYES) {
     bFlgChange = false;
-    if (!writeSceneFiles()) Message(QStringLiteral("シーンファイルの保存に失敗しました。"), host::MB_ICONERROR);
+    writeSceneFiles();
   }
   return true;
 }

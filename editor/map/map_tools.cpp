@@ -375,6 +375,7 @@ void MapEditTools::ChooseMap(const std::string& item) {
   ClearCopySource();
   strMapFilePath = path;
   strMapFileValue = WorkFileRelative(stored);
+  strMapFileRow = stored;
   const size_t slash = LastBackslash(stored);
   const std::string name = slash == std::string::npos ? stored : stored.substr(slash + 1);
   const bool exists = !path.empty() && IsRegularFile(path);

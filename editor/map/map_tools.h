@@ -110,6 +110,8 @@ class MapEditTools {
   // resolved in the work folder; empty when the author chose the file. A
   // save of a named file stays inside the work folder.
   std::string strMapFileValue;
+  // That row's value as the scene holds it, for the boxes that name it.
+  std::string strMapFileRow;
   bool readFailed = false;     // the held map came from a file that failed to read
 
   MapUndoHistory undo;

@@ -29,7 +29,7 @@ formats::MapFileError ReadMap(const std::string& path, formats::MapFile& map, bo
 
 }  // namespace
 
-bool WriteMapFile(const std::string& path, std::string_view namedBy) {
+bool WriteMapFile(const std::string& path, std::string_view namedBy, std::string_view row) {
   // A map the scene names goes into its folder reached beneath the work
   // folder held open, whatever the names on the way become meanwhile.
   host::HeldPlace place;
@@ -38,7 +38,7 @@ bool WriteMapFile(const std::string& path, std::string_view namedBy) {
     std::string why;
     place = WorkFolderPlace(State().gWorkFolder, namedBy, path, &why, &error);
     if (!why.empty()) {
-      Warn(WorkFolderRefusalText("マップファイルを保存しませんでした。", why, namedBy, path) + "\r\n" +
+      Warn(WorkFolderRefusalText("マップファイルを保存しませんでした。", why, row.empty() ? namedBy : row, path) + "\r\n" +
            Sjis("ほかの場所へは「保存」ボタンで保存先を選んで保存できます。"));
       return false;
     }

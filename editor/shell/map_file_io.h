@@ -26,10 +26,12 @@ class MapFileView {
   virtual void refreshAllMap() {}
 };
 
-// Writes the edited map. `namedBy` is the scene row's value when the game's
-// data named the file (empty: the author chose it): the map is then written
-// only inside the work folder, checked as the write acts.
-bool WriteMapFile(const std::string& path, std::string_view namedBy = {});
+// Writes the edited map. `namedBy` is the part of the scene row's value that
+// is resolved in the work folder when the game's data named the file (empty:
+// the author chose it): the map is then written only inside the work folder,
+// checked as the write acts. `row` is that row's value as the scene holds it
+// (".\map\a.map"), which a refusal names; `namedBy` when empty.
+bool WriteMapFile(const std::string& path, std::string_view namedBy = {}, std::string_view row = {});
 bool ReadMapFile(const std::string& path, MapFileView& view);
 bool ReadReferenceMapFile(const std::string& path, MapFileView& view);
 // The placement view's background; the view shows it when this succeeds.

@@ -1,9 +1,12 @@
 #include "editor/shell/release_builder.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "editor/shell/editor_state.h"
 #include "editor/shell/editor_ui.h"
@@ -100,6 +103,12 @@ struct Spot {
 const char kLinkedFolder[] = "リンクされたフォルダには書き込みません。";
 const char kFolderChanged[] = "リリースの途中でフォルダが変わりました。";
 const char kLinkedDelete[] = "リンクされたフォルダの中は削除しません。";
+// A row that leads, through plain folders of a release folder holding the
+// work folder, into the work folder's own folders.
+const char kWorkFolderWrite[] = "作業フォルダの中には書き込みません。";
+const char kWorkFolderDelete[] = "作業フォルダの中は削除しません。";
+// A file 削除 saw that was not where it was when it came to remove it.
+const char kDeleteFolderChanged[] = "削除の途中でフォルダが変わりました。";
 
 // True when the place's folder is one of the work folder's, reached through
 // a link inside a release folder that holds the work folder: a copy there
@@ -108,6 +117,40 @@ bool IntoTheWorkFolder(const host::HeldFolder& release, const host::HeldPlace& p
   const std::string work = host::RealPath(State().gWorkFolder);
   if (work.empty() || host::PathIsWithin(release.RealPath(), work)) return false;
   return host::PathIsWithin(place.folder->RealPath(), work);
+}
+
+// True when a folder on the way of `stored` below the release folder is a
+// link: what tells a link into the work folder from plain folders of a
+// release folder that holds it, for the box only.
+bool ThroughALink(const host::HeldFolder& release, const std::string& stored) {
+  const std::vector<std::string> parts = host::SplitStoredPath(stored);
+  std::string prefix;
+  for (size_t k = 0; k + 1 < parts.size(); ++k) {
+    prefix += (k ? "\\" : "") + parts[k];
+    if (host::IsLink(host::ResolvePath(release.Path(), prefix))) return true;
+  }
+  return false;
+}
+
+// Something (a file, a link, a folder, a pipe) stands at `path`.
+bool Stands(const std::string& path) { return host::IsLink(path) || host::PathExists(path); }
+
+// A file 削除 removes: a stored path below the release folder, or (`top`)
+// one of the release folder's own files, by its exact name; `seen` once a
+// check found something at its name.
+struct Removal {
+  std::string stored;
+  bool top = false;
+  bool seen = false;
+};
+
+// Where `d` is now: 0 with its folder held in *place, else why not (as
+// PlaceBeneath says).
+int Reach(const host::HeldFolder& release, const Removal& d, host::HeldPlace* place, std::string* at = nullptr) {
+  if (!d.top) return host::PlaceBeneath(release, d.stored, place, false, at);
+  place->folder = std::make_shared<const host::HeldFolder>(release, ".");
+  place->name = d.stored;
+  return place->Ready() ? 0 : place->folder->ErrorNumber();
 }
 
 class Releaser {
@@ -131,7 +174,7 @@ class Releaser {
       // Gone as soon as it was made: renamed or removed meanwhile.
       if (err == ENOENT && !at.empty()) throw ReleaseFailure{Sjis(kFolderChanged), Shown(out_, shown_, out_ + "/" + at)};
       if (err) throw SystemFailure(host::PlaceErrorText(err));
-      if (IntoTheWorkFolder(held_, place)) throw ReleaseFailure{Sjis(kLinkedFolder), FolderShown(value)};
+      if (IntoTheWorkFolder(held_, place)) throw IntoWork(value);
     }
     // The files of every row.
     for (const SceneRow& row : rows) {
@@ -168,6 +211,12 @@ class Releaser {
     return Shown(out_, shown_, path.substr(0, path.rfind('/')));
   }
 
+  // A row whose folder is one of the work folder's: reached through a link,
+  // or by plain folders where the release folder holds the work folder.
+  ReleaseFailure IntoWork(const std::string& stored) {
+    return {Sjis(ThroughALink(held_, stored) ? kLinkedFolder : kWorkFolderWrite), FolderShown(stored)};
+  }
+
   // Where a row's release file goes: its folder, made above, reached again
   // beneath the release folder and held. One that is no longer there, or
   // leads out now, was renamed or swapped while the release ran.
@@ -178,7 +227,7 @@ class Releaser {
       if (!at.empty()) throw ReleaseFailure{Sjis(kFolderChanged), Shown(out_, shown_, out_ + "/" + at)};
       throw SystemFailure(host::PlaceErrorText(err));
     }
-    if (IntoTheWorkFolder(held_, spot.place)) throw ReleaseFailure{Sjis(kLinkedFolder), FolderShown(stored)};
+    if (IntoTheWorkFolder(held_, spot.place)) throw IntoWork(stored);
     spot.named = host::ResolvePath(out_, stored);
     return Fresh(std::move(spot));
   }
@@ -207,10 +256,16 @@ class Releaser {
     if (!IsRegularFile(source)) Fail(ENOENT);
   }
 
+  // A failed read names the source; a failed write names the release's
+  // file, which is what stands in the way (a pipe or folder at its name).
   void Plain(const std::string& source, const Spot& target) {
     Begin(source);
+    std::vector<uint8_t> bytes;
     std::string error;
-    if (!CopyFileReplace(source, target.path, &error)) throw SystemFailure(error);
+    if (!host::ReadFileCapped(source, bytes, SIZE_MAX, &error)) throw SystemFailure(error);
+    // The copy keeps the source's permissions (a runtime stays executable).
+    if (!host::WriteFileAtomic(target.path, bytes, &error, host::FileMode(source)))
+      throw ReleaseFailure{host::Utf8ToSjis(error), Shown(out_, shown_, target.named)};
   }
 
   // A release form the library was asked for: made, and a new file of the
@@ -372,9 +427,10 @@ bool BuildRelease(const std::string& outputFolder, bool transform) {
     // The release's scene file carries the released-game row; the rows in
     // memory go back to the work folder's.
     AddSceneEntry(0, kCodeReleased, "1");
-    const bool saved = SaveSceneDefinition(held.Path() + "/scene.scn");
+    std::string error;
+    const bool saved = SaveSceneDefinition(held.Path() + "/scene.scn", &error);
     LoadSceneDefinition(host::ResolvePath(s.gWorkFolder, "scene.scn"));
-    if (!saved) throw ReleaseFailure{Sjis("ファイルを書き込めませんでした。"), host::Utf8ToSjis(shown + "/scene.scn")};
+    if (!saved) throw ReleaseFailure{host::Utf8ToSjis(error), host::Utf8ToSjis(shown + "/scene.scn")};
   } catch (const ReleaseFailure& f) {
     return failed(f.reason, f.path.value_or(r.LastSource()));
   }
@@ -401,29 +457,35 @@ bool DeleteRelease(const std::string& outputFolder) {
   const host::HeldFolder held(shown);
   if (!held.Ready()) return refused(host::Utf8ToSjis(host::ErrorText(held.ErrorNumber())), host::Utf8ToSjis(shown));
   const std::string out = held.Path();
-  // What 削除 would remove: the rows' files and their masks (stored paths).
-  // One behind a linked folder that leads out of the release folder could
-  // be the author's own (the game's pictures) or lie outside the game, so
-  // the command is refused, naming the link, before anything is removed.
-  std::vector<std::string> targets;
+  // What 削除 would remove: the rows' files and their masks (stored paths),
+  // then the release folder's own files by their exact names. One behind a
+  // linked folder that leads out of the release folder could be the
+  // author's own (the game's pictures) or lie outside the game, so the
+  // command is refused, naming the link, before anything is removed.
+  std::vector<Removal> removals;
   for (const SceneRow& row : State().gSceneRows) {
     const std::string value = CutAtNul(row.value);
     if (!IsReleasablePath(value)) continue;
-    targets.push_back(value);
-    if (LowerAscii(value).find(".png") != std::string::npos) targets.push_back(value + "a.png");
+    removals.push_back({value, false});
+    if (LowerAscii(value).find(".png") != std::string::npos) removals.push_back({value + "a.png", false});
   }
+  removals.push_back({"scene.scn", true});
+  removals.push_back({kReleaseRuntime, true});
   const auto check = [&] {
     if (const std::string refusal = FolderRefusal(shown, held, Act::kDelete); !refusal.empty())
       return refused(refusal, host::Utf8ToSjis(shown));
-    for (const std::string& target : targets) {
+    for (Removal& d : removals) {
       host::HeldPlace place;
       std::string at;
-      const int err = host::PlaceBeneath(held, target, &place, false, &at);
+      const int err = Reach(held, d, &place, &at);
       if (err == EXDEV) return refused(Sjis(kLinkedDelete), Shown(out, shown, out + "/" + at));
-      if (err == 0 && IntoTheWorkFolder(held, place)) {
-        const std::string path = host::ResolvePath(out, target);
-        return refused(Sjis(kLinkedDelete), Shown(out, shown, path.substr(0, path.rfind('/'))));
+      if (err) continue;
+      if (IntoTheWorkFolder(held, place)) {
+        const std::string path = host::ResolvePath(out, d.stored);
+        return refused(Sjis(ThroughALink(held, d.stored) ? kLinkedDelete : kWorkFolderDelete),
+                       Shown(out, shown, path.substr(0, path.rfind('/'))));
       }
+      if (Stands(place.Path())) d.seen = true;
     }
     return true;
   };
@@ -435,19 +497,53 @@ bool DeleteRelease(const std::string& outputFolder) {
   if (!check()) return false;
   // Each file goes from its folder reached beneath the release folder and
   // held, so a folder swapped for a link after the check cannot carry the
-  // delete elsewhere (one not reached is left). A file that is a link is
-  // removed itself (RemoveFile never follows it).
-  const auto remove = [](const std::string& file) {
-    if (IsRegularFile(file) || host::IsLink(file)) host::RemoveFile(file);
+  // delete elsewhere. A file that is a link is removed itself (RemoveFile
+  // never follows it); a folder or pipe at a file's name is left alone.
+  // What was seen at a check and not removed (its folder renamed away or
+  // swapped for a link meanwhile), or stands at its name afterwards, is
+  // left, and the author is told which files those are.
+  std::vector<std::string> left;  // Shift-JIS lines of the box
+  std::vector<bool> listed(removals.size(), false);
+  const auto leave = [&](size_t k, const char* reasonUtf8) {
+    listed[k] = true;
+    std::string reason = reasonUtf8;
+    if (reason.ends_with("。")) reason.resize(reason.size() - std::strlen("。"));
+    // Two rows may name one file.
+    const std::string line = Shown(out, shown, host::ResolvePath(out, removals[k].stored)) + Sjis("（") +
+                             host::Utf8ToSjis(reason) + Sjis("）");
+    if (std::find(left.begin(), left.end(), line) == left.end()) left.push_back(line);
   };
-  for (const std::string& target : targets) {
+  for (size_t k = 0; k < removals.size(); ++k) {
     host::HeldPlace place;
-    if (host::PlaceBeneath(held, target, &place) == 0 && !IntoTheWorkFolder(held, place)) remove(place.Path());
+    const int err = Reach(held, removals[k], &place);
+    const bool intoWork = err == 0 && IntoTheWorkFolder(held, place);
+    if (err || intoWork) {
+      if (!removals[k].seen) continue;
+      if (intoWork) leave(k, kWorkFolderDelete);
+      else if (err == EXDEV) leave(k, kLinkedDelete);
+      else if (err == ENOENT || err == ENOTDIR) leave(k, kDeleteFolderChanged);
+      else leave(k, host::PlaceErrorText(err).c_str());
+      continue;
+    }
+    const std::string path = place.Path();
+    if (!Stands(path)) continue;
+    if (!host::IsLink(path) && !IsRegularFile(path)) leave(k, host::kReasonNotRegularFile);
+    else if (!host::RemoveFile(path)) leave(k, host::ErrorText(errno).c_str());
   }
-  // The release folder's own files, by their exact names.
-  remove(out + "/scene.scn");
-  remove(out + "/" + kReleaseRuntime);
-  return true;
+  for (size_t k = 0; k < removals.size(); ++k) {
+    host::HeldPlace place;
+    if (listed[k] || Reach(held, removals[k], &place) != 0 || IntoTheWorkFolder(held, place)) continue;
+    if (Stands(place.Path())) leave(k, kDeleteFolderChanged);
+  }
+  if (left.empty()) return true;
+  // The box stays on the screen: the first names, then how many more.
+  constexpr size_t kNamesShown = 10;
+  std::string text = Sjis("一部のファイルを削除できませんでした。");
+  for (size_t k = 0; k < left.size() && k < kNamesShown; ++k) text += "\r" + left[k];
+  if (left.size() > kNamesShown)
+    text += "\r" + Sjis("ほか ") + std::to_string(left.size() - kNamesShown) + Sjis(" 個のファイル");
+  ShowMessage(text, host::MB_ICONERROR);
+  return false;
 }
 
 }  // namespace editor

@@ -26,8 +26,12 @@ std::string CreateReleaseSubfolder(const std::string& outputFolder, const std::s
 bool BuildRelease(const std::string& outputFolder, bool transform);
 
 // Asks, then deletes the files a release holds (rows' files, masks,
-// "scene.scn" and the runtime). False when the author said No, and,
-// with a box, when the file library is missing or the folder is refused.
+// "scene.scn" and the runtime). True when every one of them is gone. False
+// when the author said No; with a box, when the file library is missing or
+// the folder is refused (nothing removed), and when files are left (a
+// folder or pipe at a file's name, a file that could not be removed, one
+// whose folder was renamed away or swapped for a link during the delete):
+// the box names them.
 bool DeleteRelease(const std::string& outputFolder);
 
 // The release runtime's file name here.

@@ -1,5 +1,6 @@
 #include "editor/shell/scene_store.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "editor/shell/editor_state.h"
@@ -7,6 +8,7 @@
 #include "editor/shell/file_access.h"
 #include "editor/shell/file_util.h"
 #include "formats/stage_info.h"
+#include "host/core/error_text.h"
 #include "host/core/files.h"
 #include "host/core/gcc12_string_warning.h"
 #include "host/core/msgbox.h"
@@ -63,21 +65,29 @@ void LoadSceneDefinition(const std::string& path) {
   }
 }
 
-bool SaveSceneDefinition(const std::string& path) {
+bool SaveSceneDefinition(const std::string& path, std::string* error) {
   auto& s = State();
   const int32_t n = int32_t(s.gSceneRows.size()) - 1;
+  const auto failed = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
   // The library writes the header, then appends row by row: it works on a
   // temporary beside the file, which replaces the file once every row is in.
   host::AtomicFile file(path);
-  if (!file.Ready()) return false;
+  if (!file.Ready()) return failed(file.Error());
   // 1 is success; 0 a failed write and -1 a library that cannot be loaded.
-  bool ok = fileaccess::SaveStageInfoNum(n, file.TempPath()) == 1;
+  int32_t result = fileaccess::SaveStageInfoNum(n, file.TempPath());
   for (const SceneRow& row : s.gSceneRows) {
-    if (!ok) break;
+    if (result != 1) break;
     const std::string value = TrimRight(CutAtNul(row.value));
-    ok = fileaccess::SaveStageInfo(row.scene, row.code, value, int32_t(value.size()), file.TempPath()) == 1;
+    result = fileaccess::SaveStageInfo(row.scene, row.code, value, int32_t(value.size()), file.TempPath());
   }
-  return ok && file.Commit();
+  if (result == -1) return failed(fileaccess::LoadFailure());
+  // The library does not say why a write failed; the write it made was cut.
+  if (result != 1) return failed(host::ErrorText(EIO));
+  if (!file.Commit()) return failed(file.Error());
+  return true;
 }
 
 VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict

@@ -35,7 +35,9 @@ inline constexpr StageInfoCode kCode3dOnly = formats::kCodeDirect3D;
 
 // Paths are host paths of the scene file.
 void LoadSceneDefinition(const std::string& path);
-bool SaveSceneDefinition(const std::string& path);
+// On failure *error, when given, says why (Japanese, UTF-8): what stands at
+// the file's name, the system's reason, the file library's.
+bool SaveSceneDefinition(const std::string& path, std::string* error = nullptr);
 // Adds a row; false (after the refusal box) for a file outside the work folder.
 bool AddSceneEntry(int32_t scene, int32_t code, const std::string& valueSjis);
 void DeleteSceneEntry(int32_t scene, int32_t listPosition);

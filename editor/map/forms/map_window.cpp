@@ -735,6 +735,7 @@ std::optional<std::string> Form4::askMapFile(bool save, const std::string& prese
 void Form4::fileChosen(const std::string& path) {
   tools_.strMapFilePath = path;
   tools_.strMapFileValue.clear();
+  tools_.strMapFileRow.clear();
   tools_.readFailed = false;
   const QString full = QString::fromStdString(path);
   const QString name = full.mid(full.lastIndexOf(u'/') + 1);
@@ -788,7 +789,7 @@ int16_t Form4::SaveMapFile() {
     path = *chosen;
     fileChosen(path);
   }
-  WriteMapFile(path, tools_.strMapFileValue);
+  WriteMapFile(path, tools_.strMapFileValue, tools_.strMapFileRow);
   ReloadPlacementMap();
   return -1;
 }

@@ -8,7 +8,9 @@
 #include "editor/app/main_toolbar.h"
 #include "editor/shell/file_access.h"
 #include "editor/shell/scene_store.h"
+#include "host/core/error_text.h"
 #include "tests/editor/kit/window_test_support.h"
+#include "tests/support/odd_files.h"
 
 namespace {
 
@@ -305,16 +307,26 @@ TEST_F(SceneChooserTest, ClosingWithChangesCanBeCancelledAndTheCloseBoxEndsTheEd
 
 namespace {
 
-TEST_F(SceneChooserTest, AFailedSaveIsReportedAndKeepsTheChangeMark) {
-  WriteGame({Row(1, 600, ".\\e.evd"), Row(0, 10000, "T")});
-  Form2& f = Open(1);
-  f.Text1->setText("New title");
-  // The scene file's place is taken by a folder: nothing can be written there.
-  ASSERT_EQ(std::remove(sceneFile.c_str()), 0);
-  velktest::WriteFile(sceneFile + "/blocker", "x");
-  EXPECT_FALSE(f.save());
-  EXPECT_EQ(services.takeBoxes(), QStringList({QStringLiteral("シーンファイルの保存に失敗しました。")}));
-  EXPECT_TRUE(f.bFlgChange);
+// The scene file's place is taken by a folder or a pipe: nothing can be
+// written there, and the one box names the file and says why.
+TEST_F(SceneChooserTest, AFailedSaveNamesTheFileAndTheReasonAndKeepsTheChangeMark) {
+  for (const velktest::Odd kind : {velktest::Odd::kFolder, velktest::Odd::kPipe}) {
+    SCOPED_TRACE(velktest::OddName(kind));
+    WriteGame({Row(1, 600, ".\\e.evd"), Row(0, 10000, "T")});
+    Form2& f = Open(1);
+    f.Text1->setText("New title");
+    ASSERT_EQ(std::remove(sceneFile.c_str()), 0);
+    velktest::OddFile odd;
+    ASSERT_TRUE(odd.Make(kind, sceneFile));
+    EXPECT_FALSE(f.save());
+    EXPECT_EQ(services.takeBoxes(),
+              QStringList({Q("シーンファイルの保存に失敗しました。\r\n「" + sceneFile + "」\r\n" +
+                             host::ErrorText(kind == velktest::Odd::kFolder ? EISDIR : EEXIST))}));
+    EXPECT_TRUE(f.bFlgChange);
+    EXPECT_TRUE(odd.LeftAlone());
+    chooser.reset();
+    std::filesystem::remove(sceneFile);
+  }
 }
 
 // The file on disk already claims as many rows as the scene has, so only the
@@ -337,7 +349,8 @@ TEST_F(SceneChooserTest, ASaveWhoseRowsCannotBeWrittenIsReportedWhenTheRowCountM
   f.Command1->click();
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(services.takeBoxes(), QStringList({QStringLiteral("シーンファイルの保存に失敗しました。")}));
+  EXPECT_EQ(services.takeBoxes(), QStringList({Q("シーンファイルの保存に失敗しました。\r\n「" + sceneFile + "」\r\n" +
+                                                 host::ErrorText(EIO))}));
   EXPECT_TRUE(f.bFlgChange);
   EXPECT_EQ(velktest::ReadFile(sceneFile).size(), 4u) << "the old file is left as it was";
 }

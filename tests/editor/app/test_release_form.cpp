@@ -190,6 +190,29 @@ TEST_F(ReleaseFormTest, DeleteAsksFirst) {
   EXPECT_TRUE(form->isVisible());
 }
 
+// A folder where a release file goes is not taken by 削除: the window shows
+// the one box that names it and stays open on the folder.
+TEST_F(ReleaseFormTest, ADeleteThatLeavesAFileSaysWhichOne) {
+  if (!editor::fileaccess::Available()) GTEST_SKIP() << "file library not built beside the tests";
+  ReleaseFrm& f = Open();
+  f.Dir1->setPath(Out());
+  for (const char* name : {"img/title.png", "img/title.pnga.png", "scene.scn", "velk"}) velktest::WriteFile(out / name, "x");
+  velktest::WriteFile(out / "msg/t.txt/kept", "x");
+  services.answers = {host::IDYES};
+  f.Command3->click();
+  EXPECT_EQ(services.takeBoxes(),
+            (QStringList{QStringLiteral("フォルダの内容を削除します。よろしいですか？"),
+                         QStringLiteral("一部のファイルを削除できませんでした。\r") + Out("msg/t.txt") +
+                             QStringLiteral("（通常のファイルではありません）")}));
+  for (const char* name : {"img/title.png", "img/title.pnga.png", "scene.scn", "velk"})
+    EXPECT_FALSE(QFileInfo(Out(name)).exists()) << name;
+  EXPECT_TRUE(QFileInfo(Out("msg/t.txt/kept")).isFile());
+  ASSERT_FALSE(form.isNull());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(f.outputFolder(), Out());
+  EXPECT_TRUE(f.Command3->isEnabled());
+}
+
 // Every file under a folder with its bytes: what a refused command leaves.
 std::map<std::string, Bytes> Snapshot(const std::string& root) {
   std::map<std::string, Bytes> files;

@@ -400,10 +400,14 @@ TEST_F(MapWindowTest, AMapRowLeadingOutOfTheWorkFolderIsReadButNeverWrittenThere
     const char* name;
     std::string row;
     bool linkAfterOpening;  // the row's folder "map" becomes a link out
+    std::string shown;      // the file as the box names it
     const char* reason;
   } cases[] = {
-      {"a \"..\" part", ".\\..\\" + out + "\\a.map", false, "シーンに書かれたパスは作業フォルダの外を指しています。"},
-      {"a folder linked out once the map is open", ".\\map\\a.map", true, "書き込み先のフォルダは、リンクをたどると"},
+      // A row leading out is named as the scene holds it, ".\" and all.
+      {"a \"..\" part", ".\\..\\" + out + "\\a.map", false, ".\\..\\" + out + "\\a.map",
+       "シーンに書かれたパスは作業フォルダの外を指しています。"},
+      {"a folder linked out once the map is open", ".\\map\\a.map", true, work + "/map/a.map",
+       "書き込み先のフォルダは、リンクをたどると"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -421,8 +425,7 @@ TEST_F(MapWindowTest, AMapRowLeadingOutOfTheWorkFolderIsReadButNeverWrittenThere
     const QStringList boxes = services.takeBoxes();
     ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
     // What was not saved, the file, then why.
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("マップファイルを保存しませんでした。\r\n「")) &&
-                boxes[0].contains(QStringLiteral("」\r\n") + QString::fromUtf8(c.reason)))
+    EXPECT_TRUE(boxes[0].startsWith(Q("マップファイルを保存しませんでした。\r\n「" + c.shown + "」\r\n" + c.reason)))
         << boxes[0].toStdString();
     EXPECT_EQ(velktest::ReadFile(outside / "a.map"), map);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()), std::filesystem::directory_iterator()), 1);

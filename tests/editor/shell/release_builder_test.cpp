@@ -14,10 +14,12 @@
 
 #include "editor/shell/file_access.h"
 #include "editor/shell/scene_store.h"
+#include "host/core/error_text.h"
 #include "host/core/msgbox.h"
 #include "shell_test_support.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/folder_swap.h"
+#include "tests/support/odd_files.h"
 
 namespace {
 
@@ -338,29 +340,50 @@ TEST_F(ReleaseLinkTest, AChosenFolderSwappedForALinkIntoTheGameIsRefusedWhenTheC
   }
 }
 
-// A release folder that holds the work folder, with a link in it to the
-// game's pictures (a link that stays inside the release folder): neither
-// Release nor 削除 replaces or removes the game's own files through it; the
-// box names the folder as found through the link.
-TEST_F(ReleaseLinkTest, ALinkIntoAWorkFolderInsideTheReleaseFolderIsRefused) {
+// A release folder that holds the work folder, with a row whose folder is
+// one of the work folder's: reached through a link in the release folder to
+// the game's pictures (a link that stays inside the release folder), or by
+// plain folders (the release folder's "game" is the work folder). Neither
+// Release nor 削除 replaces or removes the game's own files there; the box
+// says which it is and names the folder as found.
+TEST_F(ReleaseLinkTest, ARowIntoAWorkFolderInsideTheReleaseFolderIsRefused) {
   namespace fs = std::filesystem;
-  velktest::TempDir rel;
-  fs::copy(game.path(), rel / "game", fs::copy_options::recursive);
-  S().gWorkFolder = rel / "game";
-  LoadSceneDefinition(rel / "game/scene.scn");
-  Link(rel / "game/Img", rel / "img");
-  const auto gameBefore = Snapshot(rel / "game");
-  for (bool transform : {true, false}) {
-    EXPECT_FALSE(BuildRelease(rel.path(), transform));
-    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"リリースに失敗しました。\rリンクされたフォルダには書き込みません。\r" +
-                                                    (rel / "img/UI")});
+  struct Case {
+    const char* name;
+    const char* folder;  // named in the boxes, below the release folder
+    const char* releaseReason;
+    const char* deleteReason;
+  } cases[] = {
+      {"through a link", "img/UI", "リンクされたフォルダには書き込みません。", "リンクされたフォルダの中は削除しません。"},
+      {"through plain folders", "game/msg", "作業フォルダの中には書き込みません。", "作業フォルダの中は削除しません。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    velktest::TempDir rel;
+    fs::copy(game.path(), rel / "game", fs::copy_options::recursive);
+    S().gWorkFolder = rel / "game";
+    LoadSceneDefinition(rel / "game/scene.scn");
+    if (c.folder == std::string("img/UI")) {
+      Link(rel / "game/Img", rel / "img");
+    } else {
+      // The work folder's own "game" folder holds the row's source; the
+      // release's copy would land on the work folder's msg/t.txt.
+      velktest::WriteFile(rel / "game/game/msg/t.txt", std::string("source"));
+      S().gSceneRows.push_back(SceneRow{1, 700, ".\\game\\msg\\t.txt", 0});
+    }
+    const auto gameBefore = Snapshot(rel / "game");
+    for (bool transform : {true, false}) {
+      EXPECT_FALSE(BuildRelease(rel.path(), transform));
+      EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"リリースに失敗しました。\r" + std::string(c.releaseReason) +
+                                                      "\r" + (rel / c.folder)});
+      EXPECT_EQ(Snapshot(rel / "game"), gameBefore);
+    }
+    ui.answer = host::IDYES;
+    EXPECT_FALSE(DeleteRelease(rel.path()));
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"フォルダの内容を削除できませんでした。\r" + std::string(c.deleteReason) +
+                                                    "\r" + (rel / c.folder)});
     EXPECT_EQ(Snapshot(rel / "game"), gameBefore);
   }
-  ui.answer = host::IDYES;
-  EXPECT_FALSE(DeleteRelease(rel.path()));
-  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"フォルダの内容を削除できませんでした。\r"
-                                                  "リンクされたフォルダの中は削除しません。\r" + (rel / "img/UI")});
-  EXPECT_EQ(Snapshot(rel / "game"), gameBefore);
 }
 
 // A link to a folder of the game chosen under a name shorter than the work
@@ -487,6 +510,147 @@ TEST_F(ReleaseBuilderTest, AReleaseFormThatCannotBeMadeFailsTheReleaseNamingIt) 
     EXPECT_EQ(TakeBoxes(),
               std::vector<std::string>{"リリースに失敗しました。\r公開用のファイルを作れませんでした。\r" + (out / file)});
     EXPECT_FALSE(velktest::FileExists(out / "scene.scn"));
+  }
+}
+
+// A pipe or a folder at a release file's name: the copy is refused, the
+// thing is left as it was, and the box names that file of the release, not
+// the work folder's source.
+TEST_F(ReleaseBuilderTest, WhatStandsAtAReleaseFilesNameIsNamed) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* at;
+    velktest::Odd kind;
+  } cases[] = {
+      {"velk", velktest::Odd::kPipe},      {"velk", velktest::Odd::kFolder},
+      {"bgm/b.wav", velktest::Odd::kPipe}, {"Theme.MID", velktest::Odd::kPipe},
+      {"scene.scn", velktest::Odd::kPipe},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.at) + ": " + velktest::OddName(c.kind));
+    fs::remove_all(out.path());
+    fs::create_directories(fs::path(out / c.at).parent_path());
+    velktest::OddFile odd;
+    ASSERT_TRUE(odd.Make(c.kind, out / c.at));
+    EXPECT_FALSE(BuildRelease(out.path(), false));
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"リリースに失敗しました。\r" +
+                                                    host::ErrorText(c.kind == velktest::Odd::kFolder ? EISDIR : EEXIST) +
+                                                    "\r" + (out / c.at)});
+    EXPECT_TRUE(odd.LeftAlone());
+    EXPECT_EQ(S().gSceneRows.size(), rowsBefore);
+  }
+}
+
+// The files a release holds, below its folder.
+const char* const kReleaseFiles[] = {"scene.scn", "velk",      "img/ui/title.png", "img/ui/title.pnga.png",
+                                     "fake.png",  "snd/a.wav", "bgm/b.wav",        "msg/t.txt"};
+
+// What 削除 cannot take stays and is named in one box, each file with why;
+// the rest goes.
+TEST_F(ReleaseBuilderTest, DeleteNamesWhatItLeaves) {
+  const struct {
+    const char* at;
+    velktest::Odd kind;
+  } cases[] = {
+      {"msg/t.txt", velktest::Odd::kFolder},
+      {"velk", velktest::Odd::kPipe},
+      {"img/ui/title.pnga.png", velktest::Odd::kPipe},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.at) + ": " + velktest::OddName(c.kind));
+    ASSERT_TRUE(BuildRelease(out.path(), false));
+    TakeBoxes();
+    std::filesystem::remove(out / c.at);
+    velktest::OddFile odd;
+    ASSERT_TRUE(odd.Make(c.kind, out / c.at));
+    ui.answer = host::IDYES;
+    EXPECT_FALSE(DeleteRelease(out.path()));
+    EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"フォルダの内容を削除します。よろしいですか？",
+                                                     "一部のファイルを削除できませんでした。\r" + (out / c.at) + "（" +
+                                                         host::kReasonNotRegularFile + "）"}));
+    EXPECT_TRUE(odd.LeftAlone());
+    for (const char* file : kReleaseFiles)
+      if (file != std::string(c.at)) {
+        EXPECT_FALSE(velktest::FileExists(out / file)) << file;
+      }
+    std::filesystem::remove(out / c.at);
+  }
+}
+
+// Keeps renaming a folder away and back (no link anywhere) while it lives.
+class FolderRenamer {
+ public:
+  explicit FolderRenamer(std::string folder) : folder_(std::move(folder)), thread_([this] { Run(); }) {}
+  ~FolderRenamer() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  void Run() {
+    const std::string away = folder_ + ".away";
+    while (!stop_ && ::rename(folder_.c_str(), away.c_str()) == 0 && ::rename(away.c_str(), folder_.c_str()) == 0) {
+    }
+  }
+  std::string folder_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The release's snd folder, found with its file when 削除 looked, is
+// renamed away once the author has said Yes (and back afterwards), or keeps
+// being renamed away and back, or swapped for a link out of the release,
+// from then on: 削除 never says nothing over a file it left. Either
+// everything is gone, or the box names every file still there, or (a link
+// where the folder was at the second look) it refuses and removes nothing.
+// Nothing outside the release changes.
+TEST_F(ReleaseBuilderTest, DeleteNeverSaysNothingOverFilesItLeft) {
+  velktest::TempDir outside;
+  velktest::WriteFile(outside / "a.wav", std::string("outside's"));
+  const auto outsideBefore = velktest::TreeOf(outside.path());
+  const std::string snd = out / "snd";
+  const std::string partly = "一部のファイルを削除できませんでした。";
+  const std::string linked = "フォルダの内容を削除できませんでした。\rリンクされたフォルダの中は削除しません。\r" + snd;
+  enum class Change { kRenamedOnce, kRenamedOver, kSwappedForALink };
+  SwapAtQuestionUi asking;
+  asking.answer = host::IDYES;
+  for (const Change change : {Change::kRenamedOnce, Change::kRenamedOver, Change::kSwappedForALink}) {
+    SCOPED_TRACE(int(change));
+    const int runs = change == Change::kRenamedOnce ? 1 : 30;
+    for (int k = 0; k < runs; ++k) {
+      ASSERT_TRUE(BuildRelease(out.path(), false));
+      asking.boxes.clear();
+      const auto releaseBefore = velktest::TreeOf(out.path());
+      std::unique_ptr<FolderRenamer> renamer;
+      std::unique_ptr<velktest::FolderSwapper> swapper;
+      asking.atQuestion = [&] {
+        if (change == Change::kRenamedOnce) std::filesystem::rename(snd, snd + ".away");
+        if (change == Change::kRenamedOver) renamer = std::make_unique<FolderRenamer>(snd);
+        if (change == Change::kSwappedForALink) swapper = std::make_unique<velktest::FolderSwapper>(snd, outside.path());
+      };
+      const bool deleted = DeleteRelease(out.path());
+      renamer.reset();
+      swapper.reset();
+      if (change == Change::kRenamedOnce) std::filesystem::rename(snd + ".away", snd);
+      ASSERT_EQ(asking.boxes.size(), deleted ? 1u : 2u) << k;
+      const std::string& box = asking.boxes.back();
+      if (deleted) {
+        for (const char* file : kReleaseFiles) EXPECT_FALSE(velktest::FileExists(out / file)) << k << ": " << file;
+      } else if (box == linked) {
+        EXPECT_EQ(change, Change::kSwappedForALink) << k;
+        EXPECT_EQ(velktest::TreeOf(out.path()), releaseBefore) << k;
+      } else {
+        EXPECT_EQ(box.rfind(partly + "\r", 0), 0u) << k << ": " << box;
+        for (const char* file : kReleaseFiles)
+          if (velktest::FileExists(out / file)) {
+            EXPECT_NE(box.find("\r" + (out / file) + "（"), std::string::npos) << k << ": " << file << " left unnamed";
+          }
+      }
+      if (change == Change::kRenamedOnce) {
+        EXPECT_EQ(box, partly + "\r" + (out / "snd/a.wav") + "（削除の途中でフォルダが変わりました）");
+      }
+      EXPECT_EQ(velktest::TreeOf(outside.path()), outsideBefore) << k;
+    }
   }
 }
 
