@@ -10,6 +10,7 @@ extern "C" {
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -198,26 +199,15 @@ class WmaMusic final : public MusicDecoder {
 
   bool Seek(int64_t frame) override {
     frame = std::clamp<int64_t>(frame, 0, std::min(frames_, kMaxFrames(rate_)));  // a length unknown is no bound
-    // The start is sought as the stream's first time, which needs no search
-    // for the time of the first sample the codec gives.
-    int64_t ts = start_;
-    if (frame > 0 &&
-        __builtin_add_overflow(start_, Av().av_rescale_q(frame + origin_, AVRational{1, rate_}, stream_->time_base), &ts))
-      ts = start_;
-    Arm(kMaxSeekBytes);
-    bool sought = Av().av_seek_frame(format_, stream_->index, ts, AVSEEK_FLAG_BACKWARD) >= 0;
-    if (!sought && budget_ > 0) {  // the other search, unless the first ran out of bytes
-      Arm(kMaxSeekBytes);
-      sought = Av().avformat_seek_file(format_, stream_->index, INT64_MIN, ts, ts, 0) >= 0;
+    // After a seek the codec gives nothing for its first packets, as at the
+    // start: the search goes back by as much, and further where the first
+    // frame it gives still begins after the frame sought.
+    for (int tries = 0;; ++tries) {
+      const int64_t back = origin_ + (tries ? int64_t(rate_ / 10) << (tries - 1) : 0);
+      if (!SeekNear(frame > 0 ? frame + origin_ - back : -1)) return false;
+      target_ = frame;
+      if (frame == 0 || tries == 3 || !DecodeFrame() || landed_ <= frame) return true;
     }
-    if (!sought) return false;
-    Av().avcodec_flush_buffers(codec_);
-    pending_.clear();
-    pendingAt_ = 0;
-    ended_ = flushed_ = false;
-    target_ = frame;
-    next_ = -1;  // taken from the first decoded frame's time
-    return true;
   }
 
   size_t Read(float* out, size_t frames) override {
@@ -277,6 +267,29 @@ class WmaMusic final : public MusicDecoder {
     }
     ended_ = true;
     return false;
+  }
+
+  // Moves to the packet holding the sample `at` (counted from the stream's
+  // first time) or before it; at the start for a negative one, which needs
+  // no search for the time of the first sample the codec gives.
+  bool SeekNear(int64_t at) {
+    int64_t ts = start_;
+    if (at >= 0 && __builtin_add_overflow(start_, Av().av_rescale_q(at, AVRational{1, rate_}, stream_->time_base), &ts))
+      ts = start_;
+    Arm(kMaxSeekBytes);
+    bool sought = Av().av_seek_frame(format_, stream_->index, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+    if (!sought && budget_ > 0) {  // the other search, unless the first ran out of bytes
+      Arm(kMaxSeekBytes);
+      sought = Av().avformat_seek_file(format_, stream_->index, INT64_MIN, ts, ts, 0) >= 0;
+    }
+    if (!sought) return false;
+    Av().avcodec_flush_buffers(codec_);
+    pending_.clear();
+    pendingAt_ = 0;
+    ended_ = flushed_ = false;
+    target_ = 0;
+    next_ = -1;  // taken from the first decoded frame's time
+    return true;
   }
 
   // The next packet of any stream; false at the end. A read that goes a
@@ -358,6 +371,12 @@ class WmaMusic final : public MusicDecoder {
                                                                                        : Samples(since);
       if (firstSample_ < 0 || firstSample_ > 2 * kMaxFrames(rate_)) firstSample_ = origin_ + target_;
       next_ = std::max<int64_t>(0, firstSample_ - origin_);
+      // The container's times are whole milliseconds, and the codec's frames
+      // lie on a grid of their length from the first: a time within a
+      // millisecond of that grid is put on it.
+      const int64_t onGrid = (next_ + n / 2) / n * n;
+      if (std::abs(next_ - onGrid) <= rate_ / 1000 + 1) next_ = onGrid;
+      landed_ = next_;
     }
     const int64_t first = next_;
     next_ += n;
@@ -425,6 +444,7 @@ class WmaMusic final : public MusicDecoder {
   int64_t start_ = 0;        // the stream's first time
   int64_t origin_ = 0;       // the sample index (from that time) of the first sample decoded
   int64_t firstSample_ = 0;  // the sample index of the first frame decoded since the last seek
+  int64_t landed_ = 0;       // that frame's position
   std::vector<float> pending_;  // decoded frames not yet read
   size_t pendingAt_ = 0;
   int64_t next_ = -1;   // the frame index of the next decoded sample

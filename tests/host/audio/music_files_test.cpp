@@ -274,6 +274,31 @@ TEST_F(SoundMusicFiles, AWmaOfUnknownLengthLoadsAndPlaysInBoundedReadsWhateverIt
   EXPECT_LT(BytesRead() - again, kBound) << "read at a seek";
 }
 
+// A seek inside a WMA codec frame (2,048 samples at this rate) gives the
+// samples from that one on, as decoding from the start gives them: a sweep,
+// so that any other place differs.
+TEST_F(SoundMusicFiles, AWmaSeekInsideACodecFrameStartsAtTheSampleSought) {
+  const int rate = int(host::kMixRate);  // a sample a mixed frame
+  std::vector<int16_t> sweep(size_t(rate) * 2);
+  for (size_t i = 0; i < sweep.size(); ++i) {
+    const double t = double(i) / rate;
+    sweep[i] = int16_t(12000 * std::sin(2 * M_PI * (300 * t + 400 * t * t)));
+  }
+  auto p = host::MediaPlayer::Open(Write("sweep.wma", velktest::MakeWma(rate, 1, sweep)));
+  ASSERT_TRUE(p);
+  p->Run();
+  const std::vector<int16_t> whole = host::test::Mix(uint32_t(rate) * 2);
+  for (const int64_t at : {int64_t(700), int64_t(rate / 2 + 1500), int64_t(rate + 333)}) {
+    SCOPED_TRACE(at);
+    p->SetPosition((at * kSecond + rate - 1) / rate);
+    ASSERT_EQ(p->Position(), at * kSecond / rate);
+    const std::vector<int16_t> from = host::test::Mix(1024);
+    int worst = 0;
+    for (size_t i = 0; i < 1024; ++i) worst = std::max(worst, std::abs(from[i * 2] - whole[(size_t(at) + i) * 2]));
+    EXPECT_LT(worst, 200) << "what decoding from the start gives there";
+  }
+}
+
 // Every cut and every damage either refuses the file or plays what it can to
 // an end; none crashes or hangs.
 TEST_F(SoundMusicFiles, DamagedFilesAreRefusedOrEndWithoutHarm) {
