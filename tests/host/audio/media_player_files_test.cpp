@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -140,6 +141,7 @@ int PlayWithoutProc() {
 
 TEST(MediaPlayerWithoutProc, MusicPlaysAndTakesNothingFromBesideIt) {
   // The child runs this binary afresh: one thread, as a namespace needs.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   int status = -1;
   // _exit: the leak check at exit needs /proc.
@@ -150,6 +152,7 @@ TEST(MediaPlayerWithoutProc, MusicPlaysAndTakesNothingFromBesideIt) {
               },
               "")
       << "exit status " << status;
+  GTEST_FLAG_SET(death_test_style, style);
   if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace to be had";
 }
 
