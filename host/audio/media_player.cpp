@@ -35,8 +35,11 @@ SNDFILE* OpenWithoutNeighbours(SF_VIRTUAL_IO* io, SF_INFO* info, void* user) {
     std::thread([&] {
       // A thread shares the process's working folder until it takes its own.
       // Where the system refuses that (some container sandboxes), the open
-      // is made where the process stands, as before.
-      if (::unshare(CLONE_FS) == 0 && ::chdir(kNoNeighbours) != 0) return;
+      // is made where the process stands, as before. Without /proc (some
+      // build roots and containers) it is made in the root folder, which only
+      // the system's owner can write to; failing that, where it stands.
+      auto enter = [](const char* folder) { return ::chdir(folder) == 0; };
+      if (::unshare(CLONE_FS) == 0 && !enter(kNoNeighbours)) enter("/");
       file = sf_open_virtual(io, SFM_READ, info, user);
     }).join();
   } catch (const std::system_error&) {

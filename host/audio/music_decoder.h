@@ -16,7 +16,7 @@ class MusicDecoder {
   virtual ~MusicDecoder() = default;
   int Channels() const { return channels_; }  // 1 or 2
   int Rate() const { return rate_; }
-  int64_t Frames() const { return frames_; }
+  int64_t Frames() const { return frames_; }  // INT64_MAX while the length is unknown
   // Moves to `frame` (0..Frames()); false when the decoder cannot.
   virtual bool Seek(int64_t frame) = 0;
   // Decodes up to `frames` frames into `out` (interleaved, -1..1); how many,

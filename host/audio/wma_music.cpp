@@ -10,6 +10,7 @@ extern "C" {
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -100,6 +101,20 @@ const AvApi* LoadAv() {
 const AvApi& Av() { return *LoadAv(); }
 
 constexpr size_t kIoBufferBytes = 32 << 10;
+// How far one call into the demuxer may read before it counts as having
+// reached the end: past any gap a stream holds between two packets (one
+// packet of every other stream), short of a file's worth of padding or
+// damage, which the demuxer would otherwise scan to its end in one call.
+constexpr int64_t kMaxGapBytes = 1 << 20;
+// A seek without an index searches the file: a few reads at each of a few
+// dozen places.
+constexpr int64_t kMaxSeekBytes = 4 << 20;
+// How much of its end is read to measure a stream whose header does not
+// state its play time.
+constexpr int64_t kTailBytes = 64 << 10;
+// The data packets follow the header object and the data object's own
+// header (its identifier, size, file identifier, packet count, reserved).
+constexpr int64_t kDataObjectHeaderBytes = 50;
 // Packets read without a decoded sample before the stream counts as ended:
 // a damaged file stops instead of being searched to its end in one mix.
 constexpr int kMaxBarrenPackets = 512;
@@ -130,7 +145,7 @@ class WmaMusic final : public MusicDecoder {
     const AVInputFormat* asf = Av().av_find_input_format("asf");
     auto* buffer = static_cast<unsigned char*>(Av().av_malloc(kIoBufferBytes));
     if (!asf || !buffer) return Av().av_free(buffer), false;
-    io_ = Av().avio_alloc_context(buffer, int(kIoBufferBytes), 0, this, &ReadPacket, nullptr, &SeekTo);
+    io_ = Av().avio_alloc_context(buffer, int(kIoBufferBytes), 0, this, &ReadBytes, nullptr, &SeekTo);
     if (!io_) return Av().av_free(buffer), false;
     format_ = Av().avformat_alloc_context();
     if (!format_) return false;
@@ -138,8 +153,12 @@ class WmaMusic final : public MusicDecoder {
     format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     format_->format_whitelist = Av().av_strdup("asf");
     format_->codec_whitelist = Av().av_strdup("wmav1,wmav2,wmapro,wmalossless,wmavoice");
-    // The stream has no name: nothing beside it is looked for.
+    // The stream has no name: nothing beside it is looked for. The header is
+    // read whole (it may hold pictures); from the packets on, every call is
+    // held to a bound.
     if (Av().avformat_open_input(&format_, "", asf, nullptr) < 0) return false;  // frees format_
+    gapBytes_ = kMaxGapBytes + 2 * std::min<int64_t>(format_->packet_size, kMaxGapBytes);
+    Arm(gapBytes_);
     if (Av().avformat_find_stream_info(format_, nullptr) < 0) return false;
     const int s = Av().av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (s < 0) return false;
@@ -163,7 +182,8 @@ class WmaMusic final : public MusicDecoder {
     if (!Seek(0) || !DecodeFrame()) return false;
     origin_ = firstSample_;
     // The header's play time, unless it is only guessed from the bit rate;
-    // else the file is measured by decoding it once.
+    // else the end of the last packets, when they are at the file's end;
+    // else unknown until the stream has played to its end.
     const int64_t stated = stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0 &&
                                    format_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE
                                ? Samples(stream_->duration)
@@ -171,30 +191,23 @@ class WmaMusic final : public MusicDecoder {
     if (stated >= 0 && stated <= kMaxFrames(rate_)) {
       frames_ = std::max<int64_t>(0, stated - origin_);
     } else {
-      if (!Seek(0)) return false;
-      std::vector<float> scratch(4096 * size_t(channels_));
-      int64_t n = 0;
-      for (size_t got; n < kMaxFrames(rate_) && (got = Read(scratch.data(), 4096)) > 0;) n += int64_t(got);
-      frames_ = n;
+      const int64_t end = EndOfTail();
+      frames_ = end > origin_ && end - origin_ <= kMaxFrames(rate_) ? end - origin_ : INT64_MAX;
     }
     return Seek(0);
   }
 
   bool Seek(int64_t frame) override {
-    frame = std::clamp<int64_t>(frame, 0, frames_);
-    int64_t ts = 0;
-    if (__builtin_add_overflow(start_, Av().av_rescale_q(frame + origin_, AVRational{1, rate_}, stream_->time_base), &ts))
-      ts = start_;
-    if (Av().av_seek_frame(format_, stream_->index, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
-        Av().avformat_seek_file(format_, stream_->index, INT64_MIN, ts, ts, 0) < 0)
-      return false;
-    Av().avcodec_flush_buffers(codec_);
-    pending_.clear();
-    pendingAt_ = 0;
-    ended_ = flushed_ = false;
-    target_ = frame;
-    next_ = -1;  // taken from the first decoded frame's time
-    return true;
+    frame = std::clamp<int64_t>(frame, 0, std::min(frames_, kMaxFrames(rate_)));  // a length unknown is no bound
+    // After a seek the codec gives nothing for its first packets, as at the
+    // start: the search goes back by as much, and further where the first
+    // frame it gives still begins after the frame sought.
+    for (int tries = 0;; ++tries) {
+      const int64_t back = origin_ + (tries ? int64_t(rate_ / 10) << (tries - 1) : 0);
+      if (!SeekNear(frame > 0 ? frame + origin_ - back : -1)) return false;
+      target_ = frame;
+      if (frame == 0 || tries == 3 || !DecodeFrame() || landed_ <= frame) return true;
+    }
   }
 
   size_t Read(float* out, size_t frames) override {
@@ -240,7 +253,7 @@ class WmaMusic final : public MusicDecoder {
         if (flushed_) break;
         continue;
       }
-      if (Av().av_read_frame(format_, packet_) < 0) {
+      if (!ReadPacket()) {
         // The end of the file: the decoder gives what it still holds.
         flushed_ = true;
         Av().avcodec_send_packet(codec_, nullptr);
@@ -256,6 +269,95 @@ class WmaMusic final : public MusicDecoder {
     return false;
   }
 
+  // Moves to the packet holding the sample `at` (counted from the stream's
+  // first time) or before it; at the start for a negative one, which needs
+  // no search for the time of the first sample the codec gives.
+  bool SeekNear(int64_t at) {
+    int64_t ts = start_;
+    if (at >= 0 && __builtin_add_overflow(start_, Av().av_rescale_q(at, AVRational{1, rate_}, stream_->time_base), &ts))
+      ts = start_;
+    Arm(kMaxSeekBytes);
+    bool sought = Av().av_seek_frame(format_, stream_->index, ts, AVSEEK_FLAG_BACKWARD) >= 0;
+    if (!sought && budget_ > 0) {  // the other search, unless the first ran out of bytes
+      Arm(kMaxSeekBytes);
+      sought = Av().avformat_seek_file(format_, stream_->index, INT64_MIN, ts, ts, 0) >= 0;
+    }
+    if (!sought) return false;
+    Av().avcodec_flush_buffers(codec_);
+    pending_.clear();
+    pendingAt_ = 0;
+    ended_ = flushed_ = false;
+    target_ = 0;
+    next_ = -1;  // taken from the first decoded frame's time
+    return true;
+  }
+
+  // The next packet of any stream; false at the end. A read that goes a
+  // gap's length past where it began without one finds the end there:
+  // what follows is padding or damage, and later reads and seeks take the
+  // file as ending where it began.
+  bool ReadPacket() {
+    const int64_t from = pos_;
+    Arm(gapBytes_);
+    if (Av().av_read_frame(format_, packet_) >= 0) return true;
+    if (budget_ == 0) end_ = std::min(end_, from);
+    return false;
+  }
+
+  // The sample index (from the stream's first time) just past the last
+  // sample the file's last packets decode to; -1 when they give none. Reads
+  // no more than the tail of the file.
+  int64_t EndOfTail() {
+    uint8_t field[8] = {};
+    if (file_.ReadUpTo(16, field, sizeof field) != sizeof field) return -1;
+    uint64_t headerBytes = 0;
+    for (int i = 7; i >= 0; --i) headerBytes = headerBytes << 8 | field[i];
+    const int64_t size = FileBytes();
+    if (headerBytes > uint64_t(size)) return -1;
+    const int64_t data = int64_t(headerBytes) + kDataObjectHeaderBytes;
+    int64_t at = data;
+    if (size - data > kTailBytes) {
+      // A packet's start, where the demuxer finds its place.
+      const int64_t packet = format_->packet_size;
+      if (packet <= 0) return -1;
+      at = data + (size - kTailBytes - data) / packet * packet;
+    }
+    if (!Seek(0)) return -1;  // resets the demuxer's place within a packet
+    Arm(gapBytes_);
+    if (Av().av_seek_frame(format_, -1, at, AVSEEK_FLAG_BYTE) < 0) return -1;
+    Av().avcodec_flush_buffers(codec_);
+    int64_t end = -1;
+    bool flushed = false;
+    // Bounded by the bytes read, and by a count for a decoder that keeps
+    // giving errors.
+    for (int steps = 0; steps < 8 * kMaxBarrenPackets; ++steps) {
+      const int r = Av().avcodec_receive_frame(codec_, frame_);
+      if (r == 0) {
+        const int64_t pts = frame_->best_effort_timestamp;
+        int64_t since = 0;
+        if (pts != AV_NOPTS_VALUE && !__builtin_sub_overflow(pts, start_, &since) && frame_->nb_samples > 0) {
+          const int64_t first = Samples(since);
+          if (first >= 0 && first <= 2 * kMaxFrames(rate_)) end = std::max(end, first + frame_->nb_samples);
+        }
+        Av().av_frame_unref(frame_);
+        continue;
+      }
+      if (r == AVERROR_EOF || (r == AVERROR(EAGAIN) && flushed)) break;
+      if (r != AVERROR(EAGAIN)) {
+        if (flushed) break;
+        continue;
+      }
+      if (!ReadPacket()) {
+        flushed = true;
+        Av().avcodec_send_packet(codec_, nullptr);
+        continue;
+      }
+      if (packet_->stream_index == stream_->index) Av().avcodec_send_packet(codec_, packet_);
+      Av().av_packet_unref(packet_);
+    }
+    return end;
+  }
+
   bool TakeFrame() {
     const int n = frame_->nb_samples;
     if (n <= 0 || frame_->format != codec_->sample_fmt || frame_->ch_layout.nb_channels != codec_->ch_layout.nb_channels ||
@@ -269,6 +371,12 @@ class WmaMusic final : public MusicDecoder {
                                                                                        : Samples(since);
       if (firstSample_ < 0 || firstSample_ > 2 * kMaxFrames(rate_)) firstSample_ = origin_ + target_;
       next_ = std::max<int64_t>(0, firstSample_ - origin_);
+      // The container's times are whole milliseconds, and the codec's frames
+      // lie on a grid of their length from the first: a time within a
+      // millisecond of that grid is put on it.
+      const int64_t onGrid = (next_ + n / 2) / n * n;
+      if (std::abs(next_ - onGrid) <= rate_ / 1000 + 1) next_ = onGrid;
+      landed_ = next_;
     }
     const int64_t first = next_;
     next_ += n;
@@ -290,17 +398,26 @@ class WmaMusic final : public MusicDecoder {
   // A time in the stream's units as a count of samples.
   int64_t Samples(int64_t t) const { return Av().av_rescale_q(t, stream_->time_base, AVRational{1, rate_}); }
 
-  static int ReadPacket(void* user, uint8_t* out, int size) {
+  // The bytes the demuxer sees: the file up to where its packets were found
+  // to end.
+  int64_t FileBytes() const { return std::min(int64_t(std::min<uint64_t>(file_.Size(), INT64_MAX)), end_); }
+  // The next call into the demuxer reads at most `bytes`.
+  void Arm(int64_t bytes) { budget_ = bytes; }
+
+  static int ReadBytes(void* user, uint8_t* out, int size) {
     auto& m = *static_cast<WmaMusic*>(user);
     if (size <= 0) return 0;
-    const size_t n = m.file_.ReadUpTo(uint64_t(m.pos_), out, size_t(size));
+    const int64_t left = std::min(m.FileBytes() - m.pos_, m.budget_);
+    if (left <= 0) return AVERROR_EOF;
+    const size_t n = m.file_.ReadUpTo(uint64_t(m.pos_), out, size_t(std::min<int64_t>(size, left)));
     if (n == 0) return AVERROR_EOF;
     m.pos_ += int64_t(n);
+    m.budget_ -= int64_t(n);
     return int(n);
   }
   static int64_t SeekTo(void* user, int64_t offset, int whence) {
     auto& m = *static_cast<WmaMusic*>(user);
-    const int64_t size = int64_t(std::min<uint64_t>(m.file_.Size(), INT64_MAX));
+    const int64_t size = m.FileBytes();
     whence &= ~AVSEEK_FORCE;
     if (whence == AVSEEK_SIZE) return size;
     int64_t base = 0;
@@ -314,6 +431,9 @@ class WmaMusic final : public MusicDecoder {
 
   const FileReader& file_;
   int64_t pos_ = 0;
+  int64_t end_ = INT64_MAX;     // where the packets were found to end
+  int64_t budget_ = INT64_MAX;  // what the current call into the demuxer may still read
+  int64_t gapBytes_ = kMaxGapBytes;
   AVIOContext* io_ = nullptr;
   AVFormatContext* format_ = nullptr;
   AVStream* stream_ = nullptr;
@@ -324,6 +444,7 @@ class WmaMusic final : public MusicDecoder {
   int64_t start_ = 0;        // the stream's first time
   int64_t origin_ = 0;       // the sample index (from that time) of the first sample decoded
   int64_t firstSample_ = 0;  // the sample index of the first frame decoded since the last seek
+  int64_t landed_ = 0;       // that frame's position
   std::vector<float> pending_;  // decoded frames not yet read
   size_t pendingAt_ = 0;
   int64_t next_ = -1;   // the frame index of the next decoded sample

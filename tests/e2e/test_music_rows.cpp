@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "formats/stage_info.h"
@@ -30,39 +32,64 @@ namespace {
 using formats::ScriptLine;
 
 constexpr int32_t kAdd = 14, kIfGe = 43, kEnd = 8, kQuit = 37;
-constexpr int32_t kPlayAudio = 2, kStopAudio = 3, kSetAudVol = 155, kPauseAudio = 157;
+constexpr int32_t kPlayAudio = 2, kStopAudio = 3, kPlaySound = 13, kSetAudVol = 155, kPauseAudio = 157;
 constexpr int32_t kI0 = 200;
 
-// One second a phase, at 60 frames a second: 1-2 the music plays and loops
-// (it lasts a second), 3 paused, 4 resumed, 5 at level 0, 6 at full level,
-// 7 stopped; then the game ends.
-constexpr int kPhase = 60;
+// The phases, counted in frames (a second is 60 at full speed): the music
+// plays and loops (it lasts a second) until 150, is paused until 210,
+// resumed until 270, at level 0 until 330, at full level until 390, then
+// stopped; the game ends at 435. Each change of phase also plays a marker, a
+// click on the right channel alone, so that the phases are found in what the
+// speakers played however slowly the frames went.
+constexpr int kChanges[] = {1, 150, 210, 270, 330, 390};
+constexpr int kQuitFrame = 435;
 std::vector<ScriptLine> MusicScript() {
-  const int32_t end = 24, pause = 15, mute = 17, full = 19, stop = 21, quit = 23;
+  const int32_t pause = 16, mute = 19, full = 22, stop = 25, quit = 28, end = 29;
   auto at = [](int frame, int32_t to) { return ScriptLine{kIfGe, {kI0, 0, frame * 100, to}}; };
+  const ScriptLine marker{kPlaySound, {0, 0, 0, 0}};
   return {
       {kAdd, {kI0, 0, 100, 0}},  // 0: frames so far
-      at(7 * kPhase + 30, quit),  // 1
-      at(6 * kPhase + 1, end), at(6 * kPhase, stop),  // 2, 3
-      at(5 * kPhase + 1, end), at(5 * kPhase, full),  // 4, 5
-      at(4 * kPhase + 1, end), at(4 * kPhase, mute),  // 6, 7
-      at(3 * kPhase + 1, end), at(3 * kPhase, pause),  // 8, 9: resume
-      at(2 * kPhase + 1, end), at(2 * kPhase, pause),  // 10, 11
-      at(2, end),                                      // 12
-      {kPlayAudio, {0, 0, 1, 0}},  {kEnd, {}},          // 13, 14: once, looping
-      {kPauseAudio, {0, 0, 0, 0}}, {kEnd, {}},          // 15, 16
-      {kSetAudVol, {0, 0, 0, 0}},  {kEnd, {}},          // 17, 18
-      {kSetAudVol, {0, 0, 10000, 0}}, {kEnd, {}},       // 19, 20
-      {kStopAudio, {0, 0, 0, 0}},  {kEnd, {}},          // 21, 22
-      {kQuit, {}},                                      // 23
-      {kEnd, {}},                                       // 24
+      at(kQuitFrame, quit),      // 1
+      at(kChanges[5] + 1, end), at(kChanges[5], stop),  // 2, 3
+      at(kChanges[4] + 1, end), at(kChanges[4], full),  // 4, 5
+      at(kChanges[3] + 1, end), at(kChanges[3], mute),  // 6, 7
+      at(kChanges[2] + 1, end), at(kChanges[2], pause),  // 8, 9: resume
+      at(kChanges[1] + 1, end), at(kChanges[1], pause),  // 10, 11
+      at(kChanges[0] + 1, end),                          // 12: else on to play
+      marker, {kPlayAudio, {0, 0, 1, 0}}, {kEnd, {}},    // 13-15: looping
+      marker, {kPauseAudio, {0, 0, 0, 0}}, {kEnd, {}},   // 16-18
+      marker, {kSetAudVol, {0, 0, 0, 0}}, {kEnd, {}},    // 19-21
+      marker, {kSetAudVol, {0, 0, 10000, 0}}, {kEnd, {}},  // 22-24
+      marker, {kStopAudio, {0, 0, 0, 0}}, {kEnd, {}},    // 25-27
+      {kQuit, {}},                                       // 28
+      {kEnd, {}},                                        // 29
   };
+}
+
+// The marker: 20 ms of a loud square wave on the right channel only.
+std::vector<int16_t> Click() {
+  std::vector<int16_t> click;
+  for (int i = 0; i < 441; ++i) click.insert(click.end(), {0, int16_t(i / 10 % 2 ? 30000 : -30000)});
+  return click;
+}
+
+// What the speakers played, as (left, right) samples.
+std::vector<std::pair<double, double>> Stereo(const std::string& path) {
+  const velktest::Bytes raw = velktest::ReadFile(path);
+  std::vector<std::pair<double, double>> out(raw.size() / 4);
+  for (size_t i = 0; i < out.size(); ++i) {
+    int16_t l = 0, r = 0;
+    std::memcpy(&l, raw.data() + i * 4, 2);
+    std::memcpy(&r, raw.data() + i * 4 + 2, 2);
+    out[i] = {l, r};
+  }
+  return out;
 }
 
 class MusicRows : public testing::Test {
  protected:
   // Runs the game with its music row naming `file`; what reached the speakers.
-  std::vector<double> Run(const std::string& file, const velktest::Bytes& bytes) {
+  std::vector<std::pair<double, double>> Run(const std::string& file, const velktest::Bytes& bytes) {
     game_.Settings("Music Game", 320, 240);
     velktest::EventFileBuilder ev(2, 2, 2);
     ev.Set(2, velktest::ScriptEvent(MusicScript()));
@@ -71,6 +98,7 @@ class MusicRows : public testing::Test {
     hero.scriptEvent = 2;
     ev.Set(5, velktest::CharacterEvent(hero));
     game_.Row(1, formats::kCodeBmp, game_.WriteBmp("pic\\hero.bmp", 32, 32));
+    game_.Row(1, formats::kCodeSound, game_.WriteWav("se\\mark.wav", 22050, 2, Click()));
     game_.Row(1, formats::kCodeMusic, game_.WriteBytes(file, bytes));
     game_.Row(1, formats::kCodePackedEvents, game_.WriteEvents("scene1", ev));
     game_.WriteSceneFile();
@@ -105,62 +133,58 @@ class MusicRows : public testing::Test {
       waitpid(pid, nullptr, 0);
     }
     EXPECT_TRUE(finished && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    return velktest::Speakers(speakers);
+    return Stereo(speakers);
   }
   velktest::GameFolder game_;
 };
 
-// What the speakers played, tenth of a second by tenth: runs of music
-// (louder than `loud`) and of silence, as (heard, seconds); a tenth between
-// the two (a fading note) goes with the run before it.
-std::vector<std::pair<bool, double>> Runs(const std::vector<double>& mono, double loud) {
-  std::vector<std::pair<bool, double>> runs;
-  const size_t tenth = host::kMixRate / 10;
-  for (size_t at = 0; at + tenth <= mono.size(); at += tenth) {
-    double peak = 0;
-    for (size_t i = at; i < at + tenth; ++i) peak = std::max(peak, std::abs(mono[i]));
-    const bool heard = peak > loud;
-    if (!heard && peak >= 20.0 && !runs.empty()) {
-      runs.back().second += 0.1;
-      continue;
-    }
-    if (runs.empty() || runs.back().first != heard) runs.emplace_back(heard, 0.0);
-    runs.back().second += 0.1;
-  }
-  return runs;
+// Where each marker begins: the right channel far from the left (the
+// marker plays at the game's sound level, a third of full scale).
+std::vector<size_t> Markers(const std::vector<std::pair<double, double>>& sound) {
+  std::vector<size_t> at;
+  for (size_t i = 0; i < sound.size(); ++i)
+    if (std::abs(sound[i].second - sound[i].first) > 5000 && (at.empty() || i > at.back() + host::kMixRate / 4))
+      at.push_back(i);
+  return at;
 }
 
-// The script's phases, each about a second long (its frames are counted,
-// not timed): played and looped once (its file lasts a second), paused,
-// resumed, at level 0, at full level, stopped to the end.
-void ExpectThePhases(const std::vector<double>& mono, double loud) {
-  std::vector<std::pair<bool, double>> runs = Runs(mono, loud);
-  if (!runs.empty() && !runs.front().first) runs.erase(runs.begin());  // before the music starts
-  std::string seen;
-  for (const auto& [heard, seconds] : runs) seen += (heard ? " heard " : " silent ") + std::to_string(seconds);
-  ASSERT_EQ(runs.size(), 6u) << seen;
+// Each phase, found between its markers, heard throughout or silent
+// throughout (the music louder than `loud` in every tenth of a second, on the
+// left channel where the markers are not), a tenth at each edge aside.
+void ExpectThePhases(const std::vector<std::pair<double, double>>& sound, double loud) {
+  const std::vector<size_t> markers = Markers(sound);
+  ASSERT_EQ(markers.size(), std::size(kChanges)) << "one marker a change of phase";
   const struct {
     const char* what;
-    double least, most;
-  } expected[] = {{"played and looped", 1.7, 2.3}, {"paused", 0.7, 1.3},  {"resumed", 0.7, 1.3},
-                  {"at level 0", 0.7, 1.3},        {"full level", 0.7, 1.3}, {"stopped", 0.5, 10.0}};
-  for (size_t i = 0; i < runs.size(); ++i) {
-    SCOPED_TRACE(expected[i].what);
-    EXPECT_EQ(runs[i].first, i % 2 == 0) << seen;
-    EXPECT_GE(runs[i].second, expected[i].least) << seen;
-    EXPECT_LE(runs[i].second, expected[i].most) << seen;
+    bool heard;
+  } phases[] = {{"played and looped", true}, {"paused", false}, {"resumed", true},
+                {"at level 0", false},       {"full level", true}, {"stopped", false}};
+  const size_t tenth = host::kMixRate / 10;
+  // Past the file's second: it has looped.
+  ASSERT_GT(markers[1] - markers[0], host::kMixRate * 13 / 10) << "the first phase shows the loop";
+  ASSERT_GT(sound.size() - markers.back(), 3 * tenth) << "the stop is followed by silence";
+  for (size_t p = 0; p < std::size(phases); ++p) {
+    SCOPED_TRACE(phases[p].what);
+    const size_t from = markers[p] + tenth, to = p + 1 < markers.size() ? markers[p + 1] - tenth : sound.size();
+    std::string seen;
+    bool all = true;
+    for (size_t at = from; at + tenth <= to; at += tenth) {
+      double peak = 0;
+      for (size_t i = at; i < at + tenth; ++i) peak = std::max(peak, std::abs(sound[i].first));
+      all = all && (peak > loud) == phases[p].heard;
+      seen += " " + std::to_string(int(peak));
+    }
+    EXPECT_TRUE(all) << "peaks a tenth:" << seen;
   }
 }
 
 TEST_F(MusicRows, AMidiRowLoopsPausesTakesItsLevelAndStops) {
   // Four quarter notes, a second, through the General MIDI synthesizer.
-  const std::vector<double> mono = Run("bgm/theme.mid", velktest::MakeMidi(4, 96, 250000));
-  ExpectThePhases(mono, 100.0);
+  ExpectThePhases(Run("bgm/theme.mid", velktest::MakeMidi(4, 96, 250000)), 100.0);
 }
 
 TEST_F(MusicRows, AWmaRowLoopsPausesTakesItsLevelAndStops) {
-  const std::vector<double> mono = Run("bgm/theme.wma", velktest::MakeWma(22050, 2, velktest::Tone(22050, 2, 22050)));
-  ExpectThePhases(mono, 2000.0);
+  ExpectThePhases(Run("bgm/theme.wma", velktest::MakeWma(22050, 2, velktest::Tone(22050, 2, 22050))), 2000.0);
 }
 
 }  // namespace

@@ -3,9 +3,14 @@
 // and a stream whose length the decoder cannot tell has a defined duration,
 // position and seek.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +99,61 @@ TEST_F(MediaPlayerFiles, NothingBesideTheFileChangesItOrMakesTheOpenWait) {
         ASSERT_TRUE(player) << what;
         EXPECT_GT(PeakOfPlaying(*player), 4000) << what << " is heard";
       }
+}
+
+// Plays music as a process that sees no /proc does (some build roots and
+// containers): in a mount namespace of its own, with an empty folder over
+// /proc. 0 when it is heard and nothing beside the file was taken; 2 where
+// the system refuses the namespace.
+constexpr int kNoNamespace = 2;
+int PlayWithoutProc() {
+  if (::unshare(CLONE_NEWNS) != 0) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return kNoNamespace;
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+  }
+  // Private first, so that the mount is seen by no other namespace.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+    return kNoNamespace;
+  if (::access("/proc/self/fdinfo", F_OK) == 0) return 3;
+  host::test::SetManualMixer(true);
+  if (host::AudioOpen() != host::DS_OK) return 4;
+  int result = 0;
+  {
+    // An MP3 taken by its name, with a "._" beside it that would change how
+    // it is read, in the current folder as the runtime runs.
+    velktest::TempDir dir;
+    const std::string path = dir / "song.mp3";
+    velktest::WriteFile(path, velktest::MakeMusic({"MP3", "mp3"}));
+    velktest::WriteFile(dir / "._", std::string_view("\0\0\1\0\0\0\1\0junk junk junk", 22));
+    velktest::ScopedChdir in(dir.path());
+    auto player = host::MediaPlayer::Open(path);
+    if (!player) result = 5;
+    else if (PeakOfPlaying(*player) <= 4000) result = 6;
+  }
+  host::AudioClose();
+  return result;
+}
+
+TEST(MediaPlayerWithoutProc, MusicPlaysAndTakesNothingFromBesideIt) {
+  // The child runs this binary afresh: one thread, as a namespace needs.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int status = -1;
+  // _exit: the leak check at exit needs /proc.
+  EXPECT_EXIT(::_exit(PlayWithoutProc()),
+              [&status](int s) {
+                status = s;
+                return WIFEXITED(s) && (WEXITSTATUS(s) == 0 || WEXITSTATUS(s) == kNoNamespace);
+              },
+              "")
+      << "exit status " << status;
+  GTEST_FLAG_SET(death_test_style, style);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace to be had";
 }
 
 TEST_F(MediaPlayerFiles, AStreamOfUnknownLengthHasADefinedDurationAndClampedSeeks) {

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "host/audio/media_player.h"
 #include "host/audio/sound_buffer.h"
@@ -177,32 +180,123 @@ TEST_F(SoundMusicFiles, TheFirstBytesChooseTheDecoderWhateverTheName) {
   EXPECT_EQ(wav->Duration(), kSecond / 10);
 }
 
-TEST_F(SoundMusicFiles, AWmaStreamWithoutPlayTimeIsMeasured) {
-  auto p = host::MediaPlayer::Open(
-      Write("stream.wma", velktest::MakeWma(22050, 1, Tone(22050, 1, 1.5, true), /*indexed=*/false)));
-  ASSERT_TRUE(p);
-  // What it decodes to: the tone, give or take the codec's delay and padding.
-  EXPECT_NEAR(p->Duration(), kSecond * 3 / 2, 2 * 2048 * kSecond / 22050);
-  p->Run();
-  p->SetPosition(kSecond);
-  EXPECT_GT(Peak(Mix(0.1)), 1000);
-  Mix(static_cast<double>(p->Duration() - kSecond) / kSecond - 0.15);
-  EXPECT_FALSE(p->TakeEndEvent());
-  Mix(0.1);
-  EXPECT_TRUE(p->TakeEndEvent());
-  p->SetPosition(0);
-  EXPECT_LT(Peak(Mix(0.2)), 200);
-  p.reset();
-  // A header that states a play time of thousands of years is measured too.
-  velktest::Bytes wma = velktest::MakeWma(22050, 1, Tone(22050, 1, 1.5));
+// A play time past any file's, as a header may state it.
+velktest::Bytes WithPlayTimeOfAges(velktest::Bytes wma) {
   static constexpr uint8_t kFileProperties[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
                                                   0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
   const auto at = std::search(wma.begin(), wma.end(), std::begin(kFileProperties), std::end(kFileProperties));
-  ASSERT_NE(at, wma.end());
+  if (at == wma.end()) return {};
   for (int i = 0; i < 8; ++i) at[64 + i] = i == 7 ? 0x3F : 0xFF;  // its play time, in 100 ns units
-  p = host::MediaPlayer::Open(Write("ages.wma", wma));
+  return wma;
+}
+
+TEST_F(SoundMusicFiles, AWmaWithoutAPlayTimeToBelieveIsMeasuredByItsLastPackets) {
+  const struct {
+    const char* what;
+    velktest::Bytes bytes;
+    double seconds;
+  } cases[] = {
+      {"a stream", velktest::MakeWma(22050, 1, Tone(22050, 1, 1.5, true), /*indexed=*/false), 1.5},
+      {"a broadcast", velktest::MakeBroadcastWma(22050, 1, Tone(22050, 1, 1.5, true)), 1.5},
+      // Longer than the part of its end that is read.
+      {"a long broadcast", velktest::MakeBroadcastWma(22050, 2, Tone(22050, 2, 12.0, true)), 12.0},
+      {"a header stating thousands of years", WithPlayTimeOfAges(velktest::MakeWma(22050, 1, Tone(22050, 1, 1.5, true))),
+       1.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto p = host::MediaPlayer::Open(Write("stream.wma", c.bytes));
+    ASSERT_TRUE(p);
+    // What it decodes to: the tone, give or take the codec's delay and padding.
+    const int64_t length = int64_t(c.seconds * kSecond);
+    EXPECT_NEAR(p->Duration(), length, 2 * 2048 * kSecond / 22050);
+    p->Run();
+    p->SetPosition(length * 3 / 4);
+    EXPECT_GT(Peak(Mix(0.1)), 1000);
+    Mix(static_cast<double>(p->Duration() - length * 3 / 4) / kSecond - 0.25);
+    EXPECT_FALSE(p->TakeEndEvent());
+    Mix(0.2);
+    EXPECT_TRUE(p->TakeEndEvent());
+    p->SetPosition(0);
+    EXPECT_LT(Peak(Mix(0.2)), 200);
+  }
+}
+
+// Bytes this process has read from files so far; -1 where the system does not tell.
+int64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = -1;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+TEST_F(SoundMusicFiles, AWmaOfUnknownLengthLoadsAndPlaysInBoundedReadsWhateverItsSize) {
+  // A broadcast padded with zeros to 2 GiB (a sparse file): its header
+  // tells neither its length nor where its packets end.
+  const std::string path = Write("padded.wma", velktest::MakeBroadcastWma(22050, 1, Tone(22050, 1, 1.5, true)));
+  std::filesystem::resize_file(path, uintmax_t(2) << 30);
+  const int64_t before = BytesRead();
+  if (before < 0) GTEST_SKIP() << "no count of bytes read";
+  constexpr int64_t kBound = 16 << 20;
+  auto p = host::MediaPlayer::Open(path);
   ASSERT_TRUE(p);
-  EXPECT_NEAR(p->Duration(), kSecond * 3 / 2, 2 * 2048 * kSecond / 22050);
+  EXPECT_LT(BytesRead() - before, kBound) << "read at the load";
+  EXPECT_EQ(p->Duration(), 0) << "unknown until it has played through";
+  // It plays what it holds, then ends.
+  p->Run();
+  EXPECT_LT(Peak(Mix(0.5)), 200);
+  EXPECT_GT(Peak(Mix(0.5)), 1000);
+  int turns = 0;
+  while (!p->TakeEndEvent() && turns++ < 20) Mix(0.1);
+  ASSERT_LT(turns, 20) << "played to its end";
+  const int64_t length = p->Duration();
+  EXPECT_NEAR(length, kSecond * 3 / 2, 2 * 2048 * kSecond / 22050);
+  // Its end, once found, holds for seeks and rewinds.
+  p->SetPosition(length * 3 / 4);
+  EXPECT_NEAR(p->Position(), length * 3 / 4, kSecond / 100);
+  EXPECT_GT(Peak(Mix(0.1)), 1000);
+  p->SetPosition(0);
+  EXPECT_LT(Peak(Mix(0.2)), 200);
+  p->SetPosition(INT64_MAX);
+  Mix(0.1);
+  EXPECT_TRUE(p->TakeEndEvent());
+  EXPECT_LT(BytesRead() - before, kBound) << "read in all";
+  p.reset();
+  // A seek before the end is known is bounded too.
+  p = host::MediaPlayer::Open(path);
+  ASSERT_TRUE(p);
+  const int64_t again = BytesRead();
+  p->Run();
+  p->SetPosition(kSecond * 5 / 4);
+  Mix(0.5);
+  EXPECT_LT(BytesRead() - again, kBound) << "read at a seek";
+}
+
+// A seek inside a WMA codec frame (2,048 samples at this rate) gives the
+// samples from that one on, as decoding from the start gives them: a sweep,
+// so that any other place differs.
+TEST_F(SoundMusicFiles, AWmaSeekInsideACodecFrameStartsAtTheSampleSought) {
+  const int rate = int(host::kMixRate);  // a sample a mixed frame
+  std::vector<int16_t> sweep(size_t(rate) * 2);
+  for (size_t i = 0; i < sweep.size(); ++i) {
+    const double t = double(i) / rate;
+    sweep[i] = int16_t(12000 * std::sin(2 * M_PI * (300 * t + 400 * t * t)));
+  }
+  auto p = host::MediaPlayer::Open(Write("sweep.wma", velktest::MakeWma(rate, 1, sweep)));
+  ASSERT_TRUE(p);
+  p->Run();
+  const std::vector<int16_t> whole = host::test::Mix(uint32_t(rate) * 2);
+  for (const int64_t at : {int64_t(700), int64_t(rate / 2 + 1500), int64_t(rate + 333)}) {
+    SCOPED_TRACE(at);
+    p->SetPosition((at * kSecond + rate - 1) / rate);
+    ASSERT_EQ(p->Position(), at * kSecond / rate);
+    const std::vector<int16_t> from = host::test::Mix(1024);
+    int worst = 0;
+    for (size_t i = 0; i < 1024; ++i) worst = std::max(worst, std::abs(from[i * 2] - whole[(size_t(at) + i) * 2]));
+    EXPECT_LT(worst, 200) << "what decoding from the start gives there";
+  }
 }
 
 // Every cut and every damage either refuses the file or plays what it can to

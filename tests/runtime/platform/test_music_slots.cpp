@@ -1,5 +1,7 @@
 #include "runtime/platform/music_slots.h"
 
+#include <filesystem>
+
 #include "host/window/window.h"
 #include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/input.h"
@@ -271,6 +273,31 @@ TEST_F(SoundMusicSlots, AStreamOfUnknownLengthHasDefinedProgressAndSeeks) {
   EXPECT_NEAR(kaSound::GetMusicSlotProgress(s), 5000, 5);  // whole frames
   kaSound::SeekMusicSlot(s, 20000);
   EXPECT_EQ(kaSound::GetMusicSlotProgress(s), 10000);
+}
+
+}  // namespace
+
+namespace {
+
+// A seek into a file lasting centuries lands at its fraction: a sparse
+// one-sample-a-second WAV of 400 million samples, whose length in media time
+// times a fraction is past 64 bits.
+TEST_F(SoundMusicSlots, ASeekIntoTheLongestFileLandsAtItsFraction) {
+  velktest::Bytes wav = velktest::MakeWav(1, 1, {0});
+  const uint32_t frames = 400000000;
+  const auto put32 = [&wav](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  put32(4, 36 + 2 * frames);  // the RIFF size
+  put32(40, 2 * frames);      // the data's
+  const std::string path = Write("ages.wav", wav);
+  std::filesystem::resize_file(path, 44 + uintmax_t(2) * frames);
+  const int32_t s = kaSound::OpenMusicSlot("ages.wav");
+  ASSERT_TRUE(MusicSlotInfo(s).open);
+  for (const int32_t fraction : {2500, 5000, 9999}) {
+    kaSound::SeekMusicSlot(s, fraction);
+    EXPECT_NEAR(kaSound::GetMusicSlotProgress(s), fraction, 1) << fraction;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace velktest {
@@ -107,6 +108,20 @@ std::vector<uint8_t> MakeWma(int rate, int channels, const std::vector<int16_t>&
   av_freep(&io->buffer);
   avio_context_free(&io);
   return sink.bytes;
+}
+
+std::vector<uint8_t> MakeBroadcastWma(int rate, int channels, const std::vector<int16_t>& interleaved) {
+  std::vector<uint8_t> wma = MakeWma(rate, channels, interleaved, false);
+  static constexpr uint8_t kFileProperties[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                                                  0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+  const auto at = std::search(wma.begin(), wma.end(), std::begin(kFileProperties), std::end(kFileProperties));
+  Check(at != wma.end() && wma.end() - at >= 92, "file properties");
+  // The object's identifier, size and file identifier, then the 64-bit file
+  // size, creation date, packet count, play time, send time and preroll,
+  // then the 32-bit flags.
+  for (const int field : {40, 56, 64, 72}) std::fill(at + field, at + field + 8, uint8_t(0));
+  at[88] |= 1;  // broadcast
+  return wma;
 }
 
 }  // namespace velktest

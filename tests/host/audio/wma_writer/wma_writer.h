@@ -12,4 +12,9 @@ namespace velktest {
 // rewound: its header then gives no play time and it has no index.
 std::vector<uint8_t> MakeWma(int rate, int channels, const std::vector<int16_t>& interleaved, bool indexed = true);
 
+// The stream form as a broadcast leaves it: its file size, packet count,
+// play time and send time all 0 and its broadcast flag set, so nothing in
+// its header tells its length.
+std::vector<uint8_t> MakeBroadcastWma(int rate, int channels, const std::vector<int16_t>& interleaved);
+
 }  // namespace velktest
