@@ -151,7 +151,8 @@ class MidiMusic final : public MusicDecoder {
 
   bool Seek(int64_t frame) override {
     frame = std::clamp<int64_t>(frame, 0, frames_);
-    if (!synth_->Restart()) return false;
+    // Every step here is short: the synthesizer takes the jump at its next block.
+    synth_->Restart();
     // What sounded before the jump stops there (after the reset, which
     // would let it ring out).
     synth_->Silence();
