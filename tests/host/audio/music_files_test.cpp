@@ -154,6 +154,34 @@ TEST_F(SoundMusicFiles, SeeksLandWhereTheyAsk) {
   EXPECT_TRUE(m->TakeEndEvent());
 }
 
+// A MIDI file's times come from its own events: the end of its track after
+// a rest, and the tempo map past a change, where the old and the new tempo
+// put a time at different ticks.
+TEST_F(SoundMusicFiles, MidiTimesFollowTheEndOfTrackAndTheTempoMap) {
+  {
+    // 2 s of notes, then 1 s of rest before the end of the track.
+    auto p = host::MediaPlayer::Open(Write("rest.mid", velktest::MakeMidi(8, 48, 500000, 0, 96, 0, 192)));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Duration(), 3 * kSecond);
+    p->Run();
+    EXPECT_GT(Peak(Mix(1.9)), 1000);
+    Mix(0.95);
+    EXPECT_FALSE(p->TakeEndEvent());
+    Mix(0.2);
+    EXPECT_TRUE(p->TakeEndEvent());
+  }
+  // Four silent notes at 120 beats a minute (1 s), then at 240 beats a
+  // minute three more and a loud last one (1.375 s to 1.5 s). 1.26 s is
+  // tick 291, 117 ms before the loud note; at 120 beats it would be tick 241.
+  auto p = host::MediaPlayer::Open(Write("tempo.mid", velktest::MakeMidi(8, 48, 500000, 250000, 96, 7)));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Duration(), kSecond * 3 / 2);
+  p->Run();
+  p->SetPosition(kSecond * 126 / 100);
+  EXPECT_LT(Peak(Mix(0.1)), 200);
+  EXPECT_GT(Peak(Mix(0.1)), 1000);
+}
+
 TEST_F(SoundMusicFiles, TheFirstBytesChooseTheDecoderWhateverTheName) {
   const velktest::Bytes wma = kKinds[1].make(false), midi = kKinds[0].make(false);
   const struct {
