@@ -180,6 +180,28 @@ TEST_F(SoundMusicFiles, MidiTimesFollowTheEndOfTrackAndTheTempoMap) {
   p->SetPosition(kSecond * 126 / 100);
   EXPECT_LT(Peak(Mix(0.1)), 200);
   EXPECT_GT(Peak(Mix(0.1)), 1000);
+  p.reset();
+  // Three tempos, four notes each: 120 beats a minute (1 s), 240 (0.5 s), 60
+  // (2 s), only the last note loud (3 s to 3.5 s). 2.8 s is tick 508, 208 ms
+  // before it.
+  velktest::Bytes t;
+  for (int i = 0; i < 12; ++i) {
+    if (i % 4 == 0) {
+      const uint32_t us = i == 0 ? 500000 : i == 4 ? 250000 : 1000000;
+      t.insert(t.end(), {0x00, 0xFF, 0x51, 0x03, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)});
+    }
+    t.insert(t.end(), {0x00, 0x90, 60, uint8_t(i == 11 ? 127 : 0), 0x30, 0x80, 60, 0x00});
+  }
+  t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
+  velktest::Bytes three = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(t.size())};
+  three.insert(three.end(), t.begin(), t.end());
+  p = host::MediaPlayer::Open(Write("three.mid", three));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Duration(), kSecond * 7 / 2);
+  p->Run();
+  p->SetPosition(kSecond * 28 / 10);
+  EXPECT_LT(Peak(Mix(0.15)), 200);
+  EXPECT_GT(Peak(Mix(0.15)), 1000);
 }
 
 TEST_F(SoundMusicFiles, TheFirstBytesChooseTheDecoderWhateverTheName) {
