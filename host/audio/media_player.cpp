@@ -291,10 +291,17 @@ void MediaPlayer::SetPosition(int64_t mediaTime) {
   frac_ = 0;
   atEnd_ = false;
   cur_[0] = cur_[1] = 0;
-  exhausted_ = false;
-  if (!reached && frame > 0) {
-    exhausted_ = true;
-  } else if (NextFrame()) {
+  next_[0] = next_[1] = 0;
+  // A place the decoder cannot reach is the end; from any other the first
+  // frames are decoded on the mixer's side, where a MIDI file's synthesizer
+  // renders, so the caller's thread (a loop's rewind, say) never waits for it.
+  exhausted_ = !reached && frame > 0;
+  primed_ = exhausted_;
+}
+
+void MediaPlayer::Prime() {
+  primed_ = true;
+  if (NextFrame()) {
     cur_[0] = next_[0];
     cur_[1] = next_[1];
     if (!NextFrame()) {
@@ -332,6 +339,7 @@ bool MediaPlayer::TakeEndEvent() {
 
 void MediaPlayer::MixInto(int32_t* out, uint32_t frames) {
   if (!running_ || atEnd_) return;
+  if (!primed_) Prime();
   const float gain = Gain(volume_);
   const float left = gain * (balance_ > 0 ? Gain(-balance_) : 1.0f) * 32767.0f;
   const float right = gain * (balance_ < 0 ? Gain(balance_) : 1.0f) * 32767.0f;

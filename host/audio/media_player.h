@@ -44,12 +44,14 @@ class MediaPlayer final : public detail::MixSource {
   explicit MediaPlayer(std::unique_ptr<Decoder> d);
   static bool OpenPastLeadingBytes(Decoder& d);
   bool NextFrame();
+  void Prime();  // decodes the first two frames from the place set
 
   std::unique_ptr<Decoder> d_;
   bool running_ = false;
   bool atEnd_ = false;
   bool endEvent_ = false;
   bool exhausted_ = false;  // next_ is past the last frame
+  bool primed_ = false;     // cur_ and next_ hold the frames from the place set
   int32_t volume_ = 0;
   int32_t balance_ = 0;
   double rate_ = 1.0;

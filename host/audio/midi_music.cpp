@@ -25,30 +25,37 @@ struct TempoMap {
   double smpteTicksPerSecond = 0;  // a time-code division: ticks are seconds' fractions
   uint64_t lastTick = 0;
 
+  std::vector<double> startSeconds;  // when each change takes effect; filled by Index()
+
+  // Where each change falls in seconds, so that a seek (on the game's thread)
+  // looks its place up instead of walking every change before it.
+  void Index() {
+    startSeconds.assign(changes.size(), 0.0);
+    double s = 0;
+    for (size_t i = 0; i + 1 < changes.size(); ++i) {
+      s += double(changes[i + 1].tick - changes[i].tick) * changes[i].usPerQuarter / 1e6 / ticksPerQuarter;
+      startSeconds[i + 1] = s;
+    }
+  }
+
   double SecondsAt(uint64_t tick) const {
     if (smpteTicksPerSecond > 0) return double(tick) / smpteTicksPerSecond;
-    double s = 0;
-    for (size_t i = 0; i < changes.size(); ++i) {
-      const uint64_t from = changes[i].tick;
-      if (from >= tick) break;
-      const uint64_t to = i + 1 < changes.size() ? std::min(changes[i + 1].tick, tick) : tick;
-      s += double(to - from) * changes[i].usPerQuarter / 1e6 / ticksPerQuarter;
-    }
-    return s;
+    // The last change before `tick`, and the time from it on.
+    const auto after = std::lower_bound(changes.begin(), changes.end(), tick,
+                                        [](const Change& c, uint64_t t) { return c.tick < t; });
+    if (after == changes.begin()) return 0;
+    const size_t i = size_t(after - changes.begin()) - 1;
+    return startSeconds[i] + double(tick - changes[i].tick) * changes[i].usPerQuarter / 1e6 / ticksPerQuarter;
   }
   // The tick sounding at `seconds`, at most the last one.
   uint64_t TickAt(double seconds) const {
     auto within = [&](double tick) { return tick < double(lastTick) ? uint64_t(std::max(tick, 0.0)) : lastTick; };
     if (smpteTicksPerSecond > 0) return within(seconds * smpteTicksPerSecond);
-    double s = 0;
-    for (size_t i = 0; i < changes.size(); ++i) {
-      const double perTick = changes[i].usPerQuarter / 1e6 / ticksPerQuarter;
-      const bool last = i + 1 == changes.size();
-      const double span = last ? 0 : double(changes[i + 1].tick - changes[i].tick) * perTick;
-      if (last || s + span > seconds) return within(double(changes[i].tick) + (seconds - s) / perTick);
-      s += span;
-    }
-    return 0;
+    // The first change whose span reaches past `seconds`, else the last.
+    const auto next = std::upper_bound(startSeconds.begin() + 1, startSeconds.end(), seconds);
+    const size_t i = size_t(next - startSeconds.begin()) - 1;
+    const double perTick = changes[i].usPerQuarter / 1e6 / ticksPerQuarter;
+    return within(double(changes[i].tick) + (seconds - startSeconds[i]) / perTick);
   }
 };
 
@@ -138,6 +145,7 @@ TempoMap ReadTempoMap(const std::vector<uint8_t>& f) {
     if (c.tick == m.changes.back().tick) m.changes.back() = c;
     else m.changes.push_back(c);
   }
+  m.Index();
   return m;
 }
 
@@ -151,7 +159,8 @@ class MidiMusic final : public MusicDecoder {
 
   bool Seek(int64_t frame) override {
     frame = std::clamp<int64_t>(frame, 0, frames_);
-    if (!synth_->Restart()) return false;
+    // Every step here is short: the synthesizer takes the jump at its next block.
+    synth_->Restart();
     // What sounded before the jump stops there (after the reset, which
     // would let it ring out).
     synth_->Silence();

@@ -299,7 +299,7 @@ Bytes MakeWav(int sampleRate, int channels, const std::vector<int16_t>& samples)
 }
 
 Bytes MakeMidi(int notes, int ticksPerNote, uint32_t usPerQuarter, uint32_t laterUsPerQuarter, int division,
-               int silentNotes) {
+               int silentNotes, int restTicks) {
   Bytes t;
   auto varLen = [&](uint32_t v) {
     uint8_t parts[4];
@@ -321,7 +321,8 @@ Bytes MakeMidi(int notes, int ticksPerNote, uint32_t usPerQuarter, uint32_t late
     varLen(uint32_t(ticksPerNote));
     t.insert(t.end(), {0x80, key, 0});
   }
-  t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
+  varLen(uint32_t(restTicks));
+  t.insert(t.end(), {0xFF, 0x2F, 0x00});
   Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, uint8_t(division >> 8), uint8_t(division), 'M', 'T', 'r', 'k'};
   for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(t.size() >> shift));
   b.insert(b.end(), t.begin(), t.end());

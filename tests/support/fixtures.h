@@ -130,10 +130,11 @@ Bytes MakePng(int width, int height, const PixelFn& pixel = nullptr);
 Bytes MakeWav(int sampleRate, int channels, const std::vector<int16_t>& samples = {});
 // A one-track standard MIDI file: `notes` piano notes one after another, each
 // `ticksPerNote` ticks long at `division` ticks per quarter note, ending with
-// the last note; the first `silentNotes` of them are rests. The tempo is
-// `usPerQuarter`, from the middle note on `laterUsPerQuarter` when that is not 0.
+// the last note, or `restTicks` after it; the first `silentNotes` of them are
+// rests. The tempo is `usPerQuarter`, from the middle note on
+// `laterUsPerQuarter` when that is not 0.
 Bytes MakeMidi(int notes, int ticksPerNote, uint32_t usPerQuarter = 500000, uint32_t laterUsPerQuarter = 0,
-               int division = 96, int silentNotes = 0);
+               int division = 96, int silentNotes = 0, int restTicks = 0);
 // Map file with every cell `fill`, hit table with chip 1 a rectangle.
 formats::MapFile MakeMap(int32_t width, int32_t height, uint8_t fill = 0, int32_t chipSize = 16,
                          int32_t pictureId = 0);

@@ -157,6 +157,56 @@ TEST_F(SoundMusicFiles, SeeksLandWhereTheyAsk) {
   EXPECT_TRUE(m->TakeEndEvent());
 }
 
+// A MIDI file's times come from its own events: the end of its track after
+// a rest, and the tempo map past a change, where the old and the new tempo
+// put a time at different ticks.
+TEST_F(SoundMusicFiles, MidiTimesFollowTheEndOfTrackAndTheTempoMap) {
+  {
+    // 2 s of notes, then 1 s of rest before the end of the track.
+    auto p = host::MediaPlayer::Open(Write("rest.mid", velktest::MakeMidi(8, 48, 500000, 0, 96, 0, 192)));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Duration(), 3 * kSecond);
+    p->Run();
+    EXPECT_GT(Peak(Mix(1.9)), 1000);
+    Mix(0.95);
+    EXPECT_FALSE(p->TakeEndEvent());
+    Mix(0.2);
+    EXPECT_TRUE(p->TakeEndEvent());
+  }
+  // Four silent notes at 120 beats a minute (1 s), then at 240 beats a
+  // minute three more and a loud last one (1.375 s to 1.5 s). 1.26 s is
+  // tick 291, 117 ms before the loud note; at 120 beats it would be tick 241.
+  auto p = host::MediaPlayer::Open(Write("tempo.mid", velktest::MakeMidi(8, 48, 500000, 250000, 96, 7)));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Duration(), kSecond * 3 / 2);
+  p->Run();
+  p->SetPosition(kSecond * 126 / 100);
+  EXPECT_LT(Peak(Mix(0.1)), 200);
+  EXPECT_GT(Peak(Mix(0.1)), 1000);
+  p.reset();
+  // Three tempos, four notes each: 120 beats a minute (1 s), 240 (0.5 s), 60
+  // (2 s), only the last note loud (3 s to 3.5 s). 2.8 s is tick 508, 208 ms
+  // before it.
+  velktest::Bytes t;
+  for (int i = 0; i < 12; ++i) {
+    if (i % 4 == 0) {
+      const uint32_t us = i == 0 ? 500000 : i == 4 ? 250000 : 1000000;
+      t.insert(t.end(), {0x00, 0xFF, 0x51, 0x03, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)});
+    }
+    t.insert(t.end(), {0x00, 0x90, 60, uint8_t(i == 11 ? 127 : 0), 0x30, 0x80, 60, 0x00});
+  }
+  t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
+  velktest::Bytes three = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(t.size())};
+  three.insert(three.end(), t.begin(), t.end());
+  p = host::MediaPlayer::Open(Write("three.mid", three));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Duration(), kSecond * 7 / 2);
+  p->Run();
+  p->SetPosition(kSecond * 28 / 10);
+  EXPECT_LT(Peak(Mix(0.15)), 200);
+  EXPECT_GT(Peak(Mix(0.15)), 1000);
+}
+
 TEST_F(SoundMusicFiles, TheFirstBytesChooseTheDecoderWhateverTheName) {
   const velktest::Bytes wma = kKinds[1].make(false), midi = kKinds[0].make(false);
   const struct {

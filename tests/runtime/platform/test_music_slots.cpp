@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "host/audio/midi_synth.h"
+
 #include "host/window/window.h"
 #include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/input.h"
@@ -273,6 +275,27 @@ TEST_F(SoundMusicSlots, AStreamOfUnknownLengthHasDefinedProgressAndSeeks) {
   EXPECT_NEAR(kaSound::GetMusicSlotProgress(s), 5000, 5);  // whole frames
   kaSound::SeekMusicSlot(s, 20000);
   EXPECT_EQ(kaSound::GetMusicSlotProgress(s), 10000);
+}
+
+// A looping MIDI row whose first tick holds 20,000 events: each end's
+// rewind on the game's thread is a short step that renders nothing (the
+// synthesizer renders on the mixer's side), and the row loops on.
+TEST_F(SoundMusicSlots, ALoopingMidiFloodRewindsWithoutRenderingOnTheGamesThread) {
+  Write("flood.mid", velktest::MakeMidiBurst(20000));
+  const int32_t s = kaSound::OpenMusicSlot("flood.mid");
+  ASSERT_TRUE(MusicSlotInfo(s).open);
+  kaSound::PlayMusicSlotLoop(s);
+  int rewinds = 0;
+  for (int i = 0; i < 100; ++i) {
+    host::test::Mix(1024);
+    const uint64_t blocks = host::test::SynthWorkSoFar().blocks;
+    const int32_t before = kaSound::GetMusicSlotProgress(s);
+    kaSound::ProcessMusicSlotEvents();
+    EXPECT_EQ(host::test::SynthWorkSoFar().blocks, blocks);
+    if (kaSound::GetMusicSlotProgress(s) < before) ++rewinds;
+  }
+  EXPECT_GT(rewinds, 50);
+  EXPECT_TRUE(MusicSlotInfo(s).playing);
 }
 
 }  // namespace

@@ -109,6 +109,34 @@ std::vector<uint8_t> WithLeadingBytes(const std::vector<uint8_t>& file, size_t c
   return out;
 }
 
+namespace {
+std::vector<uint8_t> MidiOfOneTrack(const std::vector<uint8_t>& track) {
+  std::vector<uint8_t> b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(track.size() >> shift));
+  b.insert(b.end(), track.begin(), track.end());
+  return b;
+}
+}  // namespace
+
+std::vector<uint8_t> MakeMidiBurst(int events) {
+  std::vector<uint8_t> t = {0x00, 0x90, 60, 100};
+  for (int i = 0; i < events; ++i) t.insert(t.end(), {0x00, uint8_t(i % 128), uint8_t(1 + i % 127)});
+  t.insert(t.end(), {0x01, 0xFF, 0x2F, 0x00});
+  return MidiOfOneTrack(t);
+}
+
+std::vector<uint8_t> MakeMidiStorm(int triples) {
+  std::vector<uint8_t> t;
+  for (int i = 0; i < triples; ++i) {
+    const uint8_t ch = uint8_t(i % 16);
+    t.insert(t.end(), {0x00, uint8_t(0xB0 | ch), uint8_t(i % 120), uint8_t(i % 128)});
+    t.insert(t.end(), {0x00, uint8_t(0xC0 | ch), uint8_t(i % 128)});
+    t.insert(t.end(), {0x00, uint8_t(0x90 | ch), uint8_t(i % 128), 100});
+  }
+  t.insert(t.end(), {0x01, 0xFF, 0x2F, 0x00});
+  return MidiOfOneTrack(t);
+}
+
 int Peak(const std::vector<int16_t>& samples) {
   int peak = 0;
   for (const int16_t s : samples) peak = std::max(peak, std::abs(int(s)));

@@ -38,6 +38,14 @@ struct LeadingBytes {
 inline constexpr LeadingBytes kLeadingBytes[] = {
     {"", 0, 0}, {" after 100 zero bytes", 100, 0}, {" after 12 other bytes", 12, -1}};
 
+// MIDI files that put far more events in a tick than any song, at 96 ticks a
+// quarter and 120 beats a minute. A burst: one note-on, then `events`
+// note-ons in running status in the same tick, the end one tick later. A
+// storm: `triples` of (control change, program change, note-on) over all 16
+// channels in one tick, the end one tick later.
+std::vector<uint8_t> MakeMidiBurst(int events);
+std::vector<uint8_t> MakeMidiStorm(int triples);
+
 // The largest sample magnitude (0..32767) of interleaved 16-bit output.
 int Peak(const std::vector<int16_t>& samples);
 

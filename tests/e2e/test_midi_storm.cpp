@@ -1,0 +1,119 @@
+// A scene whose looping MIDI music row floods the synthesizer with events
+// keeps the game at its frame rate: the script quits at its frame 300 (5 s
+// at 60 frames a second) well within the run's deadline, and the flood is heard.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formats/stage_info.h"
+#include "tests/e2e/speakers.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/music/music_files.h"
+
+extern char** environ;
+
+namespace {
+
+using formats::ScriptLine;
+
+constexpr int32_t kAdd = 14, kIfGe = 43, kEnd = 8, kQuit = 37, kPlayAudio = 2;
+constexpr int32_t kI0 = 200;
+constexpr int kQuitFrame = 300;
+
+// Plays the music row looping at the first frame, quits at frame 300.
+std::vector<ScriptLine> Script() {
+  return {
+      {kAdd, {kI0, 0, 100, 0}},                          // 0: frames so far
+      {kIfGe, {kI0, 0, kQuitFrame * 100, 5}},            // 1
+      {kIfGe, {kI0, 0, 200, 6}},                         // 2
+      {kPlayAudio, {0, 0, 1, 0}},                        // 3: looping
+      {kEnd, {}},                                        // 4
+      {kQuit, {}},                                       // 5
+      {kEnd, {}},                                        // 6
+  };
+}
+
+class MidiStorm : public testing::Test {
+ protected:
+  // Runs the game with its music row; false when it did not end by itself
+  // within `seconds`. `speakers` receives what it played.
+  bool Run(const velktest::Bytes& midi, int seconds, std::vector<double>* speakers) {
+    game_.Settings("Storm Game", 320, 240);
+    velktest::EventFileBuilder ev(2, 2, 2);
+    ev.Set(2, velktest::ScriptEvent(Script()));
+    velktest::CharSpec hero;
+    hero.action = 3;
+    hero.scriptEvent = 2;
+    ev.Set(5, velktest::CharacterEvent(hero));
+    game_.Row(1, formats::kCodeBmp, game_.WriteBmp("pic\\hero.bmp", 32, 32));
+    game_.Row(1, formats::kCodeMusic, game_.WriteBytes("bgm/storm.mid", midi));
+    game_.Row(1, formats::kCodePackedEvents, game_.WriteEvents("scene1", ev));
+    game_.WriteSceneFile();
+    const std::string exe = game_.Path("VelkDebug");
+    std::filesystem::copy_file(VELK_DEBUG_EXE, exe, std::filesystem::copy_options::overwrite_existing);
+    ::chmod(exe.c_str(), 0755);
+    const std::string out = game_.Path("speakers.raw");
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) && std::strncmp(*e, "SDL_AUDIODRIVER=", 16)) env.emplace_back(*e);
+    env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out});
+    std::vector<std::string> args = {exe, "-wm", "window"};
+    std::vector<char*> envp, argv;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    for (auto& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    {
+      velktest::ScopedChdir cd(game_.path());
+      if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return false;
+    }
+    int status = 0;
+    bool finished = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid, &status, WNOHANG) == pid) finished = true;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!finished) {
+      ::kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    EXPECT_TRUE(!finished || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "status " << status;
+    *speakers = velktest::Speakers(out);
+    return finished;
+  }
+  velktest::GameFolder game_;
+};
+
+TEST_F(MidiStorm, ALoopingFloodOfEventsLeavesTheGameAtItsFrameRate) {
+  const struct {
+    const char* name;
+    velktest::Bytes midi;
+  } floods[] = {
+      {"20,000 events in the first tick", velktest::MakeMidiBurst(20000)},
+      {"a storm of 90,000 events", velktest::MakeMidiStorm(30000)},
+  };
+  for (const auto& f : floods) {
+    SCOPED_TRACE(f.name);
+    std::vector<double> speakers;
+    // Its 5 s of frames, with room for a slow machine; before the mend the
+    // game never reached its quit.
+    EXPECT_TRUE(Run(f.midi, 15, &speakers)) << "the game did not reach its frame " << kQuitFrame;
+    EXPECT_LT(velktest::FirstLoud(speakers), speakers.size()) << "the flood is heard";
+  }
+}
+
+}  // namespace
