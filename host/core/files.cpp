@@ -116,32 +116,139 @@ uint64_t NodeAt(int dir, const std::string& name, mode_t* mode = nullptr) {
   return uint64_t(st.st_ino);
 }
 
+// Whether renameat2 takes `flag` here, asked once per flag: 0 not yet
+// known, 1 yes, -1 no. An empty name is refused (ENOENT) by a kernel that
+// has the call before any folder is looked at, so any other answer comes
+// from a kernel without it (ENOSYS), one that does not know the flag
+// (EINVAL), or a system-call filter refusing it (EPERM, EACCES): then the
+// swap's stand-in below is used. On a real rename EPERM and EACCES are the
+// folder's own answer and reported as such.
+std::atomic<int> noReplaceUsable{0}, exchangeUsable{0};
+
+bool RenameFlagUsable(unsigned flag) {
+  std::atomic<int>& known = flag == RENAME_EXCHANGE ? exchangeUsable : noReplaceUsable;
+  if (const int k = known.load()) return k > 0;
+  if (::renameat2(AT_FDCWD, "", AT_FDCWD, "", flag) == 0 || errno == ENOENT) {
+    known = 1;
+  } else if (errno == ENOSYS || errno == EINVAL || errno == EPERM || errno == EACCES) {
+    known = -1;
+  } else {
+    return true;  // undecided; the rename's own answer counts
+  }
+  return known.load() > 0;
+}
+
+// A file system (or kernel) that cannot swap or guard names: the caller
+// falls back to its last look and a plain rename.
+constexpr int kCannotSwap = -1;
+
+// Gives the file `temp` the name `name` unless something holds it: 0,
+// EEXIST, kCannotSwap, or the error. Where renameat2 is refused, a second
+// name (linkat never replaces anything) stands in for it.
+int TakeFreeName(int dir, const std::string& temp, const std::string& name) {
+  if (RenameFlagUsable(RENAME_NOREPLACE)) {
+    if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+  }
+  if (::linkat(dir, temp.c_str(), dir, name.c_str(), 0) == 0) {
+    // A crash before this leaves a second name of our form: swept later.
+    ::unlinkat(dir, temp.c_str(), 0);
+    return 0;
+  }
+  return errno == EEXIST ? EEXIST : kCannotSwap;
+}
+
+// For tests: how many of the next steps that put back what took a name fail.
+std::atomic<int> failPutBacks{0};
+std::atomic<int> failPutBackError{0};
+std::atomic<LastInstantHook*> lastInstant{nullptr};
+
+bool PutBackFails(int* err) {
+  int left = failPutBacks.load();
+  while (left > 0 && !failPutBacks.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left <= 0) return false;
+  *err = failPutBackError.load();
+  return true;
+}
+
+// After the swap found `stranger` (a pipe, device, socket or folder that
+// took `name` at the last instant) under the temporary's name `temp` and
+// the new file (inode `ours`) at `name`: puts the stranger back. 0 when it
+// is back and nothing of ours is left; else the error, and *why says what
+// stands where.
+int PutBack(int dir, const std::string& temp, const std::string& name, uint64_t ours, mode_t stranger,
+            std::string* why) {
+  int err = 0;
+  if (!PutBackFails(&err)) {
+    if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0) return 0;
+    err = errno;
+  }
+  // The swap back failed: while the new file still holds the name, move
+  // the stranger back over it (a folder cannot replace a file: the new file
+  // goes first). Our file is then gone, as on any refused write.
+  if (ours != 0 && NodeAt(dir, name) == ours) {
+    int again = 0;
+    if (PutBackFails(&again)) {
+      err = again;
+    } else if (S_ISDIR(stranger)) {
+      const bool guarded = RenameFlagUsable(RENAME_NOREPLACE);
+      if (::unlinkat(dir, name.c_str(), 0) == 0 &&
+          (guarded ? ::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE)
+                   : ::renameat(dir, temp.c_str(), dir, name.c_str())) == 0)
+        return 0;
+      err = errno;
+    } else if (::renameat(dir, temp.c_str(), dir, name.c_str()) == 0) {
+      return 0;
+    } else {
+      err = errno;
+    }
+  }
+  if (why) {
+    const char* what = S_ISDIR(stranger) ? "フォルダ" : "ファイルでないもの";
+    const uint64_t at = NodeAt(dir, name);
+    *why = name + " の名前を書き込み中に取った" + what + "を元に戻せませんでした（" + ErrorText(err) + "）。" +
+           (at != 0 && at == ours ? "いまその名前には新しく書いたファイルがあり、"
+            : at == 0             ? "いまその名前には何もなく、"
+                                  : "") +
+           what + "は " + temp + " にあります";
+  }
+  return err ? err : EEXIST;
+}
+
 // Puts the file `temp` of the open folder `dir` in place of `name` there,
-// as WriteFileAtomic promises: 0, or the error (the temporary then stays).
+// as WriteFileAtomic promises: 0, or the error (the temporary then stays,
+// and *why, when filled, says more than the error's own words).
 // Where nothing has the name, it is taken without replacing anything; an
 // old file or link is swapped out and then removed; anything else that holds
 // the name, also one that took it since the last look, is left (swapped
 // back at once).
-int PutInPlace(int dir, const std::string& temp, const std::string& name) {
+int PutInPlace(int dir, const std::string& temp, const std::string& name, std::string* why = nullptr) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    int err = errno;
+    int err = TakeFreeName(dir, temp, name);
+    if (err == 0) return 0;
     if (err == EEXIST) {
       if (const int taken = TargetTakenAt(dir, name)) return taken;
-      if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0) {
-        mode_t mode = 0;
-        if (NodeAt(dir, temp, &mode) != 0 && !S_ISREG(mode) && !S_ISLNK(mode)) {
-          ::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_EXCHANGE);
-          return NotAFileError(mode);
+      if (LastInstantHook* hook = lastInstant.load()) hook->BeforeSwap();
+      const uint64_t ours = NodeAt(dir, temp);
+      if (RenameFlagUsable(RENAME_EXCHANGE)) {
+        if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0) {
+          mode_t mode = 0;
+          if (NodeAt(dir, temp, &mode) != 0 && !S_ISREG(mode) && !S_ISLNK(mode)) {
+            if (const int failed = PutBack(dir, temp, name, ours, mode, why)) return failed;
+            return NotAFileError(mode);
+          }
+          ::unlinkat(dir, temp.c_str(), 0);  // the old file, now under the temporary's name
+          return 0;
         }
-        ::unlinkat(dir, temp.c_str(), 0);  // the old file, now under the temporary's name
-        return 0;
+        err = errno;
+        if (err == ENOENT) continue;  // the name went meanwhile
+        if (err != EINVAL && err != ENOSYS) return err;
       }
-      err = errno;
-      if (err == ENOENT) continue;  // the name went meanwhile
+    } else if (err != kCannotSwap) {
+      return err;
     }
-    if (err != EINVAL && err != ENOSYS) return err;
-    // A file system that cannot swap names: the last look, then the rename.
+    // No swap here: the last look, then the rename.
     if (const int taken = TargetTakenAt(dir, name)) return taken;
     return ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
   }
@@ -255,6 +362,12 @@ void SweepOnce(int dir) {
 
 }  // namespace
 
+void SetLastInstantForTests(LastInstantHook* hook, int failures, int err) {
+  failPutBackError = err;
+  failPutBacks = failures;
+  lastInstant = hook;
+}
+
 AtomicFile::AtomicFile(std::string target, int mode) : target_(std::move(target)), mode_(mode) {
   // A throw (out of memory) leaves neither the folder open nor a temporary.
   try {
@@ -332,9 +445,11 @@ bool AtomicFile::Commit() {
   if (!err && ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && !err) err = errno;
   fd_ = -1;
-  if (!err) err = PutInPlace(dir_, tempName_, name_);
+  std::string why;
+  if (!err) err = PutInPlace(dir_, tempName_, name_, &why);
   if (err) {
     Fail(err);
+    if (!why.empty()) error_ = std::move(why);
     Discard();
     return false;
   }
@@ -397,9 +512,11 @@ bool KeepBackup(const std::string& path, const std::string& backup, std::string*
         if (errno == EEXIST) continue;
         break;  // no hard links here: copy
       }
-      if (const int err = PutInPlace(dir, temp, name)) {
+      std::string why;
+      if (const int err = PutInPlace(dir, temp, name, &why)) {
         if (NodeAt(dir, temp) == uint64_t(st.st_ino)) ::unlinkat(dir, temp.c_str(), 0);
         SetError(error, err);
+        if (error && !why.empty()) *error = std::move(why);
         return false;
       }
       ::fsync(dir);

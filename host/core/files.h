@@ -188,6 +188,20 @@ class FixedNameTemp {
   int errno_ = 0;
 };
 
+// For tests only: what happens at the last instant of a replace, where
+// something taking the target's name after the last look comes in. Set
+// with SetLastInstantForTests; the default does nothing.
+class LastInstantHook {
+ public:
+  virtual ~LastInstantHook() = default;
+  // Runs just before the new file is swapped with what holds its name.
+  virtual void BeforeSwap() {}
+};
+// For tests only: `hook` (nullptr: none) runs at that instant in every
+// replace, and the next `failures` steps that put back what took the name
+// there fail with `err`, as a system refusing them would.
+void SetLastInstantForTests(LastInstantHook* hook, int failures = 0, int err = 0);
+
 // True when a stored path (Shift-JIS, '\' or '/') names something inside the
 // folder it is resolved against: not empty, not from the root or a drive
 // ("C:"), and no ".." component. Separators inside double-byte characters do

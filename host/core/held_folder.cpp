@@ -82,26 +82,69 @@ int OpenStepByStep(int rootFd, const std::string& relative) {
   return cur;
 }
 
-int OpenBeneath(int rootFd, const std::string& relative) {
-  if (!stepByStep.load()) {
-    struct open_how how{};
-    how.flags = kFolderOpen;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    for (int attempt = 0; attempt < 64; ++attempt) {
-      const long fd = ::syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how);
-      if (fd >= 0) return int(fd);
-      // EAGAIN: a rename raced the walk; the kernel asks to walk again.
-      if (errno == EAGAIN || errno == EINTR) continue;
-      // A link given as an absolute path is refused even where it points
-      // inside: the walk one name at a time looks where it lands.
-      if (errno == EXDEV) return OpenStepByStep(rootFd, relative);
-      if (errno != ENOSYS) return -1;
-      stepByStep = true;  // a kernel older than openat2
-      break;
-    }
-    if (!stepByStep.load()) return -1;
+// Whether openat2 can be used here, asked once: 0 not yet known, 1 yes,
+// -1 no (a kernel older than it, or a system-call filter refusing it).
+std::atomic<int> openat2Usable{0};
+
+// True for an answer that says openat2 itself is not there for us rather
+// than anything about the names walked: missing (ENOSYS), refused by a
+// container's or a service manager's filter (EPERM, EACCES), or a flag or
+// size the kernel does not know (EINVAL, E2BIG).
+bool RefusesTheCall(int err) {
+  return err == ENOSYS || err == EPERM || err == EACCES || err == EINVAL || err == E2BIG;
+}
+
+open_how BeneathHow(uint64_t flags) {
+  open_how how{};
+  how.flags = flags;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return how;
+}
+
+// Asks openat2 once on a target where no answer can be about permissions:
+// the root folder itself, opened as a path only (no access to it needed).
+// EPERM or EACCES there can only come from a filter; from a folder on a
+// real walk they may be the folder's own answer and are reported as such.
+bool Openat2Usable() {
+  int known = openat2Usable.load();
+  if (known != 0) return known > 0;
+  const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return true;  // undecided; the walk's own call will answer
+  open_how how = BeneathHow(O_PATH | O_DIRECTORY | O_CLOEXEC);
+  long fd = -1;
+  int err = 0;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    fd = ::syscall(SYS_openat2, root, ".", &how, sizeof how);
+    err = fd < 0 ? errno : 0;
+    if (err != EAGAIN && err != EINTR) break;
   }
-  return OpenStepByStep(rootFd, relative);
+  ::close(root);
+  if (fd >= 0) {
+    ::close(int(fd));
+    known = 1;
+  } else if (RefusesTheCall(err)) {
+    known = -1;
+  } else {
+    return true;  // out of descriptors or memory: ask again next time
+  }
+  openat2Usable = known;
+  return known > 0;
+}
+
+int OpenBeneath(int rootFd, const std::string& relative) {
+  if (stepByStep.load() || !Openat2Usable()) return OpenStepByStep(rootFd, relative);
+  open_how how = BeneathHow(kFolderOpen);
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const long fd = ::syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how);
+    if (fd >= 0) return int(fd);
+    // EAGAIN: a rename raced the walk; the kernel asks to walk again.
+    if (errno == EAGAIN || errno == EINTR) continue;
+    // A link given as an absolute path is refused even where it points
+    // inside: the walk one name at a time looks where it lands.
+    if (errno == EXDEV) return OpenStepByStep(rootFd, relative);
+    return -1;
+  }
+  return -1;
 }
 
 // The name in the held folder that the stored component `partSjis` matches

@@ -143,7 +143,8 @@ TEST_P(PlaceBeneathTest, MissingFoldersAreMadeInsideOnly) {
   const host::HeldFolder root(game_);
   host::HeldPlace place;
   std::string stopped;
-  EXPECT_EQ(host::PlaceBeneath(root, "new\\Deeper\\x.dat", &place, true), 0);
+  ASSERT_EQ(host::PlaceBeneath(root, "new\\Deeper\\x.dat", &place, true), 0);
+  ASSERT_TRUE(place.Ready());
   EXPECT_TRUE(fs::equivalent(place.folder->Path(), game_ + "/new/Deeper"));
   EXPECT_EQ(host::PlaceBeneath(root, "in\\made\\x.dat", &place, true), 0);
   EXPECT_TRUE(fs::is_directory(game_ + "/save/made"));
@@ -170,7 +171,13 @@ INSTANTIATE_TEST_SUITE_P(Walks, PlaceBeneathTest, ::testing::Values(false, true)
 // Saves and backups through places while a thread swaps the save folder
 // for a link to a folder outside: nothing outside changes, each save
 // reported written is in the game, and no temporary is left anywhere.
-TEST(PlaceBeneathSwap, SavesUnderASwappedFolderStayInsideAndLeaveNoTemporary) {
+class PlaceBeneathSwap : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { host::WalkPlacesStepByStep(GetParam()); }
+  void TearDown() override { host::WalkPlacesStepByStep(false); }
+};
+
+TEST_P(PlaceBeneathSwap, SavesUnderASwappedFolderStayInsideAndLeaveNoTemporary) {
   TempFolder dir;
   const std::string game = dir / "game", outside = dir / "outside";
   dir.Write("game/sub/slot.dat", "first");
@@ -202,5 +209,8 @@ TEST(PlaceBeneathSwap, SavesUnderASwappedFolderStayInsideAndLeaveNoTemporary) {
   EXPECT_EQ(velktest::TemporaryIn(dir.path()), "");
   RecordProperty("refused", refused);
 }
+
+INSTANTIATE_TEST_SUITE_P(Walks, PlaceBeneathSwap, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "StepByStep" : "Openat2"; });
 
 }  // namespace
