@@ -205,7 +205,10 @@ int PutBack(int dir, const std::string& temp, const std::string& name, uint64_t 
     }
   }
   if (why) {
-    const char* what = S_ISDIR(stranger) ? "フォルダ" : "ファイルでないもの";
+    const char* what = S_ISDIR(stranger)    ? "フォルダ"
+                       : S_ISFIFO(stranger) ? "パイプ"
+                       : S_ISSOCK(stranger) ? "ソケット"
+                                            : "デバイス";
     const uint64_t at = NodeAt(dir, name);
     *why = name + " の名前を書き込み中に取った" + what + "を元に戻せませんでした（" + ErrorText(err) + "）。" +
            (at != 0 && at == ours ? "いまその名前には新しく書いたファイルがあり、"

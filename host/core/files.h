@@ -194,7 +194,8 @@ class FixedNameTemp {
 class LastInstantHook {
  public:
   virtual ~LastInstantHook() = default;
-  // Runs just before the new file is swapped with what holds its name.
+  // Runs just before the new file is swapped with (or, where names cannot
+  // be swapped, renamed over) the old file that holds its name.
   virtual void BeforeSwap() {}
 };
 // For tests only: `hook` (nullptr: none) runs at that instant in every
