@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "host/core/error_text.h"
+#include "host/core/held_paths.h"
 #include "host/core/paths.h"
 
 namespace host {
@@ -45,7 +46,7 @@ int NotAFileError(mode_t mode, int other = EEXIST) { return S_ISDIR(mode) ? EISD
 // give: a pipe, device, socket or folder there is left as it is.
 int TargetTaken(const std::string& path) {
   struct stat st{};
-  if (::lstat(path.c_str(), &st) != 0) return 0;
+  if (held::Stat(path, &st, false) != 0) return 0;
   if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return 0;
   return NotAFileError(st.st_mode);
 }
@@ -88,7 +89,7 @@ std::string NameOf(const std::string& path) {
 
 // The folder a file of `path` goes in, opened once for every step after.
 int OpenFolderOf(const std::string& path) {
-  return ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  return held::Open(FolderOf(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
 }
 
 // TargetTaken for the name `name` in the open folder `dir`.
@@ -500,7 +501,7 @@ bool KeepBackup(const std::string& path, const std::string& backup, std::string*
     return false;
   }
   struct stat st{};
-  if (::lstat(path.c_str(), &st) != 0) {
+  if (held::Stat(path, &st, false) != 0) {
     SetError(error, errno);
     return false;
   }
@@ -511,7 +512,8 @@ bool KeepBackup(const std::string& path, const std::string& backup, std::string*
     for (int attempt = 0; attempt < 100; ++attempt) {
       // A temporary of the writers' own form, so a crash's leftover is swept.
       const std::string temp = TempNameFor(name);
-      if (::linkat(AT_FDCWD, path.c_str(), dir, temp.c_str(), 0) != 0) {
+      const held::At source = held::Locate(path);
+      if (::linkat(source.dir, source.c_str(), dir, temp.c_str(), 0) != 0) {
         if (errno == EEXIST) continue;
         break;  // no hard links here: copy
       }
@@ -539,7 +541,7 @@ bool IsOwnTemporary(const std::string& path) {
 }
 
 int RemoveLeftoverTemps(const std::string& folder, int depth) {
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  const int dir = held::Open(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   if (dir < 0) return 0;
   const int removed = RemoveLeftoverTempsAt(dir, depth);
   ::close(dir);
@@ -590,7 +592,7 @@ bool ReadPath(const std::string& path, std::vector<uint8_t>& out, size_t limit, 
               std::string* error) {
   out.clear();
   // ReadFd takes only a plain file, and says why it refuses anything else.
-  const int fd = ::open(path.c_str(), kReadOpen);
+  const int fd = held::Open(path, kReadOpen);
   if (fd < 0) {
     SetError(error, errno);
     return false;
@@ -607,7 +609,7 @@ bool ReadPath(const std::string& path, std::vector<uint8_t>& out, size_t limit, 
 }  // namespace
 
 FileReader::FileReader(const std::string& path) {
-  fd_ = KeepIfPlainFile(::open(path.c_str(), kReadOpen), EINVAL, &size_);
+  fd_ = KeepIfPlainFile(held::Open(path, kReadOpen), EINVAL, &size_);
 }
 
 FileReader::~FileReader() {
@@ -633,7 +635,7 @@ size_t FileReader::ReadUpTo(uint64_t offset, void* dest, size_t size) const {
 }
 
 bool CanOpenForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), kReadOpen);
+  const int fd = held::Open(path, kReadOpen);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -641,7 +643,7 @@ bool CanOpenForReading(const std::string& path) {
 
 int64_t FileSize(const std::string& path) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (held::Stat(path, &st) != 0) return -1;
   return int64_t(st.st_size);
 }
 
@@ -659,11 +661,11 @@ int OpenInPlace(const std::string& path, int flags) {
     return -1;
   }
   const int open = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | flags;
-  int fd = ::open(path.c_str(), open, 0666);
+  int fd = held::Open(path, open, 0666);
   if (fd < 0 && errno == ELOOP) {
     struct stat st{};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path.c_str()) == 0)
-      fd = ::open(path.c_str(), open | O_EXCL, 0666);
+    if (held::Stat(path, &st, false) == 0 && S_ISLNK(st.st_mode) && held::Unlink(path) == 0)
+      fd = held::Open(path, open | O_EXCL, 0666);
     else
       errno = ELOOP;
   }
@@ -700,11 +702,11 @@ FixedNameTemp::FixedNameTemp(std::string path) : path_(std::move(path)) {
   // between the two steps: then its file goes too (it keeps writing through
   // its own descriptor) and the name is tried again.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+    if (held::Unlink(path_) != 0 && errno != ENOENT) {
       errno_ = errno;
       return;
     }
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    fd_ = held::Open(path_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd_ >= 0) return;
     if (errno != EEXIST) {
       errno_ = errno;
@@ -749,9 +751,9 @@ bool FixedNameTemp::ReadBack(std::vector<uint8_t>& out, size_t cap) {
 void FixedNameTemp::Remove() {
   if (fd_ < 0) return;
   struct stat mine{}, named{};
-  if (::fstat(fd_, &mine) == 0 && ::lstat(path_.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+  if (::fstat(fd_, &mine) == 0 && held::Stat(path_, &named, false) == 0 && mine.st_dev == named.st_dev &&
       mine.st_ino == named.st_ino)
-    ::unlink(path_.c_str());
+    held::Unlink(path_);
 }
 
 bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t cap,
@@ -774,7 +776,7 @@ bool StoredPathStaysInside(std::string_view stored) {
 
 bool IsRegularFile(const std::string& path) {
   struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return held::Stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 namespace {
@@ -815,29 +817,29 @@ std::string UserCacheFolder(const std::string& name) { return UserFolder("XDG_CA
 
 bool IsFolder(const std::string& path) {
   struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return held::Stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsLink(const std::string& path) {
   struct stat st{};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  return held::Stat(path, &st, false) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa{}, sb{};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  if (held::Stat(a, &sa) != 0 || held::Stat(b, &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 int FileMode(const std::string& path) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (held::Stat(path, &st) != 0) return -1;
   return int(st.st_mode & 07777);
 }
 
 int64_t FileModifiedTime(const std::string& path) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (held::Stat(path, &st) != 0) return -1;
   return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
@@ -847,11 +849,13 @@ bool SetFileModifiedTime(const std::string& path, int64_t ns) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = time_t(ns / 1000000000);
   times[1].tv_nsec = long(ns % 1000000000);
-  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+  const held::At at = held::Locate(path);
+  return ::utimensat(at.dir, at.c_str(), times, 0) == 0;
 }
 
 bool MakeFolder(const std::string& path, std::string* error) {
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  const held::At at = held::Locate(path);
+  if (::mkdirat(at.dir, at.c_str(), 0777) == 0) return true;
   const int err = errno;
   if (err == EEXIST && IsFolder(path)) return true;
   SetError(error, err);
@@ -859,16 +863,20 @@ bool MakeFolder(const std::string& path, std::string* error) {
 }
 
 bool RemoveFolder(const std::string& path, std::string* error) {
-  if (::rmdir(path.c_str()) == 0) return true;
+  if (held::Unlink(path, AT_REMOVEDIR) == 0) return true;
   SetError(error, errno);
   return false;
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+bool RemoveFile(const std::string& path) { return held::Unlink(path) == 0 || errno == ENOENT; }
 
 uint64_t FreeDiskBytes(const std::string& path) {
   struct statvfs st{};
-  if (::statvfs(path.c_str(), &st) != 0) return 0;
+  const int fd = held::Open(path, O_PATH | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const int got = ::fstatvfs(fd, &st);
+  ::close(fd);
+  if (got != 0) return 0;
   return uint64_t(st.f_bavail) * st.f_frsize;
 }
 

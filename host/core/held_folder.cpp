@@ -1,16 +1,23 @@
 #include "host/core/held_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 #include "host/core/error_text.h"
 #include "host/core/files.h"
+#include "host/core/held_paths.h"
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
 
@@ -164,7 +171,8 @@ std::string MatchName(const HeldFolder& folder, const std::string& partSjis) {
 void WalkPlacesStepByStep(bool on) { stepByStep = on; }
 
 HeldFolder::HeldFolder(const std::string& path) {
-  const int fd = ::open(path.empty() ? "." : path.c_str(), kFolderOpen);
+  const held::At at = held::Locate(path.empty() ? std::string(".") : path);
+  const int fd = ::openat(at.dir, at.c_str(), kFolderOpen);
   if (fd < 0) {
     errno_ = errno;
     return;
@@ -187,20 +195,9 @@ HeldFolder::HeldFolder(const HeldFolder& root, const std::string& relative) {
 
 void HeldFolder::Keep(int fd) {
   fd_ = fd;
-  path_ = "/proc/self/fd/" + std::to_string(fd_);
-  // Without /proc the name would not lead to the held folder.
-  struct stat byName{}, held{};
-  int err = 0;
-  if (::stat(path_.c_str(), &byName) != 0 || ::fstat(fd_, &held) != 0)
-    err = errno;
-  else if (!SameNode(byName, held))
-    err = ENOENT;
-  if (err) {
-    errno_ = err;
-    ::close(fd_);
-    fd_ = -1;
-    path_.clear();
-  }
+  // Every call of host/core follows this name by the descriptor, so it
+  // leads to the held folder also without /proc.
+  path_ = held::FdPath(fd_);
 }
 
 HeldFolder::~HeldFolder() {
@@ -208,6 +205,77 @@ HeldFolder::~HeldFolder() {
 }
 
 std::string HeldFolder::RealPath() const { return fd_ >= 0 ? host::RealPath(path_) : std::string(); }
+
+namespace held {
+
+namespace {
+constexpr std::string_view kFdPrefix = "/proc/self/fd/";
+}
+
+At Locate(const std::string& path) {
+  if (path.compare(0, kFdPrefix.size(), kFdPrefix) == 0) {
+    size_t i = kFdPrefix.size();
+    long fd = 0;
+    while (i < path.size() && i - kFdPrefix.size() < 9 && path[i] >= '0' && path[i] <= '9')
+      fd = fd * 10 + (path[i++] - '0');
+    if (i > kFdPrefix.size() && (i == path.size() || path[i] == '/')) {
+      const size_t rest = path.find_first_not_of('/', i);
+      return At{int(fd), rest == std::string::npos ? std::string(".") : path.substr(rest)};
+    }
+  }
+  return At{AT_FDCWD, path};
+}
+
+std::string FdPath(int fd) { return std::string(kFdPrefix) + std::to_string(fd); }
+
+bool ProcMounted() {
+  struct statfs fs{};
+  return ::statfs("/proc/self/fd", &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+std::string FolderPathOf(int fd) {
+  std::vector<std::string> names;
+  int cur = ::openat(fd, ".", kFolderOpen);
+  for (int depth = 0; cur >= 0 && depth < 4096; ++depth) {
+    struct stat here{}, up{};
+    const int parent = ::openat(cur, "..", kFolderOpen);
+    if (parent < 0 || ::fstat(cur, &here) != 0 || ::fstat(parent, &up) != 0) {
+      if (parent >= 0) ::close(parent);
+      break;
+    }
+    if (SameNode(here, up)) {  // the top
+      ::close(parent);
+      ::close(cur);
+      std::string path;
+      for (auto it = names.rbegin(); it != names.rend(); ++it) path += "/" + *it;
+      return path.empty() ? std::string("/") : path;
+    }
+    // Its name in the folder above: the entry that is this very folder.
+    std::string found;
+    const int listFd = ::openat(parent, ".", kFolderOpen);
+    if (listFd >= 0) {
+      std::unique_ptr<DIR, int (*)(DIR*)> list(::fdopendir(listFd), ::closedir);
+      if (!list) ::close(listFd);
+      while (list && found.empty()) {
+        const dirent* e = ::readdir(list.get());
+        if (!e) break;
+        const std::string_view name(e->d_name);
+        struct stat st{};
+        if (name != "." && name != ".." && ::fstatat(parent, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameNode(st, here))
+          found = name;
+      }
+    }
+    ::close(cur);
+    cur = parent;
+    if (found.empty()) break;  // removed
+    names.push_back(std::move(found));
+  }
+  if (cur >= 0) ::close(cur);
+  return {};
+}
+
+}  // namespace held
 
 int PlaceBeneath(const HeldFolder& root, std::string_view stored, HeldPlace* place, bool makeFolders,
                  std::string* stoppedAt) {

@@ -1,10 +1,17 @@
 #include "host/core/held_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -212,5 +219,119 @@ TEST_P(PlaceBeneathSwap, SavesUnderASwappedFolderStayInsideAndLeaveNoTemporary) 
 
 INSTANTIATE_TEST_SUITE_P(Walks, PlaceBeneathSwap, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "StepByStep" : "Openat2"; });
+
+// Where /proc is not mounted (a container or a sandbox without it), the
+// held folders' paths still lead into them: places are found (names matched
+// ignoring case), saves and backups written, a writer driven by name on its
+// temporary, links out refused, and a swapped folder still never leads out.
+// Run in a child with a mount namespace of its own and an empty /proc.
+namespace proc_less {
+
+bool WriteAll(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+  ::close(fd);
+  return ok;
+}
+
+// "" when /proc is now hidden in this process; else why not.
+std::string HideProc() {
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  if (::unshare(CLONE_NEWNS) != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+    // The same ids inside, so files keep their owner.
+    if (!WriteAll("/proc/self/setgroups", "deny") ||
+        !WriteAll("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+        !WriteAll("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+      return "no id map";
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("none", "/proc", "tmpfs", 0, "size=64k") != 0)
+    return std::string("mount: ") + std::strerror(errno);
+  return {};
+}
+
+std::string SaveWithoutProc(const std::string& game, const std::string& outside, bool stepByStep) {
+  std::string failed;
+  auto check = [&](bool ok, const std::string& what) {
+    if (!ok) failed += what + "\n";
+  };
+  host::WalkPlacesStepByStep(stepByStep);
+  check(!fs::exists("/proc/self/fd"), "/proc is still there");
+  const host::HeldFolder root(game);
+  check(root.Ready(), "the game folder is not held: " + host::ErrorText(root.ErrorNumber()));
+  check(root.RealPath() == host::RealPath(game), "held game folder lies at '" + root.RealPath() + "'");
+  host::HeldPlace place;
+  check(host::PlaceBeneath(root, ".\\SUB\\Slot.dat", &place) == 0 && place.Ready(), "no place for the save");
+  if (!place.Ready()) return failed;
+  check(place.name == "slot.dat", "the save's name matched as '" + place.name + "'");
+  check(place.folder->RealPath() == host::RealPath(game + "/Sub"), "the save's folder lies elsewhere");
+  std::string error;
+  check(host::KeepBackup(place.Path(), place.PathWith(".bak"), &error), "backup: " + error);
+  check(host::WriteFileAtomic(place.Path(), std::string_view("second"), &error), "save: " + error);
+  {
+    // A writer that opens its temporary by name (the data-file library).
+    host::AtomicFile file(place.PathWith(".idx"));
+    const uint8_t bytes[] = {'i', 'd', 'x'};
+    check(file.Ready() && host::WriteFileInPlace(file.TempPath(), bytes, &error) && file.Commit(),
+          "writer by name: " + error + file.Error());
+  }
+  std::vector<uint8_t> back;
+  check(host::ReadFileCapped(place.Path(), back, 100) && std::string(back.begin(), back.end()) == "second",
+        "the save reads back otherwise");
+  check(host::PlaceBeneath(root, "out\\x.dat", &place) == EXDEV, "a link out is not refused");
+  int written = 0;
+  {
+    velktest::FolderSwapper swapper(game + "/Sub", outside);
+    for (int k = 0; k < 300; ++k) {
+      const host::HeldPlace swapped = host::PlaceBeneath(game, ".\\Sub\\slot.dat", &error);
+      if (swapped.Ready() && host::WriteFileAtomic(swapped.Path(), std::string_view("swapped"), &error)) ++written;
+    }
+  }
+  check(written > 0, "no save under the swap: " + error);
+  check(!host::ExePath().empty(), "no executable path");
+  return failed;
+}
+
+}  // namespace proc_less
+
+TEST(HeldFolderWithoutProc, SavesStayInsideAndWork) {
+  for (const bool stepByStep : {false, true}) {
+    SCOPED_TRACE(stepByStep ? "step by step" : "openat2");
+    TempFolder dir;
+    const std::string game = dir / "game", outside = dir / "outside";
+    dir.Write("game/Sub/slot.dat", "first");
+    dir.Write("outside/keep.dat", "outside's");
+    fs::create_directory_symlink(outside, game + "/out");
+    const auto outsideBefore = velktest::TreeOf(outside);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      const std::string hidden = proc_less::HideProc();
+      const std::string text = hidden.empty() ? proc_less::SaveWithoutProc(game, outside, stepByStep) : "skip " + hidden;
+      (void)!::write(report[1], text.data(), text.size());
+      ::_exit(0);  // no exit handlers: the leak checker needs /proc
+    }
+    ::close(report[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    if (text.rfind("skip ", 0) == 0) GTEST_SKIP() << "no mount namespace here (" << text.substr(5) << ")";
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(velktest::TreeOf(outside), outsideBefore);
+    EXPECT_EQ(velktest::ReadAll(game + "/Sub/slot.dat.bak"), "first");
+    EXPECT_EQ(velktest::ReadAll(game + "/Sub/slot.dat.idx"), "idx");
+    EXPECT_EQ(velktest::TemporaryIn(dir.path()), "");
+  }
+}
 
 }  // namespace
