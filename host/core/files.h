@@ -29,10 +29,15 @@ inline constexpr int kDefaultMode = -1;
 // is written is left too: the new file is put in place by swapping it with
 // what holds the name, and when that turns out to be no file or link, it is
 // swapped back (its name then led to the new file for that instant; nothing
-// was opened, written or removed). On a file system that cannot swap names
-// the last look comes just before the rename, and only what takes the name
-// in between is replaced. On failure *error holds the reason, in the words
-// of ErrorText (host/core/error_text.h).
+// was opened, written or removed); where that swap back fails, it is moved
+// back over the new file, and failing that the reason says what stands at
+// the name and where the other lies. On a file system that cannot swap
+// names, or a system that refuses the swap (a kernel without it, a
+// system-call filter), a free name is still taken without replacing anything
+// (a second name, then the temporary's dropped), the last look for an old
+// file comes just before the rename, and only what takes the name in between
+// is replaced. On failure *error holds the reason, in the words of ErrorText
+// (host/core/error_text.h).
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes,
                      std::string* error = nullptr, int mode = kDefaultMode);
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,

@@ -9,7 +9,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -52,6 +51,36 @@ bool LiesInside(int fd, const struct stat& root) {
   return false;
 }
 
+// Opens the folder `name` of the open folder `cur` as the walk beneath the
+// root takes it: a folder as it is, a link followed only where it lands
+// inside the root (else EXDEV). A name that was a link at the first look
+// and is a folder again at the second is looked at again, as the kernel's
+// walk would have taken it whole at one instant.
+int OpenOneName(int cur, const std::string& name, const struct stat& root) {
+  int err = ENOTDIR;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    int next = ::openat(cur, name.c_str(), kFolderOpen | O_NOFOLLOW);
+    if (next >= 0 || (errno != ELOOP && errno != ENOTDIR)) return next;
+    err = errno;
+    struct stat st{};
+    if (::fstatat(cur, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;  // gone meanwhile
+    if (S_ISDIR(st.st_mode)) continue;
+    if (!S_ISLNK(st.st_mode)) {
+      errno = ENOTDIR;
+      return -1;
+    }
+    next = ::openat(cur, name.c_str(), kFolderOpen);
+    if (next >= 0 && !LiesInside(next, root)) {
+      ::close(next);
+      errno = EXDEV;
+      return -1;
+    }
+    return next;
+  }
+  errno = err;
+  return -1;
+}
+
 // Without openat2: one name at a time, never following a link unseen; a
 // link is followed and then kept only where it lands inside the root.
 int OpenStepByStep(int rootFd, const std::string& relative) {
@@ -66,21 +95,10 @@ int OpenStepByStep(int rootFd, const std::string& relative) {
     start = slash + 1;
     if (name.empty() || name == ".") continue;
     int next = -1;
-    if (name == "..") {
+    if (name == "..")
       errno = EXDEV;
-    } else {
-      next = ::openat(cur, name.c_str(), kFolderOpen | O_NOFOLLOW);
-      struct stat st{};
-      if (next < 0 && (errno == ELOOP || errno == ENOTDIR) &&
-          ::fstatat(cur, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-        next = ::openat(cur, name.c_str(), kFolderOpen);
-        if (next >= 0 && !LiesInside(next, root)) {
-          ::close(next);
-          next = -1;
-          errno = EXDEV;
-        }
-      }
-    }
+    else
+      next = OpenOneName(cur, name, root);
     const int err = errno;
     ::close(cur);
     cur = next;

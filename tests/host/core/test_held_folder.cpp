@@ -197,7 +197,11 @@ TEST_P(PlaceBeneathSwap, SavesUnderASwappedFolderStayInsideAndLeaveNoTemporary) 
     for (int k = 0; k < 2000; ++k) {
       const std::string bytes = "save " + std::to_string(k);
       std::string error;
-      const host::HeldPlace place = host::PlaceBeneath(game, ".\\sub\\slot.dat", &error);
+      int why = 0;
+      const host::HeldPlace place = host::PlaceBeneath(game, ".\\sub\\slot.dat", &error, &why);
+      // The folder is away (ENOENT) or a link leading out (EXDEV) at the
+      // instant the walk takes it; nothing else.
+      EXPECT_TRUE(why == 0 || why == EXDEV || why == ENOENT) << k << ": " << error;
       const bool ok = place.Ready() && host::KeepBackup(place.Path(), place.PathWith(".bak"), &error) &&
                       host::WriteFileAtomic(place.Path(), bytes, &error);
       if (ok) {
