@@ -392,7 +392,7 @@ void AtomicFile::Open() {
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     // Named in full before it is made: nothing allocates once it exists.
     std::string name = TempNameFor(name_);
-    std::string path = "/proc/self/fd/" + std::to_string(dir_) + "/" + name;
+    std::string path = held::FdPath(dir_) + "/" + name;
     fd_ = ::openat(dir_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd_ >= 0) {
       tempName_ = std::move(name);
@@ -531,7 +531,7 @@ bool KeepBackup(const std::string& path, const std::string& backup, std::string*
   std::vector<uint8_t> bytes;
   if (!ReadFileCapped(path, bytes, SIZE_MAX, error)) return false;
   // Into the folder opened above, whatever its name leads to now.
-  return WriteFileAtomic("/proc/self/fd/" + std::to_string(dir) + "/" + name, bytes, error, int(st.st_mode & 07777));
+  return WriteFileAtomic(held::FdPath(dir) + "/" + name, bytes, error, int(st.st_mode & 07777));
 }
 
 bool IsOwnTemporary(const std::string& path) {
