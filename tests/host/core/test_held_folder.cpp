@@ -172,6 +172,20 @@ TEST_P(PlaceBeneathTest, MissingFoldersAreMadeInsideOnly) {
   EXPECT_EQ(error, host::kReasonNameLeadsOutside);
 }
 
+// A folder the user may not enter is reported as such, by either walk (also
+// where openat2 is refused and the walk one name at a time stands in).
+TEST_P(PlaceBeneathTest, AFolderThatMayNotBeEnteredIsReportedAsSuch) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  fs::create_directories(game_ + "/locked/inner");
+  ASSERT_EQ(::chmod((game_ + "/locked").c_str(), 0), 0);
+  const host::HeldFolder root(game_);
+  host::HeldPlace place;
+  EXPECT_EQ(host::PlaceBeneath(root, "locked\\inner\\x.dat", &place, true), EACCES);
+  EXPECT_FALSE(place.Ready());
+  ::chmod((game_ + "/locked").c_str(), 0700);
+  EXPECT_FALSE(fs::exists(game_ + "/locked/inner/x.dat"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Walks, PlaceBeneathTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "StepByStep" : "Openat2"; });
 
