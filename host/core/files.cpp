@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "host/core/error_text.h"
+#include "host/core/held_paths.h"
 #include "host/core/paths.h"
 
 namespace host {
@@ -45,7 +46,7 @@ int NotAFileError(mode_t mode, int other = EEXIST) { return S_ISDIR(mode) ? EISD
 // give: a pipe, device, socket or folder there is left as it is.
 int TargetTaken(const std::string& path) {
   struct stat st{};
-  if (::lstat(path.c_str(), &st) != 0) return 0;
+  if (held::Stat(path, &st, false) != 0) return 0;
   if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return 0;
   return NotAFileError(st.st_mode);
 }
@@ -88,7 +89,7 @@ std::string NameOf(const std::string& path) {
 
 // The folder a file of `path` goes in, opened once for every step after.
 int OpenFolderOf(const std::string& path) {
-  return ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  return held::Open(FolderOf(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
 }
 
 // TargetTaken for the name `name` in the open folder `dir`.
@@ -116,32 +117,142 @@ uint64_t NodeAt(int dir, const std::string& name, mode_t* mode = nullptr) {
   return uint64_t(st.st_ino);
 }
 
+// Whether renameat2 takes `flag` here, asked once per flag: 0 not yet
+// known, 1 yes, -1 no. An empty name is refused (ENOENT) by a kernel that
+// has the call before any folder is looked at, so any other answer comes
+// from a kernel without it (ENOSYS), one that does not know the flag
+// (EINVAL), or a system-call filter refusing it (EPERM, EACCES): then the
+// swap's stand-in below is used. On a real rename EPERM and EACCES are the
+// folder's own answer and reported as such.
+std::atomic<int> noReplaceUsable{0}, exchangeUsable{0};
+
+bool RenameFlagUsable(unsigned flag) {
+  std::atomic<int>& known = flag == RENAME_EXCHANGE ? exchangeUsable : noReplaceUsable;
+  if (const int k = known.load()) return k > 0;
+  if (::renameat2(AT_FDCWD, "", AT_FDCWD, "", flag) == 0 || errno == ENOENT) {
+    known = 1;
+  } else if (errno == ENOSYS || errno == EINVAL || errno == EPERM || errno == EACCES) {
+    known = -1;
+  } else {
+    return true;  // undecided; the rename's own answer counts
+  }
+  return known.load() > 0;
+}
+
+// A file system (or kernel) that cannot swap or guard names: the caller
+// falls back to its last look and a plain rename.
+constexpr int kCannotSwap = -1;
+
+// Gives the file `temp` the name `name` unless something holds it: 0,
+// EEXIST, kCannotSwap, or the error. Where renameat2 is refused, a second
+// name (linkat never replaces anything) stands in for it.
+int TakeFreeName(int dir, const std::string& temp, const std::string& name) {
+  if (RenameFlagUsable(RENAME_NOREPLACE)) {
+    if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+  }
+  if (::linkat(dir, temp.c_str(), dir, name.c_str(), 0) == 0) {
+    // A crash before this leaves a second name of our form: swept later.
+    ::unlinkat(dir, temp.c_str(), 0);
+    return 0;
+  }
+  return errno == EEXIST ? EEXIST : kCannotSwap;
+}
+
+// For tests: how many of the next steps that put back what took a name fail.
+std::atomic<int> failPutBacks{0};
+std::atomic<int> failPutBackError{0};
+std::atomic<LastInstantHook*> lastInstant{nullptr};
+
+bool PutBackFails(int* err) {
+  int left = failPutBacks.load();
+  while (left > 0 && !failPutBacks.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left <= 0) return false;
+  *err = failPutBackError.load();
+  return true;
+}
+
+// After the swap found `stranger` (a pipe, device, socket or folder that
+// took `name` at the last instant) under the temporary's name `temp` and
+// the new file (inode `ours`) at `name`: puts the stranger back. 0 when it
+// is back and nothing of ours is left; else the error, and *why says what
+// stands where.
+int PutBack(int dir, const std::string& temp, const std::string& name, uint64_t ours, mode_t stranger,
+            std::string* why) {
+  int err = 0;
+  if (!PutBackFails(&err)) {
+    if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0) return 0;
+    err = errno;
+  }
+  // The swap back failed: while the new file still holds the name, move
+  // the stranger back over it (a folder cannot replace a file: the new file
+  // goes first). Our file is then gone, as on any refused write.
+  if (ours != 0 && NodeAt(dir, name) == ours) {
+    int again = 0;
+    if (PutBackFails(&again)) {
+      err = again;
+    } else if (S_ISDIR(stranger)) {
+      const bool guarded = RenameFlagUsable(RENAME_NOREPLACE);
+      if (::unlinkat(dir, name.c_str(), 0) == 0 &&
+          (guarded ? ::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE)
+                   : ::renameat(dir, temp.c_str(), dir, name.c_str())) == 0)
+        return 0;
+      err = errno;
+    } else if (::renameat(dir, temp.c_str(), dir, name.c_str()) == 0) {
+      return 0;
+    } else {
+      err = errno;
+    }
+  }
+  if (why) {
+    const char* what = S_ISDIR(stranger)    ? "フォルダ"
+                       : S_ISFIFO(stranger) ? "パイプ"
+                       : S_ISSOCK(stranger) ? "ソケット"
+                                            : "デバイス";
+    const uint64_t at = NodeAt(dir, name);
+    *why = name + " の名前を書き込み中に取った" + what + "を元に戻せませんでした（" + ErrorText(err) + "）。" +
+           (at != 0 && at == ours ? "いまその名前には新しく書いたファイルがあり、"
+            : at == 0             ? "いまその名前には何もなく、"
+                                  : "") +
+           what + "は " + temp + " にあります";
+  }
+  return err ? err : EEXIST;
+}
+
 // Puts the file `temp` of the open folder `dir` in place of `name` there,
-// as WriteFileAtomic promises: 0, or the error (the temporary then stays).
+// as WriteFileAtomic promises: 0, or the error (the temporary then stays,
+// and *why, when filled, says more than the error's own words).
 // Where nothing has the name, it is taken without replacing anything; an
 // old file or link is swapped out and then removed; anything else that holds
 // the name, also one that took it since the last look, is left (swapped
 // back at once).
-int PutInPlace(int dir, const std::string& temp, const std::string& name) {
+int PutInPlace(int dir, const std::string& temp, const std::string& name, std::string* why = nullptr) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    int err = errno;
+    int err = TakeFreeName(dir, temp, name);
+    if (err == 0) return 0;
     if (err == EEXIST) {
       if (const int taken = TargetTakenAt(dir, name)) return taken;
-      if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0) {
-        mode_t mode = 0;
-        if (NodeAt(dir, temp, &mode) != 0 && !S_ISREG(mode) && !S_ISLNK(mode)) {
-          ::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_EXCHANGE);
-          return NotAFileError(mode);
+      if (LastInstantHook* hook = lastInstant.load()) hook->BeforeSwap();
+      const uint64_t ours = NodeAt(dir, temp);
+      if (RenameFlagUsable(RENAME_EXCHANGE)) {
+        if (::renameat2(dir, temp.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0) {
+          mode_t mode = 0;
+          if (NodeAt(dir, temp, &mode) != 0 && !S_ISREG(mode) && !S_ISLNK(mode)) {
+            if (const int failed = PutBack(dir, temp, name, ours, mode, why)) return failed;
+            return NotAFileError(mode);
+          }
+          ::unlinkat(dir, temp.c_str(), 0);  // the old file, now under the temporary's name
+          return 0;
         }
-        ::unlinkat(dir, temp.c_str(), 0);  // the old file, now under the temporary's name
-        return 0;
+        err = errno;
+        if (err == ENOENT) continue;  // the name went meanwhile
+        if (err != EINVAL && err != ENOSYS) return err;
       }
-      err = errno;
-      if (err == ENOENT) continue;  // the name went meanwhile
+    } else if (err != kCannotSwap) {
+      return err;
     }
-    if (err != EINVAL && err != ENOSYS) return err;
-    // A file system that cannot swap names: the last look, then the rename.
+    // No swap here: the last look, then the rename.
     if (const int taken = TargetTakenAt(dir, name)) return taken;
     return ::renameat(dir, temp.c_str(), dir, name.c_str()) == 0 ? 0 : errno;
   }
@@ -255,6 +366,12 @@ void SweepOnce(int dir) {
 
 }  // namespace
 
+void SetLastInstantForTests(LastInstantHook* hook, int failures, int err) {
+  failPutBackError = err;
+  failPutBacks = failures;
+  lastInstant = hook;
+}
+
 AtomicFile::AtomicFile(std::string target, int mode) : target_(std::move(target)), mode_(mode) {
   // A throw (out of memory) leaves neither the folder open nor a temporary.
   try {
@@ -275,7 +392,7 @@ void AtomicFile::Open() {
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     // Named in full before it is made: nothing allocates once it exists.
     std::string name = TempNameFor(name_);
-    std::string path = "/proc/self/fd/" + std::to_string(dir_) + "/" + name;
+    std::string path = held::FdPath(dir_) + "/" + name;
     fd_ = ::openat(dir_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd_ >= 0) {
       tempName_ = std::move(name);
@@ -332,9 +449,11 @@ bool AtomicFile::Commit() {
   if (!err && ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && !err) err = errno;
   fd_ = -1;
-  if (!err) err = PutInPlace(dir_, tempName_, name_);
+  std::string why;
+  if (!err) err = PutInPlace(dir_, tempName_, name_, &why);
   if (err) {
     Fail(err);
+    if (!why.empty()) error_ = std::move(why);
     Discard();
     return false;
   }
@@ -382,7 +501,7 @@ bool KeepBackup(const std::string& path, const std::string& backup, std::string*
     return false;
   }
   struct stat st{};
-  if (::lstat(path.c_str(), &st) != 0) {
+  if (held::Stat(path, &st, false) != 0) {
     SetError(error, errno);
     return false;
   }
@@ -393,13 +512,16 @@ bool KeepBackup(const std::string& path, const std::string& backup, std::string*
     for (int attempt = 0; attempt < 100; ++attempt) {
       // A temporary of the writers' own form, so a crash's leftover is swept.
       const std::string temp = TempNameFor(name);
-      if (::linkat(AT_FDCWD, path.c_str(), dir, temp.c_str(), 0) != 0) {
+      const held::At source = held::Locate(path);
+      if (::linkat(source.dir, source.c_str(), dir, temp.c_str(), 0) != 0) {
         if (errno == EEXIST) continue;
         break;  // no hard links here: copy
       }
-      if (const int err = PutInPlace(dir, temp, name)) {
+      std::string why;
+      if (const int err = PutInPlace(dir, temp, name, &why)) {
         if (NodeAt(dir, temp) == uint64_t(st.st_ino)) ::unlinkat(dir, temp.c_str(), 0);
         SetError(error, err);
+        if (error && !why.empty()) *error = std::move(why);
         return false;
       }
       ::fsync(dir);
@@ -409,7 +531,7 @@ bool KeepBackup(const std::string& path, const std::string& backup, std::string*
   std::vector<uint8_t> bytes;
   if (!ReadFileCapped(path, bytes, SIZE_MAX, error)) return false;
   // Into the folder opened above, whatever its name leads to now.
-  return WriteFileAtomic("/proc/self/fd/" + std::to_string(dir) + "/" + name, bytes, error, int(st.st_mode & 07777));
+  return WriteFileAtomic(held::FdPath(dir) + "/" + name, bytes, error, int(st.st_mode & 07777));
 }
 
 bool IsOwnTemporary(const std::string& path) {
@@ -419,7 +541,7 @@ bool IsOwnTemporary(const std::string& path) {
 }
 
 int RemoveLeftoverTemps(const std::string& folder, int depth) {
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  const int dir = held::Open(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   if (dir < 0) return 0;
   const int removed = RemoveLeftoverTempsAt(dir, depth);
   ::close(dir);
@@ -470,7 +592,7 @@ bool ReadPath(const std::string& path, std::vector<uint8_t>& out, size_t limit, 
               std::string* error) {
   out.clear();
   // ReadFd takes only a plain file, and says why it refuses anything else.
-  const int fd = ::open(path.c_str(), kReadOpen);
+  const int fd = held::Open(path, kReadOpen);
   if (fd < 0) {
     SetError(error, errno);
     return false;
@@ -487,7 +609,7 @@ bool ReadPath(const std::string& path, std::vector<uint8_t>& out, size_t limit, 
 }  // namespace
 
 FileReader::FileReader(const std::string& path) {
-  fd_ = KeepIfPlainFile(::open(path.c_str(), kReadOpen), EINVAL, &size_);
+  fd_ = KeepIfPlainFile(held::Open(path, kReadOpen), EINVAL, &size_);
 }
 
 FileReader::~FileReader() {
@@ -513,7 +635,7 @@ size_t FileReader::ReadUpTo(uint64_t offset, void* dest, size_t size) const {
 }
 
 bool CanOpenForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), kReadOpen);
+  const int fd = held::Open(path, kReadOpen);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -521,7 +643,7 @@ bool CanOpenForReading(const std::string& path) {
 
 int64_t FileSize(const std::string& path) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (held::Stat(path, &st) != 0) return -1;
   return int64_t(st.st_size);
 }
 
@@ -539,11 +661,11 @@ int OpenInPlace(const std::string& path, int flags) {
     return -1;
   }
   const int open = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | flags;
-  int fd = ::open(path.c_str(), open, 0666);
+  int fd = held::Open(path, open, 0666);
   if (fd < 0 && errno == ELOOP) {
     struct stat st{};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path.c_str()) == 0)
-      fd = ::open(path.c_str(), open | O_EXCL, 0666);
+    if (held::Stat(path, &st, false) == 0 && S_ISLNK(st.st_mode) && held::Unlink(path) == 0)
+      fd = held::Open(path, open | O_EXCL, 0666);
     else
       errno = ELOOP;
   }
@@ -580,11 +702,11 @@ FixedNameTemp::FixedNameTemp(std::string path) : path_(std::move(path)) {
   // between the two steps: then its file goes too (it keeps writing through
   // its own descriptor) and the name is tried again.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+    if (held::Unlink(path_) != 0 && errno != ENOENT) {
       errno_ = errno;
       return;
     }
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    fd_ = held::Open(path_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd_ >= 0) return;
     if (errno != EEXIST) {
       errno_ = errno;
@@ -629,9 +751,9 @@ bool FixedNameTemp::ReadBack(std::vector<uint8_t>& out, size_t cap) {
 void FixedNameTemp::Remove() {
   if (fd_ < 0) return;
   struct stat mine{}, named{};
-  if (::fstat(fd_, &mine) == 0 && ::lstat(path_.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+  if (::fstat(fd_, &mine) == 0 && held::Stat(path_, &named, false) == 0 && mine.st_dev == named.st_dev &&
       mine.st_ino == named.st_ino)
-    ::unlink(path_.c_str());
+    held::Unlink(path_);
 }
 
 bool ReadFileCapped(const std::string& path, std::vector<uint8_t>& out, size_t cap,
@@ -654,7 +776,7 @@ bool StoredPathStaysInside(std::string_view stored) {
 
 bool IsRegularFile(const std::string& path) {
   struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return held::Stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 namespace {
@@ -695,29 +817,29 @@ std::string UserCacheFolder(const std::string& name) { return UserFolder("XDG_CA
 
 bool IsFolder(const std::string& path) {
   struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return held::Stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsLink(const std::string& path) {
   struct stat st{};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  return held::Stat(path, &st, false) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa{}, sb{};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  if (held::Stat(a, &sa) != 0 || held::Stat(b, &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 int FileMode(const std::string& path) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (held::Stat(path, &st) != 0) return -1;
   return int(st.st_mode & 07777);
 }
 
 int64_t FileModifiedTime(const std::string& path) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (held::Stat(path, &st) != 0) return -1;
   return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
@@ -727,11 +849,13 @@ bool SetFileModifiedTime(const std::string& path, int64_t ns) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = time_t(ns / 1000000000);
   times[1].tv_nsec = long(ns % 1000000000);
-  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+  const held::At at = held::Locate(path);
+  return ::utimensat(at.dir, at.c_str(), times, 0) == 0;
 }
 
 bool MakeFolder(const std::string& path, std::string* error) {
-  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  const held::At at = held::Locate(path);
+  if (::mkdirat(at.dir, at.c_str(), 0777) == 0) return true;
   const int err = errno;
   if (err == EEXIST && IsFolder(path)) return true;
   SetError(error, err);
@@ -739,16 +863,20 @@ bool MakeFolder(const std::string& path, std::string* error) {
 }
 
 bool RemoveFolder(const std::string& path, std::string* error) {
-  if (::rmdir(path.c_str()) == 0) return true;
+  if (held::Unlink(path, AT_REMOVEDIR) == 0) return true;
   SetError(error, errno);
   return false;
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+bool RemoveFile(const std::string& path) { return held::Unlink(path) == 0 || errno == ENOENT; }
 
 uint64_t FreeDiskBytes(const std::string& path) {
   struct statvfs st{};
-  if (::statvfs(path.c_str(), &st) != 0) return 0;
+  const int fd = held::Open(path, O_PATH | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const int got = ::fstatvfs(fd, &st);
+  ::close(fd);
+  if (got != 0) return 0;
   return uint64_t(st.f_bavail) * st.f_frsize;
 }
 

@@ -29,10 +29,15 @@ inline constexpr int kDefaultMode = -1;
 // is written is left too: the new file is put in place by swapping it with
 // what holds the name, and when that turns out to be no file or link, it is
 // swapped back (its name then led to the new file for that instant; nothing
-// was opened, written or removed). On a file system that cannot swap names
-// the last look comes just before the rename, and only what takes the name
-// in between is replaced. On failure *error holds the reason, in the words
-// of ErrorText (host/core/error_text.h).
+// was opened, written or removed); where that swap back fails, it is moved
+// back over the new file, and failing that the reason says what stands at
+// the name and where the other lies. On a file system that cannot swap
+// names, or a system that refuses the swap (a kernel without it, a
+// system-call filter), a free name is still taken without replacing anything
+// (a second name, then the temporary's dropped), the last look for an old
+// file comes just before the rename, and only what takes the name in between
+// is replaced. On failure *error holds the reason, in the words of ErrorText
+// (host/core/error_text.h).
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes,
                      std::string* error = nullptr, int mode = kDefaultMode);
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
@@ -187,6 +192,21 @@ class FixedNameTemp {
   int fd_ = -1;
   int errno_ = 0;
 };
+
+// For tests only: what happens at the last instant of a replace, where
+// something taking the target's name after the last look comes in. Set
+// with SetLastInstantForTests; the default does nothing.
+class LastInstantHook {
+ public:
+  virtual ~LastInstantHook() = default;
+  // Runs just before the new file is swapped with (or, where names cannot
+  // be swapped, renamed over) the old file that holds its name.
+  virtual void BeforeSwap() {}
+};
+// For tests only: `hook` (nullptr: none) runs at that instant in every
+// replace, and the next `failures` steps that put back what took the name
+// there fail with `err`, as a system refusing them would.
+void SetLastInstantForTests(LastInstantHook* hook, int failures = 0, int err = 0);
 
 // True when a stored path (Shift-JIS, '\' or '/') names something inside the
 // folder it is resolved against: not empty, not from the root or a drive

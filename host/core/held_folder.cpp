@@ -1,16 +1,22 @@
 #include "host/core/held_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 #include "host/core/error_text.h"
 #include "host/core/files.h"
+#include "host/core/held_paths.h"
 #include "host/core/paths.h"
 #include "host/core/sjis.h"
 
@@ -45,6 +51,36 @@ bool LiesInside(int fd, const struct stat& root) {
   return false;
 }
 
+// Opens the folder `name` of the open folder `cur` as the walk beneath the
+// root takes it: a folder as it is, a link followed only where it lands
+// inside the root (else EXDEV). A name that was a link at the first look
+// and is a folder again at the second is looked at again, as the kernel's
+// walk would have taken it whole at one instant.
+int OpenOneName(int cur, const std::string& name, const struct stat& root) {
+  int err = ENOTDIR;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    int next = ::openat(cur, name.c_str(), kFolderOpen | O_NOFOLLOW);
+    if (next >= 0 || (errno != ELOOP && errno != ENOTDIR)) return next;
+    err = errno;
+    struct stat st{};
+    if (::fstatat(cur, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;  // gone meanwhile
+    if (S_ISDIR(st.st_mode)) continue;
+    if (!S_ISLNK(st.st_mode)) {
+      errno = ENOTDIR;
+      return -1;
+    }
+    next = ::openat(cur, name.c_str(), kFolderOpen);
+    if (next >= 0 && !LiesInside(next, root)) {
+      ::close(next);
+      errno = EXDEV;
+      return -1;
+    }
+    return next;
+  }
+  errno = err;
+  return -1;
+}
+
 // Without openat2: one name at a time, never following a link unseen; a
 // link is followed and then kept only where it lands inside the root.
 int OpenStepByStep(int rootFd, const std::string& relative) {
@@ -59,21 +95,10 @@ int OpenStepByStep(int rootFd, const std::string& relative) {
     start = slash + 1;
     if (name.empty() || name == ".") continue;
     int next = -1;
-    if (name == "..") {
+    if (name == "..")
       errno = EXDEV;
-    } else {
-      next = ::openat(cur, name.c_str(), kFolderOpen | O_NOFOLLOW);
-      struct stat st{};
-      if (next < 0 && (errno == ELOOP || errno == ENOTDIR) &&
-          ::fstatat(cur, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-        next = ::openat(cur, name.c_str(), kFolderOpen);
-        if (next >= 0 && !LiesInside(next, root)) {
-          ::close(next);
-          next = -1;
-          errno = EXDEV;
-        }
-      }
-    }
+    else
+      next = OpenOneName(cur, name, root);
     const int err = errno;
     ::close(cur);
     cur = next;
@@ -82,26 +107,69 @@ int OpenStepByStep(int rootFd, const std::string& relative) {
   return cur;
 }
 
-int OpenBeneath(int rootFd, const std::string& relative) {
-  if (!stepByStep.load()) {
-    struct open_how how{};
-    how.flags = kFolderOpen;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    for (int attempt = 0; attempt < 64; ++attempt) {
-      const long fd = ::syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how);
-      if (fd >= 0) return int(fd);
-      // EAGAIN: a rename raced the walk; the kernel asks to walk again.
-      if (errno == EAGAIN || errno == EINTR) continue;
-      // A link given as an absolute path is refused even where it points
-      // inside: the walk one name at a time looks where it lands.
-      if (errno == EXDEV) return OpenStepByStep(rootFd, relative);
-      if (errno != ENOSYS) return -1;
-      stepByStep = true;  // a kernel older than openat2
-      break;
-    }
-    if (!stepByStep.load()) return -1;
+// Whether openat2 can be used here, asked once: 0 not yet known, 1 yes,
+// -1 no (a kernel older than it, or a system-call filter refusing it).
+std::atomic<int> openat2Usable{0};
+
+// True for an answer that says openat2 itself is not there for us rather
+// than anything about the names walked: missing (ENOSYS), refused by a
+// container's or a service manager's filter (EPERM, EACCES), or a flag or
+// size the kernel does not know (EINVAL, E2BIG).
+bool RefusesTheCall(int err) {
+  return err == ENOSYS || err == EPERM || err == EACCES || err == EINVAL || err == E2BIG;
+}
+
+open_how BeneathHow(uint64_t flags) {
+  open_how how{};
+  how.flags = flags;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return how;
+}
+
+// Asks openat2 once on a target where no answer can be about permissions:
+// the root folder itself, opened as a path only (no access to it needed).
+// EPERM or EACCES there can only come from a filter; from a folder on a
+// real walk they may be the folder's own answer and are reported as such.
+bool Openat2Usable() {
+  int known = openat2Usable.load();
+  if (known != 0) return known > 0;
+  const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return true;  // undecided; the walk's own call will answer
+  open_how how = BeneathHow(O_PATH | O_DIRECTORY | O_CLOEXEC);
+  long fd = -1;
+  int err = 0;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    fd = ::syscall(SYS_openat2, root, ".", &how, sizeof how);
+    err = fd < 0 ? errno : 0;
+    if (err != EAGAIN && err != EINTR) break;
   }
-  return OpenStepByStep(rootFd, relative);
+  ::close(root);
+  if (fd >= 0) {
+    ::close(int(fd));
+    known = 1;
+  } else if (RefusesTheCall(err)) {
+    known = -1;
+  } else {
+    return true;  // out of descriptors or memory: ask again next time
+  }
+  openat2Usable = known;
+  return known > 0;
+}
+
+int OpenBeneath(int rootFd, const std::string& relative) {
+  if (stepByStep.load() || !Openat2Usable()) return OpenStepByStep(rootFd, relative);
+  open_how how = BeneathHow(kFolderOpen);
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const long fd = ::syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how);
+    if (fd >= 0) return int(fd);
+    // EAGAIN: a rename raced the walk; the kernel asks to walk again.
+    if (errno == EAGAIN || errno == EINTR) continue;
+    // A link given as an absolute path is refused even where it points
+    // inside: the walk one name at a time looks where it lands.
+    if (errno == EXDEV) return OpenStepByStep(rootFd, relative);
+    return -1;
+  }
+  return -1;
 }
 
 // The name in the held folder that the stored component `partSjis` matches
@@ -121,7 +189,8 @@ std::string MatchName(const HeldFolder& folder, const std::string& partSjis) {
 void WalkPlacesStepByStep(bool on) { stepByStep = on; }
 
 HeldFolder::HeldFolder(const std::string& path) {
-  const int fd = ::open(path.empty() ? "." : path.c_str(), kFolderOpen);
+  const held::At at = held::Locate(path.empty() ? std::string(".") : path);
+  const int fd = ::openat(at.dir, at.c_str(), kFolderOpen);
   if (fd < 0) {
     errno_ = errno;
     return;
@@ -144,20 +213,9 @@ HeldFolder::HeldFolder(const HeldFolder& root, const std::string& relative) {
 
 void HeldFolder::Keep(int fd) {
   fd_ = fd;
-  path_ = "/proc/self/fd/" + std::to_string(fd_);
-  // Without /proc the name would not lead to the held folder.
-  struct stat byName{}, held{};
-  int err = 0;
-  if (::stat(path_.c_str(), &byName) != 0 || ::fstat(fd_, &held) != 0)
-    err = errno;
-  else if (!SameNode(byName, held))
-    err = ENOENT;
-  if (err) {
-    errno_ = err;
-    ::close(fd_);
-    fd_ = -1;
-    path_.clear();
-  }
+  // Every call of host/core follows this name by the descriptor, so it
+  // leads to the held folder also without /proc.
+  path_ = held::FdPath(fd_);
 }
 
 HeldFolder::~HeldFolder() {
@@ -165,6 +223,77 @@ HeldFolder::~HeldFolder() {
 }
 
 std::string HeldFolder::RealPath() const { return fd_ >= 0 ? host::RealPath(path_) : std::string(); }
+
+namespace held {
+
+namespace {
+constexpr std::string_view kFdPrefix = "/proc/self/fd/";
+}
+
+At Locate(const std::string& path) {
+  if (path.compare(0, kFdPrefix.size(), kFdPrefix) == 0) {
+    size_t i = kFdPrefix.size();
+    long fd = 0;
+    while (i < path.size() && i - kFdPrefix.size() < 9 && path[i] >= '0' && path[i] <= '9')
+      fd = fd * 10 + (path[i++] - '0');
+    if (i > kFdPrefix.size() && (i == path.size() || path[i] == '/')) {
+      const size_t rest = path.find_first_not_of('/', i);
+      return At{int(fd), rest == std::string::npos ? std::string(".") : path.substr(rest)};
+    }
+  }
+  return At{AT_FDCWD, path};
+}
+
+std::string FdPath(int fd) { return std::string(kFdPrefix) + std::to_string(fd); }
+
+bool ProcMounted() {
+  struct statfs fs{};
+  return ::statfs("/proc/self/fd", &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+std::string FolderPathOf(int fd) {
+  std::vector<std::string> names;
+  int cur = ::openat(fd, ".", kFolderOpen);
+  for (int depth = 0; cur >= 0 && depth < 4096; ++depth) {
+    struct stat here{}, up{};
+    const int parent = ::openat(cur, "..", kFolderOpen);
+    if (parent < 0 || ::fstat(cur, &here) != 0 || ::fstat(parent, &up) != 0) {
+      if (parent >= 0) ::close(parent);
+      break;
+    }
+    if (SameNode(here, up)) {  // the top
+      ::close(parent);
+      ::close(cur);
+      std::string path;
+      for (auto it = names.rbegin(); it != names.rend(); ++it) path += "/" + *it;
+      return path.empty() ? std::string("/") : path;
+    }
+    // Its name in the folder above: the entry that is this very folder.
+    std::string found;
+    const int listFd = ::openat(parent, ".", kFolderOpen);
+    if (listFd >= 0) {
+      std::unique_ptr<DIR, int (*)(DIR*)> list(::fdopendir(listFd), ::closedir);
+      if (!list) ::close(listFd);
+      while (list && found.empty()) {
+        const dirent* e = ::readdir(list.get());
+        if (!e) break;
+        const std::string_view name(e->d_name);
+        struct stat st{};
+        if (name != "." && name != ".." && ::fstatat(parent, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameNode(st, here))
+          found = name;
+      }
+    }
+    ::close(cur);
+    cur = parent;
+    if (found.empty()) break;  // removed
+    names.push_back(std::move(found));
+  }
+  if (cur >= 0) ::close(cur);
+  return {};
+}
+
+}  // namespace held
 
 int PlaceBeneath(const HeldFolder& root, std::string_view stored, HeldPlace* place, bool makeFolders,
                  std::string* stoppedAt) {

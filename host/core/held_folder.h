@@ -31,7 +31,9 @@ class HeldFolder {
 
   // False when `path` could not be opened as a folder (see ErrorNumber()).
   bool Ready() const { return fd_ >= 0; }
-  // The held folder ("/proc/self/fd/<n>"), without a trailing '/'.
+  // The held folder ("/proc/self/fd/<n>"), without a trailing '/'. The
+  // calls of host/core follow it by the descriptor, so it leads there also
+  // where /proc is not mounted.
   const std::string& Path() const { return path_; }
   // Where the held folder lies now, every link resolved; "" once it has
   // been removed.

@@ -1,6 +1,7 @@
 #include "host/core/paths.h"
 
 #include <dirent.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "host/core/error_text.h"
 #include "host/core/gcc12_string_warning.h"
+#include "host/core/held_paths.h"
 #include "host/core/sjis.h"
 
 namespace host {
@@ -20,12 +22,25 @@ namespace {
 
 bool Exists(const std::string& path) {
   struct stat st{};
-  return ::lstat(path.c_str(), &st) == 0;
+  return held::Stat(path, &st, false) == 0;
+}
+
+// opendir, for a held folder's path too.
+DIR* OpenFolderList(const std::string& folder) {
+  const int fd = held::Open(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  DIR* list = ::fdopendir(fd);
+  if (!list) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return list;
 }
 
 bool IsDirectory(const std::string& path) {
   struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return held::Stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Case folding as the Windows file systems do it for the names games use:
@@ -63,7 +78,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 // The entry of `folder` whose name equals `name` ignoring case; the first in
 // byte order when several do. Empty when none.
 std::string FindFolded(const std::string& folder, const std::string& name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(OpenFolderList(folder), ::closedir);
   if (!dir) return {};
   const std::u32string want = FoldUtf8(name);
   std::string best;
@@ -141,7 +156,7 @@ template <typename Keep>
 std::vector<std::string> NamesInFolder(const std::string& folder, int* error, Keep keep) {
   std::vector<std::string> names;
   if (error) *error = 0;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(OpenFolderList(folder), ::closedir);
   if (!dir) {
     if (error) *error = errno;
     return names;
@@ -159,7 +174,7 @@ std::vector<std::string> NamesInFolder(const std::string& folder, int* error, Ke
 std::vector<std::string> FilesInFolder(const std::string& folder, int* error) {
   return NamesInFolder(folder, error, [](const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return held::Stat(path, &st) == 0 && S_ISREG(st.st_mode);
   });
 }
 
@@ -169,7 +184,7 @@ std::vector<std::string> FoldersInFolder(const std::string& folder, int* error) 
 
 bool PathExists(const std::string& path) {
   struct stat st{};
-  return ::stat(path.c_str(), &st) == 0;
+  return held::Stat(path, &st) == 0;
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -193,6 +208,13 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 std::string RealPath(const std::string& path) {
+  // Without /proc a held folder's path is found from its descriptor.
+  const held::At at = held::Locate(path);
+  if (at.dir != AT_FDCWD && !held::ProcMounted()) {
+    const std::string folder = held::FolderPathOf(at.dir);
+    if (folder.empty() || at.name == ".") return folder;
+    return RealPath(folder == "/" ? "/" + at.name : folder + "/" + at.name);
+  }
   std::unique_ptr<char, void (*)(void*)> real(::realpath(path.empty() ? "." : path.c_str(), nullptr), ::free);
   return real ? std::string(real.get()) : std::string();
 }
@@ -205,7 +227,12 @@ bool PathIsWithin(const std::string& path, const std::string& root) {
 std::string ExePath() {
   std::string buf(4096, '\0');
   ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-  if (n <= 0) return {};
+  if (n <= 0) {
+    // Without /proc: the name the program was started by, a relative one
+    // taken from the current folder.
+    const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    return started ? RealPath(started) : std::string();
+  }
   buf.resize(static_cast<size_t>(n));
   return buf;
 }
@@ -226,7 +253,12 @@ std::string CurrentFolder() {
 }
 
 bool SetCurrentFolder(const std::string& folder, std::string* error) {
-  if (::chdir(folder.c_str()) == 0) return true;
+  const int fd = held::Open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const bool entered = fd >= 0 && ::fchdir(fd) == 0;
+  const int err = errno;
+  if (fd >= 0) ::close(fd);
+  if (entered) return true;
+  errno = err;
   if (error) *error = ErrorText(errno);
   return false;
 }

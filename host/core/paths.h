@@ -49,7 +49,8 @@ std::string RealPath(const std::string& path);
 // absolute and without a trailing '/', as AbsolutePath and RealPath give them.
 bool PathIsWithin(const std::string& path, const std::string& root);
 
-// Full path of the running executable, from /proc/self/exe.
+// Full path of the running executable, from /proc/self/exe (without /proc,
+// from the name it was started by).
 std::string ExePath();
 // Its folder, ending in '/'.
 std::string ExeFolder();

@@ -405,6 +405,63 @@ TEST(OddFiles, APipeSwappedOntoTheNameAtTheLastInstantIsNeverReplaced) {
   EXPECT_GT(written, 0);
 }
 
+// What takes the name after the last look is swapped out by the replace and
+// put back; where that swap back fails, it is moved back over the new file
+// (nothing of ours stays), and where that fails too the write says what
+// stands where. Forced through the test hook: no race is needed.
+TEST(OddFiles, WhatTookTheNameIsPutBackOrTheFailureSaysWhereItIs) {
+  if (::renameat2(AT_FDCWD, "", AT_FDCWD, "", RENAME_EXCHANGE) == 0 || errno != ENOENT)
+    GTEST_SKIP() << "names cannot be swapped here: the last look comes just before the rename";
+  struct Plant : host::LastInstantHook {
+    std::string at;
+    bool folder = false;
+    void BeforeSwap() override {
+      ::unlink(at.c_str());
+      if (folder) {
+        ::mkdir(at.c_str(), 0700);
+        std::ofstream(at + "/inside.txt") << "the folder's own";
+      } else {
+        ::mkfifo(at.c_str(), 0600);
+      }
+    }
+  };
+  struct Case {
+    bool folder;
+    int failures;  // put-back steps that fail
+  };
+  for (const Case c : {Case{false, 1}, Case{true, 1}, Case{false, 2}, Case{true, 2}}) {
+    SCOPED_TRACE(std::string(c.folder ? "folder" : "pipe") + ", failures " + std::to_string(c.failures));
+    TempFolder dir;
+    Plant plant;
+    plant.at = dir / "stage.dat";
+    plant.folder = c.folder;
+    dir.Write("stage.dat", "old");
+    host::SetLastInstantForTests(&plant, c.failures, EIO);
+    std::string error;
+    const bool written = host::WriteFileAtomic(plant.at, std::string_view("new"), &error);
+    host::SetLastInstantForTests(nullptr);
+    EXPECT_FALSE(written);
+    const auto names = Names(dir.path());
+    if (c.failures == 1) {
+      EXPECT_EQ(error, host::ErrorText(c.folder ? EISDIR : EEXIST));
+      EXPECT_EQ(names, std::vector<std::string>{"stage.dat"});
+      EXPECT_EQ(c.folder ? ReadAll(plant.at + "/inside.txt") : std::string(),
+                c.folder ? "the folder's own" : "");
+      EXPECT_TRUE(c.folder ? std::filesystem::is_directory(plant.at) : std::filesystem::is_fifo(plant.at));
+    } else {
+      // The new file holds the name; what took it lies under the
+      // temporary's name, which the reason gives.
+      ASSERT_EQ(names.size(), 2u);
+      EXPECT_EQ(ReadAll(plant.at), "new");
+      const std::string aside = names[0] == "stage.dat" ? names[1] : names[0];
+      EXPECT_TRUE(c.folder ? std::filesystem::is_directory(dir / aside) : std::filesystem::is_fifo(dir / aside));
+      EXPECT_NE(error.find(aside), std::string::npos) << error;
+      EXPECT_NE(error.find(host::ErrorText(EIO)), std::string::npos) << error;
+      EXPECT_NE(error.find("いまその名前には新しく書いたファイルがあり"), std::string::npos) << error;
+    }
+  }
+}
+
 // A fixed-name temporary is always a new plain file of its own, whatever
 // holds the name; a pipe there is removed, never opened (an open would wait
 // for a reader for good).

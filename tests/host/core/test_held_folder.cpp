@@ -1,10 +1,17 @@
 #include "host/core/held_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -143,7 +150,8 @@ TEST_P(PlaceBeneathTest, MissingFoldersAreMadeInsideOnly) {
   const host::HeldFolder root(game_);
   host::HeldPlace place;
   std::string stopped;
-  EXPECT_EQ(host::PlaceBeneath(root, "new\\Deeper\\x.dat", &place, true), 0);
+  ASSERT_EQ(host::PlaceBeneath(root, "new\\Deeper\\x.dat", &place, true), 0);
+  ASSERT_TRUE(place.Ready());
   EXPECT_TRUE(fs::equivalent(place.folder->Path(), game_ + "/new/Deeper"));
   EXPECT_EQ(host::PlaceBeneath(root, "in\\made\\x.dat", &place, true), 0);
   EXPECT_TRUE(fs::is_directory(game_ + "/save/made"));
@@ -164,13 +172,33 @@ TEST_P(PlaceBeneathTest, MissingFoldersAreMadeInsideOnly) {
   EXPECT_EQ(error, host::kReasonNameLeadsOutside);
 }
 
+// A folder the user may not enter is reported as such, by either walk (also
+// where openat2 is refused and the walk one name at a time stands in).
+TEST_P(PlaceBeneathTest, AFolderThatMayNotBeEnteredIsReportedAsSuch) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  fs::create_directories(game_ + "/locked/inner");
+  ASSERT_EQ(::chmod((game_ + "/locked").c_str(), 0), 0);
+  const host::HeldFolder root(game_);
+  host::HeldPlace place;
+  EXPECT_EQ(host::PlaceBeneath(root, "locked\\inner\\x.dat", &place, true), EACCES);
+  EXPECT_FALSE(place.Ready());
+  ::chmod((game_ + "/locked").c_str(), 0700);
+  EXPECT_FALSE(fs::exists(game_ + "/locked/inner/x.dat"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Walks, PlaceBeneathTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "StepByStep" : "Openat2"; });
 
 // Saves and backups through places while a thread swaps the save folder
 // for a link to a folder outside: nothing outside changes, each save
 // reported written is in the game, and no temporary is left anywhere.
-TEST(PlaceBeneathSwap, SavesUnderASwappedFolderStayInsideAndLeaveNoTemporary) {
+class PlaceBeneathSwap : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { host::WalkPlacesStepByStep(GetParam()); }
+  void TearDown() override { host::WalkPlacesStepByStep(false); }
+};
+
+TEST_P(PlaceBeneathSwap, SavesUnderASwappedFolderStayInsideAndLeaveNoTemporary) {
   TempFolder dir;
   const std::string game = dir / "game", outside = dir / "outside";
   dir.Write("game/sub/slot.dat", "first");
@@ -183,7 +211,11 @@ TEST(PlaceBeneathSwap, SavesUnderASwappedFolderStayInsideAndLeaveNoTemporary) {
     for (int k = 0; k < 2000; ++k) {
       const std::string bytes = "save " + std::to_string(k);
       std::string error;
-      const host::HeldPlace place = host::PlaceBeneath(game, ".\\sub\\slot.dat", &error);
+      int why = 0;
+      const host::HeldPlace place = host::PlaceBeneath(game, ".\\sub\\slot.dat", &error, &why);
+      // The folder is away (ENOENT) or a link leading out (EXDEV) at the
+      // instant the walk takes it; nothing else.
+      EXPECT_TRUE(why == 0 || why == EXDEV || why == ENOENT) << k << ": " << error;
       const bool ok = place.Ready() && host::KeepBackup(place.Path(), place.PathWith(".bak"), &error) &&
                       host::WriteFileAtomic(place.Path(), bytes, &error);
       if (ok) {
@@ -201,6 +233,123 @@ TEST(PlaceBeneathSwap, SavesUnderASwappedFolderStayInsideAndLeaveNoTemporary) {
   EXPECT_EQ(velktest::ReadAll(game + "/sub/slot.dat"), last);
   EXPECT_EQ(velktest::TemporaryIn(dir.path()), "");
   RecordProperty("refused", refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, PlaceBeneathSwap, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "StepByStep" : "Openat2"; });
+
+// Where /proc is not mounted (a container or a sandbox without it), the
+// held folders' paths still lead into them: places are found (names matched
+// ignoring case), saves and backups written, a writer driven by name on its
+// temporary, links out refused, and a swapped folder still never leads out.
+// Run in a child with a mount namespace of its own and an empty /proc.
+namespace proc_less {
+
+bool WriteAll(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+  ::close(fd);
+  return ok;
+}
+
+// "" when /proc is now hidden in this process; else why not.
+std::string HideProc() {
+  const uid_t uid = ::getuid();
+  const gid_t gid = ::getgid();
+  if (::unshare(CLONE_NEWNS) != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+    // The same ids inside, so files keep their owner.
+    if (!WriteAll("/proc/self/setgroups", "deny") ||
+        !WriteAll("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+        !WriteAll("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+      return "no id map";
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("none", "/proc", "tmpfs", 0, "size=64k") != 0)
+    return std::string("mount: ") + std::strerror(errno);
+  return {};
+}
+
+std::string SaveWithoutProc(const std::string& game, const std::string& outside, bool stepByStep) {
+  std::string failed;
+  auto check = [&](bool ok, const std::string& what) {
+    if (!ok) failed += what + "\n";
+  };
+  host::WalkPlacesStepByStep(stepByStep);
+  check(!fs::exists("/proc/self/fd"), "/proc is still there");
+  const host::HeldFolder root(game);
+  check(root.Ready(), "the game folder is not held: " + host::ErrorText(root.ErrorNumber()));
+  check(root.RealPath() == host::RealPath(game), "held game folder lies at '" + root.RealPath() + "'");
+  host::HeldPlace place;
+  check(host::PlaceBeneath(root, ".\\SUB\\Slot.dat", &place) == 0 && place.Ready(), "no place for the save");
+  if (!place.Ready()) return failed;
+  check(place.name == "slot.dat", "the save's name matched as '" + place.name + "'");
+  check(place.folder->RealPath() == host::RealPath(game + "/Sub"), "the save's folder lies elsewhere");
+  std::string error;
+  check(host::KeepBackup(place.Path(), place.PathWith(".bak"), &error), "backup: " + error);
+  check(host::WriteFileAtomic(place.Path(), std::string_view("second"), &error), "save: " + error);
+  {
+    // A writer that opens its temporary by name (the data-file library).
+    host::AtomicFile file(place.PathWith(".idx"));
+    const uint8_t bytes[] = {'i', 'd', 'x'};
+    check(file.Ready() && host::WriteFileInPlace(file.TempPath(), bytes, &error) && file.Commit(),
+          "writer by name: " + error + file.Error());
+  }
+  std::vector<uint8_t> back;
+  check(host::ReadFileCapped(place.Path(), back, 100) && std::string(back.begin(), back.end()) == "second",
+        "the save reads back otherwise");
+  check(host::PlaceBeneath(root, "out\\x.dat", &place) == EXDEV, "a link out is not refused");
+  int written = 0;
+  {
+    velktest::FolderSwapper swapper(game + "/Sub", outside);
+    for (int k = 0; k < 300; ++k) {
+      const host::HeldPlace swapped = host::PlaceBeneath(game, ".\\Sub\\slot.dat", &error);
+      if (swapped.Ready() && host::WriteFileAtomic(swapped.Path(), std::string_view("swapped"), &error)) ++written;
+    }
+  }
+  check(written > 0, "no save under the swap: " + error);
+  check(!host::ExePath().empty(), "no executable path");
+  return failed;
+}
+
+}  // namespace proc_less
+
+TEST(HeldFolderWithoutProc, SavesStayInsideAndWork) {
+  for (const bool stepByStep : {false, true}) {
+    SCOPED_TRACE(stepByStep ? "step by step" : "openat2");
+    TempFolder dir;
+    const std::string game = dir / "game", outside = dir / "outside";
+    dir.Write("game/Sub/slot.dat", "first");
+    dir.Write("outside/keep.dat", "outside's");
+    fs::create_directory_symlink(outside, game + "/out");
+    const auto outsideBefore = velktest::TreeOf(outside);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(report[0]);
+      const std::string hidden = proc_less::HideProc();
+      const std::string text = hidden.empty() ? proc_less::SaveWithoutProc(game, outside, stepByStep) : "skip " + hidden;
+      (void)!::write(report[1], text.data(), text.size());
+      ::_exit(0);  // no exit handlers: the leak checker needs /proc
+    }
+    ::close(report[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    if (text.rfind("skip ", 0) == 0) GTEST_SKIP() << "no mount namespace here (" << text.substr(5) << ")";
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(velktest::TreeOf(outside), outsideBefore);
+    EXPECT_EQ(velktest::ReadAll(game + "/Sub/slot.dat.bak"), "first");
+    EXPECT_EQ(velktest::ReadAll(game + "/Sub/slot.dat.idx"), "idx");
+    EXPECT_EQ(velktest::TemporaryIn(dir.path()), "");
+  }
 }
 
 }  // namespace
