@@ -172,7 +172,8 @@ void ExpectThePhases(const std::vector<std::pair<double, double>>& sound, double
       double peak = 0;
       for (size_t i = at; i < at + tenth; ++i) peak = std::max(peak, std::abs(sound[i].first));
       all = all && (peak > loud) == phases[p].heard;
-      seen += " " + std::to_string(int(peak));
+      seen += ' ';
+      seen += std::to_string(int(peak));
     }
     EXPECT_TRUE(all) << "peaks a tenth:" << seen;
   }
