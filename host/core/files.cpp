@@ -608,8 +608,8 @@ bool ReadPath(const std::string& path, std::vector<uint8_t>& out, size_t limit, 
 
 }  // namespace
 
-FileReader::FileReader(const std::string& path) {
-  fd_ = KeepIfPlainFile(held::Open(path, kReadOpen), EINVAL, &size_);
+FileReader::FileReader(const std::string& path, bool followLink) {
+  fd_ = KeepIfPlainFile(held::Open(path, kReadOpen | (followLink ? 0 : O_NOFOLLOW)), EINVAL, &size_);
 }
 
 FileReader::~FileReader() {

@@ -123,7 +123,9 @@ bool ReadFileHead(const std::string& path, std::vector<uint8_t>& out, size_t lim
 // pipe; a pipe, device or folder is not Ready). Closed on destruction.
 class FileReader {
  public:
-  explicit FileReader(const std::string& path);
+  // `followLink` false: a link at the file's own name is not opened (for a
+  // read that keeps part of a file a write then replaces at that name).
+  explicit FileReader(const std::string& path, bool followLink = true);
   ~FileReader();
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;

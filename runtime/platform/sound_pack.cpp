@@ -252,8 +252,10 @@ void BuildSoundPack(const std::string& folderSjis, const std::string& packSjis, 
   host::AtomicFile out(pack);
   if (!out.Ready()) return;
   bool any = false;
-  if (!fresh && host::IsRegularFile(pack)) {
-    const host::FileReader old(pack);
+  // The old pack is kept from this very place: a link at its name is not
+  // read (it may lead anywhere), and then nothing is written.
+  if (!fresh && (host::IsLink(pack) || host::IsRegularFile(pack))) {
+    const host::FileReader old(pack, false);
     if (!old.Ready()) return;
     uint8_t chunk[65536];
     for (uint64_t at = 0; at < old.Size(); at += sizeof chunk) {

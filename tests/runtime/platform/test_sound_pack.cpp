@@ -104,6 +104,15 @@ TEST_F(SoundPacks, DamagedPacksAndUnsafeNamesAreRefused) {
   kaSound::BuildSoundPack("", "out\\snd.pak", 1);
   kaSound::BuildSoundPack("", "OUT\\snd.pak", 0);
   EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+
+  // A link at the pack's own name is not read into an appended pack: its
+  // target outside is neither taken in nor changed, and nothing is written.
+  const std::string theirs = outside.path() + "/their.pak";
+  velktest::WriteFile(theirs, good);
+  std::filesystem::create_symlink(theirs, dir_.path() + "/linked.pak");
+  kaSound::BuildSoundPack("", "linked.pak", 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() + "/linked.pak"));
+  EXPECT_EQ(velktest::ReadFile(theirs), good);
 }
 
 TEST_F(SoundPacks, LongEntriesStreamThroughAFourSecondBuffer) {
