@@ -113,10 +113,13 @@ const char kDeleteFolderChanged[] = "削除の途中でフォルダが変わり�
 // True when the place's folder is one of the work folder's, reached through
 // a link inside a release folder that holds the work folder: a copy there
 // would replace the game's own file, a delete remove it.
-bool IntoTheWorkFolder(const host::HeldFolder& release, const host::HeldPlace& place) {
+bool IntoTheWorkFolder(const host::HeldFolder& release, const host::HeldFolder& folder) {
   const std::string work = host::RealPath(State().gWorkFolder);
   if (work.empty() || host::PathIsWithin(release.RealPath(), work)) return false;
-  return host::PathIsWithin(place.folder->RealPath(), work);
+  return host::PathIsWithin(folder.RealPath(), work);
+}
+bool IntoTheWorkFolder(const host::HeldFolder& release, const host::HeldPlace& place) {
+  return IntoTheWorkFolder(release, *place.folder);
 }
 
 // True when a folder on the way of `stored` below the release folder is a
@@ -169,7 +172,14 @@ class Releaser {
       if (!IsReleasablePath(value)) continue;
       host::HeldPlace place;
       std::string at;
-      const int err = host::PlaceBeneath(held_, value, &place, true, &at);
+      int err = host::PlaceBeneath(held_, value, &place, false, &at);
+      if (err == ENOENT && !at.empty()) {
+        // Folders are missing: none is made in one of the work folder's.
+        const size_t slash = at.rfind('/');
+        const host::HeldFolder parent(held_, slash == std::string::npos ? "." : at.substr(0, slash));
+        if (parent.Ready() && IntoTheWorkFolder(held_, parent)) throw IntoWork(value);
+        err = host::PlaceBeneath(held_, value, &place, true, &at);
+      }
       if (err == EXDEV) throw ReleaseFailure{Sjis(kLinkedFolder), Shown(out_, shown_, out_ + "/" + at)};
       // Gone as soon as it was made: renamed or removed meanwhile.
       if (err == ENOENT && !at.empty()) throw ReleaseFailure{Sjis(kFolderChanged), Shown(out_, shown_, out_ + "/" + at)};

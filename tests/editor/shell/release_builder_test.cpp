@@ -386,6 +386,26 @@ TEST_F(ReleaseLinkTest, ARowIntoAWorkFolderInsideTheReleaseFolderIsRefused) {
   }
 }
 
+// The same row whose folder inside the work folder is still missing: the
+// release refuses it before it makes any folder there.
+TEST_F(ReleaseLinkTest, ARowIntoAWorkFolderInsideTheReleaseFolderMakesNoFolderThere) {
+  namespace fs = std::filesystem;
+  velktest::TempDir rel;
+  fs::copy(game.path(), rel / "game", fs::copy_options::recursive);
+  S().gWorkFolder = rel / "game";
+  LoadSceneDefinition(rel / "game/scene.scn");
+  velktest::WriteFile(rel / "game/game/new/deeper/t.txt", std::string("source"));
+  S().gSceneRows.push_back(SceneRow{1, 700, ".\\game\\new\\deeper\\t.txt", 0});
+  const auto gameBefore = Snapshot(rel / "game");
+  for (bool transform : {true, false}) {
+    EXPECT_FALSE(BuildRelease(rel.path(), transform));
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"リリースに失敗しました。\r作業フォルダの中には書き込みません。\r" +
+                                                    (rel / "game/new/deeper")});
+    EXPECT_FALSE(fs::exists(rel / "game/new"));
+    EXPECT_EQ(Snapshot(rel / "game"), gameBefore);
+  }
+}
+
 // A link to a folder of the game chosen under a name shorter than the work
 // folder's path (a link in /tmp to the game's pictures): refused like any
 // other, without reading past the end of that name.
