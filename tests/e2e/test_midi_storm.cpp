@@ -3,26 +3,18 @@
 // at 60 frames a second) well within the run's deadline, and the flood is heard.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "formats/stage_info.h"
+#include "tests/e2e/run_game.h"
 #include "tests/e2e/speakers.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/music/music_files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -61,39 +53,14 @@ class MidiStorm : public testing::Test {
     game_.Row(1, formats::kCodeMusic, game_.WriteBytes("bgm/storm.mid", midi));
     game_.Row(1, formats::kCodePackedEvents, game_.WriteEvents("scene1", ev));
     game_.WriteSceneFile();
-    const std::string exe = game_.Path("VelkDebug");
-    std::filesystem::copy_file(VELK_DEBUG_EXE, exe, std::filesystem::copy_options::overwrite_existing);
-    ::chmod(exe.c_str(), 0755);
     const std::string out = game_.Path("speakers.raw");
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) && std::strncmp(*e, "SDL_AUDIODRIVER=", 16)) env.emplace_back(*e);
-    env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out});
-    std::vector<std::string> args = {exe, "-wm", "window"};
-    std::vector<char*> envp, argv;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    for (auto& s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    {
-      velktest::ScopedChdir cd(game_.path());
-      if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return false;
-    }
-    int status = 0;
-    bool finished = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!finished && std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid, &status, WNOHANG) == pid) finished = true;
-      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!finished) {
-      ::kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    EXPECT_TRUE(!finished || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "status " << status;
+    const velktest::GameRun run = velktest::RunInGameFolder(
+        game_.path(), VELK_DEBUG_EXE, {"VelkDebug", "-wm", "window"}, {"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="},
+        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out}, seconds);
+    EXPECT_TRUE(run.started);
+    EXPECT_TRUE(!run.finished || run.EndedWell()) << "status " << run.status;
     *speakers = velktest::Speakers(out);
-    return finished;
+    return run.finished;
   }
   velktest::GameFolder game_;
 };

@@ -7,10 +7,6 @@
 // looping, and again at once after a restart.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,10 +25,9 @@
 #include "host/audio/sound_buffer.h"
 #include "host/core/sjis.h"
 #include "host/core/gcc12_string_warning.h"
+#include "tests/e2e/run_game.h"
 #include "tests/e2e/speakers.h"
 #include "tests/support/fixtures.h"
-
-extern char** environ;
 
 namespace {
 
@@ -78,51 +73,26 @@ VELK_GCC12_STRING_WARNING_OFF  // std::string below: GCC 12 false -Wrestrict
 std::vector<Frame> RunAndCapture(const std::string& folder, const std::vector<int>& at, bool probeFails,
                                  const std::vector<std::string>& options = {},
                                  const std::vector<std::string>& extraEnv = {}) {
-  const std::string exe = folder + "/capture_frames";
-  std::filesystem::copy_file(CAPTURE_FRAMES_EXE, exe, std::filesystem::copy_options::overwrite_existing);
-  ::chmod(exe.c_str(), 0755);
   std::string list;
   for (int n : at) list += (list.empty() ? "" : ",") + std::to_string(n);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) && std::strncmp(*e, "SDL_AUDIODRIVER=", 16) &&
-        std::strncmp(*e, "VELK_CAPTURE", 12))
-      env.emplace_back(*e);
-  env.insert(env.end(), {"SDL_VIDEODRIVER=dummy", "VELK_CAPTURE_AT=" + list, "VELK_CAPTURE_DIR=" + folder});
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "VELK_CAPTURE_AT=" + list, "VELK_CAPTURE_DIR=" + folder};
   const bool ownAudio = std::any_of(extraEnv.begin(), extraEnv.end(),
                                     [](const std::string& e) { return e.rfind("SDL_AUDIODRIVER=", 0) == 0; });
   if (!ownAudio) env.emplace_back("SDL_AUDIODRIVER=dummy");
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   if (probeFails) env.emplace_back("VELK_CAPTURE_3D=fail");
   // A window of the game's size unless the options name another mode.
-  std::vector<std::string> args = {exe, "-nostop"};
+  std::vector<std::string> args = {"capture_frames", "-nostop"};
   if (std::find(options.begin(), options.end(), "-wm") == options.end()) args.insert(args.end(), {"-wm", "window"});
   args.insert(args.end(), options.begin(), options.end());
-  std::vector<char*> envp, argv;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  for (auto& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  pid_t pid = -1;
-  {
-    velktest::ScopedChdir cd(folder);
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return {};
-  }
-  int status = 0;
-  bool finished = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!finished && std::chrono::steady_clock::now() < deadline) {
-    if (waitpid(pid, &status, WNOHANG) == pid) finished = true;
-    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (!finished) {
-    ::kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+  const velktest::GameRun run = velktest::RunInGameFolder(
+      folder, CAPTURE_FRAMES_EXE, args, {"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "VELK_CAPTURE"}, env, 60);
+  if (!run.started) return {};
+  if (!run.finished) {
     ADD_FAILURE() << "the runtime did not close after its last recorded frame";
     return {};
   }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_TRUE(run.EndedWell()) << "status " << run.status;
 
   return ReadFrames(folder, "frame", at);
 }
