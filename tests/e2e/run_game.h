@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "formats/stage_info.h"
 #include "tests/support/fixtures.h"
 
 extern char** environ;
@@ -66,6 +67,40 @@ inline GameRun RunInGameFolder(const std::string& folder, const std::string& pro
     waitpid(pid, nullptr, 0);
   }
   return run;
+}
+
+// A scene row of a game: its kind and its file as GameFolder's Write calls
+// name it.
+struct SceneRowFile {
+  int32_t code;
+  std::string stored;
+};
+
+// A game of one 320 × 240 scene: a hero (event 5, 32 × 32) whose script
+// (event 2) runs `script` every frame, with `rows` beside the hero's picture.
+inline void WriteHeroGame(GameFolder& game, std::string_view title, const std::vector<formats::ScriptLine>& script,
+                          const std::vector<SceneRowFile>& rows) {
+  game.Settings(title, 320, 240);
+  EventFileBuilder ev(2, 2, 2);
+  ev.Set(2, ScriptEvent(script));
+  CharSpec hero;
+  hero.action = 3;
+  hero.scriptEvent = 2;
+  ev.Set(5, CharacterEvent(hero));
+  game.Row(1, formats::kCodeBmp, game.WriteBmp("pic\\hero.bmp", 32, 32));
+  for (const SceneRowFile& r : rows) game.Row(1, r.code, r.stored);
+  game.Row(1, formats::kCodePackedEvents, game.WriteEvents("scene1", ev));
+  game.WriteSceneFile();
+}
+
+// Runs the runtime `program` as VelkDebug in the game's folder, in a window
+// under SDL's dummy video driver, its sound written by SDL's disk driver to
+// `speakers`.
+inline GameRun RunHeardGame(const GameFolder& game, const std::string& program, const std::string& speakers,
+                            int seconds) {
+  return RunInGameFolder(game.path(), program, {"VelkDebug", "-wm", "window"},
+                         {"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="},
+                         {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + speakers}, seconds);
 }
 
 }  // namespace velktest

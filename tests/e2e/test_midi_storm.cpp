@@ -42,21 +42,10 @@ class MidiStorm : public testing::Test {
   // Runs the game with its music row; false when it did not end by itself
   // within `seconds`. `speakers` receives what it played.
   bool Run(const velktest::Bytes& midi, int seconds, std::vector<double>* speakers) {
-    game_.Settings("Storm Game", 320, 240);
-    velktest::EventFileBuilder ev(2, 2, 2);
-    ev.Set(2, velktest::ScriptEvent(Script()));
-    velktest::CharSpec hero;
-    hero.action = 3;
-    hero.scriptEvent = 2;
-    ev.Set(5, velktest::CharacterEvent(hero));
-    game_.Row(1, formats::kCodeBmp, game_.WriteBmp("pic\\hero.bmp", 32, 32));
-    game_.Row(1, formats::kCodeMusic, game_.WriteBytes("bgm/storm.mid", midi));
-    game_.Row(1, formats::kCodePackedEvents, game_.WriteEvents("scene1", ev));
-    game_.WriteSceneFile();
+    velktest::WriteHeroGame(game_, "Storm Game", Script(),
+                            {{formats::kCodeMusic, game_.WriteBytes("bgm/storm.mid", midi)}});
     const std::string out = game_.Path("speakers.raw");
-    const velktest::GameRun run = velktest::RunInGameFolder(
-        game_.path(), VELK_DEBUG_EXE, {"VelkDebug", "-wm", "window"}, {"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="},
-        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + out}, seconds);
+    const velktest::GameRun run = velktest::RunHeardGame(game_, VELK_DEBUG_EXE, out, seconds);
     EXPECT_TRUE(run.started);
     EXPECT_TRUE(!run.finished || run.EndedWell()) << "status " << run.status;
     *speakers = velktest::Speakers(out);

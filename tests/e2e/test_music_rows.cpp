@@ -82,22 +82,11 @@ class MusicRows : public testing::Test {
  protected:
   // Runs the game with its music row naming `file`; what reached the speakers.
   std::vector<std::pair<double, double>> Run(const std::string& file, const velktest::Bytes& bytes) {
-    game_.Settings("Music Game", 320, 240);
-    velktest::EventFileBuilder ev(2, 2, 2);
-    ev.Set(2, velktest::ScriptEvent(MusicScript()));
-    velktest::CharSpec hero;
-    hero.action = 3;
-    hero.scriptEvent = 2;
-    ev.Set(5, velktest::CharacterEvent(hero));
-    game_.Row(1, formats::kCodeBmp, game_.WriteBmp("pic\\hero.bmp", 32, 32));
-    game_.Row(1, formats::kCodeSound, game_.WriteWav("se\\mark.wav", 22050, 2, Click()));
-    game_.Row(1, formats::kCodeMusic, game_.WriteBytes(file, bytes));
-    game_.Row(1, formats::kCodePackedEvents, game_.WriteEvents("scene1", ev));
-    game_.WriteSceneFile();
+    velktest::WriteHeroGame(game_, "Music Game", MusicScript(),
+                            {{formats::kCodeSound, game_.WriteWav("se\\mark.wav", 22050, 2, Click())},
+                             {formats::kCodeMusic, game_.WriteBytes(file, bytes)}});
     const std::string speakers = game_.Path("speakers.raw");
-    const velktest::GameRun run = velktest::RunInGameFolder(
-        game_.path(), VELK_DEBUG_EXE, {"VelkDebug", "-wm", "window"}, {"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="},
-        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + speakers}, 90);
+    const velktest::GameRun run = velktest::RunHeardGame(game_, VELK_DEBUG_EXE, speakers, 90);
     if (!run.started) return {};
     EXPECT_TRUE(run.EndedWell()) << "status " << run.status;
     return Stereo(speakers);

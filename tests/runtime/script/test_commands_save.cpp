@@ -61,6 +61,18 @@ class SaveCommands : public ScriptScene {
     ScriptCommandTable[cmd](EventArray, VariableGetterTable, VariableSetterTable, own, a1, a2, a3, a4);
   }
   int32_t RetVal(int32_t own = 1) { return ev::I32(own, kRetVal); }
+  // The scene's save-name rows: slot k saves to names[k].
+  void NameSlots(const std::vector<std::string>& names) {
+    SaveNameRows.clear();
+    for (const std::string& name : names) {
+      SceneRow row;
+      row.scene = 3;
+      row.code = kCodeSaveName;
+      std::strcpy(row.text.data(), name.c_str());
+      SaveNameRows.push_back(static_cast<int32_t>(SceneRows.size()));
+      SceneRows.push_back(row);
+    }
+  }
   float Var(int32_t slot, int32_t own = 1) { return script::GetVar(VariableGetterTable, slot, ev::Block(own)); }
   void SetVar(int32_t slot, float v, int32_t own = 1) {
     script::SetVar(VariableSetterTable, slot, ev::Block(own), v);
@@ -112,12 +124,7 @@ TEST_F(SaveCommands, SaveLeavesARequestForTheSlot) {
 }
 
 TEST_F(SaveCommands, SlotNamesComeFromTheSceneSaveRowsFirst) {
-  SceneRow row;
-  row.scene = 3;
-  row.code = kCodeSaveName;
-  std::strcpy(row.text.data(), ".\\mine.sav");
-  SceneRows.push_back(row);
-  SaveNameRows = {0};
+  NameSlots({".\\mine.sav"});
   velktest::WriteFile(File("mine.sav"), FullSave(7, 1));
   velktest::WriteFile(File("save2.dat"), FullSave(8, 1));
   Run(kGetSaveInfo, 0);
@@ -275,12 +282,7 @@ TEST_F(SaveCommands, SaveEvtRewritesOneRecordAndKeepsTheRest) {
 }
 
 TEST_F(SaveCommands, SlotNamesThatLeaveTheGameFolderAreRefused) {
-  SceneRow row;
-  row.scene = 3;
-  row.code = kCodeSaveName;
-  std::strcpy(row.text.data(), "..\\outside.dat");
-  SceneRows.push_back(row);
-  SaveNameRows = {0};
+  NameSlots({"..\\outside.dat"});
   SetVar(kI0, 1);
   Run(kSaveGlobal, 0, 0, 500, kI0);
   EXPECT_EQ(RetVal(), 0);
@@ -305,14 +307,7 @@ TEST_F(SaveCommands, SlotsBehindALinkedFolderLeadingOutWriteNothingThere) {
   const Bytes saved = FullSave(4, 2);
   velktest::WriteFile(outside / "evil5.dat", saved);
   ASSERT_EQ(::symlink(outside.path().c_str(), File("out").c_str()), 0);
-  SceneRow row;
-  row.scene = 3;
-  row.code = kCodeSaveName;
-  std::strcpy(row.text.data(), ".\\out\\evil5.dat");
-  SceneRows.push_back(row);
-  std::strcpy(row.text.data(), ".\\out\\evil6.dat");
-  SceneRows.push_back(row);
-  SaveNameRows = {0, 1};
+  NameSlots({".\\out\\evil5.dat", ".\\out\\evil6.dat"});
   SetVar(kI0, 9);
   // Reading through the link is the game's business; writing is refused.
   Run(kGetSaveInfo, 0);
@@ -376,12 +371,7 @@ TEST_F(SaveCommands, RewritesOfASlotInASwappedFolderKeepItsOwnValues) {
   ev::StoreI32(foreign.data(), 4 + 4 * 1, 12345);
   velktest::WriteFile(outside / "slot0.dat", foreign);
   const auto outsideBefore = velktest::TreeOf(outside.path());
-  SceneRow row;
-  row.scene = 3;
-  row.code = kCodeSaveName;
-  std::strcpy(row.text.data(), ".\\sub\\slot0.dat");
-  SceneRows.push_back(row);
-  SaveNameRows = {0};
+  NameSlots({".\\sub\\slot0.dat"});
   ev::SetStatus(9, 4321);
   int32_t lastG0 = -1;
   bool recordSaved = false;
