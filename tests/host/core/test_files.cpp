@@ -387,7 +387,9 @@ TEST(OddFiles, APipeSwappedOntoTheNameAtTheLastInstantIsNeverReplaced) {
     while (!stop) ::renameat2(AT_FDCWD, pipe.c_str(), AT_FDCWD, at.c_str(), RENAME_EXCHANGE);
   });
   int written = 0, refused = 0;
-  for (int k = 0; k < 2000; ++k) {
+  // On a loaded machine the pipe can hold the name at each of the first
+  // 2,000 tries: go on until one write has gone through.
+  for (int k = 0; k < 2000 || (written == 0 && k < 200000); ++k) {
     std::string error;
     if (host::WriteFileAtomic(at, std::string_view("new"), &error)) {
       ++written;

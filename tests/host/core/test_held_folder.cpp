@@ -208,7 +208,9 @@ TEST_P(PlaceBeneathSwap, SavesUnderASwappedFolderStayInsideAndLeaveNoTemporary) 
   int written = 0, refused = 0;
   {
     velktest::FolderSwapper swapper(game + "/sub", outside);
-    for (int k = 0; k < 2000; ++k) {
+    // On a loaded machine the folder can be away at each of the first 2,000
+    // looks: go on until one save has gone through.
+    for (int k = 0; k < 2000 || (written == 0 && k < 200000); ++k) {
       const std::string bytes = "save " + std::to_string(k);
       std::string error;
       int why = 0;
@@ -303,7 +305,7 @@ std::string SaveWithoutProc(const std::string& game, const std::string& outside,
   int written = 0;
   {
     velktest::FolderSwapper swapper(game + "/Sub", outside);
-    for (int k = 0; k < 300; ++k) {
+    for (int k = 0; k < 300 || (written == 0 && k < 100000); ++k) {
       const host::HeldPlace swapped = host::PlaceBeneath(game, ".\\Sub\\slot.dat", &error);
       if (swapped.Ready() && host::WriteFileAtomic(swapped.Path(), std::string_view("swapped"), &error)) ++written;
     }
