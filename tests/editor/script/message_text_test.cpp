@@ -181,7 +181,9 @@ TEST_F(MessageTextWindow, SavesWhileTheTextFolderIsSwappedStayInTheWorkFolder) {
   std::string last;
   {
     velktest::FolderSwapper swapper((dir / "text").string(), outside);
-    for (int k = 0; k < 1000; ++k) {
+    // On a loaded machine the folder can be away at each of the first
+    // looks: go on until a save has gone through.
+    for (int k = 0; k < 1000 || (last.empty() && k < 100000); ++k) {
       w.SetText("m" + std::to_string(k));
       boxes.clear();
       const bool saved = w.Save();

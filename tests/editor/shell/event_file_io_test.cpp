@@ -467,7 +467,9 @@ TEST_F(EventFileTest, ASceneEventFileSavedWhileItsFolderIsSwappedStaysInTheWorkF
   std::string last;
   {
     velktest::FolderSwapper swapper(dir / "sub", outside.path());
-    for (int k = 0; k < 1000; ++k) {
+    // On a loaded machine the folder can be away at each of the first
+    // looks: go on until a save has gone through.
+    for (int k = 0; k < 1000 || (last.empty() && k < 100000); ++k) {
       S().gListLines[0] = "save" + std::to_string(k);
       const EventSaveResult saved = SaveEventFileWithBackup(path, ".\\sub\\scene1.evd");
       EXPECT_EQ(saved.eventFile, saved.all) << k;

@@ -133,7 +133,9 @@ TEST_F(MapFileTest, ASceneMapSavedWhileItsFolderIsSwappedStaysInTheWorkFolder) {
   int last = -1;
   {
     velktest::FolderSwapper swapper(dir / "msub", outside.path());
-    for (int k = 0; k < 2000; ++k) {
+    // On a loaded machine the folder can be away at each of the first
+    // looks: go on until a save has gone through.
+    for (int k = 0; k < 2000 || (last < 0 && k < 200000); ++k) {
       S().gMapData[0] = uint8_t(k % 251);
       const bool saved = WriteMapFile(path, ".\\msub\\field.map");
       if (saved) last = k % 251;

@@ -102,7 +102,9 @@ TEST(GameWrites, SavesIntoAFolderSwappedForALinkStayInTheGame) {
   int refused = 0;
   {
     velktest::FolderSwapper swapper(game / "sub", outside.path());
-    for (int k = 0; k < 2000; ++k) {
+    // On a loaded machine the folder can be away at each of the first
+    // looks: go on until a save has gone through.
+    for (int k = 0; k < 2000 || (last.empty() && k < 200000); ++k) {
       const std::string text = "slot " + std::to_string(k);
       if (WriteSaveData(".\\sub\\slot0.dat", std::vector<uint8_t>(text.begin(), text.end())))
         last = text;

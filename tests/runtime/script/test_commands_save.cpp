@@ -377,7 +377,9 @@ TEST_F(SaveCommands, RewritesOfASlotInASwappedFolderKeepItsOwnValues) {
   bool recordSaved = false;
   {
     velktest::FolderSwapper swapper(dir_ / "sub", outside.path());
-    for (int32_t frame = 0; frame < 2000; ++frame) {
+    // On a loaded machine the folder can be away at each of the first
+    // looks: go on until a save has gone through.
+    for (int32_t frame = 0; frame < 2000 || ((lastG0 < 0 || !recordSaved) && frame < 200000); ++frame) {
       // The script writes g0 each frame, and event 9 into record 1 every other.
       SetVar(kI0, float(frame));
       Run(kSaveGlobal, 0, 0, 500, kI0);
