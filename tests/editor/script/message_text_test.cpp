@@ -184,10 +184,11 @@ TEST_F(MessageTextWindow, SavesWhileTheTextFolderIsSwappedStayInTheWorkFolder) {
     // On a loaded machine the folder can be away at each of the first
     // looks: go on until a save has gone through.
     for (int k = 0; k < 1000 || (last.empty() && k < 100000); ++k) {
-      w.SetText("m" + std::to_string(k));
+      const std::string text = std::string(1, 'm').append(std::to_string(k));
+      w.SetText(text);
       boxes.clear();
       const bool saved = w.Save();
-      if (saved) last = "m" + std::to_string(k);
+      if (saved) last = text;
       ASSERT_EQ(boxes.size(), saved ? 0u : 1u) << k;
     }
     EXPECT_GT(swapper.Stop(), 0);
