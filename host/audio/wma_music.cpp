@@ -239,33 +239,41 @@ class WmaMusic final : public MusicDecoder {
   // Decodes the next frame into `pending_`, the samples before a seek's
   // target dropped; false at the end of the stream.
   bool DecodeFrame() {
-    for (int barren = 0; !ended_ && barren < kMaxBarrenPackets;) {
+    for (int barren = 0; !ended_ && ReceiveFrame(&flushed_, &barren, kMaxBarrenPackets);) {
+      const bool taken = TakeFrame();
+      Av().av_frame_unref(frame_);
+      if (taken) return true;
+    }
+    ended_ = true;
+    return false;
+  }
+
+  // The codec's next frame in `frame_`, fed the stream's packets as it asks
+  // for them and drained at the file's end (`*flushed` then set); false at
+  // the end, or once `*fed` (packets sent, frames it failed on) reaches
+  // `limit`: a damaged file stops instead of being searched to its end.
+  bool ReceiveFrame(bool* flushed, int* fed, int limit) {
+    while (*fed < limit) {
       const int r = Av().avcodec_receive_frame(codec_, frame_);
-      if (r == 0) {
-        const bool taken = TakeFrame();
-        Av().av_frame_unref(frame_);
-        if (taken) return true;
-        continue;
-      }
-      if (r == AVERROR_EOF || (r == AVERROR(EAGAIN) && flushed_)) break;
+      if (r == 0) return true;
+      if (r == AVERROR_EOF || (r == AVERROR(EAGAIN) && *flushed)) return false;
       if (r != AVERROR(EAGAIN)) {
-        ++barren;  // a frame it could not decode
-        if (flushed_) break;
+        ++*fed;  // a frame it could not decode
+        if (*flushed) return false;
         continue;
       }
       if (!ReadPacket()) {
         // The end of the file: the decoder gives what it still holds.
-        flushed_ = true;
+        *flushed = true;
         Av().avcodec_send_packet(codec_, nullptr);
         continue;
       }
       if (packet_->stream_index == stream_->index) {
-        ++barren;
+        ++*fed;
         Av().avcodec_send_packet(codec_, packet_);  // a damaged packet is passed over
       }
       Av().av_packet_unref(packet_);
     }
-    ended_ = true;
     return false;
   }
 
@@ -330,30 +338,14 @@ class WmaMusic final : public MusicDecoder {
     bool flushed = false;
     // Bounded by the bytes read, and by a count for a decoder that keeps
     // giving errors.
-    for (int steps = 0; steps < 8 * kMaxBarrenPackets; ++steps) {
-      const int r = Av().avcodec_receive_frame(codec_, frame_);
-      if (r == 0) {
-        const int64_t pts = frame_->best_effort_timestamp;
-        int64_t since = 0;
-        if (pts != AV_NOPTS_VALUE && !__builtin_sub_overflow(pts, start_, &since) && frame_->nb_samples > 0) {
-          const int64_t first = Samples(since);
-          if (first >= 0 && first <= 2 * kMaxFrames(rate_)) end = std::max(end, first + frame_->nb_samples);
-        }
-        Av().av_frame_unref(frame_);
-        continue;
+    for (int fed = 0; ReceiveFrame(&flushed, &fed, 8 * kMaxBarrenPackets);) {
+      const int64_t pts = frame_->best_effort_timestamp;
+      int64_t since = 0;
+      if (pts != AV_NOPTS_VALUE && !__builtin_sub_overflow(pts, start_, &since) && frame_->nb_samples > 0) {
+        const int64_t first = Samples(since);
+        if (first >= 0 && first <= 2 * kMaxFrames(rate_)) end = std::max(end, first + frame_->nb_samples);
       }
-      if (r == AVERROR_EOF || (r == AVERROR(EAGAIN) && flushed)) break;
-      if (r != AVERROR(EAGAIN)) {
-        if (flushed) break;
-        continue;
-      }
-      if (!ReadPacket()) {
-        flushed = true;
-        Av().avcodec_send_packet(codec_, nullptr);
-        continue;
-      }
-      if (packet_->stream_index == stream_->index) Av().avcodec_send_packet(codec_, packet_);
-      Av().av_packet_unref(packet_);
+      Av().av_frame_unref(frame_);
     }
     return end;
   }
