@@ -119,11 +119,18 @@ bool RefusesTheCall(int err) {
   return err == ENOSYS || err == EPERM || err == EACCES || err == EINVAL || err == E2BIG;
 }
 
-open_how BeneathHow(uint64_t flags) {
+// openat2 beneath `dir`, walked again while the kernel asks (EAGAIN: a
+// rename raced the walk); the descriptor, else -1 with errno set.
+int Openat2Beneath(int dir, const char* relative, uint64_t flags) {
   open_how how{};
   how.flags = flags;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  return how;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const long fd = ::syscall(SYS_openat2, dir, relative, &how, sizeof how);
+    if (fd >= 0) return int(fd);
+    if (errno != EAGAIN && errno != EINTR) break;
+  }
+  return -1;
 }
 
 // Asks openat2 once on a target where no answer can be about permissions:
@@ -135,17 +142,11 @@ bool Openat2Usable() {
   if (known != 0) return known > 0;
   const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (root < 0) return true;  // undecided; the walk's own call will answer
-  open_how how = BeneathHow(O_PATH | O_DIRECTORY | O_CLOEXEC);
-  long fd = -1;
-  int err = 0;
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    fd = ::syscall(SYS_openat2, root, ".", &how, sizeof how);
-    err = fd < 0 ? errno : 0;
-    if (err != EAGAIN && err != EINTR) break;
-  }
+  const int fd = Openat2Beneath(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int err = fd < 0 ? errno : 0;
   ::close(root);
   if (fd >= 0) {
-    ::close(int(fd));
+    ::close(fd);
     known = 1;
   } else if (RefusesTheCall(err)) {
     known = -1;
@@ -158,18 +159,11 @@ bool Openat2Usable() {
 
 int OpenBeneath(int rootFd, const std::string& relative) {
   if (stepByStep.load() || !Openat2Usable()) return OpenStepByStep(rootFd, relative);
-  open_how how = BeneathHow(kFolderOpen);
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    const long fd = ::syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how);
-    if (fd >= 0) return int(fd);
-    // EAGAIN: a rename raced the walk; the kernel asks to walk again.
-    if (errno == EAGAIN || errno == EINTR) continue;
-    // A link given as an absolute path is refused even where it points
-    // inside: the walk one name at a time looks where it lands.
-    if (errno == EXDEV) return OpenStepByStep(rootFd, relative);
-    return -1;
-  }
-  return -1;
+  const int fd = Openat2Beneath(rootFd, relative.c_str(), kFolderOpen);
+  // A link given as an absolute path is refused even where it points
+  // inside: the walk one name at a time looks where it lands.
+  if (fd < 0 && errno == EXDEV) return OpenStepByStep(rootFd, relative);
+  return fd;
 }
 
 // The name in the held folder that the stored component `partSjis` matches
