@@ -898,26 +898,23 @@ uint64_t FreeMemoryBytes() {
 int ReadFileCappedAt(int dirFd, const std::string& name, std::vector<uint8_t>& out, size_t cap,
                      std::string* error) {
   out.clear();
-  const int fd = ::openat(dirFd, name.c_str(), kReadOpen | O_NOFOLLOW);
+  int fd = ::openat(dirFd, name.c_str(), kReadOpen | O_NOFOLLOW);
+  if (fd >= 0) {
+    fd = KeepIfPlainFile(fd, EINVAL);
+    // Not a file (a pipe, device or socket): said as ReadFd says it.
+    if (fd < 0 && errno == EINVAL) {
+      if (error) *error = kReasonNotRegularFile;
+      return EINVAL;
+    }
+  }
   if (fd < 0) {
     const int err = errno;
     SetError(error, err);
     return err;
   }
-  struct stat st{};
-  int err = 0;
-  if (::fstat(fd, &st) != 0) {
-    err = errno;
-    SetError(error, err);
-  } else if (!S_ISREG(st.st_mode)) {
-    err = NotAFileError(st.st_mode, EINVAL);
-    if (err == EINVAL && error) *error = kReasonNotRegularFile;
-    else SetError(error, err);
-  } else {
-    errno = 0;
-    // ReadFd says why it stops; only its cap leaves errno unset.
-    if (!ReadFd(fd, out, cap, true, error)) err = errno ? errno : EFBIG;
-  }
+  errno = 0;
+  // ReadFd says why it stops; only its cap leaves errno unset.
+  const int err = ReadFd(fd, out, cap, true, error) ? 0 : errno ? errno : EFBIG;
   ::close(fd);
   if (err) {
     out.clear();
