@@ -17,11 +17,14 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
   return host::WriteFileAtomic(path, bytes, error);
 }
 
-bool CopyFileReplace(const std::string& from, const std::string& to, std::string* error) {
+bool CopyFileReplace(const std::string& from, const std::string& to, std::string* error, bool* atTarget) {
+  if (atTarget) *atTarget = false;
   std::vector<uint8_t> bytes;
   if (!host::ReadFileCapped(from, bytes, SIZE_MAX, error)) return false;
   // The copy keeps the source's permissions (a runtime stays executable).
-  return host::WriteFileAtomic(to, bytes, error, host::FileMode(from));
+  if (host::WriteFileAtomic(to, bytes, error, host::FileMode(from))) return true;
+  if (atTarget) *atTarget = true;
+  return false;
 }
 
 bool KeepBackup(const std::string& path, const std::string& backup, std::string* error) {

@@ -20,8 +20,11 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes,
                      std::string* error = nullptr);
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
-// Copies a file (replacing the target, which is written atomically).
-bool CopyFileReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
+// Copies a file (replacing the target, which is written atomically), with
+// its permissions. On failure `*atTarget`, when given, tells whether it was
+// the write of `to` (not the read of `from`) that failed.
+bool CopyFileReplace(const std::string& from, const std::string& to, std::string* error = nullptr,
+                     bool* atTarget = nullptr);
 
 // Makes `backup` a copy of `path` (replacing it) before `path` is replaced
 // through WriteFileAtomic: a second name for the file, not a byte copy, where

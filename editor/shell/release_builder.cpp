@@ -270,12 +270,11 @@ class Releaser {
   // file, which is what stands in the way (a pipe or folder at its name).
   void Plain(const std::string& source, const Spot& target) {
     Begin(source);
-    std::vector<uint8_t> bytes;
     std::string error;
-    if (!host::ReadFileCapped(source, bytes, SIZE_MAX, &error)) throw SystemFailure(error);
-    // The copy keeps the source's permissions (a runtime stays executable).
-    if (!host::WriteFileAtomic(target.path, bytes, &error, host::FileMode(source)))
-      throw ReleaseFailure{host::Utf8ToSjis(error), Shown(out_, shown_, target.named)};
+    bool atTarget = false;
+    if (CopyFileReplace(source, target.path, &error, &atTarget)) return;
+    if (!atTarget) throw SystemFailure(error);
+    throw ReleaseFailure{host::Utf8ToSjis(error), Shown(out_, shown_, target.named)};
   }
 
   // A release form the library was asked for: made, and a new file of the
