@@ -477,14 +477,11 @@ namespace detail {
 bool SynthesizerAvailable() { return Fluid() != nullptr; }
 
 bool LooksLikeMidi(const std::vector<uint8_t>& file) {
-  auto u32 = [&](size_t at) {
-    return uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 | file[at + 3];
-  };
   if (file.size() < 14 || std::memcmp(file.data(), "MThd", 4) != 0) return false;
-  const uint32_t hlen = u32(4);
+  const uint32_t hlen = Be32(&file[4]);
   if (hlen < 6 || hlen > 32 || file.size() < 8 + hlen + 8) return false;
   const size_t track = 8 + hlen;
-  return std::memcmp(&file[track], "MTrk", 4) == 0 && track + 8 + uint64_t(u32(track + 4)) <= file.size();
+  return std::memcmp(&file[track], "MTrk", 4) == 0 && track + 8 + uint64_t(Be32(&file[track + 4])) <= file.size();
 }
 
 // The sequencer keeps the file player's clock: every block of 64 frames it
