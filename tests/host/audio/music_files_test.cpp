@@ -173,20 +173,8 @@ TEST_F(SoundMusicFiles, MidiTimesFollowTheEndOfTrackAndTheTempoMap) {
     Mix(0.2);
     EXPECT_TRUE(p->TakeEndEvent());
   }
-  // Four silent notes at 120 beats a minute (1 s), then at 240 beats a
-  // minute three more and a loud last one (1.375 s to 1.5 s). 1.26 s is
-  // tick 291, 117 ms before the loud note; at 120 beats it would be tick 241.
-  auto p = host::MediaPlayer::Open(Write("tempo.mid", velktest::MakeMidi(8, 48, 500000, 250000, 96, 7)));
-  ASSERT_TRUE(p);
-  EXPECT_EQ(p->Duration(), kSecond * 3 / 2);
-  p->Run();
-  p->SetPosition(kSecond * 126 / 100);
-  EXPECT_LT(Peak(Mix(0.1)), 200);
-  EXPECT_GT(Peak(Mix(0.1)), 1000);
-  p.reset();
   // Three tempos, four notes each: 120 beats a minute (1 s), 240 (0.5 s), 60
-  // (2 s), only the last note loud (3 s to 3.5 s). 2.8 s is tick 508, 208 ms
-  // before it.
+  // (2 s), only the last note loud (3 s to 3.5 s).
   velktest::Bytes t;
   for (int i = 0; i < 12; ++i) {
     if (i % 4 == 0) {
@@ -198,13 +186,31 @@ TEST_F(SoundMusicFiles, MidiTimesFollowTheEndOfTrackAndTheTempoMap) {
   t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
   velktest::Bytes three = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(t.size())};
   three.insert(three.end(), t.begin(), t.end());
-  p = host::MediaPlayer::Open(Write("three.mid", three));
-  ASSERT_TRUE(p);
-  EXPECT_EQ(p->Duration(), kSecond * 7 / 2);
-  p->Run();
-  p->SetPosition(kSecond * 28 / 10);
-  EXPECT_LT(Peak(Mix(0.15)), 200);
-  EXPECT_GT(Peak(Mix(0.15)), 1000);
+  // A seek past tempo changes lands just before the loud last note: quiet
+  // at first, then loud.
+  const struct {
+    const char* name;
+    velktest::Bytes midi;
+    int64_t duration, at;
+    double listen;  // seconds mixed for each of the two
+  } seeks[] = {
+      // Four silent notes at 120 beats a minute (1 s), then at 240 beats a
+      // minute three more and a loud last one (1.375 s to 1.5 s). 1.26 s is
+      // tick 291, 117 ms before the loud note; at 120 beats it would be tick 241.
+      {"tempo.mid", velktest::MakeMidi(8, 48, 500000, 250000, 96, 7), kSecond * 3 / 2, kSecond * 126 / 100, 0.1},
+      // 2.8 s is tick 508, 208 ms before the loud note.
+      {"three.mid", three, kSecond * 7 / 2, kSecond * 28 / 10, 0.15},
+  };
+  for (const auto& c : seeks) {
+    SCOPED_TRACE(c.name);
+    auto p = host::MediaPlayer::Open(Write(c.name, c.midi));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Duration(), c.duration);
+    p->Run();
+    p->SetPosition(c.at);
+    EXPECT_LT(Peak(Mix(c.listen)), 200);
+    EXPECT_GT(Peak(Mix(c.listen)), 1000);
+  }
 }
 
 TEST_F(SoundMusicFiles, TheFirstBytesChooseTheDecoderWhateverTheName) {
