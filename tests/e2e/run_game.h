@@ -99,7 +99,7 @@ inline void WriteHeroGame(GameFolder& game, std::string_view title, const std::v
 inline GameRun RunHeardGame(const GameFolder& game, const std::string& program, const std::string& speakers,
                             int seconds) {
   return RunInGameFolder(game.path(), program, {"VelkDebug", "-wm", "window"},
-                         {"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="},
+                         {"SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "SDL_DISKAUDIOFILE="},
                          {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + speakers}, seconds);
 }
 
