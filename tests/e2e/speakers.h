@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/audio/sound_buffer.h"
@@ -12,16 +13,25 @@
 
 namespace velktest {
 
-// The left channel of the driver's file (so far, while the game still runs).
-inline std::vector<double> Speakers(const std::string& path) {
+// The driver's file (so far, while the game still runs), as (left, right)
+// samples.
+inline std::vector<std::pair<double, double>> StereoSpeakers(const std::string& path) {
+  static_assert(host::kMixChannels == 2);
   const Bytes raw = ReadFile(path);
-  const size_t frameBytes = 2 * host::kMixChannels;
-  std::vector<double> mono(raw.size() / frameBytes);
-  for (size_t i = 0; i < mono.size(); ++i) {
-    int16_t left = 0;
-    std::memcpy(&left, raw.data() + i * frameBytes, 2);
-    mono[i] = left;
+  std::vector<std::pair<double, double>> out(raw.size() / 4);
+  for (size_t i = 0; i < out.size(); ++i) {
+    int16_t left = 0, right = 0;
+    std::memcpy(&left, raw.data() + i * 4, 2);
+    std::memcpy(&right, raw.data() + i * 4 + 2, 2);
+    out[i] = {left, right};
   }
+  return out;
+}
+
+// Its left channel.
+inline std::vector<double> Speakers(const std::string& path) {
+  std::vector<double> mono;
+  for (const auto& [left, right] : StereoSpeakers(path)) mono.push_back(left);
   return mono;
 }
 

@@ -65,19 +65,6 @@ std::vector<int16_t> Click() {
   return click;
 }
 
-// What the speakers played, as (left, right) samples.
-std::vector<std::pair<double, double>> Stereo(const std::string& path) {
-  const velktest::Bytes raw = velktest::ReadFile(path);
-  std::vector<std::pair<double, double>> out(raw.size() / 4);
-  for (size_t i = 0; i < out.size(); ++i) {
-    int16_t l = 0, r = 0;
-    std::memcpy(&l, raw.data() + i * 4, 2);
-    std::memcpy(&r, raw.data() + i * 4 + 2, 2);
-    out[i] = {l, r};
-  }
-  return out;
-}
-
 class MusicRows : public testing::Test {
  protected:
   // Runs the game with its music row naming `file`; what reached the speakers.
@@ -89,7 +76,7 @@ class MusicRows : public testing::Test {
     const velktest::GameRun run = velktest::RunHeardGame(game_, VELK_DEBUG_EXE, speakers, 90);
     if (!run.started) return {};
     EXPECT_TRUE(run.EndedWell()) << "status " << run.status;
-    return Stereo(speakers);
+    return velktest::StereoSpeakers(speakers);
   }
   velktest::GameFolder game_;
 };
