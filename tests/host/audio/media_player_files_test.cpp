@@ -3,14 +3,11 @@
 // and a stream whose length the decoder cannot tell has a defined duration,
 // position and seek.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +19,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/music/music_files.h"
 #include "tests/support/odd_files.h"
+#include "tests/support/without_proc.h"
 
 namespace {
 
@@ -107,18 +105,7 @@ TEST_F(MediaPlayerFiles, NothingBesideTheFileChangesItOrMakesTheOpenWait) {
 // the system refuses the namespace.
 constexpr int kNoNamespace = 2;
 int PlayWithoutProc() {
-  if (::unshare(CLONE_NEWNS) != 0) {
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return kNoNamespace;
-    std::ofstream("/proc/self/setgroups") << "deny";
-    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-  }
-  // Private first, so that the mount is seen by no other namespace.
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
-    return kNoNamespace;
+  if (!velktest::HideProc().empty()) return kNoNamespace;
   if (::access("/proc/self/fdinfo", F_OK) == 0) return 3;
   host::test::SetManualMixer(true);
   if (host::AudioOpen() != host::DS_OK) return 4;

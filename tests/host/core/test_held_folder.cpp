@@ -1,17 +1,12 @@
 #include "host/core/held_folder.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +15,7 @@
 #include "host/core/paths.h"
 #include "temp_folder.h"
 #include "tests/support/folder_swap.h"
+#include "tests/support/without_proc.h"
 
 namespace {
 
@@ -247,32 +243,6 @@ INSTANTIATE_TEST_SUITE_P(Walks, PlaceBeneathSwap, ::testing::Values(false, true)
 // Run in a child with a mount namespace of its own and an empty /proc.
 namespace proc_less {
 
-bool WriteAll(const char* path, const std::string& text) {
-  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-  ::close(fd);
-  return ok;
-}
-
-// "" when /proc is now hidden in this process; else why not.
-std::string HideProc() {
-  const uid_t uid = ::getuid();
-  const gid_t gid = ::getgid();
-  if (::unshare(CLONE_NEWNS) != 0) {
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
-    // The same ids inside, so files keep their owner.
-    if (!WriteAll("/proc/self/setgroups", "deny") ||
-        !WriteAll("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-        !WriteAll("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
-      return "no id map";
-  }
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("none", "/proc", "tmpfs", 0, "size=64k") != 0)
-    return std::string("mount: ") + std::strerror(errno);
-  return {};
-}
-
 std::string SaveWithoutProc(const std::string& game, const std::string& outside, bool stepByStep) {
   std::string failed;
   auto check = [&](bool ok, const std::string& what) {
@@ -332,7 +302,7 @@ TEST(HeldFolderWithoutProc, SavesStayInsideAndWork) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(report[0]);
-      const std::string hidden = proc_less::HideProc();
+      const std::string hidden = velktest::HideProc();
       const std::string text = hidden.empty() ? proc_less::SaveWithoutProc(game, outside, stepByStep) : "skip " + hidden;
       (void)!::write(report[1], text.data(), text.size());
       ::_exit(0);  // no exit handlers: the leak checker needs /proc
