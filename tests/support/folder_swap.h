@@ -1,8 +1,8 @@
 #pragma once
 // A folder of a game swapped for a link to a folder outside and back, as
 // fast as a thread can (rename it away, a link in its place, the link
-// removed, the folder renamed back), while the test saves into it; and what
-// the test then checks: every file below a folder, with its bytes, and
+// removed, the folder renamed back), or only renamed away and back, while
+// the test saves into it; and what the test then checks: every file below a folder, with its bytes, and
 // whether any writer's temporary was left.
 #include <stdio.h>
 #include <unistd.h>
@@ -47,6 +47,29 @@ class FolderSwapper {
   std::string folder_, outside_;
   std::atomic<bool> stop_{false};
   long rounds_ = 0;
+  std::thread thread_;
+};
+
+// Keeps renaming `folder` away and back (no link anywhere) while it lives;
+// the folder is back under its name once it ends.
+class FolderRenamer {
+ public:
+  explicit FolderRenamer(std::string folder) : folder_(std::move(folder)), thread_([this] { Run(); }) {}
+  ~FolderRenamer() {
+    stop_ = true;
+    thread_.join();
+  }
+  FolderRenamer(const FolderRenamer&) = delete;
+  FolderRenamer& operator=(const FolderRenamer&) = delete;
+
+ private:
+  void Run() {
+    const std::string away = folder_ + ".away";
+    while (!stop_ && ::rename(folder_.c_str(), away.c_str()) == 0 && ::rename(away.c_str(), folder_.c_str()) == 0) {
+    }
+  }
+  std::string folder_;
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 

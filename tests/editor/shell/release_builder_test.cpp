@@ -7,8 +7,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <atomic>
-#include <thread>
 #include <map>
 #include <utility>
 
@@ -137,18 +135,10 @@ TEST_F(ReleaseBuilderTest, ASubfolderChangedDuringTheReleaseIsSaidToHaveChanged)
   const std::string linked = "リリースに失敗しました。\rリンクされたフォルダには書き込みません。\r" + snd;
   for (bool withLink : {false, true}) {
     SCOPED_TRACE(withLink ? "swapped for a link" : "renamed");
-    std::atomic<bool> stop{false};
-    std::thread renamer;
+    std::unique_ptr<velktest::FolderRenamer> renamer;
     std::unique_ptr<velktest::FolderSwapper> swapper;
-    if (withLink) {
-      swapper = std::make_unique<velktest::FolderSwapper>(snd, outside.path());
-    } else {
-      renamer = std::thread([&] {
-        const std::string away = snd + ".away";
-        while (!stop && ::rename(snd.c_str(), away.c_str()) == 0 && ::rename(away.c_str(), snd.c_str()) == 0) {
-        }
-      });
-    }
+    if (withLink) swapper = std::make_unique<velktest::FolderSwapper>(snd, outside.path());
+    else renamer = std::make_unique<velktest::FolderRenamer>(snd);
     for (int k = 0; k < 60; ++k) {
       const bool released = BuildRelease(out.path(), k % 2 == 0);
       const auto texts = TakeBoxes();
@@ -159,8 +149,7 @@ TEST_F(ReleaseBuilderTest, ASubfolderChangedDuringTheReleaseIsSaidToHaveChanged)
         EXPECT_TRUE(withLink && texts[0] == linked) << k << ": " << texts[0];
       }
     }
-    stop = true;
-    if (renamer.joinable()) renamer.join();
+    renamer.reset();
     swapper.reset();
     EXPECT_EQ(velktest::TreeOf(outside.path()), outsideBefore);
     EXPECT_EQ(velktest::TemporaryIn(out.path()), "");
@@ -597,26 +586,6 @@ TEST_F(ReleaseBuilderTest, DeleteNamesWhatItLeaves) {
   }
 }
 
-// Keeps renaming a folder away and back (no link anywhere) while it lives.
-class FolderRenamer {
- public:
-  explicit FolderRenamer(std::string folder) : folder_(std::move(folder)), thread_([this] { Run(); }) {}
-  ~FolderRenamer() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  void Run() {
-    const std::string away = folder_ + ".away";
-    while (!stop_ && ::rename(folder_.c_str(), away.c_str()) == 0 && ::rename(away.c_str(), folder_.c_str()) == 0) {
-    }
-  }
-  std::string folder_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 // The release's snd folder, found with its file when 削除 looked, is
 // renamed away once the author has said Yes (and back afterwards), or keeps
 // being renamed away and back, or swapped for a link out of the release,
@@ -641,11 +610,11 @@ TEST_F(ReleaseBuilderTest, DeleteNeverSaysNothingOverFilesItLeft) {
       ASSERT_TRUE(BuildRelease(out.path(), false));
       asking.boxes.clear();
       const auto releaseBefore = velktest::TreeOf(out.path());
-      std::unique_ptr<FolderRenamer> renamer;
+      std::unique_ptr<velktest::FolderRenamer> renamer;
       std::unique_ptr<velktest::FolderSwapper> swapper;
       asking.atQuestion = [&] {
         if (change == Change::kRenamedOnce) std::filesystem::rename(snd, snd + ".away");
-        if (change == Change::kRenamedOver) renamer = std::make_unique<FolderRenamer>(snd);
+        if (change == Change::kRenamedOver) renamer = std::make_unique<velktest::FolderRenamer>(snd);
         if (change == Change::kSwappedForALink) swapper = std::make_unique<velktest::FolderSwapper>(snd, outside.path());
       };
       const bool deleted = DeleteRelease(out.path());
