@@ -323,9 +323,13 @@ Bytes MakeMidi(int notes, int ticksPerNote, uint32_t usPerQuarter, uint32_t late
   }
   varLen(uint32_t(restTicks));
   t.insert(t.end(), {0xFF, 0x2F, 0x00});
+  return MidiOfOneTrack(t, division);
+}
+
+Bytes MidiOfOneTrack(const Bytes& track, int division) {
   Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, uint8_t(division >> 8), uint8_t(division), 'M', 'T', 'r', 'k'};
-  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(t.size() >> shift));
-  b.insert(b.end(), t.begin(), t.end());
+  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(track.size() >> shift));
+  b.insert(b.end(), track.begin(), track.end());
   return b;
 }
 

@@ -135,6 +135,9 @@ Bytes MakeWav(int sampleRate, int channels, const std::vector<int16_t>& samples 
 // `laterUsPerQuarter` when that is not 0.
 Bytes MakeMidi(int notes, int ticksPerNote, uint32_t usPerQuarter = 500000, uint32_t laterUsPerQuarter = 0,
                int division = 96, int silentNotes = 0, int restTicks = 0);
+// A one-track standard MIDI file of `track`'s bytes (its events, up to and
+// with its end), at `division` ticks per quarter note.
+Bytes MidiOfOneTrack(const Bytes& track, int division = 96);
 // Map file with every cell `fill`, hit table with chip 1 a rectangle.
 formats::MapFile MakeMap(int32_t width, int32_t height, uint8_t fill = 0, int32_t chipSize = 16,
                          int32_t pictureId = 0);

@@ -91,11 +91,7 @@ TEST_F(MidiBounds, ASongsFirstTickIsHandedOnWhole) {
     for (uint8_t k : {60, 64, 67, 72}) t.insert(t.end(), {0x00, uint8_t(0x90 | ch), k, 90}), ++events;
   }
   t.insert(t.end(), {0x60, 0xFF, 0x2F, 0x00});
-  std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0};
-  midi.push_back(uint8_t(t.size() >> 8));
-  midi.push_back(uint8_t(t.size()));
-  midi.insert(midi.end(), t.begin(), t.end());
-  auto p = host::MediaPlayer::Open(Write("song.mid", midi));
+  auto p = host::MediaPlayer::Open(Write("song.mid", velktest::MidiOfOneTrack(t)));
   ASSERT_TRUE(p);
   p->Run();
   const uint64_t handed = host::test::SynthWorkSoFar().events;

@@ -184,8 +184,6 @@ TEST_F(SoundMusicFiles, MidiTimesFollowTheEndOfTrackAndTheTempoMap) {
     t.insert(t.end(), {0x00, 0x90, 60, uint8_t(i == 11 ? 127 : 0), 0x30, 0x80, 60, 0x00});
   }
   t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
-  velktest::Bytes three = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(t.size())};
-  three.insert(three.end(), t.begin(), t.end());
   // A seek past tempo changes lands just before the loud last note: quiet
   // at first, then loud.
   const struct {
@@ -199,7 +197,7 @@ TEST_F(SoundMusicFiles, MidiTimesFollowTheEndOfTrackAndTheTempoMap) {
       // tick 291, 117 ms before the loud note; at 120 beats it would be tick 241.
       {"tempo.mid", velktest::MakeMidi(8, 48, 500000, 250000, 96, 7), kSecond * 3 / 2, kSecond * 126 / 100, 0.1},
       // 2.8 s is tick 508, 208 ms before the loud note.
-      {"three.mid", three, kSecond * 7 / 2, kSecond * 28 / 10, 0.15},
+      {"three.mid", velktest::MidiOfOneTrack(t), kSecond * 7 / 2, kSecond * 28 / 10, 0.15},
   };
   for (const auto& c : seeks) {
     SCOPED_TRACE(c.name);

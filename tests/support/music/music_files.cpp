@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/support/fixtures.h"
+
 namespace velktest {
 namespace {
 
@@ -108,15 +110,6 @@ std::vector<uint8_t> WithLeadingBytes(const std::vector<uint8_t>& file, size_t c
   out.insert(out.end(), file.begin(), file.end());
   return out;
 }
-
-namespace {
-std::vector<uint8_t> MidiOfOneTrack(const std::vector<uint8_t>& track) {
-  std::vector<uint8_t> b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
-  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(track.size() >> shift));
-  b.insert(b.end(), track.begin(), track.end());
-  return b;
-}
-}  // namespace
 
 std::vector<uint8_t> MakeMidiBurst(int events) {
   std::vector<uint8_t> t = {0x00, 0x90, 60, 100};
