@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "host/audio/midi_synth.h"
-
 #include "host/window/window.h"
 #include "runtime/platform/engine_hooks.h"
 #include "runtime/platform/input.h"
@@ -297,10 +296,6 @@ TEST_F(SoundMusicSlots, ALoopingMidiFloodRewindsWithoutRenderingOnTheGamesThread
   EXPECT_GT(rewinds, 50);
   EXPECT_TRUE(MusicSlotInfo(s).playing);
 }
-
-}  // namespace
-
-namespace {
 
 // A seek into a file lasting centuries lands at its fraction: a sparse
 // one-sample-a-second WAV of 400 million samples, whose length in media time
