@@ -4,6 +4,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -301,6 +302,7 @@ Bytes MakeWav(int sampleRate, int channels, const std::vector<int16_t>& samples)
 Bytes MakeMidi(int notes, int ticksPerNote, uint32_t usPerQuarter, uint32_t laterUsPerQuarter, int division,
                int silentNotes, int restTicks) {
   Bytes t;
+  t.reserve(32 + 12 * size_t(std::max(notes, 0)));
   auto varLen = [&](uint32_t v) {
     uint8_t parts[4];
     int n = 0;
